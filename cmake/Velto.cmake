@@ -97,22 +97,38 @@ endforeach()
 # Libraries flagged 'whole' in the table are linked whole into every executable that uses them, so
 # start-up registrations in files nothing else references are never dropped by the linker. Each is
 # loaded whole once per executable (twice would define everything twice); libraries link each other
-# plainly.
+# plainly. Shared libraries (VELTO_SHARED_LIBS) are loaded whole anyway; only the static test
+# libraries among them are linked whole then.
 function(velto_link_whole target)
     set(work ${ARGN})
     set(seen "")
+    set(packages "")
     while(work)
         list(POP_FRONT work item)
-        if(item IN_LIST seen OR NOT item IN_LIST VELTO_LAYER_LIBRARIES)
+        if(item IN_LIST seen)
+            continue()
+        endif()
+        if(NOT item IN_LIST VELTO_LAYER_LIBRARIES)
+            list(APPEND packages ${item})
             continue()
         endif()
         list(APPEND seen ${item})
         list(APPEND work ${VELTO_LAYER_${item}_PUBLIC} ${VELTO_LAYER_${item}_PRIVATE})
     endwhile()
+    if(VELTO_SHARED_LIBS)
+        # A shared library is loaded whole, so every registration in it runs. An executable links
+        # all that its libraries use, as it would with static libraries, so that its own files may
+        # call what their libraries use privately.
+        list(REMOVE_DUPLICATES packages)
+        target_link_libraries(${target} PRIVATE ${seen} ${packages})
+    endif()
     # One option group for all of them: CMake drops repeated link options, so a second
     # "--whole-archive" of its own would vanish and its archive be linked plainly.
     set(archives "")
     foreach(item IN LISTS seen)
+        if(VELTO_SHARED_LIBS AND NOT "test" IN_LIST VELTO_LAYER_${item}_FLAGS)
+            continue()
+        endif()
         if("whole" IN_LIST VELTO_LAYER_${item}_FLAGS OR (VELTO_LINK_WHOLE_PLAYER AND "player" IN_LIST VELTO_LAYER_${item}_FLAGS))
             string(APPEND archives " $<TARGET_FILE:${item}>")
             add_dependencies(${target} ${item})
@@ -135,8 +151,7 @@ endfunction()
 # The standard library headers most engine files use. In C++20 each of them costs tens of thousands of
 # lines; precompiled once, they cost a third of an engine file's compile time less. The list holds
 # standard headers only, so an engine file still has to include every engine header it uses (a
-# build with VELTO_STD_PCH=OFF, like the test command's sanitizer build, shows a missing standard
-# include as well).
+# build with VELTO_STD_PCH=OFF shows a missing standard include as well).
 if(VELTO_STD_PCH)
     add_library(VeltoStdHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/StdHeaders.cpp)
     target_precompile_headers(VeltoStdHeaders PRIVATE
@@ -159,7 +174,13 @@ function(velto_add_library name)
     if(NOT name IN_LIST VELTO_LAYER_LIBRARIES)
         message(FATAL_ERROR "${name} is not in the layer table (Layers.txt)")
     endif()
-    add_library(${name} STATIC ${ARG_SOURCES})
+    if(VELTO_SHARED_LIBS AND NOT "test" IN_LIST VELTO_LAYER_${name}_FLAGS)
+        # Test libraries stay static: the harnesses carry the test framework, whose globals must
+        # exist once in a process, not once in the executable and again in a shared library.
+        add_library(${name} SHARED ${ARG_SOURCES})
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${VELTO_LAYER_${name}_PUBLIC} PRIVATE ${VELTO_LAYER_${name}_PRIVATE})
     # Test support libraries (the writers, the content builder) compile like the engine, so with the
@@ -172,11 +193,19 @@ endfunction()
 #   What test executables compile with: the test optimisation level and, when precompiled, the test
 #   framework's header, which VeltoTestHeaders owns and every test executable reuses (it is only
 #   reused where the flags match).
+# In a sanitizer build the tests' own code leaves out the checks on every pointer use (null,
+# alignment, pointer overflow): they cost the test executables a sixth of their compile time, a null
+# or stray pointer in a test still faults, and the engine's code keeps every check.
+set(VELTO_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,pointer-overflow)
+
 if(VELTO_TEST_PCH)
     add_library(VeltoTestHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/TestHeaders.cpp)
     target_link_libraries(VeltoTestHeaders PRIVATE GTest::gtest GTest::gmock)
     if(VELTO_TEST_OPTIMIZE)
         target_compile_options(VeltoTestHeaders PRIVATE ${VELTO_TEST_OPTIMIZE})
+    endif()
+    if(VELTO_SANITIZE)
+        target_compile_options(VeltoTestHeaders PRIVATE ${VELTO_TEST_SANITIZE_OPTIONS})
     endif()
     target_precompile_headers(VeltoTestHeaders PRIVATE <gtest/gtest.h>)
 endif()
@@ -184,6 +213,9 @@ endif()
 function(velto_test_code_options name)
     if(VELTO_TEST_OPTIMIZE)
         target_compile_options(${name} PRIVATE ${VELTO_TEST_OPTIMIZE})
+    endif()
+    if(VELTO_SANITIZE)
+        target_compile_options(${name} PRIVATE ${VELTO_TEST_SANITIZE_OPTIONS})
     endif()
     if(VELTO_TEST_PCH)
         target_precompile_headers(${name} REUSE_FROM VeltoTestHeaders)

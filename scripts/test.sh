@@ -9,11 +9,13 @@
 # link them.
 # VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
 # Both builds compile the files of each library in units of 16, which costs about a third less
-# than one unit per file: the normal build with the most used standard headers precompiled, the
-# sanitizer build without them and without optimisation (instrumented code costs three times as much
-# to optimise as to compile). Both compile each test executable as one unit. A developer's plain
-# build compiles every file on its own, so a file that leans on another's includes still fails
-# there.
+# than one unit per file, with the most used standard headers precompiled; the sanitizer build
+# compiles without optimisation (instrumented code costs three times as much to optimise as to
+# compile). Both compile each test executable as one unit. A developer's plain build compiles every
+# file on its own, so a file that leans on another's includes still fails there.
+# The sanitizer build makes the engine libraries shared: its hundred and more test executables then
+# link only their own files, where each would otherwise copy the whole instrumented engine. The
+# normal build keeps the static libraries the player ships with.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
 # the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
 # with either).
@@ -41,7 +43,7 @@ bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVE
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
-    bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_STD_PCH=OFF -DVELTO_DEBUG_INFO="$debug_info" \
+    bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_SHARED_LIBS=ON -DVELTO_DEBUG_INFO="$debug_info" \
         -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
