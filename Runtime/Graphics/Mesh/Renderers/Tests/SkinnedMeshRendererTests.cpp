@@ -371,8 +371,13 @@ namespace
         EXPECT_EQ(nullptr, state.animator);
         EXPECT_TRUE(state.skeletonIndices.empty());
 
-        // Bound again, then the Animator goes away: its clearing event ends the binding.
+        // Bound again, then the Animator clears its evaluation: the binding ends.
         renderer->SetBones(nullptr, 0);
+        renderer->BindToAnimator();
+        ASSERT_NE(nullptr, state.animator);
+        Object::InvokeEventCallbacks(animator, kObjectEventAnimatorClearEvaluation);
+        EXPECT_EQ(nullptr, state.animator);
+        // Bound again, then the Animator is deleted.
         renderer->BindToAnimator();
         ASSERT_NE(nullptr, state.animator);
         DeleteEngineObject(animator);
