@@ -28,7 +28,7 @@ namespace
             ProvideRendererClassImplementation();
             ProvideMeshClassImplementation();
             ProvideMeshRendererClassImplementations();
-            ProvideEngineClassImplementation(ClassID::SkinnedMeshRenderer, ConcreteClassImplementation<LODRendererDouble>());
+            ProvideEngineClassImplementation(ClassID::Animator, ConcreteClassImplementation<AnimatorDouble>());
         }
         void AfterEngineClasses() override
         {
@@ -42,6 +42,12 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(MeshRenderersTestEnvironment);
+
+void AnimatorDouble::CleanupBeforeDelete()
+{
+    Object::InvokeEventCallbacks(this, kObjectEventAnimatorClearEvaluation);
+    Behaviour::CleanupBeforeDelete();
+}
 
 std::vector<std::string>& ReceivedRendererMessages()
 {
