@@ -16,6 +16,8 @@ void ApplyBlendShapeFrame(int frame, const BlendShapeData& data, const SkinRecor
 // set, for any stride and channel offsets. Channels the kernels do not skin keep the source's
 // values.
 void SkinVertices(const SkinRecord& record);
+// The same from another copy of the source vertices (laid out as the record's source).
+void SkinVertices(const SkinRecord& record, const void* source);
 
 // Blend shapes of four sampled vertices held as structure of arrays: positions are twelve floats
 // (four x, four y, four z), normals the same and used only when the record has normals. The record

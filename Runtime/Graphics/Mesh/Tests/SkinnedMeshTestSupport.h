@@ -1,6 +1,6 @@
 #pragma once
 // Skinned meshes built in code for the skinning tests and benchmarks. Each builder fills an existing
-// (empty) mesh.
+// (empty) mesh; compile SkinnedMeshTestSupport.cpp into the test executable.
 #include <cstdint>
 
 class Mesh;
@@ -18,9 +18,9 @@ void BuildSkinGridMesh(Mesh& mesh);
 // "Bone1" (y 2/3) and "Bone2" (y 4/3) with their bind poses (the inverse bone positions). Each
 // vertex takes its ring's nearest two bones (weights summing to 1). The bone name hashes are the
 // CRC-32 of the bone paths "Bone0", "Bone0/Bone1", "Bone0/Bone1/Bone2"; the root bone's is
-// "Bone0"'s. One blend-shape channel "Bulge" of two frames with full weights 50 and 100: frame 0
-// moves every vertex of the middle ring out along its normal by 0.05, frame 1 by 0.1 (position and
-// normal deltas, normal delta zero).
+// "Bone0"'s. One blend-shape channel "Bulge" (name hash the CRC-32 of "Bulge") of two frames with
+// full weights 50 and 100: frame 0 moves every vertex of the two middle rings (5 and 6) out along
+// its normal by 0.05, frame 1 by 0.1 (frames with normals, whose normal deltas are zero).
 inline constexpr int kSkinCylinderSides = 24;
 inline constexpr int kSkinCylinderRings = 12;
 inline constexpr int kSkinCylinderVertexCount = (kSkinCylinderSides + 1) * kSkinCylinderRings;
