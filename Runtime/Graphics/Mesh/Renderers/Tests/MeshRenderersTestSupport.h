@@ -22,6 +22,8 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(Animator); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Animator); }
     void CleanupBeforeDelete() override;
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // The messages skinned mesh renderers received ("OnMeshFilterChanged").

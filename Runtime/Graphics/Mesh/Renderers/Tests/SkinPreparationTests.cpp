@@ -6,7 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
+#include "Runtime/GfxDevice/GLES/BuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -17,6 +20,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
 #include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
 #include "Runtime/Graphics/Mesh/SkinRecord.h"
+#include "Runtime/Graphics/Mesh/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -674,5 +678,95 @@ namespace
         SetPlayerLoopRendering(rendering);
         RemoveUpdateAllSkinnedMeshesStep();
         EXPECT_NE(&UpdateAllSkinnedMeshes, GetPlayerLoopCallbacks().steps[89]);
+    }
+
+    // The character's body on the OpenGL ES device of a Mesa context, its middle and top bones bent by
+    // 45 degrees: skinned by the device's transform feedback and by the CPU kernels.
+    class PrepMesaTest : public SkinPreparationTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MeshRenderersFixture::SetUp();
+            mesa = StartMesaDevice();
+            ASSERT_NE(nullptr, mesa);
+            quality = CreateObjectOfType<QualitySettings>();
+            quality->Reset();
+            SetManagerInSlot(kQualitySettingsSlot, quality);
+            player = CreateObjectOfType<PlayerSettings>();
+            player->Reset();
+            SetManagerInSlot(kPlayerSettingsSlot, player);
+        }
+        void TearDown() override
+        {
+            for (int32_t id : objects)
+                if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+                    PrepDestroy(go);
+            for (int32_t id : meshes)
+                if (Object* mesh = FindRegisteredObject(id))
+                    DeleteEngineObject(mesh);
+            SetManagerInSlot(kQualitySettingsSlot, nullptr);
+            SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+            DeleteEngineObject(quality);
+            DeleteEngineObject(player);
+            MeshRenderersFixture::TearDown();
+        }
+        GfxDevice* mesa = nullptr;
+    };
+
+    TEST_F(PrepMesaTest, TransformFeedbackSkinningOfTheBodyMatchesTheCPUKernels)
+    {
+        // The device reports no GPU skinning; forced here, before the renderer makes its pose buffer.
+        GetGraphicsCaps().features.hasGPUSkinning = true;
+        player->Values().gpuSkinning = true;
+        Mesh* mesh = CreateObjectOfType<Mesh>();
+        meshes.push_back(mesh->GetInstanceID());
+        BuildSkinCylinderMesh(*mesh);
+        Transform& body = PrepNode("Body", nullptr);
+        Transform& bone0 = PrepNode("Bone0", &body);
+        Transform& bone1 = PrepNode("Bone1", &bone0, Vector3f(0, 2.0f / 3.0f, 0));
+        Transform& bone2 = PrepNode("Bone2", &bone1, Vector3f(0, 2.0f / 3.0f, 0));
+        const Quaternionf bend = EulerToQuaternion(Vector3f(0, 0, 0.785398f));
+        bone1.SetLocalRotation(bend);
+        bone2.SetLocalRotation(bend);
+        SkinnedMeshRenderer& renderer = PrepRenderer(body, mesh, {&bone0, &bone1, &bone2});
+        renderer.SetQuality(2);
+        ASSERT_NE(nullptr, renderer.GetSkinState().devicePoseBuffer);
+
+        SkinRecord* cpu = PrepareSkin(renderer, kSkinPrepareNoVertexBuffer | kSkinPrepareCPUOutput, nullptr);
+        ASSERT_NE(nullptr, cpu);
+        ASSERT_FALSE(cpu->gpu);
+        cpu->Skin();
+        SkinRecord::Release(cpu);
+        const std::vector<uint8_t> expected(renderer.GetSkinState().cpuOutput.begin(), renderer.GetSkinState().cpuOutput.end());
+
+        ASSERT_TRUE(SkinNow(renderer));
+        EXPECT_EQ(0u, renderer.GetSkinState().geometryJob) << "the device skinned it";
+        GfxBuffer* skinned = renderer.GetSkinnedVertexBuffer();
+        ASSERT_NE(nullptr, skinned);
+        DataBufferGLES* written = static_cast<BufferGLES*>(skinned)->GetDataBuffer();
+        ASSERT_NE(nullptr, written);
+        ASSERT_EQ(expected.size(), skinned->GetDesc().size);
+        std::vector<uint8_t> actual(expected.size());
+        const void* mapped = written->Map(0, actual.size(), GL_MAP_READ_BIT);
+        ASSERT_NE(nullptr, mapped);
+        std::memcpy(actual.data(), mapped, actual.size());
+        written->Unmap();
+
+        // Positions and normals of every vertex (stream 0: position, normal, tangent).
+        const uint32_t stride = mesh->GetVertexData().GetStream(0).stride;
+        float largest = 0;
+        for (size_t v = 0; v < mesh->GetVertexCount(); ++v)
+            for (int f = 0; f < 6; ++f)
+            {
+                float a, b;
+                std::memcpy(&a, actual.data() + v * stride + size_t(f) * 4, 4);
+                std::memcpy(&b, expected.data() + v * stride + size_t(f) * 4, 4);
+                largest = std::max(largest, std::fabs(a - b));
+            }
+        EXPECT_LT(largest, 1e-4f);
+        // The top ring moved off the straight line: the bones were applied.
+        const Vector3f top = PrepPosition(actual, *mesh, mesh->GetVertexCount() - 1);
+        EXPECT_LT(top.x, -0.3f) << top.y;
     }
 }
