@@ -339,7 +339,9 @@ void SkinnedMeshRenderer::OnMeshDeleted()
 
 void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int kind)
 {
-    if (kind == kObjectEventAnimatorClearEvaluation)
+    // The Animator clears its evaluation (its clean-up does), or is deleted without a clean-up: the
+    // binding must not outlive it.
+    if (kind == kObjectEventAnimatorClearEvaluation || kind == kObjectEventWillDestroy)
         static_cast<SkinnedMeshRenderer*>(userData)->ClearAnimatorBinding();
 }
 

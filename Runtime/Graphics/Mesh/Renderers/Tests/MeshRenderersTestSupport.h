@@ -21,6 +21,8 @@ public:
     AnimatorDouble(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     const TypeRecord* GetType() const override { return TYPEOF(Animator); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Animator); }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
     void CleanupBeforeDelete() override;
     void AddToManager() override {}
     void RemoveFromManager() override {}

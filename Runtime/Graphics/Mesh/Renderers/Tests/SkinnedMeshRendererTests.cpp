@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
@@ -104,8 +105,8 @@ namespace
             mesh->SetName("Column");
             objects.push_back(mesh->GetInstanceID());
             std::vector<Vector3f> positions;
-            std::vector<BoneWeights4> weights(size_t(bones));
-            std::vector<Matrix4x4f> bindPoses(size_t(bones));
+            std::vector<BoneWeights4> weights(static_cast<size_t>(bones));
+            std::vector<Matrix4x4f> bindPoses(static_cast<size_t>(bones));
             for (int b = 0; b < bones; ++b)
             {
                 positions.push_back(Vector3f(0.5f, float(b), 0));
@@ -370,8 +371,13 @@ namespace
         EXPECT_EQ(nullptr, state.animator);
         EXPECT_TRUE(state.skeletonIndices.empty());
 
-        // Bound again, then the Animator goes away: its clearing event ends the binding.
+        // Bound again, then the Animator clears its evaluation: the binding ends.
         renderer->SetBones(nullptr, 0);
+        renderer->BindToAnimator();
+        ASSERT_NE(nullptr, state.animator);
+        Object::InvokeEventCallbacks(animator, kObjectEventAnimatorClearEvaluation);
+        EXPECT_EQ(nullptr, state.animator);
+        // Bound again, then the Animator is deleted.
         renderer->BindToAnimator();
         ASSERT_NE(nullptr, state.animator);
         DeleteEngineObject(animator);
