@@ -24,8 +24,6 @@ public:
     void AddToManager() override {}
     void RemoveFromManager() override {}
     void CleanupBeforeDelete() override;
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
 };
 
 // The messages skinned mesh renderers received ("OnMeshFilterChanged").
