@@ -111,6 +111,8 @@ namespace
         void SetUp() override
         {
             MeshRenderersFixture::SetUp();
+            // Skin-matrix and geometry jobs run on workers.
+            CreateJobQueue("Test Job System", "Worker Thread", 2);
             SetGfxDeviceForTests(&device);
             ASSERT_NE(nullptr, GetSkinnedMeshRendererManager());
             quality = CreateObjectOfType<QualitySettings>();
@@ -137,6 +139,7 @@ namespace
             EXPECT_EQ((int)device.created.size(), device.deleted) << "every device buffer is deleted with its owner";
             SetGfxDeviceForTests(nullptr);
             GetGraphicsCaps() = GraphicsCaps();
+            DestroyJobSystem();
             MeshRenderersFixture::TearDown();
         }
 
@@ -146,6 +149,13 @@ namespace
             while (t.GetChildCount() > 0)
                 PrepDestroy(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
             go->MarkBeingDestroyed();
+            // The renderer leaves the scene while its transform is still in the hierarchy.
+            while (go->GetComponentCount() > 1)
+            {
+                Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
+                go->GetComponentContainerInternal().pop_back();
+                DeleteEngineObject(component);
+            }
             RemoveFromHierarchyForDestroy(t);
             while (go->GetComponentCount() > 0)
             {
@@ -688,6 +698,7 @@ namespace
         void SetUp() override
         {
             MeshRenderersFixture::SetUp();
+            CreateJobQueue("Test Job System", "Worker Thread", 2);
             mesa = StartMesaDevice();
             ASSERT_NE(nullptr, mesa);
             quality = CreateObjectOfType<QualitySettings>();
@@ -709,6 +720,7 @@ namespace
             SetManagerInSlot(kPlayerSettingsSlot, nullptr);
             DeleteEngineObject(quality);
             DeleteEngineObject(player);
+            DestroyJobSystem();
             MeshRenderersFixture::TearDown();
         }
         GfxDevice* mesa = nullptr;
