@@ -53,13 +53,16 @@ namespace
             while (t.GetChildCount() > 0)
                 MgrDestroy(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
             go->MarkBeingDestroyed();
-            RemoveFromHierarchyForDestroy(t);
-            while (go->GetComponentCount() > 0)
+            // The other components go first: renderers leave the scene through their transform.
+            while (go->GetComponentCount() > 1)
             {
                 Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
                 go->GetComponentContainerInternal().pop_back();
                 DeleteEngineObject(component);
             }
+            RemoveFromHierarchyForDestroy(t);
+            go->GetComponentContainerInternal().pop_back();
+            DeleteEngineObject(&t);
             DeleteEngineObject(go);
         }
 
@@ -309,7 +312,7 @@ namespace
         };
         const Case cases[] = {
             { "one key per group", { &a, &b, &c }, 16, { { 0, 1 }, { 1, 1 }, { 2, 1 } } },
-            { "equal keys extend a group", { &a, &a, &a, &b, &c, &c }, 3, { { 0, 3 }, { 3, 2 }, { 5, 1 } } },
+            { "equal keys extend a group", { &a, &a, &a, &b, &c, &c }, 3, { { 0, 3 }, { 3, 3 } } },
             { "a run longer than the size", { &a, &b, &b, &b, &b, &c }, 3, { { 0, 5 }, { 5, 1 } } },
             { "leading null keys are skipped", { nullptr, nullptr, &a, &b }, 4, { { 2, 1 }, { 3, 1 } } },
             { "a single hierarchy", { &a, &a, &a, &a, &a }, 16, { { 0, 5 } } },
