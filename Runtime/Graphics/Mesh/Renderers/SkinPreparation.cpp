@@ -193,8 +193,12 @@ namespace
         return desc;
     }
 
-    // The stream-0 channels as the device's skinning reads them (position, normal, tangent bits).
-    uint32_t PrepStreamZeroChannels(const Mesh& mesh) { return mesh.GetVertexData().GetStream(0).channelMask; }
+    // The stream-0 channels the device's skinning writes: position, normal and tangent bits.
+    uint32_t PrepStreamZeroChannels(const Mesh& mesh)
+    {
+        const uint32_t skinned = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+        return mesh.GetVertexData().GetStream(0).channelMask & skinned;
+    }
 
     // The pose upload of a GPU record (which holds one reference for it): waits for the skin matrices,
     // hands them to the device's pose buffer and drops that reference.

@@ -31,7 +31,7 @@ namespace
     enum { kManagerStackBytes = 2000 };
 
     // A temporary array of T: on the stack below 2000 bytes, else from the temporary allocator.
-    template<class T, int kStackCount = kManagerStackBytes / sizeof(T)>
+    template<class T>
     class ManagerTempArray
     {
     public:
@@ -433,7 +433,8 @@ void SkinnedMeshRendererManager::Create()
     if (gSkinnedManager != nullptr)
         return;
     gSkinnedManager = new (VELTO_MALLOC_ALIGNED(kMemDefault, sizeof(SkinnedMeshRendererManager), 16)) SkinnedMeshRendererManager();
-    if (GetTransformChangeDispatchPtr() != nullptr)
+    // The update manager keeps a type's callbacks (and its transform-change system) once registered.
+    if (GetTransformChangeDispatchPtr() != nullptr && !GetRendererUpdateManager().IsRegistered(kRendererTypeSkinnedMesh))
     {
         RendererUpdateManager& updates = GetRendererUpdateManager();
         updates.RegisterRendererType(kRendererTypeSkinnedMesh, 0, &SkinnedManagerPass::Job, &SkinnedManagerPass::CreateForAll,

@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -29,6 +31,9 @@ namespace
             ProvideMeshClassImplementation();
             ProvideMeshRendererClassImplementations();
             ProvideEngineClassImplementation(ClassID::Animator, ConcreteClassImplementation<AnimatorDouble>());
+            // Skin preparation reads the quality level's bones per vertex and the player's GPU skinning.
+            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
+            ProvideEngineClassImplementation(ClassID::PlayerSettings, ConcreteClassImplementation<PlayerSettings>());
         }
         void AfterEngineClasses() override
         {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshTypes.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
@@ -106,6 +107,28 @@ namespace
             return *mesh;
         }
 
+        // Four vertices, two on each of two bones, with bind poses of bones at (0, 1, 0) and (0, 2, 0).
+        Mesh& MgrSkinnedMesh()
+        {
+            Mesh* mesh = CreateObjectOfType<Mesh>();
+            meshes.push_back(mesh->GetInstanceID());
+            const Vector3f positions[4] = { Vector3f(0, 1, 0), Vector3f(0.5f, 1.5f, 0), Vector3f(0, 2, 0.25f), Vector3f(-0.5f, 2.5f, 0) };
+            EXPECT_TRUE(mesh->SetVertices(positions, 4));
+            BoneWeights4 weights[4];
+            for (int v = 0; v < 4; ++v)
+            {
+                weights[v].weight[0] = 1;
+                weights[v].boneIndex[0] = v / 2;
+            }
+            EXPECT_TRUE(mesh->SetBoneWeights(weights, 4));
+            Matrix4x4f bindPoses[2];
+            bindPoses[0].SetTranslate(Vector3f(0, -1, 0));
+            bindPoses[1].SetTranslate(Vector3f(0, -2, 0));
+            mesh->SetBindposes(bindPoses, 2);
+            mesh->RecalculateBounds();
+            return *mesh;
+        }
+
         static void MgrPass() { UpdateRenderersThroughManager(); }
 
         static SkinnedMeshRendererManager& Manager() { return *GetSkinnedMeshRendererManager(); }
@@ -131,15 +154,17 @@ namespace
         {
             const char* name;
             Vector3f scale;
-            bool plainMesh;  // a mesh without bone weights: the full matrix, not position and rotation only
+            int mesh;  // 0 none, 1 without bone weights (the full matrix), 2 skinned with bounds from the bones
         };
         const Case cases[] = {
-            { "no scale", Vector3f(1, 1, 1), false },
-            { "uniform", Vector3f(2, 2, 2), false },
-            { "non-uniform", Vector3f(1, 3, 0.5f), false },
-            { "negative", Vector3f(-1, 2, 2), false },
-            { "uniform, unskinned mesh", Vector3f(2, 2, 2), true },
-            { "non-uniform, unskinned mesh", Vector3f(1, 3, 0.5f), true },
+            { "no scale", Vector3f(1, 1, 1), 0 },
+            { "uniform", Vector3f(2, 2, 2), 0 },
+            { "non-uniform", Vector3f(1, 3, 0.5f), 0 },
+            { "negative", Vector3f(-1, 2, 2), 0 },
+            { "uniform, unskinned mesh", Vector3f(2, 2, 2), 1 },
+            { "non-uniform, unskinned mesh", Vector3f(1, 3, 0.5f), 1 },
+            { "bounds from the bones", Vector3f(1, 1, 1), 2 },
+            { "bounds from scaled bones", Vector3f(2, 0.5f, 1), 2 },
         };
         for (const Case& c : cases)
         {
@@ -147,11 +172,15 @@ namespace
             Transform& bone0 = MgrNode("Bone0", &rig, Vector3f(0, 1, 0));
             Transform& bone1 = MgrNode("Bone1", &bone0, Vector3f(0, 1, 0));
             Transform& body = MgrNode("Body", &rig);
-            SkinnedMeshRenderer& renderer = MgrRenderer(body, { &bone0, &bone1 }, &bone0, c.plainMesh ? &MgrPlainMesh() : nullptr);
+            Mesh* mesh = c.mesh == 1 ? &MgrPlainMesh() : c.mesh == 2 ? &MgrSkinnedMesh() : nullptr;
+            SkinnedMeshRenderer& renderer = MgrRenderer(body, { &bone0, &bone1 }, &bone0, mesh);
+            renderer.SetUpdateWhenOffscreen(c.mesh == 2);
+            bone1.SetLocalRotation(Quaternionf(0.2588190f, 0, 0, 0.9659258f));
             bone0.SetLocalRotation(Quaternionf(0, 0, 0.3826834f, 0.9238795f));
             bone0.SetLocalScale(c.scale);
             MgrPass();
             ASSERT_NE(nullptr, Manager().GetUsableCache(renderer)) << c.name;
+            EXPECT_EQ(c.mesh == 2, Manager().GetUsableCache(renderer)->boundsFromBones != 0) << c.name;
 
             const BaseRendererData fromCache = renderer.GetRendererData();
             renderer.UpdateTransformInfo();
