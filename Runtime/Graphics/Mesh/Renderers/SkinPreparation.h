@@ -57,8 +57,6 @@ typedef GeometryJobInstruction SkinGeometryJobEntry;
 // (the record's job writes the renderer's skinned vertex buffer). Takes over the creator's reference.
 void DispatchSkin(SkinnedMeshRenderer& renderer, SkinRecord* record, bool isLastGPURecord, GfxDevice& device, SkinGeometryJobEntry* entries,
                   int& entryCount);
-// The function the device's geometry jobs run for the entries DispatchSkin appended.
-void SkinGeometryJobFunction(GeometryJobData* data);
 
 // Prepares and dispatches the renderer alone, now; false when it had nothing to skin.
 bool SkinNow(SkinnedMeshRenderer& renderer);

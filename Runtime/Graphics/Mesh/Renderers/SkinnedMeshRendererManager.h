@@ -145,6 +145,16 @@ private:
     int32_t m_SystemB = -1;  // hierarchy-change system for cache roots
 };
 
+// Consecutive groups of about count / groupTarget entries of sorted keys, each group extended while
+// the next key equals its last, leading null keys skipped (room for groupTarget groups). Answers the
+// number of groups.
+struct SkinnedGroupRange
+{
+    int first;
+    int count;
+};
+int SplitIntoGroups(const void* const* sortedKeys, int count, int groupTarget, SkinnedGroupRange* groups);
+
 // Null while no manager exists.
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager();
 // The bucket of a cache root's instance ID (the six-step integer mix, 1024 buckets).
