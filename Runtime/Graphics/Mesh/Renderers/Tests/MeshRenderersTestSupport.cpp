@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Shaders/Material/MaterialsServices.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -96,4 +98,56 @@ GameObject* MeshRenderersFixture::NewGameObject(const char* name, const Vector3f
     if (active)
         go->SetActive(true);
     return go;
+}
+
+void DestroyTestGameObject(GameObject* go)
+{
+    Transform& t = *go->QueryComponent<Transform>();
+    while (t.GetChildCount() > 0)
+        DestroyTestGameObject(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
+    go->MarkBeingDestroyed();
+    while (go->GetComponentCount() > 1)
+    {
+        Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
+        go->GetComponentContainerInternal().pop_back();
+        DeleteEngineObject(component);
+    }
+    RemoveFromHierarchyForDestroy(t);
+    go->GetComponentContainerInternal().pop_back();
+    DeleteEngineObject(&t);
+    DeleteEngineObject(go);
+}
+
+std::vector<SkinMatrixJobData>& SkinAnimationDouble::RanJobs()
+{
+    static std::vector<SkinMatrixJobData> jobs;
+    return jobs;
+}
+
+SkinAnimationDouble::SkinAnimationDouble() { skinMatrices = &SkinAnimationDouble::RunSkinMatrices; }
+
+bool SkinAnimationDouble::GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        size_t index = 0;
+        while (index < skeleton.size() && skeleton[index] != hashes[i])
+            ++index;
+        if (index == skeleton.size())
+            return false;
+        if (sixteenBit)
+            static_cast<uint16_t*>(out)[i] = uint16_t(index);
+        else
+            static_cast<uint32_t*>(out)[i] = uint32_t(index);
+    }
+    return true;
+}
+
+void SkinAnimationDouble::RunSkinMatrices(SkinMatrixJobData& job)
+{
+    RanJobs().push_back(job);
+    for (int i = 0; i < job.boneCount; ++i)
+        job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
+    if (job.selfOwned)
+        DestroySkinMatrixJobData(&job);
 }
