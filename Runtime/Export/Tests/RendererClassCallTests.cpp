@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 
@@ -105,7 +106,7 @@ TEST_F(RendererClassCallTest, GetLODsGivesEachLevelItsValuesAndRenderersWithNull
 
 TEST_F(RendererClassCallTest, TheSkinnedMeshRendererCallsReachTheRendererAndRefuseADestroyedOne)
 {
-    GameObject* body = NewChild("Body", nullptr);
+    GameObject* body = NewGameObject("Body");
     GameObject* bone = NewChild("Bone", body);
     auto* renderer = static_cast<SkinnedMeshRenderer*>(body->CreateAndAddComponent(TYPEOF(SkinnedMeshRenderer)));
     ASSERT_NE(nullptr, renderer);
@@ -118,7 +119,7 @@ TEST_F(RendererClassCallTest, TheSkinnedMeshRendererCallsReachTheRendererAndRefu
     EXPECT_TRUE(ve::SkinnedMeshRenderer_get_updateWhenOffscreen(script));
 
     // Bones: null elements and bones that are gone give id 0 and null.
-    managed::Array* bones = managed::ArrayNew(transformClass, sizeof(void*), 3);
+    managed::Array* bones = managed::ArrayNew(transformClass, 3);
     managed::ArraySetRef(bones, 0, TransformOf(bone));
     managed::ArraySetRef(bones, 2, TransformOf(body));
     ve::SkinnedMeshRenderer_set_bones(script, bones);

@@ -6,7 +6,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
@@ -82,6 +85,8 @@ namespace
         void SetUp() override
         {
             MeshRenderersFixture::SetUp();
+            // Geometry jobs run on workers.
+            CreateJobQueue("Test Job System", "Worker Thread", 2);
             SetGfxDeviceForTests(&device);
         }
         void TearDown() override
@@ -92,6 +97,7 @@ namespace
                     DeleteEngineObject(object);
             SetGfxDeviceForTests(nullptr);
             GetGraphicsCaps() = GraphicsCaps();
+            DestroyJobSystem();
             MeshRenderersFixture::TearDown();
         }
 
@@ -475,18 +481,87 @@ namespace
         }
     }
 
+    // A queue with room for one node and a page cursor.
+    struct SmrNodeQueue
+    {
+        RenderNodeQueue queue{kMemTempAlloc};
+        PerThreadPageAllocator pages;
+        int used = 0;
+        SmrNodeQueue()
+        {
+            pages.Initialize(queue.GetPageAllocator());
+            queue.ReserveNodes(1);
+            queue.GetNodeArray().resize_uninitialized(1);
+        }
+        int Add(SkinnedMeshRenderer& renderer)
+        {
+            RenderNodeAddContext context;
+            context.pages = &pages;
+            const int index = renderer.AddAsRenderNode(queue, context);
+            used = index + 1;
+            return index;
+        }
+        ~SmrNodeQueue()
+        {
+            queue.GetNodeArray().resize_uninitialized(size_t(used));
+            queue.ReleaseNodes();
+            queue.GetNodeArray().resize_uninitialized(0);
+        }
+    };
+
     TEST_F(SkinnedMeshRendererTest, ARendererWithoutAMeshAddsNoNode)
     {
         SkinnedMeshRenderer* renderer = SmrRenderer(*SmrObject("Body"), nullptr);
-        RenderNodeQueue queue(kMemTempAlloc);
-        PerThreadPageAllocator pages;
-        pages.Initialize(queue.GetPageAllocator());
-        queue.ReserveNodes(1);
-        queue.GetNodeArray().resize_uninitialized(1);
-        RenderNodeAddContext context;
-        context.pages = &pages;
-        EXPECT_EQ(-1, renderer->AddAsRenderNode(queue, context));
-        queue.GetNodeArray().resize_uninitialized(0);
+        SmrNodeQueue nodes;
+        EXPECT_EQ(-1, nodes.Add(*renderer));
+    }
+
+    TEST_F(SkinnedMeshRendererTest, ANodeDrawsTheSkinnedVerticesInPlaceOfTheMeshsFirstStream)
+    {
+        GameObject* body = SmrObject("Body");
+        std::vector<int32_t> bones = SmrBones(3, body->QueryComponent<Transform>());
+        SkinnedMeshRenderer* renderer = SmrRenderer(*body, &SmrColumnMesh(3, 3));
+        renderer->SetBones(bones.data(), bones.size());
+        renderer->BecameVisible();
+        ASSERT_TRUE(renderer->GetSkinState().skinBeforeDrawing);
+
+        SmrNodeQueue nodes;
+        ASSERT_EQ(0, nodes.Add(*renderer));
+        GfxBuffer* skinned = renderer->GetSkinnedVertexBuffer();
+        ASSERT_NE(nullptr, skinned) << "skinned before its first node";
+        EXPECT_FALSE(renderer->GetSkinState().skinBeforeDrawing);
+        EXPECT_EQ(0u, renderer->GetSkinState().geometryJob) << "the node's geometry job is ended before drawing";
+        const RenderNode& node = nodes.queue.GetNode(0);
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.nodeData);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(skinned, data->replacementStream0);
+        EXPECT_NE(0u, node.rendererFlags & kRendererLastPositionBit) << "skinned motion vectors are on by default";
+        EXPECT_EQ(nullptr, node.batchDrawCallback);
+        ASSERT_NE(nullptr, node.drawCallback);
+        ASSERT_NE(nullptr, node.alternateDrawCallback);
+
+        const size_t before = device.draws.size();
+        const uint32_t positions = 1u << kShaderChannelVertex;
+        node.drawCallback(nodes.queue.GetNodes(), 0, 0, const_cast<uint32_t*>(&positions));
+        ASSERT_EQ(before + 1, device.draws.size());
+        ASSERT_FALSE(device.draws.back().streams.empty());
+        EXPECT_EQ(skinned, device.draws.back().streams[0].buffer);
+        ASSERT_EQ(1u, device.draws.back().ranges.size());
+        EXPECT_EQ(3u, device.draws.back().ranges[0].indexCount);
+
+        // Without skinned motion vectors the node does not ask for last frame's positions.
+        renderer->SetSkinnedMotionVectors(false);
+        {
+            SmrNodeQueue again;
+            ASSERT_EQ(0, again.Add(*renderer));
+            EXPECT_EQ(0u, again.queue.GetNode(0).rendererFlags & kRendererLastPositionBit);
+        }
+
+        // The clean-up before delete deletes the renderer's device buffer (the mesh keeps its own).
+        const int deleted = device.deleted;
+        renderer->CleanupBeforeDelete();
+        EXPECT_EQ(nullptr, renderer->GetSkinnedVertexBuffer());
+        EXPECT_EQ(deleted + 1, device.deleted);
     }
 
     TEST_F(SkinnedMeshRendererTest, AMeshDeletedUnderTheRendererIsForgotten)
