@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
 
+#include <mutex>
+
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -116,4 +118,53 @@ void MeshRenderersFixture::DestroyGameObjectTree(GameObject* go)
     while (go->GetComponentCount() > 0)
         deleteLast();
     DeleteEngineObject(go);
+}
+
+namespace
+{
+    std::mutex s_RanJobsMutex;
+    std::vector<SkinMatrixJobData> s_RanJobs;
+}
+
+AnimationModuleDouble::AnimationModuleDouble() { skinMatrices = &AnimationModuleDouble::Run; }
+
+bool AnimationModuleDouble::GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        size_t index = 0;
+        while (index < skeleton.size() && skeleton[index] != hashes[i])
+            ++index;
+        if (index == skeleton.size())
+            return false;
+        if (sixteenBit)
+            static_cast<uint16_t*>(out)[i] = uint16_t(index);
+        else
+            static_cast<uint32_t*>(out)[i] = uint32_t(index);
+    }
+    return true;
+}
+
+void AnimationModuleDouble::Run(SkinMatrixJobData& job)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_RanJobsMutex);
+        s_RanJobs.push_back(job);
+    }
+    for (int i = 0; i < job.boneCount; ++i)
+        job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
+    if (job.selfOwned)
+        DestroySkinMatrixJobData(&job);
+}
+
+std::vector<SkinMatrixJobData> AnimationModuleDouble::RanJobs()
+{
+    std::lock_guard<std::mutex> lock(s_RanJobsMutex);
+    return s_RanJobs;
+}
+
+void AnimationModuleDouble::ClearRanJobs()
+{
+    std::lock_guard<std::mutex> lock(s_RanJobsMutex);
+    s_RanJobs.clear();
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -24,6 +26,27 @@ public:
     void AddToManager() override {}
     void RemoveFromManager() override {}
     void CleanupBeforeDelete() override;
+};
+
+// The animation module as skinned renderers see it: bone name hashes mapped to skeleton indices by a
+// table (a missing one fails), the Animator's job fence, and a skin-matrix function that writes bone i
+// as the translation (skeleton index of bone i, 0, 0) and keeps a copy of every job it ran.
+class AnimationModuleDouble : public IAnimation
+{
+public:
+    AnimationModuleDouble();
+    std::vector<uint32_t> skeleton;
+    JobFence animatorFence;
+    bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit) override;
+    JobFence& GetSkinningFence(Animator&) override { return animatorFence; }
+    void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
+    void UnregisterBinding(const TypeRecord*, int) override {}
+    // The jobs the skin-matrix function ran (from any thread), oldest first; cleared by the fixture.
+    static std::vector<SkinMatrixJobData> RanJobs();
+    static void ClearRanJobs();
+
+private:
+    static void Run(SkinMatrixJobData& job);
 };
 
 // The messages skinned mesh renderers received ("OnMeshFilterChanged").

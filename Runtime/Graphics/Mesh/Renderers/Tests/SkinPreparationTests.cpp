@@ -65,43 +65,6 @@ namespace
         }
     };
 
-    // The animation module as the renderers see it: a skeleton of name hashes, the Animator's job
-    // fence and a skin-matrix function writing bone i + 1 as the translation (i + 1, 0, 0).
-    class PrepAnimationDouble : public IAnimation
-    {
-    public:
-        std::vector<uint32_t> skeleton;
-        JobFence animatorFence;
-        static std::vector<SkinMatrixJobData> s_Jobs;
-
-        PrepAnimationDouble() { skinMatrices = &PrepAnimationDouble::Run; }
-        bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool) override
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                size_t index = 0;
-                while (index < skeleton.size() && skeleton[index] != hashes[i])
-                    ++index;
-                if (index == skeleton.size())
-                    return false;
-                static_cast<uint16_t*>(out)[i] = uint16_t(index);
-            }
-            return true;
-        }
-        JobFence& GetSkinningFence(Animator&) override { return animatorFence; }
-        void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
-        void UnregisterBinding(const TypeRecord*, int) override {}
-
-        static void Run(SkinMatrixJobData& job)
-        {
-            s_Jobs.push_back(job);
-            for (int i = 0; i < job.boneCount; ++i)
-                job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
-            if (job.selfOwned)
-                DestroySkinMatrixJobData(&job);
-        }
-    };
-    std::vector<SkinMatrixJobData> PrepAnimationDouble::s_Jobs;
 
     uint32_t PrepHash(const char* text);
 
@@ -124,7 +87,7 @@ namespace
             player = CreateObjectOfType<PlayerSettings>();
             player->Reset();
             SetManagerInSlot(kPlayerSettingsSlot, player);
-            PrepAnimationDouble::s_Jobs.clear();
+            AnimationModuleDouble::ClearRanJobs();
         }
         void TearDown() override
         {
@@ -573,7 +536,7 @@ namespace
 
     TEST_F(SkinPreparationTest, AnAnimatorSkeletonFeedsTheRecordThroughAJobAfterTheAnimatorsOwn)
     {
-        PrepAnimationDouble animation;
+        AnimationModuleDouble animation;
         animation.skeleton = {PrepHash("Root"), PrepHash("B0"), PrepHash("B1"), PrepHash("B2")};
         SetIAnimation(&animation);
         Transform& character = PrepNode("Character", nullptr);
@@ -590,8 +553,9 @@ namespace
         EXPECT_EQ(record->skinMatrixFence, state.skinMatrixFence);
         EXPECT_EQ(record->skinMatrixFence, animation.animatorFence) << "whoever waits for the Animator waits for the job";
         SyncFence(animation.animatorFence);
-        ASSERT_EQ(1u, PrepAnimationDouble::s_Jobs.size());
-        const SkinMatrixJobData& job = PrepAnimationDouble::s_Jobs[0];
+        const std::vector<SkinMatrixJobData> jobs = AnimationModuleDouble::RanJobs();
+        ASSERT_EQ(1u, jobs.size());
+        const SkinMatrixJobData& job = jobs[0];
         EXPECT_EQ(state.animator, job.animator);
         EXPECT_EQ(3, job.boneCount);
         EXPECT_EQ(0, job.rootIndex);
@@ -610,8 +574,8 @@ namespace
         // The raw matrices at once, on this thread; a misaligned output is named and still filled.
         alignas(16) Matrix4x4f raw[4];
         ASSERT_TRUE(GetBoneWorldMatrices(renderer, raw, 3));
-        EXPECT_TRUE(PrepAnimationDouble::s_Jobs.back().raw);
-        EXPECT_EQ(nullptr, PrepAnimationDouble::s_Jobs.back().sharedMeshData);
+        EXPECT_TRUE(AnimationModuleDouble::RanJobs().back().raw);
+        EXPECT_EQ(nullptr, AnimationModuleDouble::RanJobs().back().sharedMeshData);
         GfxLogCapture log;
         Matrix4x4f* misaligned = reinterpret_cast<Matrix4x4f*>(reinterpret_cast<uint8_t*>(raw) + 4);
         SkinMatrixJobData* data = CreateSkinMatrixJob(renderer, misaligned, 2, false, true);
