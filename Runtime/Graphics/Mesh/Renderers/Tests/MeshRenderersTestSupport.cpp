@@ -1,12 +1,13 @@
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
 
+#include <mutex>
+
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
-#include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -100,33 +101,34 @@ GameObject* MeshRenderersFixture::NewGameObject(const char* name, const Vector3f
     return go;
 }
 
-void DestroyTestGameObject(GameObject* go)
+void MeshRenderersFixture::DestroyGameObjectTree(GameObject* go)
 {
     Transform& t = *go->QueryComponent<Transform>();
     while (t.GetChildCount() > 0)
-        DestroyTestGameObject(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
+        DestroyGameObjectTree(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
     go->MarkBeingDestroyed();
-    while (go->GetComponentCount() > 1)
-    {
+    auto deleteLast = [go] {
         Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
         go->GetComponentContainerInternal().pop_back();
         DeleteEngineObject(component);
-    }
+    };
+    while (go->GetComponentCount() > 1)
+        deleteLast();
     RemoveFromHierarchyForDestroy(t);
-    go->GetComponentContainerInternal().pop_back();
-    DeleteEngineObject(&t);
+    while (go->GetComponentCount() > 0)
+        deleteLast();
     DeleteEngineObject(go);
 }
 
-std::vector<SkinMatrixJobData>& SkinAnimationDouble::RanJobs()
+namespace
 {
-    static std::vector<SkinMatrixJobData> jobs;
-    return jobs;
+    std::mutex s_RanJobsMutex;
+    std::vector<SkinMatrixJobData> s_RanJobs;
 }
 
-SkinAnimationDouble::SkinAnimationDouble() { skinMatrices = &SkinAnimationDouble::RunSkinMatrices; }
+AnimationModuleDouble::AnimationModuleDouble() { skinMatrices = &AnimationModuleDouble::Run; }
 
-bool SkinAnimationDouble::GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit)
+bool AnimationModuleDouble::GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -143,11 +145,26 @@ bool SkinAnimationDouble::GetSkeletonBoneIndices(Animator&, const uint32_t* hash
     return true;
 }
 
-void SkinAnimationDouble::RunSkinMatrices(SkinMatrixJobData& job)
+void AnimationModuleDouble::Run(SkinMatrixJobData& job)
 {
-    RanJobs().push_back(job);
+    {
+        std::lock_guard<std::mutex> lock(s_RanJobsMutex);
+        s_RanJobs.push_back(job);
+    }
     for (int i = 0; i < job.boneCount; ++i)
         job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
     if (job.selfOwned)
         DestroySkinMatrixJobData(&job);
+}
+
+std::vector<SkinMatrixJobData> AnimationModuleDouble::RanJobs()
+{
+    std::lock_guard<std::mutex> lock(s_RanJobsMutex);
+    return s_RanJobs;
+}
+
+void AnimationModuleDouble::ClearRanJobs()
+{
+    std::lock_guard<std::mutex> lock(s_RanJobsMutex);
+    s_RanJobs.clear();
 }

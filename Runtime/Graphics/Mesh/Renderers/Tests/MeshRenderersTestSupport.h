@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
@@ -28,6 +28,27 @@ public:
     void CleanupBeforeDelete() override;
 };
 
+// The animation module as skinned renderers see it: bone name hashes mapped to skeleton indices by a
+// table (a missing one fails), the Animator's job fence, and a skin-matrix function that writes bone i
+// as the translation (skeleton index of bone i, 0, 0) and keeps a copy of every job it ran.
+class AnimationModuleDouble : public IAnimation
+{
+public:
+    AnimationModuleDouble();
+    std::vector<uint32_t> skeleton;
+    JobFence animatorFence;
+    bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit) override;
+    JobFence& GetSkinningFence(Animator&) override { return animatorFence; }
+    void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
+    void UnregisterBinding(const TypeRecord*, int) override {}
+    // The jobs the skin-matrix function ran (from any thread), oldest first; cleared by the fixture.
+    static std::vector<SkinMatrixJobData> RanJobs();
+    static void ClearRanJobs();
+
+private:
+    static void Run(SkinMatrixJobData& job);
+};
+
 // The messages skinned mesh renderers received ("OnMeshFilterChanged").
 std::vector<std::string>& ReceivedRendererMessages();
 
@@ -38,6 +59,9 @@ protected:
     void TearDown() override;
     // An active game object with a transform at the position.
     GameObject* NewGameObject(const char* name, const Vector3f& position = Vector3f(0, 0, 0), bool active = true);
+    // Deletes the game object with its children and components, children first; a game object's
+    // components (renderers) go while its transform is still in the hierarchy.
+    static void DestroyGameObjectTree(GameObject* go);
     template<class T>
     T* AddComponent(GameObject& go)
     {
@@ -51,27 +75,4 @@ protected:
 
 private:
     std::vector<int32_t> m_Components;
-};
-
-// Deletes the game object, its children first: each object's other components go while its
-// transform is still in the hierarchy (renderers leave the scene through it), then the transform
-// leaves the hierarchy (with the hierarchy-change events of a destroy) and is deleted.
-void DestroyTestGameObject(GameObject* go);
-
-// The animation module as skinned renderers see it: a skeleton of name hashes (the skeleton of an
-// optimized Animator), the Animator's job fence, and a skin-matrix function that places bone i at
-// (skeleton index of bone i, 0, 0) and records each job it ran.
-class SkinAnimationDouble : public IAnimation
-{
-public:
-    std::vector<uint32_t> skeleton;
-    JobFence animatorFence;
-    static std::vector<SkinMatrixJobData>& RanJobs();
-
-    SkinAnimationDouble();
-    bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit) override;
-    JobFence& GetSkinningFence(Animator&) override { return animatorFence; }
-    void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
-    void UnregisterBinding(const TypeRecord*, int) override {}
-    static void RunSkinMatrices(SkinMatrixJobData& job);
 };

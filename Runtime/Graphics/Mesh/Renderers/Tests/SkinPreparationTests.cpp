@@ -65,43 +65,6 @@ namespace
         }
     };
 
-    // The animation module as the renderers see it: a skeleton of name hashes, the Animator's job
-    // fence and a skin-matrix function writing bone i + 1 as the translation (i + 1, 0, 0).
-    class PrepAnimationDouble : public IAnimation
-    {
-    public:
-        std::vector<uint32_t> skeleton;
-        JobFence animatorFence;
-        static std::vector<SkinMatrixJobData> s_Jobs;
-
-        PrepAnimationDouble() { skinMatrices = &PrepAnimationDouble::Run; }
-        bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool) override
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                size_t index = 0;
-                while (index < skeleton.size() && skeleton[index] != hashes[i])
-                    ++index;
-                if (index == skeleton.size())
-                    return false;
-                static_cast<uint16_t*>(out)[i] = uint16_t(index);
-            }
-            return true;
-        }
-        JobFence& GetSkinningFence(Animator&) override { return animatorFence; }
-        void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
-        void UnregisterBinding(const TypeRecord*, int) override {}
-
-        static void Run(SkinMatrixJobData& job)
-        {
-            s_Jobs.push_back(job);
-            for (int i = 0; i < job.boneCount; ++i)
-                job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
-            if (job.selfOwned)
-                DestroySkinMatrixJobData(&job);
-        }
-    };
-    std::vector<SkinMatrixJobData> PrepAnimationDouble::s_Jobs;
 
     uint32_t PrepHash(const char* text);
 
@@ -113,7 +76,10 @@ namespace
             MeshRenderersFixture::SetUp();
             // Skin-matrix and geometry jobs run on workers.
             CreateJobQueue("Test Job System", "Worker Thread", 2);
-            SetGfxDeviceForTests(&device);
+            if (onMesa)
+                ASSERT_NE(nullptr, StartMesaDevice());
+            else
+                SetGfxDeviceForTests(&device);
             ASSERT_NE(nullptr, GetSkinnedMeshRendererManager());
             quality = CreateObjectOfType<QualitySettings>();
             quality->Reset();
@@ -121,13 +87,13 @@ namespace
             player = CreateObjectOfType<PlayerSettings>();
             player->Reset();
             SetManagerInSlot(kPlayerSettingsSlot, player);
-            PrepAnimationDouble::s_Jobs.clear();
+            AnimationModuleDouble::ClearRanJobs();
         }
         void TearDown() override
         {
             for (int32_t id : objects)
                 if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    PrepDestroy(go);
+                    DestroyGameObjectTree(go);
             for (int32_t id : meshes)
                 if (Object* mesh = FindRegisteredObject(id))
                     DeleteEngineObject(mesh);
@@ -136,34 +102,14 @@ namespace
             SetManagerInSlot(kPlayerSettingsSlot, nullptr);
             DeleteEngineObject(quality);
             DeleteEngineObject(player);
-            EXPECT_EQ((int)device.created.size(), device.deleted) << "every device buffer is deleted with its owner";
-            SetGfxDeviceForTests(nullptr);
-            GetGraphicsCaps() = GraphicsCaps();
+            if (!onMesa)
+            {
+                EXPECT_EQ((int)device.created.size(), device.deleted) << "every device buffer is deleted with its owner";
+                SetGfxDeviceForTests(nullptr);
+                GetGraphicsCaps() = GraphicsCaps();
+            }
             DestroyJobSystem();
             MeshRenderersFixture::TearDown();
-        }
-
-        static void PrepDestroy(GameObject* go)
-        {
-            Transform& t = *go->QueryComponent<Transform>();
-            while (t.GetChildCount() > 0)
-                PrepDestroy(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
-            go->MarkBeingDestroyed();
-            // The renderer leaves the scene while its transform is still in the hierarchy.
-            while (go->GetComponentCount() > 1)
-            {
-                Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
-                go->GetComponentContainerInternal().pop_back();
-                DeleteEngineObject(component);
-            }
-            RemoveFromHierarchyForDestroy(t);
-            while (go->GetComponentCount() > 0)
-            {
-                Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
-                go->GetComponentContainerInternal().pop_back();
-                DeleteEngineObject(component);
-            }
-            DeleteEngineObject(go);
         }
 
         Transform& PrepNode(const char* name, Transform* parent, const Vector3f& localPosition = Vector3f(0, 0, 0))
@@ -316,6 +262,8 @@ namespace
             player->Values().gpuSkinning = true;
         }
 
+        // The Mesa tests' device is the OpenGL ES device on a Mesa context (the environment ends it).
+        bool onMesa = false;
         PrepDevice device;
         QualitySettings* quality = nullptr;
         PlayerSettings* player = nullptr;
@@ -521,14 +469,14 @@ namespace
         for (uint32_t v = 0; v < 3; ++v)
             PrepExpectNear(Vector3f(0.5f + float(v + 1), float(v), 0), PrepPosition(skinned, mesh, v), "bones in place");
 
-        PrepDestroy(&bones[1]->GetGameObject());
+        DestroyGameObjectTree(&bones[1]->GetGameObject());
         PrepSkinAll({&renderer});
         skinned = PrepSkinnedBytes(renderer);
         PrepExpectNear(Vector3f(0.5f, 0, 0), PrepPosition(skinned, mesh, 1), "a missing bone is the identity: the bind pose alone");
         PrepExpectNear(Vector3f(3.5f, 2, 0), PrepPosition(skinned, mesh, 2), "the others stay");
 
-        PrepDestroy(&bones[0]->GetGameObject());
-        PrepDestroy(&bones[2]->GetGameObject());
+        DestroyGameObjectTree(&bones[0]->GetGameObject());
+        DestroyGameObjectTree(&bones[2]->GetGameObject());
         EXPECT_EQ(nullptr, PrepareSkin(renderer, 0, nullptr)) << "no bone found";
         PrepSkinAll({&renderer});
         EXPECT_EQ(skinned, PrepSkinnedBytes(renderer)) << "last frame's vertices stay";
@@ -563,9 +511,32 @@ namespace
         EXPECT_FALSE(GetBoneWorldMatrices(renderer, four, 4));
     }
 
+    TEST_F(SkinPreparationTest, ARecordForSamplingHoldsOnlyTheSkinMatricesAndTheWeights)
+    {
+        Mesh& mesh = PrepMesh(3, true, false, PrepOneBoneEach(3), 3, 2);
+        Transform& body = PrepNode("Body", nullptr);
+        SkinnedMeshRenderer& renderer = PrepRenderer(body, &mesh, PrepBones(body, 3));
+        renderer.SetBlendShapeWeight(1, 30);
+        Matrix4x4f root;
+        root.SetTranslate(Vector3f(0, 0, 5));
+        SkinRecord* record = PrepareSkinForSampling(renderer, root);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(3, record->boneCount);
+        EXPECT_EQ(2, record->activeBlendShapeCount);
+        EXPECT_EQ(30.0f, record->blendWeights[1]);
+        EXPECT_EQ(&mesh.GetBlendShapeData(), record->blendShapeData);
+        EXPECT_EQ(nullptr, record->sourceVertices);
+        EXPECT_EQ(nullptr, record->destinationVertices);
+        EXPECT_FALSE(record->gpu);
+        // Bone b stands at (0, b, 0) and its bind pose undoes that: every skin matrix is the root's.
+        for (int i = 0; i < 3; ++i)
+            PrepExpectNear(Vector3f(0, 0, 5), record->pose[i].GetPosition(), "root x bone x bind pose");
+        SkinRecord::Release(record);
+    }
+
     TEST_F(SkinPreparationTest, AnAnimatorSkeletonFeedsTheRecordThroughAJobAfterTheAnimatorsOwn)
     {
-        PrepAnimationDouble animation;
+        AnimationModuleDouble animation;
         animation.skeleton = {PrepHash("Root"), PrepHash("B0"), PrepHash("B1"), PrepHash("B2")};
         SetIAnimation(&animation);
         Transform& character = PrepNode("Character", nullptr);
@@ -582,8 +553,9 @@ namespace
         EXPECT_EQ(record->skinMatrixFence, state.skinMatrixFence);
         EXPECT_EQ(record->skinMatrixFence, animation.animatorFence) << "whoever waits for the Animator waits for the job";
         SyncFence(animation.animatorFence);
-        ASSERT_EQ(1u, PrepAnimationDouble::s_Jobs.size());
-        const SkinMatrixJobData& job = PrepAnimationDouble::s_Jobs[0];
+        const std::vector<SkinMatrixJobData> jobs = AnimationModuleDouble::RanJobs();
+        ASSERT_EQ(1u, jobs.size());
+        const SkinMatrixJobData& job = jobs[0];
         EXPECT_EQ(state.animator, job.animator);
         EXPECT_EQ(3, job.boneCount);
         EXPECT_EQ(0, job.rootIndex);
@@ -602,8 +574,8 @@ namespace
         // The raw matrices at once, on this thread; a misaligned output is named and still filled.
         alignas(16) Matrix4x4f raw[4];
         ASSERT_TRUE(GetBoneWorldMatrices(renderer, raw, 3));
-        EXPECT_TRUE(PrepAnimationDouble::s_Jobs.back().raw);
-        EXPECT_EQ(nullptr, PrepAnimationDouble::s_Jobs.back().sharedMeshData);
+        EXPECT_TRUE(AnimationModuleDouble::RanJobs().back().raw);
+        EXPECT_EQ(nullptr, AnimationModuleDouble::RanJobs().back().sharedMeshData);
         GfxLogCapture log;
         Matrix4x4f* misaligned = reinterpret_cast<Matrix4x4f*>(reinterpret_cast<uint8_t*>(raw) + 4);
         SkinMatrixJobData* data = CreateSkinMatrixJob(renderer, misaligned, 2, false, true);
@@ -695,35 +667,7 @@ namespace
     class PrepMesaTest : public SkinPreparationTest
     {
     protected:
-        void SetUp() override
-        {
-            MeshRenderersFixture::SetUp();
-            CreateJobQueue("Test Job System", "Worker Thread", 2);
-            mesa = StartMesaDevice();
-            ASSERT_NE(nullptr, mesa);
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            player = CreateObjectOfType<PlayerSettings>();
-            player->Reset();
-            SetManagerInSlot(kPlayerSettingsSlot, player);
-        }
-        void TearDown() override
-        {
-            for (int32_t id : objects)
-                if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    PrepDestroy(go);
-            for (int32_t id : meshes)
-                if (Object* mesh = FindRegisteredObject(id))
-                    DeleteEngineObject(mesh);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kPlayerSettingsSlot, nullptr);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(player);
-            DestroyJobSystem();
-            MeshRenderersFixture::TearDown();
-        }
-        GfxDevice* mesa = nullptr;
+        PrepMesaTest() { onMesa = true; }
     };
 
     TEST_F(PrepMesaTest, TransformFeedbackSkinningOfTheBodyMatchesTheCPUKernels)

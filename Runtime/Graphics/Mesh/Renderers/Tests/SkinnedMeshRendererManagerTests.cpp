@@ -40,7 +40,7 @@ namespace
                 }
             for (int32_t id : objects)
                 if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    DestroyTestGameObject(go);
+                    DestroyGameObjectTree(go);
             for (int32_t id : meshes)
                 if (Object* mesh = FindRegisteredObject(id))
                     DeleteEngineObject(mesh);
@@ -186,7 +186,7 @@ namespace
     // bone boxes, as the main-thread update does.
     TEST_F(MgrSkinnedTest, AnAnimatorSkeletonFeedsTheBoundsOfItsCache)
     {
-        SkinAnimationDouble animation;
+        AnimationModuleDouble animation;
         animation.skeleton = { 11, 22, 33 };
         SetIAnimation(&animation);
         Transform& body = MgrNode("Body", nullptr, Vector3f(0, 0, 3));
@@ -267,7 +267,7 @@ namespace
         EXPECT_EQ(Manager().GetUsableCache(first)->rootKey, Manager().GetUsableCache(second)->rootKey);
         EXPECT_EQ(arm.GetGameObject().GetInstanceID(), Manager().GetUsableCache(first)->rootKey) << "the bones' lowest common ancestor";
 
-        DestroyTestGameObject(hand.GetGameObjectPtr());
+        DestroyGameObjectTree(hand.GetGameObjectPtr());
         EXPECT_EQ(nullptr, Manager().GetUsableCache(first));
         EXPECT_EQ(nullptr, Manager().GetUsableCache(second));
         EXPECT_TRUE(Manager().IsMarkedChanged(first));
