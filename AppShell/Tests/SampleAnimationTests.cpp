@@ -16,6 +16,7 @@
 #include "Runtime/Animation/ControllerConstant.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/SkeletonBinding.h"
+#include "Runtime/Animation/SkinMatrices.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
@@ -94,6 +95,11 @@ TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndThe
     EXPECT_TRUE(registered(TYPEOF(MonoBehaviour), 24));
     EXPECT_TRUE(registered(TYPEOF(RectTransform), 28));
     EXPECT_TRUE(registered(TYPEOF(Light), 25));
+    EXPECT_TRUE(registered(TYPEOF(SkinnedMeshRenderer), 20)) << "blend-shape weights";
+    // Skinned meshes of optimized hierarchies take their matrices from the module's skin-matrix job,
+    // and the exposed bones find their root bones through the renderers' meshes.
+    EXPECT_EQ(&jorvane::RunSkinMatrixJob, GetAnimatorSkinMatrices());
+    EXPECT_NE(nullptr, GetAnimationServices().rootBoneNameHash);
     EXPECT_EQ(static_cast<const IAnimationBinding*>(GetLightAnimationBinding()), cache.GetHandler(25));
 
     // The sample's light and quad animate through their handlers.
