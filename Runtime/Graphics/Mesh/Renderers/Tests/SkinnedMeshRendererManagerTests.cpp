@@ -14,11 +14,49 @@
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
+#include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 
 namespace
 {
+    // The animation module as the manager sees it: a skeleton of name hashes and a skin-matrix
+    // function that places bone i at (skeleton index of i, 0, 0).
+    class MgrAnimationDouble : public IAnimation
+    {
+    public:
+        std::vector<uint32_t> skeleton;
+        JobFence fence;
+
+        MgrAnimationDouble() { skinMatrices = &MgrAnimationDouble::Run; }
+        bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool) override
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                size_t index = 0;
+                while (index < skeleton.size() && skeleton[index] != hashes[i])
+                    ++index;
+                if (index == skeleton.size())
+                    return false;
+                static_cast<uint16_t*>(out)[i] = uint16_t(index);
+            }
+            return true;
+        }
+        JobFence& GetSkinningFence(Animator&) override { return fence; }
+        void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
+        void UnregisterBinding(const TypeRecord*, int) override {}
+
+        static void Run(SkinMatrixJobData& job)
+        {
+            for (int i = 0; i < job.boneCount; ++i)
+                job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
+            if (job.selfOwned)
+                DestroySkinMatrixJobData(&job);
+        }
+    };
+
     class MgrSkinnedTest : public MeshRenderersFixture
     {
     protected:
@@ -44,6 +82,7 @@ namespace
                 if (Object* mesh = FindRegisteredObject(id))
                     DeleteEngineObject(mesh);
             SetGfxDeviceForTests(nullptr);
+            SetIAnimation(nullptr);
             MeshRenderersFixture::TearDown();
         }
 
@@ -53,13 +92,16 @@ namespace
             while (t.GetChildCount() > 0)
                 MgrDestroy(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
             go->MarkBeingDestroyed();
-            RemoveFromHierarchyForDestroy(t);
-            while (go->GetComponentCount() > 0)
+            // The other components go first: renderers leave the scene through their transform.
+            while (go->GetComponentCount() > 1)
             {
                 Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
                 go->GetComponentContainerInternal().pop_back();
                 DeleteEngineObject(component);
             }
+            RemoveFromHierarchyForDestroy(t);
+            go->GetComponentContainerInternal().pop_back();
+            DeleteEngineObject(&t);
             DeleteEngineObject(go);
         }
 
@@ -196,6 +238,37 @@ namespace
         }
     }
 
+    // Bones from an Animator's skeleton: the cache runs the module's skin-matrix function for the
+    // bone boxes, as the main-thread update does.
+    TEST_F(MgrSkinnedTest, AnAnimatorSkeletonFeedsTheBoundsOfItsCache)
+    {
+        MgrAnimationDouble animation;
+        animation.skeleton = { 11, 22, 33 };
+        SetIAnimation(&animation);
+        Transform& body = MgrNode("Body", nullptr, Vector3f(0, 0, 3));
+        AddComponent<AnimatorDouble>(body.GetGameObject());
+        Mesh& mesh = MgrSkinnedMesh();
+        const uint32_t hashes[2] = { 22, 33 };
+        mesh.GetBoneNameHashes().assign(hashes, hashes + 2);
+        SkinnedMeshRenderer& renderer = MgrRenderer(body, {}, nullptr, &mesh);
+        renderer.SetUpdateWhenOffscreen(true);
+        MgrPass();
+        const BoneHierarchyCache* cache = Manager().GetUsableCache(renderer);
+        ASSERT_NE(nullptr, cache);
+        EXPECT_TRUE(cache->animatorFed);
+        EXPECT_TRUE(cache->boundsFromBones);
+        EXPECT_EQ(body.GetGameObject().GetInstanceID(), cache->rootKey) << "the Animator's object is the cache root";
+
+        // Bone 0 at (1, 0, 0), bone 1 at (2, 0, 0): the boxes (0..0.5, 0..0.5, 0) and (-0.5..0, 0..0.5, 0..0.25) moved there.
+        const BaseRendererData fromCache = renderer.GetRendererData();
+        MgrExpectNear(Vector3f(1.5f, 0.25f, 0.125f), fromCache.worldBounds.m_Center, "world centre");
+        MgrExpectNear(Vector3f(0.5f, 0.25f, 0.125f), fromCache.worldBounds.m_Extent, "world extent");
+        renderer.UpdateTransformInfo();
+        MgrExpectNear(renderer.GetRendererData().worldBounds.m_Center, fromCache.worldBounds.m_Center, "as the main thread");
+        MgrExpectNear(renderer.GetRendererData().localBounds.m_Center, fromCache.localBounds.m_Center, "local, as the main thread");
+        MgrExpectNear(Vector3f(1.5f, 0.25f, -2.875f), fromCache.localBounds.m_Center, "local centre in the root's space");
+    }
+
     TEST_F(MgrSkinnedTest, BonesInTwoHierarchiesGetNoCacheAndUpdateOnTheMainThread)
     {
         Transform& rig = MgrNode("Rig", nullptr);
@@ -309,7 +382,7 @@ namespace
         };
         const Case cases[] = {
             { "one key per group", { &a, &b, &c }, 16, { { 0, 1 }, { 1, 1 }, { 2, 1 } } },
-            { "equal keys extend a group", { &a, &a, &a, &b, &c, &c }, 3, { { 0, 3 }, { 3, 2 }, { 5, 1 } } },
+            { "equal keys extend a group", { &a, &a, &a, &b, &c, &c }, 3, { { 0, 3 }, { 3, 3 } } },
             { "a run longer than the size", { &a, &b, &b, &b, &b, &c }, 3, { { 0, 5 }, { 5, 1 } } },
             { "leading null keys are skipped", { nullptr, nullptr, &a, &b }, 4, { { 2, 1 }, { 3, 1 } } },
             { "a single hierarchy", { &a, &a, &a, &a, &a }, 16, { { 0, 5 } } },
