@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -99,21 +100,56 @@ GameObject* MeshRenderersFixture::NewGameObject(const char* name, const Vector3f
     return go;
 }
 
-void MeshRenderersFixture::DestroyGameObjectTree(GameObject* go)
+void MeshRenderersFixture::DestroyGameObjectTree(GameObject* go) { DestroyTestGameObject(go); }
+
+void DestroyTestGameObject(GameObject* go)
 {
     Transform& t = *go->QueryComponent<Transform>();
     while (t.GetChildCount() > 0)
-        DestroyGameObjectTree(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
+        DestroyTestGameObject(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
     go->MarkBeingDestroyed();
-    auto deleteLast = [go] {
+    while (go->GetComponentCount() > 1)
+    {
         Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
         go->GetComponentContainerInternal().pop_back();
         DeleteEngineObject(component);
-    };
-    while (go->GetComponentCount() > 1)
-        deleteLast();
+    }
     RemoveFromHierarchyForDestroy(t);
-    while (go->GetComponentCount() > 0)
-        deleteLast();
+    go->GetComponentContainerInternal().pop_back();
+    DeleteEngineObject(&t);
     DeleteEngineObject(go);
+}
+
+std::vector<SkinMatrixJobData>& SkinAnimationDouble::RanJobs()
+{
+    static std::vector<SkinMatrixJobData> jobs;
+    return jobs;
+}
+
+SkinAnimationDouble::SkinAnimationDouble() { skinMatrices = &SkinAnimationDouble::RunSkinMatrices; }
+
+bool SkinAnimationDouble::GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        size_t index = 0;
+        while (index < skeleton.size() && skeleton[index] != hashes[i])
+            ++index;
+        if (index == skeleton.size())
+            return false;
+        if (sixteenBit)
+            static_cast<uint16_t*>(out)[i] = uint16_t(index);
+        else
+            static_cast<uint32_t*>(out)[i] = uint32_t(index);
+    }
+    return true;
+}
+
+void SkinAnimationDouble::RunSkinMatrices(SkinMatrixJobData& job)
+{
+    RanJobs().push_back(job);
+    for (int i = 0; i < job.boneCount; ++i)
+        job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
+    if (job.selfOwned)
+        DestroySkinMatrixJobData(&job);
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -36,8 +38,7 @@ protected:
     void TearDown() override;
     // An active game object with a transform at the position.
     GameObject* NewGameObject(const char* name, const Vector3f& position = Vector3f(0, 0, 0), bool active = true);
-    // Deletes the game object with its children and components, children first; a game object's
-    // components (renderers) go while its transform is still in the hierarchy.
+    // Deletes the game object with its children and components (DestroyTestGameObject).
     static void DestroyGameObjectTree(GameObject* go);
     template<class T>
     T* AddComponent(GameObject& go)
@@ -52,4 +53,27 @@ protected:
 
 private:
     std::vector<int32_t> m_Components;
+};
+
+// Deletes the game object, its children first: each object's other components go while its
+// transform is still in the hierarchy (renderers leave the scene through it), then the transform
+// leaves the hierarchy (with the hierarchy-change events of a destroy) and is deleted.
+void DestroyTestGameObject(GameObject* go);
+
+// The animation module as skinned renderers see it: a skeleton of name hashes (the skeleton of an
+// optimized Animator), the Animator's job fence, and a skin-matrix function that places bone i at
+// (skeleton index of bone i, 0, 0) and records each job it ran.
+class SkinAnimationDouble : public IAnimation
+{
+public:
+    std::vector<uint32_t> skeleton;
+    JobFence animatorFence;
+    static std::vector<SkinMatrixJobData>& RanJobs();
+
+    SkinAnimationDouble();
+    bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit) override;
+    JobFence& GetSkinningFence(Animator&) override { return animatorFence; }
+    void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
+    void UnregisterBinding(const TypeRecord*, int) override {}
+    static void RunSkinMatrices(SkinMatrixJobData& job);
 };
