@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -28,7 +30,10 @@ namespace
             ProvideRendererClassImplementation();
             ProvideMeshClassImplementation();
             ProvideMeshRendererClassImplementations();
-            ProvideEngineClassImplementation(ClassID::SkinnedMeshRenderer, ConcreteClassImplementation<LODRendererDouble>());
+            ProvideEngineClassImplementation(ClassID::Animator, ConcreteClassImplementation<AnimatorDouble>());
+            // Skin preparation reads the quality level's bones per vertex and the player's GPU skinning.
+            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
+            ProvideEngineClassImplementation(ClassID::PlayerSettings, ConcreteClassImplementation<PlayerSettings>());
         }
         void AfterEngineClasses() override
         {
@@ -42,6 +47,12 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(MeshRenderersTestEnvironment);
+
+void AnimatorDouble::CleanupBeforeDelete()
+{
+    Object::InvokeEventCallbacks(this, kObjectEventAnimatorClearEvaluation);
+    Behaviour::CleanupBeforeDelete();
+}
 
 std::vector<std::string>& ReceivedRendererMessages()
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The mesh renderer tests' environment (the object model with the transform, renderer, mesh and
-// mesh renderer classes, the render-scene pieces and a renderer double) and helpers to build game
+// mesh renderer classes, the render-scene pieces and an Animator double) and helpers to build game
 // objects.
 #include <string>
 #include <vector>
@@ -8,20 +8,25 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
-// A renderer that adds no node, registered as SkinnedMeshRenderer: what the LOD groups list when a
-// test needs renderers that are not mesh renderers.
-class LODRendererDouble : public Renderer
+// A behaviour registered as Animator (the animation module is not linked here): what skinned
+// renderers find among their parents when they bind to a skeleton. Its clean-up sends the event that
+// clears the bindings, as the module's Animator does.
+class AnimatorDouble : public Behaviour
 {
 public:
-    LODRendererDouble(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTypeSkinnedMesh, label, mode) {}
-    const TypeRecord* GetType() const override { return TYPEOF(SkinnedMeshRenderer); }
-    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(SkinnedMeshRenderer); }
+    AnimatorDouble(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Animator); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Animator); }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    void CleanupBeforeDelete() override;
 };
 
-// The messages the renderer double received ("OnMeshFilterChanged").
+// The messages skinned mesh renderers received ("OnMeshFilterChanged").
 std::vector<std::string>& ReceivedRendererMessages();
 
 class MeshRenderersFixture : public ::testing::Test
