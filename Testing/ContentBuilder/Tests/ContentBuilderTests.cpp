@@ -46,6 +46,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
@@ -607,6 +608,7 @@ void CharacterBundleTest::ExpectBody(bool optimized)
     }
 
     std::vector<std::string> names;
+    std::vector<int32_t> boneIDs;
     GameObject* bodyObject = nullptr;
     Animator* animator = nullptr;
     for (int64_t id = 1; id < 96; ++id)
@@ -616,6 +618,8 @@ void CharacterBundleTest::ExpectBody(bool optimized)
         {
             names.push_back(go->GetName());
             bodyObject = names.back() == "Body" ? go : bodyObject;
+            if (names.back().rfind("Bone", 0) == 0)
+                boneIDs.push_back(go->QueryComponent<Transform>()->GetInstanceID());
         }
         animator = animator != nullptr ? animator : dynamic_cast<Animator*>(object);
     }
@@ -627,6 +631,28 @@ void CharacterBundleTest::ExpectBody(bool optimized)
     Transform* parent = bodyObject->QueryComponent<Transform>()->GetParent();
     ASSERT_NE(nullptr, parent);
     EXPECT_STREQ("Character", parent->GetGameObject().GetName());
+
+    // The stored renderer, read through the engine's own class: the body's mesh and material, the
+    // three bones in bind-pose order with Bone0 as the root (none optimized), the straight body's
+    // bounds in the root's space, computed.
+    SkinnedMeshRenderer* skinned = bodyObject->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(nullptr, skinned);
+    EXPECT_EQ(body->GetInstanceID(), skinned->GetMeshID());
+    Material* material = dynamic_cast<Material*>(Read("sharedassets0.assets", contentbuilder::kSampleMaterialLocalID));
+    ASSERT_NE(nullptr, material);
+    ASSERT_EQ(1, skinned->GetMaterialCount());
+    EXPECT_EQ(material->GetInstanceID(), skinned->GetMaterial(0));
+    ASSERT_EQ(optimized ? 0u : 3u, boneIDs.size());
+    EXPECT_EQ(boneIDs, std::vector<int32_t>(skinned->GetBones().begin(), skinned->GetBones().end()));
+    EXPECT_EQ(optimized ? 0 : boneIDs[0], skinned->GetRootBoneID());
+    EXPECT_EQ(0, skinned->GetQuality());
+    EXPECT_FALSE(skinned->GetUpdateWhenOffscreen());
+    EXPECT_TRUE(skinned->GetSkinnedMotionVectors());
+    EXPECT_TRUE(skinned->GetBlendShapeWeights().empty());
+    EXPECT_FALSE(skinned->GetDirtyAABB());
+    EXPECT_EQ(Vector3f(0, 1, 0), skinned->GetStoredAABB().m_Center);
+    EXPECT_EQ(Vector3f(0.15f, 1, 0.15f), skinned->GetStoredAABB().m_Extent);
+    EXPECT_TRUE(skinned->GetEnabled());
 }
 
 TEST_F(CharacterBundleTest, TheBodyIsSkinnedToTheBoneTransforms)
