@@ -64,6 +64,10 @@ SkinRecord* SkinRecord::Create(int boneCount, int blendChannelCount)
     if ((reinterpret_cast<uintptr_t>(pose) & (kRecordAlignment - 1)) != 0)
         ErrorString("cachedPose should be 64-byte aligned");
     record->pose = reinterpret_cast<Matrix4x4f*>(pose);
+    // Without bones the one matrix starts as the identity (only cloth fills it; preparation clears
+    // the pointer otherwise).
+    if (boneCount <= 0)
+        *record->pose = Matrix4x4f::identity;
     record->blendWeights = reinterpret_cast<float*>(pose + matrices * sizeof(Matrix4x4f));
     record->releaseAfterJob = true;
     record->refCount.store(1, std::memory_order_relaxed);

@@ -156,9 +156,14 @@ TEST(SkinKernels, OneVertexWritesExactlyOneStride)
                     SkinVertices(*record);
                 EXPECT_TRUE(destination.GuardIntact());
                 EXPECT_EQ(bones == 1 ? 2.0f : 1.0f, destination.F(0, 0));
-                // No destination byte keeps its old value: what is not skinned is the source's.
+                // Every byte outside the skinned channels is the source's.
                 for (int i = 0; i < layout.stride; ++i)
-                    EXPECT_NE(0xEE, destination.bytes[size_t(i)]) << "byte " << i;
+                {
+                    const bool skinned = i < 12 || (layout.normals && i >= layout.normalOffset && i < layout.normalOffset + 12) ||
+                                         (layout.normals && layout.tangents && i >= layout.tangentOffset && i < layout.tangentOffset + 12);
+                    if (!skinned)
+                        EXPECT_EQ(source.bytes[size_t(i)], destination.bytes[size_t(i)]) << "byte " << i;
+                }
             }
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Material/MaterialsServices.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -96,4 +97,23 @@ GameObject* MeshRenderersFixture::NewGameObject(const char* name, const Vector3f
     if (active)
         go->SetActive(true);
     return go;
+}
+
+void MeshRenderersFixture::DestroyGameObjectTree(GameObject* go)
+{
+    Transform& t = *go->QueryComponent<Transform>();
+    while (t.GetChildCount() > 0)
+        DestroyGameObjectTree(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
+    go->MarkBeingDestroyed();
+    auto deleteLast = [go] {
+        Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
+        go->GetComponentContainerInternal().pop_back();
+        DeleteEngineObject(component);
+    };
+    while (go->GetComponentCount() > 1)
+        deleteLast();
+    RemoveFromHierarchyForDestroy(t);
+    while (go->GetComponentCount() > 0)
+        deleteLast();
+    DeleteEngineObject(go);
 }

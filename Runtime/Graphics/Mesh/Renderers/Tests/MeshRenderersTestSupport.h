@@ -36,6 +36,9 @@ protected:
     void TearDown() override;
     // An active game object with a transform at the position.
     GameObject* NewGameObject(const char* name, const Vector3f& position = Vector3f(0, 0, 0), bool active = true);
+    // Deletes the game object with its children and components, children first; a game object's
+    // components (renderers) go while its transform is still in the hierarchy.
+    static void DestroyGameObjectTree(GameObject* go);
     template<class T>
     T* AddComponent(GameObject& go)
     {

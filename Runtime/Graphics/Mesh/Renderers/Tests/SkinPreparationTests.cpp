@@ -113,7 +113,10 @@ namespace
             MeshRenderersFixture::SetUp();
             // Skin-matrix and geometry jobs run on workers.
             CreateJobQueue("Test Job System", "Worker Thread", 2);
-            SetGfxDeviceForTests(&device);
+            if (onMesa)
+                ASSERT_NE(nullptr, StartMesaDevice());
+            else
+                SetGfxDeviceForTests(&device);
             ASSERT_NE(nullptr, GetSkinnedMeshRendererManager());
             quality = CreateObjectOfType<QualitySettings>();
             quality->Reset();
@@ -127,7 +130,7 @@ namespace
         {
             for (int32_t id : objects)
                 if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    PrepDestroy(go);
+                    DestroyGameObjectTree(go);
             for (int32_t id : meshes)
                 if (Object* mesh = FindRegisteredObject(id))
                     DeleteEngineObject(mesh);
@@ -136,34 +139,14 @@ namespace
             SetManagerInSlot(kPlayerSettingsSlot, nullptr);
             DeleteEngineObject(quality);
             DeleteEngineObject(player);
-            EXPECT_EQ((int)device.created.size(), device.deleted) << "every device buffer is deleted with its owner";
-            SetGfxDeviceForTests(nullptr);
-            GetGraphicsCaps() = GraphicsCaps();
+            if (!onMesa)
+            {
+                EXPECT_EQ((int)device.created.size(), device.deleted) << "every device buffer is deleted with its owner";
+                SetGfxDeviceForTests(nullptr);
+                GetGraphicsCaps() = GraphicsCaps();
+            }
             DestroyJobSystem();
             MeshRenderersFixture::TearDown();
-        }
-
-        static void PrepDestroy(GameObject* go)
-        {
-            Transform& t = *go->QueryComponent<Transform>();
-            while (t.GetChildCount() > 0)
-                PrepDestroy(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
-            go->MarkBeingDestroyed();
-            // The renderer leaves the scene while its transform is still in the hierarchy.
-            while (go->GetComponentCount() > 1)
-            {
-                Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
-                go->GetComponentContainerInternal().pop_back();
-                DeleteEngineObject(component);
-            }
-            RemoveFromHierarchyForDestroy(t);
-            while (go->GetComponentCount() > 0)
-            {
-                Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
-                go->GetComponentContainerInternal().pop_back();
-                DeleteEngineObject(component);
-            }
-            DeleteEngineObject(go);
         }
 
         Transform& PrepNode(const char* name, Transform* parent, const Vector3f& localPosition = Vector3f(0, 0, 0))
@@ -316,6 +299,8 @@ namespace
             player->Values().gpuSkinning = true;
         }
 
+        // The Mesa tests' device is the OpenGL ES device on a Mesa context (the environment ends it).
+        bool onMesa = false;
         PrepDevice device;
         QualitySettings* quality = nullptr;
         PlayerSettings* player = nullptr;
@@ -521,14 +506,14 @@ namespace
         for (uint32_t v = 0; v < 3; ++v)
             PrepExpectNear(Vector3f(0.5f + float(v + 1), float(v), 0), PrepPosition(skinned, mesh, v), "bones in place");
 
-        PrepDestroy(&bones[1]->GetGameObject());
+        DestroyGameObjectTree(&bones[1]->GetGameObject());
         PrepSkinAll({&renderer});
         skinned = PrepSkinnedBytes(renderer);
         PrepExpectNear(Vector3f(0.5f, 0, 0), PrepPosition(skinned, mesh, 1), "a missing bone is the identity: the bind pose alone");
         PrepExpectNear(Vector3f(3.5f, 2, 0), PrepPosition(skinned, mesh, 2), "the others stay");
 
-        PrepDestroy(&bones[0]->GetGameObject());
-        PrepDestroy(&bones[2]->GetGameObject());
+        DestroyGameObjectTree(&bones[0]->GetGameObject());
+        DestroyGameObjectTree(&bones[2]->GetGameObject());
         EXPECT_EQ(nullptr, PrepareSkin(renderer, 0, nullptr)) << "no bone found";
         PrepSkinAll({&renderer});
         EXPECT_EQ(skinned, PrepSkinnedBytes(renderer)) << "last frame's vertices stay";
@@ -561,6 +546,29 @@ namespace
         // The cache holds three bones: more are refused.
         alignas(16) Matrix4x4f four[4];
         EXPECT_FALSE(GetBoneWorldMatrices(renderer, four, 4));
+    }
+
+    TEST_F(SkinPreparationTest, ARecordForSamplingHoldsOnlyTheSkinMatricesAndTheWeights)
+    {
+        Mesh& mesh = PrepMesh(3, true, false, PrepOneBoneEach(3), 3, 2);
+        Transform& body = PrepNode("Body", nullptr);
+        SkinnedMeshRenderer& renderer = PrepRenderer(body, &mesh, PrepBones(body, 3));
+        renderer.SetBlendShapeWeight(1, 30);
+        Matrix4x4f root;
+        root.SetTranslate(Vector3f(0, 0, 5));
+        SkinRecord* record = PrepareSkinForSampling(renderer, root);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(3, record->boneCount);
+        EXPECT_EQ(2, record->activeBlendShapeCount);
+        EXPECT_EQ(30.0f, record->blendWeights[1]);
+        EXPECT_EQ(&mesh.GetBlendShapeData(), record->blendShapeData);
+        EXPECT_EQ(nullptr, record->sourceVertices);
+        EXPECT_EQ(nullptr, record->destinationVertices);
+        EXPECT_FALSE(record->gpu);
+        // Bone b stands at (0, b, 0) and its bind pose undoes that: every skin matrix is the root's.
+        for (int i = 0; i < 3; ++i)
+            PrepExpectNear(Vector3f(0, 0, 5), record->pose[i].GetPosition(), "root x bone x bind pose");
+        SkinRecord::Release(record);
     }
 
     TEST_F(SkinPreparationTest, AnAnimatorSkeletonFeedsTheRecordThroughAJobAfterTheAnimatorsOwn)
@@ -695,35 +703,7 @@ namespace
     class PrepMesaTest : public SkinPreparationTest
     {
     protected:
-        void SetUp() override
-        {
-            MeshRenderersFixture::SetUp();
-            CreateJobQueue("Test Job System", "Worker Thread", 2);
-            mesa = StartMesaDevice();
-            ASSERT_NE(nullptr, mesa);
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            player = CreateObjectOfType<PlayerSettings>();
-            player->Reset();
-            SetManagerInSlot(kPlayerSettingsSlot, player);
-        }
-        void TearDown() override
-        {
-            for (int32_t id : objects)
-                if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    PrepDestroy(go);
-            for (int32_t id : meshes)
-                if (Object* mesh = FindRegisteredObject(id))
-                    DeleteEngineObject(mesh);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kPlayerSettingsSlot, nullptr);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(player);
-            DestroyJobSystem();
-            MeshRenderersFixture::TearDown();
-        }
-        GfxDevice* mesa = nullptr;
+        PrepMesaTest() { onMesa = true; }
     };
 
     TEST_F(PrepMesaTest, TransformFeedbackSkinningOfTheBodyMatchesTheCPUKernels)
