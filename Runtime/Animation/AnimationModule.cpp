@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/SkinMatrices.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -28,6 +29,13 @@ namespace jorvane
                 classes->sharedBetweenAnimatorsAttribute != nullptr && ScriptingClassHasAttribute(cache->klass, classes->sharedBetweenAnimatorsAttribute);
         }
     }
+
+    bool JorvaneAnimation::GetSkeletonBoneIndices(Animator& animator, const uint32_t* hashes, int count, void* out, bool sixteenBit)
+    {
+        return jorvane::GetSkeletonBoneIndices(animator, hashes, count, out, sixteenBit);
+    }
+
+    JobFence& JorvaneAnimation::GetSkinningFence(Animator& animator) { return jorvane::GetSkinningFence(animator); }
 
     void JorvaneAnimation::RegisterBindingHandler(const TypeRecord* type, int bindingKind, IAnimationBinding* handler)
     {
@@ -57,6 +65,8 @@ namespace jorvane
         if (s_Module != nullptr)
             return;
         s_Module = VELTO_NEW(JorvaneAnimation, kMemAnimation);
+        if (s_Module != nullptr)
+            s_Module->skinMatrices = &RunSkinMatrixJob;
         SetIAnimation(s_Module);
     }
 
@@ -65,6 +75,7 @@ namespace jorvane
         GetGlobalCallbacks().onScriptCacheBuilt.Unregister(&OnScriptCacheBuilt);
         if (s_Module != nullptr)
         {
+            s_Module->skinMatrices = nullptr;
             if (GetIAnimation() == s_Module)
                 SetIAnimation(nullptr);
             VELTO_DELETE(s_Module, kMemAnimation);

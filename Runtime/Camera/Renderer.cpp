@@ -768,6 +768,15 @@ void Renderer::ApplyTransformUpdate(const Matrix4x4f& matrix, uint32_t transform
         sceneBounds[m_SceneHandle] = m_RendererData.worldBounds;
 }
 
+bool Renderer::StorePreviousMatrixOnce(int frameNumber, const Matrix4x4f& saved)
+{
+    if (m_LastTransformUpdateFrame == frameNumber)
+        return false;
+    m_RendererData.previousWorldMatrix = m_LastTransformUpdateFrame == -1 ? m_RendererData.worldMatrix : saved;
+    m_LastTransformUpdateFrame = frameNumber;
+    return true;
+}
+
 namespace
 {
     void OnRendererLayersChanged(Component* receiver, int, MessageData&) { static_cast<Renderer*>(receiver)->OnLayersChanged(); }

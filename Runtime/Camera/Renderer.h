@@ -136,6 +136,9 @@ public:
     // one (at the first update both take the new matrix); the world bounds follow the local bounds,
     // also into the scene's bounds array when one is given and the renderer is in the scene.
     void ApplyTransformUpdate(const Matrix4x4f& matrix, uint32_t transformType, int frameNumber, AABB* sceneBounds);
+    // Once per frame: the previous-frame matrix becomes the saved one (the current one at the first
+    // update after joining the scene) and the frame is recorded. False when the frame had it already.
+    bool StorePreviousMatrixOnce(int frameNumber, const Matrix4x4f& saved);
 
     // SceneRenderer
     int GetSceneLayer() const override { return GetLayer(); }

@@ -140,7 +140,12 @@ struct GraphicsFeatureCaps
     bool hasStencilInDepthTexture = false;
     bool hasShadowCompare = false;
     bool isDesktopFlag = false;
+    // The device skins meshes itself (transform feedback on OpenGL ES): skinned renderers may skip
+    // the CPU skinning jobs.
     bool hasGPUSkinning = false;
+    // Skinning by the built-in compute kernel ("internalskinning.compute") is enabled; it takes
+    // effect only together with compute-shader support (GraphicsCaps::UsesComputeSkinning).
+    bool hasComputeSkinning = false;
     bool isES2 = false;
     int32_t copyTextureSupport = 0;
     int32_t stereoMode = 0;

@@ -588,7 +588,8 @@ public:
 
     // Immediate mode for engine callers that draw without a material pass (skipPassCheck true).
     void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask, bool skipPassCheck);
-    // Issues a geometry-job handle (low 24 bits: the job's table index); EndGeometryJob frees it.
+    // Issues a geometry-job handle (low 24 bits: the job's table index, never 0, so 0 can stand for no
+    // job); EndGeometryJob frees it.
     GeometryJobHandle CreateGeometryJobHandle();
     bool IsGeometryJobHandleValid(GeometryJobHandle handle) const;
     // The shared quad index buffer for n quads: 16-bit up to 16384 quads, else 32-bit (null without

@@ -91,6 +91,12 @@ namespace
 GeometryJobHandle GfxDevice::CreateGeometryJobHandle()
 {
     SharedContainers& c = *m_Containers;
+    // Slot 0 is reserved: callers keep handle 0 as "no job".
+    if (c.handleInUse.empty())
+    {
+        c.handleInUse.push_back(0);
+        c.handleGeneration.push_back(0);
+    }
     uint32_t index;
     if (!c.freeGeometryJobHandles.empty())
     {

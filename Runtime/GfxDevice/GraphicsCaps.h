@@ -140,6 +140,9 @@ struct GraphicsCaps
     void FinishInitialization();
     // Empties the five strings, releasing their memory.
     void ClearStrings();
+    // Compute skinning enabled and compute shaders supported: meshes skin with the compute kernel and
+    // their skinned streams take raw access.
+    bool UsesComputeSkinning() const { return features.hasComputeSkinning && (shaderCaps & kShaderCapsCompute) != 0; }
     // The shader level (tenths of a shader model) of the shader capability bits.
     int GetShaderLevel() const;
 

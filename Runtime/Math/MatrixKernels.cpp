@@ -1,5 +1,7 @@
 #include "Runtime/Math/MatrixKernels.h"
 
+#include "Runtime/Math/SkinVertexMath.h"
+
 #include <cstring>
 #include <utility>
 
@@ -147,74 +149,31 @@ namespace
         } while (begin < end);
     }
 
-    // Position with the translation added last.
-    inline void SkinPoint(const Columns& m, const float* p, float* out)
+    // Every vertex but the last straight from the buffers; the last one through scratch copies, so
+    // that no 16-byte access reaches past either buffer.
+    template<int Bones, int Channels>
+    void SkinPacked(const Matrix4x4f* pose, const uint8_t* begin, const uint8_t* end, const void* influences, uint8_t* out)
     {
-        for (int r = 0; r < 3; ++r)
-        {
-            float v = m.c[0][r] * p[0];
-            v += m.c[1][r] * p[1];
-            v += m.c[2][r] * p[2];
-            out[r] = v + m.c[3][r];
-        }
+        constexpr size_t stride = Channels == 0 ? 12 : Channels == 1 ? 24 : 40;
+        const size_t count = size_t(end - begin) / stride;
+        if (count == 0)
+            return;
+        const uint8_t* weights = static_cast<const uint8_t*>(influences);
+        skinmath::SkinRange<Bones, Channels, true>(pose, begin, stride, weights, out, stride, 12, 24, count - 1);
+        alignas(16) uint8_t source[stride + 16] = {};
+        alignas(16) uint8_t skinned[stride + 16];
+        const size_t last = count - 1;
+        std::memcpy(source, begin + last * stride, stride);
+        skinmath::SkinRange<Bones, Channels, true>(pose, source, stride, weights + last * skinmath::InfluenceBytes<Bones>(), skinned, stride, 12, 24, 1);
+        std::memcpy(out + last * stride, skinned, stride);
     }
 
-    template<int Attributes>
-    inline void SkinOne(const Columns& m, const uint8_t* in, uint8_t* out)
+    template<int Bones>
+    SkinPackedFunction SkinPackedForChannels(bool hasNormals, bool hasTangents)
     {
-        float p[4], r[4];
-        Load3(in, p);
-        SkinPoint(m, p, r);
-        Store(out, r, 3);
-        if constexpr (Attributes >= 1)
-        {
-            Load3(in + 12, p);
-            Direction(m, p, r);
-            Store(out + 12, r, 3);
-        }
-        if constexpr (Attributes >= 2)
-        {
-            std::memcpy(p, in + 24, 16);
-            Direction(m, p, r);
-            r[3] = p[3];
-            Store(out + 24, r, 4);
-        }
-    }
-
-    inline void Blend(Columns& into, const Matrix4x4f& bone, float weight, bool first)
-    {
-        for (int i = 0; i < 16; ++i)
-        {
-            const float v = bone.m_Data[i] * weight;
-            float& e = into.c[i / 4][i % 4];
-            e = first ? v : e + v;
-        }
-    }
-
-    template<int Attributes, class Influence, class BlendFunction>
-    void Skin(const uint8_t* begin, const uint8_t* end, const Influence* influences, uint8_t* out, BlendFunction blend)
-    {
-        constexpr size_t bytes = AttributeBytes(Attributes);
-        do
-        {
-            Columns m;
-            blend(m, *influences++);
-            SkinOne<Attributes>(m, begin, out);
-            begin += bytes;
-            out += bytes;
-        } while (begin < end);
-    }
-
-    template<class Influence, class BlendFunction>
-    void SkinByAttributes(VertexStreamAttributes attributes, const uint8_t* begin, const uint8_t* end, const Influence* influences,
-                          uint8_t* out, BlendFunction blend)
-    {
-        switch (attributes)
-        {
-            case kStreamPosition: Skin<0>(begin, end, influences, out, blend); break;
-            case kStreamPositionNormal: Skin<1>(begin, end, influences, out, blend); break;
-            case kStreamPositionNormalTangent: Skin<2>(begin, end, influences, out, blend); break;
-        }
+        if (!hasNormals)
+            return hasTangents ? nullptr : &SkinPacked<Bones, 0>;
+        return hasTangents ? &SkinPacked<Bones, 2> : &SkinPacked<Bones, 1>;
     }
 }
 
@@ -263,27 +222,13 @@ void TransformSpriteVertices(VertexStreamAttributes attributes, const uint8_t* b
     }
 }
 
-void SkinVertices1Bone(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
-                       const int32_t* influences, uint8_t* out)
+SkinPackedFunction GetSkinPackedFunction(int bonesPerVertex, bool hasNormals, bool hasTangents)
 {
-    SkinByAttributes(attributes, begin, end, influences, out,
-                     [bones](Columns& m, int32_t bone) { std::memcpy(m.c, bones[bone].m_Data, sizeof(m.c)); });
-}
-
-void SkinVertices2Bones(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
-                        const BoneWeights2* influences, uint8_t* out)
-{
-    SkinByAttributes(attributes, begin, end, influences, out, [bones](Columns& m, const BoneWeights2& w) {
-        Blend(m, bones[w.boneIndex[0]], w.weight[0], true);
-        Blend(m, bones[w.boneIndex[1]], w.weight[1], false);
-    });
-}
-
-void SkinVertices4Bones(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
-                        const BoneWeights4* influences, uint8_t* out)
-{
-    SkinByAttributes(attributes, begin, end, influences, out, [bones](Columns& m, const BoneWeights4& w) {
-        for (int k = 0; k < 4; ++k)
-            Blend(m, bones[w.boneIndex[k]], w.weight[k], k == 0);
-    });
+    switch (bonesPerVertex)
+    {
+        case 1: return SkinPackedForChannels<1>(hasNormals, hasTangents);
+        case 2: return SkinPackedForChannels<2>(hasNormals, hasTangents);
+        case 4: return SkinPackedForChannels<4>(hasNormals, hasTangents);
+        default: return nullptr;
+    }
 }

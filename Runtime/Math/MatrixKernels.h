@@ -37,22 +37,15 @@ TransformVertexStreamFunction GetTransformVertexStreamFunction(VertexStreamAttri
 void TransformSpriteVertices(VertexStreamAttributes attributes, const uint8_t* begin, const uint8_t* end, const Matrix4x4f& matrix,
                              uint8_t* out, uint32_t color);
 
-struct BoneWeights2
-{
-    float weight[2];
-    int32_t boneIndex[2];
-};
-struct BoneWeights4
-{
-    float weight[4];
-    int32_t boneIndex[4];
-};
-
-// Skinning of a packed stream (12, 24 or 40 bytes per vertex) into the same layout. The weights are
-// used as they are; the bone indices are trusted to be below the number of matrices.
-void SkinVertices1Bone(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
-                       const int32_t* influences, uint8_t* out);
-void SkinVertices2Bones(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
-                        const BoneWeights2* influences, uint8_t* out);
-void SkinVertices4Bones(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
-                        const BoneWeights4* influences, uint8_t* out);
+// The packed skinning routines: stream 0 packed as position (12 bytes), normal (12) and tangent
+// (16), stride 12, 24 or 40 by the channel set, skinned from begin to end (at least one vertex) into
+// the same layout at out. The influences hold, per vertex, the bone index (1 bone: a signed 32-bit
+// index), or the weights then the indices (2 bones: 2 floats, 2 indices; 4 bones: 4 floats, 4
+// indices). The weights are used as they are and the indices are trusted to be below the number of
+// matrices. Nothing is read or written past either buffer's last vertex.
+typedef void (*SkinPackedFunction)(const Matrix4x4f* pose, const uint8_t* begin, const uint8_t* end, const void* influences, uint8_t* out);
+// The routine for 1, 2 or 4 bones per vertex and the channel set; null for another bone count and
+// for tangents without normals.
+SkinPackedFunction GetSkinPackedFunction(int bonesPerVertex, bool hasNormals, bool hasTangents);
+// The stride of the packed layout of the channel set.
+inline constexpr size_t SkinPackedStride(bool hasNormals, bool hasTangents) { return hasTangents ? 40 : hasNormals ? 24 : 12; }

@@ -1,5 +1,8 @@
 #include "Runtime/Misc/AnimationModuleInterface.h"
 
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+
 void IAnimationBinding::SetPPtrValue(const BoundCurve&, int32_t) const {}
 
 int32_t IAnimationBinding::GetPPtrValue(const BoundCurve&) const { return 0; }
@@ -16,4 +19,18 @@ void IAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** e
 {
     if (evaluator != nullptr)
         *evaluator = nullptr;
+}
+
+bool IAnimation::GetSkeletonBoneIndices(Animator&, const uint32_t*, int, void*, bool) { return false; }
+
+JobFence& IAnimation::GetSkinningFence(Animator&)
+{
+    static JobFence s_NoModuleFence;
+    return s_NoModuleFence;
+}
+
+AnimatorSkinMatrices GetAnimatorSkinMatrices()
+{
+    IAnimation* module = GetIAnimation();
+    return module != nullptr ? module->skinMatrices : nullptr;
 }

@@ -6,7 +6,10 @@
 
 #include "Runtime/Utilities/CoreString.h"
 
+class Animator;
 class Object;
+struct JobFence;
+struct SkinMatrixJobData;
 struct TypeRecord;
 class IAnimationBinding;
 
@@ -78,10 +81,23 @@ public:
 struct AnimatedPropertyCurveList;
 namespace managed { struct Class; }
 
+// The skin-matrix function of the animation module: for the job's Animator it evaluates the current
+// skeleton pose and writes one matrix per bone into the job's output (the bone's skeleton node
+// relative to the root's, times the bind pose; raw: the node's pose unchanged). A self-owned job is
+// freed after it ran. Runs on job threads.
+typedef void (*AnimatorSkinMatrices)(SkinMatrixJobData& job);
+
 class IAnimation
 {
 public:
     virtual ~IAnimation() = default;
+    // Maps each bone name hash to the skeleton index of the animator's avatar, written as 16-bit (or
+    // 32-bit) indices into `out`. False when the animator has no skeleton (its bones are Transforms) or
+    // a hash is missing from it. Without a module: false.
+    [[nodiscard]] virtual bool GetSkeletonBoneIndices(Animator& animator, const uint32_t* hashes, int count, void* out, bool sixteenBit);
+    // The fence of the animator's evaluation job; callers may replace it with a fence of their own that
+    // the animator waits on before it evaluates again. Without a module: a process-wide empty fence.
+    virtual JobFence& GetSkinningFence(Animator& animator);
     // Registers the handler (a binding object or a generic property table) for the class under the
     // binding kind (0 to 35); the cache asks handlers in registration order.
     virtual void RegisterBindingHandler(const TypeRecord* type, int bindingKind, IAnimationBinding* handler) = 0;
@@ -93,4 +109,12 @@ public:
     virtual IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, managed::Class* managedClass);
     // Frees the evaluator the module made and sets the pointer to null; null is accepted.
     virtual void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator);
+
+    // The skin-matrix function: set by the module at its start-up, cleared at its shutdown; null
+    // while none is installed.
+    AnimatorSkinMatrices skinMatrices = nullptr;
 };
+
+// The installed skin-matrix function of the interface in the animation slot (GetIAnimation), or null
+// without a module or while none is installed.
+AnimatorSkinMatrices GetAnimatorSkinMatrices();

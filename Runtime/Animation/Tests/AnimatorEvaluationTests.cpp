@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Animation/AnimationServices.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/AvatarRuntime.h"
+#include "Runtime/Animation/SkinMatrices.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
@@ -388,6 +392,39 @@ namespace
         Frame(0.2f, true, false);
         EXPECT_EQ(1u, PassesLog().size()) << "not again";
         EXPECT_TRUE(animator->animationEvents.empty());
+    }
+
+    // Set by a skinning job once it finished reading the pose; a clip event of the first pass reports
+    // whether it had.
+    std::atomic<bool>& PassesSkinningDone()
+    {
+        static std::atomic<bool> done{false};
+        return done;
+    }
+    void PassesSlowSkinning(void*)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PassesSkinningDone() = true;
+    }
+    void PassesDeliverAfterSkinning(AnimationEvent& event, Object*, void*, void*, void*)
+    {
+        PassesLog().push_back(std::string(event.functionName.c_str()) + (PassesSkinningDone() ? " after skinning" : " during skinning"));
+    }
+
+    // A skinned mesh reads the Animator's pose in a job whose fence it leaves in the Animator's
+    // skinning fence: the next first pass waits for it before it changes the pose.
+    TEST_F(PassesFixture, TheFirstPassWaitsForTheSkinningFence)
+    {
+        AnimationServices deliver = GetAnimationServices();
+        deliver.deliverAnimationEvent = &PassesDeliverAfterSkinning;
+        PassesScopedAnimationServices scoped(deliver);
+        Bind(Clip(0.0f, 1.0f, false, {{0.15f, "OnSecondFrame"}}));
+        Frame(0.1f, true, false);
+        PassesSkinningDone() = false;
+        ScheduleJob(GetSkinningFence(*animator), &PassesSlowSkinning, nullptr);
+        Frame(0.1f, true, false);
+        EXPECT_EQ(std::vector<std::string>{"OnSecondFrame after skinning"}, PassesLog());
+        EXPECT_TRUE(animator->skinningFence.IsEmpty()) << "waited and cleared";
     }
 
     // A completely culled Animator whose renderer becomes visible is brought up to date at once,

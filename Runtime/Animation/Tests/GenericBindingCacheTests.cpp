@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/Kernels/HumanCurveSlots.h"
+#include "Runtime/Animation/SkinMatrices.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Misc/GenericPropertyBinding.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -276,14 +277,16 @@ namespace
         DestroyGenericBindingCache();
     }
 
-    // The module's start-up publishes its interface over a new cache; registrations through it reach
-    // the cache; its shutdown clears the slot and destroys both.
+    // The module's start-up publishes its interface (with the skin-matrix hook) over a new cache;
+    // registrations through it reach the cache; its shutdown clears the slot and the hook and destroys
+    // both.
     TEST(AnimationModule, TheStartPublishesTheInterfaceOverTheCacheAndTheShutdownClearsBoth)
     {
         StartAnimationModule();
         ASSERT_NE(nullptr, GetJorvaneAnimation());
         ASSERT_EQ(static_cast<IAnimation*>(GetJorvaneAnimation()), GetIAnimation());
         ASSERT_NE(nullptr, GetGenericBindingCache());
+        EXPECT_EQ(&RunSkinMatrixJob, GetAnimatorSkinMatrices()) << "the skin-matrix hook comes with the interface";
         GenericPropertyBinding table;
         GetIAnimation()->RegisterBindingHandler(TYPEOF(MeshFilter), 25, &table);
         EXPECT_EQ(&table, GetGenericBindingCache()->GetHandler(25));
@@ -291,6 +294,7 @@ namespace
         EXPECT_EQ(nullptr, GetGenericBindingCache()->GetHandler(25));
         ShutdownAnimationModule();
         EXPECT_EQ(nullptr, GetIAnimation());
+        EXPECT_EQ(nullptr, GetAnimatorSkinMatrices());
         EXPECT_EQ(nullptr, GetJorvaneAnimation());
         EXPECT_EQ(nullptr, GetGenericBindingCache());
     }

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -47,6 +48,7 @@ protected:
         ProvideRendererClassImplementation();
         ProvideLODGroupClassImplementation();
         ProvideMeshRendererClassImplementation();
+        ProvideSkinnedMeshRendererClassImplementation();
     }
 };
 VELTO_TEST_ENVIRONMENT(MeshCallEnvironment);

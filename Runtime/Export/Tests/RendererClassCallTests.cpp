@@ -1,5 +1,7 @@
-// The managed LOD group and sorting layer over the engine's calls: a group's levels as scripts read
-// them, and a sorting layer's order from its id.
+// The managed LOD group, skinned mesh renderer and sorting layer over the engine's calls: a group's
+// levels as scripts read them, the skinned renderer's seven calls, and a sorting layer's order from
+// its id.
+#include <functional>
 #include <vector>
 
 #include "ManagedApi/CoreModule/RendererClassesApi.h"
@@ -8,8 +10,12 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 
@@ -96,6 +102,67 @@ TEST_F(RendererClassCallTest, GetLODsGivesEachLevelItsValuesAndRenderersWithNull
     DeleteEngineObject(group);
     DeleteEngineObject(kept);
     EXPECT_EQ("System.NullReferenceException", CatchManaged([&] { (void)ve::LODGroup_GetLODs(managedGroup); }).className);
+}
+
+TEST_F(RendererClassCallTest, TheSkinnedMeshRendererCallsReachTheRendererAndRefuseADestroyedOne)
+{
+    GameObject* body = NewGameObject("Body");
+    GameObject* bone = NewChild("Bone", body);
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(body->CreateAndAddComponent(TYPEOF(SkinnedMeshRenderer)));
+    ASSERT_NE(nullptr, renderer);
+    Mesh* mesh = CreateObjectOfType<Mesh>();
+    auto* script = Wrap<ve::SkinnedMeshRenderer>(renderer);
+    managed::Class* transformClass = managed::ClassOf<ve::Transform>();
+
+    ve::SkinnedMeshRenderer_set_updateWhenOffscreen(script, true);
+    EXPECT_TRUE(renderer->GetUpdateWhenOffscreen());
+    EXPECT_TRUE(ve::SkinnedMeshRenderer_get_updateWhenOffscreen(script));
+
+    // Bones: null elements and bones that are gone give id 0 and null.
+    managed::Array* bones = managed::ArrayNew(transformClass, 3);
+    managed::ArraySetRef(bones, 0, TransformOf(bone));
+    managed::ArraySetRef(bones, 2, TransformOf(body));
+    ve::SkinnedMeshRenderer_set_bones(script, bones);
+    ASSERT_EQ(3u, renderer->GetBones().size());
+    EXPECT_EQ(bone->QueryComponent<Transform>()->GetInstanceID(), renderer->GetBones()[0]);
+    EXPECT_EQ(0, renderer->GetBones()[1]);
+    managed::Array* read = ve::SkinnedMeshRenderer_get_bones(script);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(managed::ArrayClassOf(transformClass, 1), managed::ObjectGetClass(read));
+    ASSERT_EQ(3u, managed::ArrayGetLength(read));
+    EXPECT_EQ(static_cast<managed::Object*>(TransformOf(bone)), managed::ArrayGetRef(read, 0));
+    EXPECT_EQ(nullptr, managed::ArrayGetRef(read, 1));
+    ve::SkinnedMeshRenderer_set_bones(script, nullptr);
+    EXPECT_TRUE(renderer->GetBones().empty()) << "a null array gives an empty list";
+
+    ve::SkinnedMeshRenderer_set_sharedMesh(script, Wrap<ve::Mesh>(mesh));
+    EXPECT_EQ(mesh, renderer->GetMesh());
+    EXPECT_EQ(Wrap<ve::Mesh>(mesh), ve::SkinnedMeshRenderer_get_sharedMesh(script));
+    ve::SkinnedMeshRenderer_set_sharedMesh(script, nullptr);
+    EXPECT_EQ(nullptr, renderer->GetMesh());
+    EXPECT_EQ(nullptr, ve::SkinnedMeshRenderer_get_sharedMesh(script));
+
+    ve::Bounds bounds{};
+    bounds.center.y = 2;
+    bounds.extents.x = 3;
+    ve::SkinnedMeshRenderer_SetLocalAABB(script, bounds);
+    EXPECT_EQ(2.0f, renderer->GetStoredAABB().m_Center.y);
+    EXPECT_EQ(3.0f, renderer->GetStoredAABB().m_Extent.x);
+    EXPECT_FALSE(renderer->GetDirtyAABB());
+
+    EXPECT_TRUE(DestroyObjectChecked(body, false));
+    DeleteEngineObject(mesh);
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"get_updateWhenOffscreen", [&] { (void)ve::SkinnedMeshRenderer_get_updateWhenOffscreen(script); }},
+        {"set_updateWhenOffscreen", [&] { ve::SkinnedMeshRenderer_set_updateWhenOffscreen(script, false); }},
+        {"get_bones", [&] { (void)ve::SkinnedMeshRenderer_get_bones(script); }},
+        {"set_bones", [&] { ve::SkinnedMeshRenderer_set_bones(script, nullptr); }},
+        {"get_sharedMesh", [&] { (void)ve::SkinnedMeshRenderer_get_sharedMesh(script); }},
+        {"set_sharedMesh", [&] { ve::SkinnedMeshRenderer_set_sharedMesh(script, nullptr); }},
+        {"SetLocalAABB_Injected", [&] { ve::SkinnedMeshRenderer_SetLocalAABB(script, bounds); }},
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ("System.NullReferenceException", CatchManaged(call.second).className) << call.first;
 }
 
 TEST_F(RendererClassCallTest, ASortingLayersValueCountsFromTheDefaultLayer)

@@ -541,7 +541,10 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     f.hasStencilInDepthTexture = f.hasNativeDepthTexture && !g.noDepthCubemap && g.hasPackedDepthStencil;
     f.hasShadowCompare = f.hasShadowSamplers;
     f.isDesktopFlag = desktop;
+    // No GPU skinning: skinned meshes are skinned by the CPU geometry jobs. Compute skinning stays off
+    // while the build carries no skinning compute kernel.
     f.hasGPUSkinning = false;
+    f.hasComputeSkinning = false;
     f.isES2 = es2;
     f.copyTextureSupport = level == 4 || (level >= 10 && level <= 12) || (x && (has("GL_ARB_copy_image") || has("GL_OES_copy_image") || has("GL_EXT_copy_image"))) ? 31 : 0;
     f.stereoMode = es ? (g.hasOVRMultiview ? 3 : 0) : 1;

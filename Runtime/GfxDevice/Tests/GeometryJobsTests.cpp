@@ -110,6 +110,7 @@ namespace
         GfxBuffer* vertices = MakeBuffer(device, 64);
         GfxBuffer* indices = MakeBuffer(device, 32);
         const GeometryJobHandle handle = device.CreateGeometryJobHandle();
+        EXPECT_NE(0u, handle) << "the first handle is not 0, which its holders keep for no job";
         GeometryJobData output;
         GeometryJobInstruction instruction;
         instruction.handle = handle;

@@ -519,6 +519,7 @@ void Mesh::ClearSkinningCaches()
     m_SharedData->m_TwoBoneWeights.clear_dealloc();
     m_SharedData->m_OneBoneIndices.clear_dealloc();
     m_HighestBoneIndex = -1;
+    ReleaseSkinBuffers();
 }
 
 namespace

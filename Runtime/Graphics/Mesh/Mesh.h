@@ -205,6 +205,13 @@ public:
     void ValidateVertexFormats();
     // Moves to a fresh buffers record when render nodes still hold the current one.
     void UnshareMeshBuffers();
+    // The device copy of the bone weights for 1, 2 or 4 bones per vertex (GetBoneWeights' forms, 4, 16
+    // or 32 bytes a vertex), made on first request; null without bone weights, for another count, or
+    // when the mesh's buffers cannot be drawn. Dropped when the vertices are uploaded again or the
+    // skinning caches are cleared.
+    GfxBuffer* GetSkinBuffer(int bonesPerVertex);
+    // Deletes the skin buffers through the device.
+    void ReleaseSkinBuffers();
 
     // ---- Vertices ----
     const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
@@ -348,6 +355,8 @@ private:
 
     SharedMeshData* m_SharedData;
     MeshBuffers* m_Buffers;
+    // The skin buffers for four, two and one bone per vertex.
+    GfxBuffer* m_SkinBuffers[3] = {nullptr, nullptr, nullptr};
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;
     bool m_KeepVertices = false;

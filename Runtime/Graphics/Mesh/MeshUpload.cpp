@@ -117,7 +117,8 @@ namespace
         return appended;
     }
 
-    bool UsesGPUSkinning() { return GetGraphicsCaps().features.hasGPUSkinning; }
+    // Compute skinning reads and writes the skinned streams and the skin buffers with raw access.
+    bool UsesComputeSkinning() { return GetGraphicsCaps().UsesComputeSkinning(); }
 }
 
 bool Mesh::BuildTriangleListIndices(dynamic_array<uint8_t>& out)
@@ -156,8 +157,52 @@ bool Mesh::BuildTriangleListIndices(dynamic_array<uint8_t>& out)
     return true;
 }
 
+void Mesh::ReleaseSkinBuffers()
+{
+    // Without a device (it went first) the buffers went with it.
+    GfxDevice* device = GetGfxDevicePointer();
+    for (GfxBuffer*& buffer : m_SkinBuffers)
+    {
+        if (buffer != nullptr && device != nullptr)
+            device->DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
+GfxBuffer* Mesh::GetSkinBuffer(int bonesPerVertex)
+{
+    const int slot = bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : bonesPerVertex == 1 ? 2 : -1;
+    if (slot < 0)
+        return nullptr;
+    const void* weights = GetBoneWeights(bonesPerVertex);
+    if (weights == nullptr)
+        return nullptr;
+    // Uploads pending geometry first (which drops stale skin buffers); indices that did not reach the
+    // device mean the mesh cannot be drawn.
+    MeshDrawBuffers buffers;
+    const bool drawable = GetMeshBuffers(buffers, GetAvailableChannels());
+    if ((!drawable || buffers.indexBuffer == nullptr) && !m_SharedData->m_IndexBuffer.empty())
+        return nullptr;
+    if (m_SkinBuffers[slot] != nullptr)
+        return m_SkinBuffers[slot];
+
+    GfxBufferDesc desc;
+    desc.stride = bonesPerVertex == 4 ? 32 : bonesPerVertex == 2 ? 16 : 4;
+    desc.size = (size_t)desc.stride * GetVertexCount();
+    desc.target = kGfxBufferTargetVertex;
+    desc.usage = 0;
+    if (UsesComputeSkinning())
+    {
+        desc.target = kGfxBufferTargetStructured;
+        desc.computeBufferID = GetRealGfxDevice().CreateComputeBufferID();
+    }
+    m_SkinBuffers[slot] = GetGfxDevice().CreateBuffer(desc, weights, 0);
+    return m_SkinBuffers[slot];
+}
+
 void Mesh::ReleaseMeshBuffers()
 {
+    ReleaseSkinBuffers();
     if (m_Buffers == nullptr)
         return;
     if (GetGfxDevicePointer() != nullptr)
@@ -207,13 +252,14 @@ void Mesh::UploadBuffers()
 
     GfxDevice& device = GetGfxDevice();
     SharedMeshData* deviceReference = AcquireSharedMeshData();
-    const bool gpuSkinning = UsesGPUSkinning() && !m_SharedData->m_BoneWeights.empty();
+    const bool gpuSkinning = UsesComputeSkinning() && !m_SharedData->m_BoneWeights.empty();
     UnshareMeshBuffers();
     const int usage = (m_DirtyFlags & kMeshDynamicBuffers) != 0 ? 1 : 0;
 
     const VertexData& vertices = m_SharedData->m_VertexData;
     if ((m_DirtyFlags & kMeshVerticesDirty) != 0)
     {
+        ReleaseSkinBuffers();
         for (int stream = 0; stream < kMaxVertexStreams; ++stream)
         {
             const StreamInfo& info = vertices.GetStream(stream);
@@ -277,6 +323,7 @@ void Mesh::UploadBuffers()
     device.ReleaseSharedMeshData(deviceReference);
     deviceReference->Release();
     m_DirtyFlags = (uint8_t)(m_DirtyFlags & ~(kMeshVerticesDirty | kMeshIndicesDirty));
+    ReleaseSkinBuffers();
 }
 
 void Mesh::ValidateVertexFormats()

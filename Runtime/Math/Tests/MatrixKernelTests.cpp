@@ -161,9 +161,19 @@ TEST(MatrixKernels, SkinningBlendsBoneMatricesByTheirWeights)
     float vertices[20] = {1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1};  // two vertices, 40 bytes each
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(vertices);
 
-    const BoneWeights2 two[2] = {{{0.5f, 0.5f}, {0, 1}}, {{0.5f, 0.25f}, {0, 2}}};
+    struct Two
+    {
+        float weight[2];
+        int32_t boneIndex[2];
+    };
+    struct Four
+    {
+        float weight[4];
+        int32_t boneIndex[4];
+    };
+    const Two two[2] = {{{0.5f, 0.5f}, {0, 1}}, {{0.5f, 0.25f}, {0, 2}}};
     Output out(80);
-    SkinVertices2Bones(kStreamPositionNormalTangent, bones, begin, begin + 80, two, out.data.data());
+    GetSkinPackedFunction(2, true, true)(bones, begin, begin + 80, two, out.data.data());
     EXPECT_EQ(2.0f, out.F(0));   // 1 + (2 + 0) / 2
     EXPECT_EQ(3.0f, out.F(4));   // 1 + (0 + 4) / 2
     EXPECT_EQ(1.0f, out.F(8));
@@ -179,16 +189,20 @@ TEST(MatrixKernels, SkinningBlendsBoneMatricesByTheirWeights)
     Output positions(24);
     float packed[6] = {1, 1, 1, 5, 5, 5};
     const uint8_t* pb = reinterpret_cast<const uint8_t*>(packed);
-    SkinVertices1Bone(kStreamPosition, bones, pb, pb + 24, one, positions.data.data());
+    GetSkinPackedFunction(1, false, false)(bones, pb, pb + 24, one, positions.data.data());
     EXPECT_EQ(9.0f, positions.F(8));
     EXPECT_EQ(7.0f, positions.F(12));
     EXPECT_TRUE(positions.GuardIntact());
 
-    const BoneWeights4 four[1] = {{{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 0}}};
+    const Four four[1] = {{{0.25f, 0.25f, 0.25f, 0.25f}, {0, 1, 2, 0}}};
     Output normals(24);
-    SkinVertices4Bones(kStreamPositionNormal, bones, begin, begin + 24, four, normals.data.data());
+    GetSkinPackedFunction(4, true, false)(bones, begin, begin + 24, four, normals.data.data());
     EXPECT_EQ(2.0f, normals.F(0));  // 1 + (2 + 0 + 0 + 2) / 4
     EXPECT_EQ(2.0f, normals.F(4));
     EXPECT_EQ(3.0f, normals.F(8));
     EXPECT_TRUE(normals.GuardIntact());
+
+    // Tangents without normals and other bone counts are declined.
+    EXPECT_EQ(nullptr, GetSkinPackedFunction(4, false, true));
+    EXPECT_EQ(nullptr, GetSkinPackedFunction(3, true, true));
 }

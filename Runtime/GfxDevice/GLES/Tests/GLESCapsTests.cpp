@@ -98,6 +98,7 @@ TEST(GLESCaps, LimitsAreClampedAndStringsKept)
     EXPECT_TRUE(caps.gles.isPowerVR);
     EXPECT_TRUE(caps.gles.clearOnDontCareLoad);
     EXPECT_FALSE(caps.features.hasGPUSkinning);
+    EXPECT_FALSE(caps.features.hasComputeSkinning);
     EXPECT_NE(gl.printed.find("Renderer: Some GPU\n"), std::string::npos);
     EXPECT_NE(gl.printed.find("GLES:     3\n"), std::string::npos);
     EXPECT_NE(gl.printed.find("glGetString(GL_EXTENSIONS) - failure"), std::string::npos);

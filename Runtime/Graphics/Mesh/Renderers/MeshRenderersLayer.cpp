@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Shaders/Material/MaterialsServices.h"
@@ -190,6 +191,7 @@ void ProvideMeshRendererClassImplementations()
     ProvideLODGroupClassImplementation();
     ProvideMeshFilterClassImplementation();
     ProvideMeshRendererClassImplementation();
+    ProvideSkinnedMeshRendererClassImplementation();
 }
 
 namespace

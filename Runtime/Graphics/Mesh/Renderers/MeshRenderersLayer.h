@@ -7,5 +7,5 @@ struct MaterialsServices;
 
 void FillMeshRenderersServices(CameraServices& camera, SettingsServices& settings, MaterialsServices& materials);
 void InstallMeshRenderersLayer();
-// The classes of the layer: LODGroup, MeshFilter and MeshRenderer.
+// The classes of the layer: LODGroup, MeshFilter, MeshRenderer and SkinnedMeshRenderer.
 void ProvideMeshRendererClassImplementations();

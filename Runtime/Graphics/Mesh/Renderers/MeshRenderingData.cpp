@@ -117,9 +117,10 @@ bool MeshRenderingData::GetStreams(uint32_t requiredChannels, MeshDrawBuffers& o
     return out.indexBuffer != nullptr || out.streamCount > 0;
 }
 
-bool MeshRenderingData::GetDrawBuffers(uint32_t requiredChannels, int subMeshIndex, MeshDrawBuffers& out, DrawBuffersRange& range) const
+bool MeshRenderingData::GetDrawBuffers(uint32_t requiredChannels, int subMeshIndex, MeshDrawBuffers& out, DrawBuffersRange& range,
+                                       bool motionVectors) const
 {
-    if (!GetStreams(requiredChannels, out, false))
+    if (!GetStreams(requiredChannels, out, motionVectors))
         return false;
     const dynamic_array<SubMesh>& subMeshes = sharedMesh->m_SubMeshes;
     if (subMeshes.empty())

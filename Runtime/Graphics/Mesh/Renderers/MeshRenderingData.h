@@ -31,8 +31,10 @@ struct MeshRenderingData
     // slots remain. True with an index buffer or a stream.
     [[nodiscard]] bool GetStreams(uint32_t requiredChannels, MeshDrawBuffers& out, bool motionVectors) const;
     // The streams and the range of one sub-mesh (past the last, or negative: the last); false when
-    // there is nothing to draw, a sub-mesh whose range leaves the mesh's data among them.
-    [[nodiscard]] bool GetDrawBuffers(uint32_t requiredChannels, int subMeshIndex, MeshDrawBuffers& out, DrawBuffersRange& range) const;
+    // there is nothing to draw, a sub-mesh whose range leaves the mesh's data among them. The streams
+    // are GetStreams' with the motion-vector flag.
+    [[nodiscard]] bool GetDrawBuffers(uint32_t requiredChannels, int subMeshIndex, MeshDrawBuffers& out, DrawBuffersRange& range,
+                                      bool motionVectors = false) const;
 };
 
 // The node callbacks of mesh nodes. The draw callback's extra argument points to the channel mask the

@@ -300,4 +300,85 @@ namespace
         EXPECT_EQ(nullptr, mesh.GetVertexData().GetDataPtr());
         InstallMeshServices(saved);
     }
+
+    // Two vertices on bones 0 and 1 (weights 0.25 and 0.5 on the first, so the two-bone form shows
+    // its renormalising).
+    void PrepSkinWeights(Mesh& mesh)
+    {
+        BoneWeights4 weights[4];
+        weights[0].weight[0] = 0.25f;
+        weights[0].weight[1] = 0.5f;
+        weights[0].boneIndex[1] = 1;
+        for (int v = 1; v < 4; ++v)
+            weights[v].weight[0] = 1.0f;
+        ASSERT_TRUE(mesh.SetBoneWeights(weights, 4));
+    }
+
+    TEST_F(MeshUploadTest, SkinBuffersAreBuiltOnFirstRequestAndDroppedAtReupload)
+    {
+        Mesh& unskinned = MeshWith(4, {0, 1, 2});
+        EXPECT_EQ(nullptr, unskinned.GetSkinBuffer(4)) << "no bone weights";
+
+        Mesh& mesh = MeshWith(4, {0, 1, 2});
+        PrepSkinWeights(mesh);
+        EXPECT_EQ(nullptr, mesh.GetSkinBuffer(3));
+        const size_t before = device.created.size();
+        GfxBuffer* four = mesh.GetSkinBuffer(4);
+        ASSERT_NE(nullptr, four);
+        ASSERT_EQ(before + 3, device.created.size()) << "the pending upload (vertices, indices), then the skin buffer";
+        const GfxBufferDesc& desc = device.created.back();
+        EXPECT_EQ(kGfxBufferTargetVertex, desc.target);
+        EXPECT_EQ(32, desc.stride);
+        EXPECT_EQ(4u * 32u, desc.size);
+        EXPECT_EQ(0, desc.usage);
+        EXPECT_EQ(0u, desc.computeBufferID.id);
+        EXPECT_EQ(0, std::memcmp(static_cast<BufferTestDevice::Buffer*>(four)->bytes.data(), mesh.GetSharedData().m_BoneWeights.data(), 128));
+        EXPECT_EQ(four, mesh.GetSkinBuffer(4)) << "cached";
+
+        GfxBuffer* two = mesh.GetSkinBuffer(2);
+        ASSERT_NE(nullptr, two);
+        EXPECT_EQ(16, device.created.back().stride);
+        float firstTwo[2];
+        std::memcpy(firstTwo, static_cast<BufferTestDevice::Buffer*>(two)->bytes.data(), 8);
+        EXPECT_FLOAT_EQ(1.0f / 3.0f, firstTwo[0]);
+        EXPECT_FLOAT_EQ(2.0f / 3.0f, firstTwo[1]);
+        ASSERT_NE(nullptr, mesh.GetSkinBuffer(1));
+        EXPECT_EQ(4, device.created.back().stride);
+
+        // New vertices: the next request uploads them, which drops all three.
+        const int deleted = device.deleted;
+        mesh.NotifyMeshModified(1u << kShaderChannelVertex, false);
+        ASSERT_NE(nullptr, mesh.GetSkinBuffer(4));
+        EXPECT_GE(device.deleted, deleted + 3);
+        EXPECT_EQ(32, device.created.back().stride);
+        // Cleared skinning caches drop them too.
+        const int deletedAgain = device.deleted;
+        mesh.ClearSkinningCaches();
+        EXPECT_EQ(deletedAgain + 1, device.deleted);
+    }
+
+    TEST_F(MeshUploadTest, ComputeSkinningGivesSkinnedStreamsAndSkinBuffersRawAccess)
+    {
+        GetGraphicsCaps().features.hasComputeSkinning = true;
+        GetGraphicsCaps().shaderCaps |= kShaderCapsCompute;
+        Mesh& mesh = MeshWith(4, {0, 1, 2});
+        PrepSkinWeights(mesh);
+        mesh.UploadMeshData(false);
+        ASSERT_GE(device.created.size(), 1u);
+        EXPECT_EQ(kGfxBufferTargetVertex | kGfxBufferTargetStructured, device.created[0].target);
+        EXPECT_NE(0u, device.created[0].computeBufferID.id);
+        ASSERT_NE(nullptr, mesh.GetSkinBuffer(4));
+        EXPECT_EQ(kGfxBufferTargetStructured, device.created.back().target);
+        EXPECT_NE(0u, device.created.back().computeBufferID.id);
+
+        // Compute skinning without compute shaders is not in use.
+        GetGraphicsCaps().shaderCaps &= ~kShaderCapsCompute;
+        Mesh& other = MeshWith(4, {0, 1, 2});
+        PrepSkinWeights(other);
+        const size_t first = device.created.size();
+        other.UploadMeshData(false);
+        ASSERT_GT(device.created.size(), first);
+        EXPECT_EQ(kGfxBufferTargetVertex, device.created[first].target);
+        EXPECT_EQ(0u, device.created[first].computeBufferID.id);
+    }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
@@ -39,7 +40,7 @@ namespace
         Renderer* NewRenderer(const char* name)
         {
             GameObject* go = NewGameObject(name);
-            Renderer* renderer = AddComponent<LODRendererDouble>(*go);
+            Renderer* renderer = AddComponent<SkinnedMeshRenderer>(*go);
             renderer->AwakeAfterLoad(kDefaultAwakeFromLoad);
             return renderer;
         }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
 
 namespace
@@ -69,8 +70,8 @@ namespace
 
     TEST_F(LightingSettingsTest, AssetRenderersAreNotCollected)
     {
-        Renderer* inScene = AddComponent<LODRendererDouble>(*NewGameObject("scene"));
-        Renderer* asset = AddComponent<LODRendererDouble>(*NewGameObject("asset"));
+        Renderer* inScene = AddComponent<SkinnedMeshRenderer>(*NewGameObject("scene"));
+        Renderer* asset = AddComponent<SkinnedMeshRenderer>(*NewGameObject("asset"));
         Object::SetPersistentFlag(asset, true);
         std::vector<Renderer*> renderers;
         CollectSceneRenderers(renderers);

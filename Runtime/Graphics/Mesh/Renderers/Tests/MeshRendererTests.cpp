@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -299,7 +300,7 @@ namespace
         Mesh& mesh = Quad();
         MeshFilter* filter = nullptr;
         MeshRenderer* renderer = NewRendered(&mesh, &filter);
-        AddComponent<LODRendererDouble>(renderer->GetGameObject());
+        AddComponent<SkinnedMeshRenderer>(renderer->GetGameObject());
         EXPECT_TRUE(renderer->GetMeshUserNode().IsInList());
         filter->WillDestroyComponent();
         EXPECT_EQ(0, renderer->GetSharedMeshID());
