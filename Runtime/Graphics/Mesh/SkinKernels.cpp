@@ -50,16 +50,20 @@ namespace
         }
     }
 
-    // The frame's deltas, or an empty range when the frame lies outside the blend-shape data.
+    // The frame's deltas with the weight clamped to 1, or nothing (a null shape) when the weight is
+    // off or the frame lies outside the blend-shape data.
     struct KernelsFrameDeltas
     {
         const BlendShapeVertex* begin = nullptr;
         const BlendShapeVertex* end = nullptr;
         const MeshBlendShape* shape = nullptr;
     };
-    KernelsFrameDeltas KernelsGetFrame(int frame, const BlendShapeData& data)
+    KernelsFrameDeltas KernelsGetFrame(int frame, const BlendShapeData& data, float& weight)
     {
         KernelsFrameDeltas deltas;
+        if (!(weight > kKernelsMinWeight))
+            return deltas;
+        weight = std::min(weight, 1.0f);
         if (frame < 0 || size_t(frame) >= data.shapes.size())
             return deltas;
         const MeshBlendShape& shape = data.shapes[frame];
@@ -141,10 +145,7 @@ void ApplyBlendShapes(const SkinRecord& record, void* dest)
 
 void ApplyBlendShapeFrame(int frame, const BlendShapeData& data, const SkinRecord& record, void* dest, float weight)
 {
-    if (!(weight > kKernelsMinWeight))
-        return;
-    weight = std::min(weight, 1.0f);
-    const KernelsFrameDeltas deltas = KernelsGetFrame(frame, data);
+    const KernelsFrameDeltas deltas = KernelsGetFrame(frame, data, weight);
     if (deltas.shape == nullptr)
         return;
     const bool normals = record.hasNormals && deltas.shape->hasNormals;
@@ -192,10 +193,7 @@ void ApplyBlendShapesToFourVertices(const SkinRecord& record, const uint32_t ver
 void ApplyBlendShapeFrameToFourVertices(int frame, const BlendShapeData& data, const SkinRecord& record, const uint32_t vertices[4],
                                         float* positions, float* normals, float weight)
 {
-    if (!(weight > kKernelsMinWeight))
-        return;
-    weight = std::min(weight, 1.0f);
-    const KernelsFrameDeltas deltas = KernelsGetFrame(frame, data);
+    const KernelsFrameDeltas deltas = KernelsGetFrame(frame, data, weight);
     if (deltas.shape == nullptr)
         return;
     const bool withNormals = record.hasNormals && deltas.shape->hasNormals && normals != nullptr;

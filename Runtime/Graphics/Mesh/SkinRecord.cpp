@@ -21,13 +21,13 @@ static_assert(offsetof(SkinRecord, mappedIndexSize) == offsetof(GeometryJobData,
 
 namespace
 {
-    constexpr size_t kRecordAlignment = 64;
+    constexpr size_t kSkinRecordAlignment = 64;
     // The record's share of the block: the matrices after it stay 64-byte aligned.
-    constexpr size_t kRecordBytes = (sizeof(SkinRecord) + kRecordAlignment - 1) / kRecordAlignment * kRecordAlignment;
+    constexpr size_t kSkinRecordBytes = (sizeof(SkinRecord) + kSkinRecordAlignment - 1) / kSkinRecordAlignment * kSkinRecordAlignment;
 
     // The stream is the packed layout of its channel set (position at 0, normal at 12, tangent at
     // 24, nothing else), which the packed routines assume.
-    bool RecordIsPacked(const SkinRecord& r)
+    bool SkinRecordIsPacked(const SkinRecord& r)
     {
         const int stride = (int)SkinPackedStride(r.hasNormals, r.hasTangents);
         return r.sourceStride == stride && r.destinationStride == stride && (!r.hasNormals || r.normalOffset == 12) &&
@@ -35,7 +35,7 @@ namespace
     }
 
     // Cloth only: the positions through the 3x3 part of the pose.
-    void RotatePositions(const Matrix4x4f& m, uint8_t* vertices, int count, int stride)
+    void SkinRecordRotatePositions(const Matrix4x4f& m, uint8_t* vertices, int count, int stride)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -54,14 +54,14 @@ SkinRecord* SkinRecord::Create(int boneCount, int blendChannelCount)
 {
     const size_t matrices = boneCount > 1 ? size_t(boneCount) : 1;
     const size_t weights = blendChannelCount > 0 ? size_t(blendChannelCount) : 0;
-    const size_t bytes = kRecordBytes + matrices * sizeof(Matrix4x4f) + weights * sizeof(float);
-    void* block = AllocateWithLabel(bytes, kRecordAlignment, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    const size_t bytes = kSkinRecordBytes + matrices * sizeof(Matrix4x4f) + weights * sizeof(float);
+    void* block = AllocateWithLabel(bytes, kSkinRecordAlignment, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
-    std::memset(block, 0, kRecordBytes);
+    std::memset(block, 0, kSkinRecordBytes);
     SkinRecord* record = new (block) SkinRecord();
-    uint8_t* pose = static_cast<uint8_t*>(block) + kRecordBytes;
-    if ((reinterpret_cast<uintptr_t>(pose) & (kRecordAlignment - 1)) != 0)
+    uint8_t* pose = static_cast<uint8_t*>(block) + kSkinRecordBytes;
+    if ((reinterpret_cast<uintptr_t>(pose) & (kSkinRecordAlignment - 1)) != 0)
         ErrorString("cachedPose should be 64-byte aligned");
     record->pose = reinterpret_cast<Matrix4x4f*>(pose);
     // Without bones the one matrix starts as the identity (only cloth fills it; preparation clears
@@ -97,7 +97,7 @@ void SkinRecord::Skin()
     {
         std::memcpy(destinationVertices, sourceVertices, bytes);
         if (pose != nullptr)
-            RotatePositions(*pose, static_cast<uint8_t*>(destinationVertices), vertexCount, destinationStride);
+            SkinRecordRotatePositions(*pose, static_cast<uint8_t*>(destinationVertices), vertexCount, destinationStride);
         return;
     }
 
@@ -118,7 +118,7 @@ void SkinRecord::Skin()
         source = shaped;
     }
 
-    const SkinPackedFunction packed = RecordIsPacked(*this) ? GetSkinPackedFunction(bonesPerVertex, hasNormals, hasTangents) : nullptr;
+    const SkinPackedFunction packed = SkinRecordIsPacked(*this) ? GetSkinPackedFunction(bonesPerVertex, hasNormals, hasTangents) : nullptr;
     if (packed != nullptr)
     {
         const uint8_t* begin = static_cast<const uint8_t*>(source);

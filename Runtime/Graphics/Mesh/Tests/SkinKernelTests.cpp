@@ -407,6 +407,50 @@ TEST(SkinKernels, BlendShapeFrameChannelsFollowTheMeshAndTheFrame)
     }
 }
 
+TEST(SkinKernels, BlendShapeDataOutsideItsArraysAddsNothing)
+{
+    // A channel whose frames run past the frame list, and a frame whose deltas run past the delta
+    // list, add nothing (the vertex copy stays as it is).
+    struct Case
+    {
+        const char* name;
+        int32_t frameIndex, frameCount;
+        uint32_t firstVertex, vertexCount;
+    };
+    const Case cases[] = {
+        {"frames past the list", 1, 1, 0, 1},
+        {"a negative first frame", -1, 1, 0, 1},
+        {"deltas past the list", 0, 1, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BlendShapeData data;
+        BlendShapeVertex delta;
+        delta.vertex = Vector3f(1, 1, 1);
+        data.vertices.push_back(delta);
+        MeshBlendShape shape;
+        shape.firstVertex = c.firstVertex;
+        shape.vertexCount = c.vertexCount;
+        data.shapes.push_back(shape);
+        data.fullWeights.push_back(100);
+        MeshBlendShapeChannel channel;
+        channel.frameIndex = c.frameIndex;
+        channel.frameCount = c.frameCount;
+        data.channels.push_back(channel);
+
+        KernelTestStream source(1, 12), destination(1, 12);
+        KernelTestRecord record(0, 1);
+        record.Stream(source, destination, false, 0, false, 0);
+        record->activeBlendShapeCount = 1;
+        record->blendWeights[0] = 100;
+        record->blendShapeData = &data;
+        ApplyBlendShapes(*record, destination.bytes.data());
+        EXPECT_EQ(0.0f, destination.F(0, 0));
+        EXPECT_TRUE(destination.GuardIntact());
+    }
+}
+
 TEST(SkinKernels, FourSampledVerticesTakeTheDeltasOfTheirIndices)
 {
     // Frame 0 lists vertices 2 and 5 (sorted), frame 1 vertex 5 only; full weights 50 and 100.
