@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -16,8 +20,16 @@
 #include "Runtime/Animation/ControllerConstant.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/SkeletonBinding.h"
+#include "Runtime/Animation/SkinMatrices.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinPreparation.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinRecord.h"
+#include "Runtime/Graphics/Mesh/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ComponentRules/GameObjectUtility.h"
 #include "Runtime/Misc/GenericPropertyBinding.h"
@@ -25,6 +37,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Testing/AnimationWriter/AnimationClipWriter.h"
 
 namespace
 {
@@ -36,6 +50,109 @@ namespace
             if (std::strcmp(object->GetName(), name) == 0)
                 return object;
         return nullptr;
+    }
+
+    // A constant clip of the "Body" renderer's blend-shape weight "Bulge" at 50.
+    jorvane::AnimationClip* BulgeClip()
+    {
+        auto* clip = CreateObjectOfType<jorvane::AnimationClip>();
+        clip->SetName("BulgeAtFifty");
+        animationwriter::MuscleClipDescription d;
+        d.constants = {50.0f};
+        d.binding.push_back(animationwriter::ValueEntry{0, jorvane::kFloatType, 0});
+        d.deltas = {jorvane::ValueDelta{50.0f, 50.0f}};
+        animationwriter::SetMuscleConstant(*clip, d);
+        const jorvane::GenericBinding weight = jorvane::CreateGenericBinding("Body", TYPEOF(SkinnedMeshRenderer), 0, "blendShape.Bulge", false);
+        EXPECT_EQ(20, weight.customType) << "the blend-shape handler takes the curve";
+        clip->GetBindingConstant().genericBindings.push_back(weight);
+        clip->AwakeAfterLoad(kDidLoadFromDisk);
+        return clip;
+    }
+
+    // The CPU-skinned positions of the renderer.
+    std::vector<Vector3f> SkinnedPositions(SkinnedMeshRenderer& renderer)
+    {
+        std::vector<Vector3f> positions;
+        SkinRecord* record = PrepareSkin(renderer, kSkinPrepareNoVertexBuffer | kSkinPrepareCPUOutput, nullptr);
+        if (record == nullptr)
+            return positions;
+        record->Skin();
+        const dynamic_array<uint8_t>& out = renderer.GetSkinState().cpuOutput;
+        const size_t stride = size_t(record->destinationStride);
+        for (size_t offset = 0; stride != 0 && offset + sizeof(Vector3f) <= out.size(); offset += stride)
+        {
+            Vector3f p;
+            std::memcpy(&p, out.data() + offset, sizeof(p));
+            positions.push_back(p);
+        }
+        SkinRecord::Release(record);
+        return positions;
+    }
+
+    // An Animator whose clip drives the weight of "Bulge" on the skinned cylinder "Body" below it (bones
+    // Bone0 to Bone2 at their bind places): the skinned vertices of the middle rings move out by the
+    // first frame's 0.05, the others stay.
+    void ExpectTheWeightClipMovesTheSkinnedVertices(WiredPlayer& player)
+    {
+        const char* const animatorComponents[] = {"Transform", "Animator"};
+        GameObject* rig = CreateGameObjectWithComponentsAndFlags("BulgeRig", true, 0, animatorComponents, 2);
+        const char* const bodyComponents[] = {"Transform", "SkinnedMeshRenderer"};
+        GameObject* body = CreateGameObjectWithComponentsAndFlags("Body", true, 0, bodyComponents, 2);
+        ASSERT_TRUE(rig != nullptr && body != nullptr);
+        Transform& rigTransform = *static_cast<Transform*>(rig->GetTransformComponent());
+        ASSERT_TRUE(SetParent(*static_cast<Transform*>(body->GetTransformComponent()), &rigTransform, 0));
+        dynamic_array<int32_t> bones(kMemTempAlloc);
+        Transform* parent = &rigTransform;
+        for (int i = 0; i < 3; ++i)
+        {
+            const std::string name = "Bone" + std::to_string(i);
+            const char* const boneComponents[] = {"Transform"};
+            GameObject* bone = CreateGameObjectWithComponentsAndFlags(name.c_str(), true, 0, boneComponents, 1);
+            ASSERT_NE(nullptr, bone);
+            Transform& boneTransform = *static_cast<Transform*>(bone->GetTransformComponent());
+            ASSERT_TRUE(SetParent(boneTransform, parent, 0));
+            boneTransform.SetLocalPosition(Vector3f(0.0f, i == 0 ? 0.0f : kSkinCylinderHeight / 3.0f, 0.0f));
+            bones.push_back(boneTransform.GetInstanceID());
+            parent = &boneTransform;
+        }
+        Mesh* mesh = CreateObjectOfType<Mesh>();
+        BuildSkinCylinderMesh(*mesh);
+        auto* renderer = body->QueryComponent<SkinnedMeshRenderer>();
+        ASSERT_NE(nullptr, renderer);
+        renderer->SetMesh(mesh);
+        renderer->SetBones(bones);
+        renderer->SetRootBoneID(bones[0]);
+        renderer->SetUpdateWhenOffscreen(true);
+        const std::vector<Vector3f> rest = SkinnedPositions(*renderer);
+        ASSERT_EQ(size_t(kSkinCylinderVertexCount), rest.size());
+
+        auto* animator = rig->QueryComponent<Animator>();
+        ASSERT_NE(nullptr, animator);
+        jorvane::AnimationClip* clip = BulgeClip();
+        PlayableGraph* graph = GetDirectorManager()->CreateGraph("BulgeGraph");
+        auto* playable = graph->CreatePlayable<AnimationClipPlayable>();
+        playable->SetClip(clip);
+        AnimationPlayableOutput* output = AnimationPlayableOutput::Create(*graph, "BulgeOutput");
+        output->SetTarget(animator);
+        ASSERT_TRUE(output->SetSourcePlayable(playable));
+        graph->Play();
+        for (int frame = 0; frame < 3; ++frame)
+            player.Controller().DisplayLink()->Fire();
+        EXPECT_EQ(50.0f, renderer->GetBlendShapeWeight(0)) << "the clip wrote the weight";
+
+        const std::vector<Vector3f> bulged = SkinnedPositions(*renderer);
+        ASSERT_EQ(rest.size(), bulged.size());
+        const int ring = kSkinCylinderSides + 1;
+        for (int v : {0, 5 * ring, 5 * ring + 7, 6 * ring + 3, 11 * ring})
+        {
+            const bool middle = v / ring == 5 || v / ring == 6;
+            EXPECT_NEAR(middle ? 0.05f : 0.0f, Magnitude(bulged[size_t(v)] - rest[size_t(v)]), 1e-4f) << "vertex " << v;
+        }
+
+        GetDirectorManager()->DestroyGraph(graph->GetHandle());
+        EXPECT_TRUE(DestroyObjectChecked(rig, false));
+        DeleteEngineObject(mesh);
+        DeleteEngineObject(clip);
     }
 }
 
@@ -94,6 +211,11 @@ TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndThe
     EXPECT_TRUE(registered(TYPEOF(MonoBehaviour), 24));
     EXPECT_TRUE(registered(TYPEOF(RectTransform), 28));
     EXPECT_TRUE(registered(TYPEOF(Light), 25));
+    EXPECT_TRUE(registered(TYPEOF(SkinnedMeshRenderer), 20)) << "blend-shape weights";
+    // Skinned meshes of optimized hierarchies take their matrices from the module's skin-matrix job,
+    // and the exposed bones find their root bones through the renderers' meshes.
+    EXPECT_EQ(&jorvane::RunSkinMatrixJob, GetAnimatorSkinMatrices());
+    EXPECT_NE(nullptr, GetAnimationServices().rootBoneNameHash);
     EXPECT_EQ(static_cast<const IAnimationBinding*>(GetLightAnimationBinding()), cache.GetHandler(25));
 
     // The sample's light and quad animate through their handlers.
@@ -135,6 +257,8 @@ TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndThe
     EXPECT_EQ(120.0f, rect->GetSizeDelta().x);
     EXPECT_EQ(120.0f, jorvane::GetBoundFloatValue(bound));
     EXPECT_TRUE(DestroyObjectChecked(panel, false));
+
+    ExpectTheWeightClipMovesTheSkinnedVertices(player);
 
     EXPECT_TRUE(player.Terminate());
 }

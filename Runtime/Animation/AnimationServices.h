@@ -56,7 +56,7 @@ struct AnimationServices
     // Filled by VeltoAnimation.
     void (*bindPPtrGeneric)(const jorvane::GenericBinding& binding, Transform& transform, BoundCurve& out) = nullptr;
     // The root bone name hash of the mesh of the game object's skinned mesh renderer, or 0. Null: 0.
-    // Waits for the skinned mesh module.
+    // Filled by VeltoPlayerStartup.
     uint32_t (*rootBoneNameHash)(GameObject& gameObject) = nullptr;
 };
 

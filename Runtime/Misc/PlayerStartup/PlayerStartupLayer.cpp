@@ -1,11 +1,15 @@
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
+#include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/Assets/AssetsServices.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Mono/MonoServices.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
@@ -38,6 +42,15 @@ namespace
             return false;
         return (sub.GetPass(passIndex)->m_LightingFlags & Prism::kPassLightingSoftVegetation) != 0;
     }
+
+    // The avatar binding of an optimized hierarchy places an exposed bone by the root bone of the mesh
+    // its skinned mesh renderer draws.
+    uint32_t SkinnedRootBoneNameHash(GameObject& gameObject)
+    {
+        const SkinnedMeshRenderer* renderer = gameObject.QueryComponent<SkinnedMeshRenderer>();
+        const Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
+        return mesh != nullptr ? mesh->GetRootBoneNameHash() : 0;
+    }
 }
 
 void InstallPlayerStartupLayer()
@@ -48,6 +61,10 @@ void InstallPlayerStartupLayer()
     camera.getSubShaderTag = &SubShaderTag;
     camera.passRequiresSoftVegetation = &PassRequiresSoftVegetation;
     InstallCameraServices(camera);
+
+    AnimationServices animation = GetAnimationServices();
+    animation.rootBoneNameHash = &SkinnedRootBoneNameHash;
+    InstallAnimationServices(animation);
 
     SettingsServices settings = GetSettingsServices();
     MonoServices mono = GetMonoServices();
