@@ -499,6 +499,8 @@ namespace
                     continue;
                 PassesSetLocalPose(*exposed.transform, xformInvMul(global->m_X[0], global->m_X[exposed.nodeIndex]), job.changeMask);
             }
+        // The pose and its elements are two blocks.
+        temporary.Deallocate(global->m_X.Get());
         temporary.Deallocate(global);
         set.memory->m_SkeletonPoseOutputReady = true;
     }

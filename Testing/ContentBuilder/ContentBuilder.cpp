@@ -874,7 +874,8 @@ namespace contentbuilder
         CharacterSample character;
         if (options.character &&
             !AddCharacterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnCharacter ? behaviour : nullptr,
-                                 quad->GetInstanceID(), sampleMaterial->GetInstanceID(), level, levelShared, localID, character, error))
+                                 quad->GetInstanceID(), sampleMaterial->GetInstanceID(), options.optimizedCharacter, level, levelShared, localID, character,
+                                 error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;

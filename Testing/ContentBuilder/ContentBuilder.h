@@ -113,6 +113,9 @@ namespace contentbuilder
         bool character = false;
         // The behaviour goes on "Character" rather than on "Sample".
         bool scriptOnCharacter = false;
+        // The character without bone Transforms: its Animator ("m_HasTransformHierarchy" off) keeps the
+        // pose in the avatar's skeleton, from which the body takes its matrices.
+        bool optimizedCharacter = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
         // render settings and the overlay canvas "Canvas" in place of the sample's other objects.
         bool uiSample = false;

@@ -18,6 +18,8 @@
 // [--script-on Slider] (the behaviour on "Slider").
 // [--character] (the first scene also holds "Character", the animator sample, CharacterSampleWriter.h)
 // [--script-on Character] (the behaviour on "Character").
+// [--optimized] (with --character: the character without bone Transforms, its body skinned from the
+// Animator's skeleton).
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
 // [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
@@ -127,6 +129,11 @@ int main(int argc, char** argv)
             options.scriptOnCharacter = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--optimized") == 0)
+        {
+            options.optimizedCharacter = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -150,7 +157,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
-                     "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character]\n",
+                     "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized]\n",
                      argv[0]);
         return 2;
     }

@@ -1,6 +1,7 @@
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
@@ -216,6 +217,14 @@ namespace serializedwriter
         m_Objects.push_back(pending);
     }
 
+    void SerializedFileWriter::AddWrittenObject(const RawObject& object, std::function<void(StreamWriteTransfer&)> write)
+    {
+        Pending pending;
+        pending.raw = object;
+        pending.write = std::move(write);
+        m_Objects.push_back(std::move(pending));
+    }
+
     int32_t SerializedFileWriter::AddExternal(const std::string& path, const GUID& guid, int32_t type)
     {
         m_Externals.push_back(External{ path, guid, type });
@@ -271,6 +280,14 @@ namespace serializedwriter
             InstallObjectServices(services);
             for (Pending& pending : m_Objects)
             {
+                if (pending.write)
+                {
+                    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                    MemoryStreamWriter stream(bytes);
+                    StreamWriteTransfer transfer(stream, uint32_t(kTransferReadWriteFromSerializedFile) | (big ? uint32_t(kTransferSwapEndianess) : 0u));
+                    pending.write(transfer);
+                    pending.raw.data.assign(bytes.begin(), bytes.end());
+                }
                 if (pending.object == nullptr)
                     continue;
                 dynamic_array<uint8_t> bytes(kMemTempAlloc);

@@ -46,6 +46,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
@@ -55,6 +56,9 @@
 #include "Modules/UI/Canvas.h"
 #include "Modules/Physics/PhysicsScripting.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/CharacterSampleWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
@@ -551,4 +555,112 @@ TEST(UIShaderDescription, TheDepthTestReadsTheGlobalGUIModeByName)
     readBack.Transfer(transfer);
     EXPECT_EQ(mode.index, readBack.m_SubShaders[0].m_Passes[0].m_State.zTest.name);
     EXPECT_EQ(-1, readBack.m_SubShaders[0].m_Passes[0].m_State.zWrite.name);
+}
+
+// The character's body: the cylinder "Body" in the shared assets, skinned to the three bones by
+// their bind poses (each bone 2/3 above the last) and path name hashes, every vertex fully weighted
+// to the bone its ring lies on (half each at the joints); and "Body" under "Character".
+namespace
+{
+    class CharacterBundleTest : public SampleBundleTest
+    {
+    protected:
+        void ExpectBody(bool optimized);
+    };
+}
+
+void CharacterBundleTest::ExpectBody(bool optimized)
+{
+    contentbuilder::SampleOptions options;
+    options.character = true;
+    options.optimizedCharacter = optimized;
+    Write(options);
+    Mesh* body = dynamic_cast<Mesh*>(Read("sharedassets0.assets", contentbuilder::kCharacterBodyMeshLocalID));
+    ASSERT_NE(nullptr, body);
+    EXPECT_STREQ("Body", body->GetName());
+    constexpr int columns = contentbuilder::kCharacterBodySides + 1, rows = contentbuilder::kCharacterBodyRings + 1;
+    ASSERT_EQ(uint32_t(columns * rows), body->GetVertexCount());
+    EXPECT_EQ(uint32_t(6 * contentbuilder::kCharacterBodySides * contentbuilder::kCharacterBodyRings), body->GetSubMesh(0).indexCount);
+    const AABB bounds = body->GetLocalAABB();
+    EXPECT_NEAR(1.0f, bounds.m_Center.y, 1e-5f);
+    EXPECT_NEAR(1.0f, bounds.m_Extent.y, 1e-5f);
+    EXPECT_NEAR(0.15f, bounds.m_Extent.x, 1e-5f);
+    ASSERT_EQ(3u, body->GetBindposes().size());
+    ASSERT_EQ(3u, body->GetBoneNameHashes().size());
+    const char* const paths[] = {"Bone0", "Bone0/Bone1", "Bone0/Bone1/Bone2"};
+    for (int bone = 0; bone < 3; ++bone)
+    {
+        EXPECT_NEAR(-2.0f / 3.0f * float(bone), body->GetBindposes()[size_t(bone)].GetPosition().y, 1e-5f) << bone;
+        EXPECT_EQ(animationwriter::NameID(paths[bone]), body->GetBoneNameHashes()[size_t(bone)]) << bone;
+    }
+    EXPECT_EQ(animationwriter::NameID("Bone0"), body->GetRootBoneNameHash());
+    const BoneWeights4* weights = static_cast<const BoneWeights4*>(body->GetBoneWeights(4));
+    ASSERT_NE(nullptr, weights);
+    // A ring on Bone0, a joint and a ring on Bone2.
+    for (const auto& [ring, first, second, weight] : {std::tuple{1, 0, 0, 1.0f}, std::tuple{4, 0, 1, 0.5f}, std::tuple{11, 2, 0, 1.0f}})
+    {
+        const BoneWeights4& w = weights[ring * columns + 5];
+        EXPECT_EQ(first, w.boneIndex[0]) << "ring " << ring;
+        EXPECT_FLOAT_EQ(weight, w.weight[0]) << "ring " << ring;
+        EXPECT_FLOAT_EQ(1.0f - weight, w.weight[1]) << "ring " << ring;
+        if (weight < 1.0f)
+            EXPECT_EQ(second, w.boneIndex[1]) << "ring " << ring;
+    }
+
+    std::vector<std::string> names;
+    std::vector<int32_t> boneIDs;
+    GameObject* bodyObject = nullptr;
+    Animator* animator = nullptr;
+    for (int64_t id = 1; id < 96; ++id)
+    {
+        Object* object = Read("level0", id);
+        if (GameObject* go = dynamic_cast<GameObject*>(object))
+        {
+            names.push_back(go->GetName());
+            bodyObject = names.back() == "Body" ? go : bodyObject;
+            if (names.back().rfind("Bone", 0) == 0)
+                boneIDs.push_back(go->QueryComponent<Transform>()->GetInstanceID());
+        }
+        animator = animator != nullptr ? animator : dynamic_cast<Animator*>(object);
+    }
+    ASSERT_NE(nullptr, bodyObject);
+    ASSERT_NE(nullptr, animator);
+    EXPECT_EQ(!optimized, animator->GetHasTransformHierarchy());
+    EXPECT_EQ(optimized ? 0 : 1, int(std::count(names.begin(), names.end(), "Bone2")));
+    EXPECT_EQ(optimized ? 0 : 1, int(std::count(names.begin(), names.end(), "Tip")));
+    Transform* parent = bodyObject->QueryComponent<Transform>()->GetParent();
+    ASSERT_NE(nullptr, parent);
+    EXPECT_STREQ("Character", parent->GetGameObject().GetName());
+
+    // The stored renderer, read through the engine's own class: the body's mesh and material, the
+    // three bones in bind-pose order with Bone0 as the root (none optimized), the straight body's
+    // bounds in the root's space, computed.
+    SkinnedMeshRenderer* skinned = bodyObject->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(nullptr, skinned);
+    EXPECT_EQ(body->GetInstanceID(), skinned->GetMeshID());
+    Material* material = dynamic_cast<Material*>(Read("sharedassets0.assets", contentbuilder::kSampleMaterialLocalID));
+    ASSERT_NE(nullptr, material);
+    ASSERT_EQ(1, skinned->GetMaterialCount());
+    EXPECT_EQ(material->GetInstanceID(), skinned->GetMaterial(0));
+    ASSERT_EQ(optimized ? 0u : 3u, boneIDs.size());
+    EXPECT_EQ(boneIDs, std::vector<int32_t>(skinned->GetBones().begin(), skinned->GetBones().end()));
+    EXPECT_EQ(optimized ? 0 : boneIDs[0], skinned->GetRootBoneID());
+    EXPECT_EQ(0, skinned->GetQuality());
+    EXPECT_FALSE(skinned->GetUpdateWhenOffscreen());
+    EXPECT_TRUE(skinned->GetSkinnedMotionVectors());
+    EXPECT_TRUE(skinned->GetBlendShapeWeights().empty());
+    EXPECT_FALSE(skinned->GetDirtyAABB());
+    EXPECT_EQ(Vector3f(0, 1, 0), skinned->GetStoredAABB().m_Center);
+    EXPECT_EQ(Vector3f(0.15f, 1, 0.15f), skinned->GetStoredAABB().m_Extent);
+    EXPECT_TRUE(skinned->GetEnabled());
+}
+
+TEST_F(CharacterBundleTest, TheBodyIsSkinnedToTheBoneTransforms)
+{
+    ExpectBody(false);
+}
+
+TEST_F(CharacterBundleTest, OptimizedTheBodyHasNoBoneTransformsToFollow)
+{
+    ExpectBody(true);
 }

@@ -157,33 +157,33 @@ namespace
 
     // ---- Hierarchy-change systems ---------------------------------------------------------------
 
+    // The game object of a hierarchy node, and its skinned renderer (null when none).
+    GameObject* ManagerObjectAt(const TransformAccess& access)
+    {
+        Transform* transform = access.hierarchy->transforms[access.index];
+        return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    }
+
+    SkinnedMeshRenderer* ManagerRendererAt(const TransformAccess& access)
+    {
+        GameObject* go = ManagerObjectAt(access);
+        return go != nullptr ? go->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+    }
+
     void ManagerSystemA(const TransformAccess* nodes, uint32_t count)
     {
-        SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
-        if (manager == nullptr)
-            return;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            Transform* transform = nodes[i].hierarchy->transforms[nodes[i].index];
-            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-            SkinnedMeshRenderer* renderer = go != nullptr ? go->QueryComponent<SkinnedMeshRenderer>() : nullptr;
-            if (renderer != nullptr)
-                manager->MarkChanged(*renderer);
-        }
+        if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+            for (uint32_t i = 0; i < count; ++i)
+                if (SkinnedMeshRenderer* renderer = ManagerRendererAt(nodes[i]))
+                    manager->MarkChanged(*renderer);
     }
 
     void ManagerSystemB(const TransformAccess* nodes, uint32_t count)
     {
-        SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager();
-        if (manager == nullptr)
-            return;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            Transform* transform = nodes[i].hierarchy->transforms[nodes[i].index];
-            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-            if (go != nullptr)
-                manager->DropCachesOfRoot(*go);
-        }
+        if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+            for (uint32_t i = 0; i < count; ++i)
+                if (GameObject* go = ManagerObjectAt(nodes[i]))
+                    manager->DropCachesOfRoot(*go);
     }
 
     void ManagerSetHierarchyInterest(Transform* transform, TransformHierarchyChangeSystemHandle system, bool on)
@@ -314,9 +314,7 @@ struct SkinnedManagerPass
         AABB* sceneBounds = const_cast<AABB*>(data.sceneBounds);
         for (uint32_t i = 0; i < count; ++i)
         {
-            Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
-            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-            SkinnedMeshRenderer* renderer = go != nullptr ? go->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+            SkinnedMeshRenderer* renderer = ManagerRendererAt(accesses[i]);
             if (renderer == nullptr)
                 continue;
             const int slot = manager != nullptr ? manager->SlotOf(*renderer) : -1;

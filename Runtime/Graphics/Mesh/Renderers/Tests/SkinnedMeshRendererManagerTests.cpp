@@ -14,49 +14,12 @@
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
-#include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
-#include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 
 namespace
 {
-    // The animation module as the manager sees it: a skeleton of name hashes and a skin-matrix
-    // function that places bone i at (skeleton index of i, 0, 0).
-    class MgrAnimationDouble : public IAnimation
-    {
-    public:
-        std::vector<uint32_t> skeleton;
-        JobFence fence;
-
-        MgrAnimationDouble() { skinMatrices = &MgrAnimationDouble::Run; }
-        bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool) override
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                size_t index = 0;
-                while (index < skeleton.size() && skeleton[index] != hashes[i])
-                    ++index;
-                if (index == skeleton.size())
-                    return false;
-                static_cast<uint16_t*>(out)[i] = uint16_t(index);
-            }
-            return true;
-        }
-        JobFence& GetSkinningFence(Animator&) override { return fence; }
-        void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
-        void UnregisterBinding(const TypeRecord*, int) override {}
-
-        static void Run(SkinMatrixJobData& job)
-        {
-            for (int i = 0; i < job.boneCount; ++i)
-                job.output[i].SetTranslate(Vector3f(float(job.skeletonIndices[i]), 0, 0));
-            if (job.selfOwned)
-                DestroySkinMatrixJobData(&job);
-        }
-    };
-
     class MgrSkinnedTest : public MeshRenderersFixture
     {
     protected:
@@ -77,32 +40,13 @@ namespace
                 }
             for (int32_t id : objects)
                 if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    MgrDestroy(go);
+                    DestroyGameObjectTree(go);
             for (int32_t id : meshes)
                 if (Object* mesh = FindRegisteredObject(id))
                     DeleteEngineObject(mesh);
             SetGfxDeviceForTests(nullptr);
             SetIAnimation(nullptr);
             MeshRenderersFixture::TearDown();
-        }
-
-        static void MgrDestroy(GameObject* go)
-        {
-            Transform& t = *go->QueryComponent<Transform>();
-            while (t.GetChildCount() > 0)
-                MgrDestroy(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
-            go->MarkBeingDestroyed();
-            // The other components go first: renderers leave the scene through their transform.
-            while (go->GetComponentCount() > 1)
-            {
-                Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
-                go->GetComponentContainerInternal().pop_back();
-                DeleteEngineObject(component);
-            }
-            RemoveFromHierarchyForDestroy(t);
-            go->GetComponentContainerInternal().pop_back();
-            DeleteEngineObject(&t);
-            DeleteEngineObject(go);
         }
 
         Transform& MgrNode(const char* name, Transform* parent, const Vector3f& localPosition = Vector3f(0, 0, 0))
@@ -242,7 +186,7 @@ namespace
     // bone boxes, as the main-thread update does.
     TEST_F(MgrSkinnedTest, AnAnimatorSkeletonFeedsTheBoundsOfItsCache)
     {
-        MgrAnimationDouble animation;
+        AnimationModuleDouble animation;
         animation.skeleton = { 11, 22, 33 };
         SetIAnimation(&animation);
         Transform& body = MgrNode("Body", nullptr, Vector3f(0, 0, 3));
@@ -323,7 +267,7 @@ namespace
         EXPECT_EQ(Manager().GetUsableCache(first)->rootKey, Manager().GetUsableCache(second)->rootKey);
         EXPECT_EQ(arm.GetGameObject().GetInstanceID(), Manager().GetUsableCache(first)->rootKey) << "the bones' lowest common ancestor";
 
-        MgrDestroy(hand.GetGameObjectPtr());
+        DestroyGameObjectTree(hand.GetGameObjectPtr());
         EXPECT_EQ(nullptr, Manager().GetUsableCache(first));
         EXPECT_EQ(nullptr, Manager().GetUsableCache(second));
         EXPECT_TRUE(Manager().IsMarkedChanged(first));

@@ -16,6 +16,7 @@
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
@@ -27,31 +28,6 @@
 namespace
 {
     uint32_t SmrHash(const char* text) { return CRCDone(CRCFeed(CRCBegin(), text, std::strlen(text))); }
-
-    // Maps bone name hashes to skeleton indices by a table: the skeleton of an optimized Animator.
-    class SmrAnimationDouble : public IAnimation
-    {
-    public:
-        std::vector<uint32_t> skeleton;
-        bool GetSkeletonBoneIndices(Animator&, const uint32_t* hashes, int count, void* out, bool sixteenBit) override
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                size_t index = 0;
-                while (index < skeleton.size() && skeleton[index] != hashes[i])
-                    ++index;
-                if (index == skeleton.size())
-                    return false;
-                if (sixteenBit)
-                    static_cast<uint16_t*>(out)[i] = uint16_t(index);
-                else
-                    static_cast<uint32_t*>(out)[i] = uint32_t(index);
-            }
-            return true;
-        }
-        void RegisterBindingHandler(const TypeRecord*, int, IAnimationBinding*) override {}
-        void UnregisterBinding(const TypeRecord*, int) override {}
-    };
 
     // The stored renderer as data of an older version names its mesh.
     struct SmrOldStoredRenderer
@@ -351,7 +327,7 @@ namespace
 
     TEST_F(SkinnedMeshRendererTest, TheAnimatorBindingSurvivesAnEmptyBoneListButNotBonesOrTheAnimatorsClearing)
     {
-        SmrAnimationDouble animation;
+        AnimationModuleDouble animation;
         animation.skeleton = {SmrHash("Root"), SmrHash("Bone2"), SmrHash("Bone0"), SmrHash("Bone1"), SmrHash("Body")};
         SetIAnimation(&animation);
         GameObject* character = SmrObject("Character");
@@ -402,7 +378,7 @@ namespace
 
     TEST_F(SkinnedMeshRendererTest, BonesThatDoNotMatchTheBindPosesAreLoggedAtEveryAttempt)
     {
-        SmrAnimationDouble animation;
+        AnimationModuleDouble animation;
         SetIAnimation(&animation);
         GameObject* body = SmrObject("Body");
         AddComponent<AnimatorDouble>(*body);
@@ -466,19 +442,27 @@ namespace
     {
         SkinnedMeshRenderer* renderer = SmrRenderer(*SmrObject("Body"), &SmrColumnMesh(1, 1));
         renderer->SetLocalAABB(AABB());
+        QualitySettings* quality = CreateObjectOfType<QualitySettings>();
+        ASSERT_NE(nullptr, quality);
+        quality->Reset();
+        SetManagerInSlot(kQualitySettingsSlot, quality);
         const struct
         {
             int quality;
+            int levelBlendWeights;
             int bonesPerVertex;
-        } cases[] = {{1, 1}, {2, 2}, {4, 4}, {0, QualitySetting().blendWeights}};
+        } cases[] = {{1, 4, 1}, {2, 1, 2}, {4, 1, 4}, {0, 2, 2}, {0, 1, 1}, {0, 4, 4}};
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(c.quality);
+            SCOPED_TRACE(testing::Message() << "m_Quality " << c.quality << ", level " << c.levelBlendWeights);
+            quality->GetLevels()[size_t(quality->GetCurrentIndex())].blendWeights = c.levelBlendWeights;
             renderer->SetQuality(c.quality);
             EXPECT_EQ(c.bonesPerVertex, renderer->GetEffectiveBonesPerVertex());
             renderer->UpdateTransformInfo();
             EXPECT_EQ(c.bonesPerVertex != 1, (renderer->GetRendererData().transformType & 2) != 0);
         }
+        SetManagerInSlot(kQualitySettingsSlot, nullptr);
+        DeleteEngineObject(quality);
     }
 
     // A queue with room for one node and a page cursor.
