@@ -93,7 +93,6 @@ namespace
         {"step UpdateRectTransform", "UI"},
         {"step ParticleSystemEndUpdateAll", "particles"},
         {"step EnlightenRuntimeUpdate", "rendering"},
-        {"step UpdateAllSkinnedMeshes", "animation"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
         {"service AsyncUploadTimeSliced", "rendering"},
