@@ -101,6 +101,18 @@ GameObject* MeshRenderersFixture::NewGameObject(const char* name, const Vector3f
     return go;
 }
 
+Transform& MeshRenderersFixture::NewNode(const char* name, Transform* parent, const Vector3f& localPosition, std::vector<int32_t>& roots)
+{
+    GameObject* go = NewGameObject(name);
+    if (parent == nullptr)
+        roots.push_back(go->GetInstanceID());
+    Transform& t = *go->QueryComponent<Transform>();
+    if (parent != nullptr)
+        EXPECT_TRUE(SetParent(t, parent, kLocalPositionStays));
+    t.SetLocalPosition(localPosition);
+    return t;
+}
+
 void MeshRenderersFixture::DestroyGameObjectTree(GameObject* go)
 {
     Transform& t = *go->QueryComponent<Transform>();

@@ -59,6 +59,9 @@ protected:
     void TearDown() override;
     // An active game object with a transform at the position.
     GameObject* NewGameObject(const char* name, const Vector3f& position = Vector3f(0, 0, 0), bool active = true);
+    // An active game object under the parent (a root when null, its ID then added to roots) at the
+    // local position; its transform.
+    Transform& NewNode(const char* name, Transform* parent, const Vector3f& localPosition, std::vector<int32_t>& roots);
     // Deletes the game object with its children and components, children first; a game object's
     // components (renderers) go while its transform is still in the hierarchy.
     static void DestroyGameObjectTree(GameObject* go);

@@ -114,14 +114,7 @@ namespace
 
         Transform& PrepNode(const char* name, Transform* parent, const Vector3f& localPosition = Vector3f(0, 0, 0))
         {
-            GameObject* go = NewGameObject(name);
-            if (parent == nullptr)
-                objects.push_back(go->GetInstanceID());
-            Transform& t = *go->QueryComponent<Transform>();
-            if (parent != nullptr)
-                EXPECT_TRUE(SetParent(t, parent, kLocalPositionStays));
-            t.SetLocalPosition(localPosition);
-            return t;
+            return NewNode(name, parent, localPosition, objects);
         }
 
         // One vertex per bone at (0.5, b, 0) (at least one vertex), normal (0, 0, 1) and tangent
