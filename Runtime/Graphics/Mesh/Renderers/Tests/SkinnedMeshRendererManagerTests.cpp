@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/Tests/MeshRenderersTestSupport.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -346,7 +347,13 @@ namespace
 
     TEST_F(MgrSkinnedTest, ForcedRenderersOfManyHierarchiesAreAllUpdated)
     {
-        // 40 renderers over 5 hierarchies, all forced (root bones): grouped jobs update each one.
+        // 40 renderers over 5 hierarchies, all forced (root bones): grouped jobs on worker threads
+        // update each one.
+        CreateJobQueue("Test Job System", "Worker Thread", 2);
+        struct MgrJobSystemGuard
+        {
+            ~MgrJobSystemGuard() { DestroyJobSystem(); }
+        } jobSystem;
         std::vector<Transform*> roots;
         std::vector<SkinnedMeshRenderer*> list;
         for (int h = 0; h < 5; ++h)
