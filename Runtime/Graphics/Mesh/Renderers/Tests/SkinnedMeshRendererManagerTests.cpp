@@ -17,7 +17,6 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
-#include "Runtime/Transform/TransformHierarchyOps.h"
 
 namespace
 {
@@ -52,14 +51,7 @@ namespace
 
         Transform& MgrNode(const char* name, Transform* parent, const Vector3f& localPosition = Vector3f(0, 0, 0))
         {
-            GameObject* go = NewGameObject(name);
-            if (parent == nullptr)
-                objects.push_back(go->GetInstanceID());
-            Transform& t = *go->QueryComponent<Transform>();
-            if (parent != nullptr)
-                EXPECT_TRUE(SetParent(t, parent, kLocalPositionStays));
-            t.SetLocalPosition(localPosition);
-            return t;
+            return NewNode(name, parent, localPosition, objects);
         }
 
         // A renderer on the node with the bones and the root bone (0: none); explicit local bounds

@@ -359,9 +359,10 @@ namespace
         ASSERT_NE(nullptr, state.animator);
         Object::InvokeEventCallbacks(animator, kObjectEventAnimatorClearEvaluation);
         EXPECT_EQ(nullptr, state.animator);
-        // Bound again, then the Animator is deleted.
+        // Bound again, then the Animator is deleted (it leaves its game object first).
         renderer->BindToAnimator();
         ASSERT_NE(nullptr, state.animator);
+        character->RemoveComponentAtIndex(size_t(character->GetComponentIndex(animator)));
         DeleteEngineObject(animator);
         EXPECT_EQ(nullptr, state.animator);
         EXPECT_TRUE(state.skeletonIndices.empty());
