@@ -113,6 +113,16 @@ Transform& MeshRenderersFixture::NewNode(const char* name, Transform* parent, co
     return t;
 }
 
+void MeshRenderersFixture::DestroyTracked(const std::vector<int32_t>& roots, const std::vector<int32_t>& meshes)
+{
+    for (int32_t id : roots)
+        if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+            DestroyGameObjectTree(go);
+    for (int32_t id : meshes)
+        if (Object* mesh = FindRegisteredObject(id))
+            DeleteEngineObject(mesh);
+}
+
 void MeshRenderersFixture::DestroyGameObjectTree(GameObject* go)
 {
     Transform& t = *go->QueryComponent<Transform>();

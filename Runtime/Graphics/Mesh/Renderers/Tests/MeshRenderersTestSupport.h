@@ -65,6 +65,8 @@ protected:
     // Deletes the game object with its children and components, children first; a game object's
     // components (renderers) go while its transform is still in the hierarchy.
     static void DestroyGameObjectTree(GameObject* go);
+    // Deletes the trees of the listed root game objects, then the listed meshes, where they still exist.
+    static void DestroyTracked(const std::vector<int32_t>& roots, const std::vector<int32_t>& meshes);
     template<class T>
     T* AddComponent(GameObject& go)
     {

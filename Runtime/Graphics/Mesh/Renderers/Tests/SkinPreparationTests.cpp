@@ -91,12 +91,7 @@ namespace
         }
         void TearDown() override
         {
-            for (int32_t id : objects)
-                if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    DestroyGameObjectTree(go);
-            for (int32_t id : meshes)
-                if (Object* mesh = FindRegisteredObject(id))
-                    DeleteEngineObject(mesh);
+            DestroyTracked(objects, meshes);
             SetIAnimation(nullptr);
             SetManagerInSlot(kQualitySettingsSlot, nullptr);
             SetManagerInSlot(kPlayerSettingsSlot, nullptr);

@@ -38,12 +38,7 @@ namespace
                     renderer->SetSkinnedVertexBuffer(nullptr);
                     renderer->SetPreviousSkinnedVertexBuffer(nullptr);
                 }
-            for (int32_t id : objects)
-                if (GameObject* go = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                    DestroyGameObjectTree(go);
-            for (int32_t id : meshes)
-                if (Object* mesh = FindRegisteredObject(id))
-                    DeleteEngineObject(mesh);
+            DestroyTracked(objects, meshes);
             SetGfxDeviceForTests(nullptr);
             SetIAnimation(nullptr);
             MeshRenderersFixture::TearDown();
@@ -354,7 +349,7 @@ namespace
             Transform& bone = MgrNode("Bone", &rig);
             roots.push_back(&bone);
             for (int r = 0; r < 8; ++r)
-                list.push_back(&MgrRenderer(MgrNode("Part", &rig), { &bone }, &bone));
+                list.push_back(&MgrRenderer(MgrNode("Limb", &rig), { &bone }, &bone));
         }
         MgrPass();
         for (int h = 0; h < 5; ++h)
