@@ -4,6 +4,7 @@
 // records upload their pose and are skinned by the device, CPU records become one device geometry
 // job each that runs the CPU kernels into the mapped buffer.
 #include "Runtime/Graphics/Mesh/Renderers/SkinPreparation.h"
+#include "Runtime/Math/MatrixKernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -328,12 +329,11 @@ bool GetSkinMatrices(SkinnedMeshRenderer& renderer, const Matrix4x4f& root, cons
         return PrepMatricesFromCache(*cache, root, bindPoses, out, n);
     if (!GetBoneWorldMatrices(renderer, out, n))
         return false;
-    for (int i = 0; i < n; ++i)
-    {
-        MultiplyMatrices4x4(&root, &out[i], &out[i]);
-        if (bindPoses != nullptr)
-            MultiplyMatrices4x4(&out[i], &bindPoses[i], &out[i]);
-    }
+    if (bindPoses != nullptr)
+        MultiplyMatrixArrayWithBase4x4(root, out, bindPoses, out, size_t(n));
+    else
+        for (int i = 0; i < n; ++i)
+            MultiplyMatrices4x4(&root, &out[i], &out[i]);
     return true;
 }
 
