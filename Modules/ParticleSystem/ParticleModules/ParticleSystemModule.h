@@ -1,0 +1,73 @@
+#pragma once
+// What every particle module has in common: its switch with the switch's stored form, the interface
+// through which animation reads and writes a module's properties, and the per-particle random value
+// that stages derive from a particle's seed.
+#include <bit>
+#include <cstdint>
+
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ParticleSystem;
+struct TypeRecord;
+class IParticleSystemModulePropertyBindings;
+
+// Root of the module classes; it has nothing but its destructor.
+class IParticleSystemProperties
+{
+public:
+    virtual ~IParticleSystemProperties() = default;
+};
+
+// Base of the 22 modules of a particle system. Every module's stored node begins with "enabled".
+class ParticleSystemModule : public IParticleSystemProperties
+{
+public:
+    bool enabled = false;
+
+    // The switch in every transfer kind: a "bool" of one byte, then alignment to 4; a stored
+    // field of another type goes through the read transfer's conversion, an absent one keeps the
+    // current value; the remapping pass has nothing to do.
+    template<class TransferFunction>
+    void TransferEnabled(TransferFunction& transfer)
+    {
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+    }
+};
+
+// One animatable property: the CRC-32 of its path, the module bindings that serve it, the type it
+// is animated as ("float" or "bool"; null makes it unbindable) and its number in those bindings.
+struct PropertyBindingEntry
+{
+    uint32_t key;
+    const IParticleSystemModulePropertyBindings* moduleBindings;
+    const TypeRecord* valueType;
+    uint32_t index;
+};
+
+// The animation side of one module class. Objects are stateless and live in the particle system's
+// property binding for the process lifetime.
+class IParticleSystemModulePropertyBindings
+{
+public:
+    virtual ~IParticleSystemModulePropertyBindings() = default;
+    // Appends one entry per property of the module, in index order.
+    virtual void AddBindings(dynamic_array<PropertyBindingEntry>& entries) const = 0;
+    // The property's current value (a switch gives 1 or 0); an unknown index gives 0.
+    virtual float GetFloatValue(const ParticleSystem& system, uint32_t index) const = 0;
+    // Completes the system's jobs, then writes the value with the module's conversions, rebuilds
+    // and clamps; an unknown index writes nothing.
+    virtual void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const = 0;
+};
+
+// The value in [0, 1] (both included) that a stage draws for a particle from its seed and the
+// stage's fixed offset: the first output of a xorshift generator seeded from seed + offset, low
+// 23 bits times the float just above 2^-23, so all bits set give exactly 1.
+inline float ParticleRandom01(uint32_t seed, uint32_t offset)
+{
+    const uint32_t u = seed + offset;
+    const uint32_t t = u ^ (u << 11);
+    const uint32_t w = u * 1790253981u + 1900727103u;
+    const uint32_t r = w ^ (w >> 19) ^ t ^ (t >> 8);
+    return float(r & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
+}
