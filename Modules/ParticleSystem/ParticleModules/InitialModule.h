@@ -111,7 +111,9 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-private:
+    // The ranges the stored form and the bindings keep: lifetimes at least 0.0001 (both scalars),
+    // speed and gravity within [-100000, 100000], sizes within [0, 100000]; each clamps scalar,
+    // rebuilds the optimised form, then clamps minScalar.
     static void ClampLifetime(MinMaxCurve& curve);
     static void ClampSigned(MinMaxCurve& curve);
     static void ClampNonNegative(MinMaxCurve& curve);
