@@ -1,0 +1,93 @@
+#pragma once
+// ParticleSystem: the component that carries one particle effect on a game object. It owns four
+// blocks made with its own memory label: the playback state, the stored playback settings, the
+// module block and the particle store. The store and the module block may outlive the component
+// while a render job still reads them; the store's user count decides who frees them.
+#include <cstdint>
+
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Objects/GameObject.h"
+
+class ParticleStore;
+class PlaybackSettings;
+struct PlaybackState;
+class ParticleModuleBlock;
+class ParticleSystemManager;
+
+class ParticleSystem : public Component
+{
+public:
+    ParticleSystem(MemLabelId label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(ParticleSystem); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(ParticleSystem); }
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void ResetWithContext() override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // The component part, version 5, the playback settings and the 22 module nodes in list order;
+    // a read then brings the playback state up to date.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    void Deactivate(int operation) override;
+
+    ParticleStore& GetStore() { return *m_Particles; }
+    const ParticleStore& GetStore() const { return *m_Particles; }
+    PlaybackSettings& GetSettings() { return *m_Settings; }
+    const PlaybackSettings& GetSettings() const { return *m_Settings; }
+    PlaybackState& GetState() { return *m_State; }
+    const PlaybackState& GetState() const { return *m_State; }
+    ParticleModuleBlock& GetModules() { return *m_Modules; }
+    const ParticleModuleBlock& GetModules() const { return *m_Modules; }
+
+    // Completes the system's update job (and, when asked, the renderer side's fences) before the
+    // main thread reads or writes particle data. Const: it touches only the job state.
+    void SyncJobs(bool includeRenderFences = true) const;
+
+    // The manager's list of systems updated every frame.
+    void AddToLiveList();
+    void RemoveFromLiveList();
+    int32_t GetLiveIndex() const { return m_LiveIndex; }
+
+    // Switches this system's transform-change and hierarchy-change interest for its transform.
+    void SetTransformInterest(bool on);
+
+    // Clears the particles and the per-run lists (the store's count 0, trigger lists, trigger
+    // bits, emission records).
+    void ClearParticles();
+
+    int32_t collisionQualitySeen = 0;
+    int32_t collisionInterval = 0;
+    int32_t collisionCountdown = 0;
+    int32_t collisionBudget = 0;
+
+    // The dispatch system ids of the class (-1 when not registered).
+    static int32_t GetTransformChangeSystem();
+    static int32_t GetHierarchyChangeSystem();
+
+private:
+    // Releases the store and the module block when this was their last user.
+    static void ReleaseSharedBlocks(ParticleStore* store, ParticleModuleBlock* modules);
+    friend void ReleaseParticleStoreUser(ParticleStore* store, ParticleModuleBlock* modules);
+
+    ParticleStore* m_Particles;
+    PlaybackSettings* m_Settings;
+    PlaybackState* m_State;
+    ParticleModuleBlock* m_Modules;
+    int32_t m_LiveIndex;
+    mutable bool m_JobPending;
+    mutable JobFence m_JobFence;
+};
+
+// Drops one user of a store (a render job that read it, or the component); the last user frees the
+// store and the module block with the store's label.
+void ReleaseParticleStoreUser(ParticleStore* store, ParticleModuleBlock* modules);
+
+// Registers the class's code with the object model (the player's start-up and tests call it).
+void ProvideParticleSystemClassImplementation();
