@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -83,11 +84,11 @@ namespace
     }
 }
 
-bool& InitialModuleGravityWarningLogged()
-{
-    static bool logged = false;
-    return logged;
-}
+// Set by the first no-physics gravity warning of the process. Updates of several systems run on
+// worker threads at once, so the flag is taken atomically and only one of them logs.
+static std::atomic<bool> s_InitialGravityWarningLogged{false};
+
+bool InitialModuleGravityWarningWasLogged() { return s_InitialGravityWarningLogged.load(std::memory_order_relaxed); }
 
 InitialModule::InitialModule(MemLabelId label)
     : startLifetime(label)
@@ -211,12 +212,8 @@ Vector3f InitialModule::GetGravity() const
         physics->GetGravity(gravity);
         return Vector3f(gravity[0], gravity[1], gravity[2]);
     }
-    bool& logged = InitialModuleGravityWarningLogged();
-    if (!logged)
-    {
-        logged = true;
+    if (!s_InitialGravityWarningLogged.exchange(true, std::memory_order_relaxed))
         WarningString(kInitialNoPhysicsGravityWarning);
-    }
     return Vector3f(0.0f, -9.81f, 0.0f);
 }
 

@@ -126,5 +126,5 @@ public:
     void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const override;
 };
 
-// Whether the no-physics gravity warning was logged in this process (tests start over with false).
-bool& InitialModuleGravityWarningLogged();
+// Whether the no-physics gravity warning was logged in this process.
+bool InitialModuleGravityWarningWasLogged();

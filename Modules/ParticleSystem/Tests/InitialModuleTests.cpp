@@ -536,7 +536,8 @@ namespace
     TEST_F(InitialModuleTest, WithoutPhysicsGravityIsNinePointEightOneDownWithOneWarningPerProcess)
     {
         InitialPhysicsScope scope(nullptr);
-        InitialModuleGravityWarningLogged() = false;
+        // No other test of this process runs without physics, so the warning is still due.
+        ASSERT_FALSE(InitialModuleGravityWarningWasLogged());
         module.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
         InitialLogCapture log;
         EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), module.GetGravity());
@@ -547,6 +548,7 @@ namespace
                                 "default value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this."))
             << log.Text();
         EXPECT_EQ(kLogModeWarning, log.lastMode & kLogModeWarning);
+        EXPECT_TRUE(InitialModuleGravityWarningWasLogged());
     }
 
     TEST_F(InitialModuleTest, TheUpdateStageAddsGravityPerLaneAndClearsTheModuleVelocities)
