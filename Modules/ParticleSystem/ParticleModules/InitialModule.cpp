@@ -1,0 +1,712 @@
+#include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PhysicsModuleInterface.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Utilities/CRC32.h"
+
+namespace
+{
+    constexpr float kInitialMinStoredLifetime = 0.0001f;
+    constexpr float kInitialCurveLimit = 100000.0f;
+    constexpr float kInitialQueuedMinLifetime = 0.000001f;
+    constexpr float kInitialImmediateMinLifetime = 0.00001f;
+
+    const char kInitialNoPhysicsGravityWarning[] =
+        "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
+        "9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.";
+
+    // Low 23 bits times the float just above 2^-23: all bits set give exactly 1.
+    inline float InitialRandomBitsTo01(uint32_t bits)
+    {
+        return float(bits & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
+    }
+
+    inline uint32_t InitialColorToWord(const ColorRGBA32& c)
+    {
+        uint32_t word;
+        std::memcpy(&word, &c, sizeof(word));
+        return word;
+    }
+
+    // a * b / 255 rounded exactly, for 8-bit channels.
+    inline uint8_t InitialMultiplyChannel(uint8_t a, uint8_t b)
+    {
+        const uint32_t m = uint32_t(a) * uint32_t(b) + 128u;
+        return uint8_t((m + (m >> 8)) >> 8);
+    }
+
+    // The third axis of the frame at unit length; (0, 0, 0) when it is too short to normalise.
+    Vector3f InitialEmissionDirection(const Matrix4x4f& frame)
+    {
+        const Vector3f axis = frame.GetAxisZ();
+        const float lengthSquared = axis.x * axis.x + axis.y * axis.y + axis.z * axis.z;
+        if (!(lengthSquared > 1e-30f))
+            return Vector3f(0.0f, 0.0f, 0.0f);
+        const float inverse = 1.0f / std::sqrt(lengthSquared);
+        return Vector3f(axis.x * inverse, axis.y * inverse, axis.z * inverse);
+    }
+
+    // The lanes of a group of four starting at index that lie below count.
+    inline size_t InitialLanesBelow(size_t index, size_t count)
+    {
+        return index >= count ? 0 : std::min<size_t>(4, count - index);
+    }
+
+    inline void InitialFillCurveTimes(float time, float out[4])
+    {
+        out[0] = out[1] = out[2] = out[3] = time;
+    }
+
+    inline void InitialFloorAtZero(float values[4])
+    {
+        for (int k = 0; k < 4; ++k)
+            values[k] = std::max(0.0f, values[k]);
+    }
+}
+
+bool& InitialModuleGravityWarningLogged()
+{
+    static bool logged = false;
+    return logged;
+}
+
+InitialModule::InitialModule(MemLabelId label)
+    : startLifetime(label)
+    , startSpeed(label)
+    , startColor(label)
+    , startSize(label)
+    , startSizeY(label)
+    , startSizeZ(label)
+    , startRotationX(label)
+    , startRotationY(label)
+    , startRotation(label)
+    , gravityModifier(label)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        generator.x[k] = 0u;
+        generator.y[k] = 1u;
+        generator.z[k] = 0x6C078966u;
+        generator.w[k] = 0x714ACB3Fu;
+    }
+    Reset();
+}
+
+void InitialModule::Reset()
+{
+    enabled = true;
+    startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
+    startColor.Reset(0);
+    startSize.Reset(kMinMaxCurveScalar, 1.0f);
+    startSizeY.Reset(kMinMaxCurveScalar, 1.0f);
+    startSizeZ.Reset(kMinMaxCurveScalar, 1.0f);
+    startRotationX.Reset(kMinMaxCurveScalar, 0.0f);
+    startRotationY.Reset(kMinMaxCurveScalar, 0.0f);
+    startRotation.Reset(kMinMaxCurveScalar, 0.0f);
+    gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+    randomizeRotationDirection = 0.0f;
+    maxNumParticles = 1000;
+    size3D = false;
+    rotation3D = false;
+    inheritedValues = InitialInheritedValues();
+    legacyInheritVelocity = 0.0f;
+}
+
+void InitialModule::ClampLifetime(MinMaxCurve& curve)
+{
+    curve.scalar = std::max(curve.scalar, kInitialMinStoredLifetime);
+    curve.RebuildOptimized();
+    curve.minScalar = std::max(curve.minScalar, kInitialMinStoredLifetime);
+}
+
+void InitialModule::ClampSigned(MinMaxCurve& curve) { ClampCurveScalars(curve, -kInitialCurveLimit, kInitialCurveLimit); }
+
+void InitialModule::ClampNonNegative(MinMaxCurve& curve) { ClampCurveScalars(curve, 0.0f, kInitialCurveLimit); }
+
+void InitialModule::ClampRotationDirection(float& value) { value = std::clamp(value, 0.0f, 1.0f); }
+
+// ---- generator ------------------------------------------------------------------------------------
+
+void InitialModule::SeedGenerator(uint32_t seed) { generator.SetSeed(seed); }
+
+void InitialModule::Draw(uint32_t out[4])
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        const uint32_t t = generator.x[k] ^ (generator.x[k] << 11);
+        generator.x[k] = generator.y[k];
+        generator.y[k] = generator.z[k];
+        generator.z[k] = generator.w[k];
+        generator.w[k] = generator.w[k] ^ (generator.w[k] >> 19) ^ t ^ (t >> 8);
+        out[k] = generator.w[k];
+    }
+}
+
+void InitialModule::Draw01(float out[4])
+{
+    uint32_t bits[4];
+    Draw(bits);
+    for (int k = 0; k < 4; ++k)
+        out[k] = InitialRandomBitsTo01(bits[k]);
+}
+
+// ---- gravity --------------------------------------------------------------------------------------
+
+Vector3f InitialModule::GetGravity() const
+{
+    if (gravityModifier.scalar == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    if (IPhysics* physics = GetIPhysics())
+    {
+        float gravity[3] = {0.0f, 0.0f, 0.0f};
+        physics->GetGravity(gravity);
+        return Vector3f(gravity[0], gravity[1], gravity[2]);
+    }
+    bool& logged = InitialModuleGravityWarningLogged();
+    if (!logged)
+    {
+        logged = true;
+        WarningString(kInitialNoPhysicsGravityWarning);
+    }
+    return Vector3f(0.0f, -9.81f, 0.0f);
+}
+
+// ---- emission fills -------------------------------------------------------------------------------
+
+namespace
+{
+    // What both fills give every new particle beyond the start values: place, direction, cleared
+    // module velocity and the optional arrays' birth values.
+    struct InitialBirthValues
+    {
+        Vector3f position;
+        Vector3f direction;
+        Vector3f birthEmitterVelocity;
+        Vector3f axisOfRotation;
+    };
+
+    void InitialWriteBirthValues(ParticleStore& store, size_t i, const InitialBirthValues& birth)
+    {
+        store.position[0][i] = birth.position.x;
+        store.position[1][i] = birth.position.y;
+        store.position[2][i] = birth.position.z;
+        store.velocity[0][i] = birth.direction.x;
+        store.velocity[1][i] = birth.direction.y;
+        store.velocity[2][i] = birth.direction.z;
+        for (int c = 0; c < 3; ++c)
+            store.animatedVelocity[c][i] = 0.0f;
+        if (store.hasAngularVelocity)
+        {
+            store.angularVelocity[2][i] = 0.0f;
+            if (store.has3DRotation)
+                store.angularVelocity[0][i] = store.angularVelocity[1][i] = 0.0f;
+        }
+        if (store.hasBirthEmitterVelocity)
+        {
+            store.birthEmitterVelocity[0][i] = birth.birthEmitterVelocity.x;
+            store.birthEmitterVelocity[1][i] = birth.birthEmitterVelocity.y;
+            store.birthEmitterVelocity[2][i] = birth.birthEmitterVelocity.z;
+        }
+        for (int c = 0; c < 3; ++c)
+        {
+            if (store.hasNoiseOutputA)
+                store.noiseOutputA[c][i] = 0.0f;
+            if (store.hasNoiseOutputB)
+                store.noiseOutputB[c][i] = 0.0f;
+        }
+        if (store.hasSpeedModifier)
+            store.speedModifier[i] = 1.0f;
+        if (store.hasAxisOfRotation)
+        {
+            store.axisOfRotation[0][i] = birth.axisOfRotation.x;
+            store.axisOfRotation[1][i] = birth.axisOfRotation.y;
+            store.axisOfRotation[2][i] = birth.axisOfRotation.z;
+        }
+        for (int32_t a = 0; a < store.emitAccumulatorCount; ++a)
+            store.emitAccumulator[a][i] = 0.0f;
+        if (store.hasLightBits)
+            store.lightBits.Clear(i);
+        const bool hasCustomData[2] = {store.hasCustomData1, store.hasCustomData2};
+        for (int stream = 0; stream < 2; ++stream)
+            if (hasCustomData[stream])
+                for (int c = 0; c < 4; ++c)
+                    store.customData[stream][c][i] = 0.0f;
+    }
+
+    // Start sizes of the lanes (x always, y and z with 3D size) and the size after the size stages
+    // begins as the start size.
+    void InitialWriteSizes(ParticleStore& store, size_t i, float x, float y, float z)
+    {
+        store.size[0][i] = x;
+        if (store.has3DSize)
+        {
+            store.size[1][i] = y;
+            store.size[2][i] = z;
+        }
+        if (store.hasSizeMultiplier)
+        {
+            store.sizeMultiplier[0][i] = x;
+            if (store.has3DSize)
+            {
+                store.sizeMultiplier[1][i] = y;
+                store.sizeMultiplier[2][i] = z;
+            }
+        }
+    }
+
+    inline float InitialDirectionSign(uint32_t seed, float threshold)
+    {
+        return ParticleRandom01(seed, InitialModule::kRotationDirectionRandomOffset) > threshold ? 1.0f : -1.0f;
+    }
+}
+
+void InitialModule::FillQueued(const PlaybackSettings& settings, ParticleStore& store, const Matrix4x4f& emissionFrame,
+                               const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex)
+{
+    InitialBirthValues birth;
+    birth.position = emissionFrame.GetPosition();
+    birth.direction = InitialEmissionDirection(emissionFrame);
+    birth.birthEmitterVelocity = emitterVelocity;
+    birth.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+
+    float times[4];
+    InitialFillCurveTimes(batch.playbackTime / settings.lengthInSec, times);
+    const size_t storeCount = store.GetParticleCount();
+
+    for (uint32_t first = 0; first < batch.count; first += 4)
+    {
+        float random[4];
+        float lifetime[4];
+        Draw01(random);
+        startLifetime.Evaluate4(times, random, lifetime);
+        float remaining[4];
+        bool anyAlive = false;
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            lifetime[k] = std::max(kInitialQueuedMinLifetime, lifetime[k]);
+            const uint32_t q = first + k;
+            const float lived = q < batch.limit ? batch.offset + batch.interval * (batch.phase + float(q)) : batch.offset;
+            remaining[k] = lifetime[k] - lived;
+            anyAlive = anyAlive || remaining[k] > 0.0f;
+        }
+        if (!anyAlive)
+            continue;
+
+        const size_t index = nextIndex;
+        nextIndex += std::min<uint32_t>(4, batch.count - first);
+        const size_t lanes = InitialLanesBelow(index, storeCount);
+
+        uint32_t seeds[4];
+        Draw(seeds);
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = index + k;
+            store.randomSeed[i] = seeds[k];
+            InitialWriteBirthValues(store, i, birth);
+            store.invStartLifetime[i] = 1.0f / lifetime[k];
+            store.ageFraction[i] = (1.0f - remaining[k] / lifetime[k]) * 100.0f;
+        }
+
+        float sizeX[4], sizeY[4], sizeZ[4];
+        Draw01(random);
+        startSize.Evaluate4(times, random, sizeX);
+        InitialFloorAtZero(sizeX);
+        std::copy(sizeX, sizeX + 4, sizeY);
+        std::copy(sizeX, sizeX + 4, sizeZ);
+        if (store.has3DSize && size3D)
+        {
+            Draw01(random);
+            startSizeY.Evaluate4(times, random, sizeY);
+            InitialFloorAtZero(sizeY);
+            Draw01(random);
+            startSizeZ.Evaluate4(times, random, sizeZ);
+            InitialFloorAtZero(sizeZ);
+        }
+        for (size_t k = 0; k < lanes; ++k)
+            InitialWriteSizes(store, index + k, sizeX[k], sizeY[k], sizeZ[k]);
+
+        float sign[4];
+        for (size_t k = 0; k < 4; ++k)
+            sign[k] = InitialDirectionSign(seeds[k], randomizeRotationDirection);
+        float rotation[4];
+        Draw01(random);
+        startRotation.Evaluate4(times, random, rotation);
+        for (size_t k = 0; k < lanes; ++k)
+            store.rotation[2][index + k] = sign[k] * rotation[k];
+        if (store.has3DRotation)
+        {
+            float rotationX[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float rotationY[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if (rotation3D)
+            {
+                Draw01(random);
+                startRotationX.Evaluate4(times, random, rotationX);
+                Draw01(random);
+                startRotationY.Evaluate4(times, random, rotationY);
+            }
+            for (size_t k = 0; k < lanes; ++k)
+            {
+                store.rotation[0][index + k] = sign[k] * rotationX[k];
+                store.rotation[1][index + k] = sign[k] * rotationY[k];
+            }
+        }
+
+        ColorRGBA32 colors[4];
+        Draw01(random);
+        startColor.Evaluate4(times, random, colors);
+        for (size_t k = 0; k < lanes; ++k)
+            store.color[index + k] = InitialColorToWord(colors[k]);
+    }
+}
+
+void InitialModule::FillImmediate(ParticleStore& store, const Matrix4x4f& emissionFrame, const float curveTimes[4],
+                                  size_t first, size_t count)
+{
+    const InitialInheritedValues& inherited = inheritedValues;
+    InitialBirthValues birth;
+    birth.position = emissionFrame.GetPosition();
+    birth.direction = InitialEmissionDirection(emissionFrame);
+    birth.birthEmitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    birth.axisOfRotation = Vector3f(inherited.rotationAxis[0], inherited.rotationAxis[1], inherited.rotationAxis[2]);
+    count = std::min(count, store.GetParticleCount());
+
+    for (size_t index = first; index < count; index += 4)
+    {
+        const size_t lanes = InitialLanesBelow(index, count);
+        uint32_t seeds[4];
+        Draw(seeds);
+        float sign[4];
+        for (size_t k = 0; k < 4; ++k)
+            sign[k] = InitialDirectionSign(seeds[k], randomizeRotationDirection);
+
+        float random[4];
+        float lifetime[4];
+        Draw01(random);
+        startLifetime.Evaluate4(curveTimes, random, lifetime);
+        for (size_t k = 0; k < 4; ++k)
+            lifetime[k] = std::max(kInitialImmediateMinLifetime, inherited.lifetimeFactor * lifetime[k]);
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = index + k;
+            store.randomSeed[i] = seeds[k];
+            InitialWriteBirthValues(store, i, birth);
+            store.ageFraction[i] = 0.0f;
+            store.invStartLifetime[i] = 1.0f / lifetime[k];
+            if (store.hasTriggerBits)
+                store.triggerBits.Clear(i);
+            if (store.hasTrailData)
+                store.trailRings.ResetRing(i);
+            if (store.hasTrailExtra)
+                store.trailExtra[i] = inherited.parentSeed;
+        }
+
+        float sizeX[4], sizeY[4], sizeZ[4];
+        Draw01(random);
+        startSize.Evaluate4(curveTimes, random, sizeX);
+        InitialFloorAtZero(sizeX);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            sizeY[k] = inherited.sizeScale[1] * sizeX[k];
+            sizeZ[k] = inherited.sizeScale[2] * sizeX[k];
+            sizeX[k] *= inherited.sizeScale[0];
+        }
+        if (store.has3DSize && size3D)
+        {
+            Draw01(random);
+            startSizeY.Evaluate4(curveTimes, random, sizeY);
+            Draw01(random);
+            startSizeZ.Evaluate4(curveTimes, random, sizeZ);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                sizeY[k] = inherited.sizeScale[1] * std::max(0.0f, sizeY[k]);
+                sizeZ[k] = inherited.sizeScale[2] * std::max(0.0f, sizeZ[k]);
+            }
+        }
+        for (size_t k = 0; k < lanes; ++k)
+            InitialWriteSizes(store, index + k, sizeX[k], sizeY[k], sizeZ[k]);
+
+        float rotation[4];
+        Draw01(random);
+        startRotation.Evaluate4(curveTimes, random, rotation);
+        for (size_t k = 0; k < lanes; ++k)
+            store.rotation[2][index + k] = sign[k] * (inherited.rotationOffset[2] + rotation[k]);
+        if (store.has3DRotation)
+        {
+            float rotationX[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            float rotationY[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if (rotation3D)
+            {
+                Draw01(random);
+                startRotationX.Evaluate4(curveTimes, random, rotationX);
+                Draw01(random);
+                startRotationY.Evaluate4(curveTimes, random, rotationY);
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    rotationX[k] = sign[k] * (inherited.rotationOffset[0] + rotationX[k]);
+                    rotationY[k] = sign[k] * (inherited.rotationOffset[1] + rotationY[k]);
+                }
+            }
+            for (size_t k = 0; k < lanes; ++k)
+            {
+                store.rotation[0][index + k] = rotationX[k];
+                store.rotation[1][index + k] = rotationY[k];
+            }
+        }
+
+        ColorRGBA32 colors[4];
+        Draw01(random);
+        startColor.Evaluate4(curveTimes, random, colors);
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            ColorRGBA32 c = colors[k];
+            c.r = InitialMultiplyChannel(c.r, inherited.color.r);
+            c.g = InitialMultiplyChannel(c.g, inherited.color.g);
+            c.b = InitialMultiplyChannel(c.b, inherited.color.b);
+            c.a = InitialMultiplyChannel(c.a, inherited.color.a);
+            store.color[index + k] = InitialColorToWord(c);
+        }
+    }
+}
+
+// ---- update stage ---------------------------------------------------------------------------------
+
+void InitialModule::UpdateStage(const PlaybackSettings& settings, const PlaybackState& state, ParticleStore& store,
+                                size_t from, size_t to, const float deltaTimes[4], bool rotationRewritesAngularVelocity) const
+{
+    to = std::min(to, store.GetParticleCount());
+    if (from >= to)
+        return;
+    const float time = state.playbackTime / settings.lengthInSec;
+    const Vector3f gravity = GetGravity();
+    const bool worldSpace = settings.moveWithTransform == 1;
+    auto toSimulationSpace = [&](const Vector3f& v) { return worldSpace ? v : state.worldToSimulation.MultiplyVector3(v); };
+
+    const int mode = gravityModifier.GetMode();
+    if (mode == kMinMaxCurveTwoCurves || mode == kMinMaxCurveTwoScalars)
+    {
+        Vector3f step[4];
+        for (int k = 0; k < 4; ++k)
+            step[k] = toSimulationSpace(Vector3f(gravity.x * deltaTimes[k], gravity.y * deltaTimes[k], gravity.z * deltaTimes[k]));
+        for (size_t i = from; i < to; ++i)
+        {
+            const Vector3f& g = step[(i - from) & 3];
+            const float m = gravityModifier.Evaluate(time, ParticleRandom01(store.randomSeed[i], kGravityRandomOffset));
+            store.velocity[0][i] += g.x * m;
+            store.velocity[1][i] += g.y * m;
+            store.velocity[2][i] += g.z * m;
+        }
+    }
+    else if (gravity.x * gravity.x + gravity.y * gravity.y + gravity.z * gravity.z > std::bit_cast<float>(0x322BCC76u))
+    {
+        const float m = mode == kMinMaxCurveScalar ? gravityModifier.scalar : gravityModifier.Evaluate(time, 0.0f);
+        Vector3f step[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float f = m * deltaTimes[k];
+            step[k] = toSimulationSpace(Vector3f(gravity.x * f, gravity.y * f, gravity.z * f));
+        }
+        for (size_t i = from; i < to; ++i)
+        {
+            const Vector3f& g = step[(i - from) & 3];
+            store.velocity[0][i] += g.x;
+            store.velocity[1][i] += g.y;
+            store.velocity[2][i] += g.z;
+        }
+    }
+
+    for (int c = 0; c < 3; ++c)
+        std::fill(store.animatedVelocity[c].begin() + from, store.animatedVelocity[c].begin() + to, 0.0f);
+    if (store.hasAngularVelocity && rotationRewritesAngularVelocity)
+        for (int c = store.has3DRotation ? 0 : 2; c < 3; ++c)
+            std::fill(store.angularVelocity[c].begin() + from, store.angularVelocity[c].begin() + to, 0.0f);
+}
+
+// ---- animation bindings ---------------------------------------------------------------------------
+
+namespace
+{
+    const char* const kInitialBindingKeys[InitialModulePropertyBindings::kPropertyCount] = {
+        "looping",
+        "simulationSpeed",
+        "startDelay",
+        "InitialModule.startLifetime.scalar",
+        "InitialModule.startLifetime.minScalar",
+        "InitialModule.startSpeed.scalar",
+        "InitialModule.startSpeed.minScalar",
+        "InitialModule.startSize.scalar",
+        "InitialModule.startSize.minScalar",
+        "InitialModule.startSizeY.scalar",
+        "InitialModule.startSizeY.minScalar",
+        "InitialModule.startSizeZ.scalar",
+        "InitialModule.startSizeZ.minScalar",
+        "InitialModule.startRotationX.scalar",
+        "InitialModule.startRotationX.minScalar",
+        "InitialModule.startRotationY.scalar",
+        "InitialModule.startRotationY.minScalar",
+        "InitialModule.startRotation.scalar",
+        "InitialModule.startRotation.minScalar",
+        "InitialModule.startColor.minColor.r",
+        "InitialModule.startColor.minColor.g",
+        "InitialModule.startColor.minColor.b",
+        "InitialModule.startColor.minColor.a",
+        "InitialModule.startColor.maxColor.r",
+        "InitialModule.startColor.maxColor.g",
+        "InitialModule.startColor.maxColor.b",
+        "InitialModule.startColor.maxColor.a",
+        "InitialModule.randomizeRotationDirection",
+        "InitialModule.gravityModifier.scalar",
+        "InitialModule.gravityModifier.minScalar",
+    };
+
+    enum InitialBindingIndex : uint32_t
+    {
+        kInitialBindLooping = 0,
+        kInitialBindSimulationSpeed = 1,
+        kInitialBindStartDelay = 2,
+        kInitialBindFirstCurve = 3,     // five pairs of scalar and minScalar up to the rotations
+        kInitialBindFirstColor = 19,    // minColor r, g, b, a, then maxColor r, g, b, a
+        kInitialBindRotationDirection = 27,
+        kInitialBindGravity = 28,
+    };
+
+    // The curve a pair of curve keys addresses (index 3 to 18, and 28, 29), with its clamp; null
+    // for any other index.
+    struct InitialCurveBinding
+    {
+        MinMaxCurve* curve;
+        void (*clamp)(MinMaxCurve&);
+        bool isMinScalar;
+    };
+}
+
+namespace
+{
+    void InitialRebuildOnly(MinMaxCurve& curve) { curve.RebuildOptimized(); }
+
+    template<class Module, class Curve>
+    bool InitialFindCurveBinding(Module& module, uint32_t index, Curve*& curve, void (*&clamp)(MinMaxCurve&), bool& isMinScalar)
+    {
+        isMinScalar = (index - kInitialBindFirstCurve) % 2 == 1;
+        switch (index)
+        {
+            case 3: case 4: curve = &module.startLifetime; clamp = &InitialModule::ClampLifetime; return true;
+            case 5: case 6: curve = &module.startSpeed; clamp = &InitialModule::ClampSigned; return true;
+            case 7: case 8: curve = &module.startSize; clamp = &InitialModule::ClampNonNegative; return true;
+            case 9: case 10: curve = &module.startSizeY; clamp = &InitialModule::ClampNonNegative; return true;
+            case 11: case 12: curve = &module.startSizeZ; clamp = &InitialModule::ClampNonNegative; return true;
+            case 13: case 14: curve = &module.startRotationX; clamp = &InitialRebuildOnly; return true;
+            case 15: case 16: curve = &module.startRotationY; clamp = &InitialRebuildOnly; return true;
+            case 17: case 18: curve = &module.startRotation; clamp = &InitialRebuildOnly; return true;
+            case 28: case 29: curve = &module.gravityModifier; clamp = &InitialModule::ClampSigned; return true;
+            default: return false;
+        }
+    }
+
+    template<class Gradient>
+    float* InitialColorChannel(Gradient& gradient, uint32_t index)
+    {
+        const uint32_t channel = index - kInitialBindFirstColor;
+        auto& color = channel < 4 ? gradient.minColor : gradient.maxColor;
+        switch (channel % 4)
+        {
+            case 0: return &color.r;
+            case 1: return &color.g;
+            case 2: return &color.b;
+            default: return &color.a;
+        }
+    }
+}
+
+void InitialModulePropertyBindings::AddBindings(dynamic_array<PropertyBindingEntry>& entries) const
+{
+    const TypeRecord* boolType = FindTypeByName("bool");
+    const TypeRecord* floatType = FindTypeByName("float");
+    for (uint32_t index = 0; index < kPropertyCount; ++index)
+    {
+        const char* key = kInitialBindingKeys[index];
+        const uint32_t crc = CRCDone(CRCFeed(CRCBegin(), key, std::strlen(key)));
+        entries.push_back(PropertyBindingEntry{crc, this, index == kInitialBindLooping ? boolType : floatType, index});
+    }
+}
+
+float InitialModulePropertyBindings::GetFloatValue(const ParticleSystem& system, uint32_t index) const
+{
+    const PlaybackSettings& settings = system.GetSettings();
+    const InitialModule& module = system.GetModules().initial;
+    switch (index)
+    {
+        case kInitialBindLooping: return settings.looping ? 1.0f : 0.0f;
+        case kInitialBindSimulationSpeed: return settings.simulationSpeed;
+        case kInitialBindStartDelay: return settings.startDelay.scalar;
+        case kInitialBindRotationDirection: return module.randomizeRotationDirection;
+        default: break;
+    }
+    if (index >= kInitialBindFirstColor && index < kInitialBindRotationDirection)
+        return *InitialColorChannel(module.startColor, index);
+    const MinMaxCurve* curve = nullptr;
+    void (*clamp)(MinMaxCurve&) = nullptr;
+    bool isMinScalar = false;
+    if (InitialFindCurveBinding(module, index, curve, clamp, isMinScalar))
+        return isMinScalar ? curve->minScalar : curve->scalar;
+    return 0.0f;
+}
+
+void InitialModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint32_t index, float value) const
+{
+    // The main settings are written without waiting for the system's jobs.
+    PlaybackSettings& settings = system.GetSettings();
+    switch (index)
+    {
+        case kInitialBindLooping: settings.looping = value < -0.001f || value > 0.001f; return;
+        case kInitialBindSimulationSpeed: settings.simulationSpeed = std::clamp(value, 0.0f, 100.0f); return;
+        case kInitialBindStartDelay:
+            settings.startDelay.scalar = value;
+            settings.startDelay.RebuildOptimized();
+            return;
+        default: break;
+    }
+
+    InitialModule& module = system.GetModules().initial;
+    if (index == kInitialBindRotationDirection)
+    {
+        system.SyncJobs(true);
+        module.randomizeRotationDirection = std::clamp(value, 0.0f, 1.0f);
+        return;
+    }
+    if (index >= kInitialBindFirstColor && index < kInitialBindRotationDirection)
+    {
+        system.SyncJobs(true);
+        *InitialColorChannel(module.startColor, index) = value;
+        return;
+    }
+    MinMaxCurve* curve = nullptr;
+    void (*clamp)(MinMaxCurve&) = nullptr;
+    bool isMinScalar = false;
+    if (!InitialFindCurveBinding(module, index, curve, clamp, isMinScalar))
+        return;
+    system.SyncJobs(true);
+    if (isMinScalar)
+        curve->minScalar = value;
+    else
+    {
+        curve->scalar = value;
+        curve->RebuildOptimized();
+    }
+    system.SyncJobs(true);
+    clamp(*curve);
+}
