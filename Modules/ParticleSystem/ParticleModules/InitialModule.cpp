@@ -6,22 +6,27 @@
 #include <cstring>
 #include <limits>
 
+#include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
-#include "Runtime/Objects/Core/TypeRegistry.h"
-#include "Runtime/Utilities/CRC32.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {
     constexpr float kInitialMinStoredLifetime = 0.0001f;
-    constexpr float kInitialCurveLimit = 100000.0f;
     constexpr float kInitialQueuedMinLifetime = 0.000001f;
     constexpr float kInitialImmediateMinLifetime = 0.00001f;
 
@@ -127,18 +132,47 @@ void InitialModule::Reset()
     legacyInheritVelocity = 0.0f;
 }
 
-void InitialModule::ClampLifetime(MinMaxCurve& curve)
+
+// ---- stored form ----------------------------------------------------------------------------------
+
+// Stored form: node "InitialModule", version 3. Every clamp runs in every kind right after its
+// field (a write stores the value as it was). The safe read takes the older forms: version 1 and
+// below store "inheritVelocity" after "rotation3D"; version 2 and below store "gravityModifier" as a
+// float, which becomes a constant curve (0 when absent).
+template<class TransferFunction>
+void InitialModule::Transfer(TransferFunction& transfer)
 {
-    curve.scalar = std::max(curve.scalar, kInitialMinStoredLifetime);
-    curve.RebuildOptimized();
-    curve.minScalar = std::max(curve.minScalar, kInitialMinStoredLifetime);
+    transfer.SetVersion(3);
+    enabled = true;
+    TransferEnabled(transfer);
+    TransferClampedCurveField(startLifetime, "startLifetime", kInitialMinStoredLifetime, std::numeric_limits<float>::max(), transfer);
+    TransferClampedCurveField(startSpeed, "startSpeed", -100000.0f, 100000.0f, transfer);
+    transfer.Transfer(startColor, "startColor");
+    TransferClampedCurveField(startSize, "startSize", 0.0f, 100000.0f, transfer);
+    TransferClampedCurveField(startSizeY, "startSizeY", 0.0f, 100000.0f, transfer);
+    TransferClampedCurveField(startSizeZ, "startSizeZ", 0.0f, 100000.0f, transfer);
+    TransferMinMaxCurveField(startRotationX, "startRotationX", transfer);
+    TransferMinMaxCurveField(startRotationY, "startRotationY", transfer);
+    TransferMinMaxCurveField(startRotation, "startRotation", transfer);
+    TransferClamped01Float(randomizeRotationDirection, "randomizeRotationDirection", transfer);
+    TransferNonNegativeInt(maxNumParticles, "maxNumParticles", transfer);
+    TransferBoolField(size3D, "size3D", transfer);
+    TransferBoolField(rotation3D, "rotation3D", transfer);
+    transfer.Align();
+    if (transfer.IsOldVersion(1))
+        transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
+    if (transfer.IsOldVersion(2))
+    {
+        float storedGravity = 0.0f;
+        transfer.Transfer(storedGravity, "gravityModifier");
+        gravityModifier.Reset(kMinMaxCurveScalar, storedGravity);
+        ClampCurveSymmetric(gravityModifier);
+    }
+    else
+        TransferClampedCurveField(gravityModifier, "gravityModifier", -100000.0f, 100000.0f, transfer);
 }
 
-void InitialModule::ClampSigned(MinMaxCurve& curve) { ClampCurveScalars(curve, -kInitialCurveLimit, kInitialCurveLimit); }
-
-void InitialModule::ClampNonNegative(MinMaxCurve& curve) { ClampCurveScalars(curve, 0.0f, kInitialCurveLimit); }
-
-void InitialModule::ClampRotationDirection(float& value) { value = std::clamp(value, 0.0f, 1.0f); }
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(InitialModule)
 
 // ---- generator ------------------------------------------------------------------------------------
 
@@ -240,7 +274,7 @@ namespace
         for (int32_t a = 0; a < store.emitAccumulatorCount; ++a)
             store.emitAccumulator[a][i] = 0.0f;
         if (store.hasLightBits)
-            store.lightBits.Clear(i);
+            ParticleStore::SetBit(store.lightBits, i, false);
         const bool hasCustomData[2] = {store.hasCustomData1, store.hasCustomData2};
         for (int stream = 0; stream < 2; ++stream)
             if (hasCustomData[stream])
@@ -408,9 +442,13 @@ void InitialModule::FillImmediate(ParticleStore& store, const Matrix4x4f& emissi
             store.ageFraction[i] = 0.0f;
             store.invStartLifetime[i] = 1.0f / lifetime[k];
             if (store.hasTriggerBits)
-                store.triggerBits.Clear(i);
+                ParticleStore::SetBit(store.triggerBits, i, false);
             if (store.hasTrailData)
-                store.trailRings.ResetRing(i);
+            {
+                store.trailRings.newest[i] = store.trailRings.maxPoints - 1;
+                store.trailRings.oldest[i] = 0;
+                store.trailRings.count[i] = 0;
+            }
             if (store.hasTrailExtra)
                 store.trailExtra[i] = inherited.parentSeed;
         }
@@ -540,37 +578,37 @@ void InitialModule::UpdateStage(const PlaybackSettings& settings, const Playback
 
 namespace
 {
-    const char* const kInitialBindingKeys[InitialModulePropertyBindings::kPropertyCount] = {
-        "looping",
-        "simulationSpeed",
-        "startDelay",
-        "InitialModule.startLifetime.scalar",
-        "InitialModule.startLifetime.minScalar",
-        "InitialModule.startSpeed.scalar",
-        "InitialModule.startSpeed.minScalar",
-        "InitialModule.startSize.scalar",
-        "InitialModule.startSize.minScalar",
-        "InitialModule.startSizeY.scalar",
-        "InitialModule.startSizeY.minScalar",
-        "InitialModule.startSizeZ.scalar",
-        "InitialModule.startSizeZ.minScalar",
-        "InitialModule.startRotationX.scalar",
-        "InitialModule.startRotationX.minScalar",
-        "InitialModule.startRotationY.scalar",
-        "InitialModule.startRotationY.minScalar",
-        "InitialModule.startRotation.scalar",
-        "InitialModule.startRotation.minScalar",
-        "InitialModule.startColor.minColor.r",
-        "InitialModule.startColor.minColor.g",
-        "InitialModule.startColor.minColor.b",
-        "InitialModule.startColor.minColor.a",
-        "InitialModule.startColor.maxColor.r",
-        "InitialModule.startColor.maxColor.g",
-        "InitialModule.startColor.maxColor.b",
-        "InitialModule.startColor.maxColor.a",
-        "InitialModule.randomizeRotationDirection",
-        "InitialModule.gravityModifier.scalar",
-        "InitialModule.gravityModifier.minScalar",
+    const ParticlePropertyPath kInitialBindingPaths[InitialModulePropertyBindings::kPropertyCount] = {
+        {"looping", true},
+        {"simulationSpeed", false},
+        {"startDelay", false},
+        {"InitialModule.startLifetime.scalar", false},
+        {"InitialModule.startLifetime.minScalar", false},
+        {"InitialModule.startSpeed.scalar", false},
+        {"InitialModule.startSpeed.minScalar", false},
+        {"InitialModule.startSize.scalar", false},
+        {"InitialModule.startSize.minScalar", false},
+        {"InitialModule.startSizeY.scalar", false},
+        {"InitialModule.startSizeY.minScalar", false},
+        {"InitialModule.startSizeZ.scalar", false},
+        {"InitialModule.startSizeZ.minScalar", false},
+        {"InitialModule.startRotationX.scalar", false},
+        {"InitialModule.startRotationX.minScalar", false},
+        {"InitialModule.startRotationY.scalar", false},
+        {"InitialModule.startRotationY.minScalar", false},
+        {"InitialModule.startRotation.scalar", false},
+        {"InitialModule.startRotation.minScalar", false},
+        {"InitialModule.startColor.minColor.r", false},
+        {"InitialModule.startColor.minColor.g", false},
+        {"InitialModule.startColor.minColor.b", false},
+        {"InitialModule.startColor.minColor.a", false},
+        {"InitialModule.startColor.maxColor.r", false},
+        {"InitialModule.startColor.maxColor.g", false},
+        {"InitialModule.startColor.maxColor.b", false},
+        {"InitialModule.startColor.maxColor.a", false},
+        {"InitialModule.randomizeRotationDirection", false},
+        {"InitialModule.gravityModifier.scalar", false},
+        {"InitialModule.gravityModifier.minScalar", false},
     };
 
     enum InitialBindingIndex : uint32_t
@@ -578,70 +616,44 @@ namespace
         kInitialBindLooping = 0,
         kInitialBindSimulationSpeed = 1,
         kInitialBindStartDelay = 2,
-        kInitialBindFirstCurve = 3,     // five pairs of scalar and minScalar up to the rotations
+        kInitialBindFirstCurve = 3,     // scalar and minScalar of the curves up to startRotation
         kInitialBindFirstColor = 19,    // minColor r, g, b, a, then maxColor r, g, b, a
         kInitialBindRotationDirection = 27,
-        kInitialBindGravity = 28,
+        kInitialBindGravity = 28,       // gravityModifier scalar and minScalar
     };
 
-    // The curve a pair of curve keys addresses (index 3 to 18, and 28, 29), with its clamp; null
-    // for any other index.
-    struct InitialCurveBinding
-    {
-        MinMaxCurve* curve;
-        void (*clamp)(MinMaxCurve&);
-        bool isMinScalar;
-    };
-}
+    constexpr ParticleCurveRange kInitialLifetimeRange{kInitialMinStoredLifetime, std::numeric_limits<float>::max()};
 
-namespace
-{
-    void InitialRebuildOnly(MinMaxCurve& curve) { curve.RebuildOptimized(); }
-
+    // The curve a curve key addresses, with the range its writes keep (null: only rebuilt); false
+    // for the other keys.
     template<class Module, class Curve>
-    bool InitialFindCurveBinding(Module& module, uint32_t index, Curve*& curve, void (*&clamp)(MinMaxCurve&), bool& isMinScalar)
+    bool InitialFindCurveBinding(Module& module, uint32_t index, Curve*& curve, const ParticleCurveRange*& range, bool& isMinScalar)
     {
         isMinScalar = (index - kInitialBindFirstCurve) % 2 == 1;
         switch (index)
         {
-            case 3: case 4: curve = &module.startLifetime; clamp = &InitialModule::ClampLifetime; return true;
-            case 5: case 6: curve = &module.startSpeed; clamp = &InitialModule::ClampSigned; return true;
-            case 7: case 8: curve = &module.startSize; clamp = &InitialModule::ClampNonNegative; return true;
-            case 9: case 10: curve = &module.startSizeY; clamp = &InitialModule::ClampNonNegative; return true;
-            case 11: case 12: curve = &module.startSizeZ; clamp = &InitialModule::ClampNonNegative; return true;
-            case 13: case 14: curve = &module.startRotationX; clamp = &InitialRebuildOnly; return true;
-            case 15: case 16: curve = &module.startRotationY; clamp = &InitialRebuildOnly; return true;
-            case 17: case 18: curve = &module.startRotation; clamp = &InitialRebuildOnly; return true;
-            case 28: case 29: curve = &module.gravityModifier; clamp = &InitialModule::ClampSigned; return true;
+            case 3: case 4: curve = &module.startLifetime; range = &kInitialLifetimeRange; return true;
+            case 5: case 6: curve = &module.startSpeed; range = &kParticleCurveRangeSigned; return true;
+            case 7: case 8: curve = &module.startSize; range = &kParticleCurveRangeNonNegative; return true;
+            case 9: case 10: curve = &module.startSizeY; range = &kParticleCurveRangeNonNegative; return true;
+            case 11: case 12: curve = &module.startSizeZ; range = &kParticleCurveRangeNonNegative; return true;
+            case 13: case 14: curve = &module.startRotationX; range = nullptr; return true;
+            case 15: case 16: curve = &module.startRotationY; range = nullptr; return true;
+            case 17: case 18: curve = &module.startRotation; range = nullptr; return true;
+            case 28: case 29: curve = &module.gravityModifier; range = &kParticleCurveRangeSigned; return true;
             default: return false;
         }
     }
 
-    template<class Gradient>
-    float* InitialColorChannel(Gradient& gradient, uint32_t index)
+    inline bool InitialIsColorBinding(uint32_t index)
     {
-        const uint32_t channel = index - kInitialBindFirstColor;
-        auto& color = channel < 4 ? gradient.minColor : gradient.maxColor;
-        switch (channel % 4)
-        {
-            case 0: return &color.r;
-            case 1: return &color.g;
-            case 2: return &color.b;
-            default: return &color.a;
-        }
+        return index >= kInitialBindFirstColor && index < kInitialBindRotationDirection;
     }
 }
 
 void InitialModulePropertyBindings::AddBindings(dynamic_array<PropertyBindingEntry>& entries) const
 {
-    const TypeRecord* boolType = FindTypeByName("bool");
-    const TypeRecord* floatType = FindTypeByName("float");
-    for (uint32_t index = 0; index < kPropertyCount; ++index)
-    {
-        const char* key = kInitialBindingKeys[index];
-        const uint32_t crc = CRCDone(CRCFeed(CRCBegin(), key, std::strlen(key)));
-        entries.push_back(PropertyBindingEntry{crc, this, index == kInitialBindLooping ? boolType : floatType, index});
-    }
+    AppendParticlePropertyBindings(entries, *this, kInitialBindingPaths, kPropertyCount);
 }
 
 float InitialModulePropertyBindings::GetFloatValue(const ParticleSystem& system, uint32_t index) const
@@ -650,29 +662,29 @@ float InitialModulePropertyBindings::GetFloatValue(const ParticleSystem& system,
     const InitialModule& module = system.GetModules().initial;
     switch (index)
     {
-        case kInitialBindLooping: return settings.looping ? 1.0f : 0.0f;
+        case kInitialBindLooping: return ParticleSwitchToFloat(settings.looping);
         case kInitialBindSimulationSpeed: return settings.simulationSpeed;
         case kInitialBindStartDelay: return settings.startDelay.scalar;
         case kInitialBindRotationDirection: return module.randomizeRotationDirection;
         default: break;
     }
-    if (index >= kInitialBindFirstColor && index < kInitialBindRotationDirection)
-        return *InitialColorChannel(module.startColor, index);
+    if (InitialIsColorBinding(index))
+        return GetParticleGradientChannel(module.startColor, index - kInitialBindFirstColor);
     const MinMaxCurve* curve = nullptr;
-    void (*clamp)(MinMaxCurve&) = nullptr;
+    const ParticleCurveRange* range = nullptr;
     bool isMinScalar = false;
-    if (InitialFindCurveBinding(module, index, curve, clamp, isMinScalar))
+    if (InitialFindCurveBinding(module, index, curve, range, isMinScalar))
         return isMinScalar ? curve->minScalar : curve->scalar;
     return 0.0f;
 }
 
 void InitialModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint32_t index, float value) const
 {
-    // The main settings are written without waiting for the system's jobs.
+    // The main settings are written without completing the system's jobs.
     PlaybackSettings& settings = system.GetSettings();
     switch (index)
     {
-        case kInitialBindLooping: settings.looping = value < -0.001f || value > 0.001f; return;
+        case kInitialBindLooping: settings.looping = ParticleFloatToSwitch(value); return;
         case kInitialBindSimulationSpeed: settings.simulationSpeed = std::clamp(value, 0.0f, 100.0f); return;
         case kInitialBindStartDelay:
             settings.startDelay.scalar = value;
@@ -688,25 +700,18 @@ void InitialModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint32
         module.randomizeRotationDirection = std::clamp(value, 0.0f, 1.0f);
         return;
     }
-    if (index >= kInitialBindFirstColor && index < kInitialBindRotationDirection)
+    if (InitialIsColorBinding(index))
     {
-        system.SyncJobs(true);
-        *InitialColorChannel(module.startColor, index) = value;
+        SetParticleGradientChannel(system, module.startColor, index - kInitialBindFirstColor, value);
         return;
     }
     MinMaxCurve* curve = nullptr;
-    void (*clamp)(MinMaxCurve&) = nullptr;
+    const ParticleCurveRange* range = nullptr;
     bool isMinScalar = false;
-    if (!InitialFindCurveBinding(module, index, curve, clamp, isMinScalar))
+    if (!InitialFindCurveBinding(module, index, curve, range, isMinScalar))
         return;
-    system.SyncJobs(true);
     if (isMinScalar)
-        curve->minScalar = value;
+        SetParticleCurveMinScalar(system, *curve, value, range);
     else
-    {
-        curve->scalar = value;
-        curve->RebuildOptimized();
-    }
-    system.SyncJobs(true);
-    clamp(*curve);
+        SetParticleCurveScalar(system, *curve, value, range);
 }
