@@ -11,6 +11,9 @@
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -140,8 +143,8 @@ namespace
     void InitialSafeReadInto(Stored& stored, InitialModule& into)
     {
         TypeTree tree;
-        GenerateTypeTreeOf(stored, tree);
-        dynamic_array<uint8_t> bytes = InitialWriteStreamed(stored);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ParticleWriteStored(stored, "InitialModule", tree, bytes);
         MemoryStreamReader reader(bytes.data(), bytes.size(), "initial module");
         SafeReadOf(into, reader, tree.Root(), 0, int64_t(bytes.size()));
     }
@@ -817,5 +820,120 @@ namespace
         InitialModule read(kMemParticles);
         InitialSafeReadInto(old, read);
         EXPECT_EQ(0, read.maxNumParticles);
+    }
+    // ---- animation bindings -----------------------------------------------------------------------
+
+    class InitialBindingsTest : public ParticleFixture
+    {
+    protected:
+        InitialModulePropertyBindings bindings;
+    };
+
+    TEST_F(InitialBindingsTest, AppendsThirtyKeysInIndexOrderWithTheMainSettingsUnprefixed)
+    {
+        dynamic_array<PropertyBindingEntry> entries(kMemTempAlloc);
+        bindings.AddBindings(entries);
+        ASSERT_EQ(30u, entries.size());
+        const struct
+        {
+            uint32_t index;
+            const char* path;
+            bool isBool;
+        } samples[] = {
+            {0, "looping", true},
+            {1, "simulationSpeed", false},
+            {2, "startDelay", false},
+            {3, "InitialModule.startLifetime.scalar", false},
+            {4, "InitialModule.startLifetime.minScalar", false},
+            {18, "InitialModule.startRotation.minScalar", false},
+            {19, "InitialModule.startColor.minColor.r", false},
+            {26, "InitialModule.startColor.maxColor.a", false},
+            {27, "InitialModule.randomizeRotationDirection", false},
+            {29, "InitialModule.gravityModifier.minScalar", false},
+        };
+        for (const auto& sample : samples)
+        {
+            SCOPED_TRACE(sample.path);
+            const PropertyBindingEntry& entry = entries[sample.index];
+            EXPECT_EQ(ParticlePropertyKey(sample.path), entry.key);
+            EXPECT_EQ(sample.index, entry.index);
+            EXPECT_EQ(&bindings, entry.moduleBindings);
+            EXPECT_EQ(sample.isBool ? ParticleBoolPropertyType() : ParticleFloatPropertyType(), entry.valueType);
+        }
+        // No key for the switch: the module is always on.
+        for (const PropertyBindingEntry& entry : entries)
+            EXPECT_NE(ParticlePropertyKey("InitialModule.enabled"), entry.key);
+    }
+
+    TEST_F(InitialBindingsTest, WritesTakeEachKeysConversionAndClampAndReadBack)
+    {
+        ParticleSystem* system = NewParticleSystem("Emitter");
+        InitialModule& module = system->GetModules().initial;
+        PlaybackSettings& settings = system->GetSettings();
+        struct Case
+        {
+            uint32_t index;
+            float value;
+            float readBack;
+            float (*field)(const ParticleSystem&);
+        };
+        const Case cases[] = {
+            {0, 0.0005f, 0.0f, [](const ParticleSystem& s) { return s.GetSettings().looping ? 1.0f : 0.0f; }},
+            {0, -0.002f, 1.0f, [](const ParticleSystem& s) { return s.GetSettings().looping ? 1.0f : 0.0f; }},
+            {1, 150.0f, 100.0f, [](const ParticleSystem& s) { return s.GetSettings().simulationSpeed; }},
+            {1, -1.0f, 0.0f, [](const ParticleSystem& s) { return s.GetSettings().simulationSpeed; }},
+            {2, -1.0f, -1.0f, [](const ParticleSystem& s) { return s.GetSettings().startDelay.scalar; }},
+            {3, 0.0f, 0.0001f, [](const ParticleSystem& s) { return s.GetModules().initial.startLifetime.scalar; }},
+            {4, -2.0f, 0.0001f, [](const ParticleSystem& s) { return s.GetModules().initial.startLifetime.minScalar; }},
+            {5, 200000.0f, 100000.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startSpeed.scalar; }},
+            {6, -200000.0f, -100000.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startSpeed.minScalar; }},
+            {7, -1.0f, 0.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startSize.scalar; }},
+            {10, 200000.0f, 100000.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startSizeY.minScalar; }},
+            {11, 0.5f, 0.5f, [](const ParticleSystem& s) { return s.GetModules().initial.startSizeZ.scalar; }},
+            {13, -7.0f, -7.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startRotationX.scalar; }},
+            {16, 300000.0f, 300000.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startRotationY.minScalar; }},
+            {17, 3.0f, 3.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startRotation.scalar; }},
+            {20, 2.0f, 2.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startColor.minColor.g; }},
+            {26, -1.0f, -1.0f, [](const ParticleSystem& s) { return s.GetModules().initial.startColor.maxColor.a; }},
+            {27, 1.5f, 1.0f, [](const ParticleSystem& s) { return s.GetModules().initial.randomizeRotationDirection; }},
+            {28, 300000.0f, 100000.0f, [](const ParticleSystem& s) { return s.GetModules().initial.gravityModifier.scalar; }},
+            {29, -0.5f, -0.5f, [](const ParticleSystem& s) { return s.GetModules().initial.gravityModifier.minScalar; }},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "index " << c.index << " value " << c.value);
+            bindings.SetFloatValue(*system, c.index, c.value);
+            EXPECT_EQ(c.readBack, c.field(*system));
+            EXPECT_EQ(c.readBack, bindings.GetFloatValue(*system, c.index));
+        }
+
+        // An index beyond the keys reads 0 and writes nothing.
+        const float lifetimeBefore = module.startLifetime.scalar;
+        bindings.SetFloatValue(*system, 30, 9.0f);
+        EXPECT_EQ(0.0f, bindings.GetFloatValue(*system, 30));
+        EXPECT_EQ(lifetimeBefore, module.startLifetime.scalar);
+        EXPECT_EQ(0.0f, settings.simulationSpeed);
+    }
+
+    TEST_F(InitialBindingsTest, AScalarWriteRebuildsTheCurvesFastForm)
+    {
+        ParticleSystem* system = NewParticleSystem("Emitter");
+        InitialModule& module = system->GetModules().initial;
+        module.startLifetime.Reset(kMinMaxCurveCurve, 2.0f); // the ramp 0 to 1 times 2
+        ASSERT_TRUE(module.startLifetime.IsOptimized());
+        bindings.SetFloatValue(*system, 3, 6.0f);
+        EXPECT_TRUE(module.startLifetime.IsOptimized());
+        EXPECT_FLOAT_EQ(3.0f, module.startLifetime.Evaluate(0.5f, 0.0f));
+        const float t[4] = {0.0f, 0.25f, 0.5f, 1.0f};
+        const float r[4] = {0, 0, 0, 0};
+        float out[4];
+        module.startLifetime.Evaluate4(t, r, out);
+        EXPECT_FLOAT_EQ(1.5f, out[1]);
+        EXPECT_FLOAT_EQ(6.0f, out[3]);
+
+        // The gravity modifier's write reaches the stage's per-call modifier at once.
+        module.gravityModifier.Reset(kMinMaxCurveCurve, 1.0f);
+        bindings.SetFloatValue(*system, 28, 4.0f);
+        EXPECT_FLOAT_EQ(2.0f, module.gravityModifier.Evaluate(0.5f, 0.0f));
     }
 }
