@@ -177,6 +177,13 @@ namespace
         return float(InitialLaneDraw(seed, lane, draw) & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
     }
 
+    // Two constants: minScalar lo, scalar hi.
+    void InitialTwoConstants(MinMaxCurve& curve, float lo, float hi)
+    {
+        curve.Reset(kMinMaxCurveTwoScalars, hi);
+        curve.minScalar = lo;
+    }
+
     bool InitialSameGenerator(const RandomX4& a, const RandomX4& b) { return std::memcmp(&a, &b, sizeof(RandomX4)) == 0; }
 
     class InitialModuleTest : public ::testing::Test
@@ -261,20 +268,13 @@ namespace
         store.EnsureBirthEmitterVelocity();
         store.EnsureAxisOfRotation();
         // Values that show which random value each start value took.
-        module.startLifetime.Reset(kMinMaxCurveTwoScalars, 10.0f);
-        module.startLifetime.minScalar = 6.0f;
-        module.startSize.Reset(kMinMaxCurveTwoScalars, 2.0f);
-        module.startSize.minScalar = 1.0f;
-        module.startSizeY.Reset(kMinMaxCurveTwoScalars, 3.0f);
-        module.startSizeY.minScalar = 2.0f;
-        module.startSizeZ.Reset(kMinMaxCurveTwoScalars, 4.0f);
-        module.startSizeZ.minScalar = 3.0f;
-        module.startRotation.Reset(kMinMaxCurveTwoScalars, 1.0f);
-        module.startRotation.minScalar = 0.0f;
-        module.startRotationX.Reset(kMinMaxCurveTwoScalars, 5.0f);
-        module.startRotationX.minScalar = 4.0f;
-        module.startRotationY.Reset(kMinMaxCurveTwoScalars, 7.0f);
-        module.startRotationY.minScalar = 6.0f;
+        InitialTwoConstants(module.startLifetime, 6.0f, 10.0f);
+        InitialTwoConstants(module.startSize, 1.0f, 2.0f);
+        InitialTwoConstants(module.startSizeY, 2.0f, 3.0f);
+        InitialTwoConstants(module.startSizeZ, 3.0f, 4.0f);
+        InitialTwoConstants(module.startRotation, 0.0f, 1.0f);
+        InitialTwoConstants(module.startRotationX, 4.0f, 5.0f);
+        InitialTwoConstants(module.startRotationY, 6.0f, 7.0f);
         module.size3D = true;
         module.rotation3D = true;
         const uint32_t seed = 4242;
@@ -469,8 +469,7 @@ namespace
         ParticleStore::SetBit(store.lightBits, 5, true);
         store.velocity[1][1] = -7.0f;
         store.randomSeed[1] = 0x1234u;
-        module.startLifetime.Reset(kMinMaxCurveTwoScalars, 4.0f);
-        module.startLifetime.minScalar = 2.0f;
+        InitialTwoConstants(module.startLifetime, 2.0f, 4.0f);
         module.startRotation.Reset(kMinMaxCurveScalar, 1.0f);
         module.startColor.Reset(kMinMaxGradientColor);
         module.startColor.maxColor = ColorRGBAf(1.0f, 2.0f / 255.0f, 1.0f, 1.0f);
@@ -523,8 +522,7 @@ namespace
         EXPECT_EQ(1, physics.gravityQueries);
 
         // Two constants between 2 and 0: the scalar 0 means no gravity and no query.
-        module.gravityModifier.Reset(kMinMaxCurveTwoScalars, 0.0f);
-        module.gravityModifier.minScalar = 2.0f;
+        InitialTwoConstants(module.gravityModifier, 2.0f, 0.0f);
         EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), module.GetGravity());
         MakeParticles(4);
         for (size_t i = 0; i < 4; ++i)
@@ -598,8 +596,7 @@ namespace
 
         // Two constants: each particle its own modifier from its seed.
         settings.moveWithTransform = 1;
-        module.gravityModifier.Reset(kMinMaxCurveTwoScalars, 2.0f);
-        module.gravityModifier.minScalar = 1.0f;
+        InitialTwoConstants(module.gravityModifier, 1.0f, 2.0f);
         for (size_t i = 0; i < 6; ++i)
             store.velocity[1][i] = 0.0f;
         module.UpdateStage(settings, state, store, 0, 6, dt, false);
@@ -614,8 +611,7 @@ namespace
 
     void InitialFillDistinct(InitialModule& m)
     {
-        m.startLifetime.Reset(kMinMaxCurveTwoScalars, 3.0f);
-        m.startLifetime.minScalar = 2.0f;
+        InitialTwoConstants(m.startLifetime, 2.0f, 3.0f);
         m.startSpeed.Reset(kMinMaxCurveCurve, 4.0f);
         m.startColor.Reset(kMinMaxGradientTwoColors);
         m.startColor.minColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
@@ -712,10 +708,8 @@ namespace
     {
         // A write stores the values as they were and clamps the module afterwards.
         module.maxNumParticles = -5;
-        module.startLifetime.Reset(kMinMaxCurveTwoScalars, 0.0f);
-        module.startLifetime.minScalar = -1.0f;
-        module.startSize.Reset(kMinMaxCurveTwoScalars, 200000.0f);
-        module.startSize.minScalar = -3.0f;
+        InitialTwoConstants(module.startLifetime, -1.0f, 0.0f);
+        InitialTwoConstants(module.startSize, -3.0f, 200000.0f);
         module.gravityModifier.Reset(kMinMaxCurveScalar, -300000.0f);
         module.randomizeRotationDirection = -0.5f;
         dynamic_array<uint8_t> bytes = InitialWriteStreamed(module);
