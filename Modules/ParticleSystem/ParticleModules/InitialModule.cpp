@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -83,11 +84,11 @@ namespace
     }
 }
 
-bool& InitialModuleGravityWarningLogged()
-{
-    static bool logged = false;
-    return logged;
-}
+// Set by the first no-physics gravity warning of the process. Updates of several systems run on
+// worker threads at once, so the flag is taken atomically and only one of them logs.
+static std::atomic<bool> s_InitialGravityWarningLogged{false};
+
+bool InitialModuleGravityWarningWasLogged() { return s_InitialGravityWarningLogged.load(std::memory_order_relaxed); }
 
 InitialModule::InitialModule(MemLabelId label)
     : startLifetime(label)
@@ -211,12 +212,8 @@ Vector3f InitialModule::GetGravity() const
         physics->GetGravity(gravity);
         return Vector3f(gravity[0], gravity[1], gravity[2]);
     }
-    bool& logged = InitialModuleGravityWarningLogged();
-    if (!logged)
-    {
-        logged = true;
+    if (!s_InitialGravityWarningLogged.exchange(true, std::memory_order_relaxed))
         WarningString(kInitialNoPhysicsGravityWarning);
-    }
     return Vector3f(0.0f, -9.81f, 0.0f);
 }
 
@@ -303,9 +300,70 @@ namespace
         }
     }
 
+    constexpr float kInitialUnitScale[3] = {1.0f, 1.0f, 1.0f};
+    constexpr float kInitialNoRotationOffset[3] = {0.0f, 0.0f, 0.0f};
+
     inline float InitialDirectionSign(uint32_t seed, float threshold)
     {
         return ParticleRandom01(seed, InitialModule::kRotationDirectionRandomOffset) > threshold ? 1.0f : -1.0f;
+    }
+    // Draws the start sizes of a group (x, then y and z with per-axis sizes) and writes the lanes:
+    // each axis floored at 0 and times its scale; without size3D y and z take the x value.
+    void InitialDrawStartSizes(InitialModule& module, ParticleStore& store, size_t index, size_t lanes, const float times[4],
+                               const float scale[3])
+    {
+        float random[4];
+        float sizeX[4], sizeY[4], sizeZ[4];
+        module.Draw01(random);
+        module.startSize.Evaluate4(times, random, sizeX);
+        InitialFloorAtZero(sizeX);
+        std::copy(sizeX, sizeX + 4, sizeY);
+        std::copy(sizeX, sizeX + 4, sizeZ);
+        if (store.has3DSize && module.size3D)
+        {
+            module.Draw01(random);
+            module.startSizeY.Evaluate4(times, random, sizeY);
+            InitialFloorAtZero(sizeY);
+            module.Draw01(random);
+            module.startSizeZ.Evaluate4(times, random, sizeZ);
+            InitialFloorAtZero(sizeZ);
+        }
+        for (size_t k = 0; k < lanes; ++k)
+            InitialWriteSizes(store, index + k, scale[0] * sizeX[k], scale[1] * sizeY[k], scale[2] * sizeZ[k]);
+    }
+
+    // Draws the start rotations of a group (z, then x and y with rotation3D) and writes the lanes as
+    // sign x (offset + value); without rotation3D x and y are 0.
+    void InitialDrawStartRotations(InitialModule& module, ParticleStore& store, size_t index, size_t lanes,
+                                   const float times[4], const float sign[4], const float offset[3])
+    {
+        float random[4];
+        float rotation[4];
+        module.Draw01(random);
+        module.startRotation.Evaluate4(times, random, rotation);
+        for (size_t k = 0; k < lanes; ++k)
+            store.rotation[2][index + k] = sign[k] * (offset[2] + rotation[k]);
+        if (!store.has3DRotation)
+            return;
+        float rotationX[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float rotationY[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (module.rotation3D)
+        {
+            module.Draw01(random);
+            module.startRotationX.Evaluate4(times, random, rotationX);
+            module.Draw01(random);
+            module.startRotationY.Evaluate4(times, random, rotationY);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                rotationX[k] = sign[k] * (offset[0] + rotationX[k]);
+                rotationY[k] = sign[k] * (offset[1] + rotationY[k]);
+            }
+        }
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            store.rotation[0][index + k] = rotationX[k];
+            store.rotation[1][index + k] = rotationY[k];
+        }
     }
 }
 
@@ -356,49 +414,11 @@ void InitialModule::FillQueued(const PlaybackSettings& settings, ParticleStore& 
             store.ageFraction[i] = (1.0f - remaining[k] / lifetime[k]) * 100.0f;
         }
 
-        float sizeX[4], sizeY[4], sizeZ[4];
-        Draw01(random);
-        startSize.Evaluate4(times, random, sizeX);
-        InitialFloorAtZero(sizeX);
-        std::copy(sizeX, sizeX + 4, sizeY);
-        std::copy(sizeX, sizeX + 4, sizeZ);
-        if (store.has3DSize && size3D)
-        {
-            Draw01(random);
-            startSizeY.Evaluate4(times, random, sizeY);
-            InitialFloorAtZero(sizeY);
-            Draw01(random);
-            startSizeZ.Evaluate4(times, random, sizeZ);
-            InitialFloorAtZero(sizeZ);
-        }
-        for (size_t k = 0; k < lanes; ++k)
-            InitialWriteSizes(store, index + k, sizeX[k], sizeY[k], sizeZ[k]);
-
+        InitialDrawStartSizes(*this, store, index, lanes, times, kInitialUnitScale);
         float sign[4];
         for (size_t k = 0; k < 4; ++k)
             sign[k] = InitialDirectionSign(seeds[k], randomizeRotationDirection);
-        float rotation[4];
-        Draw01(random);
-        startRotation.Evaluate4(times, random, rotation);
-        for (size_t k = 0; k < lanes; ++k)
-            store.rotation[2][index + k] = sign[k] * rotation[k];
-        if (store.has3DRotation)
-        {
-            float rotationX[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            float rotationY[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            if (rotation3D)
-            {
-                Draw01(random);
-                startRotationX.Evaluate4(times, random, rotationX);
-                Draw01(random);
-                startRotationY.Evaluate4(times, random, rotationY);
-            }
-            for (size_t k = 0; k < lanes; ++k)
-            {
-                store.rotation[0][index + k] = sign[k] * rotationX[k];
-                store.rotation[1][index + k] = sign[k] * rotationY[k];
-            }
-        }
+        InitialDrawStartRotations(*this, store, index, lanes, times, sign, kInitialNoRotationOffset);
 
         ColorRGBA32 colors[4];
         Draw01(random);
@@ -453,58 +473,8 @@ void InitialModule::FillImmediate(ParticleStore& store, const Matrix4x4f& emissi
                 store.trailExtra[i] = inherited.parentSeed;
         }
 
-        float sizeX[4], sizeY[4], sizeZ[4];
-        Draw01(random);
-        startSize.Evaluate4(curveTimes, random, sizeX);
-        InitialFloorAtZero(sizeX);
-        for (size_t k = 0; k < 4; ++k)
-        {
-            sizeY[k] = inherited.sizeScale[1] * sizeX[k];
-            sizeZ[k] = inherited.sizeScale[2] * sizeX[k];
-            sizeX[k] *= inherited.sizeScale[0];
-        }
-        if (store.has3DSize && size3D)
-        {
-            Draw01(random);
-            startSizeY.Evaluate4(curveTimes, random, sizeY);
-            Draw01(random);
-            startSizeZ.Evaluate4(curveTimes, random, sizeZ);
-            for (size_t k = 0; k < 4; ++k)
-            {
-                sizeY[k] = inherited.sizeScale[1] * std::max(0.0f, sizeY[k]);
-                sizeZ[k] = inherited.sizeScale[2] * std::max(0.0f, sizeZ[k]);
-            }
-        }
-        for (size_t k = 0; k < lanes; ++k)
-            InitialWriteSizes(store, index + k, sizeX[k], sizeY[k], sizeZ[k]);
-
-        float rotation[4];
-        Draw01(random);
-        startRotation.Evaluate4(curveTimes, random, rotation);
-        for (size_t k = 0; k < lanes; ++k)
-            store.rotation[2][index + k] = sign[k] * (inherited.rotationOffset[2] + rotation[k]);
-        if (store.has3DRotation)
-        {
-            float rotationX[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            float rotationY[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            if (rotation3D)
-            {
-                Draw01(random);
-                startRotationX.Evaluate4(curveTimes, random, rotationX);
-                Draw01(random);
-                startRotationY.Evaluate4(curveTimes, random, rotationY);
-                for (size_t k = 0; k < 4; ++k)
-                {
-                    rotationX[k] = sign[k] * (inherited.rotationOffset[0] + rotationX[k]);
-                    rotationY[k] = sign[k] * (inherited.rotationOffset[1] + rotationY[k]);
-                }
-            }
-            for (size_t k = 0; k < lanes; ++k)
-            {
-                store.rotation[0][index + k] = rotationX[k];
-                store.rotation[1][index + k] = rotationY[k];
-            }
-        }
+        InitialDrawStartSizes(*this, store, index, lanes, curveTimes, inherited.sizeScale);
+        InitialDrawStartRotations(*this, store, index, lanes, curveTimes, sign, inherited.rotationOffset);
 
         ColorRGBA32 colors[4];
         Draw01(random);

@@ -93,8 +93,8 @@ public:
     Vector3f GetGravity() const;
 
     // Start values for one batch of queued emission at nextIndex onwards (the store already holds
-    // the slots); groups of four whose particles all outlived their lifetime are skipped. nextIndex
-    // grows by the particles written.
+    // the slots; a group's lanes beyond the particle count are not written); groups of four whose
+    // particles all outlived their lifetime are skipped. nextIndex grows by the particles written.
     void FillQueued(const PlaybackSettings& settings, ParticleStore& store, const Matrix4x4f& emissionFrame,
                     const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex);
     // Start values for the new particles [first, count) emitted within an update or at a
@@ -126,5 +126,5 @@ public:
     void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const override;
 };
 
-// Whether the no-physics gravity warning was logged in this process (tests start over with false).
-bool& InitialModuleGravityWarningLogged();
+// Whether the no-physics gravity warning was logged in this process.
+bool InitialModuleGravityWarningWasLogged();
