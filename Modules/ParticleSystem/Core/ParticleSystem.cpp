@@ -288,7 +288,13 @@ void ParticleSystem::RemoveFromLiveList()
 {
     if (m_LiveIndex == -1)
         return;
-    dynamic_array<ParticleSystem*>& live = GetParticleSystemManager().live;
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+    {
+        m_LiveIndex = -1;
+        return;
+    }
+    dynamic_array<ParticleSystem*>& live = manager->live;
     ParticleSystem* last = live.back();
     live[size_t(m_LiveIndex)] = last;
     last->m_LiveIndex = m_LiveIndex;
