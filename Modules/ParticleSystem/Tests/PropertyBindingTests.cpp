@@ -275,7 +275,7 @@ TEST_F(BindingFixture, ACurveScalarOutsideItsRangeIsClampedAndTheCurveRebuiltWit
     const IParticleSystemModulePropertyBindings* const modules[] = {&rules};
     const ParticleSystemPropertyBinding binding(modules, 1);
     MinMaxCurve& curve = system->GetModules().inheritVelocity.m_Curve;
-    curve.SetMode(kMinMaxCurveCurve);  // the ramp 0 to 1
+    curve.Reset(kMinMaxCurveCurve, 1.0f);  // the ramp 0 to 1
     ASSERT_TRUE(curve.IsOptimized());
 
     binding.SetFloatValue(Bind(binding, "InheritVelocityModule.m_Curve.scalar"), 250000.0f);
@@ -345,7 +345,7 @@ TEST_F(BindingFixture, WritingAScalarRebuildsTheOptimisedCurveAndWritingMinScala
     BindingInstalledScope installed;
     const IAnimationBinding& handler = installed.Handler();
     MinMaxCurve& lifetime = system->GetModules().initial.startLifetime;
-    lifetime.SetMode(kMinMaxCurveCurve);  // the ramp 0 to 1 times the scalar
+    lifetime.Reset(kMinMaxCurveCurve, 1.0f);  // the ramp 0 to 1
     ASSERT_TRUE(lifetime.IsOptimized());
     // The scalar changed behind the optimised form's back: the form still scales by the old one.
     const float built = lifetime.Evaluate(1.0f, 0.0f);
