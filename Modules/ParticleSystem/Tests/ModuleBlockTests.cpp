@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
-#include "Runtime/Serialize/StreamReadTransfer.h"
-#include "Runtime/Serialize/StreamWriteTransfer.h"
-#include "Runtime/Serialize/TransferStream.h"
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
-#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {
@@ -28,7 +25,7 @@ namespace
     };
 
     // The block's modules in memory order, with the class name of each.
-    std::vector<std::pair<const ParticleSystemModule*, std::string>> BlockModulesInMemoryOrder(const ParticleModuleBlock& b)
+    std::vector<std::pair<ParticleSystemModule*, std::string>> BlockModulesInMemoryOrder(ParticleModuleBlock& b)
     {
         return {
             {&b.initial, "InitialModule"}, {&b.shape, "ShapeModule"}, {&b.emission, "EmissionModule"},
@@ -65,22 +62,6 @@ namespace
         ~BlockObserverScope() { SetParticleModuleLifetimeObserverForTests(nullptr); }
     };
 
-    // A system's stored node as far as the modules go.
-    struct BlockSystemHolder
-    {
-        ParticleModuleBlock block{kMemParticles};
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.SetVersion(5);
-            const int storedVersion = transfer.IsOldVersion(1) ? 1 : 5;
-            block.TransferModules(transfer);
-            if (transfer.IsReading())
-                block.AfterRead(storedVersion);
-        }
-        static const char* GetTypeString() { return "ParticleSystem"; }
-    };
-
     // Old data: a version-1 system whose version-1 initial module stores "inheritVelocity".
     struct BlockOldInitialModule
     {
@@ -111,26 +92,14 @@ namespace
         static const char* GetTypeString() { return "ParticleSystem"; }
     };
 
-    template<class T>
-    dynamic_array<uint8_t> BlockWriteStreamed(T& data)
+    bool BlockStartsEnabled(const std::string& name)
     {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MemoryStreamWriter writer(bytes);
-        StreamWriteTransfer transfer(writer, 0);
-        TransferRoot(transfer, data);
-        return bytes;
+        return name == "InitialModule" || name == "ShapeModule" || name == "EmissionModule";
     }
 
-    // Reads stored data into the holder through the stored data's own tree.
-    template<class Stored>
-    void BlockSafeRead(Stored& stored, BlockSystemHolder& holder)
+    class BlockSystemTest : public ParticleFixture
     {
-        TypeTree tree;
-        GenerateTypeTreeOf(stored, tree);
-        dynamic_array<uint8_t> bytes = BlockWriteStreamed(stored);
-        MemoryStreamReader reader(bytes.data(), bytes.size(), "stored system");
-        SafeReadOf(holder, reader, tree.Root(), 0, int64_t(bytes.size()));
-    }
+    };
 }
 
 TEST(ParticleModuleBlock, ModulesLieInMemoryOrderAndOnlyInitialShapeAndEmissionStartOn)
@@ -146,8 +115,7 @@ TEST(ParticleModuleBlock, ModulesLieInMemoryOrderAndOnlyInitialShapeAndEmissionS
             expected.push_back(modules[i].first);
             if (i > 0)
                 EXPECT_LT(static_cast<const void*>(modules[i - 1].first), static_cast<const void*>(modules[i].first)) << modules[i].second;
-            const bool on = modules[i].second == "InitialModule" || modules[i].second == "ShapeModule" || modules[i].second == "EmissionModule";
-            EXPECT_EQ(on, modules[i].first->enabled) << modules[i].second;
+            EXPECT_EQ(BlockStartsEnabled(modules[i].second), modules[i].first->enabled) << modules[i].second;
         }
         EXPECT_EQ(0, block.inheritVelocity.m_Mode);
         EXPECT_EQ(kMinMaxCurveScalar, block.inheritVelocity.m_Curve.GetMode());
@@ -156,14 +124,11 @@ TEST(ParticleModuleBlock, ModulesLieInMemoryOrderAndOnlyInitialShapeAndEmissionS
 
         // The reset brings every switch back.
         for (const auto& module : modules)
-            const_cast<ParticleSystemModule*>(module.first)->enabled = !module.first->enabled;
+            module.first->enabled = !module.first->enabled;
         block.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, 4.0f);
         block.ResetModules();
         for (const auto& module : modules)
-        {
-            const bool on = module.second == "InitialModule" || module.second == "ShapeModule" || module.second == "EmissionModule";
-            EXPECT_EQ(on, module.first->enabled) << module.second;
-        }
+            EXPECT_EQ(BlockStartsEnabled(module.second), module.first->enabled) << module.second;
         EXPECT_EQ(0.0f, block.inheritVelocity.m_Curve.scalar);
     }
     EXPECT_EQ(expected, recorder.constructed);
@@ -187,44 +152,43 @@ TEST(ParticleModuleBlock, AConstructionThatThrowsHalfwayDestroysExactlyTheModule
     }
 }
 
-TEST(ParticleModuleBlock, ModuleNodesFollowTheListOrderEachHoldingItsSwitchFirst)
+TEST_F(BlockSystemTest, ModuleNodesFollowTheListOrderEachHoldingItsSwitchFirst)
 {
-    BlockSystemHolder holder;
+    ParticleSystem* system = NewParticleSystem("Nodes");
     TypeTree tree;
-    GenerateTypeTreeOf(holder, tree);
+    GenerateTypeTree(*system, tree, 0);
     std::vector<std::string> names;
     for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
     {
-        names.push_back(child.Name());
+        const std::string name = child.Name();
+        if (name.size() < 6 || name.compare(name.size() - 6, 6, "Module") != 0)
+            continue;
+        names.push_back(name);
         EXPECT_STREQ(child.Name(), child.Type());
         const TypeTreeIterator first = child.Children();
-        ASSERT_FALSE(first.IsNull()) << child.Name();
+        ASSERT_FALSE(first.IsNull()) << name;
         EXPECT_STREQ("enabled", first.Name());
         EXPECT_STREQ("bool", first.Type());
+        EXPECT_EQ(1, first.GetNode().m_ByteSize);
     }
     EXPECT_EQ(std::vector<std::string>(std::begin(kBlockListOrder), std::end(kBlockListOrder)), names);
     const auto lights = std::find(names.begin(), names.end(), "LightsModule");
-    const auto trail = std::find(names.begin(), names.end(), "TrailModule");
-    EXPECT_EQ(lights + 1, trail) << "the trail module's node follows the lights module's";
+    EXPECT_EQ("TrailModule", *(lights + 1)) << "the trail module's node follows the lights module's";
 
     // The streamed forms carry the same switches in the same order.
-    BlockSystemHolder source;
-    source.block.shape.enabled = false;
-    source.block.trail.enabled = true;
-    source.block.customData.enabled = true;
-    dynamic_array<uint8_t> bytes = BlockWriteStreamed(source);
-    BlockSystemHolder back;
-    MemoryStreamReader reader(bytes.data(), bytes.size(), "streamed system");
-    StreamReadTransfer read(reader, 0);
-    TransferRoot(read, back);
-    EXPECT_EQ(int64_t(bytes.size()), reader.GetPosition());
-    const auto expected = BlockModulesInMemoryOrder(source.block);
-    const auto actual = BlockModulesInMemoryOrder(back.block);
+    system->GetModules().shape.enabled = false;
+    system->GetModules().trail.enabled = true;
+    system->GetModules().customData.enabled = true;
+    system->GetModules().trigger.enabled = true;
+    ParticleSystem* back = NewParticleSystem("Back");
+    ParticleReadStreamed(*back, ParticleWriteStreamed(*system));
+    const auto expected = BlockModulesInMemoryOrder(system->GetModules());
+    const auto actual = BlockModulesInMemoryOrder(back->GetModules());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(expected[i].first->enabled, actual[i].first->enabled) << expected[i].second;
 }
 
-TEST(ParticleModuleBlock, OldDataTurnsAPositiveInheritedVelocityIntoTheInheritVelocityModule)
+TEST_F(BlockSystemTest, OldDataTurnsAPositiveInheritedVelocityIntoTheInheritVelocityModule)
 {
     const struct
     {
@@ -235,6 +199,7 @@ TEST(ParticleModuleBlock, OldDataTurnsAPositiveInheritedVelocityIntoTheInheritVe
         float curveScalar;
     } cases[] = {
         {"version 1 with 0.5", 1, 0.5f, true, 0.5f},
+        {"version 0 with 2", 0, 2.0f, true, 2.0f},
         {"version 1 with 0", 1, 0.0f, false, 0.0f},
         {"version 1 with a negative value", 1, -2.0f, false, 0.0f},
         {"version 2 ignores the old field", 2, 0.5f, false, 0.0f},
@@ -245,14 +210,18 @@ TEST(ParticleModuleBlock, OldDataTurnsAPositiveInheritedVelocityIntoTheInheritVe
         BlockOldSystem stored;
         stored.version = c.version;
         stored.initial.inheritVelocity = c.inheritVelocity;
-        BlockSystemHolder holder;
-        BlockSafeRead(stored, holder);
-        EXPECT_EQ(c.enabled, holder.block.inheritVelocity.enabled);
-        EXPECT_EQ(kMinMaxCurveScalar, holder.block.inheritVelocity.m_Curve.GetMode());
-        EXPECT_EQ(c.curveScalar, holder.block.inheritVelocity.m_Curve.scalar);
+        TypeTree tree;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ParticleWriteStored(stored, "ParticleSystem", tree, bytes);
+        ParticleSystem* system = NewParticleSystem(c.name);
+        ParticleSafeRead(*system, tree, bytes);
+        const ParticleModuleBlock& modules = system->GetModules();
+        EXPECT_EQ(c.enabled, modules.inheritVelocity.enabled);
+        EXPECT_EQ(kMinMaxCurveScalar, modules.inheritVelocity.m_Curve.GetMode());
+        EXPECT_EQ(c.curveScalar, modules.inheritVelocity.m_Curve.scalar);
         // The modules the stored data lacks keep their defaults.
-        EXPECT_TRUE(holder.block.shape.enabled);
-        EXPECT_TRUE(holder.block.emission.enabled);
-        EXPECT_FALSE(holder.block.trail.enabled);
+        EXPECT_TRUE(modules.shape.enabled);
+        EXPECT_TRUE(modules.emission.enabled);
+        EXPECT_FALSE(modules.trail.enabled);
     }
 }
