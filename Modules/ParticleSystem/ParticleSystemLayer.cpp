@@ -1,9 +1,14 @@
 // The particle module's part in the engine's start: what it installs in the service records of the
 // layers below it.
+#include "Modules/ParticleSystem/Curves/GradientEvaluation.h"
+#include "Runtime/Math/MathServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallParticleSystemLayer()
 {
+    MathServices mathServices = GetMathServices();
+    mathServices.gradientEvaluate4 = &ParticleGradientEvaluate4;
+    InstallMathServices(mathServices);
 }
 
 namespace
