@@ -328,6 +328,18 @@ namespace
         segmented.Build(keys, 1.0f);
         EXPECT_EQ(8, segmented.segmentCount);
         EXPECT_EQ(1.01f, segmented.segmentEnd[7]);
+
+        // The closed form takes constants and curves whose every used curve passes.
+        MinMaxCurve constants(kMemParticles);
+        constants.Reset(kMinMaxCurveTwoScalars, 2.0f);
+        EXPECT_TRUE(constants.IsIntegrable());
+        EXPECT_TRUE(CurvesMake(kMinMaxCurveCurve, 1.0f, eightFromZero).IsIntegrable());
+        EXPECT_FALSE(CurvesMake(kMinMaxCurveCurve, 1.0f, eight).IsIntegrable());
+        EXPECT_FALSE(CurvesMake(kMinMaxCurveTwoCurves, 1.0f, kCurvesTwoKeys, eight).IsIntegrable());
+        // A curve the mode does not use does not count.
+        MinMaxCurve unused = CurvesMake(kMinMaxCurveTwoCurves, 1.0f, kCurvesTwoKeys, eight);
+        unused.SetMode(kMinMaxCurveCurve);
+        EXPECT_TRUE(unused.IsIntegrable());
     }
 
     TEST(MinMaxCurve, IntegralsMatchNumericIntegration)
