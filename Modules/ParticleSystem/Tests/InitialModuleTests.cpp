@@ -526,6 +526,8 @@ namespace
         store.EnsureAngularVelocity();
         for (size_t i = 0; i < 6; ++i)
         {
+            for (int c = 0; c < 3; ++c)
+                store.velocity[c][i] = 0.0f;
             store.animatedVelocity[0][i] = 3.0f;
             store.angularVelocity[2][i] = 4.0f;
             store.randomSeed[i] = uint32_t(i) * 977u;
