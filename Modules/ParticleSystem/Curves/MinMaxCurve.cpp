@@ -226,24 +226,14 @@ void MinMaxCurve::SetMode(int mode)
 
 // A curve through its polynomial form while that is valid, else through its keys (with a cache of
 // the call's own) times scalar. A curve mode whose block is missing gives 0.
-float MinMaxCurve::EvaluateMax(float t) const
+float MinMaxCurve::EvaluateBlock(const CurveBlock* block, float t) const
 {
-    if (m_MaxCurve == nullptr)
+    if (block == nullptr)
         return 0.0f;
     if (IsOptimized())
-        return m_MaxCurve->optimized.Evaluate(t);
+        return block->optimized.Evaluate(t);
     AnimationCurve::Cache cache;
-    return m_MaxCurve->curve.Evaluate(t, &cache) * scalar;
-}
-
-float MinMaxCurve::EvaluateMin(float t) const
-{
-    if (m_MinCurve == nullptr)
-        return 0.0f;
-    if (IsOptimized())
-        return m_MinCurve->optimized.Evaluate(t);
-    AnimationCurve::Cache cache;
-    return m_MinCurve->curve.Evaluate(t, &cache) * scalar;
+    return block->curve.Evaluate(t, &cache) * scalar;
 }
 
 float MinMaxCurve::Evaluate(float t, float r) const
@@ -255,9 +245,9 @@ float MinMaxCurve::Evaluate(float t, float r) const
         case kMinMaxCurveTwoScalars:
             return CurvesLerp(minScalar, scalar, r);
         case kMinMaxCurveTwoCurves:
-            return CurvesLerp(EvaluateMin(t), EvaluateMax(t), r);
+            return CurvesLerp(EvaluateBlock(m_MinCurve, t), EvaluateBlock(m_MaxCurve, t), r);
         default:
-            return EvaluateMax(t);
+            return EvaluateBlock(m_MaxCurve, t);
     }
 }
 
@@ -290,7 +280,18 @@ void MinMaxCurve::Evaluate4(const float t[4], const float r[4], float out[4]) co
         return;
     }
     for (int i = 0; i < 4; ++i)
-        out[i] = twoCurves ? CurvesLerp(EvaluateMin(t[i]), EvaluateMax(t[i]), r[i]) : EvaluateMax(t[i]);
+        out[i] = twoCurves ? CurvesLerp(EvaluateBlock(m_MinCurve, t[i]), EvaluateBlock(m_MaxCurve, t[i]), r[i]) : EvaluateBlock(m_MaxCurve, t[i]);
+}
+
+bool MinMaxCurve::IsIntegrable() const
+{
+    if (!UsesMaxCurve())
+        return minMaxState == kMinMaxCurveScalar || minMaxState == kMinMaxCurveTwoScalars;
+    const CurveBlock* blocks[2] = { m_MaxCurve, UsesMinCurve() ? m_MinCurve : nullptr };
+    for (const CurveBlock* block : blocks)
+        if (block != nullptr && SegmentedCurve::CheckSupported(block->curve) != SegmentedCurve::kSupported)
+            return false;
+    return true;
 }
 
 std::pair<float, float> MinMaxCurve::GetValueRange() const

@@ -232,20 +232,23 @@ float SegmentedCurve::Evaluate(float t) const
     return CurvesHorner(coefficients[i], t - GetSegmentStart(i));
 }
 
-void SegmentedCurve::Integrate()
+void SegmentedCurve::ComputeIntegralBases()
 {
     integralBase[0] = 0.0f;
     for (int i = 1; i < segmentCount; ++i)
         integralBase[i] = integralBase[i - 1] + CurvesSegmentIntegral(coefficients[i - 1], segmentEnd[i - 1] - GetSegmentStart(i - 1));
+}
+
+void SegmentedCurve::Integrate()
+{
+    ComputeIntegralBases();
     for (int i = 0; i < segmentCount; ++i)
         CurvesScale(coefficients[i], 1.0f / 4.0f, 1.0f / 3.0f, 1.0f / 2.0f, 1.0f);
 }
 
 void SegmentedCurve::DoubleIntegrate()
 {
-    integralBase[0] = 0.0f;
-    for (int i = 1; i < segmentCount; ++i)
-        integralBase[i] = integralBase[i - 1] + CurvesSegmentIntegral(coefficients[i - 1], segmentEnd[i - 1] - GetSegmentStart(i - 1));
+    ComputeIntegralBases();
     for (int i = 0; i < segmentCount; ++i)
         CurvesScale(coefficients[i], 1.0f / 20.0f, 1.0f / 12.0f, 1.0f / 6.0f, 1.0f / 2.0f);
     doubleIntegralBase[0] = 0.0f;

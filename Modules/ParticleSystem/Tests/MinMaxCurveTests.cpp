@@ -186,7 +186,8 @@ namespace
         EXPECT_FALSE(weighted.IsOptimized());
 
         // Two keys: both segments equal. An infinite out-slope: the segment after is constant.
-        const OptimizedCurve& two = *CurvesMake(kMinMaxCurveCurve, 1.0f, kCurvesTwoKeys).GetMaxOptimized();
+        const MinMaxCurve twoKeys = CurvesMake(kMinMaxCurveCurve, 1.0f, kCurvesTwoKeys);
+        const OptimizedCurve& two = *twoKeys.GetMaxOptimized();
         EXPECT_TRUE(std::equal(two.segment0, two.segment0 + 4, two.segment1));
         MinMaxCurve stepped = CurvesMake(kMinMaxCurveCurve, 2.0f, { { 0, 1, 0, 0 }, { 0.5f, 3, 0, inf }, { 1, 0, 0, 0 } });
         for (float t : { 0.55f, 0.8f, 1.0f })
@@ -328,6 +329,18 @@ namespace
         segmented.Build(keys, 1.0f);
         EXPECT_EQ(8, segmented.segmentCount);
         EXPECT_EQ(1.01f, segmented.segmentEnd[7]);
+
+        // The closed form takes constants and curves whose every used curve passes.
+        MinMaxCurve constants(kMemParticles);
+        constants.Reset(kMinMaxCurveTwoScalars, 2.0f);
+        EXPECT_TRUE(constants.IsIntegrable());
+        EXPECT_TRUE(CurvesMake(kMinMaxCurveCurve, 1.0f, eightFromZero).IsIntegrable());
+        EXPECT_FALSE(CurvesMake(kMinMaxCurveCurve, 1.0f, eight).IsIntegrable());
+        EXPECT_FALSE(CurvesMake(kMinMaxCurveTwoCurves, 1.0f, kCurvesTwoKeys, eight).IsIntegrable());
+        // A curve the mode does not use does not count.
+        MinMaxCurve unused = CurvesMake(kMinMaxCurveTwoCurves, 1.0f, kCurvesTwoKeys, eight);
+        unused.SetMode(kMinMaxCurveCurve);
+        EXPECT_TRUE(unused.IsIntegrable());
     }
 
     TEST(MinMaxCurve, IntegralsMatchNumericIntegration)
