@@ -394,7 +394,8 @@ void InitialModule::FillQueued(const PlaybackSettings& settings, ParticleStore& 
             const uint32_t q = first + k;
             const float lived = q < batch.limit ? batch.offset + batch.interval * (batch.phase + float(q)) : batch.offset;
             remaining[k] = lifetime[k] - lived;
-            anyAlive = anyAlive || remaining[k] > 0.0f;
+            // The spare lanes of the batch's last group do not keep it alive.
+            anyAlive = anyAlive || (q < batch.count && remaining[k] > 0.0f);
         }
         if (!anyAlive)
             continue;
@@ -599,7 +600,8 @@ namespace
     template<class Module, class Curve>
     bool InitialFindCurveBinding(Module& module, uint32_t index, Curve*& curve, const ParticleCurveRange*& range, bool& isMinScalar)
     {
-        isMinScalar = (index - kInitialBindFirstCurve) % 2 == 1;
+        // Each curve has its scalar key first, its minScalar key second.
+        isMinScalar = index % 2 == (index < kInitialBindGravity ? 0u : 1u);
         switch (index)
         {
             case 3: case 4: curve = &module.startLifetime; range = &kInitialLifetimeRange; return true;

@@ -13,6 +13,7 @@
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
@@ -20,12 +21,6 @@
 #include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
-#include "Runtime/Serialize/MemoryCacheStreams.h"
-#include "Runtime/Serialize/ObjectTransfer.h"
-#include "Runtime/Serialize/PPtrRemapTransfer.h"
-#include "Runtime/Serialize/StreamReadTransfer.h"
-#include "Runtime/Serialize/StreamWriteTransfer.h"
-#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
@@ -118,36 +113,6 @@ namespace
     private:
         IPhysics* previous_;
     };
-
-    template<class T>
-    dynamic_array<uint8_t> InitialWriteStreamed(T& data, uint32_t flags = 0)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MemoryStreamWriter writer(bytes);
-        StreamWriteTransfer transfer(writer, flags);
-        TransferRoot(transfer, data);
-        return bytes;
-    }
-
-    template<class T>
-    int64_t InitialReadStreamed(T& data, const dynamic_array<uint8_t>& bytes, uint32_t flags = 0)
-    {
-        MemoryStreamReader reader(bytes.data(), bytes.size(), "initial module");
-        StreamReadTransfer transfer(reader, flags);
-        TransferRoot(transfer, data);
-        return reader.GetPosition();
-    }
-
-    // Writes `stored` (the module or an older form of it) with its tree and safe-reads it into `into`.
-    template<class Stored>
-    void InitialSafeReadInto(Stored& stored, InitialModule& into)
-    {
-        TypeTree tree;
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        ParticleWriteStored(stored, "InitialModule", tree, bytes);
-        MemoryStreamReader reader(bytes.data(), bytes.size(), "initial module");
-        SafeReadOf(into, reader, tree.Root(), 0, int64_t(bytes.size()));
-    }
 
     Matrix4x4f InitialFrame(const Vector3f& position, const Vector3f& direction)
     {
@@ -681,10 +646,10 @@ namespace
         for (uint32_t flags : {0u, uint32_t(kTransferSwapEndianess)})
         {
             SCOPED_TRACE(flags);
-            dynamic_array<uint8_t> bytes = InitialWriteStreamed(module, flags);
+            dynamic_array<uint8_t> bytes = gradienttest::WriteStreamed(module, flags);
             InitialModule streamed(kMemParticles);
             streamed.enabled = false;
-            EXPECT_EQ(int64_t(bytes.size()), InitialReadStreamed(streamed, bytes, flags));
+            EXPECT_EQ(int64_t(bytes.size()), gradienttest::ReadStreamed(streamed, bytes, flags));
             InitialExpectDistinct(streamed);
 
             InitialModule safe(kMemParticles);
@@ -698,8 +663,7 @@ namespace
         // The remapping pass visits the values and applies the same clamps.
         module.startSpeed.scalar = 200000.0f;
         module.randomizeRotationDirection = 3.0f;
-        PPtrRemapTransfer remap(0, true);
-        TransferRoot(remap, module);
+        gradienttest::Remap(module);
         EXPECT_EQ(100000.0f, module.startSpeed.scalar);
         EXPECT_EQ(1.0f, module.randomizeRotationDirection);
     }
@@ -712,11 +676,11 @@ namespace
         InitialTwoConstants(module.startSize, -3.0f, 200000.0f);
         module.gravityModifier.Reset(kMinMaxCurveScalar, -300000.0f);
         module.randomizeRotationDirection = -0.5f;
-        dynamic_array<uint8_t> bytes = InitialWriteStreamed(module);
+        dynamic_array<uint8_t> bytes = gradienttest::WriteStreamed(module);
         EXPECT_EQ(0, module.maxNumParticles);
 
         InitialModule back(kMemParticles);
-        InitialReadStreamed(back, bytes);
+        gradienttest::ReadStreamed(back, bytes);
         EXPECT_EQ(0, back.maxNumParticles);
         EXPECT_EQ(0.0001f, back.startLifetime.scalar);
         EXPECT_EQ(0.0001f, back.startLifetime.minScalar);
@@ -783,7 +747,7 @@ namespace
             InitialModule read(kMemParticles);
             read.gravityModifier.Reset(kMinMaxCurveCurve, 7.0f);
             InitialLogCapture log;
-            InitialSafeReadInto(old, read);
+            gradienttest::SafeReadFrom(old, read);
             EXPECT_EQ("", log.Text());
             EXPECT_EQ(kMinMaxCurveScalar, read.gravityModifier.GetMode());
             EXPECT_EQ(c.expectedGravity, read.gravityModifier.scalar);
@@ -799,7 +763,7 @@ namespace
         InitialModule current(kMemParticles);
         current.gravityModifier.Reset(kMinMaxCurveScalar, 2.0f);
         InitialModule read(kMemParticles);
-        InitialSafeReadInto(current, read);
+        gradienttest::SafeReadFrom(current, read);
         EXPECT_EQ(2.0f, read.gravityModifier.scalar);
         EXPECT_EQ(0.0f, read.GetLegacyInheritVelocity());
         EXPECT_TRUE(read.enabled);
@@ -812,7 +776,7 @@ namespace
         old.hasGravity = false;
         old.maxNumParticles = -5;
         InitialModule read(kMemParticles);
-        InitialSafeReadInto(old, read);
+        gradienttest::SafeReadFrom(old, read);
         EXPECT_EQ(0, read.maxNumParticles);
     }
     // ---- animation bindings -----------------------------------------------------------------------
