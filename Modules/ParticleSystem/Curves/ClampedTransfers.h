@@ -1,0 +1,112 @@
+#pragma once
+// Ranged fields of the particle modules: every transfer of such a field clamps the member right
+// after transferring it, in every transfer kind, so a module holds no out-of-range value after a
+// load or a save. A streamed write writes the value as it was and then clamps the member; a safe read
+// of a field the stored data lacks still clamps.
+#include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/MathTypeTransfers.h"
+#include "Runtime/Serialize/SerializationFlags.h"
+
+class MinMaxCurve;
+
+// The ranges. The float clamps map NaN and -0 to the lower bound.
+inline float ClampNonNegativeFloat(float v) { return v > 0.0f ? v : 0.0f; }
+inline float ClampAtLeast001Float(float v) { return v > 0.01f ? v : 0.01f; }
+inline float ClampFloatRange(float v, float hi) { return v > 0.0f ? (v < hi ? v : hi) : 0.0f; }
+inline float Clamp01Float(float v) { return ClampFloatRange(v, 1.0f); }
+inline int32_t ClampIntRange(int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+inline int32_t ClampNonNegativeInt(int32_t v) { return v < 0 ? 0 : v; }
+
+template<class TransferFunction>
+void TransferNonNegativeFloat(float& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = ClampNonNegativeFloat(v);
+}
+
+template<class TransferFunction>
+void TransferClamped01Float(float& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = Clamp01Float(v);
+}
+
+template<class TransferFunction>
+void TransferAtLeast001Float(float& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = ClampAtLeast001Float(v);
+}
+
+template<class TransferFunction>
+void TransferClamped0To90Float(float& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = ClampFloatRange(v, 90.0f);
+}
+
+template<class TransferFunction>
+void TransferClamped0To360Float(float& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = ClampFloatRange(v, 360.0f);
+}
+
+template<class TransferFunction>
+void TransferNonNegativeInt(int32_t& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = ClampNonNegativeInt(v);
+}
+
+template<class TransferFunction>
+void TransferClamped0To3Int(int32_t& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = ClampIntRange(v, 3);
+}
+
+// The mode of a multi-mode parameter, 0..3.
+template<class TransferFunction>
+void TransferModeInt(int32_t& v, const char* name, TransferFunction& transfer)
+{
+    TransferClamped0To3Int(v, name, transfer);
+}
+
+template<class TransferFunction>
+void TransferClamped0To7Int(int32_t& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+    v = ClampIntRange(v, 7);
+}
+
+// A "Vector3f" node marked as a vector value, with "x", "y", "z".
+template<class TransferFunction>
+void TransferVector3fField(Vector3f& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name, kMetaFlagVectorValue);
+}
+
+// A one-byte "bool"; the caller aligns after its run of bools.
+template<class TransferFunction>
+void TransferBoolField(bool& v, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(v, name);
+}
+
+// A "MinMaxCurve" node under the field's name, then the optimised form rebuilt (also when a safe
+// read finds no such field).
+template<class TransferFunction>
+void TransferMinMaxCurveField(MinMaxCurve& curve, const char* name, TransferFunction& transfer);
+
+// Clamps scalar to [lo, hi], rebuilds the optimised form, then clamps minScalar.
+void ClampCurveScalars(MinMaxCurve& curve, float lo, float hi);
+// The module clamps of curve fields: both scalars within [-100000, 100000], or within [0, 100000].
+void ClampCurveSymmetric(MinMaxCurve& curve);
+void ClampCurveNonNegative(MinMaxCurve& curve);
+
+// A curve field with its clamp: transferred, then ClampCurveScalars.
+template<class TransferFunction>
+void TransferClampedCurveField(MinMaxCurve& curve, const char* name, float lo, float hi, TransferFunction& transfer);

@@ -1,0 +1,50 @@
+#pragma once
+// The modules whose settings are not built yet: each is its switch alone, stored as a node holding
+// "enabled". The shape and emission modules start switched on, the others off.
+#include "Modules/ParticleSystem/ParticleModules/ParticleSystemModule.h"
+#include "Runtime/Memory/MemoryLabels.h"
+
+template<bool kStartsEnabled>
+class SwitchOnlyParticleModule : public ParticleSystemModule
+{
+public:
+    explicit SwitchOnlyParticleModule(MemLabelId) { enabled = kStartsEnabled; }
+    void Reset() { enabled = kStartsEnabled; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferEnabled(transfer);
+    }
+};
+
+#define VELTO_SWITCH_ONLY_PARTICLE_MODULE(Name, startsEnabled)                      \
+    class Name final : public SwitchOnlyParticleModule<startsEnabled>               \
+    {                                                                               \
+    public:                                                                         \
+        using SwitchOnlyParticleModule<startsEnabled>::SwitchOnlyParticleModule;    \
+        static const char* GetTypeString() { return #Name; }                        \
+    };
+
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(ShapeModule, true)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(EmissionModule, true)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(SizeModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(RotationModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(ColorModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(UVModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(VelocityModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(ForceModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(ExternalForcesModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(ClampVelocityModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(NoiseModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(SizeBySpeedModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(RotationBySpeedModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(ColorBySpeedModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(CollisionModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(TrailModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(TriggerModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(SubModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(LightsModule, false)
+VELTO_SWITCH_ONLY_PARTICLE_MODULE(CustomDataModule, false)
+
+#undef VELTO_SWITCH_ONLY_PARTICLE_MODULE
