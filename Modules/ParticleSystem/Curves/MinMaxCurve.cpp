@@ -1,0 +1,1 @@
+#include "Modules/ParticleSystem/Curves/MinMaxCurve.h"

@@ -1,0 +1,1 @@
+#include "Modules/ParticleSystem/Curves/PolynomialCurves.h"
