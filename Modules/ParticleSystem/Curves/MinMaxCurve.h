@@ -66,6 +66,10 @@ public:
     // Four values at once; the mode is looked at once.
     void Evaluate4(const float t[4], const float r[4], float out[4]) const;
 
+    // Whether the closed-form simulation can use the curve: a constant mode, or every curve of the
+    // mode representable as a SegmentedCurve.
+    bool IsIntegrable() const;
+
     // (min, max) of the values over time 0 to 1 and every r.
     std::pair<float, float> GetValueRange() const;
     // (min, max) of the first and of the second integral over normalised time 0 to 1.
@@ -91,8 +95,7 @@ private:
 
     CurveBlock* CreateBlock(float flatScalar);
     void FreeBlocks();
-    float EvaluateMax(float t) const;
-    float EvaluateMin(float t) const;
+    float EvaluateBlock(const CurveBlock* block, float t) const;
 
     template<class TransferFunction>
     void TransferCurve(TransferFunction& transfer, bool used, bool isMax, const char* name);

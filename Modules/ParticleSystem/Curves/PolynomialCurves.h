@@ -103,6 +103,10 @@ struct alignas(16) SegmentedCurve
     float EvaluateDoubleIntegral(float t) const;
     void EvaluateIntegral4(const float t[4], float out[4]) const;
     void EvaluateDoubleIntegral4(const float t[4], float out[4]) const;
+
+private:
+    // integralBase from the coefficients before integration.
+    void ComputeIntegralBases();
 };
 
 // A stage's copy of one MinMaxCurve's optimised forms: the max curve's, then the min curve's (the
