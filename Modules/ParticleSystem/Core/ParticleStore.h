@@ -111,6 +111,12 @@ public:
 
     MemLabelId label;
 
+private:
+    // Runs visit on every per-particle array that exists, in the store's fixed order.
+    template<class Visitor>
+    void ForEachParticleArray(Visitor&& visit);
+
+public:
     dynamic_array<float> position[3];
     dynamic_array<float> velocity[3];
     dynamic_array<float> animatedVelocity[3];
@@ -157,6 +163,29 @@ public:
 };
 
 class ParticleModuleBlock;
+
+// One burst as the capacity estimate sees it: its time in the cycle and its count scalar.
+struct ParticleBurstSpan
+{
+    float time;
+    float count;
+};
+
+// What the emission module contributes to the capacity estimate: its largest rate over time plus
+// its largest rate over distance, and its bursts in list order.
+struct ParticleEmissionCapacityInput
+{
+    float maxRate = 0.0f;
+    dynamic_array<ParticleBurstSpan> bursts{kMemTempAlloc};
+};
+// Filled from the emission module; nothing (rate 0, no bursts) while the module keeps neither.
+void GetEmissionCapacityInput(const ParticleModuleBlock& modules, ParticleEmissionCapacityInput& out);
+// The largest sum of a burst's count and the counts of the later bursts in the list that fall at
+// most maxLifetime after it (counts truncated to integers).
+int64_t LargestParticleBurstSum(const ParticleBurstSpan* bursts, size_t count, float maxLifetime);
+// ceil(maxLifetime × maxRate) + burstSum, capped at 50000 and at maxNumParticles, raised to a
+// multiple of 32.
+size_t CombineParticleCapacity(float maxLifetime, float maxRate, int64_t burstSum, int32_t maxNumParticles);
 
 // The capacity a system reserves when it starts playing: the expected peak count from the start
 // lifetime, the emission rates and the bursts, capped at 50000 and at `maxNumParticles`, raised to

@@ -72,10 +72,6 @@ public:
     static int32_t GetHierarchyChangeSystem();
 
 private:
-    // Releases the store and the module block when this was their last user.
-    static void ReleaseSharedBlocks(ParticleStore* store, ParticleModuleBlock* modules);
-    friend void ReleaseParticleStoreUser(ParticleStore* store, ParticleModuleBlock* modules);
-
     ParticleStore* m_Particles;
     PlaybackSettings* m_Settings;
     PlaybackState* m_State;

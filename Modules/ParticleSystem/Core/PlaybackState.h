@@ -46,7 +46,7 @@ struct ParticleRigidbodyRecord
 
 struct PlaybackState
 {
-    explicit PlaybackState(MemLabelId label);
+    explicit PlaybackState(MemLabelId label) : emissionRecords(label), collisionForces(label) {}
 
     float accumulatedTime = 0.0f;
     float startDelayLeft = 0.0f;
@@ -65,15 +65,15 @@ struct PlaybackState
     double cullTime = 0.0;
     double stopTime = 0.0;
     int32_t loopCount = 0;
-    Matrix4x4f simulationMatrix;
-    Quaternionf emitterRotation;
-    Matrix4x4f emissionMatrix;
-    Matrix4x4f worldToSimulation;
-    Matrix3x3f localRotation;
-    Vector3f previousEmitterPosition;
-    Vector3f emitterVelocity;
-    Vector3f shapeScale;
-    Vector3f emitterScale;
+    Matrix4x4f simulationMatrix = Matrix4x4f::identity;
+    Quaternionf emitterRotation = Quaternionf::identity;
+    Matrix4x4f emissionMatrix = Matrix4x4f::identity;
+    Matrix4x4f worldToSimulation = Matrix4x4f::identity;
+    Matrix3x3f localRotation = Matrix3x3f::identity;
+    Vector3f previousEmitterPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
     ParticleRigidbodyRecord rigidbody;
     float bounds[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};   // min x, y, z, max x, y, z
     float maxSize = 0.0f;

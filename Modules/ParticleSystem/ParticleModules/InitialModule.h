@@ -93,8 +93,8 @@ public:
     Vector3f GetGravity() const;
 
     // Start values for one batch of queued emission at nextIndex onwards (the store already holds
-    // the slots); groups of four whose particles all outlived their lifetime are skipped. nextIndex
-    // grows by the particles written.
+    // the slots; a group's lanes beyond the particle count are not written); groups of four whose
+    // particles all outlived their lifetime are skipped. nextIndex grows by the particles written.
     void FillQueued(const PlaybackSettings& settings, ParticleStore& store, const Matrix4x4f& emissionFrame,
                     const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& nextIndex);
     // Start values for the new particles [first, count) emitted within an update or at a
@@ -108,14 +108,10 @@ public:
 
     static const char* GetTypeString() { return "InitialModule"; }
 
+    // Node version 3; every clamp runs in every kind right after its field. Instantiated for the
+    // five transfer kinds.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-
-private:
-    static void ClampLifetime(MinMaxCurve& curve);
-    static void ClampSigned(MinMaxCurve& curve);
-    static void ClampNonNegative(MinMaxCurve& curve);
-    static void ClampRotationDirection(float& value);
 };
 
 // Animation's access to the start values and three of the main settings ("looping",
@@ -130,55 +126,5 @@ public:
     void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const override;
 };
 
-// Whether the no-physics gravity warning was logged in this process (tests start over with false).
-bool& InitialModuleGravityWarningLogged();
-
-// ---------------------------------------------------------------------------------------------------
-// Stored form: node "InitialModule", version 3. Every clamp runs in every kind right after its
-// field (a write stores the value as it was). The safe read takes the older forms: version 1 and
-// below store "inheritVelocity" after "rotation3D"; version 2 and below store "gravityModifier" as a
-// float, which becomes a constant curve (0 when absent).
-template<class TransferFunction>
-void InitialModule::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(3);
-    enabled = true;
-    TransferEnabled(transfer);
-    transfer.Transfer(startLifetime, "startLifetime");
-    ClampLifetime(startLifetime);
-    transfer.Transfer(startSpeed, "startSpeed");
-    ClampSigned(startSpeed);
-    transfer.Transfer(startColor, "startColor");
-    transfer.Transfer(startSize, "startSize");
-    ClampNonNegative(startSize);
-    transfer.Transfer(startSizeY, "startSizeY");
-    ClampNonNegative(startSizeY);
-    transfer.Transfer(startSizeZ, "startSizeZ");
-    ClampNonNegative(startSizeZ);
-    transfer.Transfer(startRotationX, "startRotationX");
-    startRotationX.RebuildOptimized();
-    transfer.Transfer(startRotationY, "startRotationY");
-    startRotationY.RebuildOptimized();
-    transfer.Transfer(startRotation, "startRotation");
-    startRotation.RebuildOptimized();
-    transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
-    ClampRotationDirection(randomizeRotationDirection);
-    transfer.Transfer(maxNumParticles, "maxNumParticles");
-    if (maxNumParticles < 0)
-        maxNumParticles = 0;
-    transfer.Transfer(size3D, "size3D");
-    transfer.Transfer(rotation3D, "rotation3D");
-    transfer.Align();
-    if (transfer.IsOldVersion(1))
-        transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
-    if (transfer.IsOldVersion(2))
-    {
-        float storedGravity = 0.0f;
-        transfer.Transfer(storedGravity, "gravityModifier");
-        gravityModifier.Reset(kMinMaxCurveScalar, storedGravity);
-        gravityModifier.minScalar = storedGravity;
-    }
-    else
-        transfer.Transfer(gravityModifier, "gravityModifier");
-    ClampSigned(gravityModifier);
-}
+// Whether the no-physics gravity warning was logged in this process.
+bool InitialModuleGravityWarningWasLogged();

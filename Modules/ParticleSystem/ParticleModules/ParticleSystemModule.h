@@ -10,6 +10,22 @@
 class ParticleSystem;
 struct TypeRecord;
 class IParticleSystemModulePropertyBindings;
+class ParticleSystemModule;
+
+// Test instrumentation: while one is installed it is told of every module's construction (at the
+// start, before the module's own fields are built; a throw from it aborts that module) and
+// destruction (at the end, after the module's own fields are gone).
+class ParticleModuleLifetimeObserver
+{
+public:
+    virtual void ModuleConstructed(const ParticleSystemModule& module) = 0;
+    virtual void ModuleDestroyed(const ParticleSystemModule& module) = 0;
+
+protected:
+    ~ParticleModuleLifetimeObserver() = default;
+};
+void SetParticleModuleLifetimeObserverForTests(ParticleModuleLifetimeObserver* observer);
+ParticleModuleLifetimeObserver* GetParticleModuleLifetimeObserver();
 
 // Root of the module classes; it has nothing but its destructor.
 class IParticleSystemProperties
@@ -22,6 +38,19 @@ public:
 class ParticleSystemModule : public IParticleSystemProperties
 {
 public:
+    ParticleSystemModule()
+    {
+        if (ParticleModuleLifetimeObserver* observer = GetParticleModuleLifetimeObserver())
+            observer->ModuleConstructed(*this);
+    }
+    ~ParticleSystemModule() override
+    {
+        if (ParticleModuleLifetimeObserver* observer = GetParticleModuleLifetimeObserver())
+            observer->ModuleDestroyed(*this);
+    }
+    ParticleSystemModule(const ParticleSystemModule&) = default;
+    ParticleSystemModule& operator=(const ParticleSystemModule&) = default;
+
     bool enabled = false;
 
     // The switch in every transfer kind: a "bool" of one byte, then alignment to 4; a stored

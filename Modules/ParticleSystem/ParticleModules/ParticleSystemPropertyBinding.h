@@ -76,7 +76,7 @@ inline bool ParticleFloatToSwitch(float value) { return value > 0.001f || value 
 // NaN gives 0.
 int32_t ParticleFloatToInt(float value);
 
-// The range a curve's scalars are clamped to after a write; curves without one are only rebuilt.
+// The range a curve field's scalars are kept in; curves without one are only rebuilt.
 struct ParticleCurveRange
 {
     float lo;
@@ -86,9 +86,10 @@ inline constexpr ParticleCurveRange kParticleCurveRangeSigned{-100000.0f, 100000
 inline constexpr ParticleCurveRange kParticleCurveRangeNonNegative{0.0f, 100000.0f};
 
 // The writes of a curve's two animated scalars; each first completes the system's jobs. `scalar`:
-// stored, the optimised form rebuilt, jobs completed again, then the range's clamp (scalar clamped,
-// rebuilt, minScalar clamped). `minScalar`: stored, jobs completed again, then the same clamp.
-// Without a range only the rebuild follows `scalar`, and `minScalar` is only stored.
+// stored, the optimised form rebuilt, jobs completed again, then the field's clamp (scalar clamped
+// to the range, rebuilt, minScalar clamped). `minScalar`: stored, jobs completed again, then clamped
+// to the range; the optimised form, which only `scalar` scales, is not rebuilt. A null range: only
+// the rebuild follows `scalar`, and `minScalar` is only stored.
 void SetParticleCurveScalar(ParticleSystem& system, MinMaxCurve& curve, float value, const ParticleCurveRange* range);
 void SetParticleCurveMinScalar(ParticleSystem& system, MinMaxCurve& curve, float value, const ParticleCurveRange* range);
 

@@ -2,6 +2,7 @@
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/UI/UILayer.h"
 #include "Modules/UI/CanvasRenderer.h"
@@ -276,6 +277,7 @@ void ProvidePlayerClassImplementations()
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
     ProvideAudioManagerClassImplementation();
     ProvidePhysicsClassImplementations();
+    ProvideParticleSystemClassImplementations();
     ProvideUIClassImplementations();
     ProvideCanvasRendererClassImplementation();
     ProvideFontClassImplementation();

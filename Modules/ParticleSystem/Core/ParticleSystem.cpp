@@ -1,0 +1,316 @@
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
+#include "Modules/ParticleSystem/Core/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+
+namespace
+{
+    TransformChangeSystemHandle s_ParticleTransformSystem = -1;
+    TransformHierarchyChangeSystemHandle s_ParticleHierarchySystem = -1;
+
+    // Awake modes after which a system does nothing: a component added to an inactive game
+    // object, and a change made from outside the player.
+    constexpr int kCoreAwakeChangedFromOutside = 16;
+
+    // One of the component's blocks, in the component's label, aligned to 16.
+    template<class T>
+    T* CoreNewBlock(MemLabelId label)
+    {
+        void* memory = VELTO_MALLOC_ALIGNED(label, sizeof(T), alignof(T) > 16 ? alignof(T) : 16);
+        try
+        {
+            return new (memory) T(label);
+        }
+        catch (...)
+        {
+            VELTO_FREE(label, memory);
+            throw;
+        }
+    }
+
+    Transform* CoreTransformOf(const Component& component)
+    {
+        GameObject* go = component.GetGameObjectPtr();
+        return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
+    }
+
+    // Gives every particle system in the subtree below `transform` the value, depth first.
+    void CoreCopyPlayOnAwakeDown(const Transform& transform, bool playOnAwake)
+    {
+        for (size_t i = 0; i < transform.GetChildCount(); ++i)
+        {
+            const Transform& child = transform.GetChild(i);
+            if (GameObject* go = child.GetGameObjectPtr())
+                if (ParticleSystem* system = go->QueryComponent<ParticleSystem>())
+                    system->GetSettings().playOnAwake = playOnAwake;
+            CoreCopyPlayOnAwakeDown(child, playOnAwake);
+        }
+    }
+
+    // Re-parented transforms: a particle system hands its playOnAwake to the systems below it.
+    void CoreOnHierarchyChanged(const TransformAccess* nodes, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Transform* transform = nodes[i].hierarchy->transforms[nodes[i].index];
+            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            ParticleSystem* system = go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+            if (system != nullptr)
+                CoreCopyPlayOnAwakeDown(*transform, system->GetSettings().playOnAwake);
+        }
+    }
+
+    // The shape module forgets a deleted mesh and rebuilds its tables of a changed one; it keeps no
+    // mesh yet.
+    void CoreOnMeshDeleted(Component*, int, MessageData&) {}
+    void CoreOnMeshModified(Component*, int, MessageData&) {}
+}
+
+// ---- Construction and destruction ----------------------------------------------------------------
+
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
+    : Component(label, mode),
+      m_Particles(nullptr),
+      m_Settings(nullptr),
+      m_State(nullptr),
+      m_Modules(nullptr),
+      m_LiveIndex(-1),
+      m_JobPending(false)
+{
+    try
+    {
+        m_State = CoreNewBlock<PlaybackState>(label);
+        m_Settings = CoreNewBlock<PlaybackSettings>(label);
+        m_Modules = CoreNewBlock<ParticleModuleBlock>(label);
+        m_Particles = CoreNewBlock<ParticleStore>(label);
+    }
+    catch (...)
+    {
+        VELTO_DELETE(m_Modules, label);
+        VELTO_DELETE(m_Settings, label);
+        VELTO_DELETE(m_State, label);
+        throw;
+    }
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    SyncJobs(true);
+    // A system deleted without being deactivated first must not stay behind in the live list.
+    if (m_LiveIndex != -1)
+        RemoveFromLiveList();
+    const MemLabelId label = GetMemoryLabel();
+    VELTO_DELETE(m_State, label);
+    VELTO_DELETE(m_Settings, label);
+    ReleaseParticleStoreUser(m_Particles, m_Modules);
+}
+
+void ReleaseParticleStoreUser(ParticleStore* store, ParticleModuleBlock* modules)
+{
+    if (store->userCount.fetch_add(-1, std::memory_order_acq_rel) != 1)
+        return;
+    const MemLabelId label = store->label;
+    VELTO_DELETE(store, label);
+    VELTO_DELETE(modules, label);
+}
+
+// ---- Class ---------------------------------------------------------------------------------------
+
+void ParticleSystem::InitializeClass()
+{
+    RegisterAllowNameConversion("ParticleSystem", "speed", "simulationSpeed");
+    CreateParticleSystemManager();
+    InitializeParticleSystemPropertyBinding();
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
+        s_ParticleTransformSystem = dispatch->RegisterSystem(kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
+        s_ParticleHierarchySystem = dispatch->RegisterSystem(kHierarchyChangeParentChanged, &CoreOnHierarchyChanged);
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.RegisterHandler(TYPEOF(ParticleSystem), kOnDidModifyMeshDeleteMessage, &CoreOnMeshDeleted, TYPEOF(Mesh));
+    table.RegisterHandler(TYPEOF(ParticleSystem), kOnDidModifyMeshMessage, &CoreOnMeshModified, nullptr);
+}
+
+void ParticleSystem::CleanupClass()
+{
+    DestroyParticleSystemManager();
+    CleanupParticleSystemPropertyBinding();
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_ParticleTransformSystem != -1)
+        dispatch->UnregisterSystem(s_ParticleTransformSystem);
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_ParticleHierarchySystem != -1)
+        dispatch->UnregisterSystem(s_ParticleHierarchySystem);
+    s_ParticleTransformSystem = -1;
+    s_ParticleHierarchySystem = -1;
+}
+
+int32_t ParticleSystem::GetTransformChangeSystem() { return s_ParticleTransformSystem; }
+int32_t ParticleSystem::GetHierarchyChangeSystem() { return s_ParticleHierarchySystem; }
+
+void ProvideParticleSystemClassImplementation()
+{
+    ProvideEngineClassImplementation(ClassID::ParticleSystem,
+                                     ConcreteClassImplementation<ParticleSystem>(&ParticleSystem::InitializeClass, &ParticleSystem::CleanupClass));
+}
+
+// ---- Object operations ---------------------------------------------------------------------------
+
+void ParticleSystem::CleanupBeforeDelete()
+{
+    // The shape module's mesh sources and the lights module's shared light data are released here
+    // once those modules hold them.
+    Component::CleanupBeforeDelete();
+}
+
+void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Component::AwakeAfterLoad(mode);
+    if (mode == kDefaultAwakeFromLoad || int(mode) == kCoreAwakeChangedFromOutside)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActiveInHierarchy())
+        return;
+    PlaybackState& state = *m_State;
+    state.maxSize = 0.0f;
+    state.proceduralBroken = false;
+    state.script3DRotation = false;
+    state.script3DSize = false;
+    if (m_Particles->GetParticleCount() > 0 || state.playState == kParticlePlaying)
+        AddToLiveList();
+}
+
+void ParticleSystem::CheckConsistency()
+{
+    Component::CheckConsistency();
+    m_Settings->CheckConsistency();
+}
+
+void ParticleSystem::ResetWithContext()
+{
+    m_Settings->Reset();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        m_Settings->randomSeed = manager->NextRandom();
+    m_Modules->ResetModules();
+}
+
+void ParticleSystem::Deactivate(int operation)
+{
+    Component::Deactivate(operation);
+    SyncJobs(true);
+    PlaybackState& state = *m_State;
+    state.needRestart = true;
+    state.stopEmitting = true;
+    state.stopTime = GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetCurTime() : 0.0;
+    ClearParticles();
+    RemoveFromLiveList();
+    SetTransformInterest(false);
+}
+
+void ParticleSystem::ClearParticles()
+{
+    ParticleStore& store = *m_Particles;
+    store.Resize(0);
+    for (dynamic_array<uint32_t>& list : store.triggerLists)
+        list.clear();
+    if (store.hasTriggerBits)
+        std::fill(store.triggerBits.begin(), store.triggerBits.end(), 0u);
+    m_State->emissionRecords.clear();
+    if (m_State->stopEmitting)
+        m_State->playState = kParticleStopped;
+}
+
+// ---- Stored form ---------------------------------------------------------------------------------
+
+template<class TransferFunction>
+void ParticleSystem::Transfer(TransferFunction& transfer)
+{
+    const int32_t moveWithTransformBefore = m_Settings->moveWithTransform;
+    const int32_t scalingModeBefore = m_Settings->scalingMode;
+    Component::Transfer(transfer);
+    transfer.SetVersion(5);
+    m_Settings->Transfer(transfer);
+    m_Modules->TransferModules(transfer);
+    if (!transfer.IsReading())
+        return;
+
+    int storedVersion = 5;
+    for (int version = 0; version < 5; ++version)
+        if (transfer.IsOldVersion(version))
+        {
+            storedVersion = version;
+            break;
+        }
+    // Whether the system can be fast-forwarded is decided again at its next restart; until then the
+    // read settings may not be relied on.
+    m_State->proceduralBroken = true;
+    if (m_Settings->moveWithTransform != moveWithTransformBefore || m_Settings->scalingMode != scalingModeBefore)
+        m_State->rendererDirty = true;
+    m_Modules->AfterRead(storedVersion);
+}
+
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(ParticleSystem)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)
+
+// ---- Jobs, live list and transform interest ------------------------------------------------------
+
+void ParticleSystem::SyncJobs(bool includeRenderFences) const
+{
+    // The renderer side's fences are the manager's; nothing sets them yet.
+    (void)includeRenderFences;
+    if (m_JobPending)
+    {
+        SyncFence(m_JobFence);
+        m_JobPending = false;
+    }
+}
+
+void ParticleSystem::AddToLiveList()
+{
+    if (m_LiveIndex != -1)
+        return;
+    dynamic_array<ParticleSystem*>& live = GetParticleSystemManager().live;
+    m_LiveIndex = int32_t(live.size());
+    live.push_back(this);
+}
+
+void ParticleSystem::RemoveFromLiveList()
+{
+    if (m_LiveIndex == -1)
+        return;
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+    {
+        m_LiveIndex = -1;
+        return;
+    }
+    dynamic_array<ParticleSystem*>& live = manager->live;
+    ParticleSystem* last = live.back();
+    live[size_t(m_LiveIndex)] = last;
+    last->m_LiveIndex = m_LiveIndex;
+    live.pop_back();
+    m_LiveIndex = -1;
+}
+
+void ParticleSystem::SetTransformInterest(bool on)
+{
+    Transform* transform = CoreTransformOf(*this);
+    if (transform == nullptr || s_ParticleHierarchySystem == -1)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    if (access.hierarchy == nullptr || TransformHierarchyChangeDispatch::GetSystemInterested(access, s_ParticleHierarchySystem) == on)
+        return;
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_ParticleTransformSystem != -1)
+        dispatch->SetSystemInterested(access, s_ParticleTransformSystem, on);
+    TransformHierarchyChangeDispatch::SetSystemInterested(access, s_ParticleHierarchySystem, on);
+}

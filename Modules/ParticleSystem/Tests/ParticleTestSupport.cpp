@@ -1,0 +1,93 @@
+// What the particle tests share.
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+
+#include "Modules/ParticleSystem/ParticleSystemLayer.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+namespace
+{
+    class ParticleTestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            if (!IsJobQueueCreated())
+                CreateJobSystem();
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideParticleSystemClassImplementations();
+        }
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(ParticleTestEnvironment);
+
+void ParticleFixture::TearDown()
+{
+    for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+        if (GameObject* go = static_cast<GameObject*>(FindRegisteredObject(*it)))
+            DestroyGameObjectHierarchy(*go);
+    m_Roots.clear();
+}
+
+GameObject* ParticleFixture::NewGameObject(const char* name, Transform* parent, bool active)
+{
+    GameObject* go = CreateObjectOfType<GameObject>();
+    go->SetName(name);
+    Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+    transform->Reset();
+    go->AddComponentInternal(static_cast<Component*>(transform));
+    go->SetActive(active);
+    if (parent != nullptr)
+        EXPECT_TRUE(SetParent(*static_cast<Transform*>(transform), parent, kLocalPositionStays));
+    else
+        m_Roots.push_back(go->GetInstanceID());
+    return go;
+}
+
+ParticleSystem* ParticleFixture::AddParticleSystem(GameObject& go, AwakeFromLoadMode mode)
+{
+    ParticleSystem* system = CreateObjectOfType<ParticleSystem>();
+    system->Reset();
+    system->ResetWithContext();
+    go.AddComponentInternal(system);
+    system->AwakeAfterLoad(mode);
+    return system;
+}
+
+ParticleSystem* ParticleFixture::NewParticleSystem(const char* name, Transform* parent)
+{
+    return AddParticleSystem(*NewGameObject(name, parent));
+}
+
+dynamic_array<uint8_t> ParticleWriteStreamed(Object& object)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryStreamWriter writer(bytes);
+    StreamWriteTransfer transfer(writer, 0);
+    object.TransferStreamedWrite(transfer);
+    return bytes;
+}
+
+void ParticleReadStreamed(Object& object, const dynamic_array<uint8_t>& bytes)
+{
+    MemoryStreamReader reader(bytes.data(), bytes.size(), "particle test data");
+    StreamReadTransfer transfer(reader, 0);
+    object.TransferStreamedRead(transfer);
+}
+
+void ParticleSafeRead(Object& object, const TypeTree& tree, const dynamic_array<uint8_t>& bytes)
+{
+    MemoryStreamReader reader(bytes.data(), bytes.size(), "particle test data");
+    TypeTreeReadTransfer transfer(reader);
+    transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), 0);
+    object.TransferSafeRead(transfer);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the particle tests share: the object model with the real transform classes, both transform
+// dispatches and the particle system class registered (the test executable's one environment), a
+// fixture that builds game objects with particle systems, and round trips through the transfers.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ParticleFixture : public ::testing::Test
+{
+protected:
+    void TearDown() override;
+
+    // A game object with a Transform, active unless asked otherwise, under parent when given.
+    GameObject* NewGameObject(const char* name, Transform* parent = nullptr, bool active = true);
+    // A particle system reset to its defaults, added to the game object and awoken with the mode.
+    ParticleSystem* AddParticleSystem(GameObject& go, AwakeFromLoadMode mode = kDefaultAwakeFromLoad);
+    // A new active game object (under parent when given) with a particle system.
+    ParticleSystem* NewParticleSystem(const char* name, Transform* parent = nullptr);
+
+    static Transform& TransformOf(const GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
+    static Transform& TransformOf(const Component& component) { return TransformOf(component.GetGameObject()); }
+
+private:
+    // The root game objects the fixture made (instance ids), destroyed with their hierarchies.
+    std::vector<int32_t> m_Roots;
+};
+
+// An object's streamed form and its read back.
+dynamic_array<uint8_t> ParticleWriteStreamed(Object& object);
+void ParticleReadStreamed(Object& object, const dynamic_array<uint8_t>& bytes);
+// Reads stored bytes through the stored tree into the object (the type-tree matching read).
+void ParticleSafeRead(Object& object, const TypeTree& tree, const dynamic_array<uint8_t>& bytes);
+
+// Data as another (older) layout stores it: `stored` is a struct with a transfer function; its tree
+// gets the root type `rootType`.
+template<class Stored>
+void ParticleWriteStored(Stored& stored, const char* rootType, TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    GenerateTypeTreeOf(stored, tree);
+    tree.SetType(tree.Root(), rootType);
+    bytes.clear();
+    MemoryStreamWriter writer(bytes);
+    StreamWriteTransfer transfer(writer, 0);
+    TransferRoot(transfer, stored);
+}
