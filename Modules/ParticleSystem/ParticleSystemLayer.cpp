@@ -3,6 +3,8 @@
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Curves/GradientEvaluation.h"
+#include "Runtime/Math/MathServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void ProvideParticleSystemClassImplementations()
@@ -12,6 +14,9 @@ void ProvideParticleSystemClassImplementations()
 
 void InstallParticleSystemLayer()
 {
+    MathServices mathServices = GetMathServices();
+    mathServices.gradientEvaluate4 = &ParticleGradientEvaluate4;
+    InstallMathServices(mathServices);
 }
 
 namespace

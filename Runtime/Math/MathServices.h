@@ -19,7 +19,7 @@ struct MathServices
     // Filled by VeltoSettings.
     ActiveColorSpaceReader activeColorSpaceReader = nullptr;
     // The particle code's evaluation of four gradient samples. Null: the built-in GradientEvaluate4.
-    // Waits for the particles module.
+    // Filled by VeltoParticleSystem.
     GradientEvaluate4Function gradientEvaluate4 = nullptr;
 };
 

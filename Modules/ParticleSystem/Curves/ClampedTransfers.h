@@ -5,11 +5,10 @@
 // of a field the stored data lacks still clamps.
 #include <cstdint>
 
+#include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/SerializationFlags.h"
-
-class MinMaxCurve;
 
 // The ranges. The float clamps map NaN and -0 to the lower bound.
 inline float ClampNonNegativeFloat(float v) { return v > 0.0f ? v : 0.0f; }
@@ -99,14 +98,29 @@ void TransferBoolField(bool& v, const char* name, TransferFunction& transfer)
 // A "MinMaxCurve" node under the field's name, then the optimised form rebuilt (also when a safe
 // read finds no such field).
 template<class TransferFunction>
-void TransferMinMaxCurveField(MinMaxCurve& curve, const char* name, TransferFunction& transfer);
+void TransferMinMaxCurveField(MinMaxCurve& curve, const char* name, TransferFunction& transfer)
+{
+    transfer.Transfer(curve, name);
+    curve.RebuildOptimized();
+}
 
-// Clamps scalar to [lo, hi], rebuilds the optimised form, then clamps minScalar.
-void ClampCurveScalars(MinMaxCurve& curve, float lo, float hi);
+// Clamps scalar to [lo, hi], rebuilds the optimised form (it is scaled by scalar), then clamps
+// minScalar.
+inline void ClampCurveScalars(MinMaxCurve& curve, float lo, float hi)
+{
+    curve.scalar = curve.scalar < lo ? lo : (curve.scalar > hi ? hi : curve.scalar);
+    curve.RebuildOptimized();
+    curve.minScalar = curve.minScalar < lo ? lo : (curve.minScalar > hi ? hi : curve.minScalar);
+}
+
 // The module clamps of curve fields: both scalars within [-100000, 100000], or within [0, 100000].
-void ClampCurveSymmetric(MinMaxCurve& curve);
-void ClampCurveNonNegative(MinMaxCurve& curve);
+inline void ClampCurveSymmetric(MinMaxCurve& curve) { ClampCurveScalars(curve, -100000.0f, 100000.0f); }
+inline void ClampCurveNonNegative(MinMaxCurve& curve) { ClampCurveScalars(curve, 0.0f, 100000.0f); }
 
 // A curve field with its clamp: transferred, then ClampCurveScalars.
 template<class TransferFunction>
-void TransferClampedCurveField(MinMaxCurve& curve, const char* name, float lo, float hi, TransferFunction& transfer);
+void TransferClampedCurveField(MinMaxCurve& curve, const char* name, float lo, float hi, TransferFunction& transfer)
+{
+    transfer.Transfer(curve, name);
+    ClampCurveScalars(curve, lo, hi);
+}

@@ -60,7 +60,9 @@ public:
     void BuildFastGradients(PackedGradient buffer[2]) const;
 
     static const char* GetTypeString() { return "MinMaxGradient"; }
-    // Every transfer kind: "minMaxState", "minColor", "maxColor", "maxGradient", "minGradient".
+    // Every transfer kind: "minMaxState" (aligned), "minColor", "maxColor", then "maxGradient" and
+    // "minGradient" of type "Gradient": the real gradients where the mode uses them, otherwise a
+    // default gradient. Stored version 1 holds the colours as 32-bit colours.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -72,5 +74,8 @@ private:
 public:
     ColorRGBAf minColor;
     ColorRGBAf maxColor;
+
+private:
+    // Set through SetMode and the transfers only, so the gradients the mode uses always exist.
     uint16_t minMaxState;
 };

@@ -38,18 +38,14 @@ public:
 class ParticleSystemModule : public IParticleSystemProperties
 {
 public:
-    ParticleSystemModule()
-    {
-        if (ParticleModuleLifetimeObserver* observer = GetParticleModuleLifetimeObserver())
-            observer->ModuleConstructed(*this);
-    }
+    ParticleSystemModule() { NotifyConstructed(); }
+    ParticleSystemModule(const ParticleSystemModule& other) : enabled(other.enabled) { NotifyConstructed(); }
+    ParticleSystemModule& operator=(const ParticleSystemModule&) = default;
     ~ParticleSystemModule() override
     {
         if (ParticleModuleLifetimeObserver* observer = GetParticleModuleLifetimeObserver())
             observer->ModuleDestroyed(*this);
     }
-    ParticleSystemModule(const ParticleSystemModule&) = default;
-    ParticleSystemModule& operator=(const ParticleSystemModule&) = default;
 
     bool enabled = false;
 
@@ -61,6 +57,13 @@ public:
     {
         transfer.Transfer(enabled, "enabled");
         transfer.Align();
+    }
+
+private:
+    void NotifyConstructed()
+    {
+        if (ParticleModuleLifetimeObserver* observer = GetParticleModuleLifetimeObserver())
+            observer->ModuleConstructed(*this);
     }
 };
 
