@@ -1586,10 +1586,40 @@ TEST(PlayerProcessTest, AMeshWithADamagedVertexChannelIsRefusedAndThePlayerRunsO
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
 }
 
-// A clean headless run of the shipped sample: every entry the engine's log prints (each followed by
-// its "(Filename: <file> Line: <n>)" line, warnings and errors among them) is one of the sample
-// script's own Debug.Log lines or a class-table line naming a managed class or method the player's
-// images do not have yet; nothing is corrected on load. The crate lands and the run ends cleanly.
+namespace
+{
+    // Of the entries the engine's log printed (each followed by its "(Filename: <file> Line: <n>)"
+    // line, warnings and errors among them), those other than the scripts' own Debug.Log lines
+    // (counted in scriptEntries) and the class-table lines naming a managed class or method the
+    // player's images do not have yet.
+    std::vector<std::string> UnexpectedLogEntries(const std::string& output, size_t& scriptEntries)
+    {
+        const std::regex classTableLine(R"(Unable to find (type|method [A-Za-z_]\w* in) \[[\w.]+\.dll\][A-Za-z_][\w.+/`]*)");
+        std::vector<std::string> lines, unexpected;
+        std::istringstream text(output);
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        scriptEntries = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const std::string& place = lines[i];
+            if (place.rfind("(Filename: ", 0) != 0)
+                continue;
+            // The entry's text ends two lines up: its (empty) stack trace and a separator follow it.
+            const std::string message = i >= 2 ? lines[i - 2] : std::string();
+            if (place.rfind("(Filename: Runtime/Export/Debug.bindings Line: ", 0) == 0)
+                ++scriptEntries;
+            else if (place.find("Runtime/Scripting/ScriptingLookup.cpp Line: ") == std::string::npos || !std::regex_match(message, classTableLine))
+                unexpected.push_back(message + "\n" + place);
+        }
+        return unexpected;
+    }
+}
+
+// A clean headless run of the shipped sample: every entry the engine's log prints is one of the
+// sample script's own Debug.Log lines or a class-table line naming a managed class or method the
+// player's images do not have yet; nothing is corrected on load. The crate lands and the run ends
+// cleanly.
 TEST(PlayerProcessTest, ACleanRunOfTheSampleLogsNoWarningOrError)
 {
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "300"}, 0);
@@ -1597,23 +1627,24 @@ TEST(PlayerProcessTest, ACleanRunOfTheSampleLogsNoWarningOrError)
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "corrected to")) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
-    const std::regex classTableLine(R"(Unable to find (type|method [A-Za-z_]\w* in) \[[\w.]+\.dll\][A-Za-z_][\w.+/`]*)");
-    std::vector<std::string> lines;
-    std::istringstream text(run.output);
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(line);
     size_t scriptEntries = 0;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const std::string& place = lines[i];
-        if (place.rfind("(Filename: ", 0) != 0)
-            continue;
-        // The entry's text ends two lines up: its (empty) stack trace and a separator follow it.
-        const std::string message = i >= 2 ? lines[i - 2] : std::string();
-        if (place.rfind("(Filename: Runtime/Export/Debug.bindings Line: ", 0) == 0)
-            ++scriptEntries;
-        else if (place.find("Runtime/Scripting/ScriptingLookup.cpp Line: ") == std::string::npos || !std::regex_match(message, classTableLine))
-            ADD_FAILURE() << "logged: " << message << "\n" << place;
-    }
+    for (const std::string& entry : UnexpectedLogEntries(run.output, scriptEntries))
+        ADD_FAILURE() << "logged: " << entry;
     EXPECT_GT(scriptEntries, 300u);  // the sample's Update lines and more
+}
+
+// The sample with its emitter (the particle system of "Emitter", read from its stored form when the
+// first scene loads) runs its two start frames and ends with exit code 0, its log as clean as the
+// sample's.
+TEST(PlayerProcessTest, TheSampleWithItsEmitterRunsCleanly)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_EMITTER_BUNDLE, "--frames", "2"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(0u, CountOccurrences(run.output, "SampleScript: Update")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "corrected to")) << run.output;
+    size_t scriptEntries = 0;
+    for (const std::string& entry : UnexpectedLogEntries(run.output, scriptEntries))
+        ADD_FAILURE() << "logged: " << entry;
+    EXPECT_GT(scriptEntries, 0u);
 }

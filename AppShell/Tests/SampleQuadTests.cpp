@@ -1,14 +1,18 @@
-// The player started on the sample bundle as main starts it (no test doubles) loads level0's "Quad"
-// with its mesh filter and mesh renderer: the renderer has the filter's mesh, the mesh was uploaded
-// when it woke, and preparing the render nodes of the renderer gives one node that draws the quad.
-// The real cull of the "Main Camera" lists the quad, and preparing the culled nodes gives its node.
-// The engine starts once per process, so this runs in its own executable.
+// The player started on the sample bundle with its emitter as main starts it (no test doubles) loads
+// level0's "Quad" with its mesh filter and mesh renderer: the renderer has the filter's mesh, the mesh
+// was uploaded when it woke, and preparing the render nodes of the renderer gives one node that draws
+// the quad. The real cull of the "Main Camera" lists the quad, and preparing the culled nodes gives
+// its node. The "Emitter" loads with its particle system's stored settings and modules. The engine
+// starts once per process, so this runs in its own executable.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
@@ -17,16 +21,37 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+    // One player for the executable, launched and activated only (the sample's script moves on to its
+    // second scene a frame later), terminated after the last test.
+    WiredPlayer* s_QuadPlayer = nullptr;
+
+    class SampleQuadPlayerEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            s_QuadPlayer = new WiredPlayer(VELTO_EMITTER_BUNDLE);
+            s_QuadPlayer->Controller().DidFinishLaunching();
+            s_QuadPlayer->Application().PostEvent(kShellEventBecomeActive);
+            ASSERT_TRUE(s_QuadPlayer->Application().ProcessPending());
+            ASSERT_TRUE(s_QuadPlayer->Controller().Flags().appReady);
+        }
+        void TearDown() override
+        {
+            EXPECT_TRUE(s_QuadPlayer->Terminate());
+            delete s_QuadPlayer;
+            s_QuadPlayer = nullptr;
+        }
+    };
+    ::testing::Environment* const s_QuadEnvironment = ::testing::AddGlobalTestEnvironment(new SampleQuadPlayerEnvironment);
+}
 
 TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRenderNode)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    // Launched and activated only: the sample's script moves on to its second scene a frame later.
-    player.Controller().DidFinishLaunching();
-    player.Application().PostEvent(kShellEventBecomeActive);
-    ASSERT_TRUE(player.Application().ProcessPending());
-    ASSERT_TRUE(player.Controller().Flags().appReady);
-
     GameObject* quad = FindGameObjectByName("Quad");
     ASSERT_NE(nullptr, quad) << "level0 has no Quad";
     MeshFilter* filter = quad->QueryComponent<MeshFilter>();
@@ -92,6 +117,61 @@ TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRende
             }
         EXPECT_EQ(1, nodes);
     }
+}
 
-    EXPECT_TRUE(player.Terminate());
+// The emitter's particle system, read by the engine's own class: the settings the content builder
+// gave it, the rest at their defaults, and the modules' switches as a new system has them.
+TEST(SampleQuadTest, TheEmitterLoadsWithItsParticleSystemsStoredSettings)
+{
+    GameObject* emitter = FindGameObjectByName("Emitter");
+    ASSERT_NE(nullptr, emitter) << "level0 has no Emitter";
+    EXPECT_TRUE(emitter->IsActive());
+    Transform* transform = emitter->QueryComponent<Transform>();
+    ASSERT_NE(nullptr, transform);
+    EXPECT_EQ(Vector3f(0, 2, -1), transform->GetPosition());
+    ParticleSystem* system = emitter->QueryComponent<ParticleSystem>();
+    ASSERT_NE(nullptr, system) << "the Emitter has no particle system";
+    EXPECT_EQ(emitter, &system->GetGameObject());
+
+    const PlaybackSettings& settings = system->GetSettings();
+    EXPECT_TRUE(settings.looping);
+    EXPECT_FLOAT_EQ(3.0f, settings.lengthInSec);
+    EXPECT_FALSE(settings.autoRandomSeed);
+    EXPECT_EQ(12345u, settings.randomSeed);
+    EXPECT_FLOAT_EQ(1.0f, settings.simulationSpeed);
+    EXPECT_FALSE(settings.prewarm);
+    EXPECT_TRUE(settings.playOnAwake);
+    EXPECT_EQ(0, settings.stopAction);
+    EXPECT_EQ(0, settings.moveWithTransform);
+    EXPECT_EQ(1, settings.scalingMode);
+    EXPECT_EQ(kMinMaxCurveScalar, settings.startDelay.GetMode());
+    EXPECT_EQ(0.0f, settings.startDelay.scalar);
+
+    const ParticleModuleBlock& modules = system->GetModules();
+    const InitialModule& initial = modules.initial;
+    EXPECT_TRUE(initial.enabled);
+    const struct
+    {
+        const char* name;
+        const MinMaxCurve& curve;
+        float value;
+    } constants[] = {{"startLifetime", initial.startLifetime, 1.0f},
+                     {"startSpeed", initial.startSpeed, 0.5f},
+                     {"startSize", initial.startSize, 0.15f},
+                     {"gravityModifier", initial.gravityModifier, 0.5f},
+                     {"startRotation", initial.startRotation, 0.0f}};
+    for (const auto& c : constants)
+    {
+        EXPECT_EQ(kMinMaxCurveScalar, c.curve.GetMode()) << c.name;
+        EXPECT_FLOAT_EQ(c.value, c.curve.scalar) << c.name;
+        EXPECT_FLOAT_EQ(c.value, c.curve.Evaluate(0.5f, 0.5f)) << c.name;
+    }
+    EXPECT_EQ(500, initial.maxNumParticles);
+    EXPECT_FALSE(initial.size3D);
+    EXPECT_FALSE(initial.rotation3D);
+    EXPECT_TRUE(modules.shape.enabled);
+    EXPECT_TRUE(modules.emission.enabled);
+    EXPECT_FALSE(modules.trail.enabled);
+    EXPECT_FALSE(modules.lights.enabled);
+    EXPECT_FALSE(modules.inheritVelocity.enabled);
 }

@@ -62,6 +62,7 @@
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/CharacterSampleWriter.h"
+#include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
@@ -876,6 +877,9 @@ namespace contentbuilder
             !AddCharacterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnCharacter ? behaviour : nullptr,
                                  quad->GetInstanceID(), sampleMaterial->GetInstanceID(), options.optimizedCharacter, level, levelShared, localID, character,
                                  error))
+            return false;
+        EmitterSample emitter;
+        if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, emitter, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;

@@ -116,6 +116,8 @@ namespace contentbuilder
         // The character without bone Transforms: its Animator ("m_HasTransformHierarchy" off) keeps the
         // pose in the avatar's skeleton, from which the body takes its matrices.
         bool optimizedCharacter = false;
+        // The first scene also holds "Emitter", the particle sample (ParticleSystemWriter.h).
+        bool emitter = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
         // render settings and the overlay canvas "Canvas" in place of the sample's other objects.
         bool uiSample = false;

@@ -1,0 +1,66 @@
+#pragma once
+// The stored form of a particle system (node version 5), written without the component's class: the
+// component's fields (taken from a stand-in component on the game object), then the playback
+// settings' fields and the 22 module nodes in list order, each written by the engine's own
+// transfers of the settings and the module block. And the emitter sample of a sample bundle: the
+// game object "Emitter" at (0, 2, -1), in view before the quad, with a particle system that loops
+// cycles of 3 s; its particles live 1 s, start at speed 0.5 and size 0.15, fall with half the
+// gravity and number at most 500; its random seed is 12345, chosen rather than drawn at each start.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class Component;
+class Object;
+class ParticleModuleBlock;
+class PlaybackSettings;
+class TypeTree;
+struct TypeRecord;
+
+namespace serializedwriter
+{
+    class SerializedFileWriter;
+}
+
+namespace contentbuilder
+{
+    class StoredParticleSystem
+    {
+    public:
+        // The settings and the modules at their defaults; standIn stands for the component in its
+        // own fields (its game object) and stays out of the file.
+        explicit StoredParticleSystem(Component& standIn);
+        ~StoredParticleSystem();
+        StoredParticleSystem(const StoredParticleSystem&) = delete;
+        StoredParticleSystem& operator=(const StoredParticleSystem&) = delete;
+
+        PlaybackSettings& Settings() { return *m_Settings; }
+        ParticleModuleBlock& Modules() { return *m_Modules; }
+
+        // The stored layout.
+        void GenerateTypeTree(TypeTree& tree);
+        // Adds the system to the file under localID with the given layout; this and the tree must
+        // outlive the file's build. Pointers to the stand-in (its game object's component list)
+        // reach the system.
+        void AddTo(serializedwriter::SerializedFileWriter& file, int64_t localID, const TypeTree& tree);
+
+    private:
+        Component* m_StandIn;
+        std::unique_ptr<PlaybackSettings> m_Settings;
+        std::unique_ptr<ParticleModuleBlock> m_Modules;
+    };
+
+    struct EmitterSample
+    {
+        std::unique_ptr<StoredParticleSystem> system;
+        std::unique_ptr<TypeTree> tree;
+        EmitterSample();
+        ~EmitterSample();
+    };
+
+    // Makes "Emitter" with its particle system and adds both to the scene from localID on. False
+    // with the reason when a class is missing.
+    [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level,
+                                         int64_t& localID, EmitterSample& sample, std::string& error);
+}
