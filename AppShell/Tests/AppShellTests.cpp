@@ -1588,18 +1588,22 @@ TEST(PlayerProcessTest, AMeshWithADamagedVertexChannelIsRefusedAndThePlayerRunsO
 
 namespace
 {
-    // Of the entries the engine's log printed (each followed by its "(Filename: <file> Line: <n>)"
-    // line, warnings and errors among them), those other than the scripts' own Debug.Log lines
-    // (counted in scriptEntries) and the class-table lines naming a managed class or method the
-    // player's images do not have yet.
-    std::vector<std::string> UnexpectedLogEntries(const std::string& output, size_t& scriptEntries)
+    // Expects the run to have ended by itself with exit code 0, nothing corrected on load, and every
+    // entry the engine's log printed (each followed by its "(Filename: <file> Line: <n>)" line,
+    // warnings and errors among them) to be a script's own Debug.Log line or a class-table line
+    // naming a managed class or method the player's images do not have yet. Returns how many script
+    // lines it logged.
+    size_t ExpectCleanRun(const PlayerRun& run)
     {
+        EXPECT_TRUE(run.exited) << run.output;
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(0u, CountOccurrences(run.output, "corrected to")) << run.output;
         const std::regex classTableLine(R"(Unable to find (type|method [A-Za-z_]\w* in) \[[\w.]+\.dll\][A-Za-z_][\w.+/`]*)");
-        std::vector<std::string> lines, unexpected;
-        std::istringstream text(output);
+        std::vector<std::string> lines;
+        std::istringstream text(run.output);
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
-        scriptEntries = 0;
+        size_t scriptEntries = 0;
         for (size_t i = 0; i < lines.size(); ++i)
         {
             const std::string& place = lines[i];
@@ -1610,9 +1614,9 @@ namespace
             if (place.rfind("(Filename: Runtime/Export/Debug.bindings Line: ", 0) == 0)
                 ++scriptEntries;
             else if (place.find("Runtime/Scripting/ScriptingLookup.cpp Line: ") == std::string::npos || !std::regex_match(message, classTableLine))
-                unexpected.push_back(message + "\n" + place);
+                ADD_FAILURE() << "logged: " << message << "\n" << place;
         }
-        return unexpected;
+        return scriptEntries;
     }
 }
 
@@ -1623,14 +1627,8 @@ namespace
 TEST(PlayerProcessTest, ACleanRunOfTheSampleLogsNoWarningOrError)
 {
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "300"}, 0);
-    EXPECT_TRUE(run.exited) << run.output;
-    EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(0u, CountOccurrences(run.output, "corrected to")) << run.output;
+    EXPECT_GT(ExpectCleanRun(run), 300u);  // the sample's Update lines and more
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
-    size_t scriptEntries = 0;
-    for (const std::string& entry : UnexpectedLogEntries(run.output, scriptEntries))
-        ADD_FAILURE() << "logged: " << entry;
-    EXPECT_GT(scriptEntries, 300u);  // the sample's Update lines and more
 }
 
 // The sample with its emitter (the particle system of "Emitter", read from its stored form when the
@@ -1639,12 +1637,6 @@ TEST(PlayerProcessTest, ACleanRunOfTheSampleLogsNoWarningOrError)
 TEST(PlayerProcessTest, TheSampleWithItsEmitterRunsCleanly)
 {
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_EMITTER_BUNDLE, "--frames", "2"}, 0);
-    EXPECT_TRUE(run.exited) << run.output;
-    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_GT(ExpectCleanRun(run), 0u);
     EXPECT_NE(0u, CountOccurrences(run.output, "SampleScript: Update")) << run.output;
-    EXPECT_EQ(0u, CountOccurrences(run.output, "corrected to")) << run.output;
-    size_t scriptEntries = 0;
-    for (const std::string& entry : UnexpectedLogEntries(run.output, scriptEntries))
-        ADD_FAILURE() << "logged: " << entry;
-    EXPECT_GT(scriptEntries, 0u);
 }

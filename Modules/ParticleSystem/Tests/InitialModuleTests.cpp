@@ -432,6 +432,22 @@ namespace
         store.EnsureBirthEmitterVelocity();
         store.EnsureLightBits();
         ParticleStore::SetBit(store.lightBits, 5, true);
+        store.SetTriggerBits(true);
+        ParticleStore::SetBit(store.triggerBits, 3, true);
+        store.EnsureTrailRings();
+        store.EnsureEmitAccumulators(2);
+        store.EnsureSpeedModifier();
+        store.EnsureNoiseOutputB();
+        store.EnsureCustomData(1);
+        for (size_t i = 0; i < 6; ++i)
+        {
+            store.trailRings.count[i] = 2;
+            store.trailRings.newest[i] = 1;
+            store.emitAccumulator[1][i] = 5.0f;
+            store.speedModifier[i] = 3.0f;
+            store.noiseOutputB[2][i] = 3.0f;
+            store.customData[1][3][i] = 3.0f;
+        }
         store.velocity[1][1] = -7.0f;
         store.randomSeed[1] = 0x1234u;
         InitialTwoConstants(module.startLifetime, 2.0f, 4.0f);
@@ -464,6 +480,14 @@ namespace
             EXPECT_EQ(0xFEEDu, store.trailExtra[i]);
             EXPECT_EQ(0.0f, store.birthEmitterVelocity[1][i]);
             EXPECT_FALSE(ParticleStore::GetBit(store.lightBits, i));
+            EXPECT_FALSE(ParticleStore::GetBit(store.triggerBits, i));
+            EXPECT_EQ(0u, store.trailRings.count[i]);
+            EXPECT_EQ(0u, store.trailRings.oldest[i]);
+            EXPECT_EQ(store.trailRings.maxPoints - 1, store.trailRings.newest[i]);
+            EXPECT_EQ(0.0f, store.emitAccumulator[1][i]);
+            EXPECT_EQ(1.0f, store.speedModifier[i]);
+            EXPECT_EQ(0.0f, store.noiseOutputB[2][i]);
+            EXPECT_EQ(0.0f, store.customData[1][3][i]);
             EXPECT_EQ(1.0f, store.velocity[1][i]);
             // Exactly rounded products: 255 x 128 gives 128, 2 x 192 gives 2, 255 x 0 gives 0.
             ColorRGBA32 c;
@@ -473,6 +497,7 @@ namespace
         // Particles before `first` are not touched.
         EXPECT_EQ(-7.0f, store.velocity[1][1]);
         EXPECT_EQ(0x1234u, store.randomSeed[1]);
+        EXPECT_EQ(2u, store.trailRings.count[1]);
     }
 
     // ---- gravity ----------------------------------------------------------------------------------
@@ -526,6 +551,8 @@ namespace
         store.EnsureAngularVelocity();
         for (size_t i = 0; i < 6; ++i)
         {
+            for (int c = 0; c < 3; ++c)
+                store.velocity[c][i] = 0.0f;
             store.animatedVelocity[0][i] = 3.0f;
             store.angularVelocity[2][i] = 4.0f;
             store.randomSeed[i] = uint32_t(i) * 977u;

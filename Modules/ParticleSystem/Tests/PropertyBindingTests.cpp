@@ -411,3 +411,21 @@ TEST_F(BlockBindingTest, TheAnimationModulesBindingCacheBindsParticleCurvesThrou
     EXPECT_EQ(nullptr, jorvane::GetGenericBindingCache()->GetHandler(kParticleSystemBindingKind));
     jorvane::ShutdownAnimationModule();
 }
+
+TEST_F(BlockBindingTest, GradientChannelsAddressMinColourThenMaxColourUnclamped)
+{
+    MinMaxGradient& gradient = system->GetModules().initial.startColor;
+    for (uint32_t channel = 0; channel < 8; ++channel)
+        SetParticleGradientChannel(*system, gradient, channel, float(channel) - 2.5f);
+    SetParticleGradientChannel(*system, gradient, 8, 99.0f);  // no such channel: nothing
+    const float expectedMin[4] = {-2.5f, -1.5f, -0.5f, 0.5f};
+    const float expectedMax[4] = {1.5f, 2.5f, 3.5f, 4.5f};
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(expectedMin[c], gradient.minColor.GetPtr()[c]) << c;
+        EXPECT_EQ(expectedMax[c], gradient.maxColor.GetPtr()[c]) << c;
+        EXPECT_EQ(expectedMin[c], GetParticleGradientChannel(gradient, uint32_t(c)));
+        EXPECT_EQ(expectedMax[c], GetParticleGradientChannel(gradient, uint32_t(c) + 4));
+    }
+    EXPECT_EQ(0.0f, GetParticleGradientChannel(gradient, 8));
+}
