@@ -18,53 +18,54 @@ inline float Clamp01Float(float v) { return ClampFloatRange(v, 1.0f); }
 inline int32_t ClampIntRange(int32_t v, int32_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 inline int32_t ClampNonNegativeInt(int32_t v) { return v < 0 ? 0 : v; }
 
+// The field, then the member clamped, in every transfer kind.
+template<class Value, class TransferFunction, class Clamp>
+void TransferAndClamp(Value& v, const char* name, TransferFunction& transfer, Clamp clamp)
+{
+    transfer.Transfer(v, name);
+    v = clamp(v);
+}
+
 template<class TransferFunction>
 void TransferNonNegativeFloat(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = ClampNonNegativeFloat(v);
+    TransferAndClamp(v, name, transfer, ClampNonNegativeFloat);
 }
 
 template<class TransferFunction>
 void TransferClamped01Float(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = Clamp01Float(v);
+    TransferAndClamp(v, name, transfer, Clamp01Float);
 }
 
 template<class TransferFunction>
 void TransferAtLeast001Float(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = ClampAtLeast001Float(v);
+    TransferAndClamp(v, name, transfer, ClampAtLeast001Float);
 }
 
 template<class TransferFunction>
 void TransferClamped0To90Float(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = ClampFloatRange(v, 90.0f);
+    TransferAndClamp(v, name, transfer, [](float x) { return ClampFloatRange(x, 90.0f); });
 }
 
 template<class TransferFunction>
 void TransferClamped0To360Float(float& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = ClampFloatRange(v, 360.0f);
+    TransferAndClamp(v, name, transfer, [](float x) { return ClampFloatRange(x, 360.0f); });
 }
 
 template<class TransferFunction>
 void TransferNonNegativeInt(int32_t& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = ClampNonNegativeInt(v);
+    TransferAndClamp(v, name, transfer, ClampNonNegativeInt);
 }
 
 template<class TransferFunction>
 void TransferClamped0To3Int(int32_t& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = ClampIntRange(v, 3);
+    TransferAndClamp(v, name, transfer, [](int32_t x) { return ClampIntRange(x, 3); });
 }
 
 // The mode of a multi-mode parameter, 0..3.
@@ -77,8 +78,7 @@ void TransferModeInt(int32_t& v, const char* name, TransferFunction& transfer)
 template<class TransferFunction>
 void TransferClamped0To7Int(int32_t& v, const char* name, TransferFunction& transfer)
 {
-    transfer.Transfer(v, name);
-    v = ClampIntRange(v, 7);
+    TransferAndClamp(v, name, transfer, [](int32_t x) { return ClampIntRange(x, 7); });
 }
 
 // A "Vector3f" node marked as a vector value, with "x", "y", "z".

@@ -51,42 +51,27 @@ namespace
         return j;
     }
 
-    // Per lane: the first key j >= 1 at or after the lane's time and the fraction between keys j - 1
-    // and j. One walk over the keys for all four lanes.
-    void GradientLocateBlend(const GradientKeyTimes& keys, const float times[4], int key[4], float fraction[4])
+    // Per lane: the first key at or after the lane's time, from key 1 with a fraction (blend: the
+    // fraction between keys j - 1 and j) or from key 0 without one (fixed: fraction null). One walk
+    // over the keys for all four lanes; a lane is done at its first key.
+    void GradientLocate(const GradientKeyTimes& keys, const float times[4], int key[4], float* fraction)
     {
         float tau[4];
         GradientScaleTimes(keys, times, tau);
         bool done[4] = { false, false, false, false };
-        for (int j = GradientStartKey(keys, tau, 1); j < keys.count; ++j)
+        for (int j = GradientStartKey(keys, tau, fraction != nullptr ? 1 : 0); j < keys.count; ++j)
         {
             const bool lastKey = j == keys.count - 1;
             for (int lane = 0; lane < 4; ++lane)
             {
                 if (done[lane] || !(keys.times[j] >= tau[lane] || lastKey))
                     continue;
-                const float span = keys.times[j] - keys.times[j - 1];
-                const float f = (tau[lane] - keys.times[j - 1]) / (span > 0.000001f ? span : 0.000001f);
-                fraction[lane] = f < 1.0f ? f : 1.0f;
-                key[lane] = j;
-                done[lane] = true;
-            }
-        }
-    }
-
-    // Per lane: the first key j >= 0 at or after the lane's time.
-    void GradientLocateFixed(const GradientKeyTimes& keys, const float times[4], int key[4])
-    {
-        float tau[4];
-        GradientScaleTimes(keys, times, tau);
-        bool done[4] = { false, false, false, false };
-        for (int j = GradientStartKey(keys, tau, 0); j < keys.count; ++j)
-        {
-            const bool lastKey = j == keys.count - 1;
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                if (done[lane] || !(keys.times[j] >= tau[lane] || lastKey))
-                    continue;
+                if (fraction != nullptr)
+                {
+                    const float span = keys.times[j] - keys.times[j - 1];
+                    const float f = (tau[lane] - keys.times[j - 1]) / (span > 0.000001f ? span : 0.000001f);
+                    fraction[lane] = f < 1.0f ? f : 1.0f;
+                }
                 key[lane] = j;
                 done[lane] = true;
             }
@@ -121,7 +106,7 @@ void GradientEvaluate4Blend(const Gradient& gradient, const float times[4], Grad
     {
         int key[4];
         float f[4];
-        GradientLocateBlend(colorKeys, times, key, f);
+        GradientLocate(colorKeys, times, key, f);
         for (int lane = 0; lane < 4; ++lane)
         {
             const ColorRGBAf& from = gradient.GetKey(key[lane] - 1);
@@ -136,7 +121,7 @@ void GradientEvaluate4Blend(const Gradient& gradient, const float times[4], Grad
     {
         int key[4];
         float f[4];
-        GradientLocateBlend(alphaKeys, times, key, f);
+        GradientLocate(alphaKeys, times, key, f);
         for (int lane = 0; lane < 4; ++lane)
         {
             const float from = gradient.GetKey(key[lane] - 1).a;
@@ -153,7 +138,7 @@ void GradientEvaluate4Fixed(const Gradient& gradient, const float times[4], Grad
     if (colorKeys.count >= 2)
     {
         int key[4];
-        GradientLocateFixed(colorKeys, times, key);
+        GradientLocate(colorKeys, times, key, nullptr);
         for (int lane = 0; lane < 4; ++lane)
         {
             const ColorRGBAf& c = gradient.GetKey(key[lane]);
@@ -166,7 +151,7 @@ void GradientEvaluate4Fixed(const Gradient& gradient, const float times[4], Grad
     if (alphaKeys.count >= 2)
     {
         int key[4];
-        GradientLocateFixed(alphaKeys, times, key);
+        GradientLocate(alphaKeys, times, key, nullptr);
         for (int lane = 0; lane < 4; ++lane)
             out.a[lane] = gradient.GetKey(key[lane]).a;
     }

@@ -1,5 +1,6 @@
 // Ranged module fields: every transfer kind clamps the member right after the field, a streamed
-// write carries the value as it was, and a safe read clamps also when the field is missing.
+// write carries the value as it was, and a safe read clamps also when the field is missing; curve
+// fields rebuild their optimised form every time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -234,6 +235,118 @@ namespace
             gradienttest::ReadStreamed(streamed, bytes, flags);
             EXPECT_TRUE(streamed.v == value.v);
             EXPECT_TRUE(streamed.on);
+        }
+    }
+
+    // A curve field beside a plain one, through the unclamped and the clamped curve transfers.
+    struct ClampedTestCurves
+    {
+        MinMaxCurve plain = MinMaxCurve(kMemParticles);
+        MinMaxCurve ranged = MinMaxCurve(kMemParticles);
+        bool withCurves = true;
+        static const char* GetTypeString() { return "ClampedTestCurves"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            if (!withCurves)
+                return;
+            TransferMinMaxCurveField(plain, "plain", transfer);
+            TransferClampedCurveField(ranged, "ranged", 0.0f, 100000.0f, transfer);
+        }
+    };
+
+    // The same stored layout read without clamps.
+    struct ClampedTestRawCurves
+    {
+        MinMaxCurve plain = MinMaxCurve(kMemParticles);
+        MinMaxCurve ranged = MinMaxCurve(kMemParticles);
+        static const char* GetTypeString() { return "ClampedTestCurves"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(plain, "plain");
+            transfer.Transfer(ranged, "ranged");
+        }
+    };
+
+    void ClampedTestCurveKeys(MinMaxCurve& curve)
+    {
+        curve.SetMode(kMinMaxCurveCurve);
+        const Keyframe keys[2] = { Keyframe(0.0f, 0.0f), Keyframe(1.0f, 2.0f) };
+        curve.GetOrCreateMaxCurve().Assign(keys, keys + 2);
+    }
+
+    TEST(ClampedTransfers, CurveFieldsRebuildTheirOptimisedFormAndClampTheirScalars)
+    {
+        ClampedTestCurves value;
+        ClampedTestCurveKeys(value.plain);
+        ClampedTestCurveKeys(value.ranged);
+        value.ranged.scalar = 250000.0f;
+        value.ranged.minScalar = -3.0f;
+        value.plain.flags = 0;  // stale: the transfer rebuilds it
+        value.ranged.flags = 0;
+
+        TypeTree tree;
+        GenerateTypeTreeOf(value, tree);
+        EXPECT_STREQ("MinMaxCurve", tree.Root().FindChild("plain").Type());
+        EXPECT_STREQ("MinMaxCurve", tree.Root().FindChild("ranged").Type());
+        EXPECT_TRUE(value.plain.IsOptimized());
+        EXPECT_EQ(100000.0f, value.ranged.scalar);
+        EXPECT_EQ(0.0f, value.ranged.minScalar);
+        // The polynomial form carries the clamped scalar.
+        ASSERT_TRUE(value.ranged.IsOptimized());
+        EXPECT_NEAR(100000.0f, value.ranged.Evaluate(0.5f, 0.0f), 1.0f);
+
+        // A streamed write carries the scalar as it was.
+        value.ranged.scalar = 250000.0f;
+        dynamic_array<uint8_t> bytes = gradienttest::WriteStreamed(value);
+        EXPECT_EQ(100000.0f, value.ranged.scalar);
+        ClampedTestRawCurves raw;
+        gradienttest::ReadStreamed(raw, bytes);
+        EXPECT_EQ(250000.0f, raw.ranged.scalar);
+        ClampedTestCurves streamed;
+        gradienttest::ReadStreamed(streamed, bytes);
+        EXPECT_EQ(100000.0f, streamed.ranged.scalar);
+        EXPECT_TRUE(streamed.plain.IsOptimized());
+
+        // A safe read without the fields still rebuilds and clamps.
+        ClampedTestCurves missing;
+        missing.withCurves = false;
+        ClampedTestCurves target;
+        ClampedTestCurveKeys(target.plain);
+        target.plain.flags = 0;
+        target.ranged.scalar = -7.0f;
+        gradienttest::SafeReadFrom(missing, target);
+        EXPECT_TRUE(target.plain.IsOptimized());
+        EXPECT_EQ(0.0f, target.ranged.scalar);
+    }
+
+    TEST(ClampedTransfers, TheModuleCurveClampsBoundBothScalars)
+    {
+        struct Case
+        {
+            bool symmetric;
+            float scalar, minScalar;
+            float expectedScalar, expectedMin;
+        };
+        const Case cases[] = {
+            { true, 200000.0f, -200000.0f, 100000.0f, -100000.0f },
+            { true, -5.0f, 3.0f, -5.0f, 3.0f },
+            { false, -5.0f, 200000.0f, 0.0f, 100000.0f },
+            { false, 4.0f, 2.0f, 4.0f, 2.0f },
+        };
+        for (const Case& c : cases)
+        {
+            MinMaxCurve curve(kMemParticles);
+            curve.SetMode(kMinMaxCurveTwoScalars);
+            curve.scalar = c.scalar;
+            curve.minScalar = c.minScalar;
+            if (c.symmetric)
+                ClampCurveSymmetric(curve);
+            else
+                ClampCurveNonNegative(curve);
+            EXPECT_EQ(c.expectedScalar, curve.scalar);
+            EXPECT_EQ(c.expectedMin, curve.minScalar);
         }
     }
 }

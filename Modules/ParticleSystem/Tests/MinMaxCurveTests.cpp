@@ -186,7 +186,8 @@ namespace
         EXPECT_FALSE(weighted.IsOptimized());
 
         // Two keys: both segments equal. An infinite out-slope: the segment after is constant.
-        const OptimizedCurve& two = *CurvesMake(kMinMaxCurveCurve, 1.0f, kCurvesTwoKeys).GetMaxOptimized();
+        const MinMaxCurve twoKeys = CurvesMake(kMinMaxCurveCurve, 1.0f, kCurvesTwoKeys);
+        const OptimizedCurve& two = *twoKeys.GetMaxOptimized();
         EXPECT_TRUE(std::equal(two.segment0, two.segment0 + 4, two.segment1));
         MinMaxCurve stepped = CurvesMake(kMinMaxCurveCurve, 2.0f, { { 0, 1, 0, 0 }, { 0.5f, 3, 0, inf }, { 1, 0, 0, 0 } });
         for (float t : { 0.55f, 0.8f, 1.0f })
