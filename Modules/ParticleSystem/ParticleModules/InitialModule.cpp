@@ -7,13 +7,13 @@
 #include <cstring>
 #include <limits>
 
-#include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
-#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
-#include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -28,6 +28,7 @@
 namespace
 {
     constexpr float kInitialMinStoredLifetime = 0.0001f;
+    constexpr float kInitialCurveLimit = 100000.0f; // speed, size and gravity curves stay within it
     constexpr float kInitialQueuedMinLifetime = 0.000001f;
     constexpr float kInitialImmediateMinLifetime = 0.00001f;
 
@@ -117,7 +118,7 @@ void InitialModule::Reset()
     enabled = true;
     startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
     startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
-    startColor.Reset(0);
+    startColor.Reset(kMinMaxGradientColor);
     startSize.Reset(kMinMaxCurveScalar, 1.0f);
     startSizeY.Reset(kMinMaxCurveScalar, 1.0f);
     startSizeZ.Reset(kMinMaxCurveScalar, 1.0f);
@@ -133,10 +134,9 @@ void InitialModule::Reset()
     legacyInheritVelocity = 0.0f;
 }
 
-
 // ---- stored form ----------------------------------------------------------------------------------
 
-// Stored form: node "InitialModule", version 3. Every clamp runs in every kind right after its
+// Node "InitialModule", version 3. Every clamp runs in every kind right after its
 // field (a write stores the value as it was). The safe read takes the older forms: version 1 and
 // below store "inheritVelocity" after "rotation3D"; version 2 and below store "gravityModifier" as a
 // float, which becomes a constant curve (0 when absent).
@@ -147,11 +147,11 @@ void InitialModule::Transfer(TransferFunction& transfer)
     enabled = true;
     TransferEnabled(transfer);
     TransferClampedCurveField(startLifetime, "startLifetime", kInitialMinStoredLifetime, std::numeric_limits<float>::max(), transfer);
-    TransferClampedCurveField(startSpeed, "startSpeed", -100000.0f, 100000.0f, transfer);
+    TransferClampedCurveField(startSpeed, "startSpeed", -kInitialCurveLimit, kInitialCurveLimit, transfer);
     transfer.Transfer(startColor, "startColor");
-    TransferClampedCurveField(startSize, "startSize", 0.0f, 100000.0f, transfer);
-    TransferClampedCurveField(startSizeY, "startSizeY", 0.0f, 100000.0f, transfer);
-    TransferClampedCurveField(startSizeZ, "startSizeZ", 0.0f, 100000.0f, transfer);
+    TransferClampedCurveField(startSize, "startSize", 0.0f, kInitialCurveLimit, transfer);
+    TransferClampedCurveField(startSizeY, "startSizeY", 0.0f, kInitialCurveLimit, transfer);
+    TransferClampedCurveField(startSizeZ, "startSizeZ", 0.0f, kInitialCurveLimit, transfer);
     TransferMinMaxCurveField(startRotationX, "startRotationX", transfer);
     TransferMinMaxCurveField(startRotationY, "startRotationY", transfer);
     TransferMinMaxCurveField(startRotation, "startRotation", transfer);
@@ -170,7 +170,7 @@ void InitialModule::Transfer(TransferFunction& transfer)
         ClampCurveSymmetric(gravityModifier);
     }
     else
-        TransferClampedCurveField(gravityModifier, "gravityModifier", -100000.0f, 100000.0f, transfer);
+        TransferClampedCurveField(gravityModifier, "gravityModifier", -kInitialCurveLimit, kInitialCurveLimit, transfer);
 }
 
 VELTO_INSTANTIATE_TRANSFER_FUNCTION(InitialModule)
@@ -394,7 +394,8 @@ void InitialModule::FillQueued(const PlaybackSettings& settings, ParticleStore& 
             const uint32_t q = first + k;
             const float lived = q < batch.limit ? batch.offset + batch.interval * (batch.phase + float(q)) : batch.offset;
             remaining[k] = lifetime[k] - lived;
-            anyAlive = anyAlive || remaining[k] > 0.0f;
+            // The spare lanes of the batch's last group do not keep it alive.
+            anyAlive = anyAlive || (q < batch.count && remaining[k] > 0.0f);
         }
         if (!anyAlive)
             continue;
@@ -599,7 +600,8 @@ namespace
     template<class Module, class Curve>
     bool InitialFindCurveBinding(Module& module, uint32_t index, Curve*& curve, const ParticleCurveRange*& range, bool& isMinScalar)
     {
-        isMinScalar = (index - kInitialBindFirstCurve) % 2 == 1;
+        // Each curve has its scalar key first, its minScalar key second.
+        isMinScalar = index % 2 == (index < kInitialBindGravity ? 0u : 1u);
         switch (index)
         {
             case 3: case 4: curve = &module.startLifetime; range = &kInitialLifetimeRange; return true;

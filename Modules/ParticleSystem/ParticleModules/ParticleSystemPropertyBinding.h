@@ -19,7 +19,8 @@ struct TypeRecord;
 enum { kParticleSystemBindingKind = 27 };
 
 // Maps the key of a property path to its module bindings and index. A bound curve carries the key as
-// its custom index; every read and write looks the key up again.
+// its custom index; every read and write looks the key up again. No property is an object reference
+// or has a serialized path of its own: those operations keep the interface's answers (nothing, 0, "").
 class ParticleSystemPropertyBinding final : public IAnimationBinding
 {
 public:

@@ -13,6 +13,7 @@
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
@@ -20,12 +21,6 @@
 #include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
-#include "Runtime/Serialize/MemoryCacheStreams.h"
-#include "Runtime/Serialize/ObjectTransfer.h"
-#include "Runtime/Serialize/PPtrRemapTransfer.h"
-#include "Runtime/Serialize/StreamReadTransfer.h"
-#include "Runtime/Serialize/StreamWriteTransfer.h"
-#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
@@ -118,36 +113,6 @@ namespace
     private:
         IPhysics* previous_;
     };
-
-    template<class T>
-    dynamic_array<uint8_t> InitialWriteStreamed(T& data, uint32_t flags = 0)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MemoryStreamWriter writer(bytes);
-        StreamWriteTransfer transfer(writer, flags);
-        TransferRoot(transfer, data);
-        return bytes;
-    }
-
-    template<class T>
-    int64_t InitialReadStreamed(T& data, const dynamic_array<uint8_t>& bytes, uint32_t flags = 0)
-    {
-        MemoryStreamReader reader(bytes.data(), bytes.size(), "initial module");
-        StreamReadTransfer transfer(reader, flags);
-        TransferRoot(transfer, data);
-        return reader.GetPosition();
-    }
-
-    // Writes `stored` (the module or an older form of it) with its tree and safe-reads it into `into`.
-    template<class Stored>
-    void InitialSafeReadInto(Stored& stored, InitialModule& into)
-    {
-        TypeTree tree;
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        ParticleWriteStored(stored, "InitialModule", tree, bytes);
-        MemoryStreamReader reader(bytes.data(), bytes.size(), "initial module");
-        SafeReadOf(into, reader, tree.Root(), 0, int64_t(bytes.size()));
-    }
 
     Matrix4x4f InitialFrame(const Vector3f& position, const Vector3f& direction)
     {
@@ -467,6 +432,22 @@ namespace
         store.EnsureBirthEmitterVelocity();
         store.EnsureLightBits();
         ParticleStore::SetBit(store.lightBits, 5, true);
+        store.SetTriggerBits(true);
+        ParticleStore::SetBit(store.triggerBits, 3, true);
+        store.EnsureTrailRings();
+        store.EnsureEmitAccumulators(2);
+        store.EnsureSpeedModifier();
+        store.EnsureNoiseOutputB();
+        store.EnsureCustomData(1);
+        for (size_t i = 0; i < 6; ++i)
+        {
+            store.trailRings.count[i] = 2;
+            store.trailRings.newest[i] = 1;
+            store.emitAccumulator[1][i] = 5.0f;
+            store.speedModifier[i] = 3.0f;
+            store.noiseOutputB[2][i] = 3.0f;
+            store.customData[1][3][i] = 3.0f;
+        }
         store.velocity[1][1] = -7.0f;
         store.randomSeed[1] = 0x1234u;
         InitialTwoConstants(module.startLifetime, 2.0f, 4.0f);
@@ -499,6 +480,14 @@ namespace
             EXPECT_EQ(0xFEEDu, store.trailExtra[i]);
             EXPECT_EQ(0.0f, store.birthEmitterVelocity[1][i]);
             EXPECT_FALSE(ParticleStore::GetBit(store.lightBits, i));
+            EXPECT_FALSE(ParticleStore::GetBit(store.triggerBits, i));
+            EXPECT_EQ(0u, store.trailRings.count[i]);
+            EXPECT_EQ(0u, store.trailRings.oldest[i]);
+            EXPECT_EQ(store.trailRings.maxPoints - 1, store.trailRings.newest[i]);
+            EXPECT_EQ(0.0f, store.emitAccumulator[1][i]);
+            EXPECT_EQ(1.0f, store.speedModifier[i]);
+            EXPECT_EQ(0.0f, store.noiseOutputB[2][i]);
+            EXPECT_EQ(0.0f, store.customData[1][3][i]);
             EXPECT_EQ(1.0f, store.velocity[1][i]);
             // Exactly rounded products: 255 x 128 gives 128, 2 x 192 gives 2, 255 x 0 gives 0.
             ColorRGBA32 c;
@@ -508,6 +497,7 @@ namespace
         // Particles before `first` are not touched.
         EXPECT_EQ(-7.0f, store.velocity[1][1]);
         EXPECT_EQ(0x1234u, store.randomSeed[1]);
+        EXPECT_EQ(2u, store.trailRings.count[1]);
     }
 
     // ---- gravity ----------------------------------------------------------------------------------
@@ -561,6 +551,8 @@ namespace
         store.EnsureAngularVelocity();
         for (size_t i = 0; i < 6; ++i)
         {
+            for (int c = 0; c < 3; ++c)
+                store.velocity[c][i] = 0.0f;
             store.animatedVelocity[0][i] = 3.0f;
             store.angularVelocity[2][i] = 4.0f;
             store.randomSeed[i] = uint32_t(i) * 977u;
@@ -681,10 +673,10 @@ namespace
         for (uint32_t flags : {0u, uint32_t(kTransferSwapEndianess)})
         {
             SCOPED_TRACE(flags);
-            dynamic_array<uint8_t> bytes = InitialWriteStreamed(module, flags);
+            dynamic_array<uint8_t> bytes = gradienttest::WriteStreamed(module, flags);
             InitialModule streamed(kMemParticles);
             streamed.enabled = false;
-            EXPECT_EQ(int64_t(bytes.size()), InitialReadStreamed(streamed, bytes, flags));
+            EXPECT_EQ(int64_t(bytes.size()), gradienttest::ReadStreamed(streamed, bytes, flags));
             InitialExpectDistinct(streamed);
 
             InitialModule safe(kMemParticles);
@@ -698,8 +690,7 @@ namespace
         // The remapping pass visits the values and applies the same clamps.
         module.startSpeed.scalar = 200000.0f;
         module.randomizeRotationDirection = 3.0f;
-        PPtrRemapTransfer remap(0, true);
-        TransferRoot(remap, module);
+        gradienttest::Remap(module);
         EXPECT_EQ(100000.0f, module.startSpeed.scalar);
         EXPECT_EQ(1.0f, module.randomizeRotationDirection);
     }
@@ -712,11 +703,11 @@ namespace
         InitialTwoConstants(module.startSize, -3.0f, 200000.0f);
         module.gravityModifier.Reset(kMinMaxCurveScalar, -300000.0f);
         module.randomizeRotationDirection = -0.5f;
-        dynamic_array<uint8_t> bytes = InitialWriteStreamed(module);
+        dynamic_array<uint8_t> bytes = gradienttest::WriteStreamed(module);
         EXPECT_EQ(0, module.maxNumParticles);
 
         InitialModule back(kMemParticles);
-        InitialReadStreamed(back, bytes);
+        gradienttest::ReadStreamed(back, bytes);
         EXPECT_EQ(0, back.maxNumParticles);
         EXPECT_EQ(0.0001f, back.startLifetime.scalar);
         EXPECT_EQ(0.0001f, back.startLifetime.minScalar);
@@ -783,7 +774,7 @@ namespace
             InitialModule read(kMemParticles);
             read.gravityModifier.Reset(kMinMaxCurveCurve, 7.0f);
             InitialLogCapture log;
-            InitialSafeReadInto(old, read);
+            gradienttest::SafeReadFrom(old, read);
             EXPECT_EQ("", log.Text());
             EXPECT_EQ(kMinMaxCurveScalar, read.gravityModifier.GetMode());
             EXPECT_EQ(c.expectedGravity, read.gravityModifier.scalar);
@@ -799,7 +790,7 @@ namespace
         InitialModule current(kMemParticles);
         current.gravityModifier.Reset(kMinMaxCurveScalar, 2.0f);
         InitialModule read(kMemParticles);
-        InitialSafeReadInto(current, read);
+        gradienttest::SafeReadFrom(current, read);
         EXPECT_EQ(2.0f, read.gravityModifier.scalar);
         EXPECT_EQ(0.0f, read.GetLegacyInheritVelocity());
         EXPECT_TRUE(read.enabled);
@@ -812,7 +803,7 @@ namespace
         old.hasGravity = false;
         old.maxNumParticles = -5;
         InitialModule read(kMemParticles);
-        InitialSafeReadInto(old, read);
+        gradienttest::SafeReadFrom(old, read);
         EXPECT_EQ(0, read.maxNumParticles);
     }
     // ---- animation bindings -----------------------------------------------------------------------

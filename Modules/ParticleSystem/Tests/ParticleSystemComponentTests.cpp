@@ -302,10 +302,19 @@ TEST_F(ParticleSystemTest, RemovalFromTheLiveListMovesTheLastSystemIn)
     b->RemoveFromLiveList();  // the last one
     EXPECT_EQ(before, manager.live.size());
 
-    // A listed system that is destroyed leaves the list.
+    // A listed system that is destroyed leaves the list, also when it is deleted without being
+    // deactivated first.
     b->AddToLiveList();
     EXPECT_TRUE(DestroyObjectChecked(b, true));
     EXPECT_EQ(before, manager.live.size());
+    ParticleSystem* loose = CreateObjectOfType<ParticleSystem>();
+    loose->AddToLiveList();
+    c->AddToLiveList();
+    DeleteEngineObject(loose);
+    ASSERT_EQ(before + 1, manager.live.size());
+    EXPECT_EQ(c, manager.live[before]);
+    EXPECT_EQ(int32_t(before), c->GetLiveIndex());
+    c->RemoveFromLiveList();
 }
 
 // ---- Hierarchy -----------------------------------------------------------------------------------

@@ -22,7 +22,7 @@
 namespace
 {
     // Module bindings that add the entries they are given.
-    class BindingKeysDouble final : public IParticleSystemModulePropertyBindings
+    class BlockKeysDouble final : public IParticleSystemModulePropertyBindings
     {
     public:
         struct Key
@@ -30,7 +30,7 @@ namespace
             uint32_t key;
             const TypeRecord* type;
         };
-        explicit BindingKeysDouble(std::vector<Key> keys) : m_Keys(std::move(keys)) {}
+        explicit BlockKeysDouble(std::vector<Key> keys) : m_Keys(std::move(keys)) {}
         void AddBindings(dynamic_array<PropertyBindingEntry>& entries) const override
         {
             for (size_t i = 0; i < m_Keys.size(); ++i)
@@ -43,7 +43,7 @@ namespace
         std::vector<Key> m_Keys;
     };
 
-    struct BindingAnimationDouble final : IAnimation
+    struct BlockAnimationDouble final : IAnimation
     {
         struct Registration
         {
@@ -57,11 +57,11 @@ namespace
         void UnregisterBinding(const TypeRecord*, int kind) override { unregistered.push_back(kind); }
     };
 
-    uint32_t BindingCRC(const char* text) { return CRCDone(CRCFeed(CRCBegin(), text, std::strlen(text))); }
+    uint32_t BlockCRC(const char* text) { return CRCDone(CRCFeed(CRCBegin(), text, std::strlen(text))); }
 
     // Module bindings as a module would write them with the shared rules: the clamp-velocity
     // module's switch, and the inherit-velocity curve's two scalars within [-100000, 100000].
-    class BindingRulesDouble final : public IParticleSystemModulePropertyBindings
+    class BlockRulesDouble final : public IParticleSystemModulePropertyBindings
     {
     public:
         void AddBindings(dynamic_array<PropertyBindingEntry>& entries) const override
@@ -101,7 +101,7 @@ namespace
     };
 
     // A particle system with a handler for its class: bind paths and read and write through it.
-    class BindingFixture : public ParticleFixture
+    class BlockBindingTest : public ParticleFixture
     {
     protected:
         void SetUp() override { system = NewParticleSystem("Bound"); }
@@ -121,31 +121,31 @@ namespace
     };
 
     // A process-installed binding, registered through an animation double for the test's length.
-    struct BindingInstalledScope
+    struct BlockInstalledScope
     {
-        BindingInstalledScope()
+        BlockInstalledScope()
         {
             SetIAnimation(&animation);
             InitializeParticleSystemPropertyBinding();
         }
-        ~BindingInstalledScope()
+        ~BlockInstalledScope()
         {
             CleanupParticleSystemPropertyBinding();
             SetIAnimation(nullptr);
         }
         const IAnimationBinding& Handler() const { return *animation.registered.at(0).binding; }
-        BindingAnimationDouble animation;
+        BlockAnimationDouble animation;
     };
 
     // A seed whose per-particle random value (offset 0) is exactly 1.
-    constexpr uint32_t kBindingSeedOfOne = 0x73EF8Bu;
+    constexpr uint32_t kBlockSeedOfOne = 0x73EF8Bu;
 }
 
 TEST(ParticlePropertyBinding, EntriesSortAsSignedKeysAndTheFirstAddedOfEqualKeysIsFound)
 {
     const TypeRecord* f = ParticleFloatPropertyType();
-    const BindingKeysDouble first({{0x7FFFFFFFu, f}, {0x00000001u, f}, {0xFFFFFFFFu, f}, {0x12345678u, f}});
-    const BindingKeysDouble second({{0x80000000u, f}, {0x12345678u, f}, {0x00000000u, nullptr}});
+    const BlockKeysDouble first({{0x7FFFFFFFu, f}, {0x00000001u, f}, {0xFFFFFFFFu, f}, {0x12345678u, f}});
+    const BlockKeysDouble second({{0x80000000u, f}, {0x12345678u, f}, {0x00000000u, nullptr}});
     const IParticleSystemModulePropertyBindings* const modules[] = {&first, &second};
     const ParticleSystemPropertyBinding binding(modules, 2);
 
@@ -179,7 +179,7 @@ TEST(ParticlePropertyBinding, EntriesSortAsSignedKeysAndTheFirstAddedOfEqualKeys
     EXPECT_FALSE(binding.GenerateBinding("", false, record));
     EXPECT_EQ(0u, record.attribute) << "the CRC-32 of the empty path";
     EXPECT_FALSE(binding.GenerateBinding("NoModule.noField", false, record));
-    EXPECT_EQ(BindingCRC("NoModule.noField"), record.attribute);
+    EXPECT_EQ(BlockCRC("NoModule.noField"), record.attribute);
 }
 
 TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnimationModule)
@@ -187,7 +187,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     SetIAnimation(nullptr);
     InitializeParticleSystemPropertyBinding();  // no module: nothing
     CleanupParticleSystemPropertyBinding();
-    BindingAnimationDouble animation;
+    BlockAnimationDouble animation;
     SetIAnimation(&animation);
     InitializeParticleSystemPropertyBinding();
     InitializeParticleSystemPropertyBinding();  // once only
@@ -218,7 +218,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     {
         GenericPropertyBindingRecord record;
         EXPECT_EQ(c.binds, handler.GenerateBinding(c.path, false, record)) << c.path;
-        EXPECT_EQ(BindingCRC(c.path), record.attribute) << c.path;
+        EXPECT_EQ(BlockCRC(c.path), record.attribute) << c.path;
         // The object-reference flag is not consulted.
         EXPECT_EQ(c.binds, handler.GenerateBinding(c.path, true, record)) << c.path;
     }
@@ -246,15 +246,15 @@ TEST(ParticlePropertyBinding, IntConversionTruncatesAndSaturates)
         EXPECT_TRUE(ParticleFloatToSwitch(v)) << v;
 }
 
-TEST_F(BindingFixture, SwitchesTurnOnBeyondAThousandthAndReadExactlyOne)
+TEST_F(BlockBindingTest, SwitchesTurnOnBeyondAThousandthAndReadExactlyOne)
 {
-    const BindingRulesDouble rules;
+    const BlockRulesDouble rules;
     const IParticleSystemModulePropertyBindings* const modules[] = {&rules};
     const ParticleSystemPropertyBinding binding(modules, 1);
     const TypeRecord* type = nullptr;
     const BoundCurve bound = Bind(binding, "ClampVelocityModule.enabled", &type);
     EXPECT_EQ(ParticleBoolPropertyType(), type);
-    EXPECT_EQ(BindingCRC("ClampVelocityModule.enabled"), bound.customIndex) << "the key is the bound index";
+    EXPECT_EQ(BlockCRC("ClampVelocityModule.enabled"), bound.customIndex) << "the key is the bound index";
     bool& enabled = system->GetModules().clampVelocity.enabled;
     const struct
     {
@@ -269,9 +269,9 @@ TEST_F(BindingFixture, SwitchesTurnOnBeyondAThousandthAndReadExactlyOne)
     }
 }
 
-TEST_F(BindingFixture, ACurveScalarOutsideItsRangeIsClampedAndTheCurveRebuiltWithIt)
+TEST_F(BlockBindingTest, ACurveScalarOutsideItsRangeIsClampedAndTheCurveRebuiltWithIt)
 {
-    const BindingRulesDouble rules;
+    const BlockRulesDouble rules;
     const IParticleSystemModulePropertyBindings* const modules[] = {&rules};
     const ParticleSystemPropertyBinding binding(modules, 1);
     MinMaxCurve& curve = system->GetModules().inheritVelocity.m_Curve;
@@ -291,18 +291,18 @@ TEST_F(BindingFixture, ACurveScalarOutsideItsRangeIsClampedAndTheCurveRebuiltWit
     EXPECT_NEAR(-7.5f, curve.Evaluate(1.0f, 0.0f), 1e-4f);
 }
 
-TEST_F(BindingFixture, AnUnknownPathBindsItsKeyButReadsZeroAndWritesNothing)
+TEST_F(BlockBindingTest, AnUnknownPathBindsItsKeyButReadsZeroAndWritesNothing)
 {
-    BindingInstalledScope installed;
+    BlockInstalledScope installed;
     const IAnimationBinding& handler = installed.Handler();
     const char* path = "InitialModule.noSuchField.scalar";
     GenericPropertyBindingRecord record;
     EXPECT_FALSE(handler.GenerateBinding(path, false, record));
-    EXPECT_EQ(BindingCRC(path), record.attribute);
+    EXPECT_EQ(BlockCRC(path), record.attribute);
     const TypeRecord* type = reinterpret_cast<const TypeRecord*>(1);
     const BoundCurve bound = Bind(handler, path, &type);
     EXPECT_EQ(nullptr, type);
-    EXPECT_EQ(BindingCRC(path), bound.customIndex);
+    EXPECT_EQ(BlockCRC(path), bound.customIndex);
 
     const dynamic_array<uint8_t> before = ParticleWriteStreamed(*system);
     EXPECT_EQ(0.0f, handler.GetFloatValue(bound));
@@ -319,9 +319,9 @@ TEST_F(BindingFixture, AnUnknownPathBindsItsKeyButReadsZeroAndWritesNothing)
     EXPECT_EQ(7u, index);
 }
 
-TEST_F(BindingFixture, TheMainSettingsAnswerWithoutAPrefix)
+TEST_F(BlockBindingTest, TheMainSettingsAnswerWithoutAPrefix)
 {
-    BindingInstalledScope installed;
+    BlockInstalledScope installed;
     const IAnimationBinding& handler = installed.Handler();
     const TypeRecord* type = nullptr;
     const BoundCurve looping = Bind(handler, "looping", &type);
@@ -340,9 +340,9 @@ TEST_F(BindingFixture, TheMainSettingsAnswerWithoutAPrefix)
     EXPECT_EQ(0.0f, handler.GetFloatValue(prefixed));
 }
 
-TEST_F(BindingFixture, WritingAScalarRebuildsTheOptimisedCurveAndWritingMinScalarDoesNot)
+TEST_F(BlockBindingTest, WritingAScalarRebuildsTheOptimisedCurveAndWritingMinScalarDoesNot)
 {
-    BindingInstalledScope installed;
+    BlockInstalledScope installed;
     const IAnimationBinding& handler = installed.Handler();
     MinMaxCurve& lifetime = system->GetModules().initial.startLifetime;
     lifetime.Reset(kMinMaxCurveCurve, 1.0f);  // the ramp 0 to 1
@@ -361,12 +361,12 @@ TEST_F(BindingFixture, WritingAScalarRebuildsTheOptimisedCurveAndWritingMinScala
     EXPECT_NEAR(1.0f, lifetime.Evaluate(0.5f, 0.0f), 1e-5f);
 }
 
-TEST_F(BindingFixture, ARandomValueOfExactlyOneLetsTwoConstantsReturnTheirScalar)
+TEST_F(BlockBindingTest, ARandomValueOfExactlyOneLetsTwoConstantsReturnTheirScalar)
 {
-    const float r = ParticleRandom01(kBindingSeedOfOne, 0);
+    const float r = ParticleRandom01(kBlockSeedOfOne, 0);
     ASSERT_EQ(1.0f, r);
-    EXPECT_LT(ParticleRandom01(kBindingSeedOfOne + 1, 0), 1.0f);
-    BindingInstalledScope installed;
+    EXPECT_LT(ParticleRandom01(kBlockSeedOfOne + 1, 0), 1.0f);
+    BlockInstalledScope installed;
     const IAnimationBinding& handler = installed.Handler();
     MinMaxCurve& size = system->GetModules().initial.startSize;
     size.SetMode(kMinMaxCurveTwoScalars);
@@ -384,14 +384,14 @@ TEST_F(BindingFixture, ARandomValueOfExactlyOneLetsTwoConstantsReturnTheirScalar
 
 // The real animation module: its binding cache asks the registered handler for the class's curves,
 // binds them to the system found below the animated root, and writes and reads through it.
-TEST_F(BindingFixture, TheAnimationModulesBindingCacheBindsParticleCurvesThroughTheHandler)
+TEST_F(BlockBindingTest, TheAnimationModulesBindingCacheBindsParticleCurvesThroughTheHandler)
 {
     jorvane::StartAnimationModule();
     InitializeParticleSystemPropertyBinding();
     ASSERT_NE(nullptr, jorvane::GetGenericBindingCache()->GetHandler(kParticleSystemBindingKind));
     const jorvane::GenericBinding speed = jorvane::CreateGenericBinding("", TYPEOF(ParticleSystem), 0, "InitialModule.startSpeed.scalar", false);
     EXPECT_EQ(kParticleSystemBindingKind, speed.customType);
-    EXPECT_EQ(BindingCRC("InitialModule.startSpeed.scalar"), speed.attribute);
+    EXPECT_EQ(BlockCRC("InitialModule.startSpeed.scalar"), speed.attribute);
     BoundCurve bound;
     EXPECT_EQ(ParticleFloatPropertyType(), jorvane::GetGenericBindingCache()->Bind(speed, TransformOf(*system), bound));
     EXPECT_EQ(system, bound.targetObject);
@@ -410,4 +410,22 @@ TEST_F(BindingFixture, TheAnimationModulesBindingCacheBindsParticleCurvesThrough
     CleanupParticleSystemPropertyBinding();
     EXPECT_EQ(nullptr, jorvane::GetGenericBindingCache()->GetHandler(kParticleSystemBindingKind));
     jorvane::ShutdownAnimationModule();
+}
+
+TEST_F(BlockBindingTest, GradientChannelsAddressMinColourThenMaxColourUnclamped)
+{
+    MinMaxGradient& gradient = system->GetModules().initial.startColor;
+    for (uint32_t channel = 0; channel < 8; ++channel)
+        SetParticleGradientChannel(*system, gradient, channel, float(channel) - 2.5f);
+    SetParticleGradientChannel(*system, gradient, 8, 99.0f);  // no such channel: nothing
+    const float expectedMin[4] = {-2.5f, -1.5f, -0.5f, 0.5f};
+    const float expectedMax[4] = {1.5f, 2.5f, 3.5f, 4.5f};
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(expectedMin[c], gradient.minColor.GetPtr()[c]) << c;
+        EXPECT_EQ(expectedMax[c], gradient.maxColor.GetPtr()[c]) << c;
+        EXPECT_EQ(expectedMin[c], GetParticleGradientChannel(gradient, uint32_t(c)));
+        EXPECT_EQ(expectedMax[c], GetParticleGradientChannel(gradient, uint32_t(c) + 4));
+    }
+    EXPECT_EQ(0.0f, GetParticleGradientChannel(gradient, 8));
 }
