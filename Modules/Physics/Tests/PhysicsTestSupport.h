@@ -9,6 +9,7 @@
 
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -26,13 +27,16 @@ struct RecordedMessage
 };
 
 // A component standing in for a script: records the physics messages its game object receives and
-// answers a message mask of its own.
-class MessageRecorder : public Component
+// answers a message mask of its own. It takes the place of a behaviour class the player has no code
+// for.
+class MessageRecorder : public Behaviour
 {
 public:
-    MessageRecorder(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    const TypeRecord* GetType() const override { return TYPEOF(ParticleSystem); }
+    MessageRecorder(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Skybox); }
     uint32_t GetSupportedMessages() override { return m_Mask; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
     void SetMask(uint32_t mask);
     // Called on every delivery, after recording (may be replaced by a test).
     void (*onMessage)(MessageRecorder& self, const char* message) = nullptr;
