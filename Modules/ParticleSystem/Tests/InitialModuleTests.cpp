@@ -20,7 +20,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
-#include "Runtime/Misc/PhysicsModuleInterface.h"
+#include "Runtime/Misc/Tests/NullPhysicsTestSupport.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
@@ -62,7 +62,7 @@ namespace
     };
 
     // A physics module that reports a fixed gravity and counts the queries.
-    class InitialPhysicsDouble final : public IPhysics
+    class InitialPhysicsDouble final : public NullPhysics
     {
     public:
         float gravity[3] = {0.0f, 0.0f, 0.0f};
@@ -73,32 +73,6 @@ namespace
             ++gravityQueries;
             std::memcpy(out, gravity, sizeof(gravity));
         }
-        managed::Object* CreateCollision(const CollisionReport&) override { return nullptr; }
-        void OverlapBox(const float*, const float*, const float*, int32_t, int, PhysicsOverlapCallback&) override {}
-        bool DescribeColliderShape(Object&, ColliderShapeDescription&) override { return false; }
-        void CollectColliders(GameObject&, int, int, std::vector<Object*>&) override {}
-        void SetRigidbodyState(Object&, const RigidbodyState&) override {}
-        void GetRigidbodyState(Object&, RigidbodyState&) override {}
-        bool GetRigidbodyVelocity(Object&, float*) override { return false; }
-        bool IsRigidbodyKinematic(Object&) override { return false; }
-        void SetCapsuleHeight(Object&, float) override {}
-        int32_t GetColliderMaterialID(Object&) override { return 0; }
-        int32_t GetMeshColliderMeshID(Object&) override { return 0; }
-        void* CookMesh(Mesh&, bool, int32_t, const float*, int, float) override { return nullptr; }
-        bool BakeMeshCollisionData(Mesh&, bool, bool, bool, std::vector<uint8_t>& bytes) override
-        {
-            bytes.clear();
-            return false;
-        }
-        void ReleaseHeightField(void*) override {}
-        void* CreateHeightField(const void*, uint32_t) override { return nullptr; }
-        void ReleaseConvexMesh(void*) override {}
-        void ReleaseTriangleMesh(void*) override {}
-        void* CreateMeshFromData(bool, const void*, uint32_t) override { return nullptr; }
-        void FreeData(void*) override {}
-        void AutoSyncTransforms() override {}
-        bool GetAutoSyncTransforms() override { return false; }
-        void SetAutoSyncTransforms(bool) override {}
     };
 
     // Installs a physics module (or none) for a scope and puts the previous one back.

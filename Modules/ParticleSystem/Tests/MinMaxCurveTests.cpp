@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Serialize/Tests/MemoryTransferTestSupport.h"
 
 namespace
 {
@@ -560,31 +561,6 @@ namespace
     // ------------------------------------------------------------------------------------------
     // Stored form
 
-    template<class T>
-    dynamic_array<uint8_t> CurvesWrite(T& data, uint32_t flags)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        MemoryStreamWriter writer(bytes);
-        StreamWriteTransfer transfer(writer, flags);
-        TransferRoot(transfer, data);
-        return bytes;
-    }
-
-    template<class T>
-    void CurvesReadStreamed(T& data, const dynamic_array<uint8_t>& bytes, uint32_t flags)
-    {
-        MemoryStreamReader reader(bytes.data(), bytes.size(), "curve");
-        StreamReadTransfer transfer(reader, flags);
-        TransferRoot(transfer, data);
-    }
-
-    template<class T>
-    void CurvesReadSafe(T& data, const TypeTree& tree, const dynamic_array<uint8_t>& bytes, uint32_t flags)
-    {
-        MemoryStreamReader reader(bytes.data(), bytes.size(), "curve");
-        SafeReadOf(data, reader, tree.Root(), 0, int64_t(bytes.size()), flags);
-    }
-
     void CurvesExpectSame(const MinMaxCurve& expected, const MinMaxCurve& actual)
     {
         EXPECT_EQ(expected.GetMode(), actual.GetMode());
@@ -619,12 +595,12 @@ namespace
             GenerateTypeTreeOf(original, tree);
             for (uint32_t flags : { 0u, uint32_t(kTransferSwapEndianess) })
             {
-                dynamic_array<uint8_t> bytes = CurvesWrite(original, flags);
+                dynamic_array<uint8_t> bytes = WriteStreamed(original, flags);
                 MinMaxCurve streamed(kMemParticles);
-                CurvesReadStreamed(streamed, bytes, flags);
+                ReadStreamed(streamed, bytes, flags);
                 CurvesExpectSame(original, streamed);
                 MinMaxCurve safe(kMemParticles);
-                CurvesReadSafe(safe, tree, bytes, flags);
+                SafeReadStored(safe, tree, bytes, flags);
                 CurvesExpectSame(original, safe);
                 // Curves the mode does not use are read into a placeholder and not kept.
                 EXPECT_EQ(original.UsesMaxCurve(), safe.GetMaxCurve() != nullptr);
@@ -633,10 +609,10 @@ namespace
         }
 
         // A read over a curve in another mode takes the stored mode and rebuilds the flag.
-        dynamic_array<uint8_t> bytes = CurvesWrite(one, 0);
+        dynamic_array<uint8_t> bytes = WriteStreamed(one, 0);
         MinMaxCurve target = CurvesMake(kMinMaxCurveTwoCurves, 1.0f, kCurvesFourKeys, kCurvesFourKeys);
         EXPECT_FALSE(target.IsOptimized());
-        CurvesReadStreamed(target, bytes, 0);
+        ReadStreamed(target, bytes, 0);
         CurvesExpectSame(one, target);
 
         // The remapping pass touches no values and makes the blocks of the current mode.
@@ -658,14 +634,7 @@ namespace
         EXPECT_EQ(2, tree.Root().GetNode().m_Version);
         const char* const names[] = { "minMaxState", "scalar", "minScalar", "maxCurve", "minCurve" };
         const char* const types[] = { "UInt16", "float", "float", "AnimationCurve", "AnimationCurve" };
-        int count = 0;
-        for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next(), ++count)
-        {
-            ASSERT_LT(count, 5);
-            EXPECT_STREQ(names[count], c.Name());
-            EXPECT_STREQ(types[count], c.Type());
-        }
-        EXPECT_EQ(5, count);
+        ExpectTreeChildren(tree.Root(), names, types, 5);
         TypeTreeIterator state = tree.Root().FindChild("minMaxState");
         EXPECT_EQ(2, state.GetNode().m_ByteSize);
         EXPECT_NE(0u, state.GetNode().m_MetaFlag & kMetaFlagAlignBytes);
@@ -676,7 +645,7 @@ namespace
         EXPECT_EQ(nullptr, curve.GetMaxCurve());
 
         // The mode padded to 4, two floats, then two empty curves of (key count, three ints).
-        dynamic_array<uint8_t> bytes = CurvesWrite(constant, 0);
+        dynamic_array<uint8_t> bytes = WriteStreamed(constant, 0);
         EXPECT_EQ(4u + 8u + 2u * 16u, bytes.size());
         EXPECT_EQ(nullptr, constant.GetMaxCurve());
         int32_t firstCurve[4];
@@ -735,9 +704,9 @@ namespace
             EXPECT_EQ(1, tree.Root().GetNode().m_Version);
             for (uint32_t flags : { 0u, uint32_t(kTransferSwapEndianess) })
             {
-                dynamic_array<uint8_t> bytes = CurvesWrite(old, flags);
+                dynamic_array<uint8_t> bytes = WriteStreamed(old, flags);
                 MinMaxCurve curve(kMemParticles);
-                CurvesReadSafe(curve, tree, bytes, flags);
+                SafeReadStored(curve, tree, bytes, flags);
                 EXPECT_EQ(c.mode, curve.GetMode());
                 EXPECT_EQ(c.minScalar, curve.minScalar);
                 EXPECT_EQ(c.scalar, curve.scalar);
@@ -750,9 +719,9 @@ namespace
         CurvesSetKeys(old.maxCurve, kCurvesThreeKeys);
         TypeTree tree;
         GenerateTypeTreeOf(old, tree);
-        dynamic_array<uint8_t> bytes = CurvesWrite(old, 0);
+        dynamic_array<uint8_t> bytes = WriteStreamed(old, 0);
         MinMaxCurve curve(kMemParticles);
-        CurvesReadSafe(curve, tree, bytes, 0);
+        SafeReadStored(curve, tree, bytes, 0);
         ASSERT_NE(nullptr, curve.GetMaxCurve());
         EXPECT_EQ(3, curve.GetMaxCurve()->GetKeyCount());
         EXPECT_TRUE(curve.IsOptimized());

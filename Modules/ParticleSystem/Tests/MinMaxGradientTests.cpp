@@ -390,14 +390,7 @@ namespace
             EXPECT_EQ(2, tree.Root().GetNode().m_Version);
             const char* const names[] = { "minMaxState", "minColor", "maxColor", "maxGradient", "minGradient" };
             const char* const types[] = { "UInt16", "ColorRGBA", "ColorRGBA", "Gradient", "Gradient" };
-            int count = 0;
-            for (TypeTreeIterator c = tree.Root().Children(); !c.IsNull(); c = c.Next(), ++count)
-            {
-                ASSERT_LT(count, 5);
-                EXPECT_STREQ(names[count], c.Name());
-                EXPECT_STREQ(types[count], c.Type());
-            }
-            EXPECT_EQ(5, count);
+            ExpectTreeChildren(tree.Root(), names, types, 5);
             TypeTreeIterator state = tree.Root().FindChild("minMaxState");
             EXPECT_EQ(2, state.GetNode().m_ByteSize);
             EXPECT_NE(0u, state.GetNode().m_MetaFlag & kMetaFlagAlignBytes);

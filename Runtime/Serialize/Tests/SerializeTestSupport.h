@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/Tests/MemoryTransferTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
@@ -96,26 +97,6 @@ struct Sample
 // A filled Sample.
 Sample MakeSample();
 void ExpectSamplesEqual(const Sample& expected, const Sample& actual);
-
-// Streamed write and read of a struct through memory.
-template<class T>
-dynamic_array<uint8_t> WriteStreamed(T& data, uint32_t flags = 0)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryStreamWriter writer(bytes);
-    StreamWriteTransfer transfer(writer, flags);
-    TransferRoot(transfer, data);
-    return bytes;
-}
-
-template<class T>
-int64_t ReadStreamed(T& data, const dynamic_array<uint8_t>& bytes, uint32_t flags = 0)
-{
-    MemoryStreamReader reader(bytes.data(), bytes.size(), "test data");
-    StreamReadTransfer transfer(reader, flags);
-    TransferRoot(transfer, data);
-    return reader.GetPosition();
-}
 
 // A component double (registered as Rigidbody) with pointer fields: a strong and a weak PPtr, an
 // array of strong references and an object-pointer link.
