@@ -229,10 +229,10 @@ endfunction()
 # velto_test_support_options(<target>)
 #   What the harness and the test support libraries compile with. Benchmarks link them too, and an
 #   executable takes each inline function and template instance from the first object that defines
-#   it: where benchmarks are built, they compile like the engine, so that no benchmark runs engine
-#   code compiled at the test optimisation level. Elsewhere they compile like the tests.
+#   it: where benchmarks are built to be run, they compile like the engine, so that no benchmark runs
+#   engine code compiled at the test optimisation level. Elsewhere they compile like the tests.
 function(velto_test_support_options name)
-    if(VELTO_BUILDS_BENCHMARKS)
+    if(VELTO_BUILDS_BENCHMARKS AND NOT VELTO_BENCHMARKS_COMPILE_ONLY)
         velto_std_headers(${name})
     else()
         velto_test_code_options(${name})
@@ -309,10 +309,16 @@ function(velto_add_test_support name)
 endfunction()
 
 # velto_add_benchmark(<name> SOURCES <files> [DEPS <targets>])
+#   Compiled like the engine; like the tests where the build only shows that they compile
+#   (VELTO_BENCHMARKS_COMPILE_ONLY).
 function(velto_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
     velto_link_whole(${name} ${ARG_DEPS})
-    velto_std_headers(${name})
+    if(VELTO_BENCHMARKS_COMPILE_ONLY)
+        velto_test_code_options(${name})
+    else()
+        velto_std_headers(${name})
+    endif()
 endfunction()
