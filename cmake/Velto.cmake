@@ -194,8 +194,9 @@ endfunction()
 #   What test executables compile with: the test optimisation level and, when precompiled, the test
 #   framework's header with the standard headers the engine's and the tests' files use most, which
 #   VeltoTestHeaders owns and every test executable reuses (it is only reused where the flags match).
-#   The standard headers take a sixth of a test executable's compile time when parsed in it; a test
-#   file still includes every engine header it uses.
+#   Parsed in every test executable, the standard headers took about a fifth of its compile time in
+#   the normal build and a twentieth in the sanitizer build; a test file still includes every engine
+#   header it uses.
 # In a sanitizer build the tests' own code leaves out the checks on every pointer use (null,
 # alignment, pointer overflow): they cost the test executables a sixth of their compile time, a null
 # or stray pointer in a test still faults, and the engine's code keeps every check.
