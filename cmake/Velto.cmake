@@ -152,11 +152,12 @@ endfunction()
 # lines; precompiled once, they cost a third of an engine file's compile time less. The list holds
 # standard headers only, so an engine file still has to include every engine header it uses (a
 # build with VELTO_STD_PCH=OFF shows a missing standard include as well).
+set(VELTO_STD_PCH_HEADERS
+    <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
+    <unordered_map> <vector>)
 if(VELTO_STD_PCH)
     add_library(VeltoStdHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/StdHeaders.cpp)
-    target_precompile_headers(VeltoStdHeaders PRIVATE
-        <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
-        <unordered_map> <vector>)
+    target_precompile_headers(VeltoStdHeaders PRIVATE ${VELTO_STD_PCH_HEADERS})
 endif()
 
 # velto_std_headers(<target>): the target's files compile with the precompiled standard headers.
@@ -191,8 +192,11 @@ endfunction()
 
 # velto_test_code_options(<target>)
 #   What test executables compile with: the test optimisation level and, when precompiled, the test
-#   framework's header, which VeltoTestHeaders owns and every test executable reuses (it is only
-#   reused where the flags match).
+#   framework's header with the standard headers the engine's and the tests' files use most, which
+#   VeltoTestHeaders owns and every test executable reuses (it is only reused where the flags match).
+#   Parsed in every test executable, the standard headers took about a fifth of its compile time in
+#   the normal build and a twentieth in the sanitizer build; a test file still includes every engine
+#   header it uses.
 # In a sanitizer build the tests' own code leaves out the checks on every pointer use (null,
 # alignment, pointer overflow): they cost the test executables a sixth of their compile time, a null
 # or stray pointer in a test still faults, and the engine's code keeps every check.
@@ -207,7 +211,8 @@ if(VELTO_TEST_PCH)
     if(VELTO_SANITIZE)
         target_compile_options(VeltoTestHeaders PRIVATE ${VELTO_TEST_SANITIZE_OPTIONS})
     endif()
-    target_precompile_headers(VeltoTestHeaders PRIVATE <gtest/gtest.h>)
+    target_precompile_headers(VeltoTestHeaders PRIVATE <gtest/gtest.h> ${VELTO_STD_PCH_HEADERS}
+        <chrono> <cstdio> <cstdlib> <limits> <set> <thread> <utility>)
 endif()
 
 function(velto_test_code_options name)
@@ -225,10 +230,10 @@ endfunction()
 # velto_test_support_options(<target>)
 #   What the harness and the test support libraries compile with. Benchmarks link them too, and an
 #   executable takes each inline function and template instance from the first object that defines
-#   it: where benchmarks are built, they compile like the engine, so that no benchmark runs engine
-#   code compiled at the test optimisation level. Elsewhere they compile like the tests.
+#   it: where benchmarks are built to be run, they compile like the engine, so that no benchmark runs
+#   engine code compiled at the test optimisation level. Elsewhere they compile like the tests.
 function(velto_test_support_options name)
-    if(VELTO_BUILDS_BENCHMARKS)
+    if(VELTO_BUILDS_BENCHMARKS AND NOT VELTO_BENCHMARKS_COMPILE_ONLY)
         velto_std_headers(${name})
     else()
         velto_test_code_options(${name})
@@ -305,10 +310,16 @@ function(velto_add_test_support name)
 endfunction()
 
 # velto_add_benchmark(<name> SOURCES <files> [DEPS <targets>])
+#   Compiled like the engine; like the tests where the build only shows that they compile
+#   (VELTO_BENCHMARKS_COMPILE_ONLY).
 function(velto_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
     velto_link_whole(${name} ${ARG_DEPS})
-    velto_std_headers(${name})
+    if(VELTO_BENCHMARKS_COMPILE_ONLY)
+        velto_test_code_options(${name})
+    else()
+        velto_std_headers(${name})
+    endif()
 endfunction()

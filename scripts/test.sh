@@ -16,6 +16,9 @@
 # The sanitizer build makes the engine libraries shared: its hundred and more test executables then
 # link only their own files, where each would otherwise copy the whole instrumented engine. The
 # normal build keeps the static libraries the player ships with.
+# CI (CI=true) never runs the benchmarks: its normal build builds them only to show that they
+# compile, like the tests (VELTO_BENCHMARKS_COMPILE_ONLY), at a third of the cost; elsewhere the
+# build directory keeps benchmarks fit to run. VELTO_BENCHMARKS_COMPILE_ONLY=ON or OFF chooses.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
 # the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
 # with either).
@@ -35,10 +38,15 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 debug_info="${VELTO_DEBUG_INFO:-lines}"
 test_optimize="${VELTO_TEST_OPTIMIZE--O0}"
+if [ "${CI:-}" = "true" ]; then
+    benchmarks_compile_only="${VELTO_BENCHMARKS_COMPILE_ONLY:-ON}"
+else
+    benchmarks_compile_only="${VELTO_BENCHMARKS_COMPILE_ONLY:-OFF}"
+fi
 
 echo "== normal build"
 bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
-    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
+    -DVELTO_BENCHMARKS_COMPILE_ONLY="$benchmarks_compile_only" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
