@@ -455,10 +455,17 @@ void ParticleStore::KillParticle(ParticleUpdateContext& context, size_t index, s
 
 void GetEmissionCapacityInput(const ParticleModuleBlock& modules, ParticleEmissionCapacityInput& out)
 {
-    // The emission module keeps no rates or bursts yet: it contributes nothing.
-    (void)modules;
-    out.maxRate = 0.0f;
+    // Counts beyond any capacity are held at a value every integer conversion can take.
+    constexpr float kLargestBurstCount = 1e9f;
+    const EmissionModule& emission = modules.emission;
+    out.maxRate = emission.rateOverTime.GetValueRange().second + emission.rateOverDistance.GetValueRange().second;
     out.bursts.clear();
+    const int32_t active = std::clamp(emission.m_BurstCount, 0, EmissionModule::kMaxBursts);
+    for (int32_t i = 0; i < active; ++i)
+    {
+        const ParticleSystemEmissionBurst& burst = emission.m_Bursts[i];
+        out.bursts.push_back(ParticleBurstSpan{burst.time, std::min(burst.countCurve.scalar, kLargestBurstCount)});
+    }
 }
 
 int64_t LargestParticleBurstSum(const ParticleBurstSpan* bursts, size_t count, float maxLifetime)

@@ -178,7 +178,8 @@ struct ParticleEmissionCapacityInput
     float maxRate = 0.0f;
     dynamic_array<ParticleBurstSpan> bursts{kMemTempAlloc};
 };
-// Filled from the emission module; nothing (rate 0, no bursts) while the module keeps neither.
+// Filled from the emission module: the upper ends of both rates, and the time and count scalar of
+// each active burst.
 void GetEmissionCapacityInput(const ParticleModuleBlock& modules, ParticleEmissionCapacityInput& out);
 // The largest sum of a burst's count and the counts of the later bursts in the list that fall at
 // most maxLifetime after it (counts truncated to integers).

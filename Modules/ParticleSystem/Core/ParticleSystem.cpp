@@ -194,6 +194,7 @@ void ParticleSystem::CheckConsistency()
 {
     Component::CheckConsistency();
     m_Settings->CheckConsistency();
+    m_Modules->emission.CheckConsistency(m_Settings->lengthInSec);
 }
 
 void ParticleSystem::ResetWithContext()

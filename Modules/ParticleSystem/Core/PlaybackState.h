@@ -80,6 +80,6 @@ struct PlaybackState
     float playbackTime = 0.0f;
     dynamic_array<ParticleEmissionRecord> emissionRecords;
     float emissionCarry[2] = {0.0f, 0.0f};
-    uint32_t emissionRandom[4] = {0, 0, 0, 0};
+    uint32_t emissionRandom[4] = {0u, 1u, 1812433254u, 1900727103u}; // seeded with 0
     dynamic_array<ParticleCollisionForce> collisionForces;
 };

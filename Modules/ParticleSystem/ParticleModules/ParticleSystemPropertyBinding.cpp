@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
+#include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -24,9 +25,10 @@ namespace
     // Trail, Trigger, UV, Velocity. Modules still without settings have no bindings yet.
     struct BlockModuleBindings
     {
+        EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
 
-        const IParticleSystemModulePropertyBindings* const list[1] = {&initial};
+        const IParticleSystemModulePropertyBindings* const list[2] = {&emission, &initial};
     };
 
     // The process's binding with the module bindings it serves.

@@ -301,7 +301,7 @@ TEST(ParticleStore, TheCapacityEstimateSumsBurstsWithinALifetimeAndIsCappedAndRo
         EXPECT_EQ(c.expected, CombineParticleCapacity(c.lifetime, c.rate, c.bursts, c.maxParticles));
     }
 
-    // From a module block: its emission module contributes no rates or bursts yet.
+    // From a module block: the defaults emit 10 a second for 5 s lifetimes, 50 particles, no bursts.
     ParticleModuleBlock modules(kMemParticles);
-    EXPECT_EQ(0u, EstimateParticleCapacity(modules));
+    EXPECT_EQ(64u, EstimateParticleCapacity(modules));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
@@ -196,9 +197,9 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     EXPECT_EQ(27, animation.registered[0].kind);
     const IAnimationBinding& handler = *animation.registered[0].binding;
 
-    // The initial module's 30 properties; the main settings without a prefix.
+    // The emission and initial modules' properties; the main settings without a prefix.
     const auto& entries = static_cast<const ParticleSystemPropertyBinding&>(handler).GetEntries();
-    EXPECT_EQ(size_t(InitialModulePropertyBindings::kPropertyCount), entries.size());
+    EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount), entries.size());
     const struct
     {
         const char* path;
