@@ -120,7 +120,8 @@ TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRende
 }
 
 // The emitter's particle system, read by the engine's own class: the settings the content builder
-// gave it, the rest at their defaults, and the modules' switches as a new system has them.
+// gave it (its emission: 20 a second and one burst of 30 at 0), the rest at their defaults, and the
+// modules' switches as a new system has them.
 TEST(SampleQuadTest, TheEmitterLoadsWithItsParticleSystemsStoredSettings)
 {
     GameObject* emitter = FindGameObjectByName("Emitter");
@@ -171,6 +172,15 @@ TEST(SampleQuadTest, TheEmitterLoadsWithItsParticleSystemsStoredSettings)
     EXPECT_FALSE(initial.rotation3D);
     EXPECT_TRUE(modules.shape.enabled);
     EXPECT_TRUE(modules.emission.enabled);
+    const EmissionModule& emission = modules.emission;
+    EXPECT_EQ(kMinMaxCurveScalar, emission.rateOverTime.GetMode());
+    EXPECT_FLOAT_EQ(20.0f, emission.rateOverTime.scalar);
+    EXPECT_EQ(0.0f, emission.rateOverDistance.scalar);
+    ASSERT_EQ(1, emission.m_BurstCount);
+    EXPECT_EQ(0.0f, emission.m_Bursts[0].time);
+    EXPECT_EQ(kMinMaxCurveScalar, emission.m_Bursts[0].countCurve.GetMode());
+    EXPECT_FLOAT_EQ(30.0f, emission.m_Bursts[0].countCurve.scalar);
+    EXPECT_EQ(1, emission.m_Bursts[0].cycleCount);
     EXPECT_FALSE(modules.trail.enabled);
     EXPECT_FALSE(modules.lights.enabled);
     EXPECT_FALSE(modules.inheritVelocity.enabled);

@@ -97,6 +97,11 @@ namespace contentbuilder
         initial.startSize.Reset(kMinMaxCurveScalar, 0.15f);
         initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.5f);
         initial.maxNumParticles = 500;
+        EmissionModule& emission = sample.system->Modules().emission;
+        emission.rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+        emission.m_BurstCount = 1;
+        emission.m_Bursts[0].time = 0.0f;
+        emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 30.0f);
         sample.tree = std::make_unique<TypeTree>();
         sample.system->GenerateTypeTree(*sample.tree);
 
