@@ -1,7 +1,6 @@
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -104,11 +103,6 @@ void EmissionState::StoreTo(PlaybackState& state) const
     std::copy(random, random + 4, state.emissionRandom);
 }
 
-float EmissionUnitValue(uint32_t value)
-{
-    return float(value & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
-}
-
 void ClampEmissionCurve(MinMaxCurve& curve)
 {
     curve.scalar = ClampNonNegativeFloat(curve.scalar);
@@ -147,7 +141,7 @@ int32_t ParticleSystemEmissionBurst::EvaluateCount(EmissionState& state, float u
         }
         default:
         {
-            const float r = EmissionUnitValue(state.Next());
+            const float r = ParticleRandomBitsTo01(state.Next());
             count = ParticleFloatToInt(countCurve.Evaluate(u, r));
             break;
         }
@@ -252,7 +246,7 @@ uint64_t EmissionModule::EmitOverTime(EmissionState& state, uint64_t& continuous
     if (rateOverTime.scalar > 0.0f)
     {
         // The rate at the end of each piece of the step, both with the one random value.
-        const float r = EmissionUnitValue(drawn);
+        const float r = ParticleRandomBitsTo01(drawn);
         auto rateAt = [&](float t) { return std::max(0.0f, rateOverTime.Evaluate(t / duration, r)); };
         if (c >= p)
             amount = (c - p) * rateAt(c);
@@ -276,7 +270,7 @@ uint64_t EmissionModule::EmitOverDistance(EmissionState& state, const Vector3f& 
 {
     if (rateOverDistance.scalar == 0.0f)
         return 0;
-    const float r = EmissionUnitValue(state.Next());
+    const float r = ParticleRandomBitsTo01(state.Next());
     const float perUnit = std::max(0.0f, rateOverDistance.Evaluate(t / duration, r));
     return EmissionTakeWhole(state, perUnit * dt * Magnitude(velocity));
 }

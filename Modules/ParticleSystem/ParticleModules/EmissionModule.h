@@ -31,9 +31,6 @@ struct EmissionState
     void StoreTo(PlaybackState& state) const;
 };
 
-// The low 23 bits of a generator value as a value in [0, 1], all bits set giving exactly 1.
-float EmissionUnitValue(uint32_t value);
-
 // A group of particles emitted at a fixed time of the cycle, once, a number of times, or without
 // limit at every repeat interval.
 struct ParticleSystemEmissionBurst

@@ -36,12 +36,6 @@ namespace
         "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
         "9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.";
 
-    // Low 23 bits times the float just above 2^-23: all bits set give exactly 1.
-    inline float InitialRandomBitsTo01(uint32_t bits)
-    {
-        return float(bits & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
-    }
-
     inline uint32_t InitialColorToWord(const ColorRGBA32& c)
     {
         uint32_t word;
@@ -197,7 +191,7 @@ void InitialModule::Draw01(float out[4])
     uint32_t bits[4];
     Draw(bits);
     for (int k = 0; k < 4; ++k)
-        out[k] = InitialRandomBitsTo01(bits[k]);
+        out[k] = ParticleRandomBitsTo01(bits[k]);
 }
 
 // ---- gravity --------------------------------------------------------------------------------------

@@ -92,6 +92,13 @@ public:
     virtual void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const = 0;
 };
 
+// The low 23 bits of a generator value times the float just above 2^-23: a value in [0, 1], all
+// bits set giving exactly 1.
+inline float ParticleRandomBitsTo01(uint32_t bits)
+{
+    return float(bits & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
+}
+
 // The value in [0, 1] (both included) that a stage draws for a particle from its seed and the
 // stage's fixed offset: the first output of a xorshift generator seeded from seed + offset, low
 // 23 bits times the float just above 2^-23, so all bits set give exactly 1.
@@ -101,5 +108,5 @@ inline float ParticleRandom01(uint32_t seed, uint32_t offset)
     const uint32_t t = u ^ (u << 11);
     const uint32_t w = u * 1790253981u + 1900727103u;
     const uint32_t r = w ^ (w >> 19) ^ t ^ (t >> 8);
-    return float(r & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
+    return ParticleRandomBitsTo01(r);
 }

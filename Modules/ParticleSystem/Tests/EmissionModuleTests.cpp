@@ -130,7 +130,7 @@ namespace
         module.rateOverTime.minScalar = 5.0f;
         state.Restart(7u);
         Random reference = SeededLike(7u);
-        const float r = EmissionUnitValue(reference.Get());
+        const float r = ParticleRandomBitsTo01(reference.Get());
         const float rate = 5.0f + r * 15.0f;
         const uint64_t n = module.EmitOverTime(state, continuous, 4.9f, 0.1f, 5.0f);
         EXPECT_TRUE(SameGenerator(state, reference));
