@@ -4,6 +4,7 @@
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -24,6 +25,7 @@ namespace
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
             ProvideParticleSystemClassImplementations();
+            ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
     };
 }

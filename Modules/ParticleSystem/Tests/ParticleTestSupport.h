@@ -16,6 +16,16 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+// A component registered as Rigidbody, for the searches of a system's rigidbody; what the physics
+// module says of it comes from a physics double.
+class ParticleRigidbodyDouble : public Component
+{
+public:
+    ParticleRigidbodyDouble(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Rigidbody); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Rigidbody); }
+};
+
 class ParticleFixture : public ::testing::Test
 {
 protected:
