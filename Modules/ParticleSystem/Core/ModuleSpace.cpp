@@ -18,17 +18,19 @@ namespace
         return ParticleModuleTransform{{SpaceAxis(m, 0), SpaceAxis(m, 1), SpaceAxis(m, 2)}, Vector4f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3), 0.0f)};
     }
 
-    // Which matrix takes module into simulation space and which back, when the spaces differ: a
-    // world system's module is in its local space (the simulation matrix maps it into the world), a
-    // local system's in the world.
-    bool SpaceMatrices(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& simulationMatrix, const Matrix4x4f& worldToSimulation,
-                       const Matrix4x4f*& toSimulation, const Matrix4x4f*& toModule)
+    // The pair of maps between module and simulation space: when the spaces differ, a world
+    // system's module is in its local space (the simulation matrix maps it into the world), a local
+    // system's in the world; when they agree both are the identity and none is needed.
+    template<class Map>
+    bool SpaceMaps(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& simulationMatrix, const Matrix4x4f& worldToSimulation,
+                   Map (*mapOf)(const Matrix4x4f&), Map& moduleToSimulation, Map& simulationToModule)
     {
-        if (simulationInWorld == moduleInWorld)
-            return false;
-        toSimulation = simulationInWorld ? &simulationMatrix : &worldToSimulation;
-        toModule = simulationInWorld ? &worldToSimulation : &simulationMatrix;
-        return true;
+        const bool needed = simulationInWorld != moduleInWorld;
+        const Matrix4x4f& toSimulation = !needed ? Matrix4x4f::identity : simulationInWorld ? simulationMatrix : worldToSimulation;
+        const Matrix4x4f& toModule = !needed ? Matrix4x4f::identity : simulationInWorld ? worldToSimulation : simulationMatrix;
+        moduleToSimulation = mapOf(toSimulation);
+        simulationToModule = mapOf(toModule);
+        return needed;
     }
 }
 
@@ -48,29 +50,11 @@ ParticleModuleBasis GetModuleToSimulationBasis(bool simulationInWorld, bool modu
 bool GetModuleSpaceBases(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& simulationMatrix, const Matrix4x4f& worldToSimulation,
                          ParticleModuleBasis& moduleToSimulation, ParticleModuleBasis& simulationToModule)
 {
-    const Matrix4x4f* toSimulation = nullptr;
-    const Matrix4x4f* toModule = nullptr;
-    if (!SpaceMatrices(simulationInWorld, moduleInWorld, simulationMatrix, worldToSimulation, toSimulation, toModule))
-    {
-        moduleToSimulation = simulationToModule = SpaceBasisOf(Matrix4x4f::identity);
-        return false;
-    }
-    moduleToSimulation = SpaceBasisOf(*toSimulation);
-    simulationToModule = SpaceBasisOf(*toModule);
-    return true;
+    return SpaceMaps(simulationInWorld, moduleInWorld, simulationMatrix, worldToSimulation, &SpaceBasisOf, moduleToSimulation, simulationToModule);
 }
 
 bool GetModuleSpaceTransforms(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& simulationMatrix, const Matrix4x4f& worldToSimulation,
                               ParticleModuleTransform& moduleToSimulation, ParticleModuleTransform& simulationToModule)
 {
-    const Matrix4x4f* toSimulation = nullptr;
-    const Matrix4x4f* toModule = nullptr;
-    if (!SpaceMatrices(simulationInWorld, moduleInWorld, simulationMatrix, worldToSimulation, toSimulation, toModule))
-    {
-        moduleToSimulation = simulationToModule = SpaceTransformOf(Matrix4x4f::identity);
-        return false;
-    }
-    moduleToSimulation = SpaceTransformOf(*toSimulation);
-    simulationToModule = SpaceTransformOf(*toModule);
-    return true;
+    return SpaceMaps(simulationInWorld, moduleInWorld, simulationMatrix, worldToSimulation, &SpaceTransformOf, moduleToSimulation, simulationToModule);
 }

@@ -11,7 +11,6 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Tests/NullPhysicsTestSupport.h"
 
 namespace emitter_transform_tests
@@ -59,17 +58,6 @@ namespace
         bool IsRigidbodyKinematic(Object& object) override { return &object == body && kinematic; }
     };
 
-    class EmitterPhysicsScope
-    {
-    public:
-        explicit EmitterPhysicsScope(IPhysics* physics) : previous_(GetIPhysics()) { SetIPhysics(physics); }
-        ~EmitterPhysicsScope() { SetIPhysics(previous_); }
-        EmitterPhysicsScope(const EmitterPhysicsScope&) = delete;
-        EmitterPhysicsScope& operator=(const EmitterPhysicsScope&) = delete;
-
-    private:
-        IPhysics* previous_;
-    };
 
     const Quaternionf kQuarterTurnY = EulerToQuaternion(Vector3f(0.0f, 1.5707964f, 0.0f));
 }
@@ -165,7 +153,7 @@ TEST_F(EmitterTransformTest, ACustomSpaceHoldsTheParticlesAndPlacesTheEmitterInI
 TEST_F(EmitterTransformTest, TheEmitterVelocityFollowsTheTransformOrTheRigidbody)
 {
     EmitterPhysicsDouble physics;
-    EmitterPhysicsScope scope(&physics);
+    ParticlePhysicsScope scope(&physics);
     GameObject* carrier = NewGameObject("Carrier");
     ParticleRigidbodyDouble* body = CreateObjectOfType<ParticleRigidbodyDouble>();
     carrier->AddComponentInternal(body);

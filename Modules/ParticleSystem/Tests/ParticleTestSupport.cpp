@@ -4,6 +4,7 @@
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
@@ -31,6 +32,9 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(ParticleTestEnvironment);
+
+ParticlePhysicsScope::ParticlePhysicsScope(IPhysics* physics) : m_Previous(GetIPhysics()) { SetIPhysics(physics); }
+ParticlePhysicsScope::~ParticlePhysicsScope() { SetIPhysics(m_Previous); }
 
 void ParticleFixture::TearDown()
 {
