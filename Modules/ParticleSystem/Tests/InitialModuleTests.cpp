@@ -19,7 +19,6 @@
 #include "Runtime/Math/Random.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
-#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Tests/NullPhysicsTestSupport.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
@@ -73,19 +72,6 @@ namespace
             ++gravityQueries;
             std::memcpy(out, gravity, sizeof(gravity));
         }
-    };
-
-    // Installs a physics module (or none) for a scope and puts the previous one back.
-    class InitialPhysicsScope
-    {
-    public:
-        explicit InitialPhysicsScope(IPhysics* physics) : previous_(GetIPhysics()) { SetIPhysics(physics); }
-        ~InitialPhysicsScope() { SetIPhysics(previous_); }
-        InitialPhysicsScope(const InitialPhysicsScope&) = delete;
-        InitialPhysicsScope& operator=(const InitialPhysicsScope&) = delete;
-
-    private:
-        IPhysics* previous_;
     };
 
     Matrix4x4f InitialFrame(const Vector3f& position, const Vector3f& direction)
@@ -480,7 +466,7 @@ namespace
     {
         InitialPhysicsDouble physics;
         physics.gravity[1] = -3.0f;
-        InitialPhysicsScope scope(&physics);
+        ParticlePhysicsScope scope(&physics);
         module.gravityModifier.Reset(kMinMaxCurveScalar, 2.0f);
         EXPECT_EQ(Vector3f(0.0f, -3.0f, 0.0f), module.GetGravity());
         EXPECT_EQ(1, physics.gravityQueries);
@@ -500,7 +486,7 @@ namespace
 
     TEST_F(InitialModuleTest, WithoutPhysicsGravityIsNinePointEightOneDownWithOneWarningPerProcess)
     {
-        InitialPhysicsScope scope(nullptr);
+        ParticlePhysicsScope scope(nullptr);
         // No other test of this process runs without physics, so the warning is still due.
         ASSERT_FALSE(InitialModuleGravityWarningWasLogged());
         module.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
@@ -520,7 +506,7 @@ namespace
     {
         InitialPhysicsDouble physics;
         physics.gravity[1] = -10.0f;
-        InitialPhysicsScope scope(&physics);
+        ParticlePhysicsScope scope(&physics);
         MakeParticles(6);
         store.EnsureAngularVelocity();
         for (size_t i = 0; i < 6; ++i)

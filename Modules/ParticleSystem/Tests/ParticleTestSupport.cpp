@@ -4,6 +4,8 @@
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -24,11 +26,15 @@ namespace
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
             ProvideParticleSystemClassImplementations();
+            ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
     };
 }
 
 VELTO_TEST_ENVIRONMENT(ParticleTestEnvironment);
+
+ParticlePhysicsScope::ParticlePhysicsScope(IPhysics* physics) : m_Previous(GetIPhysics()) { SetIPhysics(physics); }
+ParticlePhysicsScope::~ParticlePhysicsScope() { SetIPhysics(m_Previous); }
 
 void ParticleFixture::TearDown()
 {

@@ -16,6 +16,31 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class IPhysics;
+
+// A component registered as Rigidbody, for the searches of a system's rigidbody; what the physics
+// module says of it comes from a physics double.
+class ParticleRigidbodyDouble : public Component
+{
+public:
+    ParticleRigidbodyDouble(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Rigidbody); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Rigidbody); }
+};
+
+// Installs a physics module (or none) for a scope and puts the previous one back.
+class ParticlePhysicsScope
+{
+public:
+    explicit ParticlePhysicsScope(IPhysics* physics);
+    ~ParticlePhysicsScope();
+    ParticlePhysicsScope(const ParticlePhysicsScope&) = delete;
+    ParticlePhysicsScope& operator=(const ParticlePhysicsScope&) = delete;
+
+private:
+    IPhysics* m_Previous;
+};
+
 class ParticleFixture : public ::testing::Test
 {
 protected:
