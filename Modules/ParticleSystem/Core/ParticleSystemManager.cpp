@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "Runtime/Math/Random.h"
+
 namespace
 {
     ParticleSystemManager* s_ParticleSystemManager = nullptr;
@@ -9,20 +11,26 @@ namespace
 
 void SeedParticleXorshift(uint32_t state[4], uint32_t s)
 {
-    state[0] = s;
-    state[1] = state[0] * 1812433253u + 1u;
-    state[2] = state[1] * 1812433253u + 1u;
-    state[3] = state[2] * 1812433253u + 1u;
+    const Random seeded(s);
+    state[0] = seeded.x;
+    state[1] = seeded.y;
+    state[2] = seeded.z;
+    state[3] = seeded.w;
 }
 
 uint32_t StepParticleXorshift(uint32_t state[4])
 {
-    const uint32_t t = state[0] ^ (state[0] << 11);
-    state[0] = state[1];
-    state[1] = state[2];
-    state[2] = state[3];
-    state[3] = state[3] ^ (state[3] >> 19) ^ t ^ (t >> 8);
-    return state[3];
+    Random generator;
+    generator.x = state[0];
+    generator.y = state[1];
+    generator.z = state[2];
+    generator.w = state[3];
+    const uint32_t value = generator.Get();
+    state[0] = generator.x;
+    state[1] = generator.y;
+    state[2] = generator.z;
+    state[3] = generator.w;
+    return value;
 }
 
 ParticleSystemManager::ParticleSystemManager(MemLabelId label) : ParticleSystemManager(label, uint32_t(std::time(nullptr))) {}

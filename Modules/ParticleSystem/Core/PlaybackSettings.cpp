@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -16,16 +17,6 @@ namespace
     }
 
     int32_t CoreClampInt(int32_t value, int32_t lo, int32_t hi) { return std::clamp(value, lo, hi); }
-
-    // Both scalars of a start delay at 0 or above, the optimised form rebuilt.
-    void CoreClampStartDelay(MinMaxCurve& delay)
-    {
-        if (!(delay.scalar > 0.0f))
-            delay.scalar = 0.0f;
-        delay.RebuildOptimized();
-        if (!(delay.minScalar > 0.0f))
-            delay.minScalar = 0.0f;
-    }
 }
 
 PlaybackSettings::PlaybackSettings(MemLabelId label) : startDelay(label)
@@ -58,7 +49,7 @@ void PlaybackSettings::CheckConsistency()
     stopAction = CoreClampInt(stopAction, 0, 3);
     moveWithTransform = CoreClampInt(moveWithTransform, 0, 2);
     scalingMode = CoreClampInt(scalingMode, 0, 2);
-    CoreClampStartDelay(startDelay);
+    ClampCurveAtLeastZero(startDelay);
     if (!looping)
         prewarm = false;
     else if (prewarm)
@@ -98,7 +89,7 @@ void PlaybackSettings::Transfer(TransferFunction& transfer)
     }
     else
         transfer.Transfer(startDelay, "startDelay");
-    CoreClampStartDelay(startDelay);
+    ClampCurveAtLeastZero(startDelay);
     transfer.Align();
 
     if (safeRead && transfer.IsOldVersion(4))

@@ -113,6 +113,15 @@ inline void ClampCurveScalars(MinMaxCurve& curve, float lo, float hi)
     curve.minScalar = curve.minScalar < lo ? lo : (curve.minScalar > hi ? hi : curve.minScalar);
 }
 
+// Both scalars at 0 or above without an upper bound (NaN gives 0), the optimised form rebuilt in
+// between.
+inline void ClampCurveAtLeastZero(MinMaxCurve& curve)
+{
+    curve.scalar = ClampNonNegativeFloat(curve.scalar);
+    curve.RebuildOptimized();
+    curve.minScalar = ClampNonNegativeFloat(curve.minScalar);
+}
+
 // The module clamps of curve fields: both scalars within [-100000, 100000], or within [0, 100000].
 inline void ClampCurveSymmetric(MinMaxCurve& curve) { ClampCurveScalars(curve, -100000.0f, 100000.0f); }
 inline void ClampCurveNonNegative(MinMaxCurve& curve) { ClampCurveScalars(curve, 0.0f, 100000.0f); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
@@ -71,21 +72,10 @@ void EmissionState::Restart(uint32_t seed)
 {
     interval = 0.0f;
     carry = 0.0f;
-    random[0] = seed;
-    random[1] = random[0] * 1812433253u + 1u;
-    random[2] = random[1] * 1812433253u + 1u;
-    random[3] = random[2] * 1812433253u + 1u;
+    SeedParticleXorshift(random, seed);
 }
 
-uint32_t EmissionState::Next()
-{
-    const uint32_t t = random[0] ^ (random[0] << 11);
-    random[0] = random[1];
-    random[1] = random[2];
-    random[2] = random[3];
-    random[3] = random[3] ^ (random[3] >> 19) ^ t ^ (t >> 8);
-    return random[3];
-}
+uint32_t EmissionState::Next() { return StepParticleXorshift(random); }
 
 EmissionState EmissionState::LoadFrom(const PlaybackState& state)
 {
@@ -101,13 +91,6 @@ void EmissionState::StoreTo(PlaybackState& state) const
     state.emissionCarry[0] = interval;
     state.emissionCarry[1] = carry;
     std::copy(random, random + 4, state.emissionRandom);
-}
-
-void ClampEmissionCurve(MinMaxCurve& curve)
-{
-    curve.scalar = ClampNonNegativeFloat(curve.scalar);
-    curve.RebuildOptimized();
-    curve.minScalar = ClampNonNegativeFloat(curve.minScalar);
 }
 
 // ---- bursts ---------------------------------------------------------------------------------------
@@ -156,7 +139,7 @@ void ParticleSystemEmissionBurst::Transfer(TransferFunction& transfer)
     transfer.SetVersion(2);
     TransferNonNegativeFloat(time, "time", transfer);
     transfer.Transfer(countCurve, "countCurve");
-    ClampEmissionCurve(countCurve);
+    ClampCurveAtLeastZero(countCurve);
     TransferNonNegativeInt(cycleCount, "cycleCount", transfer);
     TransferAndClamp(repeatInterval, "repeatInterval", transfer, EmissionClampRepeatInterval);
     if (transfer.IsOldVersion(1))
@@ -307,9 +290,9 @@ void EmissionModule::Transfer(TransferFunction& transfer)
     transfer.SetVersion(4);
     TransferEnabled(transfer);
     transfer.Transfer(rateOverTime, "rateOverTime");
-    ClampEmissionCurve(rateOverTime);
+    ClampCurveAtLeastZero(rateOverTime);
     transfer.Transfer(rateOverDistance, "rateOverDistance");
-    ClampEmissionCurve(rateOverDistance);
+    ClampCurveAtLeastZero(rateOverDistance);
     TransferAndClamp(m_BurstCount, "m_BurstCount", transfer, EmissionClampBurstCount);
     transfer.Align();
     TransferBursts(transfer);
@@ -322,7 +305,7 @@ void EmissionModule::Transfer(TransferFunction& transfer)
         transfer.Transfer(type, "m_Type");
         MinMaxCurve& rate = type != 0 ? rateOverDistance : rateOverTime;
         transfer.Transfer(rate, "rate");
-        ClampEmissionCurve(rate);
+        ClampCurveAtLeastZero(rate);
         (type != 0 ? rateOverTime : rateOverDistance).Reset(kMinMaxCurveScalar, 0.0f);
         if (type != 0)
             m_BurstCount = 0;
@@ -481,7 +464,7 @@ void EmissionModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint3
             SetParticleCurveScalar(system, curve, value, nullptr);
         else
             SetParticleCurveMinScalar(system, curve, value, nullptr);
-        ClampEmissionCurve(curve);
+        ClampCurveAtLeastZero(curve);
         return;
     }
     system.SyncJobs(true);

@@ -100,10 +100,6 @@ private:
     void TransferBursts(TransferFunction& transfer);
 };
 
-// The non-negative clamp of the module's curves: scalar raised to 0 when not above 0, the fast form
-// rebuilt, then minScalar raised the same way.
-void ClampEmissionCurve(MinMaxCurve& curve);
-
 // Animation's access to the switch, both rates, every slot's count, time, cycles and interval, and
 // the active burst count (46 keys).
 class EmissionModulePropertyBindings : public IParticleSystemModulePropertyBindings

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
@@ -94,7 +95,7 @@ namespace
     TEST_F(EmissionModuleTest, ARateOfZeroStillDrawsAndBurstsStillFire)
     {
         module.rateOverTime.Reset(kMinMaxCurveScalar, -4.0f);
-        ClampEmissionCurve(module.rateOverTime);
+        ClampCurveAtLeastZero(module.rateOverTime);
         EXPECT_EQ(0.0f, module.rateOverTime.scalar);
         module.m_BurstCount = 1;
         state.carry = 0.25f;
