@@ -13,6 +13,7 @@ class PlaybackSettings;
 struct PlaybackState;
 class ParticleModuleBlock;
 class ParticleSystemManager;
+struct ParticleUpdateContext;
 
 class ParticleSystem : public Component
 {
@@ -61,6 +62,52 @@ public:
     // Clears the particles and the per-run lists (the store's count 0, trigger lists, trigger
     // bits, emission records).
     void ClearParticles();
+
+    // ---- Playback (ParticlePlayback.cpp) -------------------------------------------------------
+    void Play(bool allowPrewarm = true);
+    // Play on this system and, with children, every system below it that is not a sub-emitter of
+    // a system met before it in the walk.
+    void PlayHierarchy(bool withChildren);
+    void PauseHierarchy(bool withChildren);
+    void StopEmitting(bool keepParticles);
+    // ClearParticles, then the stopped state when emission has stopped, and new bounds.
+    void Clear();
+    // options: kParticleSimulateFixedSteps, kParticleSimulateRestart (ParticleUpdateContext.h).
+    void Simulate(int options, float t);
+    void Cull();
+    void Uncull();
+    void CullIfInvisible();
+    bool IsPlaying() const;
+    bool IsEmitting() const;
+    bool IsPaused() const;
+    bool IsStopped() const;
+    bool IsAliveAt(double t) const;
+    void ActivateAsSubEmitter();
+    void ResetModuleRuntime();
+    // The stop action of a system that died (end of the frame's update).
+    void RunStopAction();
+
+    // ---- Per-frame update (ParticleUpdate.cpp) -------------------------------------------------
+    // The two player-loop steps and their combination.
+    static void BeginUpdateAll();
+    static void EndUpdateAll();
+    static void UpdateAllNow();
+    // SyncJobs without render fences on every live system.
+    static void SyncAllJobs();
+    // Completes the renderer side's fences kept by the manager.
+    static void SyncRenderFences();
+    static void SetRenderGpuFence(int index, uint32_t value);
+    static void SetRenderJobFence(int index, const JobFence& fence);
+    static void AddRenderJobFence(const JobFence& fence);
+    // The main-thread preparation of one update context (rigidbody velocity, sub-emitter entries,
+    // the later modules' per-update sources).
+    void PrepareUpdateContext(ParticleUpdateContext& context);
+    // Main-thread end of one update: messages, renderer refresh and culling, transform interest.
+    void FinishUpdate();
+    // Runs one update of dt seconds at once on the main thread (what Simulate does per update):
+    // emitter transform, context, preparation, the system update with the given options, then
+    // FinishUpdate.
+    void UpdateNow(float dt, int options);
 
     int32_t collisionQualitySeen = 0;
     int32_t collisionInterval = 0;

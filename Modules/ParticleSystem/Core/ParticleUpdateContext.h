@@ -8,6 +8,20 @@ class PlaybackSettings;
 struct PlaybackState;
 struct ParticleUpdateContext;
 
+// Options of one system update (the job, Simulate's updates).
+enum ParticleUpdateOptions : int
+{
+    kParticleUpdateFixedSteps = 1 << 0,
+    kParticleUpdateFastForward = 1 << 1,
+};
+
+// Options of ParticleSystem::Simulate.
+enum ParticleSimulateOptions : int
+{
+    kParticleSimulateFixedSteps = 1 << 0,
+    kParticleSimulateRestart = 1 << 1,
+};
+
 enum ParticleSubEmitterKind : int
 {
     kSubEmitterBirth = 0,
