@@ -86,6 +86,10 @@ public:
     void ResetModuleRuntime();
     // The stop action of a system that died (end of the frame's update).
     void RunStopAction();
+    // Runs one update of dt seconds at once on the main thread (what Simulate does per update):
+    // emitter transform, context, preparation, the system update with the given options
+    // (ParticleUpdateOptions), then FinishUpdate.
+    void UpdateNow(float dt, int options);
 
     // ---- Per-frame update (ParticleUpdate.cpp) -------------------------------------------------
     // The two player-loop steps and their combination.
@@ -104,10 +108,6 @@ public:
     void PrepareUpdateContext(ParticleUpdateContext& context);
     // Main-thread end of one update: messages, renderer refresh and culling, transform interest.
     void FinishUpdate();
-    // Runs one update of dt seconds at once on the main thread (what Simulate does per update):
-    // emitter transform, context, preparation, the system update with the given options, then
-    // FinishUpdate.
-    void UpdateNow(float dt, int options);
 
     int32_t collisionQualitySeen = 0;
     int32_t collisionInterval = 0;

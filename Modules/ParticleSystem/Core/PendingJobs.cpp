@@ -11,4 +11,3 @@ void ParticleSystem::SetRenderJobFence(int, const JobFence&) {}
 void ParticleSystem::AddRenderJobFence(const JobFence&) {}
 void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext&) {}
 void ParticleSystem::FinishUpdate() {}
-void ParticleSystem::UpdateNow(float, int) {}

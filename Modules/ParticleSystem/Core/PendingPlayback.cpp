@@ -29,3 +29,4 @@ void GetTextureSheetTiles(const ParticleModuleBlock&, int32_t& tilesX, int32_t& 
 }
 void EnsureAxisOfRotationForRenderer(ParticleStore&) {}
 uint64_t ParticleTransformChangeMask() { return 0; }
+void ParticleSystem::UpdateNow(float, int) {}
