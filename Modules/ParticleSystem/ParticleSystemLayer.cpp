@@ -2,6 +2,7 @@
 // in the service records of the layers below it.
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Curves/GradientEvaluation.h"
 #include "Runtime/Math/MathServices.h"
@@ -17,6 +18,8 @@ void InstallParticleSystemLayer()
     MathServices mathServices = GetMathServices();
     mathServices.gradientEvaluate4 = &ParticleGradientEvaluate4;
     InstallMathServices(mathServices);
+    // Scripts reach the particle system through the module's managed image.
+    RegisterParticleSystemModuleImage();
 }
 
 namespace

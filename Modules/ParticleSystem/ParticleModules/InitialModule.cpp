@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/ParticleScripting.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -624,13 +625,12 @@ void InitialModulePropertyBindings::AddBindings(dynamic_array<PropertyBindingEnt
 
 float InitialModulePropertyBindings::GetFloatValue(const ParticleSystem& system, uint32_t index) const
 {
-    const PlaybackSettings& settings = system.GetSettings();
     const InitialModule& module = system.GetModules().initial;
     switch (index)
     {
-        case kInitialBindLooping: return ParticleSwitchToFloat(settings.looping);
-        case kInitialBindSimulationSpeed: return settings.simulationSpeed;
-        case kInitialBindStartDelay: return settings.startDelay.scalar;
+        case kInitialBindLooping: return ParticleSwitchToFloat(GetLooping(system));
+        case kInitialBindSimulationSpeed: return GetSimulationSpeed(system);
+        case kInitialBindStartDelay: return GetStartDelay(system);
         case kInitialBindRotationDirection: return module.randomizeRotationDirection;
         default: break;
     }
@@ -647,15 +647,11 @@ float InitialModulePropertyBindings::GetFloatValue(const ParticleSystem& system,
 void InitialModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint32_t index, float value) const
 {
     // The main settings are written without completing the system's jobs.
-    PlaybackSettings& settings = system.GetSettings();
     switch (index)
     {
-        case kInitialBindLooping: settings.looping = ParticleFloatToSwitch(value); return;
-        case kInitialBindSimulationSpeed: settings.simulationSpeed = std::clamp(value, 0.0f, 100.0f); return;
-        case kInitialBindStartDelay:
-            settings.startDelay.scalar = value;
-            settings.startDelay.RebuildOptimized();
-            return;
+        case kInitialBindLooping: SetLooping(system, ParticleFloatToSwitch(value)); return;
+        case kInitialBindSimulationSpeed: SetSimulationSpeed(system, value); return;
+        case kInitialBindStartDelay: SetStartDelay(system, value); return;
         default: break;
     }
 
