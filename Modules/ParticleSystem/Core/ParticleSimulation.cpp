@@ -227,11 +227,6 @@ namespace
         return emission;
     }
 
-    float StepEvaluateStartDelay(const PlaybackSettings& settings)
-    {
-        return settings.startDelay.Evaluate(0.0f, ParticleRandom01(settings.randomSeed, 0u));
-    }
-
     // The emission count of one step over [from, to) of the cycle, counted with the state's
     // emission random and carry.
     uint64_t StepCountEmission(const EmissionModule& module, PlaybackState& state, uint64_t& rateCount, float from, float to,
@@ -290,7 +285,7 @@ void UpdateParticleSystem(ParticleUpdateContext& context, int options)
 
     state.collisionBudget = int32_t(StepRoundUp4(size_t(std::max(system.collisionBudget, 0))));
     if (state.firstUpdate && state.playbackTime == 0.0f && state.cullTime == 0.0)
-        state.startDelayLeft = StepEvaluateStartDelay(settings);
+        state.startDelayLeft = system.EvaluateStartDelay();
     UpdateEmitterVelocity(state, context.deltaTime);
     state.firstUpdate = false;
 

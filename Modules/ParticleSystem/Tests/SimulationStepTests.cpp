@@ -79,7 +79,7 @@ class SimulationStepTest : public ParticleFixture
 protected:
     ParticleSystem& StartedSystem(uint32_t seed = 7)
     {
-        ParticleSystem& system = *NewParticleSystem("Emitter");
+        ParticleSystem& system = *NewParticleSystem("Emitter", nullptr, false);
         StartSimulation(system, seed);
         return system;
     }
@@ -265,6 +265,25 @@ TEST_F(SimulationStepTest, AStoreAboveTheLimitIsCutOnlyWhenEmissionIsDue)
     EXPECT_EQ(100u, system.GetStore().GetParticleCount());
 }
 
+TEST_F(SimulationStepTest, ANonLoopingSystemStopsEmittingAtItsDurationAndKeepsItsParticles)
+{
+    ParticleSystem& system = StartedSystem();
+    MakeStill(system);
+    system.GetSettings().looping = false;
+    system.GetSettings().lengthInSec = 1.0f;
+    system.GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    RunLoop(system, 1.5f, 0.1f, 0);
+
+    const PlaybackState& state = system.GetState();
+    EXPECT_TRUE(state.stopEmitting);
+    EXPECT_FLOAT_EQ(1.0f, state.playbackTime);
+    // The particles stay, and nothing more is emitted.
+    const size_t count = system.GetStore().GetParticleCount();
+    EXPECT_GT(count, 5u);
+    RunLoop(system, 0.5f, 0.1f, 0);
+    EXPECT_EQ(count, system.GetStore().GetParticleCount());
+}
+
 // Particles of a local-space system live in the simulation space; what the parent's scale does
 // to them in the world is the scaling mode's.
 TEST_F(SimulationStepTest, TheScalingModeDecidesWhetherTheParentsScaleMovesParticles)
@@ -280,7 +299,7 @@ TEST_F(SimulationStepTest, TheScalingModeDecidesWhetherTheParentsScaleMovesParti
         SCOPED_TRACE(c.scalingMode);
         GameObject* parent = NewGameObject("Parent");
         TransformOf(*parent).SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
-        ParticleSystem& system = *NewParticleSystem("Emitter", &TransformOf(*parent));
+        ParticleSystem& system = *NewParticleSystem("Emitter", &TransformOf(*parent), false);
         system.GetSettings().scalingMode = c.scalingMode;
         StartSimulation(system, 7);
         SetBurst(system, 0.0f, 4.0f);
@@ -306,7 +325,7 @@ TEST_F(SimulationStepTest, ACustomSpaceKeepsItsParticles)
 {
     GameObject* space = NewGameObject("Space");
     TransformOf(*space).SetLocalPosition(Vector3f(100.0f, 0.0f, 0.0f));
-    ParticleSystem& system = *NewParticleSystem("Emitter");
+    ParticleSystem& system = *NewParticleSystem("Emitter", nullptr, false);
     TransformOf(system).SetLocalPosition(Vector3f(3.0f, 0.0f, 0.0f));
     system.GetSettings().moveWithTransform = kParticleSimulationCustom;
     system.GetSettings().moveWithCustomTransform = &TransformOf(*space);
