@@ -77,6 +77,10 @@ namespace
 class SimulationStepTest : public ParticleFixture
 {
 protected:
+    // Gravity (0, -10, 0) until the fixture's game objects are gone.
+    SimulationGravityPhysics m_Physics;
+    ParticlePhysicsScope m_PhysicsScope{&m_Physics};
+
     ParticleSystem& StartedSystem(uint32_t seed = 7)
     {
         ParticleSystem& system = *NewParticleSystem("Emitter", nullptr, false);
@@ -129,8 +133,6 @@ TEST_F(SimulationStepTest, AContextHoldsTheSystemAndNothingElseUntilPrepared)
 // The main path of an update: emission, gravity, integration, ageing and death.
 TEST_F(SimulationStepTest, UpdatesEmitMoveAgeAndKillParticles)
 {
-    SimulationGravityPhysics physics;
-    ParticlePhysicsScope scope(&physics);
     ParticleSystem& system = StartedSystem();
     InitialModule& initial = system.GetModules().initial;
     initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
