@@ -505,15 +505,35 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
 
         // Integration and ageing. (The per-particle trail mode keeps dead particles with points
         // here once the trail module is built.)
+        // One array at a time, so that each loop is a plain vector loop.
         const float ageStep = dt * 100.0f;
+        float* age = store.ageFraction.data();
+        const float* inverseLifetime = store.invStartLifetime.data();
         for (size_t i = first; i < count; ++i)
+            age[i] = std::min(age[i] + ageStep * inverseLifetime[i], kStepAgeLimit);
+        for (int c = 0; c < 3; ++c)
         {
-            store.ageFraction[i] = std::min(store.ageFraction[i] + ageStep * store.invStartLifetime[i], kStepAgeLimit);
-            const float scale = store.hasSpeedModifier ? dt * store.speedModifier[i] : dt;
-            for (int c = 0; c < 3; ++c)
-                store.position[c][i] += (store.velocity[c][i] + store.animatedVelocity[c][i]) * scale;
-            StepAddRotation(store, i, dt);
+            float* position = store.position[c].data();
+            const float* velocity = store.velocity[c].data();
+            const float* animated = store.animatedVelocity[c].data();
+            if (store.hasSpeedModifier)
+            {
+                const float* modifier = store.speedModifier.data();
+                for (size_t i = first; i < count; ++i)
+                    position[i] += (velocity[i] + animated[i]) * (dt * modifier[i]);
+            }
+            else
+                for (size_t i = first; i < count; ++i)
+                    position[i] += (velocity[i] + animated[i]) * dt;
         }
+        if (store.hasAngularVelocity)
+            for (int c = store.has3DRotation ? 0 : 2; c < 3; ++c)
+            {
+                float* rotation = store.rotation[c].data();
+                const float* angular = store.angularVelocity[c].data();
+                for (size_t i = first; i < count; ++i)
+                    rotation[i] += angular[i] * dt;
+            }
 
         for (size_t i = first; i < count;)
         {

@@ -355,3 +355,65 @@ TEST_F(SimulationStepTest, ACustomSpaceKeepsItsParticles)
 }
 
 } // namespace simulation_step_tests
+
+namespace simulation_step_tests
+{
+
+TEST_F(SimulationStepTest, ASubEmitterRequestEmitsAlongTheParentsMotionAndStepsOverItsPendingTime)
+{
+    ParticleSystem& child = StartedSystem();
+    TransformOf(child).SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    UpdateEmitterTransform(child);
+    FillStore(child.GetStore(), 2);
+
+    ParticleSubEmitterRequest request;
+    request.position = Vector3f(1.0f, 2.0f, 3.0f);
+    request.velocity = Vector3f(2.0f, 0.0f, 0.0f);
+    request.count = 3;
+    request.sliceLength = 0.1f;
+    request.parentPending = 0.1f;
+    EmitFromSubEmitterRequest(child, request, nullptr);
+
+    // The kept two, then the three new ones moved down next to them: born at the parent particle
+    // (in the child's local space), flying along the parent's motion at the start speed 5, and
+    // stepped over the parent's pending time.
+    const ParticleStore& store = child.GetStore();
+    ASSERT_EQ(5u, store.GetParticleCount());
+    EXPECT_EQ(100u, store.randomSeed[0]);
+    EXPECT_EQ(101u, store.randomSeed[1]);
+    for (size_t i = 2; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float age = store.ageFraction[i] * 0.05f;
+        EXPECT_GE(age, 0.08f - kTolerance);
+        EXPECT_LE(age, 0.1f + kTolerance);
+        EXPECT_NEAR(5.0f, store.velocity[0][i], kTolerance);
+        EXPECT_NEAR(0.0f, store.velocity[1][i], kTolerance);
+        EXPECT_NEAR(-9.0f + 5.0f * age, store.position[0][i], kTolerance);
+        EXPECT_NEAR(2.0f, store.position[1][i], kTolerance);
+        EXPECT_NEAR(3.0f, store.position[2][i], kTolerance);
+    }
+    // What the child inherits is put back afterwards.
+    EXPECT_FLOAT_EQ(1.0f, child.GetModules().initial.inheritedValues.lifetimeFactor);
+
+    // A request whose pending time outlives the child's particles is dropped.
+    request.parentPending = 6.0f;
+    EmitFromSubEmitterRequest(child, request, nullptr);
+    EXPECT_EQ(5u, store.GetParticleCount());
+}
+
+} // namespace simulation_step_tests
+
+namespace simulation_step_tests
+{
+
+TEST_F(SimulationStepTest, APendingTimeBeyondTheStepsPrecisionEndsTheLoop)
+{
+    // One second no longer changes a pending time of 1e9 s; the loop must still end.
+    ParticleSystem& system = StartedSystem();
+    MakeStill(system);
+    RunLoop(system, 1e9f, 0.02f, kParticleUpdateFixedSteps);
+    EXPECT_FLOAT_EQ(0.0f, system.GetState().accumulatedTime);
+}
+
+} // namespace simulation_step_tests
