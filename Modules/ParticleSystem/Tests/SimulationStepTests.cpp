@@ -74,19 +74,8 @@ namespace
     }
 }
 
-class SimulationStepTest : public ParticleFixture
+class SimulationStepTest : public SimulationFixture
 {
-protected:
-    // Gravity (0, -10, 0) until the fixture's game objects are gone.
-    SimulationGravityPhysics m_Physics;
-    ParticlePhysicsScope m_PhysicsScope{&m_Physics};
-
-    ParticleSystem& StartedSystem(uint32_t seed = 7)
-    {
-        ParticleSystem& system = *NewParticleSystem("Emitter", nullptr, false);
-        StartSimulation(system, seed);
-        return system;
-    }
 };
 
 TEST(PlaybackClockTest, AdvancingCapsOrWrapsAtTheDuration)
