@@ -86,7 +86,7 @@ namespace particle_api_tests
     protected:
         ParticleApiTest() : ScriptComponentTest({"VeltoEngine.ParticleSystemModule.dll"}) {}
 
-        // A game object (under parent when given) with a particle system at its defaults.
+        // A game object (under parent when given) with a stopped particle system at its defaults.
         ::ParticleSystem* NewSystem(const char* name, ::ParticleSystem* parent = nullptr)
         {
             GameObject* go = NewGameObject(name);
@@ -98,6 +98,7 @@ namespace particle_api_tests
             ::ParticleSystem* system = CreateObjectOfType<::ParticleSystem>();
             system->Reset();
             system->ResetWithContext();
+            system->GetSettings().playOnAwake = false;
             go->AddComponentInternal(system);
             system->AwakeAfterLoad(kDefaultAwakeFromLoad);
             return system;
@@ -352,7 +353,9 @@ TEST_F(ParticleApiTest, RecordsUsingThreeDimensionsSwitchTheSystemToThem)
     EXPECT_TRUE(native->GetStore().has3DSize);
     EXPECT_EQ(2.0f, native->GetState().maxSize);
 
-    // Later flat records keep the 3D arrays, and read back what was written.
+    // Later flat records keep 3D rotation on, and read back what was written.
+    ve::ParticleSystem_SetParticles(system, flat, -1);
+    EXPECT_TRUE(native->GetState().script3DRotation);
     ve::ParticleSystem_SetParticles(system, flat, -1);
     EXPECT_TRUE(native->GetStore().has3DRotation);
     managed::Array* read = ve::NewParticleArray(2);
@@ -361,6 +364,45 @@ TEST_F(ParticleApiTest, RecordsUsingThreeDimensionsSwitchTheSystemToThem)
     EXPECT_FLOAT_EQ(0.1f, At(read, 1).m_Rotation.x);
     EXPECT_FLOAT_EQ(2.0f, At(read, 0).m_StartSize.z);
     EXPECT_FLOAT_EQ(0.5f, At(read, 0).m_StartSize.y);
+
+    // Until the next restart.
+    ve::ParticleSystem_Play(system);
+    native->StopEmitting(false);
+    ve::ParticleSystem_Play(system);
+    EXPECT_TRUE(native->IsPlaying());
+    EXPECT_FALSE(native->GetState().script3DRotation);
+    EXPECT_FALSE(native->GetState().script3DSize);
+}
+
+TEST_F(ParticleApiTest, ScriptsPlayAndPauseTheSystemWithOrWithoutItsChildren)
+{
+    ::ParticleSystem* parent = NewSystem("Parent");
+    ::ParticleSystem* child = NewSystem("Child", parent);
+    ve::ParticleSystem* system = Managed(parent);
+    ASSERT_FALSE(parent->IsPlaying());
+
+    ve::ParticleSystem_Play(system, false);
+    EXPECT_TRUE(parent->IsPlaying());
+    EXPECT_FALSE(child->IsPlaying()) << "Play(false): this system only";
+    EXPECT_TRUE(ve::ParticleSystem_get_isEmitting(system));
+
+    ve::ParticleSystem_Play(system);
+    EXPECT_TRUE(child->IsPlaying()) << "Play(): the children too";
+
+    ve::ParticleSystem_Pause(system, false);
+    EXPECT_TRUE(ve::ParticleSystem_get_isPaused(system));
+    EXPECT_FALSE(child->IsPaused());
+    ve::ParticleSystem_Pause(system);
+    EXPECT_TRUE(child->IsPaused());
+    EXPECT_TRUE(ve::ParticleSystem_get_isPaused(Managed(child)));
+
+    // Emptying a playing system from a script keeps it playing.
+    ve::ParticleSystem_Play(system);
+    ve::ParticleSystem_SetParticles(system, Records(5), -1);
+    ve::ParticleSystem_SetParticles(system, Records(5), 0);
+    EXPECT_EQ(0, ve::ParticleSystem_get_particleCount(system));
+    EXPECT_TRUE(parent->IsPlaying());
+    EXPECT_TRUE(ve::ParticleSystem_get_isEmitting(system));
 }
 
 TEST_F(ParticleApiTest, ModuleStructsGoToTheirSystemAndRefuseToStandAlone)
