@@ -6,6 +6,7 @@
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -26,6 +27,7 @@ namespace
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
             ProvideParticleSystemClassImplementations();
+            ProvideTimeManagerClassImplementation();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
     };
