@@ -202,6 +202,10 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
     state.proceduralBroken = false;
     state.script3DRotation = false;
     state.script3DSize = false;
+    // The initial, shape, collision, lights and force modules run their awake hooks and the noise
+    // module clears its run-time data here once they cache transforms, colliders or offsets.
+    if (IsWorldPlaying() && m_Settings->playOnAwake)
+        Play(true);
     if (m_Particles->GetParticleCount() > 0 || state.playState == kParticlePlaying)
         AddToLiveList();
 }
@@ -229,7 +233,7 @@ void ParticleSystem::Deactivate(int operation)
     state.needRestart = true;
     state.stopEmitting = true;
     state.stopTime = GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetCurTime() : 0.0;
-    ClearParticles();
+    Clear();
     RemoveFromLiveList();
     SetTransformInterest(false);
 }
@@ -243,8 +247,6 @@ void ParticleSystem::ClearParticles()
     if (store.hasTriggerBits)
         std::fill(store.triggerBits.begin(), store.triggerBits.end(), 0u);
     m_State->emissionRecords.clear();
-    if (m_State->stopEmitting)
-        m_State->playState = kParticleStopped;
 }
 
 // ---- Stored form ---------------------------------------------------------------------------------

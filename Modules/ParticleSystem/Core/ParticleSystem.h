@@ -60,7 +60,7 @@ public:
     void SetTransformInterest(bool on);
 
     // Clears the particles and the per-run lists (the store's count 0, trigger lists, trigger
-    // bits, emission records).
+    // bits, emission records); Clear also stops a system whose emission has stopped.
     void ClearParticles();
 
     // ---- Playback (ParticlePlayback.cpp) -------------------------------------------------------
@@ -90,6 +90,9 @@ public:
     // emitter transform, context, preparation, the system update with the given options
     // (ParticleUpdateOptions), then FinishUpdate.
     void UpdateNow(float dt, int options);
+    // The start delay of a restart: startDelay at normalised time 0 with the random value of the
+    // system's seed.
+    float EvaluateStartDelay() const;
 
     // ---- Per-frame update (ParticleUpdate.cpp) -------------------------------------------------
     // The two player-loop steps and their combination.

@@ -5,6 +5,8 @@
 
 class ParticleSystem;
 class PlaybackSettings;
+struct ParticleCollisionPlane;
+struct ParticleWindSource;
 struct PlaybackState;
 struct ParticleUpdateContext;
 
@@ -53,4 +55,11 @@ struct ParticleUpdateContext
     size_t subEmitterCount = 0;
     ParticleSubEmitterEntry* subEmittersOfKind[kSubEmitterKindCount] = {};
     size_t subEmitterCountOfKind[kSubEmitterKindCount] = {};
+
+    // What the external-forces and collision modules collect for the update (in job memory).
+    ParticleWindSource* windSources = nullptr;
+    size_t windSourceCount = 0;
+    float windTime = 0.0f;
+    ParticleCollisionPlane* collisionPlanes = nullptr;
+    size_t collisionPlaneCount = 0;
 };

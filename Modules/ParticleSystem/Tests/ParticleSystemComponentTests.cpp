@@ -330,6 +330,8 @@ TEST_F(ParticleSystemTest, ReparentingASystemWithInterestCopiesItsPlayOnAwakeDow
 
     top->GetSettings().playOnAwake = false;
     ASSERT_TRUE(child->GetSettings().playOnAwake && grandchild->GetSettings().playOnAwake);
+    // Playing on awake switched the interest on.
+    top->SetTransformInterest(false);
 
     // Without interest (not playing), nothing is copied.
     ASSERT_TRUE(SetParent(TransformOf(*top), &TransformOf(*root), kLocalPositionStays));
@@ -372,7 +374,7 @@ TEST_F(ParticleSystemTest, AwakeListsASystemHoldingParticlesUnlessTheModeOrTheOb
     {
         SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.active << " " << c.particles);
         GameObject* go = NewGameObject("Awake", nullptr, c.active);
-        ParticleSystem* system = AddParticleSystem(*go);
+        ParticleSystem* system = AddParticleSystem(*go, kDefaultAwakeFromLoad, false);
         system->GetStore().Resize(c.particles);
         system->GetState().maxSize = 4.0f;
         system->GetState().proceduralBroken = true;
@@ -472,7 +474,7 @@ TEST_F(ParticleSystemTest, TheConsistencyCheckAppliesTheSettingsRules)
 
 TEST_F(ParticleSystemTest, ANewSystemStartsStoppedWithIdentityFramesAndNoParticles)
 {
-    ParticleSystem* system = NewParticleSystem("New");
+    ParticleSystem* system = NewParticleSystem("New", nullptr, false);
     const PlaybackState& state = system->GetState();
     EXPECT_EQ(kParticleStopped, state.playState);
     EXPECT_TRUE(state.needRestart && state.supportsProcedural && state.firstUpdate);

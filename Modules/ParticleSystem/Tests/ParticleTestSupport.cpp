@@ -1,6 +1,7 @@
 // What the particle tests share.
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
@@ -61,19 +62,20 @@ GameObject* ParticleFixture::NewGameObject(const char* name, Transform* parent, 
     return go;
 }
 
-ParticleSystem* ParticleFixture::AddParticleSystem(GameObject& go, AwakeFromLoadMode mode)
+ParticleSystem* ParticleFixture::AddParticleSystem(GameObject& go, AwakeFromLoadMode mode, bool playOnAwake)
 {
     ParticleSystem* system = CreateObjectOfType<ParticleSystem>();
     system->Reset();
     system->ResetWithContext();
+    system->GetSettings().playOnAwake = playOnAwake;
     go.AddComponentInternal(system);
     system->AwakeAfterLoad(mode);
     return system;
 }
 
-ParticleSystem* ParticleFixture::NewParticleSystem(const char* name, Transform* parent)
+ParticleSystem* ParticleFixture::NewParticleSystem(const char* name, Transform* parent, bool playOnAwake)
 {
-    return AddParticleSystem(*NewGameObject(name, parent));
+    return AddParticleSystem(*NewGameObject(name, parent), kDefaultAwakeFromLoad, playOnAwake);
 }
 
 dynamic_array<uint8_t> ParticleWriteStreamed(Object& object)

@@ -48,10 +48,11 @@ protected:
 
     // A game object with a Transform, active unless asked otherwise, under parent when given.
     GameObject* NewGameObject(const char* name, Transform* parent = nullptr, bool active = true);
-    // A particle system reset to its defaults, added to the game object and awoken with the mode.
-    ParticleSystem* AddParticleSystem(GameObject& go, AwakeFromLoadMode mode = kDefaultAwakeFromLoad);
+    // A particle system reset to its defaults (but for playOnAwake), added to the game object (on
+    // an active one it plays on awake when asked to) and awoken with the mode.
+    ParticleSystem* AddParticleSystem(GameObject& go, AwakeFromLoadMode mode = kDefaultAwakeFromLoad, bool playOnAwake = true);
     // A new active game object (under parent when given) with a particle system.
-    ParticleSystem* NewParticleSystem(const char* name, Transform* parent = nullptr);
+    ParticleSystem* NewParticleSystem(const char* name, Transform* parent = nullptr, bool playOnAwake = true);
 
     static Transform& TransformOf(const GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
     static Transform& TransformOf(const Component& component) { return TransformOf(component.GetGameObject()); }

@@ -1,0 +1,203 @@
+// The culling box of a particle system, measured from its particles or, for a system that
+// fast-forwards in closed form, predicted from its settings alone; and the renderer's small
+// services: colours, texture-sheet tiles, the axis-of-rotation arrays and the transform-change bit.
+#include "Modules/ParticleSystem/Core/ParticleBounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Modules/ParticleSystem/Core/ParticleRendererLink.h"
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+namespace
+{
+    constexpr int32_t kBoundsRenderModeStretch = 1;
+    constexpr int32_t kBoundsRenderModeMesh = 4;
+    // Half the size of the box of a system without particles.
+    constexpr float kBoundsEmptyHalfSize = 0.00001f;
+    // A particle's reach from its centre as a fraction of its size (a little over half the
+    // diagonal of a unit quad).
+    constexpr float kBoundsSizeReach = 0.71f;
+    constexpr float kBoundsMinimumStretchSpeed = 0.000001f;
+
+    struct BoundsBox
+    {
+        Vector3f min = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::infinity());
+        Vector3f max = -min;
+
+        void Add(const Vector3f& p)
+        {
+            min = Vector3f(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+            max = Vector3f(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+        }
+        void Grow(float r)
+        {
+            min -= Vector3f(r, r, r);
+            max += Vector3f(r, r, r);
+        }
+        void StoreTo(PlaybackState& state) const
+        {
+            state.bounds[0] = min.x;
+            state.bounds[1] = min.y;
+            state.bounds[2] = min.z;
+            state.bounds[3] = max.x;
+            state.bounds[4] = max.y;
+            state.bounds[5] = max.z;
+        }
+    };
+
+    float BoundsMaxOf(const MinMaxCurve& curve) { return curve.GetValueRange().second; }
+
+    Vector3f BoundsParticleAt(const dynamic_array<float> (&arrays)[3], size_t i)
+    {
+        return Vector3f(arrays[0][i], arrays[1][i], arrays[2][i]);
+    }
+
+    // The box of the particles' positions, and in stretched mode of their tails.
+    void BoundsMeasure(const ParticleSystem& system, const ParticleRendererValues& renderer, BoundsBox& box)
+    {
+        const ParticleStore& store = system.GetStore();
+        const size_t count = store.GetParticleCount();
+        const bool stretched = renderer.renderMode == kBoundsRenderModeStretch;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f position = BoundsParticleAt(store.position, i);
+            box.Add(position);
+            if (!stretched)
+                continue;
+            const Vector3f v = BoundsParticleAt(store.velocity, i) + BoundsParticleAt(store.animatedVelocity, i);
+            const float speed2 = SqrMagnitude(v);
+            const float lengthTerm = speed2 > 1e-30f ? store.size[0][i] * renderer.lengthScale / std::sqrt(speed2) : 0.0f;
+            box.Add(position - v * (renderer.velocityScale + lengthTerm));
+        }
+        // The trail module in its per-particle mode adds each particle's oldest trail point here
+        // once it records trails.
+    }
+
+    // The box every particle stays in over its life, from the start values and the forces alone.
+    void BoundsPredict(const ParticleSystem& system, const ParticleRendererValues& renderer, BoundsBox& box)
+    {
+        const ParticleModuleBlock& modules = system.GetModules();
+        const InitialModule& initial = modules.initial;
+        const PlaybackSettings& settings = system.GetSettings();
+        const PlaybackState& state = system.GetState();
+        const float lifetime = BoundsMaxOf(initial.startLifetime);
+        const std::pair<float, float> speed = initial.startSpeed.GetValueRange();
+        const float nearTravel = speed.first * lifetime;
+        const float farTravel = speed.second * lifetime;
+        box.min = Vector3f(0.0f, 0.0f, std::min({0.0f, nearTravel, farTravel}));
+        box.max = Vector3f(0.0f, 0.0f, std::max({0.0f, nearTravel, farTravel}));
+        // The shape module widens the box for its shape and the travel range here once it has one.
+
+        Vector3f fall = initial.GetGravity() * (0.5f * lifetime * lifetime * initial.gravityModifier.scalar);
+        if (settings.moveWithTransform != kParticleSimulationWorld)
+            fall = state.worldToSimulation.MultiplyVector3(fall);
+        box.min += Vector3f(std::min(fall.x, 0.0f), std::min(fall.y, 0.0f), std::min(fall.z, 0.0f));
+        box.max += Vector3f(std::max(fall.x, 0.0f), std::max(fall.y, 0.0f), std::max(fall.z, 0.0f));
+        // The velocity and force modules add their displacement ranges over the lifetime here once
+        // they move particles.
+
+        if (renderer.renderMode == kBoundsRenderModeStretch)
+        {
+            const float size = BoundsMaxOf(initial.size3D ? initial.startSizeY : initial.startSize);
+            const float fastest = speed.second;
+            const float reach = fastest <= kBoundsMinimumStretchSpeed
+                                    ? fastest * renderer.velocityScale
+                                    : fastest * renderer.velocityScale + std::fabs(renderer.lengthScale) * size;
+            box.Grow(reach);
+        }
+    }
+
+    // How far a particle reaches out from its centre.
+    float BoundsSizeMargin(const ParticleSystem& system, const ParticleRendererValues& renderer)
+    {
+        const InitialModule& initial = system.GetModules().initial;
+        const MinMaxCurve* sizes[3] = {&initial.startSize, &initial.startSizeY, &initial.startSizeZ};
+        const int axes = initial.size3D ? 3 : 1;
+        const bool mesh = renderer.renderMode == kBoundsRenderModeMesh && renderer.meshBoundsSet;
+        const float meshExtent[3] = {renderer.meshExtent.x, renderer.meshExtent.y, renderer.meshExtent.z};
+        float r = 0.0f;
+        for (int axis = 0; axis < axes; ++axis)
+        {
+            // The size-over-lifetime and size-by-speed modules multiply in their curve maxima here
+            // once they scale particles.
+            const float reach = BoundsMaxOf(*sizes[axis]) * (mesh ? meshExtent[axis] : 1.0f);
+            r = std::max(r, reach);
+        }
+        r = std::max(r, system.GetState().maxSize);
+        return r;
+    }
+}
+
+void UpdateBounds(ParticleSystem& system)
+{
+    PlaybackState& state = system.GetState();
+    const PlaybackSettings& settings = system.GetSettings();
+    ParticleRendererValues renderer;
+    (void)GetParticleRendererValues(system, renderer);
+    BoundsBox box;
+    if (!state.supportsProcedural || state.proceduralBroken)
+    {
+        if (system.GetStore().GetParticleCount() == 0)
+        {
+            const Vector3f centre = settings.moveWithTransform == kParticleSimulationWorld ? state.simulationMatrix.GetPosition()
+                                                                                          : Vector3f(0.0f, 0.0f, 0.0f);
+            box.Add(centre);
+            box.Grow(kBoundsEmptyHalfSize);
+            box.StoreTo(state);
+            return;
+        }
+        BoundsMeasure(system, renderer, box);
+    }
+    else
+        BoundsPredict(system, renderer, box);
+
+    float r = BoundsSizeMargin(system, renderer);
+    const Vector3f& pivot = renderer.pivot;
+    box.Grow(r * std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)}));
+    // The lights module scales the reach by its light range here once it makes lights.
+    r *= kBoundsSizeReach;
+    if (settings.moveWithTransform == kParticleSimulationWorld)
+    {
+        const Vector3f& scale = state.emitterScale;
+        r *= std::max({scale.x, scale.y, scale.z});
+    }
+    box.Grow(r);
+    box.StoreTo(state);
+}
+
+void ComputeRenderColors(const ParticleModuleBlock& modules, const ParticleStore& store, ParticleRenderColorOutput& output)
+{
+    (void)modules;
+    if (output.colors != nullptr)
+        std::copy(store.color.begin(), store.color.end(), output.colors);
+    // The colour-over-lifetime and colour-by-speed modules multiply their colours in, and the
+    // texture-sheet module writes each particle's frame, here once they exist.
+}
+
+void GetTextureSheetTiles(const ParticleModuleBlock& modules, int32_t& tilesX, int32_t& tilesY)
+{
+    // The texture-sheet module answers its tile counts here once it has them.
+    (void)modules;
+    tilesX = 1;
+    tilesY = 1;
+}
+
+void EnsureAxisOfRotationForRenderer(ParticleStore& store)
+{
+    if (!store.hasAxisOfRotation)
+        store.EnsureAxisOfRotation();
+}
+
+uint64_t ParticleTransformChangeMask()
+{
+    const int32_t id = ParticleSystem::GetTransformChangeSystem();
+    return id >= 0 && id < 64 ? uint64_t(1) << id : 0;
+}

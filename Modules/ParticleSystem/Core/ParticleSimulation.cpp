@@ -1,0 +1,649 @@
+// One particle system update: the context and the playback clock, the arrays the modules need, the
+// time-stepping loop, emission into the store, one simulation step and the particles a parent's
+// sub-emitter module asks for. The modules that are not built yet act as off here; each place
+// where one of their stages belongs says so.
+#include "Modules/ParticleSystem/Core/ParticleSimulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Modules/ParticleSystem/Core/EmitterTransform.h"
+#include "Modules/ParticleSystem/Core/ParticleBounds.h"
+#include "Modules/ParticleSystem/Core/ParticleRendererLink.h"
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/ParticleUpdateContext.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+
+namespace
+{
+    constexpr float kStepMinimumStep = 0.00001f;        // a smaller step ends the update
+    constexpr float kStepVariableMinimumPending = 0.000001f;
+    constexpr float kStepOutsidePlay = 0.02f;
+    constexpr float kStepDeadAge = 100.0f;
+    constexpr float kStepAgeLimit = 100.00001f;
+    constexpr float kStepMinimumSpread = 0.000001f;
+    constexpr float kStepSubEmitterMinimumStep = 0.0001f;
+    constexpr uint32_t kStepInheritVelocityRandomOffset = 3401255u;
+
+    inline size_t StepRoundUp4(size_t n) { return (n + 3) & ~size_t(3); }
+    inline size_t StepRoundUp32(size_t n) { return (n + 31) & ~size_t(31); }
+
+    // The emission frame and inputs one Emit works with.
+    struct StepEmission
+    {
+        uint64_t rateCount = 0;
+        uint64_t count = 0;
+        float curveTime = 0.0f;      // normalized cycle time of the start curves
+        float v = 0.0f;              // emission time of the step
+        float backlog = 0.0f;
+        float spreadInterval = 0.0f; // the emission carry after the count
+        float spreadCarry = 0.0f;
+        Matrix4x4f frame = Matrix4x4f::identity;
+        Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        bool inheritVelocity = false; // the inherit-velocity module's birth rule applies
+    };
+
+    // Where Emit put the new particles: kept particles [0, kept), new ones [first, first + count).
+    struct StepEmitted
+    {
+        size_t kept = 0;
+        size_t first = 0;
+        size_t count = 0;
+    };
+
+    // The initial stage's per-step work over [from, to), the lanes' steps given.
+    void StepInitialStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4])
+    {
+        // The rotation and rotation-by-speed modules rewrite the angular velocity once they exist;
+        // until then no module does.
+        constexpr bool rotationRewritesAngularVelocity = false;
+        context.system->GetModules().initial.UpdateStage(*context.settings, *context.state, store, from, to, deltaTimes,
+                                                         rotationRewritesAngularVelocity);
+    }
+
+    // The module stages of one step over [from, to), in their fixed order. withShape: the main
+    // step (the shape module's per-step stage runs only there).
+    void StepModuleStages(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4],
+                          bool withShape)
+    {
+        // Shape module: its per-step stage plugs in here for the main step once the module is built.
+        (void)withShape;
+        StepInitialStage(context, store, from, to, deltaTimes);
+        // The later modules' stages plug in here, in this order, each when its module is on:
+        // rotation over lifetime, velocity over lifetime, noise (given the playbackTime), inherit
+        // velocity, force, external forces, clamp velocity and drag, rotation by speed, custom data.
+    }
+
+    void StepAddRotation(ParticleStore& store, size_t i, float dt)
+    {
+        if (!store.hasAngularVelocity)
+            return;
+        for (int c = store.has3DRotation ? 0 : 2; c < 3; ++c)
+            store.rotation[c][i] += store.angularVelocity[c][i] * dt;
+    }
+
+    // Moves the particles [first, first + count) down into [kept, first) where there is a gap: the
+    // last ones fill it. Returns the new particle count.
+    size_t StepCloseGap(ParticleStore& store, const StepEmitted& emitted)
+    {
+        const size_t gap = emitted.first - emitted.kept;
+        const size_t moved = std::min(gap, emitted.count);
+        for (size_t j = 0; j < moved; ++j)
+            store.CopyParticle(emitted.kept + j, emitted.first + emitted.count - 1 - j);
+        const size_t total = emitted.kept + emitted.count;
+        store.Resize(total);
+        return total;
+    }
+
+    // Emit's steps up to the compaction: capacity, start values, start speed, inherited velocity,
+    // the spread inside the step and the removal of particles already past their life. The store
+    // holds [0, first + count) afterwards, the gap [kept, first) not yet closed.
+    StepEmitted StepEmitUncompacted(ParticleUpdateContext& context, ParticleStore& store, const StepEmission& emission)
+    {
+        ParticleSystem& system = *context.system;
+        ParticleModuleBlock& modules = system.GetModules();
+        InitialModule& initial = modules.initial;
+
+        const size_t maxParticles = size_t(std::max(initial.maxNumParticles, 0));
+        const size_t current = store.GetParticleCount();
+        StepEmitted emitted;
+        emitted.kept = std::min(current, maxParticles);
+        const uint64_t room = uint64_t(maxParticles - emitted.kept);
+        const size_t n = size_t(std::min(emission.count, room));
+        emitted.first = StepRoundUp4(emitted.kept);
+        const size_t size = StepRoundUp4(current) + StepRoundUp4(n);
+        if (n == 0)
+            return emitted;
+        store.Reserve(StepRoundUp32(size));
+        store.Resize(size);
+
+        // Start values; the shape module places and aims the new particles here once it is built
+        // (asked to set their rotation axes), and the lights module's emission stage follows it.
+        const size_t end = emitted.first + StepRoundUp4(n);
+        const float times[4] = {emission.curveTime, emission.curveTime, emission.curveTime, emission.curveTime};
+        initial.FillImmediate(store, emission.frame, times, emitted.first, end);
+
+        const InheritVelocityModule& inherit = modules.inheritVelocity;
+        const bool inheritAtBirth = emission.inheritVelocity && inherit.enabled && inherit.m_Mode == 0;
+        const int inheritMode = inherit.m_Curve.GetMode();
+        const bool inheritConstant = inheritMode == kMinMaxCurveScalar || inheritMode == kMinMaxCurveTwoScalars;
+        for (size_t i = emitted.first; i < end; ++i)
+        {
+            const uint32_t seed = store.randomSeed[i];
+            const float speed = initial.startSpeed.Evaluate(emission.curveTime, ParticleRandom01(seed, InitialModule::kStartSpeedRandomOffset));
+            for (int c = 0; c < 3; ++c)
+                store.velocity[c][i] *= speed;
+            if (!inheritAtBirth)
+                continue;
+            const Vector3f& ev = emission.emitterVelocity;
+            if (inheritConstant)
+            {
+                const float m = inherit.m_Curve.Evaluate(emission.curveTime, ParticleRandom01(seed, kStepInheritVelocityRandomOffset));
+                store.velocity[0][i] += ev.x * m;
+                store.velocity[1][i] += ev.y * m;
+                store.velocity[2][i] += ev.z * m;
+            }
+            else if (store.hasBirthEmitterVelocity)
+            {
+                store.birthEmitterVelocity[0][i] = ev.x;
+                store.birthEmitterVelocity[1][i] = ev.y;
+                store.birthEmitterVelocity[2][i] = ev.z;
+            }
+        }
+
+        // The spread inside the step: rate particle k lived (carry + k) / due of the step, the newest
+        // first; burst particles were born at its end.
+        const bool sizesEveryStep = NeedsSizesEveryStep(system);
+        const Vector3f& ev = emission.emitterVelocity;
+        for (size_t group = emitted.first; group < end; group += 4)
+        {
+            float spread[4];
+            float deltaTimes[4];
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                const uint64_t k = uint64_t(group - emitted.first + lane);
+                const float e = k < emission.rateCount ? emission.spreadInterval * (emission.spreadCarry + float(k)) : 0.0f;
+                spread[lane] = std::clamp(e, kStepMinimumSpread, 1.0f);
+                deltaTimes[lane] = emission.v * spread[lane];
+            }
+            StepModuleStages(context, store, group, group + 4, deltaTimes, false);
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                const size_t i = group + lane;
+                const float dt = deltaTimes[lane];
+                const float back = emission.v * (emission.backlog + spread[lane]);
+                store.ageFraction[i] += dt * 100.0f * store.invStartLifetime[i];
+                store.position[0][i] += (store.velocity[0][i] + store.animatedVelocity[0][i]) * dt - ev.x * back;
+                store.position[1][i] += (store.velocity[1][i] + store.animatedVelocity[1][i]) * dt - ev.y * back;
+                store.position[2][i] += (store.velocity[2][i] + store.animatedVelocity[2][i]) * dt - ev.z * back;
+                StepAddRotation(store, i, dt);
+            }
+            if (sizesEveryStep)
+                ComputeSizes(system, store, group, group + 4);
+            // Sub-emitter module: its birth stage for the group plugs in here once it is built.
+        }
+
+        // New particles already past their life go; the spare lanes of the last group go with them.
+        size_t newEnd = emitted.first + n;
+        for (size_t i = emitted.first; i < newEnd;)
+        {
+            if (store.ageFraction[i] > kStepDeadAge)
+                store.KillParticle(context, i, newEnd);
+            else
+                ++i;
+        }
+        emitted.count = newEnd - emitted.first;
+        store.Resize(newEnd);
+        return emitted;
+    }
+
+    // The rest of an Emit for the store's own system: the emitter frame and velocity of its space.
+    StepEmission StepSystemEmission(const ParticleUpdateContext& context, uint64_t rateCount, uint64_t count, float cycleTime,
+                                    float v, float backlog)
+    {
+        const PlaybackSettings& settings = *context.settings;
+        const PlaybackState& state = *context.state;
+        StepEmission emission;
+        emission.rateCount = rateCount;
+        emission.count = count;
+        emission.curveTime = cycleTime / settings.lengthInSec;
+        emission.v = v;
+        emission.backlog = backlog;
+        emission.spreadInterval = state.emissionCarry[0];
+        emission.spreadCarry = state.emissionCarry[1];
+        const bool world = settings.moveWithTransform == kParticleSimulationWorld;
+        if (settings.moveWithTransform != kParticleSimulationLocal)
+            emission.frame = state.emissionMatrix;
+        if (world)
+            emission.emitterVelocity = state.emitterVelocity;
+        emission.inheritVelocity = world;
+        return emission;
+    }
+
+    // The emission count of one step over [from, to) of the cycle, counted with the state's
+    // emission random and carry.
+    uint64_t StepCountEmission(const EmissionModule& module, PlaybackState& state, uint64_t& rateCount, float from, float to,
+                               float duration)
+    {
+        EmissionState counting = EmissionState::LoadFrom(state);
+        const uint64_t count = module.EmitOverTime(counting, rateCount, from, to, duration);
+        counting.StoreTo(state);
+        return count;
+    }
+}
+
+// ---- Update context and playback clock ----------------------------------------------------------
+
+void BuildUpdateContext(ParticleUpdateContext& context, ParticleSystem& system, float deltaTime)
+{
+    context = ParticleUpdateContext();
+    context.system = &system;
+    context.settings = &system.GetSettings();
+    context.state = &system.GetState();
+    context.deltaTime = deltaTime;
+}
+
+void DestroyUpdateContext(ParticleUpdateContext& context)
+{
+    if (context.subEmitters != nullptr)
+        VELTO_FREE(kMemTempJobAlloc, context.subEmitters);
+    if (context.collisionPlanes != nullptr)
+        VELTO_FREE(kMemTempJobAlloc, context.collisionPlanes);
+    // The external-forces module releases its wind sources here once it is built.
+    context = ParticleUpdateContext();
+}
+
+void AdvancePlaybackTime(PlaybackState& state, const PlaybackSettings& settings, float step)
+{
+    const float t = state.playbackTime + step;
+    if (!settings.looping)
+        state.playbackTime = std::min(t, settings.lengthInSec);
+    else if (t > settings.lengthInSec)
+    {
+        state.playbackTime = t - settings.lengthInSec;
+        ++state.loopCount;
+    }
+    else
+        state.playbackTime = t;
+}
+
+// ---- The update ---------------------------------------------------------------------------------
+
+void UpdateParticleSystem(ParticleUpdateContext& context, int options)
+{
+    ParticleSystem& system = *context.system;
+    PlaybackState& state = *context.state;
+    const PlaybackSettings& settings = *context.settings;
+    ParticleStore& store = system.GetStore();
+
+    state.collisionBudget = int32_t(StepRoundUp4(size_t(std::max(system.collisionBudget, 0))));
+    if (state.firstUpdate && state.playbackTime == 0.0f && state.cullTime == 0.0)
+        state.startDelayLeft = system.EvaluateStartDelay();
+    UpdateEmitterVelocity(state, context.deltaTime);
+    state.firstUpdate = false;
+
+    store.collisionEvents.clear();
+    EnsureArraysForModules(system);
+
+    const float dt = context.deltaTime * std::max(settings.simulationSpeed, 0.0f);
+    const float step = ParticleStepSize((options & kParticleUpdateFixedSteps) != 0, settings.useUnscaledTime, dt);
+    if (!(step >= kStepMinimumStep))
+        return;
+
+    state.accumulatedTime += dt;
+    const EmissionModule& emission = system.GetModules().emission;
+    if (!state.stopEmitting && emission.enabled && emission.rateOverDistance.scalar > 0.0f)
+    {
+        const float duration = settings.lengthInSec;
+        float t = state.accumulatedTime + state.playbackTime;
+        t = settings.looping ? std::fmod(t, duration) : std::min(duration, t);
+        EmissionState counting = EmissionState::LoadFrom(state);
+        const uint64_t count = emission.EmitOverDistance(counting, state.emitterVelocity, t, dt, duration);
+        counting.StoreTo(state);
+        if (count > 0)
+            EmitParticles(context, store, count, count, t, dt, 0.0f);
+    }
+
+    TimeStepLoop(context, store, options, step);
+    if ((options & kParticleUpdateFastForward) != 0)
+        RebuildFromRecords(context, store);
+
+    UpdateBounds(system);
+    // The shape module of the system and of each of its sub-emitters ends its frame here, and the
+    // trail module (per-particle mode) sums its rings' vertices, once those modules are built.
+}
+
+void EnsureArraysForModules(ParticleSystem& system)
+{
+    ParticleStore& store = system.GetStore();
+    const ParticleModuleBlock& modules = system.GetModules();
+    const PlaybackState& state = system.GetState();
+
+    ParticleRendererValues renderer;
+    if (GetParticleRendererValues(system, renderer) && renderer.renderMode == 4)
+        store.EnsureAxisOfRotation();
+
+    bool wants3DRotation = false;
+    bool wants3DSize = false;
+    if (modules.initial.rotation3D)
+        wants3DRotation = true;
+    if (modules.initial.size3D)
+        wants3DSize = true;
+    // The shape module (align to direction), the rotation and rotation-by-speed modules, the size
+    // and size-by-speed modules, the noise, velocity, trail, lights and custom-data modules add
+    // their arrays here once they are built.
+
+    const InheritVelocityModule& inherit = modules.inheritVelocity;
+    const int inheritMode = inherit.m_Curve.GetMode();
+    if (inherit.enabled && inherit.m_Mode == 0 && (inheritMode == kMinMaxCurveCurve || inheritMode == kMinMaxCurveTwoCurves))
+        store.EnsureBirthEmitterVelocity();
+
+    // The trail module is not on in its per-particle mode: the rings stay allocated but unused.
+    store.hasTrailData = false;
+
+    if (wants3DRotation)
+        store.Ensure3DRotation();
+    else if (!state.script3DRotation)
+        store.has3DRotation = false;
+    if (wants3DSize)
+        store.Ensure3DSize();
+    else if (!state.script3DSize)
+        store.has3DSize = false;
+}
+
+bool ComputeSupportsProcedural(const ParticleSystem& system)
+{
+    const PlaybackSettings& settings = system.GetSettings();
+    const ParticleModuleBlock& modules = system.GetModules();
+    if (settings.moveWithTransform != kParticleSimulationLocal || settings.stopAction != kParticleStopActionNone)
+        return false;
+    if (modules.emission.rateOverDistance.scalar != 0.0f)
+        return false;
+    // The external-forces, clamp-velocity, rotation-by-speed, collision, trigger, sub-emitter,
+    // noise and per-particle trail modules, the shape module's arc and radius modes and the
+    // rotation, velocity and force modules' curves decide here once those modules are built.
+    const InitialModule& initial = modules.initial;
+    if (initial.enabled)
+    {
+        if (initial.gravityModifier.GetMode() != kMinMaxCurveScalar)
+            return false;
+        if (!std::isfinite(initial.startLifetime.scalar))
+            return false;
+    }
+    return true;
+}
+
+bool NeedsSizesEveryStep(const ParticleSystem& system)
+{
+    // The clamp-velocity (drag by size), collision, lights (size affects range), trail (size
+    // affects lifetime) and trigger modules ask for it once they are built.
+    (void)system;
+    return false;
+}
+
+float ParticleStepSize(bool fixedSteps, bool useUnscaledTime, float dt)
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    if (fixedSteps)
+    {
+        if (!IsWorldPlaying() || time == nullptr)
+            return kStepOutsidePlay;
+        const float fixed = time->GetFixedDeltaTime();
+        const float scale = time->GetTimeScale();
+        return useUnscaledTime && scale > 0.0f ? fixed / scale : fixed;
+    }
+    const float maximum = time != nullptr ? time->GetMaximumParticleDeltaTime() : 0.03f;
+    if (maximum > 0.0f && dt > maximum)
+        return dt / std::ceil(dt / maximum);
+    return dt;
+}
+
+void TimeStepLoop(ParticleUpdateContext& context, ParticleStore& store, int options, float step)
+{
+    ParticleSystem& system = *context.system;
+    PlaybackState& state = *context.state;
+    const PlaybackSettings& settings = *context.settings;
+    const EmissionModule& emission = system.GetModules().emission;
+    const bool fixed = (options & kParticleUpdateFixedSteps) != 0;
+    const bool fastForward = (options & kParticleUpdateFastForward) != 0;
+    const float duration = settings.lengthInSec;
+    const float t0 = state.playbackTime;
+
+    float pending = state.accumulatedTime;
+    float prev = step;
+    float d = step;
+    while (pending >= (fixed ? d : kStepVariableMinimumPending))
+    {
+        if (pending > 10.0f)
+            d = prev > 1.0f ? prev : std::min(duration, 1.0f);
+        else
+        {
+            d = std::min(pending, step);
+            if (pending > 5.0f)
+                d = prev > 0.2f ? prev : std::min(duration, 0.2f);
+        }
+        prev = d;
+
+        const float tBefore = state.playbackTime;
+        if (state.startDelayLeft < d)
+            AdvancePlaybackTime(state, settings, d - state.startDelayLeft);
+        const float tAfter = state.playbackTime;
+        if (!settings.looping && tAfter >= duration && !state.stopEmitting)
+            system.StopEmitting(true);
+
+        if (fastForward)
+            AgeRecords(state, d);
+        else
+        {
+            size_t emitted = 0;
+            StepParticles(context, store, 0, d, emitted);
+        }
+
+        if (!state.stopEmitting)
+        {
+            float v = d;
+            if (t0 == 0.0f)
+            {
+                const float delay = state.startDelayLeft;
+                state.startDelayLeft = std::max(delay - v, 0.0f);
+                v = std::max(v - delay, 0.0f);
+            }
+            if (v > 0.0f && emission.enabled)
+            {
+                uint64_t rateCount = 0;
+                const uint64_t count = StepCountEmission(emission, state, rateCount, tBefore, tAfter, duration);
+                if (fastForward)
+                    RecordEmission(system, rateCount, count, tAfter, v);
+                else if (count > 0)
+                    EmitParticles(context, store, rateCount, count, tAfter, v, std::max(pending / d - 1.0f, 0.0f));
+            }
+        }
+
+        const float left = pending - d;
+        // A pending time so large that a step no longer changes it cannot be stepped away.
+        if (!(left < pending))
+        {
+            pending = 0.0f;
+            state.accumulatedTime = 0.0f;
+            break;
+        }
+        pending = left;
+        state.accumulatedTime = pending;
+        // With the external-forces module on, the bounds are recomputed here between passes once
+        // that module is built.
+    }
+
+    if (!NeedsSizesEveryStep(system))
+        ComputeSizes(system, store, 0, store.GetParticleCount());
+}
+
+void EmitParticles(ParticleUpdateContext& context, ParticleStore& store, uint64_t rateCount, uint64_t count, float cycleTime,
+                   float v, float backlog)
+{
+    const StepEmission emission = StepSystemEmission(context, rateCount, count, cycleTime, v, backlog);
+    const StepEmitted emitted = StepEmitUncompacted(context, store, emission);
+    StepCloseGap(store, emitted);
+}
+
+void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t first, float dt, size_t& emitted)
+{
+    // The step's stages emit nothing until the sub-emitter module is built.
+    (void)emitted;
+    ParticleSystem& system = *context.system;
+    size_t count = store.GetParticleCount();
+    if (first < count)
+    {
+        const float deltaTimes[4] = {dt, dt, dt, dt};
+        StepModuleStages(context, store, first, count, deltaTimes, true);
+
+        // Integration and ageing. (The per-particle trail mode keeps dead particles with points
+        // here once the trail module is built.)
+        // One array at a time, so that each loop is a plain vector loop.
+        const float ageStep = dt * 100.0f;
+        float* age = store.ageFraction.data();
+        const float* inverseLifetime = store.invStartLifetime.data();
+        for (size_t i = first; i < count; ++i)
+            age[i] = std::min(age[i] + ageStep * inverseLifetime[i], kStepAgeLimit);
+        for (int c = 0; c < 3; ++c)
+        {
+            float* position = store.position[c].data();
+            const float* velocity = store.velocity[c].data();
+            const float* animated = store.animatedVelocity[c].data();
+            if (store.hasSpeedModifier)
+            {
+                const float* modifier = store.speedModifier.data();
+                for (size_t i = first; i < count; ++i)
+                    position[i] += (velocity[i] + animated[i]) * (dt * modifier[i]);
+            }
+            else
+                for (size_t i = first; i < count; ++i)
+                    position[i] += (velocity[i] + animated[i]) * dt;
+        }
+        if (store.hasAngularVelocity)
+            for (int c = store.has3DRotation ? 0 : 2; c < 3; ++c)
+            {
+                float* rotation = store.rotation[c].data();
+                const float* angular = store.angularVelocity[c].data();
+                for (size_t i = first; i < count; ++i)
+                    rotation[i] += angular[i] * dt;
+            }
+
+        for (size_t i = first; i < count;)
+        {
+            if (store.ageFraction[i] > kStepDeadAge)
+                store.KillParticle(context, i, count);
+            else
+                ++i;
+        }
+        store.Resize(count);
+    }
+
+    // Post stages, in this order, once their modules are built: collision, trigger, lights, trails
+    // in the per-particle mode. Without that mode any trail rings are emptied.
+    ParticleTrailRings& rings = store.trailRings;
+    if (!store.hasTrailData && rings.maxPoints > 0)
+        for (size_t i = 0; i < rings.count.size(); ++i)
+        {
+            rings.newest[i] = rings.maxPoints - 1;
+            rings.oldest[i] = 0;
+            rings.count[i] = 0;
+        }
+    if (NeedsSizesEveryStep(system))
+        ComputeSizes(system, store, first, store.GetParticleCount());
+    // Sub-emitter module: its stage (collision and the other kinds) plugs in here once it is built.
+}
+
+void ComputeSizes(ParticleSystem& system, ParticleStore& store, size_t from, size_t to)
+{
+    // The size-over-lifetime, size-by-speed and noise size stages write sizeMultiplier here, in
+    // that order, once their modules are built; each multiplies what the one before it wrote (the
+    // first starts from the start size).
+    (void)system;
+    (void)store;
+    (void)from;
+    (void)to;
+}
+
+void EmitFromSubEmitterRequest(ParticleSystem& child, const ParticleSubEmitterRequest& request, ParticleUpdateContext* childContext)
+{
+    if (request.count == 0)
+        return;
+    ParticleUpdateContext local;
+    ParticleUpdateContext* context = childContext;
+    if (context == nullptr)
+    {
+        BuildUpdateContext(local, child, request.sliceLength);
+        context = &local;
+    }
+    const PlaybackSettings& settings = child.GetSettings();
+    const PlaybackState& state = child.GetState();
+    InitialModule& initial = child.GetModules().initial;
+    float pending = request.parentPending;
+
+    const bool dropped = IsWorldPlaying() && pending >= initial.startLifetime.scalar;
+    if (!dropped)
+    {
+        // The emitter frame: looking along the parent particle's motion.
+        Vector3f forward = request.velocity;
+        const float speed = Magnitude(forward);
+        forward = speed > 0.00001f ? forward / speed : Vector3f(0.0f, 0.0f, 0.0f);
+        const float a = std::fabs(forward.z);
+        const Vector3f up = Vector3f(0.0f, a, 1.0f - a);
+        Matrix3x3f look = Matrix3x3f::identity;
+        if (!LookRotationToMatrix(forward, up, &look))
+            look = Matrix3x3f::identity;
+        const Matrix3x3f rotation = look * state.localRotation;
+        Matrix4x4f frame;
+        frame.SetPositionAndAxes(request.position, rotation.GetColumn(0), rotation.GetColumn(1), rotation.GetColumn(2));
+        Vector3f velocity = request.velocity;
+        if (settings.moveWithTransform != kParticleSimulationWorld)
+        {
+            frame = state.worldToSimulation * frame;
+            velocity = state.worldToSimulation.MultiplyVector3(velocity);
+        }
+        const Vector3f& scale = state.emitterScale;
+        frame.SetPositionAndAxes(frame.GetPosition(), frame.GetAxisX() * scale.x, frame.GetAxisY() * scale.y,
+                                 frame.GetAxisZ() * scale.z);
+
+        float step = ParticleStepSize(true, settings.useUnscaledTime, pending);
+        if (pending > 10.0f && step <= 1.0f)
+            step = std::min(settings.lengthInSec, 1.0f);
+        else if (pending > 5.0f && step <= 0.2f)
+            step = std::min(settings.lengthInSec, 0.2f);
+
+        StepEmission emission;
+        emission.rateCount = request.rateCount;
+        emission.count = request.count;
+        emission.curveTime = request.eventTime;
+        emission.v = request.sliceLength;
+        emission.spreadInterval = request.emissionCarry[0];
+        emission.spreadCarry = request.emissionCarry[1];
+        emission.frame = frame;
+        emission.emitterVelocity = velocity;
+        emission.inheritVelocity = true;
+        // The rotation-axis request goes to the shape module's placement once it is built.
+        initial.SetInheritedValues(request.overrides);
+        ParticleStore& store = child.GetStore();
+        StepEmitted emitted = StepEmitUncompacted(*context, store, emission);
+        initial.SetInheritedValues(InitialInheritedValues());
+
+        if (step > kStepSubEmitterMinimumStep)
+            while (step <= pending && store.GetParticleCount() > emitted.first)
+            {
+                size_t stepEmitted = 0;
+                StepParticles(*context, store, emitted.first, step, stepEmitted);
+                pending -= step;
+            }
+        emitted.count = store.GetParticleCount() > emitted.first ? store.GetParticleCount() - emitted.first : 0;
+        StepCloseGap(store, emitted);
+    }
+    if (context == &local)
+        DestroyUpdateContext(local);
+}
