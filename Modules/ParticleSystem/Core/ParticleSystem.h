@@ -70,6 +70,9 @@ public:
     void PlayHierarchy(bool withChildren);
     void PauseHierarchy(bool withChildren);
     void StopEmitting(bool keepParticles);
+    // StopEmitting keeping the particles, from inside the system's own update (the job): it does not
+    // wait for the job.
+    void StopEmittingFromUpdate();
     // ClearParticles, then the stopped state when emission has stopped, and new bounds.
     void Clear();
     // options: kParticleSimulateFixedSteps, kParticleSimulateRestart (ParticleUpdateContext.h).

@@ -1,6 +1,7 @@
 // The per-frame update: the player-loop steps, the update jobs and their synchronisation, the
 // collision budget and forces, the renderer side's fences, and the engine module.
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -32,39 +34,35 @@ namespace
 {
     // # per-frame update
 
-    // A time manager in its slot whose every frame lasts 0.02 s times the time scale.
+    // A time manager in its slot on a clock the test advances, and gravity (0, -10, 0).
     class UpdateFixture : public ParticleFixture
     {
     protected:
         void SetUp() override
         {
-            m_Time = CreateObjectOfType<TimeManager>();
-            m_Time->Reset();
-            m_Time->AwakeAfterLoad(kDefaultAwakeFromLoad);
-            m_Time->ResetTime(true);
-            SetManagerInSlot(kTimeManagerSlot, m_Time);
-            NextFrame(1.0f);
+            m_Time.emplace();
+            m_Physics.emplace(&m_Gravity);
         }
 
         void TearDown() override
         {
             ParticleSystem::SyncAllJobs();
             ParticleFixture::TearDown();
-            SetManagerInSlot(kTimeManagerSlot, nullptr);
-            DeleteEngineObject(m_Time);
+            m_Physics.reset();
+            m_Time.reset();
         }
 
-        void NextFrame(float timeScale)
+        // One frame of `seconds` of real time, scaled by the time scale.
+        void NextFrame(float timeScale, double seconds = 0.02)
         {
-            m_Time->SetTimeScale(timeScale);
-            m_Time->ResetDeltaAfterPause();
-            m_Time->Update();
+            m_Time->Time().SetTimeScale(timeScale);
+            m_Time->Advance(seconds);
         }
 
         // A live system holding `count` particles at rest at the origin, half-way through a 1 s life.
         ParticleSystem* NewSystemWithParticles(const char* name, size_t count)
         {
-            ParticleSystem* system = NewParticleSystem(name);
+            ParticleSystem* system = NewParticleSystem(name, nullptr, false);
             ParticleStore& store = system->GetStore();
             store.Resize(count);
             for (size_t i = 0; i < count; ++i)
@@ -82,7 +80,9 @@ namespace
             return system;
         }
 
-        TimeManager* m_Time = nullptr;
+        std::optional<ParticleTimeScope> m_Time;
+        SimulationGravityPhysics m_Gravity;
+        std::optional<ParticlePhysicsScope> m_Physics;
     };
 
     class RaycastDouble final : public IRaycast
@@ -112,6 +112,7 @@ TEST_F(UpdateFixture, ALiveSystemThatIsNotPlayingRunsWithDeltaZeroAndKeepsItsPar
 {
     ParticleSystem* system = NewSystemWithParticles("Loaded", 3);
     ASSERT_EQ(system->GetState().playState, kParticleStopped);
+    NextFrame(1.0f);
 
     ParticleSystem::BeginUpdateAll();
     EXPECT_TRUE(system->IsJobPending());
@@ -147,6 +148,105 @@ TEST_F(UpdateFixture, AtTimeScaleZeroSyncJobsCompletesTheJobWithoutFinishingTheU
     ParticleSystem::BeginUpdateAll();
     system->SyncJobs(true);
     EXPECT_TRUE(system->GetStore().triggerLists[2].empty());
+}
+
+namespace
+{
+    // The arrays and clock of two systems agree exactly.
+    void ExpectSameSimulation(const ParticleSystem& a, const ParticleSystem& b, int which)
+    {
+        const ParticleStore& x = a.GetStore();
+        const ParticleStore& y = b.GetStore();
+        ASSERT_EQ(x.GetParticleCount(), y.GetParticleCount()) << "system " << which;
+        for (size_t i = 0; i < x.GetParticleCount(); ++i)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                ASSERT_EQ(x.position[axis][i], y.position[axis][i]) << "system " << which << " particle " << i;
+                ASSERT_EQ(x.velocity[axis][i], y.velocity[axis][i]) << "system " << which << " particle " << i;
+            }
+            ASSERT_EQ(x.ageFraction[i], y.ageFraction[i]) << "system " << which << " particle " << i;
+            ASSERT_EQ(x.randomSeed[i], y.randomSeed[i]) << "system " << which << " particle " << i;
+        }
+        EXPECT_EQ(a.GetState().playbackTime, b.GetState().playbackTime) << "system " << which;
+        EXPECT_EQ(a.GetState().emissionCarry[1], b.GetState().emissionCarry[1]) << "system " << which;
+    }
+}
+
+TEST_F(UpdateFixture, SixtyFourSystemsOnTheWorkersEqualTheSameSystemsUpdatedOneByOneOnTheMainThread)
+{
+    constexpr int kCount = 64;
+    std::vector<ParticleSystem*> onWorkers;
+    std::vector<ParticleSystem*> onMainThread;
+    for (int i = 0; i < kCount; ++i)
+        for (std::vector<ParticleSystem*>* list : {&onWorkers, &onMainThread})
+        {
+            ParticleSystem* system = NewParticleSystem("Twin", nullptr, false);
+            system->GetSettings().autoRandomSeed = false;
+            system->GetSettings().randomSeed = uint32_t(1000 + i);
+            system->GetSettings().lengthInSec = 0.3f + 0.01f * float(i);
+            system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+            system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 0.2f + 0.005f * float(i));
+            system->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 40.0f + float(i));
+            system->Play();
+            list->push_back(system);
+        }
+    for (ParticleSystem* system : onMainThread)
+        system->RemoveFromLiveList();
+
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        NextFrame(1.0f, 0.02 + 0.005 * (frame % 3));
+        const float delta = m_Time->Time().GetDeltaTime();
+        ParticleSystem::BeginUpdateAll();
+        for (ParticleSystem* system : onMainThread)
+            system->UpdateNow(delta, 0);
+        ParticleSystem::EndUpdateAll();
+    }
+
+    size_t total = 0;
+    for (int i = 0; i < kCount; ++i)
+    {
+        ExpectSameSimulation(*onWorkers[size_t(i)], *onMainThread[size_t(i)], i);
+        total += onWorkers[size_t(i)]->GetStore().GetParticleCount();
+    }
+    EXPECT_GT(total, size_t(kCount));   // they emitted, moved and died meanwhile
+}
+
+TEST_F(UpdateFixture, OutsidePlayTheJobStepsByFixedStepsOfTwoHundredths)
+{
+    // One particle at rest under gravity; 0.1 s cut into 0.02 s steps lands elsewhere than cut by the
+    // maximum particle timestep in play.
+    auto falling = [this] {
+        ParticleSystem* system = NewParticleSystem("Falling", nullptr, false);
+        system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+        system->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        StartSimulation(*system, 7u);
+        ParticleStore& store = system->GetStore();
+        store.Resize(1);
+        for (int axis = 0; axis < 3; ++axis)
+            store.position[axis][0] = store.velocity[axis][0] = store.animatedVelocity[axis][0] = 0.0f;
+        store.ageFraction[0] = 0.0f;
+        store.invStartLifetime[0] = 0.1f;
+        return system;
+    };
+    auto runJob = [](ParticleSystem& system, bool worldPlaying) {
+        ParticleUpdateContext* context = VELTO_NEW(ParticleUpdateContext, kMemTempJobAlloc);
+        BuildUpdateContext(*context, system, 0.1f);
+        RunParticleUpdateJob(context, worldPlaying);
+        return system.GetStore().position[1][0];
+    };
+    auto runDirect = [](ParticleSystem& system, int options) {
+        RunSimulationUpdate(system, 0.1f, options);
+        return system.GetStore().position[1][0];
+    };
+
+    const float outsidePlay = runJob(*falling(), false);
+    const float inPlay = runJob(*falling(), true);
+    EXPECT_EQ(outsidePlay, runDirect(*falling(), kParticleUpdateFixedSteps));
+    EXPECT_EQ(inPlay, runDirect(*falling(), 0));
+    EXPECT_NE(outsidePlay, inPlay);
+    EXPECT_LT(outsidePlay, 0.0f);
 }
 
 TEST_F(UpdateFixture, CollisionForcesGoToTheRigidbodiesThatExistAndTheListEmpties)
