@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <chrono>
 #include <csignal>
@@ -1639,4 +1640,29 @@ TEST(PlayerProcessTest, TheSampleWithItsEmitterRunsCleanly)
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_EMITTER_BUNDLE, "--frames", "2"}, 0);
     EXPECT_GT(ExpectCleanRun(run), 0u);
     EXPECT_NE(0u, CountOccurrences(run.output, "SampleScript: Update")) << run.output;
+}
+
+// The emitter driven by a script (PlayerTests.ParticleScript on "Emitter"): the system plays on awake
+// and emits, its particles all die once emission is off, it plays again, an empty SetParticles empties
+// it, and a paused system keeps its count; the script quits and the player exits with 0.
+TEST(PlayerProcessTest, AScriptDrivesTheEmittersParticleSystem)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ParticleScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "2000"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string& output = run.output;
+    const char* const order[] = {"ParticleScript: start count ", "ParticleScript: count ", "ParticleScript: all died",
+                                 "ParticleScript: cleared count 0", "ParticleScript: isPaused True", "ParticleScript: paused count stayed True"};
+    size_t previous = 0;
+    for (const char* line : order)
+    {
+        const size_t at = output.find(line, previous);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << output;
+        previous = at + 1;
+    }
+    EXPECT_EQ(0u, CountOccurrences(output, "ParticleScript: gave up")) << output;
+    // The count after 30 updates: the burst of 30 and the rate's particles, some of them.
+    const size_t count = output.find("ParticleScript: count ");
+    EXPECT_GT(std::atoi(output.c_str() + count + std::strlen("ParticleScript: count ")), 0) << output;
 }

@@ -534,9 +534,9 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
                                                       core::string("VeltoEngine.UIModule.dll"), core::string("VeltoEngine.TextRenderingModule.dll"),
-                                                      core::string("VeltoEngine.AnimationModule.dll"),
+                                                      core::string("VeltoEngine.AnimationModule.dll"), core::string("VeltoEngine.ParticleSystemModule.dll"),
                                                       core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName)};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 0, 0};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -625,7 +625,8 @@ namespace contentbuilder
         behaviour->SetScript(script->GetInstanceID());
         StoreSamplePersistentCall(*behaviour);
         behaviour->SetEnabledFlagInternal(true);
-        if (!options.scriptOnSpeaker && !options.scriptOnCamera && !options.scriptOnTrail && !options.scriptOnSlider && !options.scriptOnCharacter)
+        if (!options.scriptOnSpeaker && !options.scriptOnCamera && !options.scriptOnTrail && !options.scriptOnSlider && !options.scriptOnCharacter &&
+            !options.scriptOnEmitter)
             sample->AddComponentInternal(behaviour);
         if (options.scriptOnCamera)
             camera->AddComponentInternal(behaviour);
@@ -879,7 +880,8 @@ namespace contentbuilder
                                  error))
             return false;
         EmitterSample emitter;
-        if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, emitter, error))
+        if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr, level, localID,
+                                                  emitter, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;

@@ -118,6 +118,8 @@ namespace contentbuilder
         bool optimizedCharacter = false;
         // The first scene also holds "Emitter", the particle sample (ParticleSystemWriter.h).
         bool emitter = false;
+        // The behaviour goes on "Emitter" rather than on "Sample".
+        bool scriptOnEmitter = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
         // render settings and the overlay canvas "Canvas" in place of the sample's other objects.
         bool uiSample = false;

@@ -20,7 +20,8 @@
 // [--script-on Character] (the behaviour on "Character").
 // [--optimized] (with --character: the character without bone Transforms, its body skinned from the
 // Animator's skeleton).
-// [--emitter] (the first scene also holds "Emitter", the particle sample, ParticleSystemWriter.h).
+// [--emitter] (the first scene also holds "Emitter", the particle sample, ParticleSystemWriter.h)
+// [--script-on Emitter] (the behaviour on "Emitter").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
 // [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
@@ -135,6 +136,11 @@ int main(int argc, char** argv)
             options.optimizedCharacter = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--script-on") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "Emitter") == 0)
+        {
+            options.scriptOnEmitter = true;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--emitter") == 0)
         {
             options.emitter = true;
@@ -163,7 +169,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
-                     "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter]\n",
+                     "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--script-on Emitter]\n",
                      argv[0]);
         return 2;
     }

@@ -2,6 +2,7 @@
 
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/GameObject.h"
@@ -66,8 +67,8 @@ namespace contentbuilder
     EmitterSample::EmitterSample() = default;
     EmitterSample::~EmitterSample() = default;
 
-    bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
-                           EmitterSample& sample, std::string& error)
+    bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, serializedwriter::SerializedFileWriter& level,
+                           int64_t& localID, EmitterSample& sample, std::string& error)
     {
         GameObject* emitter = static_cast<GameObject*>(make(TYPEOF(GameObject)));
         Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
@@ -83,6 +84,8 @@ namespace contentbuilder
         transform->SetSerializedLocalValues(Vector3f(0, 2, -1), Quaternionf::identity, Vector3f::one);
         emitter->AddComponentInternal(transform);
         emitter->AddComponentInternal(standIn);
+        if (behaviour != nullptr)
+            emitter->AddComponentInternal(behaviour);
         emitter->SetActiveFlagInternal(true);
 
         sample.system = std::make_unique<StoredParticleSystem>(*standIn);
@@ -108,6 +111,8 @@ namespace contentbuilder
         level.AddObject(*emitter, localID++);
         level.AddObject(*transform, localID++);
         sample.system->AddTo(level, localID++, *sample.tree);
+        if (behaviour != nullptr)
+            level.AddObject(*behaviour, localID++);
         return true;
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 class Component;
+class MonoBehaviour;
 class Object;
 class ParticleModuleBlock;
 class PlaybackSettings;
@@ -60,8 +61,9 @@ namespace contentbuilder
         ~EmitterSample();
     };
 
-    // Makes "Emitter" with its particle system and adds both to the scene from localID on. False
-    // with the reason when a class is missing.
-    [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level,
-                                         int64_t& localID, EmitterSample& sample, std::string& error);
+    // Makes "Emitter" with its particle system (and the behaviour, when given, after it) and adds
+    // them to the scene from localID on. False with the reason when a class is missing.
+    [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour,
+                                         serializedwriter::SerializedFileWriter& level, int64_t& localID, EmitterSample& sample,
+                                         std::string& error);
 }

@@ -76,6 +76,9 @@
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
+//   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
+//     Emitter), logs the particle count, switches emission off until every particle died, plays the
+//     system again, empties it with SetParticles, pauses it and checks that the count holds.
 #include <SDL2/SDL.h>
 #include <atomic>
 #include <cmath>
@@ -94,6 +97,8 @@
 #include "Testing/PlayerScripts/TrailScript.h"
 #include "Testing/PlayerScripts/LegacyAnimationScript.h"
 #include "Testing/PlayerScripts/CharacterScript.h"
+#include "Testing/PlayerScripts/ParticleScript.h"
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Testing/PlayerScripts/UIClickScript.h"
 #include "Testing/PlayerScripts/UIControlsScript.h"
@@ -943,9 +948,11 @@ void RegisterPlayerTestScripts()
     RegisterCoreModuleImage();  // the base classes are declared first
     RegisterAudioModuleImage();
     RegisterAnimationModuleImage();
+    RegisterParticleSystemModuleImage();
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareLegacyAnimationScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareCharacterScript);
+    managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareParticleScript);
 }

@@ -176,7 +176,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
-    ASSERT_EQ(10u, mono->GetAssemblies().assemblyNames.size());
+    ASSERT_EQ(11u, mono->GetAssemblies().assemblyNames.size());
     EXPECT_EQ("VeltoEngine.AnimationModule.dll", std::string(mono->GetAssemblies().assemblyNames[7].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[7]);
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));
@@ -188,8 +188,10 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[6]);
     EXPECT_EQ("VeltoEngine.UIModule.dll", std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[5]);
-    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[8].c_str()));
-    EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[9].c_str()));
+    EXPECT_EQ("VeltoEngine.ParticleSystemModule.dll", std::string(mono->GetAssemblies().assemblyNames[8].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[8]);
+    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[9].c_str()));
+    EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[10].c_str()));
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
