@@ -24,18 +24,18 @@ namespace PlayerTests
     {
         using namespace VeltoEngine;
 
-        constexpr int32_t kFirstCountUpdate = 30;
-        constexpr int32_t kDyingLimit = 600;
-        constexpr int32_t kStepUpdates = 10;
+        constexpr int32_t kParticleFirstCountUpdate = 30;
+        constexpr int32_t kParticleDyingLimit = 600;
+        constexpr int32_t kParticleStepUpdates = 10;
 
         enum ParticleScriptPhase : int32_t
         {
-            kPhaseEmitting = 0,
-            kPhaseDying = 1,
-            kPhasePlaying = 2,
-            kPhaseCleared = 3,
-            kPhasePaused = 4,
-            kPhaseDone = 5,
+            kParticlePhaseEmitting = 0,
+            kParticlePhaseDying = 1,
+            kParticlePhasePlaying = 2,
+            kParticlePhaseCleared = 3,
+            kParticlePhasePaused = 4,
+            kParticlePhaseDone = 5,
         };
 
         class ParticleScript : public VeltoEngine::MonoBehaviour
@@ -48,25 +48,25 @@ namespace PlayerTests
         };
 
         void LogParticles(const std::string& text) { Debug_Log(managed::StringNew(("ParticleScript: " + text).c_str())); }
-        const char* YesNo(bool value) { return value ? "True" : "False"; }
+        const char* ParticleYesNo(bool value) { return value ? "True" : "False"; }
 
-        ParticleSystem* SystemOf(ParticleScript* self) { return Component_GetComponent<ParticleSystem>(self); }
+        ParticleSystem* ParticleSystemOf(ParticleScript* self) { return Component_GetComponent<ParticleSystem>(self); }
 
-        void NextPhase(ParticleScript* self, int32_t phase)
+        void ParticleNextPhase(ParticleScript* self, int32_t phase)
         {
             self->phase = phase;
             self->phaseStart = self->updates;
         }
 
-        void SetEmission(ParticleSystem* system, bool on)
+        void ParticleSetEmission(ParticleSystem* system, bool on)
         {
             ParticleSystem_EmissionModule emission = ParticleSystem_get_emission(system);
             EmissionModule_set_enabled(&emission, on);
         }
 
-        void Start(ParticleScript* self)
+        void ParticleScriptStart(ParticleScript* self)
         {
-            ParticleSystem* system = SystemOf(self);
+            ParticleSystem* system = ParticleSystemOf(self);
             if (system == nullptr)
             {
                 Debug_LogError(managed::StringNew("ParticleScript: no ParticleSystem"));
@@ -75,53 +75,53 @@ namespace PlayerTests
             LogParticles("start count " + std::to_string(ParticleSystem_get_particleCount(system)));
         }
 
-        void Update(ParticleScript* self)
+        void ParticleScriptUpdate(ParticleScript* self)
         {
-            ParticleSystem* system = SystemOf(self);
-            if (system == nullptr || self->phase == kPhaseDone)
+            ParticleSystem* system = ParticleSystemOf(self);
+            if (system == nullptr || self->phase == kParticlePhaseDone)
                 return;
             const int32_t since = ++self->updates - self->phaseStart;
             const int32_t count = ParticleSystem_get_particleCount(system);
             switch (self->phase)
             {
-                case kPhaseEmitting:
-                    if (since < kFirstCountUpdate)
+                case kParticlePhaseEmitting:
+                    if (since < kParticleFirstCountUpdate)
                         return;
                     LogParticles("count " + std::to_string(count));
-                    SetEmission(system, false);
-                    NextPhase(self, kPhaseDying);
+                    ParticleSetEmission(system, false);
+                    ParticleNextPhase(self, kParticlePhaseDying);
                     return;
-                case kPhaseDying:
+                case kParticlePhaseDying:
                     if (count == 0)
                         LogParticles("all died");
-                    else if (since >= kDyingLimit)
+                    else if (since >= kParticleDyingLimit)
                         LogParticles("gave up");
                     else
                         return;
-                    SetEmission(system, true);
+                    ParticleSetEmission(system, true);
                     ParticleSystem_Play(system);
-                    NextPhase(self, kPhasePlaying);
+                    ParticleNextPhase(self, kParticlePhasePlaying);
                     return;
-                case kPhasePlaying:
-                    if (since < kStepUpdates)
+                case kParticlePhasePlaying:
+                    if (since < kParticleStepUpdates)
                         return;
                     ParticleSystem_SetParticles(system, NewParticleArray(4), 0);
                     LogParticles("cleared count " + std::to_string(ParticleSystem_get_particleCount(system)));
-                    NextPhase(self, kPhaseCleared);
+                    ParticleNextPhase(self, kParticlePhaseCleared);
                     return;
-                case kPhaseCleared:
-                    if (since < kStepUpdates)
+                case kParticlePhaseCleared:
+                    if (since < kParticleStepUpdates)
                         return;
                     ParticleSystem_Pause(system);
                     self->pausedCount = ParticleSystem_get_particleCount(system);
-                    LogParticles(std::string("isPaused ") + YesNo(ParticleSystem_get_isPaused(system)));
-                    NextPhase(self, kPhasePaused);
+                    LogParticles(std::string("isPaused ") + ParticleYesNo(ParticleSystem_get_isPaused(system)));
+                    ParticleNextPhase(self, kParticlePhasePaused);
                     return;
-                case kPhasePaused:
-                    if (since < kStepUpdates)
+                case kParticlePhasePaused:
+                    if (since < kParticleStepUpdates)
                         return;
-                    LogParticles(std::string("paused count stayed ") + YesNo(count == self->pausedCount) + " at " + std::to_string(count));
-                    NextPhase(self, kPhaseDone);
+                    LogParticles(std::string("paused count stayed ") + ParticleYesNo(count == self->pausedCount) + " at " + std::to_string(count));
+                    ParticleNextPhase(self, kParticlePhaseDone);
                     Application_Quit();
                     return;
                 default:
@@ -138,7 +138,7 @@ namespace PlayerTests
         script.Field("phase", &ParticleScript::phase, kFieldPrivate);
         script.Field("phaseStart", &ParticleScript::phaseStart, kFieldPrivate);
         script.Field("pausedCount", &ParticleScript::pausedCount, kFieldPrivate);
-        script.InstanceMethod<&Start>("Start", kMethodPrivate);
-        script.InstanceMethod<&Update>("Update", kMethodPrivate);
+        script.InstanceMethod<&ParticleScriptStart>("Start", kMethodPrivate);
+        script.InstanceMethod<&ParticleScriptUpdate>("Update", kMethodPrivate);
     }
 }
