@@ -114,6 +114,9 @@ public:
     void PrepareUpdateContext(ParticleUpdateContext& context);
     // Main-thread end of one update: messages, renderer refresh and culling, transform interest.
     void FinishUpdate();
+    // Whether an update job was scheduled and not yet completed, and its fence.
+    bool IsJobPending() const { return m_JobPending; }
+    const JobFence& GetJobFence() const { return m_JobFence; }
 
     int32_t collisionQualitySeen = 0;
     int32_t collisionInterval = 0;
