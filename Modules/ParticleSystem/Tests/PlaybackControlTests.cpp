@@ -577,6 +577,28 @@ TEST_F(PlaybackTest, TheStopActionDisablesDestroysOrTellsTheGameObject)
     InstallObjectServices(previous);
 }
 
+TEST_F(PlaybackTest, ASystemThatDiesInTheFrameUpdateRunsItsStopAction)
+{
+    ParticleSystem* system = NewStopped("Dies");
+    PlaybackSettings& settings = system->GetSettings();
+    settings.looping = false;
+    settings.lengthInSec = 0.2f;
+    settings.stopAction = kParticleStopActionDisable;
+    system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 0.2f);
+    system->Play();
+    GameObject& go = system->GetGameObject();
+    int frames = 0;
+    for (; frames < 100 && go.IsActive(); ++frames)
+    {
+        time.Advance(0.05);
+        ParticleSystem::UpdateAllNow();
+    }
+    EXPECT_FALSE(go.IsActive());
+    EXPECT_GT(frames, 5) << "not before its duration is over and its last particle died";
+    EXPECT_TRUE(system->IsStopped());
+    EXPECT_EQ(-1, system->GetLiveIndex());
+}
+
 // ---- Play on awake -------------------------------------------------------------------------------
 
 TEST_F(PlaybackTest, ALoadedSystemPlaysOnAwakeWhenItsSettingsSaySo)
