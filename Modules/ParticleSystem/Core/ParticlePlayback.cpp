@@ -386,6 +386,14 @@ void ParticleSystem::Simulate(int options, float t)
                 // The start delay is used up first.
                 const float delay = state.startDelayLeft;
                 state.startDelayLeft = std::max(delay - first, 0.0f);
+                if (delay > 0.0f && first > 0.0f)
+                {
+                    // The first update would take the whole delay again: what it does on its
+                    // first run happens here instead, so that the delay counts once.
+                    FinishEmitterVelocity(state);
+                    state.rigidbody.valid = false;
+                    state.firstUpdate = false;
+                }
                 first = std::max(first - delay, 0.0f);
             }
         }

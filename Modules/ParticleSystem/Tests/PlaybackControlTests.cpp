@@ -377,6 +377,23 @@ TEST_F(PlaybackTest, SimulateWithRestartRunsTheSpanFromTheStartAndPauses)
     EXPECT_NEAR(25.0, double(system->GetStore().GetParticleCount()), 1.0);
 }
 
+TEST_F(PlaybackTest, SimulateWithRestartCountsTheStartDelayOnce)
+{
+    // 3 s with a delay of 1 s: 2 s of emission at 10 a second, looping or not.
+    for (bool looping : {false, true})
+    {
+        SCOPED_TRACE(looping);
+        ParticleSystem* system = NewStopped("Delayed");
+        system->GetSettings().looping = looping;
+        system->GetSettings().startDelay.Reset(kMinMaxCurveScalar, 1.0f);
+        system->Simulate(kParticleSimulateFixedSteps | kParticleSimulateRestart, 3.0f);
+        const PlaybackState& state = system->GetState();
+        EXPECT_NEAR(2.0f, state.playbackTime + state.accumulatedTime, 1e-3f);
+        EXPECT_EQ(0.0f, state.startDelayLeft);
+        EXPECT_NEAR(20.0, double(system->GetStore().GetParticleCount()), 1.0);
+    }
+}
+
 TEST_F(PlaybackTest, TheFirstUpdateAfterPlayHasNoEmitterVelocity)
 {
     ParticleSystem* system = NewStopped("Moving");
