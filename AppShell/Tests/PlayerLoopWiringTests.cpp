@@ -89,9 +89,7 @@ namespace
         {"step XRFixedUpdate", "XR"},
         {"step IMGUISendQueuedEvents", "GUI"},
         {"step WindUpdate", "wind"},
-        {"step ParticleSystemBeginUpdateAll", "particles"},
         {"step UpdateRectTransform", "UI"},
-        {"step ParticleSystemEndUpdateAll", "particles"},
         {"step EnlightenRuntimeUpdate", "rendering"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.

@@ -1,10 +1,13 @@
-// The particle module's part in the engine's start: the code of its classes, and what it installs
-// in the service records of the layers below it.
+// The particle module's part in the engine's start: the code of its classes, its registration with
+// the static modules, and what it installs in the service records of the layers below it.
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/ParticlesEngineModule.h"
 #include "Modules/ParticleSystem/Curves/GradientEvaluation.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Math/MathServices.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void ProvideParticleSystemClassImplementations()
@@ -17,9 +20,18 @@ void InstallParticleSystemLayer()
     MathServices mathServices = GetMathServices();
     mathServices.gradientEvaluate4 = &ParticleGradientEvaluate4;
     InstallMathServices(mathServices);
+    // The per-frame renderer update completes every particle update job first.
+    CameraServices cameras = GetCameraServices();
+    cameras.synchronizeParticleSystems = &SynchronizeParticleSystems;
+    InstallCameraServices(cameras);
 }
 
 namespace
 {
+    struct ParticleSystemModuleRegistration
+    {
+        ParticleSystemModuleRegistration() { AddStaticModuleRegistration(&RegisterParticleSystemModule); }
+    } s_ParticleSystemModuleRegistration;
+
     LayerRegistration s_ParticleSystemLayer({"VeltoParticleSystem", &InstallParticleSystemLayer, nullptr, nullptr});
 }

@@ -369,7 +369,7 @@ struct CameraServices
 
     // ---- The per-frame update of renderers and lights --------------------------------------------
     // Synchronises all particle systems. Null: nothing.
-    // Waits for the particles module.
+    // Filled by VeltoParticleSystem.
     void (*synchronizeParticleSystems)() = nullptr;
     // Runs the renderer update manager (bounds, transform changes into the renderer scene). Null:
     // nothing.

@@ -58,6 +58,29 @@ namespace
         state.stopTime = PlaybackNow();
     }
 
+    // Clear without waiting for the system's job.
+    void PlaybackClearNow(ParticleSystem& system)
+    {
+        system.ClearParticles();
+        PlaybackState& state = system.GetState();
+        if (state.stopEmitting)
+        {
+            state.playState = kParticleStopped;
+            // The lights module drops its lights here once it holds any.
+        }
+        UpdateBounds(system);
+    }
+
+    // Stops emission; clears unless the particles are kept and there are any (or emission records
+    // that will make them). Does not wait for the system's job.
+    void PlaybackStopEmitting(ParticleSystem& system, bool keepParticles)
+    {
+        PlaybackState& state = system.GetState();
+        PlaybackMarkStopped(state);
+        if (!keepParticles || (system.GetStore().GetParticleCount() == 0 && state.emissionRecords.empty()))
+            PlaybackClearNow(system);
+    }
+
     // Paused and not updated every frame; the next Play resumes.
     void PlaybackPause(ParticleSystem& system)
     {
@@ -314,21 +337,15 @@ void ParticleSystem::PauseHierarchy(bool withChildren)
 void ParticleSystem::StopEmitting(bool keepParticles)
 {
     SyncJobs(false);
-    PlaybackMarkStopped(*m_State);
-    if (!keepParticles || (m_Particles->GetParticleCount() == 0 && m_State->emissionRecords.empty()))
-        Clear();
+    PlaybackStopEmitting(*this, keepParticles);
 }
+
+void ParticleSystem::StopEmittingFromUpdate() { PlaybackStopEmitting(*this, true); }
 
 void ParticleSystem::Clear()
 {
     SyncJobs(false);
-    ClearParticles();
-    if (m_State->stopEmitting)
-    {
-        m_State->playState = kParticleStopped;
-        // The lights module drops its lights here once it holds any.
-    }
-    UpdateBounds(*this);
+    PlaybackClearNow(*this);
 }
 
 // ---- Simulating at once --------------------------------------------------------------------------

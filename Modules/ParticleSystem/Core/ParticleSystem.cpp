@@ -6,10 +6,11 @@
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
-#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -20,6 +21,11 @@ namespace
 {
     TransformChangeSystemHandle s_ParticleTransformSystem = -1;
     TransformHierarchyChangeSystemHandle s_ParticleHierarchySystem = -1;
+
+    // The player-loop entries "PreLateUpdate/ParticleSystemBeginUpdateAll" and
+    // "PostLateUpdate/ParticleSystemEndUpdateAll".
+    constexpr int kParticleBeginUpdateStep = 73;
+    constexpr int kParticleEndUpdateStep = 85;
 
     // Awake modes after which a system does nothing: a component added to an inactive game
     // object, and a change made from outside the player.
@@ -141,10 +147,20 @@ void ParticleSystem::InitializeClass()
     MessageHandlerTable& table = GetMessageHandlerTable();
     table.RegisterHandler(TYPEOF(ParticleSystem), kOnDidModifyMeshDeleteMessage, &CoreOnMeshDeleted, TYPEOF(Mesh));
     table.RegisterHandler(TYPEOF(ParticleSystem), kOnDidModifyMeshMessage, &CoreOnMeshModified, nullptr);
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    callbacks.steps[kParticleBeginUpdateStep] = &ParticleSystem::BeginUpdateAll;
+    callbacks.steps[kParticleEndUpdateStep] = &ParticleSystem::EndUpdateAll;
+    CallbackArray<>& sceneCleanup = GetGlobalCallbacks().onBeforeSceneUnload;
+    if (!sceneCleanup.IsRegistered(&ParticleSystem::UpdateAllNow))
+        (void)sceneCleanup.Register(&ParticleSystem::UpdateAllNow);
 }
 
 void ParticleSystem::CleanupClass()
 {
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    callbacks.steps[kParticleBeginUpdateStep] = nullptr;
+    callbacks.steps[kParticleEndUpdateStep] = nullptr;
+    GetGlobalCallbacks().onBeforeSceneUnload.Unregister(&ParticleSystem::UpdateAllNow);
     DestroyParticleSystemManager();
     CleanupParticleSystemPropertyBinding();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_ParticleTransformSystem != -1)
@@ -265,18 +281,7 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
 VELTO_INSTANTIATE_TRANSFER_FUNCTION(ParticleSystem)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)
 
-// ---- Jobs, live list and transform interest ------------------------------------------------------
-
-void ParticleSystem::SyncJobs(bool includeRenderFences) const
-{
-    // The renderer side's fences are the manager's; nothing sets them yet.
-    (void)includeRenderFences;
-    if (m_JobPending)
-    {
-        SyncFence(m_JobFence);
-        m_JobPending = false;
-    }
-}
+// ---- Live list and transform interest ------------------------------------------------------
 
 void ParticleSystem::AddToLiveList()
 {

@@ -70,6 +70,9 @@ public:
     void PlayHierarchy(bool withChildren);
     void PauseHierarchy(bool withChildren);
     void StopEmitting(bool keepParticles);
+    // StopEmitting keeping the particles, from inside the system's own update (the job): it does not
+    // wait for the job.
+    void StopEmittingFromUpdate();
     // ClearParticles, then the stopped state when emission has stopped, and new bounds.
     void Clear();
     // options: kParticleSimulateFixedSteps, kParticleSimulateRestart (ParticleUpdateContext.h).
@@ -111,6 +114,9 @@ public:
     void PrepareUpdateContext(ParticleUpdateContext& context);
     // Main-thread end of one update: messages, renderer refresh and culling, transform interest.
     void FinishUpdate();
+    // Whether an update job was scheduled and not yet completed, and its fence.
+    bool IsJobPending() const { return m_JobPending; }
+    const JobFence& GetJobFence() const { return m_JobFence; }
 
     int32_t collisionQualitySeen = 0;
     int32_t collisionInterval = 0;

@@ -6,7 +6,10 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -26,6 +29,7 @@ namespace
             CreateTransformChangeDispatch();
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
+            ProvideTimeManagerClassImplementation();
             ProvideParticleSystemClassImplementations();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
@@ -33,6 +37,45 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(ParticleTestEnvironment);
+
+namespace
+{
+    double s_ParticleTestClock = 0.0;
+    double ParticleTestClock() { return s_ParticleTestClock; }
+}
+
+ParticleTimeScope::ParticleTimeScope() : m_PreviousClock(GetPlayerLoopServices().getTimeSinceStartup)
+{
+    PlayerLoopServices services = GetPlayerLoopServices();
+    services.getTimeSinceStartup = &ParticleTestClock;
+    InstallPlayerLoopServices(services);
+    s_ParticleTestClock = 0.0;
+    m_Time = CreateObjectOfType<TimeManager>();
+    m_Time->Reset();
+    m_Time->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    m_Time->ResetTime(true);
+    m_Time->SetMaximumDeltaTime(1.0e6f);
+    SetManagerInSlot(kTimeManagerSlot, m_Time);
+    m_Time->Update();
+    Advance(1.0);
+}
+
+ParticleTimeScope::~ParticleTimeScope()
+{
+    SetManagerInSlot(kTimeManagerSlot, nullptr);
+    DeleteEngineObject(m_Time);
+    PlayerLoopServices services = GetPlayerLoopServices();
+    services.getTimeSinceStartup = m_PreviousClock;
+    InstallPlayerLoopServices(services);
+}
+
+void ParticleTimeScope::Advance(double seconds)
+{
+    s_ParticleTestClock += seconds;
+    m_Time->Update();
+}
+
+double ParticleTimeScope::Now() const { return m_Time->GetCurTime(); }
 
 ParticlePhysicsScope::ParticlePhysicsScope(IPhysics* physics) : m_Previous(GetIPhysics()) { SetIPhysics(physics); }
 ParticlePhysicsScope::~ParticlePhysicsScope() { SetIPhysics(m_Previous); }

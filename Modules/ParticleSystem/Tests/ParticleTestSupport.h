@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class IPhysics;
+class TimeManager;
 
 // A component registered as Rigidbody, for the searches of a system's rigidbody; what the physics
 // module says of it comes from a physics double.
@@ -39,6 +40,26 @@ public:
 
 private:
     IPhysics* m_Previous;
+};
+
+// A time manager in its slot, driven by a clock the test advances (the loop services' clock),
+// for a scope; the previous clock and manager come back after. Starts at time 1 s.
+class ParticleTimeScope
+{
+public:
+    ParticleTimeScope();
+    ~ParticleTimeScope();
+    ParticleTimeScope(const ParticleTimeScope&) = delete;
+    ParticleTimeScope& operator=(const ParticleTimeScope&) = delete;
+
+    // One frame of the given length.
+    void Advance(double seconds);
+    double Now() const;
+    TimeManager& Time() { return *m_Time; }
+
+private:
+    TimeManager* m_Time;
+    double (*m_PreviousClock)();
 };
 
 class ParticleFixture : public ::testing::Test

@@ -1,0 +1,442 @@
+// The per-frame update of the live particle systems: the begin step prepares one update context
+// per system and schedules one job per system (sub-emitters after their parents), the end step
+// completes the jobs, finishes each system on the main thread and stops the systems that died.
+// Between the two, every main-thread access completes the system's job first (SyncJobs).
+#include "Modules/ParticleSystem/Core/ParticleUpdate.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Modules/ParticleSystem/Core/EmitterTransform.h"
+#include "Modules/ParticleSystem/Core/ParticleRendererLink.h"
+#include "Modules/ParticleSystem/Core/ParticleSimulation.h"
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/Core/ParticleUpdateContext.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PhysicsModuleInterface.h"
+#include "Runtime/Misc/RaycastInterface.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+
+namespace
+{
+    // One job of the begin step: the system, its context (null once the entry was given up for a
+    // deeper one of the same system), the fence it waits for and its depth below its root.
+    struct JobsEntry
+    {
+        ParticleSystem* system;
+        ParticleUpdateContext* context;
+        const JobFence* dependency;
+        int depth;
+    };
+
+    // The frame's delta of one system: scaled or unscaled by its setting.
+    float JobsSystemDelta(const PlaybackSettings& settings, float scaled, float unscaled)
+    {
+        return settings.useUnscaledTime ? unscaled : scaled;
+    }
+
+    // The time manager's frame deltas (0 without one).
+    void JobsFrameDeltas(float& scaled, float& unscaled)
+    {
+        const TimeManager* time = GetTimeManagerPtr();
+        scaled = time != nullptr ? time->GetDeltaTime() * 1.0f : 0.0f;
+        unscaled = time != nullptr ? time->GetUnscaledDeltaTime() * 1.0f : 0.0f;
+    }
+
+    ParticleUpdateContext* JobsNewContext(ParticleSystem& system, float scaled, float unscaled)
+    {
+        const float delta = system.GetState().playState == kParticlePlaying ? JobsSystemDelta(system.GetSettings(), scaled, unscaled) : 0.0f;
+        ParticleUpdateContext* context = VELTO_NEW(ParticleUpdateContext, kMemTempJobAlloc);
+        BuildUpdateContext(*context, system, delta);
+        system.PrepareUpdateContext(*context);
+        return context;
+    }
+
+    void JobsFreeContext(ParticleUpdateContext* context)
+    {
+        DestroyUpdateContext(*context);
+        VELTO_DELETE(context, kMemTempJobAlloc);
+    }
+
+    void JobsUpdateJob(void* userData) { RunParticleUpdateJob(static_cast<ParticleUpdateContext*>(userData), IsWorldPlaying()); }
+
+    // Depth first below entry `parent`: one entry per sub-emitter of its context, each with its own
+    // context, after its parent's job. A system met before at a smaller depth gives up that entry so
+    // that it runs after its deeper parent.
+    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled, float unscaled)
+    {
+        ParticleUpdateContext* parentContext = entries[parent].context;
+        const int depth = entries[parent].depth + 1;
+        for (size_t i = 0; i < parentContext->subEmitterCount; ++i)
+        {
+            ParticleSubEmitterEntry& sub = parentContext->subEmitters[i];
+            ParticleSystem* child = sub.child;
+            if (child == nullptr)
+                continue;
+            ParticleUpdateContext* given = nullptr;
+            for (JobsEntry& existing : entries)
+                if (existing.system == child)
+                {
+                    if (existing.depth < depth && existing.context != nullptr)
+                    {
+                        given = existing.context;
+                        existing.context = nullptr;
+                    }
+                    break;
+                }
+            ParticleUpdateContext* context = JobsNewContext(*child, scaled, unscaled);
+            if (given != nullptr)
+            {
+                // A parent that listed the given-up context emits through the new one: its job runs
+                // before the child's, whose context this is.
+                for (JobsEntry& other : entries)
+                    if (other.context != nullptr)
+                        for (size_t k = 0; k < other.context->subEmitterCount; ++k)
+                            if (other.context->subEmitters[k].childContext == given)
+                                other.context->subEmitters[k].childContext = context;
+                JobsFreeContext(given);
+            }
+            sub.childContext = context;
+            entries.push_back(JobsEntry{child, context, &parentFence, depth});
+            JobsAddSubEmitterEntries(entries, entries.size() - 1, child->GetJobFence(), scaled, unscaled);
+        }
+    }
+
+    // The frame's collision forces go to the rigidbodies the particles hit.
+    void JobsApplyCollisionForces(dynamic_array<ParticleSystem*>& live)
+    {
+        IRaycast* raycast = GetIRaycast();
+        std::vector<ParticleForce> forces;
+        for (ParticleSystem* system : live)
+        {
+            dynamic_array<ParticleCollisionForce>& list = system->GetState().collisionForces;
+            if (list.empty())
+                continue;
+            if (raycast != nullptr)
+            {
+                forces.clear();
+                for (const ParticleCollisionForce& each : list)
+                {
+                    ParticleForce force;
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        force.force[axis] = each.force[axis];
+                        force.point[axis] = each.position[axis];
+                    }
+                    force.body = FindRegisteredObject(each.rigidbodyInstanceID);
+                    if (force.body != nullptr)
+                        forces.push_back(force);
+                }
+                if (!forces.empty())
+                    raycast->ApplyParticleForces(forces);
+            }
+            list.clear();
+        }
+    }
+}
+
+// ---- Collision budget ----------------------------------------------------------------------------
+
+void ShareParticleCollisionBudget(ParticleSystem* const* systems, const ParticleCollisionBudgetInput* inputs, size_t count, int32_t budget)
+{
+    dynamic_array<ParticleSystem*> sharing(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ParticleSystem& system = *systems[i];
+        const int32_t quality = inputs[i].quality;
+        if (quality != system.collisionQualitySeen)
+        {
+            system.collisionInterval = quality == 2 ? 4 : 0;
+            system.collisionCountdown = system.collisionInterval;
+            system.collisionQualitySeen = quality;
+        }
+        system.collisionBudget = 0;
+        const GameObject* go = system.GetGameObjectPtr();
+        const bool takesPart = inputs[i].worldCollision && system.collisionCountdown == 0 && go != nullptr && go->IsActiveInHierarchy();
+        if (takesPart)
+        {
+            if (quality <= 0)
+                system.collisionBudget = int32_t(system.GetStore().GetParticleCount());
+            else
+                sharing.push_back(&system);
+        }
+        system.collisionCountdown = system.collisionCountdown != 0 ? system.collisionCountdown - 1 : system.collisionInterval;
+    }
+    if (sharing.empty())
+        return;
+    int64_t left = budget;
+    int64_t share = left / int64_t(sharing.size());
+    if (share < 1)
+        share = 0;
+    for (ParticleSystem* system : sharing)
+    {
+        const int64_t given = std::min<int64_t>(share, int64_t(system->GetStore().GetParticleCount()));
+        system->collisionBudget = int32_t(given);
+        left = std::max<int64_t>(left - given, 0);
+    }
+    for (ParticleSystem* system : sharing)
+    {
+        const int64_t more = std::min<int64_t>(int64_t(system->GetStore().GetParticleCount()) - system->collisionBudget, left);
+        if (more <= 0)
+            continue;
+        system->collisionBudget += int32_t(more);
+        left -= more;
+    }
+}
+
+// ---- The job -------------------------------------------------------------------------------------
+
+void RunParticleUpdateJob(ParticleUpdateContext* context, bool worldPlaying)
+{
+    UpdateParticleSystem(*context, worldPlaying ? 0 : int(kParticleUpdateFixedSteps));
+    JobsFreeContext(context);
+}
+
+// ---- The two steps -------------------------------------------------------------------------------
+
+void ParticleSystem::BeginUpdateAll()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+        return;
+    dynamic_array<ParticleSystem*>& live = manager->live;
+
+    // Renderer pre-pass. The renderer update manager's pass over the particle renderers' transform
+    // changes joins here with the particle renderer.
+    for (ParticleSystem* system : live)
+    {
+        PlaybackState& state = system->GetState();
+        if (state.rendererDirty)
+        {
+            RefreshParticleRendererSceneNode(*system);
+            state.rendererDirty = false;
+        }
+        // A shape module emitting from a (skinned) mesh renderer also recomputes here once it exists.
+        if (system->GetSettings().moveWithTransform == 2 || state.firstUpdate)
+            UpdateEmitterTransform(*system);
+    }
+
+    float scaled = 0.0f;
+    float unscaled = 0.0f;
+    JobsFrameDeltas(scaled, unscaled);
+
+    // Sub-emitter marking: the sub-emitter module marks the systems it lists (stopEmitting,
+    // proceduralBroken, isSubEmitter, recursing into unlisted ones) once it holds its list.
+    for (ParticleSystem* system : live)
+        system->GetState().isSubEmitter = false;
+
+    dynamic_array<ParticleSystem*> roots(kMemTempAlloc);
+    for (ParticleSystem* system : live)
+        if (!system->GetState().isSubEmitter)
+            roots.push_back(system);
+    if (!roots.empty())
+        if (IPhysics* physics = GetIPhysics())
+            physics->AutoSyncTransforms();
+
+    // The world-collision budget: the collision module's quality and type feed it once it has them.
+    {
+        dynamic_array<ParticleCollisionBudgetInput> inputs(live.size(), kMemTempAlloc);
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        const int32_t budget = quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
+        ShareParticleCollisionBudget(live.data(), inputs.data(), live.size(), budget);
+    }
+
+    SyncRenderFences();
+
+    const double now = GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetCurTime() : 0.0;
+    dynamic_array<JobFence> mustComplete(kMemTempAlloc);
+    dynamic_array<JobsEntry> entries(kMemTempAlloc);
+    JobBatchDispatcher dispatcher(0, 100);
+    for (ParticleSystem* root : roots)
+    {
+        entries.clear();
+        entries.push_back(JobsEntry{root, JobsNewContext(*root, scaled, unscaled), nullptr, 0});
+        JobsAddSubEmitterEntries(entries, 0, root->m_JobFence, scaled, unscaled);
+
+        for (size_t e = 0; e < entries.size(); ++e)
+        {
+            JobsEntry& entry = entries[e];
+            if (entry.context == nullptr)
+                continue;
+            ParticleSystem& system = *entry.system;
+            if (e > 0)
+            {
+                system.ActivateAsSubEmitter();
+                system.GetState().stopEmitting = true;
+                system.GetState().stopTime = now;
+            }
+            for (size_t k = 0; k < entry.context->subEmitterCount; ++k)
+            {
+                ParticleSystem* child = entry.context->subEmitters[k].child;
+                if (child == nullptr || !child->m_JobPending)
+                    continue;
+                ErrorStringObject("Sub-emitters must be children of the system that spawns them", system.GetInstanceID());
+                SyncFence(child->m_JobFence);
+                child->m_JobPending = false;
+            }
+            system.m_JobPending = true;
+            dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entry.context,
+                                   entry.dependency != nullptr ? *entry.dependency : JobFence());
+            // Systems that query the physics scene (trigger, world collision) complete inside this
+            // step once those modules exist.
+        }
+    }
+    dispatcher.KickJobs();
+    for (size_t i = mustComplete.size(); i-- > 0;)
+        SyncFence(mustComplete[i]);
+
+    JobsApplyCollisionForces(live);
+}
+
+void ParticleSystem::EndUpdateAll()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+        return;
+    dynamic_array<ParticleSystem*>& live = manager->live;
+    for (size_t i = 0; i < live.size();)
+    {
+        ParticleSystem& system = *live[i];
+        system.SyncJobs(false);
+        PlaybackState& state = system.GetState();
+        if (system.GetStore().GetParticleCount() > 0 || !state.stopEmitting)
+        {
+            ++i;
+            continue;
+        }
+        // The system has died. (The lights module drops its lights here once it holds them.)
+        state.playState = kParticleStopped;
+        system.RemoveFromLiveList();
+        SetParticleRendererRenderingFlag(system, false);
+        system.RunStopAction();
+    }
+}
+
+void ParticleSystem::UpdateAllNow()
+{
+    BeginUpdateAll();
+    EndUpdateAll();
+}
+
+// ---- Synchronisation -----------------------------------------------------------------------------
+
+void ParticleSystem::SyncJobs(bool includeRenderFences) const
+{
+    if (m_JobPending)
+    {
+        m_JobPending = false;
+        SyncFence(m_JobFence);
+        float scaled = 0.0f;
+        float unscaled = 0.0f;
+        JobsFrameDeltas(scaled, unscaled);
+        if (JobsSystemDelta(*m_Settings, scaled, unscaled) == 0.0f)
+            return;
+        const_cast<ParticleSystem*>(this)->FinishUpdate();
+    }
+    if (includeRenderFences)
+        SyncRenderFences();
+}
+
+void ParticleSystem::SyncAllJobs()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+        return;
+    for (size_t i = 0; i < manager->live.size(); ++i)
+        manager->live[i]->SyncJobs(false);
+}
+
+void ParticleSystem::SyncRenderFences()
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+        return;
+    GfxDevice* device = IsGfxDeviceCreated() ? GetGfxDevicePointer() : nullptr;
+    auto waitGpu = [device](uint32_t& fence) {
+        if (fence != 0 && device != nullptr)
+            device->WaitOnCPUFence(fence);
+        fence = 0;
+    };
+    for (int k = 0; k < 2; ++k)
+        if (manager->gpuFence[k] != 0 || !IsFenceDone(manager->renderFence[k]))
+        {
+            waitGpu(manager->gpuFence[k]);
+            SyncFence(manager->renderFence[k]);
+        }
+    // The list is emptied every time, done or not, so that it cannot grow frame after frame.
+    waitGpu(manager->gpuFence[2]);
+    dynamic_array<JobFence>& fences = manager->renderFences;
+    for (size_t i = fences.size(); i-- > 0;)
+        SyncFence(fences[i]);
+    fences.clear();
+}
+
+void ParticleSystem::SetRenderGpuFence(int index, uint32_t value)
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager != nullptr && index >= 0 && index < 3)
+        manager->gpuFence[index] = value;
+}
+
+void ParticleSystem::SetRenderJobFence(int index, const JobFence& fence)
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr || index < 0 || index > 1)
+        return;
+    SyncFence(manager->renderFence[index]);
+    manager->renderFence[index] = fence;
+}
+
+void ParticleSystem::AddRenderJobFence(const JobFence& fence)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->renderFences.push_back(fence);
+}
+
+// ---- Main-thread halves of one update ------------------------------------------------------------
+
+void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
+{
+    (void)context;
+    UpdateRigidbodyVelocity(*this);
+    // Then, once they exist: the sub-emitter module's entries (each child through
+    // EnsureArraysForModules, marked and with its shape prepared), the external-forces module's
+    // force fields, the collision module's planes and colliders, the shape module's source and the
+    // lights module's lights.
+}
+
+void ParticleSystem::FinishUpdate()
+{
+    {
+        const uint32_t saved = GetDisallowedOperationFlags();
+        SetDisallowedOperationFlags(saved | kDisallowImmediateDestruction);
+        // The collision module's "OnParticleCollision" and the trigger module's "OnParticleTrigger"
+        // go out here once those modules exist; then the four trigger lists are emptied.
+        for (dynamic_array<uint32_t>& list : m_Particles->triggerLists)
+            list.clear();
+        SetDisallowedOperationFlags(saved);
+    }
+    if (HasParticleRenderer(*this))
+    {
+        RefreshParticleRendererSceneNode(*this);
+        if (!m_State->culled && (!IsParticleRendererVisible(*this) || !IsParticleRendererInScene(*this)))
+            CullIfInvisible();
+        SetParticleRendererRenderingFlag(*this, true);
+    }
+    // The lights module adds its render callback to the light culling's list here once it exists.
+    if (IsStopped())
+        SetTransformInterest(false);
+    FinishEmitterVelocity(*m_State);
+}
