@@ -436,7 +436,7 @@ void TimeStepLoop(ParticleUpdateContext& context, ParticleStore& store, int opti
             AdvancePlaybackTime(state, settings, d - state.startDelayLeft);
         const float tAfter = state.playbackTime;
         if (!settings.looping && tAfter >= duration && !state.stopEmitting)
-            system.StopEmitting(true);
+            system.StopEmittingFromUpdate();
 
         if (fastForward)
             AgeRecords(state, d);
