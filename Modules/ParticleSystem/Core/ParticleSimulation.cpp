@@ -628,7 +628,8 @@ void EmitFromSubEmitterRequest(ParticleSystem& child, const ParticleSubEmitterRe
         emission.frame = frame;
         emission.emitterVelocity = velocity;
         emission.inheritVelocity = true;
-        // The rotation-axis request goes to the shape module's placement once it is built.
+        // The shape module's placement takes the request's emission random record and its
+        // rotation-axis request (a vector shorter than 0.00001 asks for the axes) once it is built.
         initial.SetInheritedValues(request.overrides);
         ParticleStore& store = child.GetStore();
         StepEmitted emitted = StepEmitUncompacted(*context, store, emission);
