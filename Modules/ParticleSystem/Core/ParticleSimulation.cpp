@@ -436,7 +436,7 @@ void TimeStepLoop(ParticleUpdateContext& context, ParticleStore& store, int opti
             AdvancePlaybackTime(state, settings, d - state.startDelayLeft);
         const float tAfter = state.playbackTime;
         if (!settings.looping && tAfter >= duration && !state.stopEmitting)
-            system.StopEmitting(true);
+            system.StopEmittingFromUpdate();
 
         if (fastForward)
             AgeRecords(state, d);
@@ -628,7 +628,8 @@ void EmitFromSubEmitterRequest(ParticleSystem& child, const ParticleSubEmitterRe
         emission.frame = frame;
         emission.emitterVelocity = velocity;
         emission.inheritVelocity = true;
-        // The rotation-axis request goes to the shape module's placement once it is built.
+        // The shape module's placement takes the request's emission random record and its
+        // rotation-axis request (a vector shorter than 0.00001 asks for the axes) once it is built.
         initial.SetInheritedValues(request.overrides);
         ParticleStore& store = child.GetStore();
         StepEmitted emitted = StepEmitUncompacted(*context, store, emission);
