@@ -9,7 +9,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
-#include "Runtime/Misc/Tests/NullPhysicsTestSupport.h"
+#include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
 
 namespace particle_bounds_tests
 {
@@ -52,18 +52,6 @@ namespace
             store.animatedVelocity[axis][i] = 0.0f;
         }
     }
-
-    // Physics that reports one gravity.
-    class BoundsGravityDouble final : public NullPhysics
-    {
-    public:
-        void GetGravity(float out[3]) override
-        {
-            out[0] = 0.0f;
-            out[1] = -10.0f;
-            out[2] = 0.0f;
-        }
-    };
 }
 
 class ParticleBoundsTest : public ParticleFixture
@@ -111,6 +99,7 @@ TEST_F(ParticleBoundsTest, MeasuredBoundsHoldEveryParticleAndItsReach)
 {
     ParticleSystem* system = NewMeasured("Measured");
     ParticleStore& store = system->GetStore();
+    store.Reserve(32);
     store.Resize(5);   // not a multiple of four
     SetParticle(store, 0, Vector3f(-1.0f, 0.0f, 0.0f), 1.0f);
     SetParticle(store, 1, Vector3f(2.0f, 3.0f, 0.0f), 1.0f);
@@ -122,6 +111,14 @@ TEST_F(ParticleBoundsTest, MeasuredBoundsHoldEveryParticleAndItsReach)
     UpdateBounds(*system);
     const float r = 0.71f;
     ExpectBox(Box{Vector3f(-1.0f - r, -4.0f - r, -2.0f - r), Vector3f(2.0f + r, 3.0f + r, 6.0f + r)}, BoundsOf(*system));
+    // The lanes up to the next multiple of four hold copies of the last particle.
+    for (size_t lane = 5; lane < 8; ++lane)
+    {
+        EXPECT_EQ(0.5f, store.position[0].data()[lane]);
+        EXPECT_EQ(-2.0f, store.position[2].data()[lane]);
+        EXPECT_EQ(1.0f, store.size[0].data()[lane]);
+    }
+    EXPECT_EQ(5u, store.GetParticleCount());
     system->GetState().maxSize = 3.0f;
     UpdateBounds(*system);
     const float seen = 3.0f * 0.71f;
@@ -161,7 +158,7 @@ TEST_F(ParticleBoundsTest, AProceduralSystemsBoundsFollowItsSettingsNotItsPartic
 
     // Gravity pulls the box down by half g times the lifetime squared times the modifier, turned
     // into the simulation space outside world space.
-    BoundsGravityDouble physics;
+    SimulationGravityPhysics physics;
     ParticlePhysicsScope scope(&physics);
     system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
     system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.5f);

@@ -1,0 +1,251 @@
+// 100 particle systems of 1,000 particles each (gravity, no other module) advanced one frame through
+// the player-loop steps BeginUpdateAll and EndUpdateAll, one update job per system on a job queue of
+// 3 workers, against one plain structure-of-arrays loop over the same 100,000 particles on the main
+// thread doing the same gravity, integration, ageing and dead test.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Benchmarks/BestRateReporter.h"
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/Core/PlaybackState.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/ParticleSystemLayer.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PhysicsModuleInterface.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/EngineStart.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+namespace
+{
+    constexpr int kSystems = 100;
+    constexpr int kParticlesPerSystem = 1000;
+    constexpr int kWorkers = 3;
+    constexpr float kGravity = -9.81f;
+    constexpr float kInvLifetime = 1.0e-6f;  // no particle dies during the run
+
+    class ParticleBenchmarkEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideParticleSystemClassImplementations();
+            ProvideTimeManagerClassImplementation();
+        }
+    };
+
+    TimeManager* g_Time = nullptr;
+    std::vector<ParticleSystem*> g_Systems;
+
+    // Every frame lasts 0.02 s.
+    void NextFrame()
+    {
+        g_Time->ResetDeltaAfterPause();
+        g_Time->Update();
+    }
+
+    void MakeSystems()
+    {
+        g_Time = CreateObjectOfType<TimeManager>();
+        g_Time->Reset();
+        g_Time->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        g_Time->ResetTime(true);
+        SetManagerInSlot(kTimeManagerSlot, g_Time);
+        NextFrame();
+        for (int s = 0; s < kSystems; ++s)
+        {
+            GameObject* go = CreateObjectOfType<GameObject>();
+            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+            transform->Reset();
+            go->AddComponentInternal(static_cast<Component*>(transform));
+            ParticleSystem* system = CreateObjectOfType<ParticleSystem>();
+            system->Reset();
+            system->ResetWithContext();
+            system->GetSettings().playOnAwake = false;
+            system->GetSettings().autoRandomSeed = false;
+            system->GetSettings().randomSeed = uint32_t(s);
+            ParticleModuleBlock& modules = system->GetModules();
+            modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+            modules.initial.maxNumParticles = kParticlesPerSystem;
+            modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+            go->AddComponentInternal(system);
+            go->SetActive(true);
+            system->Play();
+            ParticleStore& store = system->GetStore();
+            store.Reserve(kParticlesPerSystem);
+            store.Resize(kParticlesPerSystem);
+            for (int i = 0; i < kParticlesPerSystem; ++i)
+            {
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    store.position[axis][size_t(i)] = float(i % 7) * 0.1f;
+                    store.velocity[axis][size_t(i)] = float(i % 5) * 0.2f;
+                    store.animatedVelocity[axis][size_t(i)] = 0.0f;
+                }
+                store.ageFraction[size_t(i)] = 1.0f;
+                store.invStartLifetime[size_t(i)] = kInvLifetime;
+            }
+            g_Systems.push_back(system);
+        }
+    }
+
+    void EngineFrame()
+    {
+        NextFrame();
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+
+    // The same particles as plain arrays.
+    struct PlainParticles
+    {
+        std::vector<float> position[3];
+        std::vector<float> velocity[3];
+        std::vector<float> age;
+        std::vector<float> invLifetime;
+        size_t count = 0;
+    };
+
+    PlainParticles MakePlain()
+    {
+        PlainParticles p;
+        p.count = size_t(kSystems) * kParticlesPerSystem;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            p.position[axis].resize(p.count);
+            p.velocity[axis].resize(p.count);
+        }
+        p.age.assign(p.count, 1.0f);
+        p.invLifetime.assign(p.count, kInvLifetime);
+        for (size_t i = 0; i < p.count; ++i)
+        {
+            const int k = int(i % kParticlesPerSystem);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                p.position[axis][i] = float(k % 7) * 0.1f;
+                p.velocity[axis][i] = float(k % 5) * 0.2f;
+            }
+        }
+        return p;
+    }
+
+    void PlainFrame(PlainParticles& p, float dt)
+    {
+        float* px = p.position[0].data();
+        float* py = p.position[1].data();
+        float* pz = p.position[2].data();
+        float* vx = p.velocity[0].data();
+        float* vy = p.velocity[1].data();
+        float* vz = p.velocity[2].data();
+        float* age = p.age.data();
+        const float* inv = p.invLifetime.data();
+        const float gdt = kGravity * dt;
+        size_t count = p.count;
+        for (size_t i = 0; i < count; ++i)
+        {
+            vy[i] += gdt;
+            px[i] += vx[i] * dt;
+            py[i] += vy[i] * dt;
+            pz[i] += vz[i] * dt;
+            const float aged = age[i] + dt * 100.0f * inv[i];
+            age[i] = aged < 100.00001f ? aged : 100.00001f;
+        }
+        for (size_t i = 0; i < count;)
+        {
+            if (age[i] > 100.0f)
+            {
+                --count;
+                px[i] = px[count];
+                py[i] = py[count];
+                pz[i] = pz[count];
+                vx[i] = vx[count];
+                vy[i] = vy[count];
+                vz[i] = vz[count];
+                age[i] = age[count];
+                continue;
+            }
+            ++i;
+        }
+        p.count = count;
+    }
+
+    void BM_ParticleUpdateJobs(benchmark::State& state)
+    {
+        for (auto _ : state)
+            EngineFrame();
+        state.SetItemsProcessed(int64_t(state.iterations()) * kSystems * kParticlesPerSystem);
+    }
+
+    void BM_PlainParticleLoop(benchmark::State& state)
+    {
+        PlainParticles plain = MakePlain();
+        for (auto _ : state)
+        {
+            PlainFrame(plain, 0.02f);
+            benchmark::DoNotOptimize(plain.position[1].data());
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * kSystems * kParticlesPerSystem);
+    }
+
+    // One frame through the jobs moves a particle where one plain frame moves it.
+    bool SameMotion()
+    {
+        const ParticleSystem& system = *g_Systems[17];
+        const float before[2] = {system.GetStore().position[1][3], system.GetStore().velocity[1][3]};
+        EngineFrame();
+        const float dt = g_Time->GetDeltaTime();
+        const float velocity = before[1] + kGravity * dt;
+        const float position = before[0] + velocity * dt;
+        const ParticleStore& store = system.GetStore();
+        if (store.GetParticleCount() != size_t(kParticlesPerSystem) || std::fabs(store.velocity[1][3] - velocity) > 1e-4f ||
+            std::fabs(store.position[1][3] - position) > 1e-4f)
+        {
+            std::printf("the update jobs moved a particle to y %f (velocity %f), the plain loop to %f (%f)\n", store.position[1][3],
+                        store.velocity[1][3], position, velocity);
+            return false;
+        }
+        return true;
+    }
+}
+
+BENCHMARK(BM_ParticleUpdateJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_PlainParticleLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+int main(int argc, char** argv)
+{
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    ParticleBenchmarkEnvironment environment;
+    environment.SetUp();
+    MakeSystems();
+    if (!SameMotion())
+        return 1;
+
+    BestRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double engineRate = reporter.BestRate("BM_ParticleUpdateJobs"), plainRate = reporter.BestRate("BM_PlainParticleLoop");
+    if (engineRate > 0 && plainRate > 0)
+    {
+        const double ratio = plainRate / engineRate;
+        std::printf("particle update jobs on %d workers / plain loop, time for 100 systems of 1,000 particles: %.2fx (%s the 1.0x goal)\n",
+                    kWorkers, ratio, ratio <= 1.0 ? "within" : "ABOVE");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
