@@ -126,7 +126,7 @@ namespace
 
     // Visits the system on the transform and, with children, every system below it, depth first.
     template<class Visit>
-    void PlaybackWalk(Transform& transform, bool withChildren, Visit& visit)
+    void PlaybackWalkFrom(Transform& transform, bool withChildren, Visit& visit)
     {
         if (GameObject* go = transform.GetGameObjectPtr())
             if (ParticleSystem* system = go->QueryComponent<ParticleSystem>())
@@ -134,13 +134,16 @@ namespace
         if (!withChildren)
             return;
         for (size_t i = 0; i < transform.GetChildCount(); ++i)
-            PlaybackWalk(transform.GetChild(i), true, visit);
+            PlaybackWalkFrom(transform.GetChild(i), true, visit);
     }
 
-    Transform* PlaybackTransformOf(const ParticleSystem& system)
+    // The walk from the system's own transform; nothing without one.
+    template<class Visit>
+    void PlaybackWalk(const ParticleSystem& root, bool withChildren, Visit& visit)
     {
-        GameObject* go = system.GetGameObjectPtr();
-        return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
+        GameObject* go = root.GetGameObjectPtr();
+        if (Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr)
+            PlaybackWalkFrom(*transform, withChildren, visit);
     }
 
     // The prewarm parameters of a span t: the playback time the prewarm starts at, the emission
@@ -297,9 +300,6 @@ void ParticleSystem::Play(bool allowPrewarm)
 
 void ParticleSystem::PlayHierarchy(bool withChildren)
 {
-    Transform* root = PlaybackTransformOf(*this);
-    if (root == nullptr)
-        return;
     dynamic_array<ParticleSystem*> subEmitters(kMemTempAlloc);
     auto visit = [&subEmitters](ParticleSystem& system)
     {
@@ -313,14 +313,11 @@ void ParticleSystem::PlayHierarchy(bool withChildren)
         else
             system.Play(true);
     };
-    PlaybackWalk(*root, withChildren, visit);
+    PlaybackWalk(*this, withChildren, visit);
 }
 
 void ParticleSystem::PauseHierarchy(bool withChildren)
 {
-    Transform* root = PlaybackTransformOf(*this);
-    if (root == nullptr)
-        return;
     dynamic_array<ParticleSystem*> subEmitters(kMemTempAlloc);
     auto visit = [&subEmitters](ParticleSystem& system)
     {
@@ -331,7 +328,7 @@ void ParticleSystem::PauseHierarchy(bool withChildren)
         if (!PlaybackContains(subEmitters, &system))
             PlaybackPause(system);
     };
-    PlaybackWalk(*root, withChildren, visit);
+    PlaybackWalk(*this, withChildren, visit);
 }
 
 void ParticleSystem::StopEmitting(bool keepParticles)
@@ -389,6 +386,14 @@ void ParticleSystem::Simulate(int options, float t)
                 // The start delay is used up first.
                 const float delay = state.startDelayLeft;
                 state.startDelayLeft = std::max(delay - first, 0.0f);
+                if (delay > 0.0f && first > 0.0f)
+                {
+                    // The first update would take the whole delay again: what it does on its
+                    // first run happens here instead, so that the delay counts once.
+                    FinishEmitterVelocity(state);
+                    state.rigidbody.valid = false;
+                    state.firstUpdate = false;
+                }
                 first = std::max(first - delay, 0.0f);
             }
         }

@@ -436,7 +436,7 @@ void TimeStepLoop(ParticleUpdateContext& context, ParticleStore& store, int opti
             AdvancePlaybackTime(state, settings, d - state.startDelayLeft);
         const float tAfter = state.playbackTime;
         if (!settings.looping && tAfter >= duration && !state.stopEmitting)
-            system.StopEmitting(true);
+            system.StopEmittingFromUpdate();
 
         if (fastForward)
             AgeRecords(state, d);
@@ -509,8 +509,14 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         const float ageStep = dt * 100.0f;
         float* age = store.ageFraction.data();
         const float* inverseLifetime = store.invStartLifetime.data();
+        // Whether any particle died, found as a reduction so that the loop stays a vector loop.
+        bool anyDead = false;
         for (size_t i = first; i < count; ++i)
-            age[i] = std::min(age[i] + ageStep * inverseLifetime[i], kStepAgeLimit);
+        {
+            const float aged = std::min(age[i] + ageStep * inverseLifetime[i], kStepAgeLimit);
+            age[i] = aged;
+            anyDead |= aged > kStepDeadAge;
+        }
         for (int c = 0; c < 3; ++c)
         {
             float* position = store.position[c].data();
@@ -535,14 +541,17 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
                     rotation[i] += angular[i] * dt;
             }
 
-        for (size_t i = first; i < count;)
+        if (anyDead)
         {
-            if (store.ageFraction[i] > kStepDeadAge)
-                store.KillParticle(context, i, count);
-            else
-                ++i;
+            for (size_t i = first; i < count;)
+            {
+                if (store.ageFraction[i] > kStepDeadAge)
+                    store.KillParticle(context, i, count);
+                else
+                    ++i;
+            }
+            store.Resize(count);
         }
-        store.Resize(count);
     }
 
     // Post stages, in this order, once their modules are built: collision, trigger, lights, trails
@@ -628,7 +637,8 @@ void EmitFromSubEmitterRequest(ParticleSystem& child, const ParticleSubEmitterRe
         emission.frame = frame;
         emission.emitterVelocity = velocity;
         emission.inheritVelocity = true;
-        // The rotation-axis request goes to the shape module's placement once it is built.
+        // The shape module's placement takes the request's emission random record and its
+        // rotation-axis request (a vector shorter than 0.00001 asks for the axes) once it is built.
         initial.SetInheritedValues(request.overrides);
         ParticleStore& store = child.GetStore();
         StepEmitted emitted = StepEmitUncompacted(*context, store, emission);

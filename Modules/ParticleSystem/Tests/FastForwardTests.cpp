@@ -35,20 +35,9 @@ namespace
     }
 }
 
-class FastForwardTest : public ParticleFixture
+class FastForwardTest : public SimulationFixture
 {
 protected:
-    // Gravity (0, -10, 0) until the fixture's game objects are gone.
-    SimulationGravityPhysics m_Physics;
-    ParticlePhysicsScope m_PhysicsScope{&m_Physics};
-
-    ParticleSystem& StartedSystem(uint32_t seed = 7)
-    {
-        ParticleSystem& system = *NewParticleSystem("Emitter", nullptr, false);
-        StartSimulation(system, seed);
-        return system;
-    }
-
     void Rebuild(ParticleSystem& system)
     {
         ParticleUpdateContext context;

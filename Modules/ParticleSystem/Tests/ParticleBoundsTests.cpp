@@ -9,7 +9,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
-#include "Runtime/Misc/Tests/NullPhysicsTestSupport.h"
+#include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
 
 namespace particle_bounds_tests
 {
@@ -52,18 +52,6 @@ namespace
             store.animatedVelocity[axis][i] = 0.0f;
         }
     }
-
-    // Physics that reports one gravity.
-    class BoundsGravityDouble final : public NullPhysics
-    {
-    public:
-        void GetGravity(float out[3]) override
-        {
-            out[0] = 0.0f;
-            out[1] = -10.0f;
-            out[2] = 0.0f;
-        }
-    };
 }
 
 class ParticleBoundsTest : public ParticleFixture
@@ -161,7 +149,7 @@ TEST_F(ParticleBoundsTest, AProceduralSystemsBoundsFollowItsSettingsNotItsPartic
 
     // Gravity pulls the box down by half g times the lifetime squared times the modifier, turned
     // into the simulation space outside world space.
-    BoundsGravityDouble physics;
+    SimulationGravityPhysics physics;
     ParticlePhysicsScope scope(&physics);
     system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
     system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.5f);

@@ -1,6 +1,7 @@
 // Playing, pausing, stopping, clearing and restarting particle systems, alone and through their
 // hierarchy; prewarm and its precision failure; culling and coming back; the stop action of a system
 // that died; and playing on awake.
+#include <algorithm>
 #include <string>
 
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
@@ -324,6 +325,103 @@ TEST_F(PlaybackTest, SimulateWithoutRestartLeavesTheSystemPaused)
     EXPECT_EQ(-1, system->GetLiveIndex());
 }
 
+TEST_F(PlaybackTest, APrewarmedLoopingSystemStartsItsCycleHoldingALifetimesWorthOfParticles)
+{
+    // Duration 5, lifetime 5, 10 particles a second.
+    ParticleSystem* system = NewStopped("Prewarmed");
+    system->GetSettings().prewarm = true;
+    const PlaybackState& state = system->GetState();
+    system->Play();
+    EXPECT_TRUE(system->IsPlaying() && system->IsEmitting());
+    EXPECT_EQ(0.0f, state.playbackTime);
+    const size_t count = system->GetStore().GetParticleCount();
+    EXPECT_GE(count, 48u);
+    EXPECT_LE(count, 50u);
+    const ParticleStore& store = system->GetStore();
+    float oldest = 0.0f;
+    for (size_t i = 0; i < count; ++i)
+        oldest = std::max(oldest, store.ageFraction[i]);
+    EXPECT_GT(oldest, 90.0f) << "the oldest particles are near the end of their life";
+    EXPECT_LE(oldest, 100.0f);
+
+    // The prewarm's Simulate cleared needRestart: a second Play only resumes.
+    EXPECT_FALSE(state.needRestart);
+    system->UpdateNow(0.5f, kParticleUpdateFixedSteps);
+    const float playbackTime = state.playbackTime;
+    EXPECT_NEAR(0.5f, playbackTime + state.accumulatedTime, 1e-4f);
+    system->Play();
+    EXPECT_EQ(playbackTime, state.playbackTime);
+}
+
+TEST_F(PlaybackTest, SimulateWithRestartRunsTheSpanFromTheStartAndPauses)
+{
+    ParticleSystem* system = NewStopped("Restarted");
+    const PlaybackState& state = system->GetState();
+    system->Play();
+    system->UpdateNow(1.0f, kParticleUpdateFixedSteps);
+    ASSERT_GT(system->GetStore().GetParticleCount(), 0u);
+
+    // Looping: the span is simulated after an empty prewarm, from time 0.
+    system->Simulate(kParticleSimulateFixedSteps | kParticleSimulateRestart, 2.5f);
+    EXPECT_TRUE(system->IsPaused());
+    EXPECT_FALSE(state.needRestart);
+    EXPECT_EQ(-1, system->GetLiveIndex());
+    EXPECT_NEAR(2.5f, state.playbackTime, 1e-4f);
+    EXPECT_NEAR(25.0, double(system->GetStore().GetParticleCount()), 1.0);
+
+    // Non-looping: the span is the prewarm.
+    system->GetSettings().looping = false;
+    system->Simulate(kParticleSimulateFixedSteps | kParticleSimulateRestart, 2.5f);
+    EXPECT_TRUE(system->IsPaused());
+    EXPECT_NEAR(2.5f, state.playbackTime, 1e-4f);
+    EXPECT_NEAR(25.0, double(system->GetStore().GetParticleCount()), 1.0);
+}
+
+TEST_F(PlaybackTest, SimulateWithRestartCountsTheStartDelayOnce)
+{
+    // 3 s with a delay of 1 s: 2 s of emission at 10 a second, looping or not.
+    for (bool looping : {false, true})
+    {
+        SCOPED_TRACE(looping);
+        ParticleSystem* system = NewStopped("Delayed");
+        system->GetSettings().looping = looping;
+        system->GetSettings().startDelay.Reset(kMinMaxCurveScalar, 1.0f);
+        system->Simulate(kParticleSimulateFixedSteps | kParticleSimulateRestart, 3.0f);
+        const PlaybackState& state = system->GetState();
+        EXPECT_NEAR(2.0f, state.playbackTime + state.accumulatedTime, 1e-3f);
+        EXPECT_EQ(0.0f, state.startDelayLeft);
+        EXPECT_NEAR(20.0, double(system->GetStore().GetParticleCount()), 1.0);
+    }
+}
+
+TEST_F(PlaybackTest, TheFirstUpdateAfterPlayHasNoEmitterVelocity)
+{
+    ParticleSystem* system = NewStopped("Moving");
+    system->GetSettings().moveWithTransform = kParticleSimulationWorld;
+    const PlaybackState& state = system->GetState();
+    Transform& transform = TransformOf(*system);
+    system->Play();
+    system->UpdateNow(0.1f, kParticleUpdateFixedSteps);
+    EXPECT_EQ(0.0f, state.emitterVelocity.x);
+
+    // Moved between two updates: the velocity follows the motion.
+    transform.SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    system->UpdateNow(0.1f, kParticleUpdateFixedSteps);
+    EXPECT_NEAR(100.0f, state.emitterVelocity.x, 1e-2f);
+
+    // Moved, then played: the first update measures from where the emitter stands.
+    for (bool restart : {false, true})
+    {
+        SCOPED_TRACE(restart);
+        transform.SetPosition(Vector3f(restart ? 40.0f : 20.0f, 0.0f, 0.0f));
+        if (restart)
+            system->StopEmitting(false);
+        system->Play();
+        system->UpdateNow(0.1f, kParticleUpdateFixedSteps);
+        EXPECT_EQ(0.0f, state.emitterVelocity.x);
+    }
+}
+
 // ---- Culling -------------------------------------------------------------------------------------
 
 TEST_F(PlaybackTest, ACulledSystemAnswersByWhetherItWouldStillBeAlive)
@@ -375,6 +473,48 @@ TEST_F(PlaybackTest, ANonLoopingSystemThatWouldHaveFinishedWhileCulledComesBackE
     GiveParticles(*system, 2);
     system->Uncull();
     EXPECT_EQ(2u, system->GetStore().GetParticleCount());
+}
+
+TEST_F(PlaybackTest, ALoopingSystemCulledForSeveralDurationsSimulatesOnlyTheLastPartOfOne)
+{
+    // Duration 1, lifetime 5, 10 particles a second; culled for 2.5 durations.
+    ParticleSystem* system = NewStopped("Looping");
+    system->GetSettings().lengthInSec = 1.0f;
+    const PlaybackState& state = system->GetState();
+    system->Play();
+    system->Cull();
+    time.Advance(2.5);
+    system->Uncull();
+    EXPECT_FALSE(state.culled);
+    EXPECT_TRUE(system->IsPlaying() && system->IsEmitting());
+    EXPECT_NE(-1, system->GetLiveIndex());
+    // What the fixed steps left over waits for the next update.
+    EXPECT_NEAR(0.5f, state.playbackTime + state.accumulatedTime, 1e-3f);
+    EXPECT_NEAR(5.0, double(system->GetStore().GetParticleCount()), 1.0);
+    const ParticleStore& store = system->GetStore();
+    for (size_t i = 0; i < store.GetParticleCount(); ++i)
+        EXPECT_LE(store.ageFraction[i], 100.0f * 0.5f / 5.0f + 1e-3f);
+}
+
+TEST_F(PlaybackTest, EmissionStoppedWhileCulledEmitsUpToTheStopOnlyWhenTheSystemComesBack)
+{
+    ParticleSystem* system = NewStopped("Stopped while culled");
+    const PlaybackState& state = system->GetState();
+    system->Play();
+    system->UpdateNow(0.15f, kParticleUpdateFixedSteps);   // one particle
+    ASSERT_EQ(1u, system->GetStore().GetParticleCount());
+    system->Cull();
+    time.Advance(0.3);
+    system->StopEmitting(true);
+    const double stopTime = state.stopTime;
+    time.Advance(0.4);
+    system->Uncull();
+    EXPECT_NEAR(4.0, double(system->GetStore().GetParticleCount()), 1.0) << "three more up to the stop, none after";
+    EXPECT_NEAR(0.85f, state.playbackTime + state.accumulatedTime, 1e-3f);
+    EXPECT_TRUE(state.stopEmitting);
+    EXPECT_EQ(stopTime, state.stopTime);
+    EXPECT_FALSE(system->IsEmitting());
+    EXPECT_TRUE(system->IsPlaying());
 }
 
 TEST_F(PlaybackTest, WithoutARendererNoSystemCullsItself)
@@ -452,6 +592,28 @@ TEST_F(PlaybackTest, TheStopActionDisablesDestroysOrTellsTheGameObject)
     SetManagerInSlot(kDelayedCallManagerSlot, nullptr);
     DeleteEngineObject(calls);
     InstallObjectServices(previous);
+}
+
+TEST_F(PlaybackTest, ASystemThatDiesInTheFrameUpdateRunsItsStopAction)
+{
+    ParticleSystem* system = NewStopped("Dies");
+    PlaybackSettings& settings = system->GetSettings();
+    settings.looping = false;
+    settings.lengthInSec = 0.2f;
+    settings.stopAction = kParticleStopActionDisable;
+    system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 0.2f);
+    system->Play();
+    GameObject& go = system->GetGameObject();
+    int frames = 0;
+    for (; frames < 100 && go.IsActive(); ++frames)
+    {
+        time.Advance(0.05);
+        ParticleSystem::UpdateAllNow();
+    }
+    EXPECT_FALSE(go.IsActive());
+    EXPECT_GT(frames, 5) << "not before its duration is over and its last particle died";
+    EXPECT_TRUE(system->IsStopped());
+    EXPECT_EQ(-1, system->GetLiveIndex());
 }
 
 // ---- Play on awake -------------------------------------------------------------------------------

@@ -74,19 +74,8 @@ namespace
     }
 }
 
-class SimulationStepTest : public ParticleFixture
+class SimulationStepTest : public SimulationFixture
 {
-protected:
-    // Gravity (0, -10, 0) until the fixture's game objects are gone.
-    SimulationGravityPhysics m_Physics;
-    ParticlePhysicsScope m_PhysicsScope{&m_Physics};
-
-    ParticleSystem& StartedSystem(uint32_t seed = 7)
-    {
-        ParticleSystem& system = *NewParticleSystem("Emitter", nullptr, false);
-        StartSimulation(system, seed);
-        return system;
-    }
 };
 
 TEST(PlaybackClockTest, AdvancingCapsOrWrapsAtTheDuration)
@@ -414,6 +403,57 @@ TEST_F(SimulationStepTest, APendingTimeBeyondTheStepsPrecisionEndsTheLoop)
     MakeStill(system);
     RunLoop(system, 1e9f, 0.02f, kParticleUpdateFixedSteps);
     EXPECT_FLOAT_EQ(0.0f, system.GetState().accumulatedTime);
+}
+
+} // namespace simulation_step_tests
+
+namespace simulation_step_tests
+{
+
+TEST_F(SimulationStepTest, RateOverDistanceEmitsForTheDistanceTheEmitterMoved)
+{
+    ParticleSystem& system = StartedSystem();
+    MakeStill(system);
+    system.GetSettings().moveWithTransform = kParticleSimulationWorld;
+    system.GetModules().emission.rateOverDistance.Reset(kMinMaxCurveScalar, 4.0f);
+    Transform& transform = TransformOf(system);
+    // The first update measures no motion; then 0.5 per update at 4 per unit: 2 each.
+    const size_t expected[] = {0, 2, 4, 6};
+    for (size_t frame = 0; frame < 4; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        transform.SetLocalPosition(Vector3f(0.5f * float(frame), 0.0f, 0.0f));
+        UpdateEmitterTransform(system);
+        RunSimulationUpdate(system, 0.1f, kParticleUpdateFixedSteps);
+        FinishEmitterVelocity(system.GetState());
+        EXPECT_EQ(expected[frame], system.GetStore().GetParticleCount());
+    }
+}
+
+TEST_F(SimulationStepTest, ThreeDimensionalArraysFollowTheModulesOrTheScript)
+{
+    struct Case
+    {
+        bool moduleWants;
+        bool scriptWants;
+        bool expected;
+    };
+    const Case cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.moduleWants << c.scriptWants);
+        ParticleSystem& system = StartedSystem();
+        ParticleStore& store = system.GetStore();
+        store.Ensure3DSize();
+        store.Ensure3DRotation();
+        system.GetModules().initial.size3D = c.moduleWants;
+        system.GetModules().initial.rotation3D = c.moduleWants;
+        system.GetState().script3DSize = c.scriptWants;
+        system.GetState().script3DRotation = c.scriptWants;
+        EnsureArraysForModules(system);
+        EXPECT_EQ(c.expected, store.has3DSize);
+        EXPECT_EQ(c.expected, store.has3DRotation);
+    }
 }
 
 } // namespace simulation_step_tests

@@ -1,6 +1,6 @@
 #pragma once
 // What the simulation-step and fast-forward tests share: a system started with a fixed seed as a
-// restart leaves it, one update of it, and a physics module with the usual gravity.
+// restart leaves it, one update of it, and a physics module with gravity.
 #include <cstdint>
 
 #include "Modules/ParticleSystem/Core/EmitterTransform.h"
@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Misc/Tests/NullPhysicsTestSupport.h"
 
 // Gravity (0, -10, 0).
@@ -56,3 +57,19 @@ inline void RunSimulationUpdate(ParticleSystem& system, float dt, int options)
     UpdateParticleSystem(context, options);
     DestroyUpdateContext(context);
 }
+
+// Particle systems built stopped and started with a fixed seed, under gravity (0, -10, 0) until the
+// fixture's game objects are gone.
+class SimulationFixture : public ParticleFixture
+{
+protected:
+    SimulationGravityPhysics m_Physics;
+    ParticlePhysicsScope m_PhysicsScope{&m_Physics};
+
+    ParticleSystem& StartedSystem(uint32_t seed = 7)
+    {
+        ParticleSystem& system = *NewParticleSystem("Emitter", nullptr, false);
+        StartSimulation(system, seed);
+        return system;
+    }
+};
