@@ -53,6 +53,38 @@ namespace
         }
     };
 
+    // Fills the lanes from the count up to the next multiple of 4 with copies of the last particle,
+    // for the readers that walk the arrays four at a time; within the array's capacity only.
+    void BoundsPadLanes(dynamic_array<float>& values, size_t count)
+    {
+        const size_t padded = (count + 3) & ~size_t(3);
+        if (count == 0 || values.size() != count || values.capacity() < padded)
+            return;
+        float* data = values.data();
+        for (size_t i = count; i < padded; ++i)
+            data[i] = data[count - 1];
+    }
+
+    void BoundsPadStore(ParticleStore& store)
+    {
+        const size_t count = store.GetParticleCount();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            BoundsPadLanes(store.position[axis], count);
+            BoundsPadLanes(store.velocity[axis], count);
+            BoundsPadLanes(store.animatedVelocity[axis], count);
+            if (axis == 0 || store.has3DSize)
+            {
+                BoundsPadLanes(store.size[axis], count);
+                if (store.hasSizeMultiplier)
+                    BoundsPadLanes(store.sizeMultiplier[axis], count);
+            }
+            if (axis == 2 || store.has3DRotation)
+                BoundsPadLanes(store.rotation[axis], count);
+        }
+        BoundsPadLanes(store.ageFraction, count);
+    }
+
     float BoundsMaxOf(const MinMaxCurve& curve) { return curve.GetValueRange().second; }
 
     Vector3f BoundsParticleAt(const dynamic_array<float> (&arrays)[3], size_t i)
@@ -142,6 +174,7 @@ void UpdateBounds(ParticleSystem& system)
     const PlaybackSettings& settings = system.GetSettings();
     ParticleRendererValues renderer;
     (void)GetParticleRendererValues(system, renderer);
+    BoundsPadStore(system.GetStore());
     BoundsBox box;
     if (!state.supportsProcedural || state.proceduralBroken)
     {

@@ -99,6 +99,7 @@ TEST_F(ParticleBoundsTest, MeasuredBoundsHoldEveryParticleAndItsReach)
 {
     ParticleSystem* system = NewMeasured("Measured");
     ParticleStore& store = system->GetStore();
+    store.Reserve(32);
     store.Resize(5);   // not a multiple of four
     SetParticle(store, 0, Vector3f(-1.0f, 0.0f, 0.0f), 1.0f);
     SetParticle(store, 1, Vector3f(2.0f, 3.0f, 0.0f), 1.0f);
@@ -110,6 +111,14 @@ TEST_F(ParticleBoundsTest, MeasuredBoundsHoldEveryParticleAndItsReach)
     UpdateBounds(*system);
     const float r = 0.71f;
     ExpectBox(Box{Vector3f(-1.0f - r, -4.0f - r, -2.0f - r), Vector3f(2.0f + r, 3.0f + r, 6.0f + r)}, BoundsOf(*system));
+    // The lanes up to the next multiple of four hold copies of the last particle.
+    for (size_t lane = 5; lane < 8; ++lane)
+    {
+        EXPECT_EQ(0.5f, store.position[0].data()[lane]);
+        EXPECT_EQ(-2.0f, store.position[2].data()[lane]);
+        EXPECT_EQ(1.0f, store.size[0].data()[lane]);
+    }
+    EXPECT_EQ(5u, store.GetParticleCount());
     system->GetState().maxSize = 3.0f;
     UpdateBounds(*system);
     const float seen = 3.0f * 0.71f;
