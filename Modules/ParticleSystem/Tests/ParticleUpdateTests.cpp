@@ -108,6 +108,26 @@ TEST(ParticleUpdate, TheTwoStepsAndTheSceneCleanupUpdateAreInstalledByTheClass)
     EXPECT_TRUE(GetGlobalCallbacks().onBeforeSceneUnload.IsRegistered(&ParticleSystem::UpdateAllNow));
 }
 
+TEST(ParticleUpdate, TheManagerKeepsTheRenderersBatchCallbackAndTakesItAndTheLightsHookAlongWhenDestroyed)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    const auto& batch = callbacks.rendererWillRender[kParticleSystemRendererType];
+    const uint32_t withManager = batch.GetCount();
+    ASSERT_GE(withManager, 1u);
+    ASSERT_FALSE(IsParticleLightsHookRegistered());
+    const uint32_t lights = callbacks.cullLights.GetCount();
+    RegisterParticleLightsHook();
+    RegisterParticleLightsHook();
+    EXPECT_TRUE(IsParticleLightsHookRegistered());
+    EXPECT_EQ(callbacks.cullLights.GetCount(), lights + 1);
+
+    DestroyParticleSystemManager();
+    EXPECT_EQ(batch.GetCount(), withManager - 1);
+    EXPECT_FALSE(IsParticleLightsHookRegistered());
+    CreateParticleSystemManager();
+    EXPECT_EQ(batch.GetCount(), withManager);
+}
+
 TEST_F(UpdateFixture, ALiveSystemThatIsNotPlayingRunsWithDeltaZeroAndKeepsItsParticles)
 {
     ParticleSystem* system = NewSystemWithParticles("Loaded", 3);
