@@ -14,6 +14,7 @@
 #include "ManagedApi/CoreModule/PlayableApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GfxDevice/AsyncReadbackManager.h"
 #include "Runtime/GfxDevice/DynamicScaleManager.h"
@@ -21,6 +22,7 @@
 #include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
@@ -181,6 +183,9 @@ TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsFor
 {
     WiredPlayer player(VELTO_SAMPLE_BUNDLE);
     ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    // The particle module is published, and the per-frame renderer update reaches it.
+    EXPECT_NE(GetIParticleSystem(), nullptr);
+    EXPECT_NE(GetCameraServices().synchronizeParticleSystems, nullptr);
 
     const std::vector<PlayerLoopNode>& nodes = GetDefaultPlayerLoop();
     ASSERT_EQ(nodes.size(), size_t(kDefaultPlayerLoopNodeCount));

@@ -3,10 +3,19 @@
 #include <ctime>
 
 #include "Runtime/Math/Random.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
 {
     ParticleSystemManager* s_ParticleSystemManager = nullptr;
+
+    // The cameras' batch callback of the visible particle renderers: the renderer's geometry-job
+    // set-up runs from here once the particle renderer exists.
+    void ManagerPrepareParticleRenderers(BaseRenderer* const*, int, const CameraRenderInfo&) {}
+
+    // Light culling's list of additional lights: each visible renderer of a particle system whose
+    // lights module is on adds that module's lights here once the module exists.
+    void ManagerCullParticleLights(LightCullingJobData&, CullingOutput&, CallbackLights&, int&, int) {}
 }
 
 void SeedParticleXorshift(uint32_t state[4], uint32_t s)
@@ -50,12 +59,28 @@ ParticleSystemManager* GetParticleSystemManagerPtr() { return s_ParticleSystemMa
 
 void CreateParticleSystemManager()
 {
-    if (s_ParticleSystemManager == nullptr)
-        s_ParticleSystemManager = VELTO_NEW(ParticleSystemManager, kMemManager, kMemManager);
+    if (s_ParticleSystemManager != nullptr)
+        return;
+    s_ParticleSystemManager = VELTO_NEW(ParticleSystemManager, kMemManager, kMemManager);
+    auto& batch = GetGlobalCallbacks().rendererWillRender[kParticleSystemRendererType];
+    if (!batch.IsRegistered(&ManagerPrepareParticleRenderers))
+        (void)batch.Register(&ManagerPrepareParticleRenderers);
 }
 
 void DestroyParticleSystemManager()
 {
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.rendererWillRender[kParticleSystemRendererType].Unregister(&ManagerPrepareParticleRenderers);
+    callbacks.cullLights.Unregister(&ManagerCullParticleLights);
     VELTO_DELETE(s_ParticleSystemManager, kMemManager);
     s_ParticleSystemManager = nullptr;
 }
+
+void RegisterParticleLightsHook()
+{
+    auto& lights = GetGlobalCallbacks().cullLights;
+    if (!lights.IsRegistered(&ManagerCullParticleLights))
+        (void)lights.Register(&ManagerCullParticleLights);
+}
+
+bool IsParticleLightsHookRegistered() { return GetGlobalCallbacks().cullLights.IsRegistered(&ManagerCullParticleLights); }

@@ -28,11 +28,20 @@ public:
 };
 
 // The manager made at class initialisation; only valid between the class's initialisation and
-// cleanup.
+// cleanup. Creating it registers the particle renderers' batch callback with the cameras (renderer
+// type 8); destroying it removes that callback and the lights hook.
 ParticleSystemManager& GetParticleSystemManager();
 ParticleSystemManager* GetParticleSystemManagerPtr();
 void CreateParticleSystemManager();
 void DestroyParticleSystemManager();
+
+// The renderer type of particle system renderers.
+enum { kParticleSystemRendererType = 8 };
+
+// The lights hook that light culling runs for additional lights; added once, when a system with the
+// lights module on finishes an update.
+void RegisterParticleLightsHook();
+bool IsParticleLightsHookRegistered();
 
 // Seeds a 128-bit xorshift state from s: x = s, then each next word is the previous · 1812433253 + 1.
 void SeedParticleXorshift(uint32_t state[4], uint32_t s);

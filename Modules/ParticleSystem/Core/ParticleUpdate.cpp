@@ -435,7 +435,7 @@ void ParticleSystem::FinishUpdate()
             CullIfInvisible();
         SetParticleRendererRenderingFlag(*this, true);
     }
-    // The lights module adds its render callback to the light culling's list here once it exists.
+    // With the lights module on, RegisterParticleLightsHook() here once that module exists.
     if (IsStopped())
         SetTransformInterest(false);
     FinishEmitterVelocity(*m_State);

@@ -108,6 +108,26 @@ TEST(ParticleUpdate, TheTwoStepsAndTheSceneCleanupUpdateAreInstalledByTheClass)
     EXPECT_TRUE(GetGlobalCallbacks().onBeforeSceneUnload.IsRegistered(&ParticleSystem::UpdateAllNow));
 }
 
+TEST(ParticleUpdate, TheManagerKeepsTheRenderersBatchCallbackAndTakesItAndTheLightsHookAlongWhenDestroyed)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    const auto& batch = callbacks.rendererWillRender[kParticleSystemRendererType];
+    const uint32_t withManager = batch.GetCount();
+    ASSERT_GE(withManager, 1u);
+    ASSERT_FALSE(IsParticleLightsHookRegistered());
+    const uint32_t lights = callbacks.cullLights.GetCount();
+    RegisterParticleLightsHook();
+    RegisterParticleLightsHook();
+    EXPECT_TRUE(IsParticleLightsHookRegistered());
+    EXPECT_EQ(callbacks.cullLights.GetCount(), lights + 1);
+
+    DestroyParticleSystemManager();
+    EXPECT_EQ(batch.GetCount(), withManager - 1);
+    EXPECT_FALSE(IsParticleLightsHookRegistered());
+    CreateParticleSystemManager();
+    EXPECT_EQ(batch.GetCount(), withManager);
+}
+
 TEST_F(UpdateFixture, ALiveSystemThatIsNotPlayingRunsWithDeltaZeroAndKeepsItsParticles)
 {
     ParticleSystem* system = NewSystemWithParticles("Loaded", 3);
@@ -185,6 +205,7 @@ TEST_F(UpdateFixture, SixtyFourSystemsOnTheWorkersEqualTheSameSystemsUpdatedOneB
             system->GetSettings().autoRandomSeed = false;
             system->GetSettings().randomSeed = uint32_t(1000 + i);
             system->GetSettings().lengthInSec = 0.3f + 0.01f * float(i);
+            system->GetSettings().useUnscaledTime = i % 2 == 1;
             system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
             system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 0.2f + 0.005f * float(i));
             system->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 40.0f + float(i));
@@ -196,11 +217,15 @@ TEST_F(UpdateFixture, SixtyFourSystemsOnTheWorkersEqualTheSameSystemsUpdatedOneB
 
     for (int frame = 0; frame < 40; ++frame)
     {
-        NextFrame(1.0f, 0.02 + 0.005 * (frame % 3));
-        const float delta = m_Time->Time().GetDeltaTime();
+        // Every fourth frame runs at half speed; the systems on unscaled time do not see it.
+        NextFrame(frame % 4 == 3 ? 0.5f : 1.0f, 0.02 + 0.005 * (frame % 3));
+        const float scaled = m_Time->Time().GetDeltaTime();
+        const float unscaled = m_Time->Time().GetUnscaledDeltaTime();
+        if (frame % 4 == 3)
+            ASSERT_LT(scaled, unscaled);
         ParticleSystem::BeginUpdateAll();
         for (ParticleSystem* system : onMainThread)
-            system->UpdateNow(delta, 0);
+            system->UpdateNow(system->GetSettings().useUnscaledTime ? unscaled : scaled, 0);
         ParticleSystem::EndUpdateAll();
     }
 
@@ -368,9 +393,12 @@ TEST_F(UpdateFixture, TheRendererUpdateCompletesParticleJobsOnlyWhileTheModuleIs
     EXPECT_FALSE(updateWithPendingJob()) << "initialised";
     ParticleSystem::EndUpdateAll();
 
-    // With no live system the operation has nothing to do.
+    // With no live system the operation has nothing to do: a system outside the list keeps its job.
+    ParticleSystem::BeginUpdateAll();
     system->RemoveFromLiveList();
     GetIParticleSystem()->SyncAllJobs();
+    EXPECT_TRUE(system->IsJobPending());
+    system->SyncJobs(false);
     system->AddToLiveList();
 
     CleanupParticlesModule();
