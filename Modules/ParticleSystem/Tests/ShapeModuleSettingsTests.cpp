@@ -15,6 +15,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ShapeMultiModeParameter.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 
@@ -696,8 +697,27 @@ TEST_F(ShapeSettingsSystemTest, TheSystemReseedsTheGeneratorAndClearsThePhases)
     EXPECT_TRUE(ShapeSettingsSameGenerator(expected, module.shapeRandom));
     EXPECT_EQ(0.0f, module.arcPhase);
 
-    // Without a source mesh the consistency check leaves the material index alone.
-    module.m_MeshMaterialIndex = 7;
-    module.CheckConsistency();
-    EXPECT_EQ(7, module.m_MeshMaterialIndex);
+    // The consistency check keeps the material index within the source mesh's sub-meshes; without
+    // a source mesh it leaves the index alone.
+    Mesh* mesh = CreateObjectOfType<Mesh>();
+    const struct
+    {
+        size_t subMeshes;
+        int32_t index;
+        int32_t checked;
+    } cases[] = {{3, 7, 2}, {3, 1, 1}, {3, -4, 0}, {0, 5, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.index << " of " << c.subMeshes);
+        mesh->SetSubMeshCount(c.subMeshes, false);
+        module.sourceMesh = mesh;
+        module.m_MeshMaterialIndex = c.index;
+        module.CheckConsistency();
+        EXPECT_EQ(c.checked, module.m_MeshMaterialIndex);
+        module.sourceMesh = nullptr;
+        module.m_MeshMaterialIndex = c.index;
+        module.CheckConsistency();
+        EXPECT_EQ(c.index, module.m_MeshMaterialIndex);
+    }
+    DeleteEngineObject(mesh);
 }
