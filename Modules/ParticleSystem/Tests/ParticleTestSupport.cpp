@@ -3,6 +3,7 @@
 
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -31,6 +32,7 @@ namespace
             ProvideTransformClassImplementations();
             ProvideTimeManagerClassImplementation();
             ProvideParticleSystemClassImplementations();
+            ProvideMeshClassImplementation();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
     };
