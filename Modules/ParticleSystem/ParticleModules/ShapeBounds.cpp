@@ -40,8 +40,9 @@ namespace ShapeBounds
             case kShapeConeVolume:
             {
                 const float alpha = m.angle / 360.0f * 2.0f * 3.14159265358979f;
+                // Points near the axis travel straight up, so the volume reaches its full length.
                 const float wide = r + m.length * std::sin(alpha);
-                return Box(-wide, -wide, 0.0f, wide, wide, m.length * std::cos(alpha));
+                return Box(-wide, -wide, 0.0f, wide, wide, m.length);
             }
             case kShapeBox:
             case kShapeBoxShell:
