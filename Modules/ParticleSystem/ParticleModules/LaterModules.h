@@ -1,6 +1,6 @@
 #pragma once
 // The modules whose settings are not built yet: each is its switch alone, stored as a node holding
-// "enabled". The shape module starts switched on, the others off.
+// "enabled". Each starts switched off.
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemModule.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
@@ -26,7 +26,6 @@ public:
         static const char* GetTypeString() { return #Name; }                        \
     };
 
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(ShapeModule, true)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(SizeModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(RotationModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(ColorModule, false)

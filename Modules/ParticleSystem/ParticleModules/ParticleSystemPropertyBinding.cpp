@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -27,8 +28,9 @@ namespace
     {
         EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
+        ShapeModulePropertyBindings shape;
 
-        const IParticleSystemModulePropertyBindings* const list[2] = {&emission, &initial};
+        const IParticleSystemModulePropertyBindings* const list[3] = {&emission, &initial, &shape};
     };
 
     // The process's binding with the module bindings it serves.

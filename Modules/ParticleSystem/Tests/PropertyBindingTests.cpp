@@ -12,6 +12,7 @@
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/GenericBindingCache.h"
@@ -197,9 +198,11 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     EXPECT_EQ(27, animation.registered[0].kind);
     const IAnimationBinding& handler = *animation.registered[0].binding;
 
-    // The emission and initial modules' properties; the main settings without a prefix.
+    // The emission, initial and shape modules' properties; the main settings without a prefix.
     const auto& entries = static_cast<const ParticleSystemPropertyBinding&>(handler).GetEntries();
-    EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount), entries.size());
+    EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
+                     ShapeModulePropertyBindings::kPropertyCount),
+              entries.size());
     const struct
     {
         const char* path;
@@ -213,6 +216,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
         {"InitialModule.startLifetime.minScalar", true},
         {"InitialModule.startColor.maxColor.a", true},
         {"InitialModule.enabled", false},
+        {"ShapeModule.radius.speed.minScalar", true},
+        {"ShapeModule.radius.mode", false},
         {"ClampVelocityModule.drag.scalar", false},
     };
     for (const auto& c : cases)
