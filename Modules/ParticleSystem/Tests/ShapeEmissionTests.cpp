@@ -515,6 +515,7 @@ namespace
         for (int32_t mode = 0; mode <= 3; ++mode)
         {
             module.type = kShapeCircle;
+            module.radius.value = 1.0f;
             module.arc.value = 0.0f;
             module.arc.mode = mode;
             module.arc.spread = 0.5f;
@@ -716,10 +717,11 @@ namespace
         module.type = kShapeSingleSidedEdge;
         ExpectBox({-1.0f, -0.1f, -0.1f, 1.0f, 2.1f, 0.1f}, Bounds(0.0f, 2.0f), "edge");
 
-        // Rotated: the edge turned 90° about z lies along y and travels along −x.
+        // Rotated: the edge turned 90° about z lies along y and travels along −x; the start-speed
+        // term at the origin keeps z = 0 inside.
         module.m_Rotation = Vector3f(0.0f, 0.0f, 90.0f);
         module.m_Position = Vector3f(0.0f, 0.0f, 1.0f);
-        ExpectBox({-2.1f, -1.0f, 0.9f, 0.1f, 1.0f, 1.1f}, Bounds(0.0f, 2.0f), "turned edge");
+        ExpectBox({-2.1f, -1.0f, 0.0f, 0.1f, 1.0f, 1.1f}, Bounds(0.0f, 2.0f), "turned edge");
     }
 
     TEST_F(ShapeBoundsTest, SourcelessMeshesAndOldFormsStayFinite)
