@@ -43,6 +43,16 @@ namespace ShapeEmission
     // v = v / |v| per lane when |v|² is above the tiny limit, else (0, 0, 1).
     inline void NormaliseOrZ(float v[3][4])
     {
+#if defined(__SSE2__)
+        const __m128 x = _mm_loadu_ps(v[0]), y = _mm_loadu_ps(v[1]), z = _mm_loadu_ps(v[2]);
+        const __m128 len2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+        const __m128 usable = _mm_cmpgt_ps(len2, _mm_set1_ps(kTinySquared));
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 inverse = _mm_div_ps(one, _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(usable, len2), _mm_andnot_ps(usable, one))));
+        _mm_storeu_ps(v[0], _mm_and_ps(usable, _mm_mul_ps(x, inverse)));
+        _mm_storeu_ps(v[1], _mm_and_ps(usable, _mm_mul_ps(y, inverse)));
+        _mm_storeu_ps(v[2], _mm_or_ps(_mm_and_ps(usable, _mm_mul_ps(z, inverse)), _mm_andnot_ps(usable, one)));
+#else
         float len2[4], len[4];
         for (int k = 0; k < 4; ++k)
         {
@@ -58,6 +68,7 @@ namespace ShapeEmission
             v[1][k] = usable ? v[1][k] * inverse : 0.0f;
             v[2][k] = usable ? v[2][k] * inverse : 1.0f;
         }
+#endif
     }
 
     // out = columns · v per lane (columns[j] is column j).
@@ -158,6 +169,8 @@ void ShapeModule::FinishSamples(const ShapeEmitFrame& frame, ParticleStore& stor
                                 RandomX4& random, const ShapeFinishSettings& finish)
 {
     using namespace ShapeEmission;
+    // A local copy: the particle arrays written below cannot then alias the frame.
+    const ShapeEmitFrame f = frame;
     float p[3][4], d[3][4];
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 4; ++k)
@@ -203,18 +216,18 @@ void ShapeModule::FinishSamples(const ShapeEmitFrame& frame, ParticleStore& stor
     const size_t lanes = capacity - index < 4 ? capacity - index : 4;
 
     float offset[3][4];
-    Apply3x3(frame.pointMatrix, p, offset);
+    Apply3x3(f.pointMatrix, p, offset);
     for (int c = 0; c < 3; ++c)
     {
         for (int k = 0; k < 4; ++k)
-            offset[c][k] += frame.pointOffset[c];
+            offset[c][k] += f.pointOffset[c];
         AddLanes(store.position[c], index, lanes, offset[c]);
     }
 
     float v[3][4], velocity[3][4];
-    Apply3x3(frame.shapeColumns, d, v);
+    Apply3x3(f.shapeColumns, d, v);
     NormaliseOrZ(v);
-    Apply3x3(frame.emitterBasis, v, velocity);
+    Apply3x3(f.emitterBasis, v, velocity);
     for (int c = 0; c < 3; ++c)
         WriteLanes(store.velocity[c], index, lanes, velocity[c]);
 

@@ -3,6 +3,7 @@
 // shape space into the simulation, the finishing settings, the polynomial sine and cosine, and the
 // per-lane arc and edge positions of the "arc" and "radius" modes. Only the shape module's own
 // sources include this.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -96,23 +97,49 @@ inline void ShapeSqrt4(const float in[4], float out[4])
 #endif
 }
 
-// cos(2π x) by the polynomial on y = 0.25 − |x − n|, n the integer nearest to x.
+// cos(2π x) by the polynomial on y = 0.25 − |x − n|, n the integer nearest to x (rounded by adding
+// and removing 1.5 × 2^23, which keeps the lanes in vector registers; angles in turns stay far below
+// 2^22).
 inline float ShapeCosTurns(float x)
 {
-    const float y = 0.25f - ShapeAbs(x - ShapeFloor(x + 0.5f));
+    const float kRound = 12582912.0f;
+    const float n = (x + kRound) - kRound;
+    const float y = 0.25f - std::fabs(x - n);
     const float y2 = y * y;
     const float y4 = y2 * y2;
     return y * (6.283185f - 41.34166f * y2 + y4 * (81.601822f - 76.568619f * y2) + 39.657032f * y4 * y4);
 }
 
+#if defined(__SSE2__)
+// The same polynomial on four lanes at once.
+inline __m128 ShapeCosTurnsSse(__m128 x)
+{
+    const __m128 round = _mm_set1_ps(12582912.0f);
+    const __m128 n = _mm_sub_ps(_mm_add_ps(x, round), round);
+    const __m128 y = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(x, n)));
+    const __m128 y2 = _mm_mul_ps(y, y);
+    const __m128 y4 = _mm_mul_ps(y2, y2);
+    __m128 p = _mm_sub_ps(_mm_set1_ps(6.283185f), _mm_mul_ps(_mm_set1_ps(41.34166f), y2));
+    p = _mm_add_ps(p, _mm_mul_ps(y4, _mm_sub_ps(_mm_set1_ps(81.601822f), _mm_mul_ps(_mm_set1_ps(76.568619f), y2))));
+    p = _mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(39.657032f), _mm_mul_ps(y4, y4)));
+    return _mm_mul_ps(y, p);
+}
+#endif
+
 // Cosine and sine of 2π x for four lanes (x in turns).
 inline void ShapeCosSinTurns4(const float turns[4], float c[4], float s[4])
 {
+#if defined(__SSE2__)
+    const __m128 x = _mm_loadu_ps(turns);
+    _mm_storeu_ps(c, ShapeCosTurnsSse(x));
+    _mm_storeu_ps(s, ShapeCosTurnsSse(_mm_sub_ps(x, _mm_set1_ps(0.25f))));
+#else
     for (int k = 0; k < 4; ++k)
     {
         c[k] = ShapeCosTurns(turns[k]);
         s[k] = ShapeCosTurns(turns[k] - 0.25f);
     }
+#endif
 }
 
 // Cosine and sine of four angles in radians.
