@@ -13,31 +13,20 @@ namespace ShapeEmission
 {
     constexpr float kTinySquared = 1e-30f;
 
-    // Writes the first n lanes of four values into array from index.
-    inline void WriteLanes(dynamic_array<float>& array, size_t index, size_t n, const float values[4])
+    // Writes (kAdd: adds) the first n lanes of four values into array from index.
+    template<bool kAdd>
+    inline void StoreLanes(dynamic_array<float>& array, size_t index, size_t n, const float values[4])
     {
         float* out = array.data() + index;
         if (n == 4)
         {
+            // The common full group, with a fixed count the compiler writes as one vector.
             for (int k = 0; k < 4; ++k)
-                out[k] = values[k];
+                out[k] = kAdd ? out[k] + values[k] : values[k];
             return;
         }
         for (size_t k = 0; k < n; ++k)
-            out[k] = values[k];
-    }
-
-    inline void AddLanes(dynamic_array<float>& array, size_t index, size_t n, const float values[4])
-    {
-        float* out = array.data() + index;
-        if (n == 4)
-        {
-            for (int k = 0; k < 4; ++k)
-                out[k] += values[k];
-            return;
-        }
-        for (size_t k = 0; k < n; ++k)
-            out[k] += values[k];
+            out[k] = kAdd ? out[k] + values[k] : values[k];
     }
 
     // v = v / |v| per lane when |v|² is above the tiny limit, else (0, 0, 1).
@@ -221,7 +210,7 @@ void ShapeModule::FinishSamples(const ShapeEmitFrame& frame, ParticleStore& stor
     {
         for (int k = 0; k < 4; ++k)
             offset[c][k] += f.pointOffset[c];
-        AddLanes(store.position[c], index, lanes, offset[c]);
+        StoreLanes<true>(store.position[c], index, lanes, offset[c]);
     }
 
     float v[3][4], velocity[3][4];
@@ -229,7 +218,7 @@ void ShapeModule::FinishSamples(const ShapeEmitFrame& frame, ParticleStore& stor
     NormaliseOrZ(v);
     Apply3x3(f.emitterBasis, v, velocity);
     for (int c = 0; c < 3; ++c)
-        WriteLanes(store.velocity[c], index, lanes, velocity[c]);
+        StoreLanes<false>(store.velocity[c], index, lanes, velocity[c]);
 
     if ((finish.flags & kShapeFinishAlignToDirection) != 0 && store.has3DRotation)
         for (size_t k = 0; k < lanes; ++k)

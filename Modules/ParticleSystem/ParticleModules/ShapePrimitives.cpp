@@ -193,19 +193,31 @@ namespace ShapePrimitives
         });
     }
 
-    void EmitBox(ShapeModule& module, const ShapeEmitFrame& frame, ParticleStore& store, size_t first,
-                 const ShapeFinishSettings& finish)
+    // The direction (x, y, z) in every lane.
+    inline void SetDirection(ShapeSampleBatch& b, float x, float y, float z)
+    {
+        SetLanes(b.direction[0], x);
+        SetLanes(b.direction[1], y);
+        SetLanes(b.direction[2], z);
+    }
+
+    // Box (kAxes 3: the unit cube) and rectangle (kAxes 2: the unit square in the x-y plane): one
+    // draw per axis centred on 0, leaving along +z.
+    template<int kAxes>
+    void EmitUnitBox(ShapeModule& module, const ShapeEmitFrame& frame, ParticleStore& store, size_t first,
+                     const ShapeFinishSettings& finish)
     {
         EmitGroups(module, frame, store, first, finish, [&](RandomX4& random, size_t, ShapeSampleBatch& b) {
             for (int a = 0; a < 3; ++a)
             {
-                ShapeRandom01x4(random, b.point[a]);
+                if (a < kAxes)
+                    ShapeRandom01x4(random, b.point[a]);
+                else
+                    SetLanes(b.point[a], 0.5f);
                 for (int k = 0; k < 4; ++k)
                     b.point[a][k] -= 0.5f;
             }
-            SetLanes(b.direction[0], 0.0f);
-            SetLanes(b.direction[1], 0.0f);
-            SetLanes(b.direction[2], 1.0f);
+            SetDirection(b, 0.0f, 0.0f, 1.0f);
         });
     }
 
@@ -236,9 +248,7 @@ namespace ShapePrimitives
                 for (int k = 0; k < 4; ++k)
                     b.point[a][k] = q[a][k] * ((1.0f - thickness[a]) * factor[k] + (1.0f - factor[k])) - 0.5f;
             }
-            SetLanes(b.direction[0], 0.0f);
-            SetLanes(b.direction[1], 0.0f);
-            SetLanes(b.direction[2], 1.0f);
+            SetDirection(b, 0.0f, 0.0f, 1.0f);
         });
     }
 
@@ -282,9 +292,7 @@ namespace ShapePrimitives
                 b.point[0][k] = 2.0f * e[k] - r;
             SetLanes(b.point[1], 0.0f);
             SetLanes(b.point[2], 0.0f);
-            SetLanes(b.direction[0], 0.0f);
-            SetLanes(b.direction[1], 1.0f);
-            SetLanes(b.direction[2], 0.0f);
+            SetDirection(b, 0.0f, 1.0f, 0.0f);
         });
     }
 
@@ -317,24 +325,6 @@ namespace ShapePrimitives
             }
         });
     }
-
-    // Rectangle: the unit square in the x-y plane, leaving along +z.
-    void EmitRectangle(ShapeModule& module, const ShapeEmitFrame& frame, ParticleStore& store, size_t first,
-                       const ShapeFinishSettings& finish)
-    {
-        EmitGroups(module, frame, store, first, finish, [&](RandomX4& random, size_t, ShapeSampleBatch& b) {
-            for (int a = 0; a < 2; ++a)
-            {
-                ShapeRandom01x4(random, b.point[a]);
-                for (int k = 0; k < 4; ++k)
-                    b.point[a][k] -= 0.5f;
-            }
-            SetLanes(b.point[2], 0.0f);
-            SetLanes(b.direction[0], 0.0f);
-            SetLanes(b.direction[1], 0.0f);
-            SetLanes(b.direction[2], 1.0f);
-        });
-    }
 }
 
 void ShapeEmitPrimitive(ShapeModule& module, const ShapeEmitFrame& frame, ParticleStore& store, size_t first,
@@ -350,7 +340,7 @@ void ShapeEmitPrimitive(ShapeModule& module, const ShapeEmitFrame& frame, Partic
             EmitSphere<true>(module, frame, store, first, finish);
             break;
         case kShapeBox:
-            EmitBox(module, frame, store, first, finish);
+            EmitUnitBox<3>(module, frame, store, first, finish);
             break;
         case kShapeBoxShell:
             EmitBoxSurface<false>(module, frame, store, first, finish);
@@ -359,7 +349,7 @@ void ShapeEmitPrimitive(ShapeModule& module, const ShapeEmitFrame& frame, Partic
             EmitBoxSurface<true>(module, frame, store, first, finish);
             break;
         case kShapeRectangle:
-            EmitRectangle(module, frame, store, first, finish);
+            EmitUnitBox<2>(module, frame, store, first, finish);
             break;
         case kShapeCone:
             WithMode(placement.mode, [&](auto mode) { EmitCone<decltype(mode)::value>(module, frame, store, first, placement, finish); });
