@@ -116,8 +116,8 @@ void ShapeModule::ClampMaterialIndex()
     if (sourceMesh == nullptr)
         return;
     const size_t subMeshes = sourceMesh->GetSubMeshCount();
-    if (m_MeshMaterialIndex < 0 || subMeshes == 0)
-        m_MeshMaterialIndex = subMeshes == 0 ? 0 : ClampNonNegativeInt(m_MeshMaterialIndex);
+    if (subMeshes == 0 || m_MeshMaterialIndex < 0)
+        m_MeshMaterialIndex = 0;
     else if (size_t(m_MeshMaterialIndex) >= subMeshes)
         m_MeshMaterialIndex = int32_t(subMeshes - 1);
 }
@@ -128,6 +128,7 @@ void ShapeModule::OnSystemAwake(ParticleSystem& system)
 {
     meshUserNode.RemoveFromList();
     ownerSystem = &system;
+    meshUserNode.SetOwner(&system);
     OnSystemRestart(system.GetSettings());
 }
 
@@ -211,10 +212,8 @@ void ShapeModule::Transfer(TransferFunction& transfer)
         transfer.Transfer(storedArc, "arc");
         radius.Reset();
         radius.value = RadiusParameter::ClampValue(storedRadius);
-        radius.speed.RebuildOptimized();
         arc.Reset();
         arc.value = ArcParameter::ClampValue(storedArc);
-        arc.speed.RebuildOptimized();
     }
     else
     {

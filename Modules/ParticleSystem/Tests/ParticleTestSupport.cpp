@@ -2,6 +2,7 @@
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -26,6 +27,7 @@ namespace
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
             ProvideParticleSystemClassImplementations();
+            ProvideMeshClassImplementation();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
     };

@@ -15,17 +15,18 @@
 #include "Modules/ParticleSystem/ParticleModules/ShapeMultiModeParameter.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 
 namespace
 {
-    constexpr float kShapeTestPi = 3.14159265358979f;
+    constexpr float kShapeSettingsPi = 3.14159265358979f;
 
-    bool ShapeTestSameGenerator(const RandomX4& a, const RandomX4& b) { return std::memcmp(&a, &b, sizeof(RandomX4)) == 0; }
+    bool ShapeSettingsSameGenerator(const RandomX4& a, const RandomX4& b) { return std::memcmp(&a, &b, sizeof(RandomX4)) == 0; }
 
     // Every stored field set to an in-range value other than its default.
-    void ShapeTestFillDistinct(ShapeModule& m)
+    void ShapeSettingsFillDistinct(ShapeModule& m)
     {
         m.enabled = false;
         m.type = kShapeDonut;
@@ -67,7 +68,7 @@ namespace
         m.arc.speed.Reset(kMinMaxCurveCurve, 2.0f);
     }
 
-    void ShapeTestExpectSameParameter(const MultiModeParameter& a, const MultiModeParameter& b)
+    void ShapeSettingsExpectSameParameter(const MultiModeParameter& a, const MultiModeParameter& b)
     {
         EXPECT_EQ(a.value, b.value);
         EXPECT_EQ(a.mode, b.mode);
@@ -77,7 +78,7 @@ namespace
         EXPECT_EQ(a.speed.minScalar, b.speed.minScalar);
     }
 
-    void ShapeTestExpectSameSettings(const ShapeModule& a, const ShapeModule& b)
+    void ShapeSettingsExpectSameSettings(const ShapeModule& a, const ShapeModule& b)
     {
         EXPECT_EQ(a.enabled, b.enabled);
         EXPECT_EQ(a.type, b.type);
@@ -108,8 +109,8 @@ namespace
         EXPECT_EQ(a.randomDirectionAmount, b.randomDirectionAmount);
         EXPECT_EQ(a.sphericalDirectionAmount, b.sphericalDirectionAmount);
         EXPECT_EQ(a.randomPositionAmount, b.randomPositionAmount);
-        ShapeTestExpectSameParameter(a.radius, b.radius);
-        ShapeTestExpectSameParameter(a.arc, b.arc);
+        ShapeSettingsExpectSameParameter(a.radius, b.radius);
+        ShapeSettingsExpectSameParameter(a.arc, b.arc);
     }
 }
 
@@ -151,7 +152,7 @@ TEST(ShapeModuleSettings, ANewModuleHoldsTheDefaultsAndResetKeepsReferencesTable
     EXPECT_EQ(1900727103u, m.shapeRandom.w[0]);
 
     // Reset: settings and run-time values back, references, tables and generator kept.
-    ShapeTestFillDistinct(m);
+    ShapeSettingsFillDistinct(m);
     m.primitives.push_back(ShapePrimitive{2.0f, 0, 1, 2, 0});
     m.slotColors.push_back(ColorRGBA32(1, 2, 3, 4));
     m.totalSize = 2.0f;
@@ -168,10 +169,10 @@ TEST(ShapeModuleSettings, ANewModuleHoldsTheDefaultsAndResetKeepsReferencesTable
     fresh.m_MeshRenderer = PPtr<MeshRenderer>(102);
     fresh.m_SkinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(103);
     fresh.m_Texture = PPtr<Texture2D>(104);
-    ShapeTestExpectSameSettings(fresh, m);
+    ShapeSettingsExpectSameSettings(fresh, m);
     EXPECT_EQ(1u, m.primitives.size());
     EXPECT_EQ(1u, m.slotColors.size());
-    EXPECT_TRUE(ShapeTestSameGenerator(generator, m.shapeRandom));
+    EXPECT_TRUE(ShapeSettingsSameGenerator(generator, m.shapeRandom));
     EXPECT_EQ(0.0f, m.totalSize);
     EXPECT_EQ(3, m.verticesPerPrimitive);
     EXPECT_EQ(0, m.snapshotMaterialIndex);
@@ -183,7 +184,7 @@ TEST(ShapeModuleSettings, ANewModuleHoldsTheDefaultsAndResetKeepsReferencesTable
 TEST(ShapeModuleSettings, TheStoredFormRoundTripsThroughEveryTransferKind)
 {
     ShapeModule module(kMemParticles);
-    ShapeTestFillDistinct(module);
+    ShapeSettingsFillDistinct(module);
 
     TypeTree tree;
     GenerateTypeTreeOf(module, tree);
@@ -221,8 +222,8 @@ TEST(ShapeModuleSettings, TheStoredFormRoundTripsThroughEveryTransferKind)
         EXPECT_EQ(int64_t(bytes.size()), gradienttest::ReadStreamed(streamed, bytes, flags));
         ShapeModule safe(kMemParticles);
         SafeReadStored(safe, tree, bytes, flags);
-        ShapeTestExpectSameSettings(module, streamed);
-        ShapeTestExpectSameSettings(module, safe);
+        ShapeSettingsExpectSameSettings(module, streamed);
+        ShapeSettingsExpectSameSettings(module, safe);
     }
 
     // The remapping pass hands over the four references in their order and stores the answers back.
@@ -337,7 +338,7 @@ TEST(ShapeModuleSettings, EveryKindClampsStoredValuesAndTheWriteStoresThemAsHeld
 namespace
 {
     // What versions 2 to 5 stored of the fields the conversions touch.
-    struct ShapeStoredForm
+    struct ShapeSettingsStoredForm
     {
         int version = 4;
         int32_t type = kShapeCone;
@@ -388,38 +389,38 @@ namespace
 TEST(ShapeModuleSettings, OlderVersionsConvertBoxSizesMeshScaleShellTypesPlainParametersAndTheDirectionSwitch)
 {
     auto form = [](int version, int32_t type) {
-        ShapeStoredForm f;
+        ShapeSettingsStoredForm f;
         f.version = version;
         f.type = type;
         return f;
     };
-    ShapeStoredForm boxY = form(4, kShapeBox);
+    ShapeSettingsStoredForm boxY = form(4, kShapeBox);
     boxY.storesBox = true;
     boxY.boxX = 2.0f;
     boxY.boxY = -2.0f;
     boxY.boxZ = 4.0f;
-    ShapeStoredForm meshScale = form(4, kShapeMesh);
+    ShapeSettingsStoredForm meshScale = form(4, kShapeMesh);
     meshScale.storesMeshScale = true;
     meshScale.meshScale = 2.5f;
-    ShapeStoredForm currentBox = form(5, kShapeConeShellOld);
+    ShapeSettingsStoredForm currentBox = form(5, kShapeConeShellOld);
     currentBox.storesBox = true;
     currentBox.boxX = 2.0f;
     currentBox.storesRandomDirection = true;
     currentBox.randomDirection = true;
-    ShapeStoredForm plain = form(3, kShapeCone);
+    ShapeSettingsStoredForm plain = form(3, kShapeCone);
     plain.storesPlainRadiusAndArc = true;
     plain.radius = 0.0f;
     plain.arc = 400.0f;
-    ShapeStoredForm directionOn = form(2, kShapeCone);
+    ShapeSettingsStoredForm directionOn = form(2, kShapeCone);
     directionOn.storesRandomDirection = true;
     directionOn.randomDirection = true;
-    ShapeStoredForm directionOff = directionOn;
+    ShapeSettingsStoredForm directionOff = directionOn;
     directionOff.randomDirection = false;
 
     const struct
     {
         const char* what;
-        ShapeStoredForm stored;
+        ShapeSettingsStoredForm stored;
         int32_t type;
         float radiusThickness;
         Vector3f scale;
@@ -444,7 +445,7 @@ TEST(ShapeModuleSettings, OlderVersionsConvertBoxSizesMeshScaleShellTypesPlainPa
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ShapeStoredForm stored = c.stored;
+        ShapeSettingsStoredForm stored = c.stored;
         ShapeModule read(kMemParticles);
         read.radius.value = 1.0f;
         read.radius.mode = read.arc.mode = MultiModeParameter::kModePingPong;
@@ -468,7 +469,7 @@ TEST(ShapeModuleSettings, OlderVersionsConvertBoxSizesMeshScaleShellTypesPlainPa
 namespace
 {
     // A multi-mode parameter stored without its speed curve.
-    struct ShapeStoredParameterWithoutSpeed
+    struct ShapeSettingsStoredParameter
     {
         float value = 400.0f;
         int32_t mode = 7;
@@ -485,7 +486,7 @@ namespace
     };
 
     // A generator whose next step gives lane 0 the value `bits`.
-    RandomX4 ShapeTestGeneratorGiving(uint32_t bits)
+    RandomX4 ShapeSettingsGeneratorGiving(uint32_t bits)
     {
         RandomX4 r;
         r.SetSeed(5u);
@@ -499,7 +500,7 @@ namespace
 
 TEST(ShapeModuleSettings, AParameterWithoutSpeedClampsKeepsItsCurveAndRebuildsIt)
 {
-    ShapeStoredParameterWithoutSpeed stored;
+    ShapeSettingsStoredParameter stored;
     ArcParameter arc(kMemParticles);
     arc.speed.Reset(kMinMaxCurveCurve, 2.5f);
     gradienttest::SafeReadFrom(stored, arc);
@@ -518,7 +519,7 @@ TEST(ShapeModuleSettings, AParameterWithoutSpeedClampsKeepsItsCurveAndRebuildsIt
 
 TEST(ShapeModuleSettings, RandomSteppedValuesAreMultiplesOfTheStepBelowTheRange)
 {
-    const float fullCircle = 2.0f * kShapeTestPi;
+    const float fullCircle = 2.0f * kShapeSettingsPi;
     for (float range : {fullCircle, 0.9f * fullCircle})
     {
         SCOPED_TRACE(range);
@@ -542,7 +543,7 @@ TEST(ShapeModuleSettings, RandomSteppedValuesAreMultiplesOfTheStepBelowTheRange)
         EXPECT_EQ((std::set<int>{0, 1, 2, 3}), seen);
 
         // The one draw of 1.0 takes the last step, not the range's end.
-        RandomX4 one = ShapeTestGeneratorGiving(0x7FFFFFu);
+        RandomX4 one = ShapeSettingsGeneratorGiving(0x7FFFFFu);
         float out[4];
         RandomStepped4(one, r, s, out);
         EXPECT_FLOAT_EQ(3.0f * s[0], out[0]);
@@ -560,7 +561,7 @@ TEST(ShapeModuleSettings, RandomSteppedValuesAreMultiplesOfTheStepBelowTheRange)
     ShapeRandom01x4(reference, u);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(2.0f * u[k], out[k]);
-    EXPECT_TRUE(ShapeTestSameGenerator(reference, random));
+    EXPECT_TRUE(ShapeSettingsSameGenerator(reference, random));
 }
 
 TEST(ShapeModuleSettings, TheDrawsAdvanceEveryLaneAsXorshiftAndReachExactlyOne)
@@ -575,7 +576,7 @@ TEST(ShapeModuleSettings, TheDrawsAdvanceEveryLaneAsXorshiftAndReachExactlyOne)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(plain[k].Get(), out[k]) << k;
     }
-    RandomX4 one = ShapeTestGeneratorGiving(0xFF7FFFFFu);
+    RandomX4 one = ShapeSettingsGeneratorGiving(0xFF7FFFFFu);
     float u[4];
     ShapeRandom01x4(one, u);
     EXPECT_EQ(1.0f, u[0]);
@@ -585,14 +586,14 @@ TEST(ShapeModuleSettings, TheDrawsAdvanceEveryLaneAsXorshiftAndReachExactlyOne)
 
 namespace
 {
-    class ShapeSystemTest : public ParticleFixture
+    class ShapeSettingsSystemTest : public ParticleFixture
     {
     protected:
         ShapeModulePropertyBindings bindings;
     };
 }
 
-TEST_F(ShapeSystemTest, BindingsAppendThirtyThreeKeysAndWriteWithTheLoadClamps)
+TEST_F(ShapeSettingsSystemTest, BindingsAppendThirtyThreeKeysAndWriteWithTheLoadClamps)
 {
     dynamic_array<PropertyBindingEntry> entries(kMemTempAlloc);
     bindings.AddBindings(entries);
@@ -651,11 +652,12 @@ TEST_F(ShapeSystemTest, BindingsAppendThirtyThreeKeysAndWriteWithTheLoadClamps)
     EXPECT_EQ(-6.0f, module.arc.speed.minScalar);
     EXPECT_EQ(Vector3f(-9.0f, 0.0f, 0.0f), module.m_Position);
 
-    // A curve value write rebuilds the optimised form.
+    // A curve value write rebuilds the optimised form, which the scalar scales: a ramp to 1 then
+    // ends at 4.
     system->GetModules().shape.arc.speed.Reset(kMinMaxCurveCurve, 1.0f);
-    ASSERT_FALSE(module.arc.speed.IsOptimized());
-    bindings.SetFloatValue(*system, 14, 0.5f);
-    EXPECT_TRUE(module.arc.speed.IsOptimized());
+    bindings.SetFloatValue(*system, 13, 4.0f);
+    ASSERT_TRUE(module.arc.speed.IsOptimized());
+    EXPECT_NEAR(4.0f, module.arc.speed.Evaluate(1.0f, 0.0f), 1e-4f);
 
     // A component write re-clamps the whole vector.
     system->GetModules().shape.boxThickness = Vector3f(-1.0f, 0.5f, 3.0f);
@@ -674,7 +676,7 @@ TEST_F(ShapeSystemTest, BindingsAppendThirtyThreeKeysAndWriteWithTheLoadClamps)
     EXPECT_TRUE(module.enabled);
 }
 
-TEST_F(ShapeSystemTest, TheSystemReseedsTheGeneratorAndClearsThePhases)
+TEST_F(ShapeSettingsSystemTest, TheSystemReseedsTheGeneratorAndClearsThePhases)
 {
     ParticleSystem* system = NewParticleSystem("Shape");
     ShapeModule& module = system->GetModules().shape;
@@ -683,7 +685,7 @@ TEST_F(ShapeSystemTest, TheSystemReseedsTheGeneratorAndClearsThePhases)
     module.OnSystemAwake(*system);
     RandomX4 expected;
     expected.SetSeed(321u);
-    EXPECT_TRUE(ShapeTestSameGenerator(expected, module.shapeRandom));
+    EXPECT_TRUE(ShapeSettingsSameGenerator(expected, module.shapeRandom));
     EXPECT_EQ(system, module.ownerSystem);
     EXPECT_EQ(0.0f, module.radiusPhase + module.radiusPhasePrevious + module.arcPhase + module.arcPhasePrevious);
 
@@ -692,11 +694,30 @@ TEST_F(ShapeSystemTest, TheSystemReseedsTheGeneratorAndClearsThePhases)
     settings.randomSeed = 8u;
     module.OnSystemRestart(settings);
     expected.SetSeed(8u);
-    EXPECT_TRUE(ShapeTestSameGenerator(expected, module.shapeRandom));
+    EXPECT_TRUE(ShapeSettingsSameGenerator(expected, module.shapeRandom));
     EXPECT_EQ(0.0f, module.arcPhase);
 
-    // Without a source mesh the consistency check leaves the material index alone.
-    module.m_MeshMaterialIndex = 7;
-    module.CheckConsistency();
-    EXPECT_EQ(7, module.m_MeshMaterialIndex);
+    // The consistency check keeps the material index within the source mesh's sub-meshes; without
+    // a source mesh it leaves the index alone.
+    Mesh* mesh = CreateObjectOfType<Mesh>();
+    const struct
+    {
+        size_t subMeshes;
+        int32_t index;
+        int32_t checked;
+    } cases[] = {{3, 7, 2}, {3, 1, 1}, {3, -4, 0}, {0, 5, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.index << " of " << c.subMeshes);
+        mesh->SetSubMeshCount(c.subMeshes, false);
+        module.sourceMesh = mesh;
+        module.m_MeshMaterialIndex = c.index;
+        module.CheckConsistency();
+        EXPECT_EQ(c.checked, module.m_MeshMaterialIndex);
+        module.sourceMesh = nullptr;
+        module.m_MeshMaterialIndex = c.index;
+        module.CheckConsistency();
+        EXPECT_EQ(c.index, module.m_MeshMaterialIndex);
+    }
+    DeleteEngineObject(mesh);
 }
