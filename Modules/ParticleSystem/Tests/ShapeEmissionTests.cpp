@@ -571,6 +571,11 @@ namespace
              [](const Particle& p) { ExpectNear(Vector3f(0.0f, 0.0f, 1.0f), p.velocity, 0.0f, "along z"); }},
             {"flat cone", [](ShapeModule& m) { m.angle = 90.0f; },
              [](const Particle& p) { EXPECT_NEAR(0.0f, p.velocity.z, 1e-6f); }},
+            {"cone rim", [](ShapeModule& m) { m.radiusThickness = 0.0f; m.radius.value = 2.0f; },
+             [](const Particle& p) {
+                 EXPECT_NEAR(2.0f, Length(p.position), 1e-4f);
+                 EXPECT_NEAR(25.0f * kPi / 180.0f, std::acos(p.velocity.z), 1e-4f);
+             }},
             {"filled cone", [](ShapeModule& m) { m.radiusThickness = 1.0f; },
              [](const Particle& p) { EXPECT_GE(Length(p.position), std::sqrt(0.001f) - 1e-5f); }},
             {"cone random direction stays inside", [](ShapeModule& m) { m.randomDirectionAmount = 1.0f; },
