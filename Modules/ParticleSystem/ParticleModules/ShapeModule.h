@@ -30,6 +30,9 @@ class SharedMeshData;
 class SkinnedMeshRenderer;
 class Texture2D;
 struct PlaybackState;
+struct ShapeEmitFrame;
+struct ShapeFinishSettings;
+struct ShapeSampleBatch;
 struct SkinPose;
 
 // The shape types ("type").
@@ -175,6 +178,27 @@ public:
     void Transfer(TransferFunction& transfer);
 
     // ---- emission (ShapeEmission.cpp, ShapeArcRadius.cpp, ShapePrimitives.cpp, ShapeBounds.cpp) ----
+    // Starts the new particles [first, store count) on the shape: a point and a unit direction per
+    // particle through the shape transform and the emitter basis (the first three columns of
+    // emitterMatrix), added to the position and set as the velocity. timing is the pair (s, o) that
+    // dates new particle i at the fraction clamp(s × (o + i), 0, 1) of the step before its end;
+    // count is this emission's particle count (the burst spread). A last group of four is written in
+    // full into the store's spare capacity. The old shell forms, and a mesh shape without a usable
+    // source, leave the particles as they are.
+    void Emit(const PlaybackState& state, ParticleStore& store, const float timing[2], const Matrix4x4f& emitterMatrix,
+              size_t first, uint8_t axesRequested, size_t count);
+    // The step every shape ends a group of four with: direction normalised, random and spherical
+    // direction, random offset, both transforms, then the alignment to the direction and the
+    // rotation axis when flags ask for them and the store has the arrays.
+    static void FinishSamples(const ShapeEmitFrame& frame, ParticleStore& store, size_t index, const ShapeSampleBatch& batch,
+                              RandomX4& random, const ShapeFinishSettings& finish);
+    // Once per simulation step before emission: the previous phases keep the current ones, which
+    // grow by deltaTime times each speed at the cycle's normalised time (random value 1).
+    void AdvancePhases(const PlaybackSettings& settings, const PlaybackState& state, float deltaTime);
+    // Replaces box (min x, y, z, max x, y, z) by the shape's extent through its transform and the
+    // state's shapeScale, widened by the travel distances (d0, d1) along the directions the shape
+    // can give.
+    void ComputeBounds(float box[6], const Vector3f& shapeScale, const float distances[2]) const;
     // ---- end emission ----
 };
 
