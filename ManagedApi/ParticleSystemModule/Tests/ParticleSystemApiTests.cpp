@@ -261,8 +261,9 @@ TEST_F(ParticleApiTest, ScriptsReadAndWriteParticlesInTheSizesTheyPass)
     ASSERT_NE(nullptr, system);
 
     managed::Array* all = Records(25);
+    native->GetModules().initial.maxNumParticles = 10;
     ve::ParticleSystem_SetParticles(system, all, -1);  // negative: the whole array
-    EXPECT_EQ(25, ve::ParticleSystem_get_particleCount(system));
+    EXPECT_EQ(25, ve::ParticleSystem_get_particleCount(system)) << "all kept, beyond the particle limit too";
 
     managed::Array* ten = ve::NewParticleArray(10);
     EXPECT_EQ(10, ve::ParticleSystem_GetParticles(system, ten));
