@@ -513,12 +513,23 @@ void InitialModule::UpdateStage(const PlaybackSettings& settings, const Playback
             const float f = m * deltaTimes[k];
             step[k] = toSimulationSpace(Vector3f(gravity.x * f, gravity.y * f, gravity.z * f));
         }
-        for (size_t i = from; i < to; ++i)
+        // One array at a time through plain pointers, so that the loops vectorise; a whole step gives
+        // every lane the same delta, and then one value serves all particles.
+        for (int c = 0; c < 3; ++c)
         {
-            const Vector3f& g = step[(i - from) & 3];
-            store.velocity[0][i] += g.x;
-            store.velocity[1][i] += g.y;
-            store.velocity[2][i] += g.z;
+            float* velocity = store.velocity[c].data();
+            const float lane[4] = {step[0][c], step[1][c], step[2][c], step[3][c]};
+            if (lane[0] == lane[1] && lane[0] == lane[2] && lane[0] == lane[3])
+            {
+                const float g = lane[0];
+                for (size_t i = from; i < to; ++i)
+                    velocity[i] += g;
+            }
+            else
+            {
+                for (size_t i = from; i < to; ++i)
+                    velocity[i] += lane[(i - from) & 3];
+            }
         }
     }
 
