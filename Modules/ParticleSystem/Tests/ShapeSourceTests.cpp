@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -370,9 +371,14 @@ namespace
         Mesh* mesh = TwoSubMeshMesh();
         shape.type = kShapeMesh;
         shape.m_Mesh = mesh;
-        shape.OnSystemAwake(*system);
-        ASSERT_EQ(mesh, shape.sourceMesh);
+        shape.m_MeshMaterialIndex = 9;
+        system->AwakeAfterLoad(kActivateAwakeFromLoad);
+        ASSERT_EQ(mesh, shape.sourceMesh) << "the system's awake resolves the source";
         EXPECT_EQ(3u, shape.primitives.size());
+        EXPECT_EQ(1, shape.m_MeshMaterialIndex);
+        shape.m_MeshMaterialIndex = 4;
+        system->CheckConsistency();
+        EXPECT_EQ(1, shape.m_MeshMaterialIndex);
 
         // An edit rebuilds at once.
         const uint32_t one[3] = {0, 1, 2};
@@ -528,33 +534,60 @@ namespace
 
     TEST_F(ShapeSourceTest, PrimitiveShapesTintAtTheirTextureCoordinates)
     {
-        // A rectangle's (u, v) are its placing draws: the tint follows the particle's position.
+        // Each shape's (u, v) as seen from the particle's position p (radius 2, a base at z 0): the
+        // tint is the texel there. Positions within 1e-3 of a texel border are not judged.
+        struct Row
+        {
+            int type;
+            float (*u)(const Vector3f&);
+            float (*v)(const Vector3f&);
+        };
+        const Row rows[] = {
+            {kShapeRectangle, [](const Vector3f& p) { return p.x + 0.5f; }, [](const Vector3f& p) { return p.y + 0.5f; }},
+            {kShapeBox, [](const Vector3f& p) { return p.x + 0.5f; }, [](const Vector3f& p) { return p.y + 0.5f; }},
+            // the radius sample before its square root: |p|/R × (p/R)
+            {kShapeCone, [](const Vector3f& p) { return Magnitude(p) * p.x / 8.0f + 0.5f; },
+             [](const Vector3f& p) { return Magnitude(p) * p.y / 8.0f + 0.5f; }},
+            {kShapeCircle, [](const Vector3f& p) { return p.x / 4.0f + 0.5f; }, [](const Vector3f& p) { return p.y / 4.0f + 0.5f; }},
+            {kShapeSingleSidedEdge, [](const Vector3f& p) { return (p.x + 2.0f) / 4.0f; }, [](const Vector3f&) { return 0.0f; }},
+        };
         std::vector<ColorRGBA32> pixels;
         for (uint8_t y = 0; y < 4; ++y)
             for (uint8_t x = 0; x < 4; ++x)
                 pixels.push_back(ColorRGBA32(uint8_t(x * 60), uint8_t(y * 60), 0, 255));
-        module.type = kShapeRectangle;
         module.m_Texture = NewTexture(pixels, 4, 4, true);
+        module.radius.value = 2.0f;
         module.shapeRandom.SetSeed(7);
         Update();
-        ParticleStore store(kMemParticles);
-        PlaybackState state(kMemParticles);
-        const size_t n = 64;
-        store.Reserve(n);
-        store.Resize(n);
-        for (size_t i = 0; i < n; ++i)
+        for (const Row& row : rows)
         {
-            for (int c = 0; c < 3; ++c)
-                store.position[c][i] = store.velocity[c][i] = 0.0f;
-            store.color[i] = ColorWord(ColorRGBA32(255, 255, 255, 255));
-            store.ageFraction[i] = 0.0f;
-        }
-        const float timing[2] = {0.0f, 0.0f};
-        module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            const int column = int((store.position[0][i] + 0.5f) * 4.0f), row = int((store.position[1][i] + 0.5f) * 4.0f);
-            EXPECT_EQ(pixels[size_t(column + 4 * row)], WordColor(store.color[i])) << i;
+            module.type = row.type;
+            ParticleStore store(kMemParticles);
+            PlaybackState state(kMemParticles);
+            const size_t n = 64;
+            store.Reserve(n);
+            store.Resize(n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                for (int c = 0; c < 3; ++c)
+                    store.position[c][i] = store.velocity[c][i] = 0.0f;
+                store.color[i] = ColorWord(ColorRGBA32(255, 255, 255, 255));
+                store.ageFraction[i] = 0.0f;
+            }
+            const float timing[2] = {0.0f, 0.0f};
+            module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
+            size_t judged = 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const Vector3f p(store.position[0][i], store.position[1][i], store.position[2][i]);
+                const float x = std::min(row.u(p), 0.9999f) * 4.0f, y = std::min(row.v(p), 0.9999f) * 4.0f;
+                const auto nearBorder = [](float c) { return c > 0.0f && std::fabs(c - std::round(c)) < 1e-3f; };
+                if (nearBorder(x) || nearBorder(y))
+                    continue;
+                ++judged;
+                EXPECT_EQ(pixels[size_t(int(x) + 4 * int(y))], WordColor(store.color[i])) << "type " << row.type << " particle " << i;
+            }
+            EXPECT_GT(judged, n / 2) << row.type;
         }
     }
 }
