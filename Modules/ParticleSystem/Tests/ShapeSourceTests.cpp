@@ -21,11 +21,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
 
@@ -33,37 +30,6 @@ namespace
 {
     const char* const kZeroArea = "Particle System is trying to spawn on a mesh with zero surface area";
     const char* const kUnreadable = "Ensure Read/Write is enabled on the Particle System's Texture.";
-
-    // The messages of the log entries posted while it lives.
-    class ShapeSrcLog
-    {
-    public:
-        ShapeSrcLog()
-        {
-            InstallMiscLayer();
-            GetGlobalCallbacks().onLogEntry.Register(&ShapeSrcLog::OnEntry, this);
-        }
-        ~ShapeSrcLog() { GetGlobalCallbacks().onLogEntry.Unregister(&ShapeSrcLog::OnEntry, this); }
-        ShapeSrcLog(const ShapeSrcLog&) = delete;
-        ShapeSrcLog& operator=(const ShapeSrcLog&) = delete;
-        size_t Count(const std::string& message) const
-        {
-            size_t n = 0;
-            for (const std::string& m : messages)
-                n += m == message ? 1 : 0;
-            return n;
-        }
-        std::vector<std::string> messages;
-        std::vector<int32_t> contexts;
-
-    private:
-        static void OnEntry(const void* self, const LogEntry& entry, LogType, bool)
-        {
-            ShapeSrcLog* log = const_cast<ShapeSrcLog*>(static_cast<const ShapeSrcLog*>(self));
-            log->messages.push_back(entry.message);
-            log->contexts.push_back(entry.instanceID);
-        }
-    };
 
     struct SubMeshSpec
     {
@@ -324,7 +290,7 @@ namespace
         for (const auto& row : placements)
         {
             module.placementMode = row[0];
-            ShapeSrcLog log;
+            ParticleLogCapture log;
             for (int i = 0; i < 3; ++i)
                 Update(system);
             EXPECT_EQ(size_t(row[1]), log.Count(kZeroArea)) << "placement " << row[0];
@@ -412,7 +378,7 @@ namespace
         std::vector<ColorRGBA32> pixels(16, ColorRGBA32(10, 20, 30, 40));
         Texture2D* readable = NewTexture(pixels, 4, 4, true);
         Texture2D* unreadable = NewTexture(pixels, 4, 4, false);
-        ShapeSrcLog log;
+        ParticleLogCapture log;
         module.m_Texture = readable;
         Update();
         EXPECT_EQ(readable, module.sourceTexture);
