@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,13 +133,14 @@ namespace
             module.ReleaseFrameSources();
         }
 
-        std::vector<float> Sizes() const
+        static std::vector<float> SizesOf(const ShapeModule& shape)
         {
             std::vector<float> out;
-            for (const ShapePrimitive& p : module.primitives)
+            for (const ShapePrimitive& p : shape.primitives)
                 out.push_back(p.size);
             return out;
         }
+        std::vector<float> Sizes() const { return SizesOf(module); }
 
         ShapeModule module;
 
@@ -202,25 +204,30 @@ namespace
         std::vector<Vector3f> positions;
         for (int v = 0; v < 8; ++v)
             positions.push_back(Vector3f(float(v), float(v * v % 5), 0.0f));
-        UseMesh(NewMesh(positions, {{kPrimitiveTriangleStrip, {0, 1, 2, 2, 3, 4}}}));
-        module.ResolveMeshSource();
-        ASSERT_EQ(2u, module.primitives.size());
-        std::vector<std::vector<uint32_t>> triangles;
-        for (const ShapePrimitive& p : module.primitives)
-            triangles.push_back({p.index0, p.index1, p.index2});
-        EXPECT_NE(triangles.end(), std::find(triangles.begin(), triangles.end(), std::vector<uint32_t>{0, 1, 2}));
-        EXPECT_NE(triangles.end(), std::find(triangles.begin(), triangles.end(), std::vector<uint32_t>{3, 2, 4}));
-        EXPECT_EQ(3, module.verticesPerPrimitive);
-
-        UseMesh(NewMesh(positions, {{kPrimitiveLineStrip, {5, 5, 6, 7}}}));
-        module.ResolveMeshSource();
-        ASSERT_EQ(2u, module.primitives.size());
-        std::vector<std::vector<uint32_t>> segments;
-        for (const ShapePrimitive& p : module.primitives)
-            segments.push_back({p.index0, p.index1, p.index2});
-        EXPECT_NE(segments.end(), std::find(segments.begin(), segments.end(), std::vector<uint32_t>{6, 5, 5}));
-        EXPECT_NE(segments.end(), std::find(segments.begin(), segments.end(), std::vector<uint32_t>{6, 7, 7}));
-        EXPECT_EQ(2, module.verticesPerPrimitive);
+        struct Row
+        {
+            int topology;
+            std::vector<uint32_t> indices;
+            std::set<std::vector<uint32_t>> stored;
+            int verticesPerPrimitive;
+        };
+        const Row rows[] = {
+            // windows (1, 2, 2) and (2, 2, 3) skipped; (2, 3, 4) at the odd position 3
+            {kPrimitiveTriangleStrip, {0, 1, 2, 2, 3, 4}, {{0, 1, 2}, {3, 2, 4}}, 3},
+            // (5, 6) from the odd position 1, (6, 7) from position 2; index2 repeats index1
+            {kPrimitiveLineStrip, {5, 5, 6, 7}, {{6, 5, 5}, {6, 7, 7}}, 2},
+        };
+        for (const Row& row : rows)
+        {
+            UseMesh(NewMesh(positions, {{row.topology, row.indices}}));
+            module.ResolveMeshSource();
+            std::set<std::vector<uint32_t>> stored;
+            for (const ShapePrimitive& p : module.primitives)
+                stored.insert({p.index0, p.index1, p.index2});
+            EXPECT_EQ(row.stored, stored) << row.topology;
+            EXPECT_EQ(row.stored.size(), module.primitives.size()) << row.topology;
+            EXPECT_EQ(row.verticesPerPrimitive, module.verticesPerPrimitive) << row.topology;
+        }
         EXPECT_FLOAT_EQ(Magnitude(positions[6] - positions[5]) + Magnitude(positions[7] - positions[6]), module.totalSize);
     }
 
@@ -351,12 +358,7 @@ namespace
         // An edit rebuilds at once.
         const uint32_t one[3] = {0, 1, 2};
         ASSERT_TRUE(mesh->SetIndices(one, 3, 0, kPrimitiveTriangles, true, 0));
-        EXPECT_EQ((std::vector<float>{4, 2}), [&] {
-            std::vector<float> sizes;
-            for (const ShapePrimitive& p : shape.primitives)
-                sizes.push_back(p.size);
-            return sizes;
-        }());
+        EXPECT_EQ((std::vector<float>{4, 2}), SizesOf(shape));
 
         // Deleting the mesh forgets it; the next update takes the new one; the system's clean-up
         // leaves the new mesh's list.
