@@ -83,4 +83,18 @@ struct RandomX4
             w[k] = s * 1790253981u + 1900727103u;
         }
     }
+
+    // One xorshift128 step of every lane; out[k] is lane k's new w.
+    void Next(uint32_t out[4])
+    {
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const uint32_t t = x[k] ^ (x[k] << 11);
+            x[k] = y[k];
+            y[k] = z[k];
+            z[k] = w[k];
+            w[k] = w[k] ^ (w[k] >> 19) ^ t ^ (t >> 8);
+            out[k] = w[k];
+        }
+    }
 };

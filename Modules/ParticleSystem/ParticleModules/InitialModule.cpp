@@ -173,18 +173,7 @@ VELTO_INSTANTIATE_TRANSFER_FUNCTION(InitialModule)
 
 void InitialModule::SeedGenerator(uint32_t seed) { generator.SetSeed(seed); }
 
-void InitialModule::Draw(uint32_t out[4])
-{
-    for (int k = 0; k < 4; ++k)
-    {
-        const uint32_t t = generator.x[k] ^ (generator.x[k] << 11);
-        generator.x[k] = generator.y[k];
-        generator.y[k] = generator.z[k];
-        generator.z[k] = generator.w[k];
-        generator.w[k] = generator.w[k] ^ (generator.w[k] >> 19) ^ t ^ (t >> 8);
-        out[k] = generator.w[k];
-    }
-}
+void InitialModule::Draw(uint32_t out[4]) { generator.Next(out); }
 
 void InitialModule::Draw01(float out[4])
 {

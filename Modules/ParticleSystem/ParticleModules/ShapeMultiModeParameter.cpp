@@ -54,18 +54,7 @@ VELTO_INSTANTIATE_TRANSFER_FUNCTION(ArcParameter)
 
 // ---- four-lane draws ------------------------------------------------------------------------------
 
-void ShapeRandomStep4(RandomX4& random, uint32_t out[4])
-{
-    for (int k = 0; k < 4; ++k)
-    {
-        const uint32_t t = random.x[k] ^ (random.x[k] << 11);
-        random.x[k] = random.y[k];
-        random.y[k] = random.z[k];
-        random.z[k] = random.w[k];
-        random.w[k] = random.w[k] ^ (random.w[k] >> 19) ^ t ^ (t >> 8);
-        out[k] = random.w[k];
-    }
-}
+void ShapeRandomStep4(RandomX4& random, uint32_t out[4]) { random.Next(out); }
 
 void ShapeRandom01x4(RandomX4& random, float out[4])
 {

@@ -89,6 +89,23 @@ TEST(Random, FourLanesAreSeededLikeSingleGenerators)
     EXPECT_EQ(lanes.x[2], 834u);
 }
 
+TEST(Random, FourLanesStepLikeSingleGenerators)
+{
+    RandomX4 lanes;
+    lanes.SetSeed(1234u);
+    Random single[4] = {Random(1234u), Random(1234u + 367u), Random(1234u + 734u), Random(1234u + 1101u)};
+    for (int i = 0; i < 3; ++i)
+    {
+        uint32_t out[4];
+        lanes.Next(out);
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(single[k].Get(), out[k]) << "step " << i << " lane " << k;
+            EXPECT_EQ(single[k].w, lanes.w[k]);
+        }
+    }
+}
+
 TEST(Random, GlobalGeneratorIsSeededFromTheCalendarClock)
 {
     Random& global = GetGlobalRandom();
