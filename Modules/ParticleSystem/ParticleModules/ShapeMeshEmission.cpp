@@ -10,10 +10,6 @@
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/VertexData.h"
-#if __has_include("Modules/ParticleSystem/ParticleModules/ShapeTextureTint.h")
-#include "Modules/ParticleSystem/ParticleModules/ShapeTextureTint.h"
-#define SHAPE_MESH_EMISSION_TEXTURE 1
-#endif
 
 namespace ShapeMeshEmission
 {
@@ -86,13 +82,9 @@ namespace ShapeMeshEmission
         source.verticesPerPrimitive = module.verticesPerPrimitive;
         source.normalOffset = module.m_MeshNormalOffset;
         source.skinPose = module.skinPose;
-#if defined(SHAPE_MESH_EMISSION_TEXTURE)
         ShapeTextureSampler sampler;
         sampler.Init(module);
-        source.texture = sampler.IsBound() ? &sampler : nullptr;
-#else
-        source.texture = nullptr;
-#endif
+        source.texture = sampler.IsEmpty() ? nullptr : &sampler;
 
         void (*core)(const ShapeMeshSource&, RandomX4&, ShapeMeshSamples&) = nullptr;
         switch (module.placementMode)
@@ -109,7 +101,7 @@ namespace ShapeMeshEmission
         {
             ShapeMeshSamples samples;
             core(source, module.shapeRandom, samples);
-            ShapeSampleBatch batch;
+            ShapeSampleBatch batch{};
             std::memcpy(batch.point, samples.position, sizeof(batch.point));
             std::memcpy(batch.direction, samples.normal, sizeof(batch.direction));
             ShapeModule::FinishSamples(frame, store, index, batch, module.shapeRandom, finish);

@@ -9,10 +9,6 @@
 #include "Modules/ParticleSystem/ParticleModules/ShapeEmission.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeMultiModeParameter.h"
-#if __has_include("Modules/ParticleSystem/ParticleModules/ShapeTextureTint.h")
-#include "Modules/ParticleSystem/ParticleModules/ShapeTextureTint.h"
-#define SHAPE_MESH_TEXTURE 1
-#endif
 #include "Runtime/Graphics/Mesh/MeshTypes.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinPreparation.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -155,7 +151,6 @@ namespace ShapeMeshSampling
     // The texture tint, then the push along the normal: the steps every core ends with.
     void Finish(const ShapeMeshSource& source, const float uv[2][4], ShapeMeshSamples& out)
     {
-#if defined(SHAPE_MESH_TEXTURE)
         if (source.texture != nullptr)
         {
             float u[4], v[4];
@@ -174,9 +169,6 @@ namespace ShapeMeshSampling
                 out.color[k] = ShapeMeshMultiplyColors(out.color[k], texel);
             }
         }
-#else
-        (void)uv;
-#endif
         const float offset = source.normalOffset;
         for (int c = 0; c < 3; ++c)
             for (int k = 0; k < 4; ++k)

@@ -63,7 +63,7 @@ ShapeModule::ShapeModule(MemLabelId label)
     Reset();
 }
 
-ShapeModule::~ShapeModule() = default;
+ShapeModule::~ShapeModule() { ReleaseFrameSources(); }
 
 void ShapeModule::Reset()
 {
@@ -129,6 +129,7 @@ void ShapeModule::OnSystemAwake(ParticleSystem& system)
     meshUserNode.RemoveFromList();
     ownerSystem = &system;
     meshUserNode.SetOwner(&system);
+    ResolveMeshSource();
     OnSystemRestart(system.GetSettings());
 }
 
