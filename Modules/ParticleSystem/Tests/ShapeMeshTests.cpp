@@ -296,6 +296,46 @@ TEST(ShapeMeshSampling, TheNormalOffsetPushesAlongTheNormalAndNotWithoutNormals)
     }
 }
 
+TEST(ShapeMeshSampling, TextureCoordinatesWrapBeforeTheTextureTints)
+{
+    // One row of eight texels, texel k red 10 k + 1; the mesh colours white.
+    ColorRGBA32 row[8];
+    for (int k = 0; k < 8; ++k)
+        row[k] = ColorRGBA32(uint8_t(10 * k + 1), 0, 0, 255);
+    ShapeTextureSampler sampler;
+    sampler.pixels = row;
+    sampler.width = 8;
+    sampler.height = 1;
+
+    TriangleSource t;
+    const uint32_t white[3] = {Rgba(255, 255, 255, 255), Rgba(255, 255, 255, 255), Rgba(255, 255, 255, 255)};
+    t.source.color = {reinterpret_cast<const uint8_t*>(white), 4};
+    t.source.texture = &sampler;
+    struct Case
+    {
+        float u;
+        int texel;
+        const char* what;
+    };
+    // u · 0.9999 wrapped into 0..1, then times the width.
+    const Case cases[] = {
+        {0.0f, 0, "0 stays"},
+        {1.0f, 7, "1.0 becomes 0.9999: the last texel"},
+        {2.5f, 3, "2.5 becomes 0.49975"},
+        {-0.25f, 6, "-0.25 becomes 0.750025"},
+    };
+    for (const Case& c : cases)
+    {
+        const float uv[3][2] = {{c.u, 0.5f}, {c.u, 0.5f}, {c.u, 0.5f}};
+        t.source.uv = {reinterpret_cast<const uint8_t*>(uv), 8};
+        RandomX4 random;
+        SetDrawsAllLanes(random, {0u, 0u, 0u});
+        ShapeMeshSamples out;
+        SampleMeshVertexByteColors(t.source, random, out);
+        EXPECT_EQ(Rgba(uint8_t(10 * c.texel + 1), 0, 0, 255), out.color[0]) << c.what;
+    }
+}
+
 TEST(ShapeMeshSampling, SkinningWeighsTheBonesAndMovesNormalsWithoutTranslation)
 {
     TriangleSource t;
