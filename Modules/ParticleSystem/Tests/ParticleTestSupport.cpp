@@ -2,13 +2,17 @@
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -28,6 +32,11 @@ namespace
             ProvideTransformClassImplementations();
             ProvideParticleSystemClassImplementations();
             ProvideMeshClassImplementation();
+            // The shape module's sources: renderers with materials, and textures.
+            ProvideRendererClassImplementation();
+            ProvideMeshRendererClassImplementations();
+            ProvideMaterialClassImplementation();
+            ProvideTextureClassImplementations();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
     };
