@@ -1,9 +1,10 @@
 // The mesh shapes: the sampling cores (vertex, edge and triangle picks, the size-weighted pick, the
 // normal offset, skinning by a pose) on hand-made sources, and the mesh emission on meshes built
 // through the mesh API (colour products and removal, byte and float colours, meshes without normals
-// or positions).
+// or positions), and a skinned mesh renderer as the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -14,9 +15,11 @@
 #include "Modules/ParticleSystem/ParticleModules/ShapeEmission.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeMeshSampling.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshTypes.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinPreparation.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinRecord.h"
 #include "Runtime/Graphics/Mesh/Tests/SkinnedMeshTestSupport.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -657,4 +660,127 @@ TEST_F(ShapeMeshEmissionTest, ASkinnedSourceFollowsThePosesBonesAndBlendShapes)
         }
     }
     EXPECT_EQ(3u, seen.size());
+}
+
+namespace
+{
+    // A skinned mesh renderer on the cylinder with its three bones, as the module resolves it.
+    class ShapeSkinnedSourceTest : public ParticleFixture
+    {
+    protected:
+        ShapeSkinnedSourceTest() : module(kMemParticles), store(kMemParticles), state(kMemParticles)
+        {
+            module.type = kShapeSkinnedMeshRenderer;
+            module.shapeRandom.SetSeed(3u);
+        }
+
+        void TearDown() override
+        {
+            module.ReleaseFrameSources();
+            module.DetachFromMesh();
+            ParticleFixture::TearDown();
+            if (mesh != nullptr)
+                DeleteEngineObject(mesh);
+        }
+
+        SkinnedMeshRenderer& NewRenderer()
+        {
+            GameObject* body = NewGameObject("Body");
+            Transform* parent = &TransformOf(*body);
+            std::vector<int32_t> bones;
+            for (int b = 0; b < 3; ++b)
+            {
+                GameObject* bone = NewGameObject(b == 0 ? "Bone0" : (b == 1 ? "Bone1" : "Bone2"), parent);
+                parent = &TransformOf(*bone);
+                parent->SetLocalPosition(Vector3f(0, b == 0 ? 0.0f : kSkinCylinderHeight / 3.0f, 0));
+                bones.push_back(parent->GetInstanceID());
+                boneTransforms.push_back(parent);
+            }
+            mesh = CreateObjectOfType<Mesh>();
+            BuildSkinCylinderMesh(*mesh);
+            SkinnedMeshRenderer* renderer = CreateObjectOfType<SkinnedMeshRenderer>();
+            renderer->Reset();
+            body->AddComponentInternal(renderer);
+            renderer->SetMaterialCount(0);
+            renderer->SetQuality(4); // all four influences
+            renderer->SetBones(bones.data(), bones.size());
+            renderer->SetMesh(mesh);
+            renderer->AwakeAfterLoad(kActivateAwakeFromLoad);
+            return *renderer;
+        }
+
+        void EmitNew(size_t n)
+        {
+            const size_t capacity = (n + 31) / 32 * 32;
+            store.Reserve(capacity);
+            store.Resize(n);
+            for (size_t i = 0; i < capacity; ++i)
+            {
+                for (int c = 0; c < 3; ++c)
+                {
+                    store.position[c].data()[i] = 0.0f;
+                    store.velocity[c].data()[i] = 0.0f;
+                }
+                store.color.data()[i] = 0xFFFFFFFFu;
+                store.ageFraction.data()[i] = 0.0f;
+            }
+            const float timing[2] = {0.0f, 0.0f};
+            module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
+        }
+
+        Mesh* mesh = nullptr;
+        std::vector<Transform*> boneTransforms;
+        ShapeModule module;
+        ParticleStore store;
+        PlaybackState state;
+    };
+}
+
+TEST_F(ShapeSkinnedSourceTest, PointsFollowTheRenderersBonesAndBlendShapes)
+{
+    SkinnedMeshRenderer& renderer = NewRenderer();
+    module.m_SkinnedMeshRenderer = &renderer;
+    const size_t n = 400;
+
+    // At rest: the cylinder as built, radius 0.15, height 0..2.
+    module.UpdateSources(nullptr, Matrix4x4f::identity);
+    ASSERT_EQ(mesh, module.sourceMesh);
+    ASSERT_NE(nullptr, module.skinPose);
+    EmitNew(n);
+    module.ReleaseFrameSources();
+    EXPECT_EQ(nullptr, module.skinPose);
+    for (size_t i = 0; i < n; ++i)
+    {
+        EXPECT_NEAR(kSkinCylinderRadius, std::hypot(store.position[0][i], store.position[2][i]), 1e-4f) << i;
+        EXPECT_LE(store.position[1][i], kSkinCylinderHeight + 1e-4f);
+    }
+
+    // Bone 2 raised by 1 and "Bulge" at full weight: the top reaches 3, the middle rings 0.25 out.
+    boneTransforms[2]->SetLocalPosition(Vector3f(0, kSkinCylinderHeight / 3.0f + 1.0f, 0));
+    renderer.SetBlendShapeWeight(0, 100.0f);
+    module.UpdateSources(nullptr, Matrix4x4f::identity);
+    EmitNew(n);
+    module.ReleaseFrameSources();
+    float top = 0.0f, widest = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+    {
+        top = std::max(top, store.position[1][i]);
+        widest = std::max(widest, std::hypot(store.position[0][i], store.position[2][i]));
+    }
+    EXPECT_NEAR(kSkinCylinderHeight + 1.0f, top, 1e-4f);
+    EXPECT_NEAR(kSkinCylinderRadius + 0.1f, widest, 1e-4f);
+}
+
+TEST_F(ShapeSkinnedSourceTest, ARendererWithoutAMeshGivesNoSource)
+{
+    SkinnedMeshRenderer& renderer = NewRenderer();
+    renderer.SetMesh(nullptr);
+    module.m_SkinnedMeshRenderer = &renderer;
+    module.UpdateSources(nullptr, Matrix4x4f::identity);
+    EXPECT_EQ(nullptr, module.sourceMesh);
+    EXPECT_EQ(nullptr, module.skinPose);
+    EmitNew(8);
+    module.ReleaseFrameSources();
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(0.0f, store.velocity[2][i]) << "nothing emitted from the shape";
 }
