@@ -389,6 +389,27 @@ TEST(ShapeMeshSampling, SkinningWeighsTheBonesAndMovesNormalsWithoutTranslation)
 
 namespace
 {
+    // n new particles of the given colour at the origin, age fraction 0 (spare capacity up to a
+    // multiple of 32 the same), emitted from index 0.
+    void ShapeMeshEmitNew(ShapeModule& module, ParticleStore& store, PlaybackState& state, size_t n, uint32_t color)
+    {
+        const size_t capacity = (n + 31) / 32 * 32;
+        store.Reserve(capacity);
+        store.Resize(n);
+        for (size_t i = 0; i < capacity; ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                store.position[c].data()[i] = 0.0f;
+                store.velocity[c].data()[i] = 0.0f;
+            }
+            store.color.data()[i] = color;
+            store.ageFraction.data()[i] = 0.0f;
+        }
+        const float timing[2] = {0.0f, 0.0f};
+        module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
+    }
+
     // A shape module emitting from a mesh built through the mesh API, with its primitive table
     // filled by hand from the mesh's triangles.
     class ShapeMeshEmissionTest : public ::testing::Test
@@ -445,25 +466,7 @@ namespace
             module.slotColors.push_back(ColorRGBA32(255, 255, 255, 255));
         }
 
-        // n particles with the given colour, age fraction 0.
-        void EmitNew(size_t n, uint32_t color)
-        {
-            const size_t capacity = (n + 31) / 32 * 32;
-            store.Reserve(capacity);
-            store.Resize(n);
-            for (size_t i = 0; i < capacity; ++i)
-            {
-                for (int c = 0; c < 3; ++c)
-                {
-                    store.position[c].data()[i] = 0.0f;
-                    store.velocity[c].data()[i] = 0.0f;
-                }
-                store.color.data()[i] = color;
-                store.ageFraction.data()[i] = 0.0f;
-            }
-            const float timing[2] = {0.0f, 0.0f};
-            module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
-        }
+        void EmitNew(size_t n, uint32_t color) { ShapeMeshEmitNew(module, store, state, n, color); }
 
         std::vector<Mesh*> meshes;
         ShapeModule module;
@@ -709,24 +712,7 @@ namespace
             return *renderer;
         }
 
-        void EmitNew(size_t n)
-        {
-            const size_t capacity = (n + 31) / 32 * 32;
-            store.Reserve(capacity);
-            store.Resize(n);
-            for (size_t i = 0; i < capacity; ++i)
-            {
-                for (int c = 0; c < 3; ++c)
-                {
-                    store.position[c].data()[i] = 0.0f;
-                    store.velocity[c].data()[i] = 0.0f;
-                }
-                store.color.data()[i] = 0xFFFFFFFFu;
-                store.ageFraction.data()[i] = 0.0f;
-            }
-            const float timing[2] = {0.0f, 0.0f};
-            module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
-        }
+        void EmitNew(size_t n) { ShapeMeshEmitNew(module, store, state, n, 0xFFFFFFFFu); }
 
         Mesh* mesh = nullptr;
         std::vector<Transform*> boneTransforms;
