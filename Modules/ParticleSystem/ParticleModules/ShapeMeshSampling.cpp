@@ -27,7 +27,8 @@ namespace ShapeMeshSampling
 
     inline uint32_t FloatToByte(float c)
     {
-        const float clamped = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+        // NaN becomes 0.
+        const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
         return uint32_t(clamped * 255.0f + 0.5f);
     }
 

@@ -129,7 +129,7 @@ TEST(ShapeMeshSampling, TrianglePicksBlendTheCornersByTheMirroredDraws)
 
     // Below the diagonal the draws are the weights themselves.
     SetDrawsAllLanes(random, {0u, BitsFor(0.25f), BitsFor(0.5f)});
-    SampleMeshTriangleFloatColors(t.source, random, out);
+    SampleMeshTriangleByteColors(t.source, random, out);
     ExpectPoint(out, 0, 0.5f * 4.0f, 0.25f * 8.0f, 0.0f, "no mirror");
 }
 
@@ -191,6 +191,19 @@ TEST(ShapeMeshSampling, VertexPicksTakeAnEntryAndACornerByRemainder)
     SampleMeshVertexByteColors(t.source, random, out);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(slots[k % 2], out.color[k]) << k;
+}
+
+TEST(ShapeMeshSampling, FloatColoursAreClampedAndRoundedToBytes)
+{
+    TriangleSource t;
+    // Below 0, above 1, not a number, and 0.5 (127.5 + 0.5 truncated: 128).
+    const float colors[3][4] = {{-1.0f, 2.0f, std::nanf(""), 0.5f}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    t.source.color = {reinterpret_cast<const uint8_t*>(colors), 16};
+    RandomX4 random;
+    SetDrawsAllLanes(random, {0u, 0u});
+    ShapeMeshSamples out;
+    SampleMeshVertexFloatColors(t.source, random, out);
+    EXPECT_EQ(Rgba(0, 255, 0, 128), out.color[0]);
 }
 
 TEST(ShapeMeshSampling, TheSizeWeightedPickFindsTheEntryWhoseRangeHoldsTheTarget)
