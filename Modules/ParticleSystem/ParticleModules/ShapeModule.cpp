@@ -1,5 +1,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 
+#include <type_traits>
+
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Curves/ClampedTransfers.h"

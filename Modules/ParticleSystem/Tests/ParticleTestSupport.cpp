@@ -8,6 +8,8 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -43,6 +45,31 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(ParticleTestEnvironment);
+
+ParticleLogCapture::ParticleLogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the callbacks
+    GetGlobalCallbacks().onLogEntry.Register(&ParticleLogCapture::OnEntry, this);
+}
+
+ParticleLogCapture::~ParticleLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&ParticleLogCapture::OnEntry, this); }
+
+size_t ParticleLogCapture::Count(const std::string& text) const
+{
+    size_t count = 0;
+    for (size_t at = m_Text.find(text); at != std::string::npos; at = m_Text.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+void ParticleLogCapture::OnEntry(const void* self, const LogEntry& entry, LogType, bool)
+{
+    ParticleLogCapture* capture = const_cast<ParticleLogCapture*>(static_cast<const ParticleLogCapture*>(self));
+    capture->m_Text += entry.message;
+    capture->m_Text += "\n";
+    capture->lastMode = entry.mode;
+    capture->contexts.push_back(entry.instanceID);
+}
 
 ParticlePhysicsScope::ParticlePhysicsScope(IPhysics* physics) : m_Previous(GetIPhysics()) { SetIPhysics(physics); }
 ParticlePhysicsScope::~ParticlePhysicsScope() { SetIPhysics(m_Previous); }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
 
@@ -32,37 +31,6 @@ namespace
 {
     const char* const kZeroArea = "Particle System is trying to spawn on a mesh with zero surface area";
     const char* const kUnreadable = "Ensure Read/Write is enabled on the Particle System's Texture.";
-
-    // The messages of the log entries posted while it lives.
-    class ShapeSrcLog
-    {
-    public:
-        ShapeSrcLog()
-        {
-            InstallMiscLayer();
-            GetGlobalCallbacks().onLogEntry.Register(&ShapeSrcLog::OnEntry, this);
-        }
-        ~ShapeSrcLog() { GetGlobalCallbacks().onLogEntry.Unregister(&ShapeSrcLog::OnEntry, this); }
-        ShapeSrcLog(const ShapeSrcLog&) = delete;
-        ShapeSrcLog& operator=(const ShapeSrcLog&) = delete;
-        size_t Count(const std::string& message) const
-        {
-            size_t n = 0;
-            for (const std::string& m : messages)
-                n += m == message ? 1 : 0;
-            return n;
-        }
-        std::vector<std::string> messages;
-        std::vector<int32_t> contexts;
-
-    private:
-        static void OnEntry(const void* self, const LogEntry& entry, LogType, bool)
-        {
-            ShapeSrcLog* log = const_cast<ShapeSrcLog*>(static_cast<const ShapeSrcLog*>(self));
-            log->messages.push_back(entry.message);
-            log->contexts.push_back(entry.instanceID);
-        }
-    };
 
     struct SubMeshSpec
     {
@@ -165,13 +133,14 @@ namespace
             module.ReleaseFrameSources();
         }
 
-        std::vector<float> Sizes() const
+        static std::vector<float> SizesOf(const ShapeModule& shape)
         {
             std::vector<float> out;
-            for (const ShapePrimitive& p : module.primitives)
+            for (const ShapePrimitive& p : shape.primitives)
                 out.push_back(p.size);
             return out;
         }
+        std::vector<float> Sizes() const { return SizesOf(module); }
 
         ShapeModule module;
 
@@ -235,25 +204,30 @@ namespace
         std::vector<Vector3f> positions;
         for (int v = 0; v < 8; ++v)
             positions.push_back(Vector3f(float(v), float(v * v % 5), 0.0f));
-        UseMesh(NewMesh(positions, {{kPrimitiveTriangleStrip, {0, 1, 2, 2, 3, 4}}}));
-        module.ResolveMeshSource();
-        ASSERT_EQ(2u, module.primitives.size());
-        std::vector<std::vector<uint32_t>> triangles;
-        for (const ShapePrimitive& p : module.primitives)
-            triangles.push_back({p.index0, p.index1, p.index2});
-        EXPECT_NE(triangles.end(), std::find(triangles.begin(), triangles.end(), std::vector<uint32_t>{0, 1, 2}));
-        EXPECT_NE(triangles.end(), std::find(triangles.begin(), triangles.end(), std::vector<uint32_t>{3, 2, 4}));
-        EXPECT_EQ(3, module.verticesPerPrimitive);
-
-        UseMesh(NewMesh(positions, {{kPrimitiveLineStrip, {5, 5, 6, 7}}}));
-        module.ResolveMeshSource();
-        ASSERT_EQ(2u, module.primitives.size());
-        std::vector<std::vector<uint32_t>> segments;
-        for (const ShapePrimitive& p : module.primitives)
-            segments.push_back({p.index0, p.index1, p.index2});
-        EXPECT_NE(segments.end(), std::find(segments.begin(), segments.end(), std::vector<uint32_t>{6, 5, 5}));
-        EXPECT_NE(segments.end(), std::find(segments.begin(), segments.end(), std::vector<uint32_t>{6, 7, 7}));
-        EXPECT_EQ(2, module.verticesPerPrimitive);
+        struct Row
+        {
+            int topology;
+            std::vector<uint32_t> indices;
+            std::set<std::vector<uint32_t>> stored;
+            int verticesPerPrimitive;
+        };
+        const Row rows[] = {
+            // windows (1, 2, 2) and (2, 2, 3) skipped; (2, 3, 4) at the odd position 3
+            {kPrimitiveTriangleStrip, {0, 1, 2, 2, 3, 4}, {{0, 1, 2}, {3, 2, 4}}, 3},
+            // (5, 6) from the odd position 1, (6, 7) from position 2; index2 repeats index1
+            {kPrimitiveLineStrip, {5, 5, 6, 7}, {{6, 5, 5}, {6, 7, 7}}, 2},
+        };
+        for (const Row& row : rows)
+        {
+            UseMesh(NewMesh(positions, {{row.topology, row.indices}}));
+            module.ResolveMeshSource();
+            std::set<std::vector<uint32_t>> stored;
+            for (const ShapePrimitive& p : module.primitives)
+                stored.insert({p.index0, p.index1, p.index2});
+            EXPECT_EQ(row.stored, stored) << row.topology;
+            EXPECT_EQ(row.stored.size(), module.primitives.size()) << row.topology;
+            EXPECT_EQ(row.verticesPerPrimitive, module.verticesPerPrimitive) << row.topology;
+        }
         EXPECT_FLOAT_EQ(Magnitude(positions[6] - positions[5]) + Magnitude(positions[7] - positions[6]), module.totalSize);
     }
 
@@ -323,7 +297,7 @@ namespace
         for (const auto& row : placements)
         {
             module.placementMode = row[0];
-            ShapeSrcLog log;
+            ParticleLogCapture log;
             for (int i = 0; i < 3; ++i)
                 Update(system);
             EXPECT_EQ(size_t(row[1]), log.Count(kZeroArea)) << "placement " << row[0];
@@ -334,19 +308,21 @@ namespace
 
     TEST_F(ShapeSourceTest, SlotColoursComeFromTheRendererMaterials)
     {
-        Mesh* mesh = NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
-                             {{kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}}});
+        Mesh* mesh = NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}},
+                                                                 {kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}}});
         Material* red = NewMaterial("_Color", Vector4f(1.0f, 0.0f, 0.0f, 1.0f));
         Material* tint = NewMaterial("_TintColor", Vector4f(0.0f, 0.5f, 2.0f, -1.0f));
-        MeshRenderer* renderer = NewRenderer(mesh, {red, tint});
+        Material* plain = NewMaterial("_Glow", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        MeshRenderer* renderer = NewRenderer(mesh, {red, tint, plain});
         module.type = kShapeMeshRenderer;
         module.m_MeshRenderer = renderer;
         module.UpdateSources(nullptr, Matrix4x4f::identity);
         ASSERT_EQ(mesh, module.sourceMesh);
-        ASSERT_EQ(3u, module.slotColors.size());
+        ASSERT_EQ(4u, module.slotColors.size());
         EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), module.slotColors[0]);
         EXPECT_EQ(ColorRGBA32(0, 128, 255, 0), module.slotColors[1]) << "clamped to 0..1, rounded";
-        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[2]) << "no material for sub-mesh 2";
+        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[2]) << "neither colour property";
+        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[3]) << "no material for sub-mesh 3";
         module.ReleaseFrameSources();
 
         // The material index takes renderer material 1; mesh colours off make every slot white.
@@ -358,7 +334,7 @@ namespace
         module.m_UseMeshMaterialIndex = false;
         module.m_UseMeshColors = false;
         Update();
-        ASSERT_EQ(3u, module.slotColors.size());
+        ASSERT_EQ(4u, module.slotColors.size());
         for (const ColorRGBA32& c : module.slotColors)
             EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), c);
     }
@@ -370,19 +346,19 @@ namespace
         Mesh* mesh = TwoSubMeshMesh();
         shape.type = kShapeMesh;
         shape.m_Mesh = mesh;
-        shape.OnSystemAwake(*system);
-        ASSERT_EQ(mesh, shape.sourceMesh);
+        shape.m_MeshMaterialIndex = 9;
+        system->AwakeAfterLoad(kActivateAwakeFromLoad);
+        ASSERT_EQ(mesh, shape.sourceMesh) << "the system's awake resolves the source";
         EXPECT_EQ(3u, shape.primitives.size());
+        EXPECT_EQ(1, shape.m_MeshMaterialIndex);
+        shape.m_MeshMaterialIndex = 4;
+        system->CheckConsistency();
+        EXPECT_EQ(1, shape.m_MeshMaterialIndex);
 
         // An edit rebuilds at once.
         const uint32_t one[3] = {0, 1, 2};
         ASSERT_TRUE(mesh->SetIndices(one, 3, 0, kPrimitiveTriangles, true, 0));
-        EXPECT_EQ((std::vector<float>{4, 2}), [&] {
-            std::vector<float> sizes;
-            for (const ShapePrimitive& p : shape.primitives)
-                sizes.push_back(p.size);
-            return sizes;
-        }());
+        EXPECT_EQ((std::vector<float>{4, 2}), SizesOf(shape));
 
         // Deleting the mesh forgets it; the next update takes the new one; the system's clean-up
         // leaves the new mesh's list.
@@ -406,7 +382,7 @@ namespace
         std::vector<ColorRGBA32> pixels(16, ColorRGBA32(10, 20, 30, 40));
         Texture2D* readable = NewTexture(pixels, 4, 4, true);
         Texture2D* unreadable = NewTexture(pixels, 4, 4, false);
-        ShapeSrcLog log;
+        ParticleLogCapture log;
         module.m_Texture = readable;
         Update();
         EXPECT_EQ(readable, module.sourceTexture);
@@ -528,33 +504,60 @@ namespace
 
     TEST_F(ShapeSourceTest, PrimitiveShapesTintAtTheirTextureCoordinates)
     {
-        // A rectangle's (u, v) are its placing draws: the tint follows the particle's position.
+        // Each shape's (u, v) as seen from the particle's position p (radius 2, a base at z 0): the
+        // tint is the texel there. Positions within 1e-3 of a texel border are not judged.
+        struct Row
+        {
+            int type;
+            float (*u)(const Vector3f&);
+            float (*v)(const Vector3f&);
+        };
+        const Row rows[] = {
+            {kShapeRectangle, [](const Vector3f& p) { return p.x + 0.5f; }, [](const Vector3f& p) { return p.y + 0.5f; }},
+            {kShapeBox, [](const Vector3f& p) { return p.x + 0.5f; }, [](const Vector3f& p) { return p.y + 0.5f; }},
+            // the radius sample before its square root: |p|/R × (p/R)
+            {kShapeCone, [](const Vector3f& p) { return Magnitude(p) * p.x / 8.0f + 0.5f; },
+             [](const Vector3f& p) { return Magnitude(p) * p.y / 8.0f + 0.5f; }},
+            {kShapeCircle, [](const Vector3f& p) { return p.x / 4.0f + 0.5f; }, [](const Vector3f& p) { return p.y / 4.0f + 0.5f; }},
+            {kShapeSingleSidedEdge, [](const Vector3f& p) { return (p.x + 2.0f) / 4.0f; }, [](const Vector3f&) { return 0.0f; }},
+        };
         std::vector<ColorRGBA32> pixels;
         for (uint8_t y = 0; y < 4; ++y)
             for (uint8_t x = 0; x < 4; ++x)
                 pixels.push_back(ColorRGBA32(uint8_t(x * 60), uint8_t(y * 60), 0, 255));
-        module.type = kShapeRectangle;
         module.m_Texture = NewTexture(pixels, 4, 4, true);
+        module.radius.value = 2.0f;
         module.shapeRandom.SetSeed(7);
         Update();
-        ParticleStore store(kMemParticles);
-        PlaybackState state(kMemParticles);
-        const size_t n = 64;
-        store.Reserve(n);
-        store.Resize(n);
-        for (size_t i = 0; i < n; ++i)
+        for (const Row& row : rows)
         {
-            for (int c = 0; c < 3; ++c)
-                store.position[c][i] = store.velocity[c][i] = 0.0f;
-            store.color[i] = ColorWord(ColorRGBA32(255, 255, 255, 255));
-            store.ageFraction[i] = 0.0f;
-        }
-        const float timing[2] = {0.0f, 0.0f};
-        module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            const int column = int((store.position[0][i] + 0.5f) * 4.0f), row = int((store.position[1][i] + 0.5f) * 4.0f);
-            EXPECT_EQ(pixels[size_t(column + 4 * row)], WordColor(store.color[i])) << i;
+            module.type = row.type;
+            ParticleStore store(kMemParticles);
+            PlaybackState state(kMemParticles);
+            const size_t n = 64;
+            store.Reserve(n);
+            store.Resize(n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                for (int c = 0; c < 3; ++c)
+                    store.position[c][i] = store.velocity[c][i] = 0.0f;
+                store.color[i] = ColorWord(ColorRGBA32(255, 255, 255, 255));
+                store.ageFraction[i] = 0.0f;
+            }
+            const float timing[2] = {0.0f, 0.0f};
+            module.Emit(state, store, timing, Matrix4x4f::identity, 0, 0, n);
+            size_t judged = 0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const Vector3f p(store.position[0][i], store.position[1][i], store.position[2][i]);
+                const float x = std::min(row.u(p), 0.9999f) * 4.0f, y = std::min(row.v(p), 0.9999f) * 4.0f;
+                const auto nearBorder = [](float c) { return c > 0.0f && std::fabs(c - std::round(c)) < 1e-3f; };
+                if (nearBorder(x) || nearBorder(y))
+                    continue;
+                ++judged;
+                EXPECT_EQ(pixels[size_t(int(x) + 4 * int(y))], WordColor(store.color[i])) << "type " << row.type << " particle " << i;
+            }
+            EXPECT_GT(judged, n / 2) << row.type;
         }
     }
 }
