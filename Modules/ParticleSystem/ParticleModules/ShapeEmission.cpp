@@ -7,6 +7,8 @@
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 namespace ShapeEmission
@@ -271,9 +273,22 @@ void ShapeModule::Emit(const PlaybackState& state, ParticleStore& store, const f
         case kShapeSingleSidedEdge:
             placement = ShapeRadiusPlacement(radius, radiusPhase, radiusPhasePrevious, timing, count);
             break;
+        case kShapeMesh:
+        case kShapeMeshRenderer:
+        case kShapeSkinnedMeshRenderer:
+        {
+            // Only from a resolved source mesh with its shared data and primitive table.
+            if (sourceMesh == nullptr || meshData == nullptr || primitives.empty())
+                return;
+            const ShapeEmitFrame meshFrame = ShapeBuildEmitFrame(*this, state, emitterMatrix);
+            if (meshData->m_VertexData.GetChannel(kShaderChannelColor).format == kChannelFormatFloat)
+                EmitMeshFloatColors(meshFrame, store, first, finish);
+            else
+                EmitMesh8BitColors(meshFrame, store, first, finish);
+            return;
+        }
         default:
-            // The old shell forms emit nothing; a mesh shape emits only from a resolved source mesh
-            // with its shared data and primitive table, which no source resolves to yet.
+            // The old shell forms emit nothing.
             return;
     }
     const ShapeEmitFrame frame = ShapeBuildEmitFrame(*this, state, emitterMatrix);

@@ -224,6 +224,16 @@ public:
     // "_TintColor", else white); white for a mesh asset.
     void FillSlotColorsFromMaterials();
     // ---- end sources ----
+
+    // ---- mesh emission (ShapeMeshEmission.cpp, ShapeMeshSampling.cpp) ----
+    // The mesh shapes' emission from the held source (sourceMesh, meshData, a non-empty primitive
+    // table): the groups of four from first to the store's count are placed on the mesh by
+    // "placementMode", finished like every shape, and their colours multiplied by the mesh colours;
+    // a particle left with alpha 0 is marked dead. The float variant reads vertex colours of four
+    // floats, the other four bytes. A mesh without a position channel of three floats emits nothing.
+    void EmitMeshFloatColors(const ShapeEmitFrame& frame, ParticleStore& store, size_t first, const ShapeFinishSettings& finish);
+    void EmitMesh8BitColors(const ShapeEmitFrame& frame, ParticleStore& store, size_t first, const ShapeFinishSettings& finish);
+    // ---- end mesh emission ----
 };
 
 // Animation's access to the switch, the two parameters' values, spreads and speeds, the thicknesses,

@@ -10,6 +10,7 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinPreparation.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -281,7 +282,6 @@ void ShapeModule::FillSlotColorsFromMaterials()
 
 void ShapeModule::UpdateSources(ParticleSystem* system, const Matrix4x4f& matrix)
 {
-    (void)matrix;
     if (ShapeSrcIsMeshType(type) && meshData == nullptr)
     {
         bool valid = snapshotUseMaterialIndex == m_UseMeshMaterialIndex && snapshotMaterialIndex == m_MeshMaterialIndex &&
@@ -318,7 +318,12 @@ void ShapeModule::UpdateSources(ParticleSystem* system, const Matrix4x4f& matrix
         }
 
         // The skinned renderer's pose for this update.
-        // (skinned source: pose created here)
+        if (type == kShapeSkinnedMeshRenderer)
+            if (SkinnedMeshRenderer* renderer = m_SkinnedMeshRenderer.Resolve())
+            {
+                SkinPose::Free(skinPose);
+                skinPose = CreateEmissionPose(*renderer, matrix);
+            }
 
         if (totalSize == 0.0f && placementMode != kShapePlacementVertex)
             WarningStringObject(kShapeSrcZeroAreaWarning, system != nullptr ? system->GetInstanceID() : 0);
@@ -354,5 +359,6 @@ void ShapeModule::ReleaseFrameSources()
         meshData->Release();
         meshData = nullptr;
     }
-    // (skinned source: pose freed here)
+    SkinPose::Free(skinPose);
+    skinPose = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRendererManager.h"
+#include "Runtime/Graphics/Mesh/SkinKernels.h"
 #include "Runtime/Graphics/Mesh/SkinMatrixJobData.h"
 #include "Runtime/Graphics/Mesh/SkinRecord.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -496,6 +498,48 @@ SkinRecord* PrepareSkinForSampling(SkinnedMeshRenderer& renderer, const Matrix4x
         record->blendShapeData = &mesh->GetBlendShapeData();
     }
     return record;
+}
+
+SkinPose* CreateEmissionPose(SkinnedMeshRenderer& renderer, const Matrix4x4f& root)
+{
+    Mesh* mesh = renderer.GetMesh();
+    if (mesh == nullptr || renderer.GetSkinState().cachedMesh != mesh)
+        return nullptr;
+    SkinRecord* record = PrepareSkinForSampling(renderer, root);
+    if (record == nullptr)
+        return nullptr;
+    void* block = AllocateWithLabel(sizeof(SkinPose), 64, kMemTempJobAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (block == nullptr)
+    {
+        SkinRecord::Release(record);
+        return nullptr;
+    }
+    SkinPose* pose = new (block) SkinPose();
+    // Blend-shape normals are applied when the mesh has normals.
+    record->hasNormals = mesh->GetVertexData().HasChannel(kShaderChannelNormal);
+    pose->record = record;
+    pose->activeBlendShapeCount = record->blendShapeData != nullptr ? record->activeBlendShapeCount : 0;
+    pose->hasBones = record->bonesPerVertex != 0 && record->boneInfluences != nullptr && mesh->GetMaxBoneIndexValid(record->boneCount);
+    pose->bonesPerVertex = pose->hasBones ? record->bonesPerVertex : 0;
+    pose->boneInfluences = pose->hasBones ? record->boneInfluences : nullptr;
+    pose->boneCount = pose->hasBones ? record->boneCount : 0;
+    pose->boneMatrices = record->pose;
+    return pose;
+}
+
+void SkinPose::Free(SkinPose* pose)
+{
+    if (pose == nullptr)
+        return;
+    SkinRecord::Release(pose->record);
+    pose->~SkinPose();
+    FreeWithLabel(pose, kMemTempJobAlloc);
+}
+
+void ApplyBlendShapes4(const SkinPose& pose, const uint32_t vertices[4], float* positions, float* normals)
+{
+    if (pose.activeBlendShapeCount > 0)
+        ApplyBlendShapesToFourVertices(*pose.record, vertices, positions, normals);
 }
 
 void EnsureSkinnedVertexBuffer(SkinnedMeshRenderer& renderer, bool gpu)

@@ -16,6 +16,25 @@ class SkinnedMeshRenderer;
 struct SkinMatrixJobData;
 struct SkinRecord;
 
+// The skinned pose of one renderer for code that skins single sampled vertices itself (particles
+// starting on a skinned mesh): the blend shapes in use, the bone influences (per vertex one int32
+// bone index; or two f32 weights then two int32 indices; or four and four) and one skin matrix per
+// bone. Lives in one "TempJobAlloc" block (64-byte aligned) beside the record that owns the
+// matrices and weights; freed with SkinPose::Free.
+struct SkinPose
+{
+    int32_t activeBlendShapeCount;
+    bool hasBones;
+    int32_t bonesPerVertex; // 1, 2 or 4 with bones
+    const void* boneInfluences;
+    int32_t boneCount;
+    const Matrix4x4f* boneMatrices;
+    SkinRecord* record;
+
+    // Null allowed.
+    static void Free(SkinPose* pose);
+};
+
 // PrepareSkin flags.
 enum SkinPrepareFlags : uint32_t
 {
@@ -40,6 +59,13 @@ typedef GeometryJobInstruction SkinGeometryJobEntry;
 // A record holding only the skin matrices (root x bone x bind pose) and the blend-shape weights, for
 // callers that skin sampled vertices themselves; its vertex fields stay zero.
 [[nodiscard]] SkinRecord* PrepareSkinForSampling(SkinnedMeshRenderer& renderer, const Matrix4x4f& root);
+// The renderer's pose for sampling: skin matrices root x bone x bind pose, the blend-shape weights
+// (trailing weights up to 1e-4 dropped); bones only when the mesh's bone indices fit its bind poses.
+// Null when the renderer has no mesh or the block cannot be had.
+[[nodiscard]] SkinPose* CreateEmissionPose(SkinnedMeshRenderer& renderer, const Matrix4x4f& root);
+// Adds the pose's weighted blend-shape deltas (with in-between frames) to four vertices held as
+// structure of arrays (four x, four y, four z); normals may be null.
+void ApplyBlendShapes4(const SkinPose& pose, const uint32_t vertices[4], float* positions, float* normals);
 
 // A self-owned skin-matrix job for the animation module writing count matrices into pose (with the
 // mesh's bind poses multiplied in unless raw), or null when the renderer has no Animator skeleton or

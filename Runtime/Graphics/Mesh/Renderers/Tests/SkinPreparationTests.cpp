@@ -522,6 +522,40 @@ namespace
         SkinRecord::Release(record);
     }
 
+    TEST_F(SkinPreparationTest, AnEmissionPoseHoldsTheSkinMatricesTheInfluencesAndTheBlendShapes)
+    {
+        Mesh& mesh = PrepMesh(3, true, false, PrepOneBoneEach(3), 3, 1);
+        Transform& body = PrepNode("Body", nullptr);
+        SkinnedMeshRenderer& renderer = PrepRenderer(body, &mesh, PrepBones(body, 3));
+        renderer.SetBlendShapeWeight(0, 50);
+        Matrix4x4f root;
+        root.SetTranslate(Vector3f(0, 0, 5));
+        const int references = mesh.GetSharedData().GetRefCount();
+        SkinPose* pose = CreateEmissionPose(renderer, root);
+        ASSERT_NE(nullptr, pose);
+        EXPECT_TRUE(pose->hasBones);
+        EXPECT_EQ(3, pose->boneCount);
+        EXPECT_EQ(mesh.GetBoneWeights(pose->bonesPerVertex), pose->boneInfluences);
+        EXPECT_EQ(1, pose->activeBlendShapeCount);
+        for (int i = 0; i < 3; ++i)
+            PrepExpectNear(Vector3f(0, 0, 5), pose->boneMatrices[i].GetPosition(), "root x bone x bind pose");
+        // Vertex 0 moves by half of (0, 0, 1); the others have no delta.
+        const uint32_t vertices[4] = {0, 1, 0, 2};
+        float positions[12] = {}, normals[12] = {};
+        ApplyBlendShapes4(*pose, vertices, positions, normals);
+        EXPECT_NEAR(0.5f, positions[8], 1e-6f);
+        EXPECT_EQ(0.0f, positions[9]);
+        EXPECT_NEAR(0.5f, positions[10], 1e-6f);
+        EXPECT_EQ(0.0f, positions[11]);
+        SkinPose::Free(pose);
+        SkinPose::Free(nullptr);
+        EXPECT_EQ(references, mesh.GetSharedData().GetRefCount());
+
+        // A renderer without a mesh has no pose.
+        SkinnedMeshRenderer& empty = PrepRenderer(PrepNode("Empty", nullptr), nullptr);
+        EXPECT_EQ(nullptr, CreateEmissionPose(empty, root));
+    }
+
     TEST_F(SkinPreparationTest, AnAnimatorSkeletonFeedsTheRecordThroughAJobAfterTheAnimatorsOwn)
     {
         AnimationModuleDouble animation;
