@@ -79,10 +79,15 @@ namespace
         }
     }
 
-    // The shape module forgets a deleted mesh and rebuilds its tables of a changed one; it keeps no
-    // mesh yet.
-    void CoreOnMeshDeleted(Component*, int, MessageData&) {}
-    void CoreOnMeshModified(Component*, int, MessageData&) {}
+    // The shape module forgets a deleted mesh and rebuilds its tables of a changed one.
+    void CoreOnMeshDeleted(Component* receiver, int, MessageData&)
+    {
+        static_cast<ParticleSystem*>(receiver)->GetModules().shape.ForgetMesh();
+    }
+    void CoreOnMeshModified(Component* receiver, int, MessageData&)
+    {
+        static_cast<ParticleSystem*>(receiver)->GetModules().shape.BuildPrimitiveTable();
+    }
 }
 
 // ---- Construction and destruction ----------------------------------------------------------------
@@ -184,8 +189,9 @@ void ProvideParticleSystemClassImplementation()
 
 void ParticleSystem::CleanupBeforeDelete()
 {
-    // The shape module's mesh sources and the lights module's shared light data are released here
-    // once those modules hold them.
+    // The shape module leaves its mesh's user list; the lights module's shared light data is released
+    // here once that module holds it.
+    m_Modules->shape.DetachFromMesh();
     Component::CleanupBeforeDelete();
 }
 
@@ -197,6 +203,7 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr || !go->IsActiveInHierarchy())
         return;
+    m_Modules->shape.OnSystemAwake(*this);
     PlaybackState& state = *m_State;
     state.maxSize = 0.0f;
     state.proceduralBroken = false;
@@ -214,6 +221,7 @@ void ParticleSystem::CheckConsistency()
 {
     Component::CheckConsistency();
     m_Settings->CheckConsistency();
+    m_Modules->shape.CheckConsistency();
     m_Modules->emission.CheckConsistency(m_Settings->lengthInSec);
 }
 

@@ -17,6 +17,7 @@
 
 class Matrix4x4f;
 class ParticleStore;
+struct ColorRGBA32;
 class ShapeModule;
 struct PlaybackState;
 struct Vector3f;
@@ -27,6 +28,7 @@ struct ShapeSampleBatch
 {
     float point[3][4];
     float direction[3][4];
+    float uv[2][4];     // texture coordinates (u of lanes 0..3, then v), read when the module tints
 };
 
 // Bits of the finishing flags.
@@ -253,3 +255,32 @@ ShapeRangePlacement ShapeRadiusPlacement(const RadiusParameter& radius, float ph
 // "radius" placement (edge), unused by the other shapes.
 void ShapeEmitPrimitive(ShapeModule& module, const ShapeEmitFrame& frame, ParticleStore& store, size_t first,
                         const ShapeRangePlacement& placement, const ShapeFinishSettings& finish);
+
+// ---- texture tint (ShapeTextureTint.cpp) -------------------------------------------------------------
+
+// The module's texture copy with its clip and affect settings, set up once per emission call. Empty
+// (no pixels) without a source texture or while the copy does not match the texture's size (an
+// unreadable texture keeps no copy), and an empty sampler tints nothing.
+struct ShapeTextureSampler
+{
+    const ColorRGBA32* pixels = nullptr; // row-major, row 0 first
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t clipChannel = 3;             // byte of the texel: 0 red .. 3 alpha
+    int32_t clipThreshold = 0;           // "m_TextureClipThreshold" × 256, truncated
+    bool colorAffects = true;
+    bool alphaAffects = true;
+    bool bilinear = false;
+
+    bool IsEmpty() const { return pixels == nullptr; }
+    void Init(const ShapeModule& module);
+    // The four texels at (u, v), coordinates clamped to 0..1, point or bilinear, after the clip and
+    // affect rules.
+    void Fetch4(const float u[4], const float v[4], ColorRGBA32 out[4]) const;
+    // A texel below the clip threshold on the clip channel loses its alpha; otherwise the colour and
+    // alpha become white or opaque where they do not affect particles.
+    ColorRGBA32 ApplyClipAndAffects(ColorRGBA32 texel) const;
+    // Multiplies the colours of the four particles from index (spare capacity included) by their
+    // texels; with a threshold above 0, a live particle left with alpha 0 is marked for removal.
+    void Tint4(ParticleStore& store, size_t index, const float u[4], const float v[4]) const;
+};

@@ -65,7 +65,7 @@ ShapeModule::ShapeModule(MemLabelId label)
     Reset();
 }
 
-ShapeModule::~ShapeModule() = default;
+ShapeModule::~ShapeModule() { ReleaseFrameSources(); }
 
 void ShapeModule::Reset()
 {
@@ -131,6 +131,7 @@ void ShapeModule::OnSystemAwake(ParticleSystem& system)
     meshUserNode.RemoveFromList();
     ownerSystem = &system;
     meshUserNode.SetOwner(&system);
+    ResolveMeshSource();
     OnSystemRestart(system.GetSettings());
 }
 

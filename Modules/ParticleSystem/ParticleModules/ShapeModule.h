@@ -200,6 +200,30 @@ public:
     // can give.
     void ComputeBounds(float box[6], const Vector3f& shapeScale, const float distances[2]) const;
     // ---- end emission ----
+
+    // ---- sources (ShapeSources.cpp) -------------------------------------------------------------
+    // At the start of each update of an enabled module: the mesh source checked against the
+    // renderer or mesh pointer and the snapshot settings (re-resolved when it changed), a reference
+    // on its shared data for this update, the slot colours refilled, the zero-area warning, and the
+    // texture copied when "m_Texture" names another texture. matrix is the system state's matrix
+    // the skinned source poses with. system may be null (no context for the warning).
+    void UpdateSources(ParticleSystem* system, const Matrix4x4f& matrix);
+    // At the end of the update: the shared-data reference and the skinned pose dropped.
+    void ReleaseFrameSources();
+    // Chooses the source mesh and its bounds for the type, joins the mesh's user list, clamps the
+    // material index and rebuilds the tables.
+    void ResolveMeshSource();
+    // The primitives of the used sub-meshes (sorted by size, largest first), their total size, the
+    // slot colours (white unless mesh colours are on) and the buckets of the size-weighted pick. A
+    // used sub-mesh without index data or in range, of quads or points, or a mesh without a position
+    // channel of three floats drops the mesh.
+    void BuildPrimitiveTable();
+    // The mesh is going away: only the pointer is dropped; the next update re-resolves.
+    void ForgetMesh() { sourceMesh = nullptr; }
+    // With mesh colours on, each slot from the renderer's material of its sub-mesh ("_Color", else
+    // "_TintColor", else white); white for a mesh asset.
+    void FillSlotColorsFromMaterials();
+    // ---- end sources ----
 };
 
 // Animation's access to the switch, the two parameters' values, spreads and speeds, the thicknesses,

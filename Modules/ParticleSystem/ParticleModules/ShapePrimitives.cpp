@@ -1,6 +1,7 @@
 // The analytic shapes: sphere, hemisphere, cone, cone volume, box, box shell, box edge, circle, edge,
 // donut and rectangle. Each draws four points and directions in shape space per group from the
-// module's generator, in a fixed order, and hands them to the finishing step.
+// module's generator, in a fixed order, and hands them to the finishing step; with a texture the
+// group is then tinted at the texture coordinates the shape gives.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -14,18 +15,23 @@ namespace ShapePrimitives
     constexpr float kTinySquared = 1e-30f;
 
     // Walks the groups of four from first to the store's count; sample(random, ordinal, batch) fills
-    // one batch, ordinal being the group's first particle counted from first.
+    // one batch, ordinal being the group's first particle counted from first. The tint is prepared
+    // once per call.
     template<class Sampler>
     void EmitGroups(ShapeModule& module, const ShapeEmitFrame& frame, ParticleStore& store, size_t first,
                     const ShapeFinishSettings& finish, Sampler&& sample)
     {
         RandomX4& random = module.shapeRandom;
+        ShapeTextureSampler tint;
+        tint.Init(module);
         const size_t end = store.GetParticleCount();
         for (size_t index = first; index < end; index += 4)
         {
             ShapeSampleBatch batch;
             sample(random, index - first, batch);
             ShapeModule::FinishSamples(frame, store, index, batch, random, finish);
+            if (!tint.IsEmpty())
+                tint.Tint4(store, index, batch.uv[0], batch.uv[1]);
         }
     }
 
@@ -91,8 +97,21 @@ namespace ShapePrimitives
                 b.point[2][k] = f * z[k];
                 for (int a = 0; a < 3; ++a)
                     b.direction[a][k] = b.point[a][k];
+                b.uv[0][k] = r1[k];
+                b.uv[1][k] = kHemisphere ? 0.5f * r2[k] + 0.5f : r2[k];
             }
         });
+    }
+
+    // The cone's and cone volume's texture coordinates: the radius sample before its square root
+    // (not the radius fraction) at the arc position, mapped into 0..1.
+    inline void ShapeConeUv(const float sample[4], const float c[4], const float s[4], ShapeSampleBatch& b)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            b.uv[0][k] = sample[k] * c[k] * 0.5f + 0.5f;
+            b.uv[1][k] = sample[k] * s[k] * 0.5f + 0.5f;
+        }
     }
 
     // Cone from its base disc: the point on the disc at the arc position, the direction tilted by
@@ -114,8 +133,9 @@ namespace ShapePrimitives
             ShapeRandom01x4(random, r1);
             for (int k = 0; k < 4; ++k)
                 root[k] = t0 * r1[k] + (1.0f - r1[k]);
-            ShapeSqrt4(root, root);
             ShapeCosSinRadians4(theta, c, s);
+            ShapeConeUv(root, c, s, b);
+            ShapeSqrt4(root, root);
             for (int k = 0; k < 4; ++k)
             {
                 discX[k] = root[k] * c[k];
@@ -171,8 +191,9 @@ namespace ShapePrimitives
             ShapeRandom01x4(random, r1);
             for (int k = 0; k < 4; ++k)
                 root[k] = t0 * r1[k] + (1.0f - r1[k]);
-            ShapeSqrt4(root, root);
             ShapeCosSinRadians4(theta, c, s);
+            ShapeConeUv(root, c, s, b);
+            ShapeSqrt4(root, root);
             ShapeRandom01x4(random, r2);
             for (int k = 0; k < 4; ++k)
             {
@@ -214,6 +235,9 @@ namespace ShapePrimitives
                     ShapeRandom01x4(random, b.point[a]);
                 else
                     SetLanes(b.point[a], 0.5f);
+                if (a < 2)
+                    for (int k = 0; k < 4; ++k)
+                        b.uv[a][k] = b.point[a][k];
                 for (int k = 0; k < 4; ++k)
                     b.point[a][k] -= 0.5f;
             }
@@ -246,7 +270,12 @@ namespace ShapePrimitives
                 float factor[4];
                 ShapeRandom01x4(random, factor);
                 for (int k = 0; k < 4; ++k)
-                    b.point[a][k] = q[a][k] * ((1.0f - thickness[a]) * factor[k] + (1.0f - factor[k])) - 0.5f;
+                {
+                    const float coordinate = q[a][k] * ((1.0f - thickness[a]) * factor[k] + (1.0f - factor[k]));
+                    if (a < 2)
+                        b.uv[a][k] = coordinate;
+                    b.point[a][k] = coordinate - 0.5f;
+                }
             }
             SetDirection(b, 0.0f, 0.0f, 1.0f);
         });
@@ -275,6 +304,8 @@ namespace ShapePrimitives
                 b.direction[0][k] = c[k];
                 b.direction[1][k] = s[k];
                 b.direction[2][k] = 0.0f;
+                b.uv[0][k] = radial[k] * c[k] * 0.5f + 0.5f;
+                b.uv[1][k] = radial[k] * s[k] * 0.5f + 0.5f;
             }
         });
     }
@@ -289,7 +320,11 @@ namespace ShapePrimitives
             float e[4];
             ShapeRangePositions4<kMode>(placement, random, ordinal, e);
             for (int k = 0; k < 4; ++k)
+            {
                 b.point[0][k] = 2.0f * e[k] - r;
+                b.uv[0][k] = e[k] / r;
+            }
+            SetLanes(b.uv[1], 0.0f);
             SetLanes(b.point[1], 0.0f);
             SetLanes(b.point[2], 0.0f);
             SetDirection(b, 0.0f, 1.0f, 0.0f);
@@ -314,7 +349,10 @@ namespace ShapePrimitives
             ShapeCosSinTurns4(r1, cp, sp);
             for (int k = 0; k < 4; ++k)
             {
-                const float g = tube * (t0 + (1.0f - t0) * r2[k]);
+                const float f = t0 + (1.0f - t0) * r2[k];
+                const float g = tube * f;
+                b.uv[0][k] = f * cp[k] * 0.5f + 0.5f;
+                b.uv[1][k] = f * sp[k] * 0.5f + 0.5f;
                 const float ring = r + g * cp[k];
                 b.point[0][k] = ring * ct[k];
                 b.point[1][k] = ring * st[k];

@@ -17,48 +17,12 @@
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Random.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Misc/Tests/NullPhysicsTestSupport.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {
     // ---- helpers ----------------------------------------------------------------------------------
-
-    // The messages and modes of the log entries posted while it lives.
-    class InitialLogCapture
-    {
-    public:
-        InitialLogCapture()
-        {
-            InstallMiscLayer();
-            GetGlobalCallbacks().onLogEntry.Register(&InitialLogCapture::OnEntry, this);
-        }
-        ~InitialLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&InitialLogCapture::OnEntry, this); }
-        InitialLogCapture(const InitialLogCapture&) = delete;
-        InitialLogCapture& operator=(const InitialLogCapture&) = delete;
-
-        size_t Count(const std::string& text) const
-        {
-            size_t count = 0;
-            for (size_t at = text_.find(text); at != std::string::npos; at = text_.find(text, at + text.size()))
-                ++count;
-            return count;
-        }
-        const std::string& Text() const { return text_; }
-        int lastMode = 0;
-
-    private:
-        static void OnEntry(const void* self, const LogEntry& entry, LogType, bool)
-        {
-            InitialLogCapture* capture = const_cast<InitialLogCapture*>(static_cast<const InitialLogCapture*>(self));
-            capture->text_ += entry.message;
-            capture->text_ += "\n";
-            capture->lastMode = entry.mode;
-        }
-        std::string text_;
-    };
 
     // A physics module that reports a fixed gravity and counts the queries.
     class InitialPhysicsDouble final : public NullPhysics
@@ -490,7 +454,7 @@ namespace
         // No other test of this process runs without physics, so the warning is still due.
         ASSERT_FALSE(InitialModuleGravityWarningWasLogged());
         module.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
-        InitialLogCapture log;
+        ParticleLogCapture log;
         EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), module.GetGravity());
         InitialModule other(kMemParticles);
         other.gravityModifier.Reset(kMinMaxCurveScalar, 0.5f);
@@ -641,7 +605,7 @@ namespace
 
             InitialModule safe(kMemParticles);
             MemoryStreamReader reader(bytes.data(), bytes.size(), "initial module");
-            InitialLogCapture log;
+            ParticleLogCapture log;
             SafeReadOf(safe, reader, tree.Root(), 0, int64_t(bytes.size()), flags);
             EXPECT_EQ("", log.Text());
             InitialExpectDistinct(safe);
@@ -733,7 +697,7 @@ namespace
             old.inheritVelocity = 1.5f;
             InitialModule read(kMemParticles);
             read.gravityModifier.Reset(kMinMaxCurveCurve, 7.0f);
-            InitialLogCapture log;
+            ParticleLogCapture log;
             gradienttest::SafeReadFrom(old, read);
             EXPECT_EQ("", log.Text());
             EXPECT_EQ(kMinMaxCurveScalar, read.gravityModifier.GetMode());

@@ -3,9 +3,14 @@
 
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -13,6 +18,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -33,6 +39,11 @@ namespace
             ProvideTimeManagerClassImplementation();
             ProvideParticleSystemClassImplementations();
             ProvideMeshClassImplementation();
+            // The shape module's sources: renderers with materials, and textures.
+            ProvideRendererClassImplementation();
+            ProvideMeshRendererClassImplementations();
+            ProvideMaterialClassImplementation();
+            ProvideTextureClassImplementations();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
         }
     };
@@ -78,6 +89,31 @@ void ParticleTimeScope::Advance(double seconds)
 }
 
 double ParticleTimeScope::Now() const { return m_Time->GetCurTime(); }
+
+ParticleLogCapture::ParticleLogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the callbacks
+    GetGlobalCallbacks().onLogEntry.Register(&ParticleLogCapture::OnEntry, this);
+}
+
+ParticleLogCapture::~ParticleLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&ParticleLogCapture::OnEntry, this); }
+
+size_t ParticleLogCapture::Count(const std::string& text) const
+{
+    size_t count = 0;
+    for (size_t at = m_Text.find(text); at != std::string::npos; at = m_Text.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+void ParticleLogCapture::OnEntry(const void* self, const LogEntry& entry, LogType, bool)
+{
+    ParticleLogCapture* capture = const_cast<ParticleLogCapture*>(static_cast<const ParticleLogCapture*>(self));
+    capture->m_Text += entry.message;
+    capture->m_Text += "\n";
+    capture->lastMode = entry.mode;
+    capture->contexts.push_back(entry.instanceID);
+}
 
 ParticlePhysicsScope::ParticlePhysicsScope(IPhysics* physics) : m_Previous(GetIPhysics()) { SetIPhysics(physics); }
 ParticlePhysicsScope::~ParticlePhysicsScope() { SetIPhysics(m_Previous); }

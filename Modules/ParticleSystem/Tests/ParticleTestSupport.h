@@ -3,11 +3,13 @@
 // dispatches and the particle system class registered (the test executable's one environment), a
 // fixture that builds game objects with particle systems, and round trips through the transfers.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -18,6 +20,26 @@
 
 class IPhysics;
 class TimeManager;
+
+// The log entries posted while it lives: their messages (one per line), the last one's mode and
+// each one's context object.
+class ParticleLogCapture
+{
+public:
+    ParticleLogCapture();
+    ~ParticleLogCapture();
+    ParticleLogCapture(const ParticleLogCapture&) = delete;
+    ParticleLogCapture& operator=(const ParticleLogCapture&) = delete;
+    // How often the text occurs in the messages.
+    size_t Count(const std::string& text) const;
+    const std::string& Text() const { return m_Text; }
+    int lastMode = 0;
+    std::vector<int32_t> contexts;
+
+private:
+    static void OnEntry(const void* self, const LogEntry& entry, LogType type, bool isMainThread);
+    std::string m_Text;
+};
 
 // A component registered as Rigidbody, for the searches of a system's rigidbody; what the physics
 // module says of it comes from a physics double.
