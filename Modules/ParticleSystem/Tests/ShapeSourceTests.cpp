@@ -248,6 +248,15 @@ namespace
         EXPECT_EQ(quads, module.sourceMesh);
         EXPECT_EQ(1u, module.primitives.size());
 
+        // Indices past the vertices would be read unchecked: no source.
+        Mesh* past = NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{kPrimitiveTriangles, {0, 1, 2}}});
+        const uint32_t outside[3] = {0, 1, 9};
+        ASSERT_TRUE(past->SetIndicesWithOptions(outside, 3, 0, kPrimitiveTriangles, Mesh::kIndicesNoValidation, 0));
+        module.m_UseMeshMaterialIndex = false;
+        UseMesh(past);
+        module.ResolveMeshSource();
+        EXPECT_EQ(nullptr, module.sourceMesh);
+
         // Positions that are not three floats cannot be read as such: no source.
         Mesh* halfs = NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{kPrimitiveTriangles, {0, 1, 2}}});
         halfs->RemoveChannel(kShaderChannelVertex);
