@@ -1,7 +1,8 @@
 // The shape module inside the simulation: new particles of real updates start on the shape, turning
 // towards the direction asks for 3D rotation, swept or spread placement is not procedural, the
 // predicted bounds take the shape's box, a fast-forward places its particles on the shape, a restart
-// rewinds the sweeps, and an update takes its mesh source and gives it back.
+// rewinds the sweeps, an update takes its mesh source and gives it back, and the rotation axes come
+// from the shape unless a sub-emitter request carries one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -288,4 +289,46 @@ TEST_F(ShapeSimulationTest, AnUpdateTakesItsMeshSourceAndGivesItBack)
     // The system hears of the mesh's deletion and lets it go.
     DeleteEngineObject(mesh);
     EXPECT_EQ(nullptr, shape.sourceMesh);
+}
+
+TEST_F(ShapeSimulationTest, TheShapeGivesRotationAxesUnlessASubEmitterRequestCarriesOne)
+{
+    // With the shape's axes a particle turns about (0, 0, 1) × its direction, which lies in the x-y
+    // plane; the start value is (0, 0, 1).
+    struct Case
+    {
+        const char* what;
+        bool request;
+        Vector3f rotationAxis;
+        bool shapeAxes;
+    };
+    const Case cases[] = {
+        {"ordinary emission", false, Vector3f(0, 0, 0), true},
+        {"request without an axis", true, Vector3f(0, 0, 0), true},
+        {"request with an axis", true, Vector3f(1, 0, 0), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystem& system = ShapedSystem(6.0f, 0.0f);
+        ParticleStore& store = system.GetStore();
+        store.EnsureAxisOfRotation();
+        if (c.request)
+        {
+            ParticleSubEmitterRequest request;
+            request.velocity = Vector3f(0.0f, 0.0f, 2.0f);
+            request.rotationAxis = c.rotationAxis;
+            request.count = 6;
+            request.sliceLength = 0.01f;
+            EmitFromSubEmitterRequest(system, request, nullptr);
+        }
+        else
+            RunSimulationUpdate(system, 0.02f, kParticleUpdateFixedSteps);
+        ASSERT_EQ(6u, store.GetParticleCount());
+        for (size_t i = 0; i < store.GetParticleCount(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(c.shapeAxes ? 0.0f : 1.0f, store.axisOfRotation[2][i], kShapeSimTolerance);
+        }
+    }
 }
