@@ -5,6 +5,7 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1643,7 +1644,7 @@ TEST(PlayerProcessTest, TheSampleWithItsEmitterRunsCleanly)
 }
 
 // The emitter driven by a script (PlayerTests.ParticleScript on "Emitter"): the system plays on awake
-// and emits, its particles all die once emission is off, it plays again, an empty SetParticles empties
+// and emits along its edge shape, its particles all die once emission is off, it plays again, an empty SetParticles empties
 // it, and a paused system keeps its count; the script quits and the player exits with 0.
 TEST(PlayerProcessTest, AScriptDrivesTheEmittersParticleSystem)
 {
@@ -1665,4 +1666,15 @@ TEST(PlayerProcessTest, AScriptDrivesTheEmittersParticleSystem)
     // The count after 30 updates: the burst of 30 and the rate's particles, some of them.
     const size_t count = output.find("ParticleScript: count ");
     EXPECT_GT(std::atoi(output.c_str() + count + std::strlen("ParticleScript: count ")), 0) << output;
+    // They started on the emitter's edge, 2 units wide along x, and spread along it.
+    const char* const rangeLine = "ParticleScript: x range ";
+    const size_t range = output.find(rangeLine);
+    ASSERT_NE(std::string::npos, range) << output;
+    float smallest = 0.0f;
+    float largest = 0.0f;
+    ASSERT_EQ(2, std::sscanf(output.c_str() + range + std::strlen(rangeLine), "%f %f", &smallest, &largest)) << output;
+    EXPECT_GE(smallest, -1.0f) << output;
+    EXPECT_LE(largest, 1.0f) << output;
+    EXPECT_LT(smallest, -0.5f) << output;
+    EXPECT_GT(largest, 0.5f) << output;
 }

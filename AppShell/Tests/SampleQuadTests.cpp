@@ -170,7 +170,15 @@ TEST(SampleQuadTest, TheEmitterLoadsWithItsParticleSystemsStoredSettings)
     EXPECT_EQ(500, initial.maxNumParticles);
     EXPECT_FALSE(initial.size3D);
     EXPECT_FALSE(initial.rotation3D);
-    EXPECT_TRUE(modules.shape.enabled);
+    // The shape: an edge of radius 1 along x, unturned, placing at random along it.
+    const ShapeModule& shape = modules.shape;
+    EXPECT_TRUE(shape.enabled);
+    EXPECT_EQ(kShapeSingleSidedEdge, shape.type);
+    EXPECT_FLOAT_EQ(1.0f, shape.radius.value);
+    EXPECT_EQ(MultiModeParameter::kModeRandom, shape.radius.mode);
+    EXPECT_EQ(Vector3f(0, 0, 0), shape.m_Rotation);
+    EXPECT_EQ(Vector3f(1, 1, 1), shape.m_Scale);
+    EXPECT_FALSE(shape.alignToDirection);
     EXPECT_TRUE(modules.emission.enabled);
     const EmissionModule& emission = modules.emission;
     EXPECT_EQ(kMinMaxCurveScalar, emission.rateOverTime.GetMode());

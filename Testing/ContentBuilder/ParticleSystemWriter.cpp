@@ -105,6 +105,11 @@ namespace contentbuilder
         emission.m_BurstCount = 1;
         emission.m_Bursts[0].time = 0.0f;
         emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 30.0f);
+        // The particles start on an edge of radius 1: a line 2 units wide along x, leaving upwards.
+        ShapeModule& shape = sample.system->Modules().shape;
+        shape.enabled = true;
+        shape.type = kShapeSingleSidedEdge;
+        shape.radius.value = 1.0f;
         sample.tree = std::make_unique<TypeTree>();
         sample.system->GenerateTypeTree(*sample.tree);
 

@@ -6,7 +6,8 @@
 // game object "Emitter" at (0, 2, -1), in view before the quad, with a particle system that loops
 // cycles of 3 s; its particles live 1 s, start at speed 0.5 and size 0.15, fall with half the
 // gravity and number at most 500; it emits 20 a second and a burst of 30 at the start of each
-// cycle; its random seed is 12345, chosen rather than drawn at each start.
+// cycle, from an "Edge" shape of radius 1 (a line 2 units wide along x, leaving upwards); its random
+// seed is 12345, chosen rather than drawn at each start.
 #include <cstdint>
 #include <functional>
 #include <memory>

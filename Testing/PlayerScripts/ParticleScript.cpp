@@ -1,6 +1,7 @@
 // PlayerTests.ParticleScript: on "Emitter" of the emitter bundle, driving its particle system from
 // script frame by frame. Its Start logs "ParticleScript: start count <n>". After 30 updates it logs
-// "ParticleScript: count <n>" and switches emission off, then logs "ParticleScript: all died" once
+// "ParticleScript: count <n>", then "ParticleScript: x range <smallest> <largest>" (the particles' x
+// relative to the emitter: the system simulates in its own space) and switches emission off, then logs "ParticleScript: all died" once
 // the count is 0 (or "ParticleScript: gave up" after 600 more updates). It switches emission on and
 // plays the system; 10 updates later it writes an empty particle list (SetParticles(array, 0)) and
 // logs "ParticleScript: cleared count <n>"; 10 updates later it pauses the system and logs
@@ -9,6 +10,8 @@
 // and quits.
 #include "Testing/PlayerScripts/ParticleScript.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -50,6 +53,25 @@ namespace PlayerTests
         void LogParticles(const std::string& text) { Debug_Log(managed::StringNew(("ParticleScript: " + text).c_str())); }
         const char* ParticleYesNo(bool value) { return value ? "True" : "False"; }
 
+        // The smallest and largest x of the live particles, in the emitter's space.
+        void LogParticleXRange(ParticleSystem* system, int32_t count)
+        {
+            managed::Array* particles = NewParticleArray(size_t(std::max(count, 0)));
+            const int32_t read = ParticleSystem_GetParticles(system, particles);
+            float smallest = 0.0f;
+            float largest = 0.0f;
+            for (int32_t i = 0; i < read; ++i)
+            {
+                void* at = managed::ArrayElementAddress(particles, sizeof(ParticleSystem_Particle), size_t(i));
+                const float x = Particle_get_position(static_cast<ParticleSystem_Particle*>(at)).x;
+                smallest = i == 0 ? x : std::min(smallest, x);
+                largest = i == 0 ? x : std::max(largest, x);
+            }
+            char text[96];
+            std::snprintf(text, sizeof(text), "x range %.3f %.3f", double(smallest), double(largest));
+            LogParticles(text);
+        }
+
         ParticleSystem* ParticleSystemOf(ParticleScript* self) { return Component_GetComponent<ParticleSystem>(self); }
 
         void ParticleNextPhase(ParticleScript* self, int32_t phase)
@@ -88,6 +110,7 @@ namespace PlayerTests
                     if (since < kParticleFirstCountUpdate)
                         return;
                     LogParticles("count " + std::to_string(count));
+                    LogParticleXRange(system, count);
                     ParticleSetEmission(system, false);
                     ParticleNextPhase(self, kParticlePhaseDying);
                     return;

@@ -77,7 +77,7 @@
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
-//     Emitter), logs the particle count, switches emission off until every particle died, plays the
+//     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
 #include <SDL2/SDL.h>
 #include <atomic>

@@ -7,6 +7,9 @@
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -36,7 +39,22 @@ namespace
 
 int GetEmitterFrame(const ParticleSystem& system, Transform** frame)
 {
-    // The shape module emits from no renderer yet, so the renderer frame does not come up.
+    const ShapeModule& shape = system.GetModules().shape;
+    if (shape.enabled && (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer))
+    {
+        if (frame != nullptr)
+        {
+            *frame = nullptr;
+            if (shape.type == kShapeMeshRenderer)
+            {
+                if (const MeshRenderer* renderer = shape.m_MeshRenderer.Resolve())
+                    *frame = EmitterOwnTransform(*renderer);
+            }
+            else if (const SkinnedMeshRenderer* renderer = shape.m_SkinnedMeshRenderer.Resolve())
+                *frame = &renderer->GetRootBone();
+        }
+        return kEmitterFrameShapeRenderer;
+    }
     if (system.GetSettings().moveWithTransform == kParticleSimulationCustom)
     {
         if (frame != nullptr)

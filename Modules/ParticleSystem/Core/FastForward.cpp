@@ -87,8 +87,14 @@ void RebuildFromRecords(ParticleUpdateContext& context, ParticleStore& store)
     }
     firstIndex[records.size()] = next;
     store.Resize(next);
-    // The shape module places and aims all particles here in one pass once it is built (fresh
-    // emission state, asked to set rotation axes), and the lights module's emission stage follows.
+    // The shape module places and aims all particles in one pass, dated at the current phases and
+    // asked to set rotation axes; the lights module's emission stage follows here once it exists.
+    ShapeModule& shape = system.GetModules().shape;
+    if (shape.enabled)
+    {
+        const float timing[2] = {0.0f, 0.0f};
+        shape.Emit(state, store, timing, frame, 0, 1, next);
+    }
 
     // Closed-form motion. A particle's age is what its start values say it lived: the skipped
     // groups make the index within a record differ from the particle's place in the record.

@@ -126,7 +126,15 @@ namespace
         const float farTravel = speed.second * lifetime;
         box.min = Vector3f(0.0f, 0.0f, std::min({0.0f, nearTravel, farTravel}));
         box.max = Vector3f(0.0f, 0.0f, std::max({0.0f, nearTravel, farTravel}));
-        // The shape module widens the box for its shape and the travel range here once it has one.
+        // The shape module replaces it by its shape's extent widened by the travel range.
+        if (modules.shape.enabled)
+        {
+            float shapeBox[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+            const float distances[2] = {nearTravel, farTravel};
+            modules.shape.ComputeBounds(shapeBox, state.shapeScale, distances);
+            box.min = Vector3f(shapeBox[0], shapeBox[1], shapeBox[2]);
+            box.max = Vector3f(shapeBox[3], shapeBox[4], shapeBox[5]);
+        }
 
         Vector3f fall = initial.GetGravity() * (0.5f * lifetime * lifetime * initial.gravityModifier.scalar);
         if (settings.moveWithTransform != kParticleSimulationWorld)

@@ -204,9 +204,10 @@ namespace
     void PlaybackResetOwnModuleRuntime(ParticleSystem& system)
     {
         // The initial module keeps no run-time data beyond its generator, which every fill seeds.
-        // The shape, collision, lights, force and noise modules reset theirs here once they hold
-        // any (mesh caches, collider caches, light lists, force fields, noise offsets).
-        (void)system;
+        // The shape module reseeds its generator and rewinds its sweeps.
+        system.GetModules().shape.OnSystemRestart(system.GetSettings());
+        // The collision, lights, force and noise modules reset theirs here once they hold any
+        // (collider caches, light lists, force fields, noise offsets).
     }
 
     // Playing, simulated at once or paused: the sub-emitters refresh their bounds and scene nodes.

@@ -35,6 +35,15 @@ namespace
     inline size_t StepRoundUp4(size_t n) { return (n + 3) & ~size_t(3); }
     inline size_t StepRoundUp32(size_t n) { return (n + 31) & ~size_t(31); }
 
+    // The end of one update of the system: the shape module gives back this update's sources. (The
+    // sub-emitter systems' shape modules end their frames here too once the sub-emitter module
+    // lists them.)
+    void StepEndFrame(ParticleSystem& system)
+    {
+        ShapeModule& shape = system.GetModules().shape;
+        shape.ReleaseFrameSources();
+    }
+
     // The emission frame and inputs one Emit works with.
     struct StepEmission
     {
@@ -48,6 +57,7 @@ namespace
         Matrix4x4f frame = Matrix4x4f::identity;
         Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
         bool inheritVelocity = false; // the inherit-velocity module's birth rule applies
+        bool shapeSetsAxes = true;    // the shape module gives the new particles rotation axes
     };
 
     // Where Emit put the new particles: kept particles [0, kept), new ones [first, first + count).
@@ -68,13 +78,10 @@ namespace
                                                          rotationRewritesAngularVelocity);
     }
 
-    // The module stages of one step over [from, to), in their fixed order. withShape: the main
-    // step (the shape module's per-step stage runs only there).
-    void StepModuleStages(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4],
-                          bool withShape)
+    // The module stages of one step over [from, to), in their fixed order, after the shape module's
+    // per-step stage (which only the main step runs, StepParticles).
+    void StepModuleStages(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4])
     {
-        // Shape module: its per-step stage plugs in here for the main step once the module is built.
-        (void)withShape;
         StepInitialStage(context, store, from, to, deltaTimes);
         // The later modules' stages plug in here, in this order, each when its module is on:
         // rotation over lifetime, velocity over lifetime, noise (given the playbackTime), inherit
@@ -124,11 +131,17 @@ namespace
         store.Reserve(StepRoundUp32(size));
         store.Resize(size);
 
-        // Start values; the shape module places and aims the new particles here once it is built
-        // (asked to set their rotation axes), and the lights module's emission stage follows it.
+        // Start values, then the shape module places and aims the new particles; the lights
+        // module's emission stage follows here once that module exists.
         const size_t end = emitted.first + StepRoundUp4(n);
         const float times[4] = {emission.curveTime, emission.curveTime, emission.curveTime, emission.curveTime};
         initial.FillImmediate(store, emission.frame, times, emitted.first, end);
+        ShapeModule& shape = modules.shape;
+        if (shape.enabled)
+        {
+            const float timing[2] = {emission.spreadInterval, emission.spreadCarry};
+            shape.Emit(*context.state, store, timing, emission.frame, emitted.first, emission.shapeSetsAxes ? 1 : 0, n);
+        }
 
         const InheritVelocityModule& inherit = modules.inheritVelocity;
         const bool inheritAtBirth = emission.inheritVelocity && inherit.enabled && inherit.m_Mode == 0;
@@ -173,7 +186,7 @@ namespace
                 spread[lane] = std::clamp(e, kStepMinimumSpread, 1.0f);
                 deltaTimes[lane] = emission.v * spread[lane];
             }
-            StepModuleStages(context, store, group, group + 4, deltaTimes, false);
+            StepModuleStages(context, store, group, group + 4, deltaTimes);
             for (size_t lane = 0; lane < 4; ++lane)
             {
                 const size_t i = group + lane;
@@ -295,7 +308,11 @@ void UpdateParticleSystem(ParticleUpdateContext& context, int options)
     const float dt = context.deltaTime * std::max(settings.simulationSpeed, 0.0f);
     const float step = ParticleStepSize((options & kParticleUpdateFixedSteps) != 0, settings.useUnscaledTime, dt);
     if (!(step >= kStepMinimumStep))
+    {
+        // The update ends here; its sources are still given back.
+        StepEndFrame(system);
         return;
+    }
 
     state.accumulatedTime += dt;
     const EmissionModule& emission = system.GetModules().emission;
@@ -316,8 +333,8 @@ void UpdateParticleSystem(ParticleUpdateContext& context, int options)
         RebuildFromRecords(context, store);
 
     UpdateBounds(system);
-    // The shape module of the system and of each of its sub-emitters ends its frame here, and the
-    // trail module (per-particle mode) sums its rings' vertices, once those modules are built.
+    StepEndFrame(system);
+    // The trail module (per-particle mode) sums its rings' vertices here once it is built.
 }
 
 void EnsureArraysForModules(ParticleSystem& system)
@@ -336,9 +353,11 @@ void EnsureArraysForModules(ParticleSystem& system)
         wants3DRotation = true;
     if (modules.initial.size3D)
         wants3DSize = true;
-    // The shape module (align to direction), the rotation and rotation-by-speed modules, the size
-    // and size-by-speed modules, the noise, velocity, trail, lights and custom-data modules add
-    // their arrays here once they are built.
+    // Turning particles towards their direction needs all three rotation angles.
+    if (modules.shape.enabled && modules.shape.alignToDirection)
+        wants3DRotation = true;
+    // The rotation and rotation-by-speed modules, the size and size-by-speed modules, the noise,
+    // velocity, trail, lights and custom-data modules add their arrays here once they are built.
 
     const InheritVelocityModule& inherit = modules.inheritVelocity;
     const int inheritMode = inherit.m_Curve.GetMode();
@@ -367,8 +386,27 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
     if (modules.emission.rateOverDistance.scalar != 0.0f)
         return false;
     // The external-forces, clamp-velocity, rotation-by-speed, collision, trigger, sub-emitter,
-    // noise and per-particle trail modules, the shape module's arc and radius modes and the
-    // rotation, velocity and force modules' curves decide here once those modules are built.
+    // noise and per-particle trail modules and the rotation, velocity and force modules' curves
+    // decide here once those modules are built.
+    // The shape's sweeps and spreads depend on the emission's history: only random placement can
+    // be predicted.
+    const ShapeModule& shape = modules.shape;
+    switch (shape.type)
+    {
+        case kShapeCone:
+        case kShapeConeVolume:
+        case kShapeCircle:
+        case kShapeDonut:
+            if (shape.arc.mode != MultiModeParameter::kModeRandom)
+                return false;
+            break;
+        case kShapeSingleSidedEdge:
+            if (shape.radius.mode != MultiModeParameter::kModeRandom)
+                return false;
+            break;
+        default:
+            break;
+    }
     const InitialModule& initial = modules.initial;
     if (initial.enabled)
     {
@@ -497,11 +535,16 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
     // The step's stages emit nothing until the sub-emitter module is built.
     (void)emitted;
     ParticleSystem& system = *context.system;
+    // The shape module's per-step stage: the arc and radius sweeps move on before the step's
+    // emission, whether or not there are particles to step.
+    ShapeModule& shape = system.GetModules().shape;
+    if (shape.enabled)
+        shape.AdvancePhases(*context.settings, *context.state, dt);
     size_t count = store.GetParticleCount();
     if (first < count)
     {
         const float deltaTimes[4] = {dt, dt, dt, dt};
-        StepModuleStages(context, store, first, count, deltaTimes, true);
+        StepModuleStages(context, store, first, count, deltaTimes);
 
         // Integration and ageing. (The per-particle trail mode keeps dead particles with points
         // here once the trail module is built.)
@@ -637,8 +680,8 @@ void EmitFromSubEmitterRequest(ParticleSystem& child, const ParticleSubEmitterRe
         emission.frame = frame;
         emission.emitterVelocity = velocity;
         emission.inheritVelocity = true;
-        // The shape module's placement takes the request's emission random record and its
-        // rotation-axis request (a vector shorter than 0.00001 asks for the axes) once it is built.
+        // The request asks for rotation axes with a vector of (almost) no length.
+        emission.shapeSetsAxes = SqrMagnitude(request.rotationAxis) < 0.00001f;
         initial.SetInheritedValues(request.overrides);
         ParticleStore& store = child.GetStore();
         StepEmitted emitted = StepEmitUncompacted(*context, store, emission);

@@ -223,8 +223,9 @@ void ParticleSystem::BeginUpdateAll()
             RefreshParticleRendererSceneNode(*system);
             state.rendererDirty = false;
         }
-        // A shape module emitting from a (skinned) mesh renderer also recomputes here once it exists.
-        if (system->GetSettings().moveWithTransform == 2 || state.firstUpdate)
+        const ShapeModule& shape = system->GetModules().shape;
+        const bool fromRenderer = shape.enabled && (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer);
+        if (fromRenderer || system->GetSettings().moveWithTransform == 2 || state.firstUpdate)
             UpdateEmitterTransform(*system);
     }
 
@@ -413,8 +414,11 @@ void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
     UpdateRigidbodyVelocity(*this);
     // Then, once they exist: the sub-emitter module's entries (each child through
     // EnsureArraysForModules, marked and with its shape prepared), the external-forces module's
-    // force fields, the collision module's planes and colliders, the shape module's source and the
-    // lights module's lights.
+    // force fields and the collision module's planes and colliders.
+    // The shape module's source for this update; a skinned source is posed into the emitter's space.
+    if (m_Modules->shape.enabled)
+        m_Modules->shape.UpdateSources(this, m_State->worldToSimulation);
+    // The lights module's lights follow here once that module exists.
 }
 
 void ParticleSystem::FinishUpdate()

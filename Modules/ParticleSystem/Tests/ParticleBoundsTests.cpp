@@ -136,6 +136,7 @@ TEST_F(ParticleBoundsTest, MeasuredBoundsHoldEveryParticleAndItsReach)
 TEST_F(ParticleBoundsTest, AProceduralSystemsBoundsFollowItsSettingsNotItsParticles)
 {
     ParticleSystem* system = NewParticleSystem("Procedural", nullptr, false);
+    system->GetModules().shape.enabled = false; // the shape's own box is the shape tests' part
     ASSERT_TRUE(system->GetState().supportsProcedural);
     ParticleStore& store = system->GetStore();
     store.Resize(1);

@@ -27,13 +27,16 @@ public:
 };
 
 // Seeds, emission state, playing state, emitter transform and capacity as a restart gives them,
-// without a start delay; the rate and bursts stay as the test sets them.
+// without a start delay; the rate and bursts stay as the test sets them. The shape module is turned
+// off: new particles start at the emitter and leave along its z axis unless a test turns it on.
 inline void StartSimulation(ParticleSystem& system, uint32_t seed)
 {
     PlaybackSettings& settings = system.GetSettings();
     settings.autoRandomSeed = false;
     settings.randomSeed = seed;
     system.GetModules().initial.SeedGenerator(seed);
+    system.GetModules().shape.OnSystemRestart(settings);
+    system.GetModules().shape.enabled = false;
     PlaybackState& state = system.GetState();
     EmissionState emission;
     emission.Restart(seed);
