@@ -15,6 +15,7 @@
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
 
 namespace size_module_tests
 {
@@ -220,7 +221,7 @@ TEST(SizeModules, TheSpeedRangeMapsSpeedsOntoCurveTimes)
     EXPECT_NEAR(3.0f, sizes[2], kTolerance);
 }
 
-class SizeModuleSystemTest : public ParticleFixture
+class SizeModuleSystemTest : public SimulationFixture
 {
 protected:
     ParticleSystem& SystemWithParticles(size_t n, const float* ages)
@@ -295,6 +296,27 @@ TEST_F(SizeModuleSystemTest, TheSizePassMultipliesTheEnabledStagesFromTheStartSi
     modules.sizeBySpeed.separateAxes = false;
     EnsureArraysForModules(system);
     EXPECT_FALSE(store.has3DSize);
+}
+
+TEST_F(SizeModuleSystemTest, AnUpdateDrawsEachParticleAtItsSizeForItsAge)
+{
+    ParticleSystem& system = StartedSystem();
+    ParticleModuleBlock& modules = system.GetModules();
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    modules.initial.startSize.Reset(kMinMaxCurveScalar, 2.0f);
+    modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    modules.size.enabled = true;
+    for (int frame = 0; frame < 40; ++frame)
+        RunSimulationUpdate(system, 0.02f, kParticleUpdateFixedSteps);
+
+    const ParticleStore& store = system.GetStore();
+    ASSERT_TRUE(store.hasSizeMultiplier);
+    ASSERT_GT(store.GetParticleCount(), 3u);
+    for (size_t i = 0; i < store.GetParticleCount(); ++i)
+    {
+        EXPECT_EQ(2.0f, store.size[0][i]) << i;
+        EXPECT_NEAR(2.0f * store.ageFraction[i] * 0.01f, store.sizeMultiplier[0][i], kTolerance) << i;
+    }
 }
 
 TEST_F(SizeModuleSystemTest, TheAnimatedPropertiesOfBothModules)
