@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
+#include "Modules/ParticleSystem/Curves/PolynomialCurves.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -76,13 +77,6 @@ namespace
         range.x = ClampNonNegativeFloat(range.x);
         range.y = ClampNonNegativeFloat(range.y);
     }
-}
-
-void SizeSpeedRangeToScaleOffset(const Vector2f& range, float& scale, float& offset)
-{
-    const float d = range.y - range.x;
-    scale = std::fabs(d) > 1e-9f ? 1.0f / d : range.x;
-    offset = -range.x * scale;
 }
 
 // ---- size over lifetime ---------------------------------------------------------------------------
@@ -165,9 +159,7 @@ VELTO_INSTANTIATE_TRANSFER_FUNCTION(SizeBySpeedModule)
 
 void SizeBySpeedModule::Update(ParticleStore& store, size_t from, size_t to, bool sizeModuleRan) const
 {
-    float scale = 0.0f;
-    float offset = 0.0f;
-    SizeSpeedRangeToScaleOffset(range, scale, offset);
+    const auto [scale, offset] = RangeToUnitScaleOffset(range.x, range.y);
     const size_t end = SizeEndOf(store, to);
     for (int axis = 0; axis < SizeAxesOf(store); ++axis)
     {
@@ -194,9 +186,7 @@ void SizeBySpeedModule::Update(ParticleStore& store, size_t from, size_t to, boo
 
 void SizeBySpeedModule::UpdateSingle(const ParticleRecord& record, float sizes[3]) const
 {
-    float scale = 0.0f;
-    float offset = 0.0f;
-    SizeSpeedRangeToScaleOffset(range, scale, offset);
+    const auto [scale, offset] = RangeToUnitScaleOffset(range.x, range.y);
     const float t = SizeSpeedTime(scale, offset, record.velocity[0] + record.animatedVelocity[0],
                                   record.velocity[1] + record.animatedVelocity[1], record.velocity[2] + record.animatedVelocity[2]);
     for (int axis = 0; axis < 3; ++axis)

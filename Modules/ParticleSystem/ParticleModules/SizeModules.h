@@ -75,10 +75,6 @@ public:
     void Transfer(TransferFunction& transfer);
 };
 
-// The curve time for a speed: scale = 1 / (range.y - range.x), or range.x itself when the two are
-// within 1e-9; offset = -range.x x scale.
-void SizeSpeedRangeToScaleOffset(const Vector2f& range, float& scale, float& offset);
-
 class SizeModulePropertyBindings : public IParticleSystemModulePropertyBindings
 {
 public:

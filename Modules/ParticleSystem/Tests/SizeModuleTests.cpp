@@ -179,39 +179,36 @@ TEST(SizeModules, TheAxesFollowTheStoreAndTheCurvesFollowSeparateAxes)
 
 TEST(SizeModules, TheSpeedRangeMapsSpeedsOntoCurveTimes)
 {
+    // The default ramp shows the curve time: size = start size 2 x t.
     const struct
     {
         Vector2f range;
-        float scale;
-        float offset;
+        float velocity;       // along x
+        float moduleVelocity; // along x, added to it
+        float t;
     } cases[] = {
-        {Vector2f(2.0f, 4.0f), 0.5f, -1.0f},
-        {Vector2f(3.0f, 3.0f), 3.0f, -9.0f}, // an empty range scales by its lower bound
-        {Vector2f(0.0f, 0.0f), 0.0f, 0.0f},
-        {Vector2f(4.0f, 2.0f), -0.5f, 2.0f}, // reversed: faster particles take earlier times
+        {Vector2f(2.0f, 4.0f), 2.0f, 1.0f, 0.5f},   // speed is the length of both velocities
+        {Vector2f(2.0f, 4.0f), 10.0f, 0.0f, 1.0f},  // clamped above
+        {Vector2f(2.0f, 4.0f), 0.0f, 0.0f, 0.0f},   // at rest
+        {Vector2f(3.0f, 3.0f), 3.1f, 0.0f, 0.3f},   // an empty range: scale 3, offset -9
+        {Vector2f(0.0f, 0.0f), 5.0f, 0.0f, 0.0f},   // scale 0: time 0 at every speed
+        {Vector2f(4.0f, 2.0f), 3.0f, 0.0f, 0.5f},   // reversed: faster particles take earlier times
+        {Vector2f(4.0f, 2.0f), 2.5f, 0.0f, 0.75f},
     };
+    SizeBySpeedModule module(kMemParticles);
     for (const auto& c : cases)
     {
-        float scale = 0.0f;
-        float offset = 0.0f;
-        SizeSpeedRangeToScaleOffset(c.range, scale, offset);
-        EXPECT_EQ(c.scale, scale) << c.range.x << ", " << c.range.y;
-        EXPECT_EQ(c.offset, offset + 0.0f) << c.range.x << ", " << c.range.y;
+        SCOPED_TRACE(testing::Message() << c.range.x << ", " << c.range.y << " at " << c.velocity);
+        module.range = c.range;
+        ParticleStore store(kMemParticles);
+        FillStore(store, 1, false, nullptr, 2.0f);
+        store.velocity[0][0] = c.velocity;
+        store.animatedVelocity[0][0] = c.moduleVelocity;
+        module.Update(store, 0, 1, false);
+        EXPECT_NEAR(2.0f * c.t, store.sizeMultiplier[0][0], kTolerance);
     }
 
-    // Speed 3 from velocity plus module velocity, with range (2, 4): time 0.5 on the ramp.
-    SizeBySpeedModule module(kMemParticles);
     module.range = Vector2f(2.0f, 4.0f);
-    ParticleStore store(kMemParticles);
-    FillStore(store, 3, false, nullptr, 2.0f);
-    store.velocity[0][0] = 2.0f;
-    store.animatedVelocity[0][0] = 1.0f;
-    store.velocity[1][1] = 10.0f; // beyond the range: time 1
-    module.Update(store, 0, 3, false);
-    EXPECT_NEAR(1.0f, store.sizeMultiplier[0][0], kTolerance);
-    EXPECT_NEAR(2.0f, store.sizeMultiplier[0][1], kTolerance);
-    EXPECT_NEAR(0.0f, store.sizeMultiplier[0][2], kTolerance); // at rest: time 0
-
     ParticleRecord record{};
     record.velocity[0] = 2.0f;
     record.animatedVelocity[0] = 1.0f;
