@@ -158,17 +158,26 @@ namespace
     // How far a particle reaches out from its centre.
     float BoundsSizeMargin(const ParticleSystem& system, const ParticleRendererValues& renderer)
     {
-        const InitialModule& initial = system.GetModules().initial;
+        const ParticleModuleBlock& modules = system.GetModules();
+        const InitialModule& initial = modules.initial;
         const MinMaxCurve* sizes[3] = {&initial.startSize, &initial.startSizeY, &initial.startSizeZ};
-        const int axes = initial.size3D ? 3 : 1;
+        const SizeModule& overLifetime = modules.size;
+        const SizeBySpeedModule& bySpeed = modules.sizeBySpeed;
+        // Separate axes of a size module also give per-axis sizes; the start size of y and z is then
+        // x's unless the start sizes are per axis too.
+        const bool separate = (overLifetime.enabled && overLifetime.separateAxes) || (bySpeed.enabled && bySpeed.separateAxes);
+        const int axes = initial.size3D || separate ? 3 : 1;
         const bool mesh = renderer.renderMode == kBoundsRenderModeMesh && renderer.meshBoundsSet;
         const float meshExtent[3] = {renderer.meshExtent.x, renderer.meshExtent.y, renderer.meshExtent.z};
         float r = 0.0f;
         for (int axis = 0; axis < axes; ++axis)
         {
-            // The size-over-lifetime and size-by-speed modules multiply in their curve maxima here
-            // once they scale particles.
-            const float reach = BoundsMaxOf(*sizes[axis]) * (mesh ? meshExtent[axis] : 1.0f);
+            float reach = BoundsMaxOf(initial.size3D ? *sizes[axis] : initial.startSize) * (mesh ? meshExtent[axis] : 1.0f);
+            // The size stages never make a size negative.
+            if (overLifetime.enabled)
+                reach *= std::max(0.0f, BoundsMaxOf(overLifetime.CurveForAxis(axis)));
+            if (bySpeed.enabled)
+                reach *= std::max(0.0f, BoundsMaxOf(bySpeed.CurveForAxis(axis)));
             r = std::max(r, reach);
         }
         r = std::max(r, system.GetState().maxSize);

@@ -356,8 +356,16 @@ void EnsureArraysForModules(ParticleSystem& system)
     // Turning particles towards their direction needs all three rotation angles.
     if (modules.shape.enabled && modules.shape.alignToDirection)
         wants3DRotation = true;
-    // The rotation and rotation-by-speed modules, the size and size-by-speed modules, the noise,
-    // velocity, trail, lights and custom-data modules add their arrays here once they are built.
+    // The rotation and rotation-by-speed modules add their arrays here once they are built.
+    // Either size module on keeps the size after the stages; with separate axes, sizes per axis.
+    const bool sizeOn = modules.size.enabled;
+    const bool sizeBySpeedOn = modules.sizeBySpeed.enabled;
+    if ((sizeOn && modules.size.separateAxes) || (sizeBySpeedOn && modules.sizeBySpeed.separateAxes))
+        wants3DSize = true;
+    if (sizeOn || sizeBySpeedOn)
+        store.EnsureSizeMultiplier();
+    // The noise, velocity, trail, lights and custom-data modules add their arrays here once they
+    // are built.
 
     const InheritVelocityModule& inherit = modules.inheritVelocity;
     const int inheritMode = inherit.m_Curve.GetMode();
@@ -614,13 +622,26 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
 
 void ComputeSizes(ParticleSystem& system, ParticleStore& store, size_t from, size_t to)
 {
-    // The size-over-lifetime, size-by-speed and noise size stages write sizeMultiplier here, in
-    // that order, once their modules are built; each multiplies what the one before it wrote (the
-    // first starts from the start size).
-    (void)system;
-    (void)store;
-    (void)from;
-    (void)to;
+    // Each stage multiplies what a stage before it wrote in this pass, the first starts from the
+    // start size. The arrays exist once the update has ensured them for the enabled modules.
+    if (!store.hasSizeMultiplier)
+        return;
+    const ParticleModuleBlock& modules = system.GetModules();
+    const bool sizeOn = modules.size.enabled;
+    if (sizeOn)
+        modules.size.Update(store, from, to);
+    if (modules.sizeBySpeed.enabled)
+        modules.sizeBySpeed.Update(store, from, to, sizeOn);
+    // The noise module's size stage follows here, by the same rule, once it is built.
+    // With no stage on (a module switched off after it made the arrays) the size is the start size
+    // again, not the last pass's.
+    if (!sizeOn && !modules.sizeBySpeed.enabled)
+        for (int axis = 0; axis < (store.has3DSize ? 3 : 1); ++axis)
+        {
+            const size_t end = std::min(to, store.size[axis].size());
+            for (size_t i = from; i < end; ++i)
+                store.sizeMultiplier[axis][i] = store.size[axis][i];
+        }
 }
 
 void EmitFromSubEmitterRequest(ParticleSystem& child, const ParticleSubEmitterRequest& request, ParticleUpdateContext* childContext)

@@ -26,7 +26,6 @@ public:
         static const char* GetTypeString() { return #Name; }                        \
     };
 
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(SizeModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(RotationModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(ColorModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(UVModule, false)
@@ -35,7 +34,6 @@ VELTO_SWITCH_ONLY_PARTICLE_MODULE(ForceModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(ExternalForcesModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(ClampVelocityModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(NoiseModule, false)
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(SizeBySpeedModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(RotationBySpeedModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(ColorBySpeedModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(CollisionModule, false)

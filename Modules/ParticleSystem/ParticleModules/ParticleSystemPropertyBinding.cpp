@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
+#include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -29,8 +30,10 @@ namespace
         EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
         ShapeModulePropertyBindings shape;
+        SizeBySpeedModulePropertyBindings sizeBySpeed;
+        SizeModulePropertyBindings size;
 
-        const IParticleSystemModulePropertyBindings* const list[3] = {&emission, &initial, &shape};
+        const IParticleSystemModulePropertyBindings* const list[5] = {&emission, &initial, &shape, &sizeBySpeed, &size};
     };
 
     // The process's binding with the module bindings it serves.
