@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
+#include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
@@ -26,11 +27,13 @@ namespace
     // Trail, Trigger, UV, Velocity. Modules still without settings have no bindings yet.
     struct BlockModuleBindings
     {
+        ColorBySpeedModulePropertyBindings colorBySpeed;
+        ColorModulePropertyBindings color;
         EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
         ShapeModulePropertyBindings shape;
 
-        const IParticleSystemModulePropertyBindings* const list[3] = {&emission, &initial, &shape};
+        const IParticleSystemModulePropertyBindings* const list[5] = {&colorBySpeed, &color, &emission, &initial, &shape};
     };
 
     // The process's binding with the module bindings it serves.

@@ -201,7 +201,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     // The emission, initial and shape modules' properties; the main settings without a prefix.
     const auto& entries = static_cast<const ParticleSystemPropertyBinding&>(handler).GetEntries();
     EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
-                     ShapeModulePropertyBindings::kPropertyCount),
+                     ShapeModulePropertyBindings::kPropertyCount + ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
