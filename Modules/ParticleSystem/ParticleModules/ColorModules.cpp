@@ -150,9 +150,9 @@ namespace
     };
 
     // Multiplies the buffer, four particles per step, by the colours `sample` gives for the lanes'
-    // times and random values. Lanes past the count take the last particle's values, so a particle's
-    // result does not depend on its group.
-    template<class Time, class Sample>
+    // times and random values (drawn only for the kernels that use them, else 0). Lanes past the
+    // count take the last particle's values, so a particle's result does not depend on its group.
+    template<bool UsesRandom, class Time, class Sample>
     void ColourRunStage(const ParticleStore& store, uint32_t* colors, const Time& time, uint32_t randomOffset, const Sample& sample)
     {
         const size_t count = store.GetParticleCount();
@@ -166,7 +166,7 @@ namespace
             {
                 const size_t index = std::min(i + lane, count - 1);
                 t[lane] = time(index);
-                r[lane] = ParticleRandom01(store.randomSeed[index], randomOffset);
+                r[lane] = UsesRandom ? ParticleRandom01(store.randomSeed[index], randomOffset) : 0.0f;
             }
             ColorRGBA32 g[4];
             sample(t, r, g);
@@ -178,7 +178,7 @@ namespace
     template<class Time, bool MinFixed, bool MaxFixed>
     void ColourRunTwoGradients(const ParticleStore& store, uint32_t* colors, const Time& time, uint32_t offset, const PackedGradient (&tables)[2])
     {
-        ColourRunStage(store, colors, time, offset, [&](const float t[4], const float r[4], ColorRGBA32 g[4]) {
+        ColourRunStage<true>(store, colors, time, offset, [&](const float t[4], const float r[4], ColorRGBA32 g[4]) {
             for (int lane = 0; lane < 4; ++lane)
             {
                 const ColorRGBA32 lo = ColourLookup<MinFixed>(tables[1], t[lane]);
@@ -191,7 +191,7 @@ namespace
     template<class Time, bool Fixed>
     void ColourRunGradient(const ParticleStore& store, uint32_t* colors, const Time& time, uint32_t offset, const PackedGradient& table)
     {
-        ColourRunStage(store, colors, time, offset, [&](const float t[4], const float[4], ColorRGBA32 g[4]) {
+        ColourRunStage<false>(store, colors, time, offset, [&](const float t[4], const float[4], ColorRGBA32 g[4]) {
             for (int lane = 0; lane < 4; ++lane)
                 g[lane] = ColourLookup<Fixed>(table, t[lane]);
         });
@@ -226,9 +226,16 @@ namespace
                 return;
             default:
                 // One colour, two colours, or the gradient at the random value (by its own kind).
-                ColourRunStage(store, colors, time, offset, [&](const float t[4], const float r[4], ColorRGBA32 g[4]) {
-                    gradient.Evaluate4MaxBlendMinBlend(t, r, g);
-                });
+                if (gradient.GetMode() == kMinMaxGradientColor)
+                {
+                    const ColorRGBA32 g = gradient.Evaluate(0.0f, 0.0f);
+                    ColourRunStage<false>(store, colors, [](size_t) { return 0.0f; }, offset,
+                                          [&](const float[4], const float[4], ColorRGBA32 out[4]) { std::fill(out, out + 4, g); });
+                }
+                else
+                    ColourRunStage<true>(store, colors, time, offset, [&](const float t[4], const float r[4], ColorRGBA32 g[4]) {
+                        gradient.Evaluate4MaxBlendMinBlend(t, r, g);
+                    });
                 return;
         }
     }
