@@ -225,11 +225,18 @@ void UpdateBounds(ParticleSystem& system)
 
 void ComputeRenderColors(const ParticleModuleBlock& modules, const ParticleStore& store, ParticleRenderColorOutput& output)
 {
-    (void)modules;
-    if (output.colors != nullptr)
+    const size_t count = store.GetParticleCount();
+    if (output.colors != nullptr && count > 0)
+    {
+        // Whole groups of four: the entries past the count repeat the last particle's colour.
         std::copy(store.color.begin(), store.color.end(), output.colors);
-    // The colour-over-lifetime and colour-by-speed modules multiply their colours in, and the
-    // texture-sheet module writes each particle's frame, here once they exist.
+        std::fill(output.colors + count, output.colors + ((count + 3) & ~size_t(3)), store.color[count - 1]);
+        if (modules.color.enabled)
+            modules.color.Update(store, output.colors);
+        if (modules.colorBySpeed.enabled)
+            modules.colorBySpeed.Update(store, output.colors);
+    }
+    // The texture-sheet module writes each particle's frame here once it exists.
 }
 
 void GetTextureSheetTiles(const ParticleModuleBlock& modules, int32_t& tilesX, int32_t& tilesY)

@@ -13,8 +13,8 @@ class ParticleModuleBlock;
 // a system that fast-forwards in closed form; then the size margin.
 void UpdateBounds(ParticleSystem& system);
 
-// Where the renderer's colours go: one RGBA32 per particle, and optionally one frame per particle
-// for the texture sheet.
+// Where the renderer's colours go: one RGBA32 per particle, the particle count raised to a multiple
+// of four, and optionally one frame per particle for the texture sheet.
 struct ParticleRenderColorOutput
 {
     uint32_t* colors = nullptr;

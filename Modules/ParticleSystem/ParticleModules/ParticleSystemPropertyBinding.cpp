@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
+#include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
@@ -27,13 +28,15 @@ namespace
     // Trail, Trigger, UV, Velocity. Modules still without settings have no bindings yet.
     struct BlockModuleBindings
     {
+        ColorBySpeedModulePropertyBindings colorBySpeed;
+        ColorModulePropertyBindings color;
         EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
 
-        const IParticleSystemModulePropertyBindings* const list[5] = {&emission, &initial, &shape, &sizeBySpeed, &size};
+        const IParticleSystemModulePropertyBindings* const list[7] = {&colorBySpeed, &color, &emission, &initial, &shape, &sizeBySpeed, &size};
     };
 
     // The process's binding with the module bindings it serves.

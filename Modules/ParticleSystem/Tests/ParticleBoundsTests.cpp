@@ -188,7 +188,7 @@ TEST_F(ParticleBoundsTest, TheRendererServicesAnswerForASystemWithoutOptionalMod
     store.color[0] = 0x11223344u;
     store.color[1] = 0x55667788u;
     store.color[2] = 0x99AABBCCu;
-    uint32_t colors[3] = {0, 0, 0};
+    uint32_t colors[4] = {0, 0, 0, 0};
     ParticleRenderColorOutput output;
     output.colors = colors;
     ComputeRenderColors(system->GetModules(), store, output);

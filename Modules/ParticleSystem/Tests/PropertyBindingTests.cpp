@@ -198,10 +198,11 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     EXPECT_EQ(27, animation.registered[0].kind);
     const IAnimationBinding& handler = *animation.registered[0].binding;
 
-    // The emission, initial and shape modules' properties; the main settings without a prefix.
+    // The modules' properties; the main settings without a prefix.
     const auto& entries = static_cast<const ParticleSystemPropertyBinding&>(handler).GetEntries();
     EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
-                     ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount),
+                     ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount +
+                     ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
