@@ -76,11 +76,11 @@ void DestroyParticleSystemManager()
     s_ParticleSystemManager = nullptr;
 }
 
-void RegisterParticleLightsHook()
+void AddParticleLightsToLightCulling()
 {
     auto& lights = GetGlobalCallbacks().cullLights;
     if (!lights.IsRegistered(&ManagerCullParticleLights))
         (void)lights.Register(&ManagerCullParticleLights);
 }
 
-bool IsParticleLightsHookRegistered() { return GetGlobalCallbacks().cullLights.IsRegistered(&ManagerCullParticleLights); }
+bool ParticleLightsJoinLightCulling() { return GetGlobalCallbacks().cullLights.IsRegistered(&ManagerCullParticleLights); }

@@ -38,10 +38,10 @@ void DestroyParticleSystemManager();
 // The renderer type of particle system renderers.
 enum { kParticleSystemRendererType = 8 };
 
-// The lights hook that light culling runs for additional lights; added once, when a system with the
-// lights module on finishes an update.
-void RegisterParticleLightsHook();
-bool IsParticleLightsHookRegistered();
+// Puts the particle lights callback in light culling's list of additional lights, once; done when a
+// system with the lights module on finishes an update. The second says whether it is in the list.
+void AddParticleLightsToLightCulling();
+bool ParticleLightsJoinLightCulling();
 
 // Seeds a 128-bit xorshift state from s: x = s, then each next word is the previous · 1812433253 + 1.
 void SeedParticleXorshift(uint32_t state[4], uint32_t s);

@@ -439,7 +439,7 @@ void ParticleSystem::FinishUpdate()
             CullIfInvisible();
         SetParticleRendererRenderingFlag(*this, true);
     }
-    // With the lights module on, RegisterParticleLightsHook() here once that module exists.
+    // With the lights module on, AddParticleLightsToLightCulling() here once that module exists.
     if (IsStopped())
         SetTransformInterest(false);
     FinishEmitterVelocity(*m_State);

@@ -114,16 +114,16 @@ TEST(ParticleUpdate, TheManagerKeepsTheRenderersBatchCallbackAndTakesItAndTheLig
     const auto& batch = callbacks.rendererWillRender[kParticleSystemRendererType];
     const uint32_t withManager = batch.GetCount();
     ASSERT_GE(withManager, 1u);
-    ASSERT_FALSE(IsParticleLightsHookRegistered());
+    ASSERT_FALSE(ParticleLightsJoinLightCulling());
     const uint32_t lights = callbacks.cullLights.GetCount();
-    RegisterParticleLightsHook();
-    RegisterParticleLightsHook();
-    EXPECT_TRUE(IsParticleLightsHookRegistered());
+    AddParticleLightsToLightCulling();
+    AddParticleLightsToLightCulling();
+    EXPECT_TRUE(ParticleLightsJoinLightCulling());
     EXPECT_EQ(callbacks.cullLights.GetCount(), lights + 1);
 
     DestroyParticleSystemManager();
     EXPECT_EQ(batch.GetCount(), withManager - 1);
-    EXPECT_FALSE(IsParticleLightsHookRegistered());
+    EXPECT_FALSE(ParticleLightsJoinLightCulling());
     CreateParticleSystemManager();
     EXPECT_EQ(batch.GetCount(), withManager);
 }
