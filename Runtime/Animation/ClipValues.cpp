@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Animation/Kernels/AnimationMath.h"
+#include "Runtime/Math/MathUtility.h"
 
 namespace jorvane
 {
@@ -39,18 +40,6 @@ namespace jorvane
                 return false;
             std::memcpy(&out, static_cast<const uint8_t*>(table) + size_t(index) * stride, sizeof(int32_t));
             return true;
-        }
-
-        // A float curve value as an integer, truncated towards zero; NaN and values outside int32 clamp.
-        int32_t Truncate(float value)
-        {
-            if (std::isnan(value))
-                return 0;
-            if (value >= 2147483648.0f)
-                return INT32_MAX;
-            if (value <= -2147483648.0f)
-                return INT32_MIN;
-            return int32_t(value);
         }
     }
 
@@ -105,7 +94,7 @@ namespace jorvane
                 out.m_IntValues[i] = ObjectReference(values[k], objectReferences, objectReferenceCount, stride, reference) ? reference : defaults.m_IntValues[i];
             }
             else
-                out.m_IntValues[i] = Truncate(values[k]);
+                out.m_IntValues[i] = TruncateToInt32Saturated(values[k]);
             outMask.m_IntValues[i] = 1;
         }
         FloatsInto(defaults, values, binding, out, outMask, defaultMask, readMask);

@@ -1,6 +1,7 @@
 #pragma once
 // Scalar helpers and constants shared by the math value types.
 #include <cmath>
+#include <cstdint>
 
 constexpr float kPI = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPI / 180.0f;
@@ -26,4 +27,16 @@ inline float Lerp(float a, float b, float t)
 inline bool CompareApproximately(float a, float b, float epsilon = 1e-6f)
 {
     return std::fabs(a - b) <= epsilon;
+}
+
+// A float truncated towards zero into 32 bits, saturated at the ends of the range; NaN gives 0.
+inline int32_t TruncateToInt32Saturated(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(value);
 }

@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/Curves/ClampedTransfers.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -109,12 +110,12 @@ int32_t ParticleSystemEmissionBurst::EvaluateCount(EmissionState& state, float u
     switch (countCurve.GetMode())
     {
         case kMinMaxCurveScalar:
-            count = ParticleFloatToInt(countCurve.scalar);
+            count = TruncateToInt32Saturated(countCurve.scalar);
             break;
         case kMinMaxCurveTwoScalars:
         {
-            const int32_t a = ParticleFloatToInt(countCurve.minScalar);
-            const int32_t b = ParticleFloatToInt(countCurve.scalar);
+            const int32_t a = TruncateToInt32Saturated(countCurve.minScalar);
+            const int32_t b = TruncateToInt32Saturated(countCurve.scalar);
             const uint32_t lo = uint32_t(std::min(a, b));
             const uint32_t span = uint32_t(std::max(a, b)) - lo + 1u;
             const uint32_t w = state.Next();
@@ -125,7 +126,7 @@ int32_t ParticleSystemEmissionBurst::EvaluateCount(EmissionState& state, float u
         default:
         {
             const float r = ParticleRandomBitsTo01(state.Next());
-            count = ParticleFloatToInt(countCurve.Evaluate(u, r));
+            count = TruncateToInt32Saturated(countCurve.Evaluate(u, r));
             break;
         }
     }
@@ -473,9 +474,9 @@ void EmissionModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint3
     else if (index < kEmissionBindFirstCycleCount)
         module.m_Bursts[index - kEmissionBindFirstTime].time = ClampNonNegativeFloat(value);
     else if (index < kEmissionBindFirstRepeatInterval)
-        module.m_Bursts[index - kEmissionBindFirstCycleCount].cycleCount = ClampNonNegativeInt(ParticleFloatToInt(value));
+        module.m_Bursts[index - kEmissionBindFirstCycleCount].cycleCount = ClampNonNegativeInt(TruncateToInt32Saturated(value));
     else if (index < kEmissionBindBurstCount)
         module.m_Bursts[index - kEmissionBindFirstRepeatInterval].repeatInterval = EmissionClampRepeatInterval(value);
     else
-        module.m_BurstCount = EmissionClampBurstCount(ParticleFloatToInt(value));
+        module.m_BurstCount = EmissionClampBurstCount(TruncateToInt32Saturated(value));
 }

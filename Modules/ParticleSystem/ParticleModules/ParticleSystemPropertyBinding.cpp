@@ -144,17 +144,6 @@ void AppendParticlePropertyBindings(dynamic_array<PropertyBindingEntry>& entries
     }
 }
 
-int32_t ParticleFloatToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return int32_t(value);
-}
-
 void SetParticleCurveScalar(ParticleSystem& system, MinMaxCurve& curve, float value, const ParticleCurveRange* range)
 {
     system.SyncJobs(true);

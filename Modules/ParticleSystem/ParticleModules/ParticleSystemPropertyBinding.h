@@ -73,9 +73,6 @@ void AppendParticlePropertyBindings(dynamic_array<PropertyBindingEntry>& entries
 // A switch reads 1 or 0 and turns on for a value beyond ±0.001.
 inline float ParticleSwitchToFloat(bool on) { return on ? 1.0f : 0.0f; }
 inline bool ParticleFloatToSwitch(float value) { return value > 0.001f || value < -0.001f; }
-// An int property takes the value truncated toward zero; values beyond the int range saturate and
-// NaN gives 0.
-int32_t ParticleFloatToInt(float value);
 
 // The range a curve field's scalars are kept in; curves without one are only rebuilt.
 struct ParticleCurveRange

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -427,7 +428,7 @@ void ShapeModulePropertyBindings::SetFloatValue(ParticleSystem& system, uint32_t
     }
     if (index == kShapeDataBindMaterialIndex)
     {
-        module.m_MeshMaterialIndex = ClampNonNegativeInt(ParticleFloatToInt(value));
+        module.m_MeshMaterialIndex = ClampNonNegativeInt(TruncateToInt32Saturated(value));
         return;
     }
     // The curve values and the vector components wait for the jobs again after the write, before

@@ -17,6 +17,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/SkeletonBinding.h"
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -246,7 +247,7 @@ TEST(ParticlePropertyBinding, IntConversionTruncatesAndSaturates)
         {std::numeric_limits<float>::infinity(), INT32_MAX},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.expected, ParticleFloatToInt(c.value)) << c.value;
+        EXPECT_EQ(c.expected, TruncateToInt32Saturated(c.value)) << c.value;
     for (float v : {0.0005f, -0.0005f, 0.001f, -0.001f, 0.0f})
         EXPECT_FALSE(ParticleFloatToSwitch(v)) << v;
     for (float v : {0.002f, -0.002f, 1.0f, -1.0f})
