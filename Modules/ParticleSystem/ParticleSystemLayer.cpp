@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Core/ParticlesEngineModule.h"
 #include "Modules/ParticleSystem/Curves/GradientEvaluation.h"
+#include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Math/MathServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -14,6 +15,7 @@
 void ProvideParticleSystemClassImplementations()
 {
     ProvideParticleSystemClassImplementation();
+    ProvideParticleSystemRendererClassImplementation();
 }
 
 void InstallParticleSystemLayer()

@@ -1,0 +1,41 @@
+#pragma once
+// Corner construction of stretched, horizontal and vertical billboards, called by the billboard
+// writers once per call (set-up) and once per particle (corners). Corners are world positions in
+// the order top left, top right, bottom right, bottom left; o0 and o1 are the offsets the vertex
+// normals bend by.
+#include "Modules/ParticleSystem/Rendering/ParticleRenderTypes.h"
+
+// The camera axes scaled per world component by the emitter scale as (x·sx, y·sz, z·sy).
+struct ScaledCameraAxes
+{
+    Vector3f right;
+    Vector3f up;
+    Vector3f z;
+};
+ScaledCameraAxes ComputeScaledCameraAxes(const ParticleRenderContext& context);
+
+// Once per call of a stretched writer.
+struct StretchSetup
+{
+    float cameraInverse[9];       // the camera rotation's inverse, row-major
+    Vector3f cameraVelocity;      // cameraVelocity × m_CameraVelocityScale × sx
+    float lengthFactor = 0.0f;    // m_LengthScale × sx
+    float pivotX2 = 0.0f;         // 2 × pivot x (pivoted set), else 0
+    float pivotY2 = 0.0f;
+    ScaledCameraAxes axes;
+};
+void PrepareStretchSetup(const ParticleRenderContext& context, const ParticleRendererSettings& settings, bool pivoted, StretchSetup& setup);
+
+// One stretched particle: world position W, simulation-space velocity V, size y after the sprite
+// factors, half width hx after the size limits, age fraction.
+void StretchQuadCorners(const StretchSetup& setup, const ParticleRenderContext& context, const ParticleRendererSettings& settings,
+                        const Vector3f& worldPosition, const Vector3f& velocity, float sizeY, float halfWidth, float ageFraction,
+                        Vector3f corners[4], Vector3f& o0, Vector3f& o1);
+
+// One horizontal or vertical particle: half extents hx, hy (0 when expired), z rotation, pivot
+// offsets px, py, pz (sprite pivot included; 0 for the plain set).
+void PlaneQuadCorners(const ParticleRenderContext& context, const ScaledCameraAxes& axes, const Vector3f& worldPosition, float halfX, float halfY,
+                      float rotation, float px, float py, float pz, Vector3f corners[4], Vector3f& o0, Vector3f& o1);
+
+// The four-lane sine and cosine polynomial the writers share, for one value.
+void ParticleSinCos(float angle, float& sine, float& cosine);
