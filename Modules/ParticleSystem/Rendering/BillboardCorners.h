@@ -37,5 +37,6 @@ void StretchQuadCorners(const StretchSetup& setup, const ParticleRenderContext& 
 void PlaneQuadCorners(const ParticleRenderContext& context, const ScaledCameraAxes& axes, const Vector3f& worldPosition, float halfX, float halfY,
                       float rotation, float px, float py, float pz, Vector3f corners[4], Vector3f& o0, Vector3f& o1);
 
-// The four-lane sine and cosine polynomial the writers share, for one value.
+// The four-lane sine and cosine polynomial the writers share, for one value (with the scaled axes,
+// part of the billboard writers).
 void ParticleSinCos(float angle, float& sine, float& cosine);

@@ -19,7 +19,3 @@ enum
 void WriteParticleVertexStreams(const uint8_t* activeStreams, uint8_t* recordBase, size_t recordStride, uint32_t flags,
                                 const ParticleRenderContext& context, const ParticleStore& store, const ParticleRenderScratch& scratch,
                                 StreamSlotTable& table, bool callerWritesTexCoords);
-
-// The i-th random value in 0..1 of a freshly seeded xorshift state (the fixed and age-dependent
-// random streams, and the billboard mirroring).
-float ParticleSeededRandom01(uint32_t seed);
