@@ -23,9 +23,9 @@
 
 namespace
 {
-    constexpr uint32_t kSentinelIndex = 0xDEADBEEFu;
+    constexpr uint32_t kContextSentinel = 0xDEADBEEFu;
 
-    void ExpectVector(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-5f)
+    void ContextExpectVector(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-5f)
     {
         EXPECT_NEAR(actual.x, expected.x, tolerance);
         EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -34,7 +34,7 @@ namespace
 
     // A camera at `position` turned by `rotation`, seen through a view matrix that looks down its
     // negative z axis (depths in front are negative).
-    Matrix4x4f MakeWorldToCamera(const Vector3f& position, const Quaternionf& rotation)
+    Matrix4x4f ContextWorldToCamera(const Vector3f& position, const Quaternionf& rotation)
     {
         Matrix4x4f m;
         m.SetTRInverse(position, rotation);
@@ -42,7 +42,7 @@ namespace
     }
 
     // A camera context at the origin with the identity for every matrix.
-    CameraRenderInfo MakeCamera()
+    CameraRenderInfo ContextMakeCamera()
     {
         CameraRenderInfo camera;
         camera.viewMatrix = Matrix4x4f::identity;
@@ -52,7 +52,7 @@ namespace
     }
 
     // A store with the particles' positions, ages and start lifetimes; colours numbered 1, 2, ...
-    void FillStore(ParticleStore& store, const std::vector<Vector3f>& positions, const std::vector<float>& ages,
+    void ContextFillStore(ParticleStore& store, const std::vector<Vector3f>& positions, const std::vector<float>& ages,
                    const std::vector<float>& lifetimes)
     {
         const size_t n = positions.size();
@@ -70,10 +70,10 @@ namespace
     }
 
     // The job's scratch over test-owned arrays, with one sentinel entry past the padded count.
-    struct ScratchBuffers
+    struct ContextScratch
     {
-        explicit ScratchBuffers(size_t count)
-            : padded((count + 3) & ~size_t(3)), colors(padded + 1, 0u), entries(padded + 1, ParticleSortEntry{kSentinelIndex, 0u})
+        explicit ContextScratch(size_t count)
+            : padded((count + 3) & ~size_t(3)), colors(padded + 1, 0u), entries(padded + 1, ParticleSortEntry{kContextSentinel, 0u})
         {
             scratch.colors = colors.data();
             scratch.sortEntries = entries.data();
@@ -120,7 +120,7 @@ namespace
 // the step makes of it; a simulation space scaled by 2 shows the view axis is normalised.
 TEST_F(ParticleRenderContextTest, ByDistanceDrawsFarthestFirstAndParticlesBehindTheCameraLast)
 {
-    const Matrix4x4f worldToCamera = MakeWorldToCamera(Vector3f(5.0f, 1.0f, -3.0f), EulerToQuaternion(Vector3f(0.3f, 1.1f, 0.0f)));
+    const Matrix4x4f worldToCamera = ContextWorldToCamera(Vector3f(5.0f, 1.0f, -3.0f), EulerToQuaternion(Vector3f(0.3f, 1.1f, 0.0f)));
     Matrix4x4f simToWorld;
     simToWorld.SetTRS(Vector3f(-2.0f, 0.5f, 4.0f), EulerToQuaternion(Vector3f(0.0f, 0.0f, 0.7f)), Vector3f(2.0f, 2.0f, 2.0f));
     m_Context.worldToCamera = worldToCamera;
@@ -134,12 +134,12 @@ TEST_F(ParticleRenderContextTest, ByDistanceDrawsFarthestFirstAndParticlesBehind
     for (float z : depths)
         positions.push_back(cameraToSim.MultiplyPoint3(Vector3f(0.4f, -0.7f, z)));
     ParticleStore store(kMemParticles);
-    FillStore(store, positions, {}, {});
-    ScratchBuffers buffers(3);
+    ContextFillStore(store, positions, {}, {});
+    ContextScratch buffers(3);
     m_Copy.m_SortMode = kParticleSortByDistance;
     PrepareParticleJobAttributes(m_System->GetModules(), buffers.scratch, store, m_Context, m_Copy);
 
-    EXPECT_EQ(buffers.Order(), (std::vector<uint32_t>{1, 2, 0, 0, kSentinelIndex}));
+    EXPECT_EQ(buffers.Order(), (std::vector<uint32_t>{1, 2, 0, 0, kContextSentinel}));
     // Depths in simulation units (half the camera's, the space being scaled by 2).
     EXPECT_NEAR(std::bit_cast<float>(buffers.entries[0].key), -5.0f, 1e-4f);
     EXPECT_NEAR(std::bit_cast<float>(buffers.entries[1].key), -1.0f, 1e-4f);
@@ -167,8 +167,8 @@ TEST(ParticleSortTest, OldestAndYoungestInFrontOrderByLifeLeft)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " ages " << c.ages[0] << ", " << c.ages[1]);
         ParticleStore store(kMemParticles);
-        FillStore(store, {Vector3f(0, 0, 0), Vector3f(0, 0, 0)}, c.ages, c.lifetimes);
-        ScratchBuffers buffers(2);
+        ContextFillStore(store, {Vector3f(0, 0, 0), Vector3f(0, 0, 0)}, c.ages, c.lifetimes);
+        ContextScratch buffers(2);
         SortParticles(Matrix4x4f::identity, Matrix4x4f::identity, store, c.mode, buffers.scratch);
         EXPECT_EQ(buffers.entries[0].index, c.order[0]);
         EXPECT_EQ(buffers.entries[1].index, c.order[1]);
@@ -179,11 +179,11 @@ TEST(ParticleSortTest, OldestAndYoungestInFrontOrderByLifeLeft)
 TEST(ParticleSortTest, PadsToWholeGroupsOfFourWithTheLastEntry)
 {
     ParticleStore store(kMemParticles);
-    FillStore(store, {Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)},
+    ContextFillStore(store, {Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)},
               {10.0f, 50.0f, 30.0f, 90.0f, 70.0f}, {});
-    ScratchBuffers buffers(5);
+    ContextScratch buffers(5);
     SortParticles(Matrix4x4f::identity, Matrix4x4f::identity, store, kParticleSortYoungestInFront, buffers.scratch);
-    EXPECT_EQ(buffers.Order(), (std::vector<uint32_t>{3, 4, 1, 2, 0, 0, 0, 0, kSentinelIndex}));
+    EXPECT_EQ(buffers.Order(), (std::vector<uint32_t>{3, 4, 1, 2, 0, 0, 0, 0, kContextSentinel}));
     EXPECT_EQ(buffers.entries[7].key, buffers.entries[4].key);
 }
 
@@ -334,7 +334,7 @@ TEST_F(ParticleRenderContextTest, SizeLimitsFollowTheProjection)
         SCOPED_TRACE(c.name);
         m_Renderer->GetWritableSettings().m_MinParticleSize = c.minSize;
         m_Renderer->GetWritableSettings().m_MaxParticleSize = c.maxSize;
-        CameraRenderInfo camera = MakeCamera();
+        CameraRenderInfo camera = ContextMakeCamera();
         camera.orthographic = c.orthographic ? 1 : 0;
         camera.viewWidth = c.scale;
         camera.farDistance = c.divisor;
@@ -356,8 +356,8 @@ TEST_F(ParticleRenderContextTest, MatricesAndDepthPlaneFollowTheSimulationSpace)
     transform.SetLocalScale(Vector3f(1.0f, 2.0f, 3.0f));
     UpdateEmitterTransform(*m_System);
 
-    CameraRenderInfo camera = MakeCamera();
-    camera.worldToCamera = MakeWorldToCamera(Vector3f(1.0f, 2.0f, -8.0f), EulerToQuaternion(Vector3f(0.2f, -0.4f, 0.1f)));
+    CameraRenderInfo camera = ContextMakeCamera();
+    camera.worldToCamera = ContextWorldToCamera(Vector3f(1.0f, 2.0f, -8.0f), EulerToQuaternion(Vector3f(0.2f, -0.4f, 0.1f)));
     camera.viewMatrix.SetScale(Vector3f(1.0f, 1.0f, 0.5f));
     camera.viewMatrix = camera.viewMatrix * camera.worldToCamera;
     camera.velocity = Vector3f(1.0f, 0.0f, 0.0f);
@@ -375,8 +375,8 @@ TEST_F(ParticleRenderContextTest, MatricesAndDepthPlaneFollowTheSimulationSpace)
         const float depth = m_Context.depthPlane[0] * p.x + m_Context.depthPlane[1] * p.y + m_Context.depthPlane[2] * p.z + m_Context.depthPlane[3];
         EXPECT_NEAR(depth, camera.viewMatrix.MultiplyPoint3(simToWorld.MultiplyPoint3(p)).z, 1e-4f);
         // The velocity stays raw until the job turns it.
-        ExpectVector(m_Context.cameraVelocity, camera.velocity);
-        ExpectVector(m_Context.emitterScale, Vector3f(1.0f, 2.0f, 3.0f));
+        ContextExpectVector(m_Context.cameraVelocity, camera.velocity);
+        ContextExpectVector(m_Context.emitterScale, Vector3f(1.0f, 2.0f, 3.0f));
         EXPECT_TRUE(CompareApproximately(m_Context.localBasis, Matrix4x4f::identity));
         // The placeholder texture sheet animates nothing, even switched on.
         EXPECT_EQ(m_Context.sheetWord, 0x1001u);
@@ -401,7 +401,7 @@ TEST_F(ParticleRenderContextTest, AlignToDirectionMakesTheCopyLocalForThePassOnl
         int32_t alignment;
     };
     const Case cases[] = {{true, true, kParticleAlignLocal}, {true, false, kParticleAlignView}, {false, true, kParticleAlignView}};
-    CameraRenderInfo camera = MakeCamera();
+    CameraRenderInfo camera = ContextMakeCamera();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " align " << c.align);
@@ -416,7 +416,7 @@ TEST_F(ParticleRenderContextTest, AlignToDirectionMakesTheCopyLocalForThePassOnl
 
 TEST_F(ParticleRenderContextTest, MeshModeGivesTheStoreItsRotationAxes)
 {
-    CameraRenderInfo camera = MakeCamera();
+    CameraRenderInfo camera = ContextMakeCamera();
     ParticleStore& store = m_System->GetStore();
     m_Renderer->PrepareRenderContext(*m_System, camera, store, m_Context, m_Copy);
     EXPECT_FALSE(store.hasAxisOfRotation);
@@ -432,7 +432,7 @@ TEST_F(ParticleRenderContextTest, MeshModeGivesTheStoreItsRotationAxes)
 // space. The normal of horizontal and vertical quads is taken from their world-space axes.
 TEST_F(ParticleRenderContextTest, JobStepGivesPlaneAxesNormalsAndCameraVelocity)
 {
-    const Matrix4x4f toCamera = MakeWorldToCamera(Vector3f(3.0f, 4.0f, 5.0f), EulerToQuaternion(Vector3f(0.4f, 0.8f, 0.0f)));
+    const Matrix4x4f toCamera = ContextWorldToCamera(Vector3f(3.0f, 4.0f, 5.0f), EulerToQuaternion(Vector3f(0.4f, 0.8f, 0.0f)));
     Matrix4x4f toWorld;
     ASSERT_TRUE(InvertAffineMatrix4x4(toCamera, toWorld));
     const float c02 = toCamera.Get(0, 2);
@@ -471,11 +471,11 @@ TEST_F(ParticleRenderContextTest, JobStepGivesPlaneAxesNormalsAndCameraVelocity)
         ParticleStore store(kMemParticles);
         ParticleRenderScratch scratch;
         PrepareParticleJobAttributes(m_System->GetModules(), scratch, store, context, settings);
-        ExpectVector(context.planeRight, toCamera.MultiplyVector3(c.right));
-        ExpectVector(context.planeUp, toCamera.MultiplyVector3(c.up));
-        ExpectVector(context.baseNormal, c.baseNormal);
+        ContextExpectVector(context.planeRight, toCamera.MultiplyVector3(c.right));
+        ContextExpectVector(context.planeUp, toCamera.MultiplyVector3(c.up));
+        ContextExpectVector(context.baseNormal, c.baseNormal);
         EXPECT_NEAR(context.normalBend, c.bend, 1e-6f);
-        ExpectVector(context.cameraVelocity, toCamera.MultiplyVector3(Vector3f(0.0f, 0.0f, 2.0f)));
+        ContextExpectVector(context.cameraVelocity, toCamera.MultiplyVector3(Vector3f(0.0f, 0.0f, 2.0f)));
     }
 }
 
@@ -491,28 +491,28 @@ TEST_F(ParticleRenderContextTest, VerticalAxisVanishesWhenTheViewHasNoHorizontal
     ParticleStore store(kMemParticles);
     ParticleRenderScratch scratch;
     PrepareParticleJobAttributes(m_System->GetModules(), scratch, store, context, settings);
-    ExpectVector(context.planeRight, Vector3f(0, 0, 0));
-    ExpectVector(context.planeUp, Vector3f(0, 0, -1));
-    ExpectVector(context.baseNormal, Vector3f(0, 0, 0));
+    ContextExpectVector(context.planeRight, Vector3f(0, 0, 0));
+    ContextExpectVector(context.planeUp, Vector3f(0, 0, -1));
+    ContextExpectVector(context.baseNormal, Vector3f(0, 0, 0));
 }
 
 // Colours land in the scratch padded like the sort order; without a sort mode the order is left.
 TEST_F(ParticleRenderContextTest, JobStepFillsColoursAndSortsOnlyWithASortMode)
 {
     ParticleStore store(kMemParticles);
-    FillStore(store, {Vector3f(0, 0, -1), Vector3f(0, 0, -5), Vector3f(0, 0, -3), Vector3f(0, 0, -2), Vector3f(0, 0, -4)}, {}, {});
+    ContextFillStore(store, {Vector3f(0, 0, -1), Vector3f(0, 0, -5), Vector3f(0, 0, -3), Vector3f(0, 0, -2), Vector3f(0, 0, -4)}, {}, {});
     for (int mode : {kParticleSortNone, kParticleSortByDistance})
     {
         SCOPED_TRACE(mode);
-        ScratchBuffers buffers(5);
+        ContextScratch buffers(5);
         ParticleRenderContext context;
         ParticleRendererSettings settings;
         settings.m_SortMode = uint16_t(mode);
         PrepareParticleJobAttributes(m_System->GetModules(), buffers.scratch, store, context, settings);
         EXPECT_EQ(buffers.colors, (std::vector<uint32_t>{1, 2, 3, 4, 5, 5, 5, 5, 0}));
         if (mode == kParticleSortNone)
-            EXPECT_EQ(buffers.entries[0].index, kSentinelIndex);
+            EXPECT_EQ(buffers.entries[0].index, kContextSentinel);
         else
-            EXPECT_EQ(buffers.Order(), (std::vector<uint32_t>{1, 4, 2, 3, 0, 0, 0, 0, kSentinelIndex}));
+            EXPECT_EQ(buffers.Order(), (std::vector<uint32_t>{1, 4, 2, 3, 0, 0, 0, 0, kContextSentinel}));
     }
 }
