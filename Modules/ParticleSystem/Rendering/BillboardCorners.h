@@ -43,8 +43,8 @@ struct PlaneQuadAngles
 {
     float cosRotation = 1.0f;
     float sinRotation = 0.0f;
-    float cosCorner = 0.0f;
-    float sinCorner = 0.0f;
+    float cosCorner = 0.70710677f;
+    float sinCorner = 0.70710677f;
 };
 // Both pairs through ParticleSinCos.
 PlaneQuadAngles PlaneQuadAnglesOf(float rotation);
