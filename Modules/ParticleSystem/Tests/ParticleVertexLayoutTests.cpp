@@ -11,9 +11,11 @@
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/Rendering/ParticleVertexStreams.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Shaders/Material/Material.h"
 
 namespace
 {
@@ -279,10 +281,22 @@ TEST_F(ParticleRendererLayoutTest, MeshModeReadsTheFirstResolvedMesh)
 
 TEST_F(ParticleRendererLayoutTest, InstancingNeedsTheFlagTheDeviceAndAnInstancedPass)
 {
-    // The test device reports no instancing; without it or without the flag nothing else is asked.
+    // The test device reports no instancing.
     EXPECT_FALSE(renderer->CanUseGPUInstancing());
-    renderer->GetWritableSettings().m_EnableGPUInstancing = false;
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t savedCaps = caps.shaderCaps;
+    caps.shaderCaps |= kShaderCapsInstancing;
+    // No material, then a material slot naming nothing, then a material without a shader (and no
+    // error shader loaded): nothing to draw instanced with.
     EXPECT_FALSE(renderer->CanUseGPUInstancing());
+    renderer->SetMaterialCount(1);
+    EXPECT_FALSE(renderer->CanUseGPUInstancing());
+    Material* material = CreateObjectOfType<Material>();
+    renderer->SetMaterial(0, material->GetInstanceID());
+    EXPECT_FALSE(renderer->CanUseGPUInstancing());
+    caps.shaderCaps = savedCaps;
+    DeleteEngineObject(material);
 }
 
 TEST_F(ParticleRendererLayoutTest, StreamsLeftOutAreReportedWithTheRenderer)
