@@ -73,7 +73,6 @@ namespace
             list[count++] = uint8_t(kParticleStreamTexCoord0 + uv);
         return count;
     }
-
 }
 
 void ComputeParticleVertexLayout(ParticleRendererSettings& s, const Mesh* firstMesh, bool canUseInstancing, int32_t contextInstanceID,
@@ -131,11 +130,9 @@ void ComputeParticleVertexLayout(ParticleRendererSettings& s, const Mesh* firstM
         const bool texCoord = id >= kParticleStreamTexCoord0 && id <= kParticleStreamTexCoord3;
         if (id <= kParticleStreamColor)
         {
-            static const uint16_t kBaseFormats[4] = {VertexAttributeFormats::Make(kChannelFormatFloat, 3), VertexAttributeFormats::Make(kChannelFormatFloat, 3),
-                                                     VertexAttributeFormats::Make(kChannelFormatFloat, 4), VertexAttributeFormats::Make(kChannelFormatColor, 4)};
+            // Position and normal three floats, the tangent four, the colour four bytes.
             s.m_VertexStride = uint16_t(s.m_VertexStride + bytes);
-            channels.mask |= 1u << id;
-            channels.formats.pairs[id] = kBaseFormats[id];
+            channels.Set(int(id), id == kParticleStreamColor ? kChannelFormatColor : kChannelFormatFloat, id == kParticleStreamColor ? 4u : bytes / 4);
         }
         else if (!instanced || texCoord)
         {
