@@ -102,8 +102,8 @@ protected:
     void TearDown() override
     {
         ParticleFixture::TearDown();
-        for (Mesh* mesh : m_Meshes)
-            if (FindRegisteredObject(mesh->GetInstanceID()) == mesh)
+        for (int32_t id : m_Meshes)
+            if (Object* mesh = FindRegisteredObject(id))
                 DeleteEngineObject(mesh);
         m_Meshes.clear();
     }
@@ -140,7 +140,7 @@ protected:
     Mesh* NewMesh(const Vector3f& offset = Vector3f(0.0f, 0.0f, 0.0f), size_t subMeshes = 1)
     {
         Mesh* mesh = CreateObjectOfType<Mesh>();
-        m_Meshes.push_back(mesh);
+        m_Meshes.push_back(mesh->GetInstanceID());
         FillPositions(*mesh, offset);
         mesh->SetSubMeshCount(subMeshes, false);
         const uint32_t indices[3] = {0, 1, 2};
@@ -153,7 +153,7 @@ protected:
     Mesh* NewStripMesh(const std::vector<uint32_t>& strip, bool wide)
     {
         Mesh* mesh = CreateObjectOfType<Mesh>();
-        m_Meshes.push_back(mesh);
+        m_Meshes.push_back(mesh->GetInstanceID());
         FillPositions(*mesh, Vector3f(0.0f, 0.0f, 0.0f));
         if (wide)
             mesh->GetWritableSharedData().m_IndexFormat = kIndexFormat32;
@@ -166,7 +166,8 @@ protected:
     ParticleTimeScope time;
 
 private:
-    std::vector<Mesh*> m_Meshes;
+    // The meshes made (instance ids; a test may delete one itself).
+    std::vector<int32_t> m_Meshes;
 };
 
 // ---- Defaults, construction, consistency ---------------------------------------------------------
