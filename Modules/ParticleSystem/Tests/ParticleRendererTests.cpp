@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -85,6 +86,18 @@ namespace
         ParticleWriteStored(stored, "ParticleSystemRenderer", tree, bytes);
         ParticleSafeRead(renderer, tree, bytes);
     }
+
+    // Gives every instance id the next one and remembers the ids it saw.
+    class ShiftIDs : public GenerateIDFunctor
+    {
+    public:
+        int32_t operator()(int32_t id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id != 0 ? id + 1 : 0;
+        }
+        std::vector<int32_t> seen;
+    };
 
     // Seven vertices along x; the box is [0, 6] × [0, 1] × [0, 0] shifted by `offset`.
     void FillPositions(Mesh& mesh, const Vector3f& offset)
@@ -322,6 +335,17 @@ TEST_F(ParticleRendererTest, StreamedAndSafeReadsCarryEverySettingAndAskForANewL
         EXPECT_EQ(mesh->GetInstanceID(), copy->GetMeshReference(2).GetInstanceID());
         EXPECT_EQ(0, copy->GetMeshReference(0).GetInstanceID());
         EXPECT_EQ(0u, c.m_VertexStreamHash) << "a read asks for a new layout";
+    }
+
+    // Remapping visits the mesh references and changes them only when asked to write back.
+    for (bool writeBack : {false, true})
+    {
+        ShiftIDs shift;
+        PPtrRemapTransfer transfer(0, writeBack);
+        transfer.SetGenerateIDFunctor(&shift);
+        source->TransferRemapPPtrs(transfer);
+        EXPECT_NE(shift.seen.end(), std::find(shift.seen.begin(), shift.seen.end(), mesh->GetInstanceID()));
+        EXPECT_EQ(mesh->GetInstanceID() + (writeBack ? 1 : 0), source->GetMeshReference(2).GetInstanceID());
     }
 }
 
