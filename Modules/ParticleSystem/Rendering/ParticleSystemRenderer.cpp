@@ -311,9 +311,9 @@ void ParticleSystemRenderer::InitializeClass()
                                                         &RendererUpdateManager::CreateDefaultJobContext,
                                                         &RendererUpdateManager::CreateDefaultJobContextForRenderer,
                                                         &RendererUpdateManager::DestroyDefaultJobContext);
+    // The cameras reach the geometry set-up through the particle system manager's forwarding
+    // callback, which the manager registers when it is made.
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    if (!callbacks.rendererWillRender[kRendererTypeParticleSystem].IsRegistered(&PrepareParticleRenderers))
-        (void)callbacks.rendererWillRender[kRendererTypeParticleSystem].Register(&PrepareParticleRenderers);
     if (!callbacks.onGraphicsInitialized.IsRegistered(&BuildParticleStencilStates))
         (void)callbacks.onGraphicsInitialized.Register(&BuildParticleStencilStates);
     GfxDeviceResourceCallbacks& device = GetGfxDeviceResourceCallbacks();
@@ -329,7 +329,6 @@ void ParticleSystemRenderer::CleanupClass()
     device.first.Unregister(&BuildParticleStencilStates);
     device.second.Unregister(&ReleaseParticleStencilStates);
     RegisterRendererTypeCallbacks(kRendererTypeParticleSystem, nullptr, nullptr);
-    GetGlobalCallbacks().rendererWillRender[kRendererTypeParticleSystem].Unregister(&PrepareParticleRenderers);
 }
 
 ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const

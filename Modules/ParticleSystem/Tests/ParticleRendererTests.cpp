@@ -521,7 +521,9 @@ TEST_F(ParticleRendererTest, TheClassRegistersItsRenderNodesGeometryTransformsAn
     EXPECT_EQ(&PrepareParticleRenderNodesMainThread, callbacks.mainThreadPrepare);
     EXPECT_EQ(&PrepareParticleRenderNodesJob, callbacks.jobPrepare);
     EXPECT_TRUE(GetRendererUpdateManager().IsRegistered(kRendererTypeParticleSystem));
-    EXPECT_TRUE(GetGlobalCallbacks().rendererWillRender[kRendererTypeParticleSystem].IsRegistered(&PrepareParticleRenderers));
+    // The geometry set-up is reached once per camera pass, through the manager's forwarding callback.
+    EXPECT_FALSE(GetGlobalCallbacks().rendererWillRender[kRendererTypeParticleSystem].IsRegistered(&PrepareParticleRenderers));
+    EXPECT_EQ(1u, GetGlobalCallbacks().rendererWillRender[kRendererTypeParticleSystem].GetCount());
     EXPECT_TRUE(GetGlobalCallbacks().onGraphicsInitialized.IsRegistered(&BuildParticleStencilStates));
     EXPECT_TRUE(GetGfxDeviceResourceCallbacks().first.IsRegistered(&BuildParticleStencilStates));
     EXPECT_TRUE(GetGfxDeviceResourceCallbacks().second.IsRegistered(&ReleaseParticleStencilStates));
