@@ -11,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Rendering/BillboardCorners.h"
@@ -287,19 +291,37 @@ namespace
         }
     }
 
-    // x = normalize(x) per lane, or the fallback (fx, fy, fz) where the squared length is at most
+    // 1 / sqrt(x) of four lanes where x is above 1e-30, else 0. The square roots go through the
+    // vector instruction: the library's sqrt keeps errno and so stays scalar.
+    inline void BillboardInverseLengths(const float squared[4], float inverse[4])
+    {
+        float clamped[4], root[4];
+        for (int i = 0; i < 4; ++i)
+            clamped[i] = std::max(squared[i], kBillboardTiny);
+#if defined(__SSE2__)
+        _mm_storeu_ps(root, _mm_sqrt_ps(_mm_loadu_ps(clamped)));
+#else
+        for (int i = 0; i < 4; ++i)
+            root[i] = __builtin_sqrtf(clamped[i]);
+#endif
+        for (int i = 0; i < 4; ++i)
+            root[i] = 1.0f / root[i];
+        for (int i = 0; i < 4; ++i)
+            inverse[i] = squared[i] > kBillboardTiny ? root[i] : 0.0f;
+    }
+
+    // v = normalize(v) per lane, or the fallback (fx, fy, fz) where the squared length is at most
     // 1e-30.
     inline void BillboardNormalizeLanes(float v[3][4], float fx, float fy, float fz)
     {
+        float l2[4], inv[4];
         for (int i = 0; i < 4; ++i)
-        {
-            const float l2 = v[0][i] * v[0][i] + v[1][i] * v[1][i] + v[2][i] * v[2][i];
-            const bool valid = l2 > kBillboardTiny;
-            const float inv = valid ? 1.0f / std::sqrt(l2) : 0.0f;
-            v[0][i] = valid ? v[0][i] * inv : fx;
-            v[1][i] = valid ? v[1][i] * inv : fy;
-            v[2][i] = valid ? v[2][i] * inv : fz;
-        }
+            l2[i] = v[0][i] * v[0][i] + v[1][i] * v[1][i] + v[2][i] * v[2][i];
+        BillboardInverseLengths(l2, inv);
+        const float fallback[3] = {fx, fy, fz};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 4; ++i)
+                v[c][i] = l2[i] > kBillboardTiny ? v[c][i] * inv[i] : fallback[c];
     }
 
     inline void BillboardCrossLanes(const float a[3][4], const float b[3][4], float out[3][4])
@@ -470,13 +492,12 @@ namespace
     // Writes the standard 36-byte vertices of one group.
     void EmitBillboardVertices(const BillboardCall& call, const BillboardLanes& lanes, const BillboardGroup& group, uint8_t* output)
     {
-        BillboardVertex quad[16];
         for (int i = 0; i < 4; ++i)
         {
             const uint32_t color = call.colors[lanes.index[i]];
             for (int j = 0; j < 4; ++j)
             {
-                BillboardVertex& v = quad[i * 4 + j];
+                BillboardVertex v;
                 for (int c = 0; c < 3; ++c)
                 {
                     v.position[c] = group.corner[j][c][i];
@@ -485,9 +506,9 @@ namespace
                 v.color = color;
                 v.uv[0] = group.uv[i][j][0];
                 v.uv[1] = group.uv[i][j][1];
+                std::memcpy(output + (i * 4 + j) * sizeof(BillboardVertex), &v, sizeof(v));
             }
         }
-        std::memcpy(output, quad, sizeof(quad));
     }
 
     inline uint8_t* BillboardWriteBytes(uint8_t* out, const void* value, size_t bytes)
@@ -569,14 +590,14 @@ namespace
         GatherBillboardLanes<BillboardThreeAngles(kKind)>(call, g, lanes);
 
         const float* m = context.simToWorld.GetPtr();
+        const float(&P)[3][4] = lanes.position;
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 4; ++i)
+                group.world[c][i] = m[c] * P[0][i] + m[4 + c] * P[1][i] + m[8 + c] * P[2][i] + m[12 + c];
         float depth[4];
+        const float* plane = context.depthPlane;
         for (int i = 0; i < 4; ++i)
-        {
-            const float x = lanes.position[0][i], y = lanes.position[1][i], z = lanes.position[2][i];
-            for (int c = 0; c < 3; ++c)
-                group.world[c][i] = m[c] * x + m[4 + c] * y + m[8 + c] * z + m[12 + c];
-            depth[i] = context.depthPlane[0] * x + context.depthPlane[1] * y + context.depthPlane[2] * z + context.depthPlane[3];
-        }
+            depth[i] = plane[0] * P[0][i] + plane[1] * P[1][i] + plane[2] * P[2][i] + plane[3];
 
         float sX[4], sY[4], px[4], py[4], pz[4];
         for (int i = 0; i < 4; ++i)
@@ -611,7 +632,8 @@ namespace
             const float hi = context.maxSizeSlope * depth[i] + context.maxSizeOffset;
             float h = lo >= 0.0f ? 0.5f * std::max(size, lo) : 0.0f;
             h = hi >= 0.0f ? std::min(h, 0.5f * hi) : h;
-            const float k = lanes.age[i] >= 100.0f ? 0.0f : h / size;
+            const float scale = h / size;
+            const float k = lanes.age[i] >= 100.0f ? 0.0f : scale;
             hx[i] = sX[i] * k;
             hy[i] = sY[i] * k;
         }
@@ -677,19 +699,20 @@ namespace
         }
 
         // Normals bend towards the corner directions; vertices 2 and 3 mirror 0 and 1.
-        float d0[3][4], d1[3][4];
+        float d0[3][4], d1[3][4], l0[4], l1[4], i0[4], i1[4];
         for (int i = 0; i < 4; ++i)
         {
-            const float l0 = group.o0[0][i] * group.o0[0][i] + group.o0[1][i] * group.o0[1][i] + group.o0[2][i] * group.o0[2][i];
-            const float l1 = group.o1[0][i] * group.o1[0][i] + group.o1[1][i] * group.o1[1][i] + group.o1[2][i] * group.o1[2][i];
-            const float i0 = l0 > kBillboardTiny ? 1.0f / std::sqrt(l0) : 0.0f;
-            const float i1 = l1 > kBillboardTiny ? 1.0f / std::sqrt(l1) : 0.0f;
-            for (int c = 0; c < 3; ++c)
-            {
-                d0[c][i] = group.o0[c][i] * i0;
-                d1[c][i] = group.o1[c][i] * i1;
-            }
+            l0[i] = group.o0[0][i] * group.o0[0][i] + group.o0[1][i] * group.o0[1][i] + group.o0[2][i] * group.o0[2][i];
+            l1[i] = group.o1[0][i] * group.o1[0][i] + group.o1[1][i] * group.o1[1][i] + group.o1[2][i] * group.o1[2][i];
         }
+        BillboardInverseLengths(l0, i0);
+        BillboardInverseLengths(l1, i1);
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 4; ++i)
+            {
+                d0[c][i] = group.o0[c][i] * i0[i];
+                d1[c][i] = group.o1[c][i] * i1[i];
+            }
         const float bend = context.normalBend;
         for (int c = 0; c < 3; ++c)
         {
