@@ -571,28 +571,38 @@ TEST(BillboardWriterTests, CustomStreamRecordsCarryCentreCoordinatesAndVertexInd
 {
     if (ParticleVertexStreamBytes(kParticleStreamTexCoord0) == 0)
         GTEST_SKIP() << "the vertex stream writer is not built";
+    // 90 records of 28 bytes are more than the writer keeps on its stack.
     BillboardJob job;
-    job.Fill(2);
+    job.Fill(90);
     job.SetPosition(1, 5.0f, 6.0f, 7.0f);
+    job.SetPosition(89, -5.0f, -6.0f, -7.0f);
+    for (size_t i = 0; i < 90; ++i)
+        job.store.size[0][i] = 1.0f + 0.01f * float(i);
     job.settings.m_UseCustomVertexStreams = true;
-    const uint8_t list[] = {kParticleStreamPosition, kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter, kParticleStreamVertexIndex,
-                            kParticleStreamEnd};
+    const uint8_t list[] = {kParticleStreamPosition,   kParticleStreamColor, kParticleStreamTexCoord0, kParticleStreamCenter, kParticleStreamVertexIndex,
+                            kParticleStreamSizeX, kParticleStreamEnd};
     std::memcpy(job.settings.m_ActiveVertexStreams, list, sizeof(list));
-    job.settings.m_StreamBytes = 8 + 12 + 4;
+    job.settings.m_StreamBytes = 8 + 12 + 4 + 4;
     job.context.sheetWord |= kParticleSheetMirrorBit;
     job.context.sheet.flipU = 1.0f;
-    const size_t stride = 12 + 4 + 24;
+    const size_t stride = 12 + 4 + 28;
     const std::vector<uint8_t> bytes = job.Write(stride);
     const float mirrorU[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
-    for (int particle = 0; particle < 2; ++particle)
+    ASSERT_LT(ParticleRandom01(89u, 693089735u), 1.0f);
+    for (int particle : {0, 1, 89})
         for (int j = 0; j < 4; ++j)
         {
-            float record[6];
+            SCOPED_TRACE(testing::Message() << "particle " << particle << ", vertex " << j);
+            float record[7];
+            uint32_t color;
+            std::memcpy(&color, bytes.data() + (particle * 4 + j) * stride + 12, sizeof(color));
             std::memcpy(record, bytes.data() + (particle * 4 + j) * stride + 16, sizeof(record));
+            EXPECT_EQ(color, job.colors[particle]);
             EXPECT_EQ(record[0], mirrorU[j][0]);
             EXPECT_EQ(record[1], mirrorU[j][1]);
             ExpectVector(record + 2, Vector3f(job.store.position[0][particle], job.store.position[1][particle], job.store.position[2][particle]), "centre");
             EXPECT_EQ(record[5], float(j));
+            EXPECT_EQ(record[6], job.store.size[0][particle]);
         }
 }
 
