@@ -653,11 +653,20 @@ namespace
         }
         else if constexpr (kKind == kBillboardHorizontal || kKind == kBillboardVertical)
         {
+            // The rotation and first-corner angle (θ + π/4) of all four lanes at once.
+            PlaneQuadAngles angles[4];
+            float cr[4], sr[4], cc[4], sc[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                BillboardSinCos(lanes.angle[2][i], sr[i], cr[i]);
+                BillboardSinCos(lanes.angle[2][i] + 0.78539819f, sc[i], cc[i]);
+            }
+            for (int i = 0; i < 4; ++i)
+                angles[i] = PlaneQuadAngles{cr[i], sr[i], cc[i], sc[i]};
             for (int i = 0; i < 4; ++i)
             {
                 Vector3f corners[4], o0, o1;
-                PlaneQuadCorners(context, call.cameraAxes, BillboardLaneVector(group.world, i), hx[i], hy[i], lanes.angle[2][i], px[i], py[i], pz[i], corners, o0,
-                                 o1);
+                PlaneQuadCornersAt(context, call.cameraAxes, BillboardLaneVector(group.world, i), hx[i], hy[i], angles[i], px[i], py[i], pz[i], corners, o0, o1);
                 for (int j = 0; j < 4; ++j)
                     BillboardStoreLaneVector(group.corner[j], i, corners[j]);
                 BillboardStoreLaneVector(group.o0, i, o0);

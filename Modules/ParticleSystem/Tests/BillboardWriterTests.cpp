@@ -317,6 +317,77 @@ TEST(BillboardWriterTests, QuadCornersOfRenderModeZeroMatchHandComputedValues)
     }
 }
 
+// The stretched and plane modes take their corners from the corner functions; the writer hands
+// them the limited half extents, the age and the velocity of each particle.
+TEST(BillboardWriterTests, StretchedAndPlaneModesGetEachParticlesLimitedExtents)
+{
+    const float d = 0.5f * kRootHalf;
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
+    const std::vector<CornerCase> cases = {
+        {"horizontal, size 1", [](BillboardJob& j) { j.settings.m_RenderMode = kParticleRenderHorizontalBillboard; },
+         {{-d, 0.0f, d}, {d, 0.0f, d}, {d, 0.0f, -d}, {-d, 0.0f, -d}}},
+        {"horizontal within the largest size",
+         [](BillboardJob& j) {
+             j.settings.m_RenderMode = kParticleRenderHorizontalBillboard;
+             j.store.size[0][0] = 2.0f;
+             j.context.maxSizeOffset = 0.5f;
+         },
+         {{-0.5f * d, 0.0f, 0.5f * d}, {0.5f * d, 0.0f, 0.5f * d}, {0.5f * d, 0.0f, -0.5f * d}, {-0.5f * d, 0.0f, -0.5f * d}}},
+        {"horizontal with 3D size (2, 1)",
+         [](BillboardJob& j) {
+             j.settings.m_RenderMode = kParticleRenderHorizontalBillboard;
+             j.store.Ensure3DSize();
+             j.store.size[0][0] = 2.0f;
+             j.store.size[1][0] = 1.0f;
+         },
+         {{-2.0f * d, 0.0f, d}, {2.0f * d, 0.0f, d}, {2.0f * d, 0.0f, -d}, {-2.0f * d, 0.0f, -d}}},
+        {"horizontal, expired", [](BillboardJob& j) {
+             j.settings.m_RenderMode = kParticleRenderHorizontalBillboard;
+             j.store.ageFraction[0] = 100.0f;
+         },
+         {zero, zero, zero, zero}},
+        {"vertical turned by pi/2",
+         [](BillboardJob& j) {
+             j.settings.m_RenderMode = kParticleRenderVerticalBillboard;
+             j.context.planeRight = Vector3f(1.0f, 0.0f, 0.0f);
+             j.context.planeUp = Vector3f(0.0f, 1.0f, 0.0f);
+             j.store.rotation[2][0] = kHalfPi;
+         },
+         {{-d, d, 0.0f}, {-d, -d, 0.0f}, {d, -d, 0.0f}, {d, d, 0.0f}}},
+        {"stretched, length 2 and width 1",
+         [](BillboardJob& j) {
+             j.settings.m_RenderMode = kParticleRenderStretch;
+             j.SetPosition(0, 0.0f, 0.0f, 5.0f);
+             j.store.velocity[0][0] = 1.0f;
+         },
+         {{0.0f, 0.5f, 0.0f}, {-2.0f, 0.5f, 0.0f}, {-2.0f, -0.5f, 0.0f}, {0.0f, -0.5f, 0.0f}}},
+        {"stretched, expired: full length, no width",
+         [](BillboardJob& j) {
+             j.settings.m_RenderMode = kParticleRenderStretch;
+             j.SetPosition(0, 0.0f, 0.0f, 5.0f);
+             j.store.velocity[0][0] = 1.0f;
+             j.store.ageFraction[0] = 100.0f;
+         },
+         {zero, {-2.0f, 0.0f, 0.0f}, {-2.0f, 0.0f, 0.0f}, zero}},
+    };
+    for (const CornerCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BillboardJob job;
+        // World (-1, 0, 0) and (0, 0, 1) in the identity camera's space.
+        job.context.planeRight = Vector3f(-1.0f, 0.0f, 0.0f);
+        job.context.planeUp = Vector3f(0.0f, 0.0f, 1.0f);
+        c.setUp(job);
+        const std::vector<BillboardVertex> vertices = job.WriteStandard();
+        ASSERT_EQ(vertices.size(), 16u);
+        const Vector3f world(job.store.position[0][0], job.store.position[1][0], job.store.position[2][0]);
+        const float tolerance = job.settings.m_RenderMode == kParticleRenderStretch ? 0.01f : kTolerance;  // the 8-bit length estimate
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(vertices[j].position[k], world[k] + c.offsets[j][k], tolerance) << "corner " << j;
+    }
+}
+
 TEST(BillboardWriterTests, SmallPivotsPickThePlainSetLargerOnesAndThreeDSizesThePivotedSet)
 {
     BillboardJob job;
