@@ -213,6 +213,7 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
     state.script3DSize = false;
     // The initial, shape, collision, lights and force modules run their awake hooks and the noise
     // module clears its run-time data here once they cache transforms, colliders or offsets.
+    m_Modules->noise.ResetScrollOffset();
     if (IsWorldPlaying() && m_Settings->playOnAwake)
         Play(true);
     if (m_Particles->GetParticleCount() > 0 || state.playState == kParticlePlaying)

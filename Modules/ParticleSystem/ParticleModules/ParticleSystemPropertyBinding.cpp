@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -32,11 +33,12 @@ namespace
         ColorModulePropertyBindings color;
         EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
+        NoiseModulePropertyBindings noise;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
 
-        const IParticleSystemModulePropertyBindings* const list[7] = {&colorBySpeed, &color, &emission, &initial, &shape, &sizeBySpeed, &size};
+        const IParticleSystemModulePropertyBindings* const list[8] = {&colorBySpeed, &color, &emission, &initial, &noise, &shape, &sizeBySpeed, &size};
     };
 
     // The process's binding with the module bindings it serves.
