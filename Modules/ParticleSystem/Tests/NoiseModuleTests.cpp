@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
@@ -19,6 +20,7 @@
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Utilities/CRC32.h"
 
 namespace noise_module_tests
@@ -719,6 +721,65 @@ TEST_F(NoiseSystemTest, ASizeAmountKeepsTheArraysAndScalesTheSizePass)
     RunSimulationUpdate(system, 0.1f, kParticleUpdateFixedSteps);
     for (size_t i = 0; i < store.GetParticleCount(); ++i)
         EXPECT_NEAR(store.size[0][i] * std::max(0.0f, -0.5f * store.noiseOutputB[0][i] + 1.0f), store.sizeMultiplier[0][i], kTolerance);
+}
+
+// Update jobs on the workers run their noise sub-jobs on the same workers and wait for them inside
+// the job: several systems of 1200 particles (three sub-jobs each) end as the same systems updated
+// one by one on the main thread.
+TEST_F(NoiseSystemTest, SubJobsInsideUpdateJobsGiveTheMainThreadResult)
+{
+    ParticleTimeScope time;
+    constexpr int kPairs = 4;
+    std::vector<ParticleSystem*> onWorkers, onMainThread;
+    for (int i = 0; i < kPairs; ++i)
+        for (std::vector<ParticleSystem*>* list : {&onWorkers, &onMainThread})
+        {
+            ParticleSystem& system = *NewParticleSystem("Noisy", nullptr, false);
+            system.GetSettings().autoRandomSeed = false;
+            system.GetSettings().randomSeed = uint32_t(50 + i);
+            InitialModule& initial = system.GetModules().initial;
+            initial.maxNumParticles = 5000;
+            initial.startLifetime.Reset(kMinMaxCurveScalar, 100.0f);
+            EmissionModule& emission = system.GetModules().emission;
+            emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+            emission.m_BurstCount = 1;
+            emission.m_Bursts[0].Reset();
+            emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1200.0f);
+            NoiseModule& noise = system.GetModules().noise;
+            noise.enabled = true;
+            noise.quality = i % 3;
+            noise.octaves = 1 + i % 2;
+            noise.scrollSpeed.Reset(kMinMaxCurveScalar, 1.0f);
+            system.Play();
+            list->push_back(&system);
+        }
+    for (ParticleSystem* system : onMainThread)
+        system->RemoveFromLiveList();
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        time.Advance(0.02);
+        ParticleSystem::BeginUpdateAll();
+        for (ParticleSystem* system : onMainThread)
+            system->UpdateNow(time.Time().GetDeltaTime(), 0);
+        ParticleSystem::EndUpdateAll();
+    }
+    ParticleSystem::SyncAllJobs();
+    for (int i = 0; i < kPairs; ++i)
+    {
+        SCOPED_TRACE(i);
+        const ParticleStore& a = onWorkers[size_t(i)]->GetStore();
+        const ParticleStore& b = onMainThread[size_t(i)]->GetStore();
+        ASSERT_EQ(1200u, a.GetParticleCount());
+        ASSERT_EQ(1200u, b.GetParticleCount());
+        for (size_t p = 0; p < a.GetParticleCount(); ++p)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                ASSERT_EQ(b.position[axis][p], a.position[axis][p]) << p;
+                ASSERT_EQ(b.animatedVelocity[axis][p], a.animatedVelocity[axis][p]) << p;
+            }
+        EXPECT_NE(0.0f, a.animatedVelocity[0][1199]);
+        EXPECT_EQ(onMainThread[size_t(i)]->GetModules().noise.scrollOffset, onWorkers[size_t(i)]->GetModules().noise.scrollOffset);
+    }
 }
 
 } // namespace noise_module_tests
