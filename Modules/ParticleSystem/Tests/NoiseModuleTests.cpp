@@ -17,6 +17,8 @@
 #include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/Rendering/ParticleRenderTypes.h"
+#include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
@@ -721,6 +723,45 @@ TEST_F(NoiseSystemTest, ASizeAmountKeepsTheArraysAndScalesTheSizePass)
     RunSimulationUpdate(system, 0.1f, kParticleUpdateFixedSteps);
     for (size_t i = 0; i < store.GetParticleCount(); ++i)
         EXPECT_NEAR(store.size[0][i] * std::max(0.0f, -0.5f * store.noiseOutputB[0][i] + 1.0f), store.sizeMultiplier[0][i], kTolerance);
+}
+
+TEST_F(NoiseSystemTest, TheRenderersNoiseStreamsKeepTheirOutputs)
+{
+    struct Case
+    {
+        uint8_t stream;
+        bool noiseOn;
+        bool accumulated;
+        bool latest;
+    };
+    const Case cases[] = {
+        {39, true, true, false}, {41, true, true, false}, {42, true, false, true}, {44, true, false, true},
+        {38, true, false, false}, {40, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.stream));
+        ParticleSystem& system = NoiseSystem();
+        system.GetModules().noise.enabled = c.noiseOn;
+        ParticleSystemRenderer* renderer = CreateObjectOfType<ParticleSystemRenderer>();
+        renderer->Reset();
+        renderer->ResetWithContext();
+        system.GetGameObject().AddComponentInternal(renderer);
+        renderer->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        ParticleRendererSettings& settings = renderer->GetWritableSettings();
+        const uint8_t streams[] = {0, c.stream, kParticleStreamEnd};
+        std::memcpy(settings.m_VertexStreams, streams, sizeof streams);
+        settings.m_UseCustomVertexStreams = true;
+        RunSimulationUpdate(system, 0.1f, kParticleUpdateFixedSteps);
+        const ParticleStore& store = system.GetStore();
+        EXPECT_EQ(c.accumulated, store.hasNoiseOutputA);
+        EXPECT_EQ(c.latest, store.hasNoiseOutputB);
+        // What the stage wrote: the accumulated output grows by the latest times the step.
+        if (c.accumulated)
+            EXPECT_NE(0.0f, store.noiseOutputA[0][0]);
+        if (c.latest)
+            EXPECT_NE(0.0f, store.noiseOutputB[0][0]);
+    }
 }
 
 // Update jobs on the workers run their noise sub-jobs on the same workers and wait for them inside
