@@ -43,6 +43,21 @@ namespace
         }
     }
 
+    // A curve of the stage looked at once per job: a constant needs neither time nor random value.
+    struct NoiseJobCurve
+    {
+        explicit NoiseJobCurve(const MinMaxCurve& c) : curve(c), constant(c.GetMode() == kMinMaxCurveScalar) {}
+        bool IsConstant() const { return constant; }
+        float At(float t, float r) const { return constant ? curve.scalar : curve.Evaluate(t, r); }
+        float At(float t, uint32_t seed, uint32_t offset) const
+        {
+            return constant ? curve.scalar : curve.Evaluate(t, ParticleRandom01(seed, offset));
+        }
+
+        const MinMaxCurve& curve;
+        bool constant;
+    };
+
     struct NoiseJobData
     {
         const NoiseModule* module;
@@ -72,6 +87,10 @@ namespace
         const float scroll = module.scrollOffset;
         const bool remapOn = module.remapEnabled;
         const MinMaxCurve* remaps[3] = {&module.remap, kSeparate ? &module.remapY : &module.remap, kSeparate ? &module.remapZ : &module.remap};
+        const NoiseJobCurve strengths[3] = {NoiseJobCurve(module.strength), NoiseJobCurve(module.strengthY), NoiseJobCurve(module.strengthZ)};
+        const bool strengthsConstant = strengths[0].IsConstant() && (!kSeparate || (strengths[1].IsConstant() && strengths[2].IsConstant()));
+        const NoiseJobCurve position(module.positionAmount);
+        const NoiseJobCurve rotation(module.rotationAmount);
         const bool rotate = module.rotationAmount.scalar != 0.0f;
         const bool rotate3D = store.has3DRotation;
         const bool accumulate = store.hasNoiseOutputA;
@@ -82,14 +101,15 @@ namespace
             const float dt = job.deltaTimes[(i - job.from) & 3];
             const float t = store.ageFraction[i] * 0.01f;
             const uint32_t seed = store.randomSeed[i];
-            float strengthRandoms[3];
-            NoiseRandoms(seed + NoiseModule::kStrengthRandomOffset, strengthRandoms, kSeparate ? 3 : 1);
+            float strengthRandoms[3] = {0.0f, 0.0f, 0.0f};
+            if (!strengthsConstant)
+                NoiseRandoms(seed + NoiseModule::kStrengthRandomOffset, strengthRandoms, kSeparate ? 3 : 1);
             float s[3];
-            s[0] = module.strength.Evaluate(t, strengthRandoms[0]) * damp;
+            s[0] = strengths[0].At(t, strengthRandoms[0]) * damp;
             if constexpr (kSeparate)
             {
-                s[1] = module.strengthY.Evaluate(t, strengthRandoms[1]) * damp;
-                s[2] = module.strengthZ.Evaluate(t, strengthRandoms[2]) * damp;
+                s[1] = strengths[1].At(t, strengthRandoms[1]) * damp;
+                s[2] = strengths[2].At(t, strengthRandoms[2]) * damp;
             }
             else
                 s[1] = s[2] = s[0];
@@ -105,13 +125,12 @@ namespace
                 }
             const float n[3] = {s[0] * c[0], s[1] * c[1], s[2] * c[2]};
 
-            const float a = module.positionAmount.Evaluate(t, ParticleRandom01(seed, NoiseModule::kPositionRandomOffset));
+            const float a = position.At(t, seed, NoiseModule::kPositionRandomOffset);
             for (int axis = 0; axis < 3; ++axis)
                 store.animatedVelocity[axis][i] += a * n[axis];
             if (rotate)
             {
-                const float b = module.rotationAmount.Evaluate(t, ParticleRandom01(seed, NoiseModule::kRotationRandomOffset)) *
-                                (dt * kNoiseRotationStepScale);
+                const float b = rotation.At(t, seed, NoiseModule::kRotationRandomOffset) * (dt * kNoiseRotationStepScale);
                 for (int axis = rotate3D ? 0 : 2; axis < 3; ++axis)
                     store.rotation[axis][i] += b * n[axis];
             }
@@ -200,10 +219,10 @@ namespace
     void NoiseScaleSizes(const NoiseModule& module, const ParticleStore& store, const float* source, const float* noise, float* target,
                          size_t from, size_t end)
     {
-        const MinMaxCurve& amount = module.sizeAmount;
+        const NoiseJobCurve amount(module.sizeAmount);
         for (size_t i = from; i < end; ++i)
         {
-            const float a = amount.Evaluate(store.ageFraction[i] * 0.01f, ParticleRandom01(store.randomSeed[i], NoiseModule::kSizeRandomOffset));
+            const float a = amount.At(store.ageFraction[i] * 0.01f, store.randomSeed[i], NoiseModule::kSizeRandomOffset);
             target[i] = source[i] * std::max(0.0f, a * 0.5f * noise[i] + 1.0f);
         }
     }

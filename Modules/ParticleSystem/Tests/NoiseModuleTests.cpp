@@ -549,6 +549,53 @@ TEST(NoiseStage, StrengthDampingAndRemapScaleTheField)
     EXPECT_GT(largestRaw, 2.0f);
 }
 
+TEST(NoiseStage, RandomStrengthsDrawOneValuePerAxisAndParticle)
+{
+    // Strengths between 0 and 1 against strength 1: the ratio is the particle's random value. Per
+    // axis each axis has its own; combined, one for all three. The values stay in [0, 1] and differ
+    // between particles.
+    for (bool separate : {true, false})
+    {
+        SCOPED_TRACE(separate);
+        NoiseModule unit(kMemParticles), drawn(kMemParticles);
+        unit.separateAxes = drawn.separateAxes = separate;
+        for (MinMaxCurve* c : {&drawn.strength, &drawn.strengthY, &drawn.strengthZ})
+        {
+            c->Reset(kMinMaxCurveTwoScalars, 1.0f);
+            c->minScalar = 0.0f;
+        }
+        ParticleStore a(kMemParticles), b(kMemParticles);
+        FillStore(a, 8);
+        FillStore(b, 8);
+        unit.Update(SettingsWithSeed(2), a, 0, 8, kSteps);
+        drawn.Update(SettingsWithSeed(2), b, 0, 8, kSteps);
+        std::set<float> firstAxis;
+        for (size_t i = 0; i < 8; ++i)
+        {
+            float r[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                ASSERT_GT(std::fabs(a.animatedVelocity[c][i]), 1e-4f);
+                r[c] = b.animatedVelocity[c][i] / a.animatedVelocity[c][i];
+                EXPECT_GE(r[c], -1e-4f);
+                EXPECT_LE(r[c], 1.0f + 1e-4f);
+            }
+            firstAxis.insert(r[0]);
+            if (separate)
+            {
+                EXPECT_GT(std::fabs(r[0] - r[1]), 1e-5f) << i;
+                EXPECT_GT(std::fabs(r[1] - r[2]), 1e-5f) << i;
+            }
+            else
+            {
+                EXPECT_NEAR(r[0], r[1], 1e-4f) << i;
+                EXPECT_NEAR(r[0], r[2], 1e-4f) << i;
+            }
+        }
+        EXPECT_EQ(8u, firstAxis.size());
+    }
+}
+
 TEST(NoiseStage, AmountsAndOutputs)
 {
     const PlaybackSettings settings = SettingsWithSeed(3);
