@@ -206,8 +206,10 @@ namespace
         // The initial module keeps no run-time data beyond its generator, which every fill seeds.
         // The shape module reseeds its generator and rewinds its sweeps.
         system.GetModules().shape.OnSystemRestart(system.GetSettings());
-        // The collision, lights, force and noise modules reset theirs here once they hold any
-        // (collider caches, light lists, force fields, noise offsets).
+        // The force module reseeds its per-update generator.
+        system.GetModules().force.SeedGenerator(system.GetSettings().randomSeed);
+        // The collision, lights and noise modules reset theirs here once they hold any (collider
+        // caches, light lists, noise offsets).
     }
 
     // Playing, simulated at once or paused: the sub-emitters refresh their bounds and scene nodes.

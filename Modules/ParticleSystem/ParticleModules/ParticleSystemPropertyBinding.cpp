@@ -9,6 +9,8 @@
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
+#include "Modules/ParticleSystem/ParticleModules/ForceModules.h"
+#include "Modules/ParticleSystem/ParticleModules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
@@ -30,13 +32,17 @@ namespace
     {
         ColorBySpeedModulePropertyBindings colorBySpeed;
         ColorModulePropertyBindings color;
+        ExternalForcesModulePropertyBindings externalForces;
         EmissionModulePropertyBindings emission;
+        ForceModulePropertyBindings force;
+        InheritVelocityModulePropertyBindings inheritVelocity;
         InitialModulePropertyBindings initial;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
 
-        const IParticleSystemModulePropertyBindings* const list[7] = {&colorBySpeed, &color, &emission, &initial, &shape, &sizeBySpeed, &size};
+        const IParticleSystemModulePropertyBindings* const list[10] = {&colorBySpeed, &color, &externalForces, &emission, &force, &inheritVelocity,
+                                                                       &initial, &shape, &sizeBySpeed, &size};
     };
 
     // The process's binding with the module bindings it serves.

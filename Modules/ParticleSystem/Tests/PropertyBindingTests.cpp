@@ -203,7 +203,9 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     const auto& entries = static_cast<const ParticleSystemPropertyBinding&>(handler).GetEntries();
     EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
                      ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount +
-                     ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount),
+                     ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount +
+                     ForceModulePropertyBindings::kPropertyCount + ExternalForcesModulePropertyBindings::kPropertyCount +
+                     InheritVelocityModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
