@@ -711,6 +711,32 @@ TEST_F(ForceModuleTest, TheClosedFormAgreesWithSteppingTheForceOverTheAge)
     }
 }
 
+TEST_F(ForceModuleTest, AFastForwardRebuildsTheParticlesWithTheForceOverTheirAge)
+{
+    ParticleModuleBlock& modules = system->GetModules();
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 10.0f);
+    modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.force.enabled = true;
+    modules.force.x.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleEmissionRecord record{};
+    record.cycleTime = 0.5f;
+    record.age = 1.5f;
+    record.count = 3;
+    system->GetState().emissionRecords.push_back(record);
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, *system, 0.0f);
+    RebuildFromRecords(context, system->GetStore());
+    DestroyUpdateContext(context);
+    const ParticleStore& store = system->GetStore();
+    ASSERT_EQ(3u, store.GetParticleCount());
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(3.0f, store.velocity[0][i], kTolerance) << i;
+        EXPECT_NEAR(2.25f, store.position[0][i], kTolerance) << i;
+    }
+}
+
 TEST_F(ForceModuleTest, TheDisplacementBoxAndTheSystemsPredictedBounds)
 {
     ForceModule& module = system->GetModules().force;
