@@ -945,4 +945,28 @@ TEST_F(ForceModuleTest, AnUpdateTakesItsSnapshotOfTheWindSourcesOnlyWhileTheModu
     EXPECT_NEAR(0.4f, store.velocity[2][1], 1e-4f);
 }
 
+TEST_F(ForceModuleTest, BetweenTheStepsOfAnUpdateTheBoundsFollowTheParticlesForTheSpheres)
+{
+    system->GetSettings().moveWithTransform = kParticleSimulationWorld;
+    system->GetState().supportsProcedural = false;
+    ParticleModuleBlock& modules = system->GetModules();
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 10.0f);
+    modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.externalForces.enabled = true;
+    // The particle sits at x = 20, the stored bounds still around the origin; the sphere at x = 25
+    // reaches the particle but not the stored bounds.
+    InstallWindSources({WindSource(1, Vector3f(25.0f, 0.0f, 0.0f), 1.0f, 10.0f)});
+    SetBounds(Vector3f(-1.0f, -1.0f, -1.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    ParticleStore& store = system->GetStore();
+    FillStore(store, 1, {}, 10.0f);
+    store.position[0][0] = 20.0f;
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, *system, 0.04f);
+    system->PrepareUpdateContext(context);
+    // Two steps of 0.02 s: the first skips the sphere, the second is pulled after the bounds moved.
+    UpdateParticleSystem(context, kParticleUpdateFixedSteps);
+    DestroyUpdateContext(context);
+    EXPECT_NEAR(0.02f * 0.75f, store.velocity[0][0], 1e-4f);
+}
+
 }
