@@ -223,6 +223,9 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
         {"ShapeModule.radius.speed.minScalar", true},
         {"ShapeModule.radius.mode", false},
         {"ClampVelocityModule.drag.scalar", false},
+        {"ForceModule.randomizePerFrame", true},
+        {"ExternalForcesModule.multiplier", true},
+        {"InheritVelocityModule.m_Curve.minScalar", true},
     };
     for (const auto& c : cases)
     {
