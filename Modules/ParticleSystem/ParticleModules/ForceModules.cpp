@@ -265,7 +265,28 @@ void ForceModule::Update(const PlaybackSettings& settings, const PlaybackState& 
         return;
     const ParticleModuleBasis space = ForceSpace(*this, settings, state);
     const bool perFrame = randomizePerFrame;
-    ForceWithLanes(ForceKindOf(*this), [&]<class Eval>(std::type_identity<Eval>) {
+    const ForceLanesKind kind = ForceKindOf(*this);
+    if (kind == kForceLanesConstant && !perFrame)
+    {
+        // One push per lane serves every particle; one array at a time, so that the loops vectorise.
+        const float f[3] = {x.scalar, y.scalar, z.scalar};
+        for (int c = 0; c < 3; ++c)
+        {
+            const float pushed = space.axes[0][c] * f[0] + space.axes[1][c] * f[1] + space.axes[2][c] * f[2];
+            float lane[4];
+            for (int k = 0; k < 4; ++k)
+                lane[k] = deltaTimes[k] * pushed;
+            float* velocity = store.velocity[c].data();
+            if (lane[0] == lane[1] && lane[0] == lane[2] && lane[0] == lane[3])
+                for (size_t i = from; i < to; ++i)
+                    velocity[i] += lane[0];
+            else
+                for (size_t i = from; i < to; ++i)
+                    velocity[i] += lane[(i - from) & 3];
+        }
+        return;
+    }
+    ForceWithLanes(kind, [&]<class Eval>(std::type_identity<Eval>) {
         if (perFrame)
             ForceRun<Eval, true>(*this, space, store, from, to, deltaTimes);
         else

@@ -519,6 +519,24 @@ TEST_F(ForceModuleTest, TheForceIsCarriedFromTheModulesSpaceIntoTheSimulationSpa
     FillStore(store, 1);
     module.Update(system->GetSettings(), system->GetState(), store, 0, 1, kSteps);
     EXPECT_EQ(-1.0f, store.velocity[1][0]);
+
+    // Lanes with steps of their own (new particles spread over a step), in the constant routine and
+    // in one that reads curves.
+    const float steps[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    for (bool curve : {false, true})
+    {
+        SCOPED_TRACE(curve ? "curve" : "constant");
+        if (curve)
+        {
+            SetCurve(module.x, {Key(0.0f, 0.0f, 0.0f), Key(1.0f, 0.0f, 0.0f)});
+            SetCurve(module.y, {Key(0.0f, -10.0f, 0.0f), Key(1.0f, -10.0f, 0.0f)});
+            SetCurve(module.z, {Key(0.0f, 0.0f, 0.0f), Key(1.0f, 0.0f, 0.0f)});
+        }
+        FillStore(store, 6);
+        module.Update(system->GetSettings(), system->GetState(), store, 0, 6, steps);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(-10.0f * steps[i % 4], store.velocity[1][i], 1e-5f) << i;
+    }
 }
 
 TEST_F(ForceModuleTest, RandomForcesAreFixedPerParticleOrDrawnAnewEachUpdate)
