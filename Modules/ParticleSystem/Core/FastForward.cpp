@@ -132,5 +132,8 @@ void RebuildFromRecords(ParticleUpdateContext& context, ParticleStore& store)
     }
     store.Resize(count);
     // The rotation, velocity and force modules' closed-form stages run here once they are built.
+    const ForceModule& force = system.GetModules().force;
+    if (force.enabled && !force.randomizePerFrame)
+        force.IntegrateOverAge(settings, state, store);
     ComputeSizes(system, store, 0, store.GetParticleCount());
 }

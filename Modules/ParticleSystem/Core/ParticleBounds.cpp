@@ -143,6 +143,15 @@ namespace
         box.max += Vector3f(std::max(fall.x, 0.0f), std::max(fall.y, 0.0f), std::max(fall.z, 0.0f));
         // The velocity and force modules add their displacement ranges over the lifetime here once
         // they move particles.
+        if (modules.force.enabled)
+        {
+            float moved[6];
+            modules.force.GetDisplacementBounds(moved, state.worldToSimulation, lifetime);
+            box.min = Vector3f(std::min(box.min.x, box.min.x + moved[0]), std::min(box.min.y, box.min.y + moved[1]),
+                               std::min(box.min.z, box.min.z + moved[2]));
+            box.max = Vector3f(std::max(box.max.x, box.max.x + moved[3]), std::max(box.max.y, box.max.y + moved[4]),
+                               std::max(box.max.z, box.max.z + moved[5]));
+        }
 
         if (renderer.renderMode == kBoundsRenderModeStretch)
         {

@@ -206,9 +206,12 @@ namespace
         // The initial module keeps no run-time data beyond its generator, which every fill seeds.
         // The shape module reseeds its generator and rewinds its sweeps.
         system.GetModules().shape.OnSystemRestart(system.GetSettings());
-        // The collision, lights, force and noise modules reset theirs here once they hold any
-        // (collider caches, light lists, force fields, noise offsets).
+        // The force module reseeds its per-update generator and the noise module starts its scroll
+        // again.
+        system.GetModules().force.SeedGenerator(system.GetSettings().randomSeed);
         system.GetModules().noise.ResetScrollOffset();
+        // The collision and lights modules reset theirs here once they hold any (collider caches,
+        // light lists).
     }
 
     // Playing, simulated at once or paused: the sub-emitters refresh their bounds and scene nodes.

@@ -36,7 +36,6 @@ namespace
     constexpr float kStepAgeLimit = 100.00001f;
     constexpr float kStepMinimumSpread = 0.000001f;
     constexpr float kStepSubEmitterMinimumStep = 0.0001f;
-    constexpr uint32_t kStepInheritVelocityRandomOffset = 3401255u;
 
     inline size_t StepRoundUp4(size_t n) { return (n + 3) & ~size_t(3); }
     inline size_t StepRoundUp32(size_t n) { return (n + 31) & ~size_t(31); }
@@ -155,33 +154,15 @@ namespace
             shape.Emit(*context.state, store, timing, emission.frame, emitted.first, emission.shapeSetsAxes ? 1 : 0, n);
         }
 
-        const InheritVelocityModule& inherit = modules.inheritVelocity;
-        const bool inheritAtBirth = emission.inheritVelocity && inherit.enabled && inherit.m_Mode == 0;
-        const int inheritMode = inherit.m_Curve.GetMode();
-        const bool inheritConstant = inheritMode == kMinMaxCurveScalar || inheritMode == kMinMaxCurveTwoScalars;
         for (size_t i = emitted.first; i < end; ++i)
         {
             const uint32_t seed = store.randomSeed[i];
             const float speed = initial.startSpeed.Evaluate(emission.curveTime, ParticleRandom01(seed, InitialModule::kStartSpeedRandomOffset));
             for (int c = 0; c < 3; ++c)
                 store.velocity[c][i] *= speed;
-            if (!inheritAtBirth)
-                continue;
-            const Vector3f& ev = emission.emitterVelocity;
-            if (inheritConstant)
-            {
-                const float m = inherit.m_Curve.Evaluate(emission.curveTime, ParticleRandom01(seed, kStepInheritVelocityRandomOffset));
-                store.velocity[0][i] += ev.x * m;
-                store.velocity[1][i] += ev.y * m;
-                store.velocity[2][i] += ev.z * m;
-            }
-            else if (store.hasBirthEmitterVelocity)
-            {
-                store.birthEmitterVelocity[0][i] = ev.x;
-                store.birthEmitterVelocity[1][i] = ev.y;
-                store.birthEmitterVelocity[2][i] = ev.z;
-            }
         }
+        if (emission.inheritVelocity)
+            modules.inheritVelocity.ApplyAtBirth(store, emitted.first, end, emission.emitterVelocity);
 
         // The spread inside the step: rate particle k lived (carry + k) / due of the step, the newest
         // first; burst particles were born at its end.
@@ -281,7 +262,7 @@ void DestroyUpdateContext(ParticleUpdateContext& context)
         VELTO_FREE(kMemTempJobAlloc, context.subEmitters);
     if (context.collisionPlanes != nullptr)
         VELTO_FREE(kMemTempJobAlloc, context.collisionPlanes);
-    // The external-forces module releases its wind sources here once it is built.
+    ExternalForcesModule::ReleaseWindSources(context);
     context = ParticleUpdateContext();
 }
 
@@ -393,9 +374,7 @@ void EnsureArraysForModules(ParticleSystem& system)
     // The velocity, trail, lights and custom-data modules add their arrays here once they are
     // built.
 
-    const InheritVelocityModule& inherit = modules.inheritVelocity;
-    const int inheritMode = inherit.m_Curve.GetMode();
-    if (inherit.enabled && inherit.m_Mode == 0 && (inheritMode == kMinMaxCurveCurve || inheritMode == kMinMaxCurveTwoCurves))
+    if (modules.inheritVelocity.UsesBirthEmitterVelocity())
         store.EnsureBirthEmitterVelocity();
 
     // The trail module is not on in its per-particle mode: the rings stay allocated but unused.
@@ -423,6 +402,10 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
     // noise and per-particle trail modules and the rotation, velocity and force modules' curves
     // decide here once those modules are built.
     if (modules.noise.enabled)
+        return false;
+    if (modules.externalForces.enabled)
+        return false;
+    if (modules.force.enabled && !modules.force.CanIntegrateOverAge())
         return false;
     // The shape's sweeps and spreads depend on the emission's history: only random placement can
     // be predicted.
@@ -551,8 +534,10 @@ void TimeStepLoop(ParticleUpdateContext& context, ParticleStore& store, int opti
         }
         pending = left;
         state.accumulatedTime = pending;
-        // With the external-forces module on, the bounds are recomputed here between passes once
-        // that module is built.
+        // Spherical wind sources are tested against the bounds: between passes they follow the
+        // particles.
+        if (!fastForward && pending >= d && system.GetModules().externalForces.enabled)
+            UpdateBounds(system);
     }
 
     if (!NeedsSizesEveryStep(system))

@@ -211,9 +211,10 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
     state.proceduralBroken = false;
     state.script3DRotation = false;
     state.script3DSize = false;
-    // The initial, shape, collision, lights and force modules run their awake hooks and the noise
-    // module clears its run-time data here once they cache transforms, colliders or offsets.
+    m_Modules->force.SeedGenerator(m_Settings->randomSeed);
     m_Modules->noise.ResetScrollOffset();
+    // The initial, shape, collision and lights modules run their awake hooks here once they cache
+    // transforms or colliders.
     if (IsWorldPlaying() && m_Settings->playOnAwake)
         Play(true);
     if (m_Particles->GetParticleCount() > 0 || state.playState == kParticlePlaying)

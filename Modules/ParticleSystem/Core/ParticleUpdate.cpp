@@ -410,11 +410,16 @@ void ParticleSystem::AddRenderJobFence(const JobFence& fence)
 
 void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
 {
-    (void)context;
     UpdateRigidbodyVelocity(*this);
     // Then, once they exist: the sub-emitter module's entries (each child through
-    // EnsureArraysForModules, marked and with its shape prepared), the external-forces module's
-    // force fields and the collision module's planes and colliders.
+    // EnsureArraysForModules, marked and with its shape prepared).
+    // The external-forces module's snapshot of the wind sources.
+    if (m_Modules->externalForces.enabled)
+    {
+        ExternalForcesModule::PrepareWindSources(context);
+        ExternalForcesModule::CollectWindSources(context);
+    }
+    // Then, once it exists: the collision module's planes and colliders.
     // The shape module's source for this update; a skinned source is posed into the emitter's space.
     if (m_Modules->shape.enabled)
         m_Modules->shape.UpdateSources(this, m_State->worldToSimulation);

@@ -15,20 +15,6 @@ ParticleModuleLifetimeObserver* GetParticleModuleLifetimeObserver()
     return s_BlockLifetimeObserver;
 }
 
-// ---- Inherit velocity ------------------------------------------------------------------------------
-
-InheritVelocityModule::InheritVelocityModule(MemLabelId label) : m_Curve(label)
-{
-    Reset();
-}
-
-void InheritVelocityModule::Reset()
-{
-    enabled = false;
-    m_Mode = 0;
-    m_Curve.Reset(kMinMaxCurveScalar, 0.0f);
-}
-
 // ---- Block -----------------------------------------------------------------------------------------
 
 // The members are built in declaration order, which is the memory order; when one throws, the

@@ -4,6 +4,7 @@
 // differs from the memory order only at the end: the trail module comes after the lights module.
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
+#include "Modules/ParticleSystem/ParticleModules/ForceModules.h"
 #include "Modules/ParticleSystem/ParticleModules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/LaterModules.h"

@@ -9,6 +9,8 @@
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
+#include "Modules/ParticleSystem/ParticleModules/ForceModules.h"
+#include "Modules/ParticleSystem/ParticleModules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
@@ -31,14 +33,18 @@ namespace
     {
         ColorBySpeedModulePropertyBindings colorBySpeed;
         ColorModulePropertyBindings color;
+        ExternalForcesModulePropertyBindings externalForces;
         EmissionModulePropertyBindings emission;
+        ForceModulePropertyBindings force;
+        InheritVelocityModulePropertyBindings inheritVelocity;
         InitialModulePropertyBindings initial;
         NoiseModulePropertyBindings noise;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
 
-        const IParticleSystemModulePropertyBindings* const list[8] = {&colorBySpeed, &color, &emission, &initial, &noise, &shape, &sizeBySpeed, &size};
+        const IParticleSystemModulePropertyBindings* const list[11] = {&colorBySpeed, &color, &externalForces, &emission, &force, &inheritVelocity,
+                                                                       &initial, &noise, &shape, &sizeBySpeed, &size};
     };
 
     // The process's binding with the module bindings it serves.

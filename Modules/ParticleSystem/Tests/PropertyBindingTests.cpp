@@ -204,7 +204,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
                      ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount +
                      ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount +
-                     NoiseModulePropertyBindings::kPropertyCount),
+                     NoiseModulePropertyBindings::kPropertyCount + ForceModulePropertyBindings::kPropertyCount +
+                     ExternalForcesModulePropertyBindings::kPropertyCount + InheritVelocityModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
@@ -222,6 +223,9 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
         {"ShapeModule.radius.speed.minScalar", true},
         {"ShapeModule.radius.mode", false},
         {"ClampVelocityModule.drag.scalar", false},
+        {"ForceModule.randomizePerFrame", true},
+        {"ExternalForcesModule.multiplier", true},
+        {"InheritVelocityModule.m_Curve.minScalar", true},
     };
     for (const auto& c : cases)
     {
