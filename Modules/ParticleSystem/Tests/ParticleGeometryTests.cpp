@@ -11,6 +11,7 @@
 
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Core/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
@@ -68,6 +69,7 @@ namespace
         std::deque<GfxStencilState> stencilStates;
         // The records of the last batch after its jobs ran (write pointers included).
         std::vector<GeometryJobData> ranRecords;
+        JobFence batchFence;  // the fence of the last batch run
         int batches = 0;
         GfxPrimitiveType topology = kPrimitivePoints;
         bool holdJobs = false;
@@ -103,8 +105,9 @@ namespace
             }
             s_Recorder = this;
             s_Completion = completion;
+            s_PostSchedule = postSchedule;
             s_Count = count;
-            GfxDevice::ScheduleDynamicVBOGeometryJobs(job, &RecordingCompletion, postSchedule, records, count, type, outChunk);
+            GfxDevice::ScheduleDynamicVBOGeometryJobs(job, &RecordingCompletion, &RecordingPostSchedule, records, count, type, outChunk);
         }
 
         void Finish()
@@ -119,6 +122,13 @@ namespace
             s_Recorder->ranRecords.assign(records, records + s_Count);
             s_Completion(records);
         }
+        static void RecordingPostSchedule(void* fence)
+        {
+            s_Recorder->batchFence = *static_cast<const JobFence*>(fence);
+            if (s_PostSchedule != nullptr)
+                s_PostSchedule(fence);
+        }
+        static inline GeometryJobPostScheduleFunc* s_PostSchedule = nullptr;
         static inline GeometryTestDevice* s_Recorder = nullptr;
         static inline GeometryJobFunc* s_Completion = nullptr;
         static inline int s_Count = 0;
@@ -264,6 +274,10 @@ namespace
 
             EXPECT_EQ(1, device.batches);
             EXPECT_EQ(kPrimitiveTriangles, device.topology);
+            // Updates and scripts wait for the batch through the manager; this device has no GPU fences.
+            EXPECT_FALSE(device.batchFence.IsEmpty());
+            EXPECT_TRUE(device.batchFence == GetParticleSystemManager().renderFence[0]);
+            EXPECT_EQ(0u, GetParticleSystemManager().gpuFence[0]);
             ASSERT_EQ(2u, device.ranRecords.size());
             const GeometryJobData& vertices = device.ranRecords[0];
             EXPECT_EQ(c.vertices, vertices.vertexCount);
