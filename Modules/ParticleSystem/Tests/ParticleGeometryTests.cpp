@@ -233,7 +233,20 @@ namespace
         void Prepare(const std::vector<ParticleSystemRenderer*>& renderers)
         {
             std::vector<BaseRenderer*> list(renderers.begin(), renderers.end());
-            PrepareParticleRenderers(list.data(), int(list.size()), CameraRenderInfo());
+            PrepareParticleRenderers(list.data(), int(list.size()), CameraAtOrigin());
+        }
+
+        // A perspective camera at the origin looking along +Z.
+        static CameraRenderInfo CameraAtOrigin()
+        {
+            CameraRenderInfo camera;
+            camera.worldToCamera.SetIdentity();
+            camera.worldToCamera.Get(2, 2) = -1.0f;
+            camera.viewMatrix = camera.worldToCamera;
+            camera.cullingMatrix.SetIdentity();
+            camera.viewWidth = 2.0f;
+            camera.farDistance = 100.0f;
+            return camera;
         }
 
         void RunHeldJobs()
