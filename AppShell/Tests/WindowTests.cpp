@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppShell/DisplayManager.h"
+#include "AppShell/Tests/ParticleSampleCheck.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Platform/EGL/EGLShell.h"
@@ -265,4 +266,17 @@ TEST(WindowedPlayerProcessTest, AWindowLargerThanTheScreenIsFittedIntoItKeepingI
     ASSERT_TRUE(read) << run.output;
     EXPECT_EQ(576, width);
     EXPECT_EQ(1024, height);
+}
+
+// The emitter bundle's particles in a window (576 x 1024 on the test's screen): as headless, they fall
+// from the emitter's edge turning from red to blue over the plain sample's picture.
+TEST(WindowedPlayerProcessTest, TheEmittersParticlesFallTurningFromRedToBlueInAWindow)
+{
+    const char* emitter = VELTO_TEST_BUNDLES "/EmitterSample";
+    const SavedFrame early = RunPlayerSavingFrame(emitter, 3, "window-particles-early", false);
+    const SavedFrame earlyPlain = RunPlayerSavingFrame(VELTO_SAMPLE_BUNDLE, 3, "window-particles-early-plain", false);
+    const SavedFrame late = RunPlayerSavingFrame(emitter, 40, "window-particles-late", false);
+    const SavedFrame latePlain = RunPlayerSavingFrame(VELTO_SAMPLE_BUNDLE, 40, "window-particles-late-plain", false);
+    EXPECT_NE(std::string::npos, late.run.output.find("(window)")) << late.run.output;
+    ExpectParticlesFallingRedToBlue(early, earlyPlain, late, latePlain);
 }

@@ -880,8 +880,8 @@ namespace contentbuilder
                                  error))
             return false;
         EmitterSample emitter;
-        if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr, level, localID,
-                                                  emitter, error))
+        if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr, level,
+                                                  levelShared, localID, emitter, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;
@@ -911,6 +911,8 @@ namespace contentbuilder
         shared.AddObject(*sampleMaterial, kSampleMaterialLocalID);
         if (options.lineTrailSample)
             AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
+        if (options.emitter)
+            AddEmitterAssets(emitter, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
         if (options.uiSample)

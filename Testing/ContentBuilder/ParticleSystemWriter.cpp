@@ -2,6 +2,12 @@
 
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -11,12 +17,54 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
 {
     namespace
     {
+        const char kParticleProgram[] =
+            "#version 300 es\n"
+            "uniform highp mat4 velto_ObjectToWorld;\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "#ifdef VERTEX\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in lowp vec4 in_COLOR0;\n"
+            "out lowp vec4 v_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    v_Color = in_COLOR0;\n"
+            "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "in lowp vec4 v_Color;\n"
+            "layout(location = 0) out lowp vec4 out_Color;\n"
+            "void main() { out_Color = v_Color; }\n"
+            "#endif\n";
+
+        // Opaque red at the start of a particle's life to opaque blue at its end.
+        void SetRedToBlue(Gradient& gradient)
+        {
+            const GradientColorKey colors[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+            const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+            gradient.SetColorKeys(colors, 2);
+            gradient.SetAlphaKeys(alphas, 2);
+            gradient.SetMode(kGradientModeBlend);
+        }
+
+        // A straight line from 1 at birth to 0.3 at death.
+        void SetShrinking(MinMaxCurve& curve)
+        {
+            curve.Reset(kMinMaxCurveCurve, 1.0f);
+            AnimationCurve::Keyframe keys[2] = {AnimationCurve::Keyframe(0.0f, 1.0f), AnimationCurve::Keyframe(1.0f, 0.3f)};
+            for (AnimationCurve::Keyframe& key : keys)
+                key.inSlope = key.outSlope = -0.7f;
+            curve.GetOrCreateMaxCurve().Assign(keys, keys + 2);
+            curve.RebuildOptimized();
+        }
+
         // The system's fields in the transfers' terms; only written and described, never read.
         struct ParticleSystemStoredFields
         {
@@ -67,23 +115,53 @@ namespace contentbuilder
     EmitterSample::EmitterSample() = default;
     EmitterSample::~EmitterSample() = default;
 
+    ShaderAssetDescription MakeParticleShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Sample/Particle";
+        description.platforms = {9, 5};
+        ShaderVariantDescription variant;
+        variant.programText = kParticleProgram;
+        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
+        variant.channels = {{0, 0}, {3, 3}};
+        ShaderPassDescription pass = AlphaBlendedPass();
+        pass.name = "FORWARD";
+        pass.tags = {{"LIGHTMODE", "Always"}};
+        pass.variants.push_back(variant);
+        description.subShaders.push_back(TransparentSubShader(pass));
+        return description;
+    }
+
     bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, serializedwriter::SerializedFileWriter& level,
-                           int64_t& localID, EmitterSample& sample, std::string& error)
+                           int32_t levelShared, int64_t& localID, EmitterSample& sample, std::string& error)
     {
         GameObject* emitter = static_cast<GameObject*>(make(TYPEOF(GameObject)));
         Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
         // Stands for the particle system on the game object.
         Component* standIn = static_cast<Component*>(make(TYPEOF(Component)));
-        if (emitter == nullptr || transform == nullptr || standIn == nullptr)
+        ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(make(TYPEOF(ParticleSystemRenderer)));
+        sample.particleShader = static_cast<Shader*>(make(TYPEOF(Shader)));
+        sample.particleMaterial = static_cast<Material*>(make(TYPEOF(Material)));
+        if (emitter == nullptr || transform == nullptr || standIn == nullptr || renderer == nullptr || sample.particleShader == nullptr ||
+            sample.particleMaterial == nullptr)
         {
             error = "the emitter's scene classes are not registered";
             return false;
         }
+        sample.particleMaterial->Reset();
+        sample.particleMaterial->SetName("SampleParticleMaterial");
+        sample.particleMaterial->SetShader(sample.particleShader);
+        level.MapObjectToFile(sample.particleMaterial->GetInstanceID(), levelShared, kParticleMaterialLocalID);
+        // Camera-facing billboards drawn with the particle material.
+        renderer->ResetWithContext();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, sample.particleMaterial->GetInstanceID());
         emitter->SetName("Emitter");
         transform->Reset();
         transform->SetSerializedLocalValues(Vector3f(0, 2, -1), Quaternionf::identity, Vector3f::one);
         emitter->AddComponentInternal(transform);
         emitter->AddComponentInternal(standIn);
+        emitter->AddComponentInternal(renderer);
         if (behaviour != nullptr)
             emitter->AddComponentInternal(behaviour);
         emitter->SetActiveFlagInternal(true);
@@ -110,14 +188,36 @@ namespace contentbuilder
         shape.enabled = true;
         shape.type = kShapeSingleSidedEdge;
         shape.radius.value = 1.0f;
+        ColorModule& color = sample.system->Modules().color;
+        color.enabled = true;
+        color.gradient.Reset(kMinMaxGradientGradient);
+        SetRedToBlue(color.gradient.GetOrCreateMaxGradient());
+        SizeModule& size = sample.system->Modules().size;
+        size.enabled = true;
+        SetShrinking(size.curve);
         sample.tree = std::make_unique<TypeTree>();
         sample.system->GenerateTypeTree(*sample.tree);
 
         level.AddObject(*emitter, localID++);
         level.AddObject(*transform, localID++);
         sample.system->AddTo(level, localID++, *sample.tree);
+        level.AddObject(*renderer, localID++);
         if (behaviour != nullptr)
             level.AddObject(*behaviour, localID++);
         return true;
+    }
+
+    void AddEmitterAssets(const EmitterSample& sample, serializedwriter::SerializedFileWriter& shared, PreloadData& preload, const TypeTree& shaderTree)
+    {
+        shared.MapObjectToFile(sample.particleShader->GetInstanceID(), 0, kParticleShaderLocalID);
+        serializedwriter::RawObject shader;
+        shader.localID = kParticleShaderLocalID;
+        shader.classID = ClassID::Shader;
+        shader.data = WriteShaderObjectData(MakeParticleShaderDescription());
+        shader.tree = &shaderTree;
+        shared.AddRawObject(shader);
+        shared.AddObject(*sample.particleMaterial, kParticleMaterialLocalID);
+        preload.GetAssets().push_back(PPtr<Object>(sample.particleShader));
+        preload.GetAssets().push_back(PPtr<Object>(sample.particleMaterial));
     }
 }

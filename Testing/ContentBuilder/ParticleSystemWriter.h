@@ -7,17 +7,23 @@
 // cycles of 3 s; its particles live 1 s, start at speed 0.5 and size 0.15, fall with half the
 // gravity and number at most 500; it emits 20 a second and a burst of 30 at the start of each
 // cycle, from an "Edge" shape of radius 1 (a line 2 units wide along x, leaving upwards); its random
-// seed is 12345, chosen rather than drawn at each start.
+// seed is 12345, chosen rather than drawn at each start. Its colour goes over each particle's life
+// from opaque red to opaque blue and its size from 1 down to 0.3 of the start size. A particle
+// renderer draws them as camera-facing billboards with "SampleParticleMaterial" ("Sample/Particle":
+// the vertex colour, alpha-blended in the transparent queue, without depth writes).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class Component;
+class Material;
 class MonoBehaviour;
 class Object;
 class ParticleModuleBlock;
 class PlaybackSettings;
+class PreloadData;
+class Shader;
 class TypeTree;
 struct TypeRecord;
 
@@ -28,6 +34,15 @@ namespace serializedwriter
 
 namespace contentbuilder
 {
+    struct ShaderAssetDescription;
+
+    // "Sample/Particle": the vertex colour, alpha-blended in the transparent queue, no depth writes.
+    ShaderAssetDescription MakeParticleShaderDescription();
+
+    // Their places in the first scene's shared assets.
+    inline constexpr int64_t kParticleShaderLocalID = 150;
+    inline constexpr int64_t kParticleMaterialLocalID = 151;
+
     class StoredParticleSystem
     {
     public:
@@ -58,13 +73,18 @@ namespace contentbuilder
     {
         std::unique_ptr<StoredParticleSystem> system;
         std::unique_ptr<TypeTree> tree;
+        Shader* particleShader = nullptr;  // stands for the shader written from its description
+        Material* particleMaterial = nullptr;
         EmitterSample();
         ~EmitterSample();
     };
 
-    // Makes "Emitter" with its particle system (and the behaviour, when given, after it) and adds
-    // them to the scene from localID on. False with the reason when a class is missing.
+    // Makes "Emitter" with its particle system, its renderer (and the behaviour, when given, after
+    // them) and adds them to the scene from localID on; the material is referenced in the shared
+    // assets file levelShared. False with the reason when a class is missing.
     [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour,
-                                         serializedwriter::SerializedFileWriter& level, int64_t& localID, EmitterSample& sample,
-                                         std::string& error);
+                                         serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
+                                         EmitterSample& sample, std::string& error);
+    // Writes the particle shader and material into the shared assets and lists them for preloading.
+    void AddEmitterAssets(const EmitterSample& sample, serializedwriter::SerializedFileWriter& shared, PreloadData& preload, const TypeTree& shaderTree);
 }

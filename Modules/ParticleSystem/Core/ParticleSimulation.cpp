@@ -4,6 +4,8 @@
 // where one of their stages belongs says so.
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 
+#include "Modules/ParticleSystem/Core/ParticleModuleStages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,9 +85,15 @@ namespace
     void StepModuleStages(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4])
     {
         StepInitialStage(context, store, from, to, deltaTimes);
-        // The later modules' stages plug in here, in this order, each when its module is on:
-        // rotation over lifetime, velocity over lifetime, noise (given the playbackTime), inherit
-        // velocity, force, external forces, clamp velocity and drag, rotation by speed, custom data.
+        RunRotationOverLifetimeStage(context, store, from, to, deltaTimes);
+        RunVelocityOverLifetimeStage(context, store, from, to, deltaTimes);
+        RunNoiseStage(context, store, from, to, deltaTimes);
+        RunInheritVelocityStage(context, store, from, to, deltaTimes);
+        RunForceOverLifetimeStage(context, store, from, to, deltaTimes);
+        RunExternalForcesStage(context, store, from, to, deltaTimes);
+        RunClampVelocityStage(context, store, from, to, deltaTimes);
+        RunRotationBySpeedStage(context, store, from, to, deltaTimes);
+        RunCustomDataStage(context, store, from, to, deltaTimes);
     }
 
     void StepAddRotation(ParticleStore& store, size_t i, float dt)

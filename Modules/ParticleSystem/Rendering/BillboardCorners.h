@@ -37,6 +37,25 @@ void StretchQuadCorners(const StretchSetup& setup, const ParticleRenderContext& 
 void PlaneQuadCorners(const ParticleRenderContext& context, const ScaledCameraAxes& axes, const Vector3f& worldPosition, float halfX, float halfY,
                       float rotation, float px, float py, float pz, Vector3f corners[4], Vector3f& o0, Vector3f& o1);
 
+// The cosines and sines a plane quad is laid out with: of its z rotation θ and of θ + π/4, the
+// angle of its first corner.
+struct PlaneQuadAngles
+{
+    float cosRotation = 1.0f;
+    float sinRotation = 0.0f;
+    float cosCorner = 0.70710677f;
+    float sinCorner = 0.70710677f;
+};
+// Both pairs through ParticleSinCos.
+PlaneQuadAngles PlaneQuadAnglesOf(float rotation);
+// PlaneQuadCorners with the angles already evaluated.
+void PlaneQuadCornersAt(const ParticleRenderContext& context, const ScaledCameraAxes& axes, const Vector3f& worldPosition, float halfX, float halfY,
+                        const PlaneQuadAngles& angles, float px, float py, float pz, Vector3f corners[4], Vector3f& o0, Vector3f& o1);
+
+// The stretched quads' reciprocal square root of a positive normal value: the processor-style
+// 8-bit estimate, times 1.0019569 so it is exact at powers of 4 and within about 0.5% elsewhere.
+float StretchReciprocalSqrt(float value);
+
 // The four-lane sine and cosine polynomial the writers share, for one value (with the scaled axes,
 // part of the billboard writers).
 void ParticleSinCos(float angle, float& sine, float& cosine);

@@ -5,6 +5,8 @@
 
 #include "Modules/ParticleSystem/Rendering/ParticleRenderTypes.h"
 
+struct VertexChannelsInfo;
+
 // Bytes a stream takes in a vertex (0 for an id above 44).
 uint32_t ParticleVertexStreamBytes(uint32_t id);
 
@@ -19,3 +21,12 @@ enum
 void WriteParticleVertexStreams(const uint8_t* activeStreams, uint8_t* recordBase, size_t recordStride, uint32_t flags,
                                 const ParticleRenderContext& context, const ParticleStore& store, const ParticleRenderScratch& scratch,
                                 StreamSlotTable& table, bool callerWritesTexCoords);
+
+// The derived layout fields of a settings block from its mode, custom-stream choice and lists:
+// the active list, stride, stream bytes, UV stream count, noise marks, hash, and the vertex channels
+// the list is packed into. firstMesh is the first resolved mesh (Mesh mode); canUseInstancing the
+// renderer's instancing answer. Streams that would need a ninth texture-coordinate channel are left
+// out of the active list (with an error naming contextInstanceID), so the channels, the stride and
+// the records WriteParticleVertexStreams writes for that list agree.
+void ComputeParticleVertexLayout(ParticleRendererSettings& settings, const Mesh* firstMesh, bool canUseInstancing, int32_t contextInstanceID,
+                                 VertexChannelsInfo& outChannels);

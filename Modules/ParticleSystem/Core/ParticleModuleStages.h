@@ -1,0 +1,19 @@
+#pragma once
+// The per-step stages of the modules after the initial one, each over the particles [from, to) of
+// one step with the four lanes' step times; each does nothing while its module is off. The step runs
+// them in this order: rotation over lifetime, velocity over lifetime, noise, inherit velocity, force,
+// external forces, clamp velocity and drag, rotation by speed, custom data.
+#include <cstddef>
+
+class ParticleStore;
+struct ParticleUpdateContext;
+
+void RunRotationOverLifetimeStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunVelocityOverLifetimeStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunNoiseStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunInheritVelocityStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunForceOverLifetimeStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunExternalForcesStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunClampVelocityStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunRotationBySpeedStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+void RunCustomDataStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
