@@ -12,10 +12,17 @@ struct CameraRenderInfo;
 struct RenderNodePrepareContext;
 class RenderNodeQueue;
 struct RenderNodeAddContext;
+struct GeometryJobData;
+struct RenderNode;
+struct BatchedDrawItem;
+struct DeviceStencilState;
 
 // The batch callback of renderer type 8 (the camera's will-render list).
 void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const CameraRenderInfo& camera);
 
+// The job function of the particle batch: the shared quad index run or one renderer's vertices,
+// then the release of the job's record.
+void ParticleGeometryJob(GeometryJobData* record);
 // The body shared by the particle and instance jobs: scratch, job attributes, the writer.
 void WriteParticleGeometry(ParticleRenderJobData& job, void* vertexOutput, void* indexOutput);
 // The end of every particle job: drops the job's reference on the store and the module block.
@@ -32,3 +39,20 @@ int FillParticleRenderNode(ParticleSystemRenderer& renderer, RenderNodeQueue& qu
 // release; and the trail vertex formats.
 void BuildParticleStencilStates();
 void ReleaseParticleStencilStates();
+// State 0 (no stencil), 1 (VisibleInsideMask) or 2 (VisibleOutsideMask); null until built.
+const DeviceStencilState* GetParticleStencilState(int maskInteraction);
+
+// What a particle render node carries: the renderer's render data of the pass and its render mode.
+struct ParticleRenderNodeData
+{
+    ParticleRenderData data;
+    uint32_t renderMode;
+};
+
+// The draw callbacks of billboard nodes (every render mode but Mesh), one pair per mask
+// interaction (None, VisibleInsideMask, VisibleOutsideMask); the batch callback receives the
+// entries {node, material index} and the pass's channel mask through extra.
+typedef void ParticleNodeDrawFunction(const RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra);
+typedef void ParticleNodeBatchDrawFunction(const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, int batchOptions, void* extra);
+ParticleNodeDrawFunction* GetParticleBillboardDrawCallback(int maskInteraction);
+ParticleNodeBatchDrawFunction* GetParticleBillboardBatchDrawCallback(int maskInteraction);

@@ -1,0 +1,273 @@
+// One camera pass of particle geometry: the main thread reserves one dynamic-VBO chunk for every
+// visible billboard renderer plus one shared run of quad indices, and the worker jobs fill it.
+#include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "Modules/ParticleSystem/Core/ParticleBounds.h"
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
+#include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Modules/ParticleSystem/Rendering/BillboardWriters.h"
+#include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// The batch block is freed as raw memory once the jobs ran; its records need no destruction.
+static_assert(std::is_trivially_destructible_v<ParticleRenderJobData>, "job records are freed without destruction");
+
+namespace
+{
+    uint64_t GeometryRoundUp(uint64_t value, uint64_t unit) { return unit == 0 ? value : (value + unit - 1) / unit * unit; }
+
+    // The particle batch: the device's records first (the completion sees only them and frees the
+    // block through them), then one job record per record.
+    struct GeometryBatchBlock
+    {
+        static size_t JobsOffset(int capacity)
+        {
+            return size_t(GeometryRoundUp(sizeof(GeometryJobData) * size_t(capacity), alignof(ParticleRenderJobData)));
+        }
+        static GeometryBatchBlock* Allocate(int capacity)
+        {
+            const size_t bytes = JobsOffset(capacity) + sizeof(ParticleRenderJobData) * size_t(capacity);
+            return static_cast<GeometryBatchBlock*>(VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, bytes, std::max<size_t>(alignof(ParticleRenderJobData), 16)));
+        }
+        GeometryJobData* Records() { return reinterpret_cast<GeometryJobData*>(this); }
+        ParticleRenderJobData* Jobs(int capacity)
+        {
+            return reinterpret_cast<ParticleRenderJobData*>(reinterpret_cast<uint8_t*>(this) + JobsOffset(capacity));
+        }
+    };
+
+    // The batch's release: every job of it has run.
+    void FreeGeometryBatchBlock(GeometryJobData* records) { VELTO_FREE(kMemTempJobAlloc, records); }
+
+    // The batch's fence goes to the manager, which completes it before the next update and before
+    // scripts touch particles.
+    void KeepGeometryBatchFence(void* fence)
+    {
+        if (fence != nullptr)
+            ParticleSystem::SetRenderJobFence(0, *static_cast<const JobFence*>(fence));
+    }
+
+    void WriteGeometryQuadIndices(uint16_t* indices, uint32_t quadCount)
+    {
+        for (uint32_t q = 0; q < quadCount; ++q)
+        {
+            const uint16_t base = uint16_t(4 * q);
+            uint16_t* quad = indices + 6 * size_t(q);
+            quad[0] = base;
+            quad[1] = uint16_t(base + 1);
+            quad[2] = uint16_t(base + 2);
+            quad[3] = base;
+            quad[4] = uint16_t(base + 2);
+            quad[5] = uint16_t(base + 3);
+        }
+    }
+
+    bool GeometryUsesTextureSheet(const ParticleModuleBlock& modules, const ParticleRenderContext& context)
+    {
+        if (!modules.uv.enabled)
+            return false;
+        int32_t tilesX = 1, tilesY = 1;
+        GetTextureSheetTiles(modules, tilesX, tilesY);
+        return tilesX > 1 || tilesY > 1 || context.sheet.mode == 1;
+    }
+}
+
+bool ParticleRenderScratch::Allocate(size_t particleCount, bool withFrames, bool withSortOrder)
+{
+    Free();
+    const size_t padded = size_t(GeometryRoundUp(particleCount, 4));
+    // Every part is a multiple of 16 bytes long (four particles at least 4 bytes each), so each
+    // starts 16-byte aligned.
+    const size_t colorBytes = padded * sizeof(uint32_t);
+    const size_t frameBytes = withFrames ? padded * sizeof(float) : 0;
+    const size_t sortBytes = withSortOrder ? padded * sizeof(ParticleSortEntry) : 0;
+    uint8_t* bytes = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, std::max<size_t>(colorBytes + frameBytes + sortBytes, 16), 16));
+    if (bytes == nullptr)
+        return false;
+    block = bytes;
+    paddedCount = padded;
+    colors = reinterpret_cast<uint32_t*>(bytes);
+    frames = withFrames ? reinterpret_cast<float*>(bytes + colorBytes) : nullptr;
+    sortEntries = withSortOrder ? reinterpret_cast<ParticleSortEntry*>(bytes + colorBytes + frameBytes) : nullptr;
+    return true;
+}
+
+void ParticleRenderScratch::Free()
+{
+    if (block != nullptr)
+        VELTO_FREE(kMemTempJobAlloc, block);
+    block = nullptr;
+    colors = nullptr;
+    frames = nullptr;
+    sortEntries = nullptr;
+    paddedCount = 0;
+}
+
+void WriteParticleGeometry(ParticleRenderJobData& job, void* vertexOutput, void* /*indexOutput*/)
+{
+    if (job.store == nullptr || job.modules == nullptr || vertexOutput == nullptr)
+        return;
+    const ParticleStore& store = *job.store;
+    const size_t count = store.GetParticleCount();
+    if (count == 0)
+        return;
+    ParticleRenderScratch scratch;
+    if (!scratch.Allocate(count, GeometryUsesTextureSheet(*job.modules, job.context), job.settings.m_SortMode != kParticleSortNone))
+        return;
+    PrepareParticleJobAttributes(*job.modules, scratch, store, job.context, job.settings);
+    // Meshes (mesh count above 0) have writers of their own; until they exist a mesh job writes
+    // nothing.
+    if (job.meshSet.meshCount == 0)
+    {
+        const bool pivoted = UsesPivotedBillboardWriter(job.settings, store, job.context);
+        if (BillboardParticleWriterFunction* writer = SelectBillboardParticleWriter(job.settings.m_RenderMode, job.settings.m_RenderAlignment, store.has3DRotation, pivoted))
+            writer(static_cast<uint8_t*>(vertexOutput), job.context, job.settings, *job.modules, store, scratch);
+    }
+    scratch.Free();
+}
+
+void ReleaseParticleRenderJob(ParticleRenderJobData& job)
+{
+    if (job.store == nullptr)
+        return;
+    // The last user (the component is gone) frees the store and the module block.
+    ReleaseParticleStoreUser(job.store, job.modules);
+    job.store = nullptr;
+    job.modules = nullptr;
+}
+
+void ParticleGeometryJob(GeometryJobData* record)
+{
+    ParticleRenderJobData& job = *static_cast<ParticleRenderJobData*>(record->userData);
+    if (record->vertexData == nullptr && record->indexData != nullptr)
+        WriteGeometryQuadIndices(static_cast<uint16_t*>(record->indexData), record->indexCount / 6);
+    else if (record->vertexData != nullptr && job.store != nullptr)
+    {
+        // Never more vertices than were reserved: four per particle slot up to a multiple of four.
+        if (GeometryRoundUp(job.store->GetParticleCount(), 4) * 4 <= record->vertexCount)
+            WriteParticleGeometry(job, record->vertexData, record->indexData);
+    }
+    ReleaseParticleRenderJob(job);
+}
+
+void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const CameraRenderInfo& camera)
+{
+    if (count <= 0 || !IsGfxDeviceCreated())
+        return;
+    const int capacity = count + 1;
+    GeometryBatchBlock* block = GeometryBatchBlock::Allocate(capacity);
+    if (block == nullptr)
+        return;
+    GeometryJobData* records = block->Records();
+    ParticleRenderJobData* jobs = block->Jobs(capacity);
+    dynamic_array<ParticleRenderData*> scheduled(kMemTempAlloc);
+    if (!scheduled.reserve(size_t(count)))
+    {
+        FreeGeometryBatchBlock(records);
+        return;
+    }
+
+    int jobCount = 0;
+    uint64_t vertexBytes = 0;
+    uint32_t largestQuadCount = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(renderers[i]);
+        ParticleRenderData& data = renderer.GetRenderData();
+        ParticleSystem* system = renderer.GetParticleSystem();
+        ParticleStore* store = nullptr;
+        size_t particleCount = 0;
+        if (system != nullptr)
+        {
+            system->SyncJobs(false);
+            store = &system->GetStore();
+            particleCount = store->GetParticleCount();
+        }
+        data.particleCount = uint32_t(particleCount);
+        if (renderer.GetSettings().m_VertexStreamHash == 0)
+            renderer.BuildVertexLayout();
+        ParticleRendererSettings& settings = renderer.GetWritableSettings();
+        data.vertexStride = settings.m_VertexStride;
+        data.meshSet.meshCount = 0;
+        // Trails are not drawn yet: no trail batch, nothing to keep apart.
+        settings.m_TrailBatchBreaker = 0;
+        data.trailVertexCount = 0;
+
+        const int mode = settings.m_RenderMode;
+        if (mode == kParticleRenderMesh)
+        {
+            // Mesh particles are not drawn yet.
+            data.meshSet.indexCount = 0;
+            data.meshSet.instanced = 0;
+            continue;
+        }
+        if (particleCount == 0 || mode == kParticleRenderNone)
+            continue;
+        const uint64_t quads = GeometryRoundUp(particleCount, 4);
+        const uint32_t stride = settings.m_VertexStride;
+        const uint64_t vertexOffset = GeometryRoundUp(vertexBytes, stride);
+        const uint64_t end = vertexOffset + uint64_t(stride) * 4 * quads;
+        // A layout without bytes has nothing to write; a chunk past 32-bit sizes cannot be had.
+        if (stride == 0 || mode > kParticleRenderVerticalBillboard || end > 0xFFFFFFFFull)
+        {
+            data.particleCount = 0;
+            continue;
+        }
+
+        ParticleRenderJobData& job = *new (&jobs[jobCount]) ParticleRenderJobData();
+        job.label = system->GetMemoryLabel();
+        job.store = store;
+        job.modules = &system->GetModules();
+        job.meshSet.meshCount = 0;
+        renderer.PrepareRenderContext(*system, camera, *store, job.context, job.settings);
+
+        GeometryJobData& record = *new (&records[jobCount]) GeometryJobData();
+        record.vertexCount = uint32_t(4 * quads);
+        record.indexCount = 0;
+        record.vertexStride = stride;
+        record.indexStride = 2;
+        record.userData = &job;
+        ++jobCount;
+
+        data.vertexByteOffset = uint32_t(vertexOffset);
+        data.indexByteOffset = 0;
+        store->userCount.fetch_add(1, std::memory_order_acq_rel);
+        vertexBytes = end;
+        largestQuadCount = std::max(largestQuadCount, uint32_t(quads));
+        scheduled.push_back(&data);
+    }
+
+    if (jobCount == 0)
+    {
+        FreeGeometryBatchBlock(records);
+        return;
+    }
+
+    // The shared quad indices follow whatever indices the pass holds (none while meshes are not
+    // drawn, so every billboard renderer reads them from byte 0): one run of at most the quads a
+    // 16-bit draw can address.
+    new (&jobs[jobCount]) ParticleRenderJobData();
+    GeometryJobData& indexRecord = *new (&records[jobCount]) GeometryJobData();
+    indexRecord.indexCount = 6 * std::min(largestQuadCount, kParticleQuadsPerDraw);
+    indexRecord.indexStride = 2;
+    indexRecord.userData = &jobs[jobCount];
+    ++jobCount;
+
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBOChunkHandle chunk = UnsetParticleChunk();
+    device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeGeometryBatchBlock, &KeepGeometryBatchFence, records, jobCount, kPrimitiveTriangles,
+                                          &chunk);
+    for (ParticleRenderData* data : scheduled)
+        data->particleChunk = chunk;
+    ParticleSystem::SetRenderGpuFence(0, device.InsertCPUFence());
+}
