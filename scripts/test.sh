@@ -13,12 +13,15 @@
 # compiles without optimisation (instrumented code costs three times as much to optimise as to
 # compile). Both compile each test executable as one unit. A developer's plain build compiles every
 # file on its own, so a file that leans on another's includes still fails there.
+# The sanitizer build takes its test bundles from the normal build's content builder (the same data,
+# written eight times faster than by the instrumented tool) and leaves the scripts' checks of the
+# tree to the normal build.
 # The sanitizer build makes the engine libraries shared: its hundred and more test executables then
 # link only their own files, where each would otherwise copy the whole instrumented engine. The
 # normal build keeps the static libraries the player ships with.
 # CI (CI=true) never runs the benchmarks: its normal build builds them only to show that they
-# compile, like the tests (VELTO_BENCHMARKS_COMPILE_ONLY), at a third of the cost; elsewhere the
-# build directory keeps benchmarks fit to run. VELTO_BENCHMARKS_COMPILE_ONLY=ON or OFF chooses.
+# compile, like the tests and without linking them (VELTO_BENCHMARKS_COMPILE_ONLY), at a third of
+# the cost; elsewhere the build directory keeps benchmarks fit to run. VELTO_BENCHMARKS_COMPILE_ONLY=ON or OFF chooses.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
 # the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
 # with either).
@@ -53,6 +56,7 @@ if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
     bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_SHARED_LIBS=ON -DVELTO_DEBUG_INFO="$debug_info" \
         -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
+        -DVELTO_BUNDLE_TOOL="$root/build/Testing/ContentBuilder/VeltoContentBuilderTool" \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
