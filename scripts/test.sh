@@ -3,6 +3,9 @@
 # (AddressSanitizer and UndefinedBehaviorSanitizer). Skip the sanitizer pass with VELTO_NO_SANITIZE=1.
 # Both builds carry line tables only (file:line in sanitizer reports and backtraces, no variable
 # locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
+# Under CI (CI=true) the normal build carries none, a tenth less to compile: nothing there reads it
+# (no debugger, no sanitizer report), and the sanitizer build keeps its line tables;
+# VELTO_DEBUG_INFO, when set, chooses for both builds.
 # The tests compile without optimisation (the engine libraries keep -O2): they are compiled far more
 # often than they run, and unoptimised code also keeps the sanitizer build cheap. The harness and
 # the test support libraries compile like the engine in the normal build, where the benchmarks
@@ -40,6 +43,10 @@ else
 fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 debug_info="${VELTO_DEBUG_INFO:-lines}"
+normal_debug_info="$debug_info"
+if [ "${CI:-}" = "true" ] && [ -z "${VELTO_DEBUG_INFO:-}" ]; then
+    normal_debug_info=none
+fi
 test_optimize="${VELTO_TEST_OPTIMIZE--O0}"
 if [ "${CI:-}" = "true" ]; then
     benchmarks_compile_only="${VELTO_BENCHMARKS_COMPILE_ONLY:-ON}"
@@ -48,7 +55,7 @@ else
 fi
 
 echo "== normal build"
-bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
+bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$normal_debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
     -DVELTO_BENCHMARKS_COMPILE_ONLY="$benchmarks_compile_only" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
