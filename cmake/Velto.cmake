@@ -272,6 +272,10 @@ function(velto_add_test name)
         add_test(NAME ${name} COMMAND ${name})
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    # Mesa's software rasteriser draws on the calling thread, in the test and in every player it
+    # starts: its pool of one thread per core drew the same pixels for about a third more processor
+    # time, which a build on few cores pays in full.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "LP_NUM_THREADS=set:0")
     if(VELTO_SANITIZE)
         # Every sanitizer test runs under an allocation limit: a reader that allocates what damaged
         # input claims, instead of what the input can hold, aborts the test rather than passing
@@ -289,7 +293,7 @@ function(velto_add_test name)
         # The leak check skips what system libraries keep and never give back (the TLS library's
         # per-thread state of the URL connection, the window system's D-Bus connection); the file
         # names them.
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
             "ASAN_OPTIONS=string_append::${asan_options};LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSuppressions.txt")
     endif()
 endfunction()
@@ -311,10 +315,16 @@ endfunction()
 
 # velto_add_benchmark(<name> SOURCES <files> [DEPS <targets>])
 #   Compiled like the engine; like the tests where the build only shows that they compile
-#   (VELTO_BENCHMARKS_COMPILE_ONLY).
+#   (VELTO_BENCHMARKS_COMPILE_ONLY), and there only compiled: the files of an object library, which
+#   nothing links (a link is the cost of a whole executable for the engine's objects, nine tenths of
+#   which the player already linked).
 function(velto_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    if(VELTO_BENCHMARKS_COMPILE_ONLY)
+        add_library(${name} OBJECT ${ARG_SOURCES})
+    else()
+        add_executable(${name} ${ARG_SOURCES})
+    endif()
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
     velto_link_whole(${name} ${ARG_DEPS})
     if(VELTO_BENCHMARKS_COMPILE_ONLY)

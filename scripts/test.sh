@@ -3,6 +3,9 @@
 # (AddressSanitizer and UndefinedBehaviorSanitizer). Skip the sanitizer pass with VELTO_NO_SANITIZE=1.
 # Both builds carry line tables only (file:line in sanitizer reports and backtraces, no variable
 # locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
+# Under CI (CI=true) the normal build carries none, a tenth less to compile: nothing there reads it
+# (no debugger, no sanitizer report), and the sanitizer build keeps its line tables;
+# VELTO_DEBUG_INFO, when set, chooses for both builds.
 # The tests compile without optimisation (the engine libraries keep -O2): they are compiled far more
 # often than they run, and unoptimised code also keeps the sanitizer build cheap. The harness and
 # the test support libraries compile like the engine in the normal build, where the benchmarks
@@ -13,12 +16,15 @@
 # compiles without optimisation (instrumented code costs three times as much to optimise as to
 # compile). Both compile each test executable as one unit. A developer's plain build compiles every
 # file on its own, so a file that leans on another's includes still fails there.
+# The sanitizer build takes its test bundles from the normal build's content builder (the same data,
+# written eight times faster than by the instrumented tool) and leaves the scripts' checks of the
+# tree to the normal build.
 # The sanitizer build makes the engine libraries shared: its hundred and more test executables then
 # link only their own files, where each would otherwise copy the whole instrumented engine. The
 # normal build keeps the static libraries the player ships with.
 # CI (CI=true) never runs the benchmarks: its normal build builds them only to show that they
-# compile, like the tests (VELTO_BENCHMARKS_COMPILE_ONLY), at a third of the cost; elsewhere the
-# build directory keeps benchmarks fit to run. VELTO_BENCHMARKS_COMPILE_ONLY=ON or OFF chooses.
+# compile, like the tests and without linking them (VELTO_BENCHMARKS_COMPILE_ONLY), at a third of
+# the cost; elsewhere the build directory keeps benchmarks fit to run. VELTO_BENCHMARKS_COMPILE_ONLY=ON or OFF chooses.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
 # the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
 # with either).
@@ -37,6 +43,10 @@ else
 fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 debug_info="${VELTO_DEBUG_INFO:-lines}"
+normal_debug_info="$debug_info"
+if [ "${CI:-}" = "true" ] && [ -z "${VELTO_DEBUG_INFO:-}" ]; then
+    normal_debug_info=none
+fi
 test_optimize="${VELTO_TEST_OPTIMIZE--O0}"
 if [ "${CI:-}" = "true" ]; then
     benchmarks_compile_only="${VELTO_BENCHMARKS_COMPILE_ONLY:-ON}"
@@ -45,7 +55,7 @@ else
 fi
 
 echo "== normal build"
-bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
+bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$normal_debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
     -DVELTO_BENCHMARKS_COMPILE_ONLY="$benchmarks_compile_only" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
@@ -53,6 +63,7 @@ if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
     bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_SHARED_LIBS=ON -DVELTO_DEBUG_INFO="$debug_info" \
         -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
+        -DVELTO_BUNDLE_TOOL="$root/build/Testing/ContentBuilder/VeltoContentBuilderTool" \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
