@@ -44,6 +44,13 @@ inline bool InEmitterBand(const ParticlePixel& p)
     return std::fabs(p.x) <= 1.2f && std::fabs(p.y - 2.0f) <= 0.3f;
 }
 
+// Whether a pixel shows a particle alone: the particles' colours run from red to blue without green,
+// while the picture's edges blend them with the green of what lies beneath.
+inline bool SolidParticle(const ParticlePixel& p)
+{
+    return p.g <= 16;
+}
+
 // The share of blue in a pixel's red and blue.
 inline float Blueness(const ParticlePixel& p)
 {
@@ -51,7 +58,7 @@ inline float Blueness(const ParticlePixel& p)
 }
 
 // Checks frame 3 and frame 40 of the emitter bundle against the plain sample's: the young particles
-// red in the band, later more of them, the older ones bluer and lower.
+// red in the band, later spread below it, the older ones bluer and lower.
 inline void ExpectParticlesFallingRedToBlue(const SavedFrame& early, const SavedFrame& earlyPlain, const SavedFrame& late, const SavedFrame& latePlain)
 {
     for (const SavedFrame* frame : {&early, &earlyPlain, &late, &latePlain})
@@ -59,19 +66,34 @@ inline void ExpectParticlesFallingRedToBlue(const SavedFrame& early, const Saved
     const std::vector<ParticlePixel> young = ParticlePixelsAgainstPlain(early, earlyPlain);
     const std::vector<ParticlePixel> older = ParticlePixelsAgainstPlain(late, latePlain);
     ASSERT_FALSE(young.empty()) << "no particle drawn by frame 3\n" << early.run.output;
+    size_t solidYoung = 0;
     for (const ParticlePixel& p : young)
     {
         ASSERT_TRUE(InEmitterBand(p)) << "frame 3: a particle pixel at " << p.x << ", " << p.y << " outside the emitter's band";
+        if (!SolidParticle(p))
+            continue;
+        ++solidYoung;
         ASSERT_GT(p.r, p.b) << "frame 3: a young particle not red at " << p.x << ", " << p.y << ": " << p.r << ", " << p.g << ", " << p.b;
     }
-    EXPECT_GT(older.size(), young.size());
-    size_t blueBelow = 0;
+    EXPECT_GT(solidYoung, 0u);
+    // By frame 40 (more than a second at the player's 30 frames a second) the burst's particles have
+    // died and the rate's have spread: particles lie below the band, where frame 3 had none.
+    size_t belowBand = 0;
     for (const ParticlePixel& p : older)
+        if (p.y < 1.7f)
+            ++belowBand;
+    EXPECT_GT(belowBand, 0u);
+    std::vector<ParticlePixel> solid;
+    for (const ParticlePixel& p : older)
+        if (SolidParticle(p))
+            solid.push_back(p);
+    size_t blueBelow = 0;
+    for (const ParticlePixel& p : solid)
         if (p.b > p.r && p.y < 1.7f)
             ++blueBelow;
     EXPECT_GT(blueBelow, 0u) << "frame 40: no blue particle below the band";
     // Lower means older: the lower half of the particle pixels is bluer than the upper half.
-    std::vector<ParticlePixel> byHeight = older;
+    std::vector<ParticlePixel> byHeight = solid;
     std::sort(byHeight.begin(), byHeight.end(), [](const ParticlePixel& a, const ParticlePixel& b) { return a.y < b.y; });
     const size_t half = byHeight.size() / 2;
     float lower = 0.0f, upper = 0.0f;

@@ -6,11 +6,11 @@
 
 TEST(ParticleProcessTest, TheEmittersParticlesFallFromItsEdgeTurningFromRedToBlue)
 {
-    const char* emitter = VELTO_TEST_BUNDLES "/EmitterSample";
+    const char* emitter = VELTO_TEST_BUNDLES "/EmitterOneScene";
     const SavedFrame early = RunPlayerSavingFrame(emitter, 3, "particles-early");
-    const SavedFrame earlyPlain = RunPlayerSavingFrame(VELTO_SAMPLE_BUNDLE, 3, "particles-early-plain");
+    const SavedFrame earlyPlain = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/SampleOneSceneTall", 3, "particles-early-plain");
     const SavedFrame late = RunPlayerSavingFrame(emitter, 40, "particles-late");
-    const SavedFrame latePlain = RunPlayerSavingFrame(VELTO_SAMPLE_BUNDLE, 40, "particles-late-plain");
+    const SavedFrame latePlain = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/SampleOneSceneTall", 40, "particles-late-plain");
     EXPECT_EQ(0, late.run.exitCode) << late.run.output;
     ExpectParticlesFallingRedToBlue(early, earlyPlain, late, latePlain);
 }

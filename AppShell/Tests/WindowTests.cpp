@@ -272,11 +272,11 @@ TEST(WindowedPlayerProcessTest, AWindowLargerThanTheScreenIsFittedIntoItKeepingI
 // from the emitter's edge turning from red to blue over the plain sample's picture.
 TEST(WindowedPlayerProcessTest, TheEmittersParticlesFallTurningFromRedToBlueInAWindow)
 {
-    const char* emitter = VELTO_TEST_BUNDLES "/EmitterSample";
+    const char* emitter = VELTO_TEST_BUNDLES "/EmitterOneScene";
     const SavedFrame early = RunPlayerSavingFrame(emitter, 3, "window-particles-early", false);
-    const SavedFrame earlyPlain = RunPlayerSavingFrame(VELTO_SAMPLE_BUNDLE, 3, "window-particles-early-plain", false);
+    const SavedFrame earlyPlain = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/SampleOneSceneTall", 3, "window-particles-early-plain", false);
     const SavedFrame late = RunPlayerSavingFrame(emitter, 40, "window-particles-late", false);
-    const SavedFrame latePlain = RunPlayerSavingFrame(VELTO_SAMPLE_BUNDLE, 40, "window-particles-late-plain", false);
+    const SavedFrame latePlain = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/SampleOneSceneTall", 40, "window-particles-late-plain", false);
     EXPECT_NE(std::string::npos, late.run.output.find("(window)")) << late.run.output;
     ExpectParticlesFallingRedToBlue(early, earlyPlain, late, latePlain);
 }
