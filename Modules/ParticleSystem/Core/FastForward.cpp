@@ -131,6 +131,8 @@ void RebuildFromRecords(ParticleUpdateContext& context, ParticleStore& store)
             ++i;
     }
     store.Resize(count);
-    // The rotation, velocity and force modules' closed-form stages run here once they are built.
+    // The rotation and force modules' closed-form stages run here once they are built.
+    if (const VelocityModule& velocity = system.GetModules().velocity; velocity.enabled)
+        velocity.UpdateProcedural(settings, state, store);
     ComputeSizes(system, store, 0, store.GetParticleCount());
 }

@@ -12,6 +12,7 @@
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
+#include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -35,8 +36,9 @@ namespace
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
+        VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[7] = {&colorBySpeed, &color, &emission, &initial, &shape, &sizeBySpeed, &size};
+        const IParticleSystemModulePropertyBindings* const list[8] = {&colorBySpeed, &color, &emission, &initial, &shape, &sizeBySpeed, &size, &velocity};
     };
 
     // The process's binding with the module bindings it serves.

@@ -203,7 +203,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     const auto& entries = static_cast<const ParticleSystemPropertyBinding&>(handler).GetEntries();
     EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
                      ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount +
-                     ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount),
+                     ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount +
+                     VelocityModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
@@ -221,6 +222,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
         {"ShapeModule.radius.speed.minScalar", true},
         {"ShapeModule.radius.mode", false},
         {"ClampVelocityModule.drag.scalar", false},
+        {"VelocityModule.orbitalOffsetX.minScalar", true},
+        {"VelocityModule.inWorldSpace", false},
     };
     for (const auto& c : cases)
     {
