@@ -473,6 +473,41 @@ namespace
         float deltaTimes[4];
     };
 
+    // The turn about z, then x, then y by the angles rate × dt, its middle row's last entry kept as
+    // sin x (the row adds its negation).
+    struct VelocityRotation
+    {
+        VelocityV m[3][3];
+    };
+
+    inline void VelocityBuildRotation(const VelocityV rate[3], VelocityV dt, VelocityRotation& out)
+    {
+        const float kTurnsPerRadian = std::bit_cast<float>(0x3E22F983u);
+        VelocityV c[3];
+        VelocityV s[3];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const VelocityV turns = (rate[axis] * dt) * kTurnsPerRadian;
+            c[axis] = VelocityCosTurns(turns);
+            s[axis] = VelocityCosTurns(turns - 0.25f);
+        }
+        const VelocityV& cx = c[0];
+        const VelocityV& cy = c[1];
+        const VelocityV& cz = c[2];
+        const VelocityV& sx = s[0];
+        const VelocityV& sy = s[1];
+        const VelocityV& sz = s[2];
+        out.m[0][0] = cy * cz + sz * (sx * sy);
+        out.m[0][1] = sy * (cz * sx) - cy * sz;
+        out.m[0][2] = cx * sy;
+        out.m[1][0] = cx * sz;
+        out.m[1][1] = cx * cz;
+        out.m[1][2] = sx;
+        out.m[2][0] = sz * (cy * sx) - cz * sy;
+        out.m[2][1] = sx * (cy * cz) + sy * sz;
+        out.m[2][2] = cx * cy;
+    }
+
     template<class Rates, class Centre, class Push>
     void VelocityOrbitalKernel(const VelocityOrbitalArgs& args)
     {
@@ -488,10 +523,17 @@ namespace
             for (int column = 0; column < 4; ++column)
                 pos[column][row] = VelocitySplat(args.position[column][row]);
         }
-        const float kTurnsPerRadian = std::bit_cast<float>(0x3E22F983u);
         const float kCentreDistance = std::bit_cast<float>(0x0DA24260u);
         const float kSmallestModifier = std::bit_cast<float>(0x3089705Fu);
         const bool useModifier = args.store->hasSpeedModifier;
+        // Constant rates without modifiers turn every particle alike: the turn is built once.
+        constexpr bool kFixedRates = std::is_same_v<Rates, VelocityConstantClass>;
+        VelocityRotation fixedTurn;
+        if (kFixedRates && !useModifier)
+        {
+            const VelocityV rates[3] = {args.rates[0].scalar, args.rates[1].scalar, args.rates[2].scalar};
+            VelocityBuildRotation(rates, dt, fixedTurn);
+        }
 
         VelocityForEachGroup(*args.store, args.first, args.end, [&](const VelocityGroup& group) {
             const VelocityV t = (Rates::kTime || Centre::kTime || Push::kTime) ? VelocityCurveTime(group) : VelocityV{};
@@ -509,20 +551,10 @@ namespace
                 push *= modifier;
             }
 
-            VelocityV c[3];
-            VelocityV s[3];
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                const VelocityV turns = (rate[axis] * dt) * kTurnsPerRadian;
-                c[axis] = VelocityCosTurns(turns);
-                s[axis] = VelocityCosTurns(turns - 0.25f);
-            }
-            const VelocityV& cx = c[0];
-            const VelocityV& cy = c[1];
-            const VelocityV& cz = c[2];
-            const VelocityV& sx = s[0];
-            const VelocityV& sy = s[1];
-            const VelocityV& sz = s[2];
+            VelocityRotation turn = fixedTurn;
+            if (!kFixedRates || useModifier)
+                VelocityBuildRotation(rate, dt, turn);
+            const VelocityV(&m)[3][3] = turn.m;
 
             // The particle relative to the centre, in the orbit space.
             const VelocityV px = VelocityLoad(group.position[0]);
@@ -534,9 +566,9 @@ namespace
 
             // Rotated about z, then x, then y.
             VelocityV q[3];
-            q[0] = ((cy * cz + sz * (sx * sy)) * p[0] + (sy * (cz * sx) - cy * sz) * p[1]) + (cx * sy) * p[2];
-            q[1] = ((cx * sz) * p[0] + (cx * cz) * p[1]) - sx * p[2];
-            q[2] = ((sz * (cy * sx) - cz * sy) * p[0] + (sx * (cy * cz) + sy * sz) * p[1]) + (cx * cy) * p[2];
+            q[0] = (m[0][0] * p[0] + m[0][1] * p[1]) + m[0][2] * p[2];
+            q[1] = (m[1][0] * p[0] + m[1][1] * p[1]) - m[1][2] * p[2];
+            q[2] = (m[2][0] * p[0] + m[2][1] * p[1]) + m[2][2] * p[2];
 
             // Pushed away from the centre, except a particle on it.
             const VelocityV length2 = (q[0] * q[0] + q[1] * q[1]) + q[2] * q[2];
