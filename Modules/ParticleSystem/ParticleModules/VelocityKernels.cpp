@@ -508,32 +508,104 @@ namespace
         out.m[2][2] = cx * cy;
     }
 
+    // What every group of one orbit call shares.
+    struct VelocityOrbitFrame
+    {
+        VelocityV dt;
+        VelocityV inv;
+        VelocityV out[3][3];
+        VelocityV pos[4][3];
+        bool useModifier;
+        const VelocityRotation* fixedTurn; // the turn of constant rates without modifiers, else null
+    };
+
+    // The orbit's velocity for one group from its rates, centre and push.
+    inline __attribute__((always_inline)) void VelocityOrbitStep(const VelocityOrbitFrame& frame, const VelocityGroup& group, VelocityV rate[3],
+                                                                 const VelocityV centre[3], VelocityV push)
+    {
+        const VelocityV dt = frame.dt;
+        VelocityV modifier = VelocitySplat(1.0f);
+        if (frame.useModifier)
+        {
+            modifier = VelocityLoad(group.speed);
+            for (int axis = 0; axis < 3; ++axis)
+                rate[axis] *= modifier;
+            push *= modifier;
+        }
+        VelocityRotation built;
+        if (frame.fixedTurn == nullptr)
+            VelocityBuildRotation(rate, dt, built);
+        const VelocityV(&m)[3][3] = frame.fixedTurn != nullptr ? frame.fixedTurn->m : built.m;
+
+        // The particle relative to the centre, in the orbit space.
+        const VelocityV px = VelocityLoad(group.position[0]);
+        const VelocityV py = VelocityLoad(group.position[1]);
+        const VelocityV pz = VelocityLoad(group.position[2]);
+        VelocityV p[3];
+        for (int row = 0; row < 3; ++row)
+            p[row] = (((px * frame.pos[0][row] + py * frame.pos[1][row]) + pz * frame.pos[2][row]) + frame.pos[3][row]) - centre[row];
+
+        // Rotated about z, then x, then y.
+        VelocityV q[3];
+        q[0] = (m[0][0] * p[0] + m[0][1] * p[1]) + m[0][2] * p[2];
+        q[1] = (m[1][0] * p[0] + m[1][1] * p[1]) - m[1][2] * p[2];
+        q[2] = (m[2][0] * p[0] + m[2][1] * p[1]) + m[2][2] * p[2];
+
+        // Pushed away from the centre, except a particle on it.
+        const VelocityV length2 = (q[0] * q[0] + q[1] * q[1]) + q[2] * q[2];
+        const VelocityMask away = length2 > std::bit_cast<float>(0x0DA24260u);
+        const VelocityV step = VelocitySelect(away, (push * dt) * VelocityReciprocalSqrt(length2), VelocityV{});
+        for (VelocityV& axis : q)
+            axis = axis + step * axis;
+
+        const VelocityV d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        VelocityV v[3];
+        for (int row = 0; row < 3; ++row)
+            v[row] = (frame.out[0][row] * d[0] + frame.out[1][row] * d[1]) + frame.out[2][row] * d[2];
+        if (frame.useModifier)
+        {
+            // The integration multiplies by the modifier again; a modifier near 0 moves nothing.
+            const VelocityMask usable = VelocityAbs(modifier) > std::bit_cast<float>(0x3089705Fu);
+            for (VelocityV& axis : v)
+                axis = VelocitySelect(usable, axis / modifier, VelocityV{});
+        }
+        for (int row = 0; row < 3; ++row)
+            VelocityStore(group.animated[row], VelocityLoad(group.animated[row]) + frame.inv * v[row]);
+    }
+
+    // The same as one shared call, for the loops whose values already take calls per group.
+    __attribute__((noinline)) void VelocityOrbitStepCall(const VelocityOrbitFrame& frame, const VelocityGroup& group, VelocityV rate[3],
+                                                         const VelocityV centre[3], VelocityV push)
+    {
+        VelocityOrbitStep(frame, group, rate, centre, push);
+    }
+
     template<class Rates, class Centre, class Push>
     void VelocityOrbitalKernel(const VelocityOrbitalArgs& args)
     {
-        const VelocityV dt = VelocityLoad(args.deltaTimes);
+        VelocityOrbitFrame frame;
+        frame.dt = VelocityLoad(args.deltaTimes);
         // A lane without time moves nothing: its reciprocal is held at 0 rather than unbounded.
-        const VelocityV inv = VelocitySelect(dt != 0.0f, VelocityReciprocal(dt), VelocityV{});
-        VelocityV out[3][3];
-        VelocityV pos[4][3];
+        frame.inv = VelocitySelect(frame.dt != 0.0f, VelocityReciprocal(frame.dt), VelocityV{});
         for (int row = 0; row < 3; ++row)
         {
             for (int column = 0; column < 3; ++column)
-                out[column][row] = VelocitySplat(args.output[column][row]);
+                frame.out[column][row] = VelocitySplat(args.output[column][row]);
             for (int column = 0; column < 4; ++column)
-                pos[column][row] = VelocitySplat(args.position[column][row]);
+                frame.pos[column][row] = VelocitySplat(args.position[column][row]);
         }
-        const float kCentreDistance = std::bit_cast<float>(0x0DA24260u);
-        const float kSmallestModifier = std::bit_cast<float>(0x3089705Fu);
-        const bool useModifier = args.store->hasSpeedModifier;
+        frame.useModifier = args.store->hasSpeedModifier;
         // Constant rates without modifiers turn every particle alike: the turn is built once.
-        constexpr bool kFixedRates = std::is_same_v<Rates, VelocityConstantClass>;
         VelocityRotation fixedTurn;
-        if (kFixedRates && !useModifier)
+        frame.fixedTurn = nullptr;
+        if (std::is_same_v<Rates, VelocityConstantClass> && !frame.useModifier)
         {
             const VelocityV rates[3] = {args.rates[0].scalar, args.rates[1].scalar, args.rates[2].scalar};
-            VelocityBuildRotation(rates, dt, fixedTurn);
+            VelocityBuildRotation(rates, frame.dt, fixedTurn);
+            frame.fixedTurn = &fixedTurn;
         }
+        constexpr bool kExpanded = std::is_same_v<Rates, VelocityConstantClass> && std::is_same_v<Centre, VelocityConstantClass> &&
+                                   std::is_same_v<Push, VelocityConstantClass>;
 
         VelocityForEachGroup(*args.store, args.first, args.end, [&](const VelocityGroup& group) {
             const VelocityV t = (Rates::kTime || Centre::kTime || Push::kTime) ? VelocityCurveTime(group) : VelocityV{};
@@ -541,55 +613,11 @@ namespace
             VelocityV centre[3];
             VelocityEvaluateTriple<Rates>(args.rates, group, t, VelocityModule::kOrbitalRandomOffset, rate);
             VelocityEvaluateTriple<Centre>(args.centre, group, t, VelocityModule::kOffsetRandomOffset, centre);
-            VelocityV push = VelocityEvaluateSingle<Push>(args.radial, group, t, VelocityModule::kRadialRandomOffset);
-            VelocityV modifier = VelocitySplat(1.0f);
-            if (useModifier)
-            {
-                modifier = VelocityLoad(group.speed);
-                for (VelocityV& r : rate)
-                    r *= modifier;
-                push *= modifier;
-            }
-
-            VelocityRotation turn = fixedTurn;
-            if (!kFixedRates || useModifier)
-                VelocityBuildRotation(rate, dt, turn);
-            const VelocityV(&m)[3][3] = turn.m;
-
-            // The particle relative to the centre, in the orbit space.
-            const VelocityV px = VelocityLoad(group.position[0]);
-            const VelocityV py = VelocityLoad(group.position[1]);
-            const VelocityV pz = VelocityLoad(group.position[2]);
-            VelocityV p[3];
-            for (int row = 0; row < 3; ++row)
-                p[row] = (((px * pos[0][row] + py * pos[1][row]) + pz * pos[2][row]) + pos[3][row]) - centre[row];
-
-            // Rotated about z, then x, then y.
-            VelocityV q[3];
-            q[0] = (m[0][0] * p[0] + m[0][1] * p[1]) + m[0][2] * p[2];
-            q[1] = (m[1][0] * p[0] + m[1][1] * p[1]) - m[1][2] * p[2];
-            q[2] = (m[2][0] * p[0] + m[2][1] * p[1]) + m[2][2] * p[2];
-
-            // Pushed away from the centre, except a particle on it.
-            const VelocityV length2 = (q[0] * q[0] + q[1] * q[1]) + q[2] * q[2];
-            const VelocityMask away = length2 > kCentreDistance;
-            const VelocityV step = VelocitySelect(away, (push * dt) * VelocityReciprocalSqrt(length2), VelocityV{});
-            for (VelocityV& axis : q)
-                axis = axis + step * axis;
-
-            VelocityV d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-            VelocityV v[3];
-            for (int row = 0; row < 3; ++row)
-                v[row] = (out[0][row] * d[0] + out[1][row] * d[1]) + out[2][row] * d[2];
-            if (useModifier)
-            {
-                // The integration multiplies by the modifier again; a modifier near 0 moves nothing.
-                const VelocityMask usable = VelocityAbs(modifier) > kSmallestModifier;
-                for (VelocityV& axis : v)
-                    axis = VelocitySelect(usable, axis / modifier, VelocityV{});
-            }
-            for (int row = 0; row < 3; ++row)
-                VelocityStore(group.animated[row], VelocityLoad(group.animated[row]) + inv * v[row]);
+            const VelocityV push = VelocityEvaluateSingle<Push>(args.radial, group, t, VelocityModule::kRadialRandomOffset);
+            if constexpr (kExpanded)
+                VelocityOrbitStep(frame, group, rate, centre, push);
+            else
+                VelocityOrbitStepCall(frame, group, rate, centre, push);
         });
     }
 
