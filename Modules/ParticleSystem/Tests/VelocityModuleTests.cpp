@@ -436,11 +436,14 @@ TEST(VelocityModuleOrbit, CentreRadialPushHalfTurnAndSplitTime)
         const float split = rig.module.radial.GetMaxOptimized()->splitTime;
         ASSERT_EQ(0.5f, split);
         ASSERT_EQ(0.5f, 50.0f * std::bit_cast<float>(0x3C23D70Au));
+        // The two segments disagree at the split: the step holds 0 up to it, the second segment starts at 2.
+        const OptimizedCurve& form = *rig.module.radial.GetMaxOptimized();
+        const float first = form.segment0[3] + 0.5f * (form.segment0[2] + 0.5f * (form.segment0[1] + 0.5f * form.segment0[0]));
+        ASSERT_GT(std::fabs(first - form.segment1[3]), 1.0f);
         rig.Step(0.1f, 0, 4);
-        EXPECT_NEAR(rig.module.radial.GetMaxOptimized()->segment0[3] + 0.5f * (rig.module.radial.GetMaxOptimized()->segment0[2]),
-                    rig.Animated(0).x, 0.02f);
+        // The push r at the unit distance along x is the velocity r.
+        EXPECT_NEAR(first, rig.Animated(0).x, 1e-4f);
         EXPECT_NEAR(2.0f, rig.Animated(1).x, 1e-3f);
-        EXPECT_NE(rig.Animated(0).x, rig.Animated(1).x);
     }
 }
 
