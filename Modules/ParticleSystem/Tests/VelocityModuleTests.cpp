@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
@@ -653,6 +655,57 @@ TEST_F(SimulationFixture, VelocitySystemKeepsSpeedModifiersWhileItNeedsThem)
     RunSimulationUpdate(system, 0.1f, 0);
     for (size_t i = 0; i < store.GetParticleCount(); ++i)
         EXPECT_EQ(1.0f, store.speedModifier[i]) << i;
+}
+
+} // namespace velocity_module_tests
+
+namespace velocity_module_tests
+{
+
+TEST_F(SimulationFixture, AFastForwardedVelocitySystemMatchesTheSteppedOne)
+{
+    ParticleSystem* systems[2] = {&StartedSystem(5), &StartedSystem(5)};
+    for (ParticleSystem* system : systems)
+    {
+        system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 1.0f);
+        system->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+        VelocityModule& velocity = system->GetModules().velocity;
+        velocity.enabled = true;
+        velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
+        velocity.y.Reset(kMinMaxCurveScalar, -1.0f);
+        velocity.z.Reset(kMinMaxCurveScalar, 0.5f);
+        ASSERT_TRUE(ComputeSupportsProcedural(*system));
+    }
+    // Rates or a push make the motion depend on the path: no closed form.
+    systems[0]->GetModules().velocity.radial.scalar = 1.0f;
+    EXPECT_FALSE(ComputeSupportsProcedural(*systems[0]));
+    systems[0]->GetModules().velocity.radial.scalar = 0.0f;
+
+    RunSimulationUpdate(*systems[0], 3.0f, kParticleUpdateFixedSteps);
+    RunSimulationUpdate(*systems[1], 3.0f, kParticleUpdateFixedSteps | kParticleUpdateFastForward);
+    const ParticleStore& stepped = systems[0]->GetStore();
+    const ParticleStore& rebuilt = systems[1]->GetStore();
+    ASSERT_EQ(stepped.GetParticleCount(), rebuilt.GetParticleCount());
+    ASSERT_GE(stepped.GetParticleCount(), 20u);
+    auto byAge = [](const ParticleStore& store) {
+        std::vector<size_t> order(store.GetParticleCount());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return store.ageFraction[a] < store.ageFraction[b]; });
+        return order;
+    };
+    const std::vector<size_t> a = byAge(stepped);
+    const std::vector<size_t> b = byAge(rebuilt);
+    for (size_t n = 0; n < a.size(); ++n)
+    {
+        const size_t i = a[n];
+        const size_t j = b[n];
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(stepped.position[c][i], rebuilt.position[c][j], 2e-3f) << n << " axis " << c;
+            EXPECT_NEAR(stepped.animatedVelocity[c][i], rebuilt.animatedVelocity[c][j], 1e-4f) << n << " axis " << c;
+        }
+    }
 }
 
 } // namespace velocity_module_tests
