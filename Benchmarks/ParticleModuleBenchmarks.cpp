@@ -78,7 +78,8 @@ namespace
         velocity.z.Reset(kMinMaxCurveScalar, kLinear[2]);
         velocity.orbitalY.Reset(kMinMaxCurveScalar, kOrbitY);
         velocity.radial.Reset(kMinMaxCurveScalar, kRadial);
-        // Force x = 1; limit magnitude 1.5 with dampen 0.5; noise strength 1, quality 2, one octave.
+        // Switched on; their settings (force x = 1, limit magnitude 1.5 with dampen 0.5, noise
+        // strength 1, quality 2 and one octave) are set here with their modules' fields.
         modules.force.enabled = true;
         modules.clampVelocity.enabled = true;
         modules.noise.enabled = true;
