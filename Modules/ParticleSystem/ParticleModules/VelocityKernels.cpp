@@ -157,10 +157,15 @@ namespace
         VelocityV span;   // scalar - minScalar
         VelocityForm max;
         VelocityForm min; // the max curve's form again for a curve not in two-curves mode
+        // The general class's segment caches, the call's own: jobs never share a curve's cache.
+        mutable AnimationCurve::Cache maxCache;
+        mutable AnimationCurve::Cache minCache;
 
         void Load(const MinMaxCurve& source)
         {
             curve = &source;
+            maxCache.Invalidate();
+            minCache.Invalidate();
             scalar = VelocitySplat(source.scalar);
             minScalar = VelocitySplat(source.minScalar);
             span = VelocitySplat(source.scalar - source.minScalar);
@@ -172,18 +177,16 @@ namespace
         }
     };
 
-    float VelocityEvaluateKeys(const AnimationCurve* curve, float t)
+    float VelocityEvaluateKeys(const AnimationCurve* curve, AnimationCurve::Cache& cache, float t)
     {
-        if (curve == nullptr)
-            return 0.0f;
-        AnimationCurve::Cache cache;
-        return curve->Evaluate(t, &cache);
+        return curve != nullptr ? curve->Evaluate(t, &cache) : 0.0f;
     }
 
     // The general class's value of one curve for one particle, by the curve's own mode: a triple
     // led by a curve may hold constant axes, which have no keys to evaluate.
-    __attribute__((noinline)) float VelocityGeneralValue(const MinMaxCurve& curve, float t, float u)
+    __attribute__((noinline)) float VelocityGeneralValue(const VelocityCurveData& data, float t, float u)
     {
+        const MinMaxCurve& curve = *data.curve;
         switch (curve.minMaxState)
         {
             case kMinMaxCurveScalar:
@@ -192,12 +195,12 @@ namespace
                 return curve.minScalar + u * (curve.scalar - curve.minScalar);
             case kMinMaxCurveTwoCurves:
             {
-                const float hi = VelocityEvaluateKeys(curve.GetMaxCurve(), t) * curve.scalar;
-                const float lo = VelocityEvaluateKeys(curve.GetMinCurve(), t) * curve.scalar;
+                const float hi = VelocityEvaluateKeys(curve.GetMaxCurve(), data.maxCache, t) * curve.scalar;
+                const float lo = VelocityEvaluateKeys(curve.GetMinCurve(), data.minCache, t) * curve.scalar;
                 return lo + u * (hi - lo);
             }
             default:
-                return VelocityEvaluateKeys(curve.GetMaxCurve(), t) * curve.scalar;
+                return VelocityEvaluateKeys(curve.GetMaxCurve(), data.maxCache, t) * curve.scalar;
         }
     }
 
@@ -241,7 +244,7 @@ namespace
         {
             VelocityV out;
             for (int k = 0; k < 4; ++k)
-                out[k] = VelocityGeneralValue(*c.curve, t[k], u[k]);
+                out[k] = VelocityGeneralValue(c, t[k], u[k]);
             return out;
         }
     };
