@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/ParticleSystem/Core/ParticleBounds.h"
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
@@ -657,10 +658,6 @@ TEST_F(SimulationFixture, VelocitySystemKeepsSpeedModifiersWhileItNeedsThem)
         EXPECT_EQ(1.0f, store.speedModifier[i]) << i;
 }
 
-} // namespace velocity_module_tests
-
-namespace velocity_module_tests
-{
 
 TEST_F(SimulationFixture, AFastForwardedVelocitySystemMatchesTheSteppedOne)
 {
@@ -706,6 +703,32 @@ TEST_F(SimulationFixture, AFastForwardedVelocitySystemMatchesTheSteppedOne)
             EXPECT_NEAR(stepped.animatedVelocity[c][i], rebuilt.animatedVelocity[c][j], 1e-4f) << n << " axis " << c;
         }
     }
+}
+
+
+class VelocityBoundsTest : public ParticleFixture
+{
+};
+
+TEST_F(VelocityBoundsTest, AProceduralSystemsBoxTakesTheVelocityReachOverTheLifetime)
+{
+    ParticleSystem& system = *NewParticleSystem("Procedural", nullptr, false);
+    system.GetModules().shape.enabled = false;
+    ASSERT_TRUE(system.GetState().supportsProcedural);
+    system.GetStore().Resize(1);
+    UpdateBounds(system);
+    const float* b = system.GetState().bounds;
+    const float before[6] = {b[0], b[1], b[2], b[3], b[4], b[5]};
+
+    // (2, -2, 0) over the lifetime of 5 s: 10 further along x, 10 lower along y.
+    VelocityModule& velocity = system.GetModules().velocity;
+    velocity.enabled = true;
+    velocity.x.Reset(kMinMaxCurveScalar, 2.0f);
+    velocity.y.Reset(kMinMaxCurveScalar, -2.0f);
+    UpdateBounds(system);
+    const float expected[6] = {before[0], before[1] - 10.0f, before[2], before[3] + 10.0f, before[4], before[5]};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(expected[i], system.GetState().bounds[i], 1e-4f) << i;
 }
 
 } // namespace velocity_module_tests
