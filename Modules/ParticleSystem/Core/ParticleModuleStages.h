@@ -11,6 +11,9 @@ struct ParticleUpdateContext;
 void RunRotationOverLifetimeStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
 void RunVelocityOverLifetimeStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
 void RunNoiseStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
+// The noise field's drift, once per step over all particles (not in the passes that step particles
+// born during a step over the rest of it).
+void AdvanceNoiseScroll(ParticleUpdateContext& context, float dt);
 void RunInheritVelocityStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
 void RunForceOverLifetimeStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);
 void RunExternalForcesStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4]);

@@ -208,6 +208,7 @@ namespace
         system.GetModules().shape.OnSystemRestart(system.GetSettings());
         // The collision, lights, force and noise modules reset theirs here once they hold any
         // (collider caches, light lists, force fields, noise offsets).
+        system.GetModules().noise.ResetScrollOffset();
     }
 
     // Playing, simulated at once or paused: the sub-emitters refresh their bounds and scene nodes.

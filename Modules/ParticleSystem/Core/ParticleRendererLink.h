@@ -1,7 +1,7 @@
 #pragma once
-// What the particle core asks of the system's renderer component. Every call answers for a system
-// without a renderer: then nothing is refreshed or culled and the values are the renderer's
-// defaults.
+// What the particle core asks of the system's renderer component (the ParticleSystemRenderer on
+// its game object). Every call also answers for a system without a renderer: then nothing is
+// refreshed or culled and the values are the renderer's defaults.
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"

@@ -25,6 +25,10 @@
 
 namespace
 {
+    // Vertex streams 39 to 41 read the accumulated noise output, 42 to 44 the latest one.
+    constexpr uint64_t kNoiseAccumulatedStreamBits = uint64_t(7) << 39;
+    constexpr uint64_t kNoiseLatestStreamBits = uint64_t(7) << 42;
+
     constexpr float kStepMinimumStep = 0.00001f;        // a smaller step ends the update
     constexpr float kStepVariableMinimumPending = 0.000001f;
     constexpr float kStepOutsidePlay = 0.02f;
@@ -372,13 +376,27 @@ void EnsureArraysForModules(ParticleSystem& system)
         wants3DSize = true;
     if (sizeOn || sizeBySpeedOn)
         store.EnsureSizeMultiplier();
-    // The noise, trail, lights and custom-data modules add their arrays here once they are built.
+    // The noise module keeps the outputs the renderer's streams read, and the latest one with the
+    // size when it scales sizes.
+    if (modules.noise.enabled)
+    {
+        if ((renderer.vertexStreamMask & kNoiseAccumulatedStreamBits) != 0)
+            store.EnsureNoiseOutputA();
+        if ((renderer.vertexStreamMask & kNoiseLatestStreamBits) != 0)
+            store.EnsureNoiseOutputB();
+        if (modules.noise.sizeAmount.scalar > 0.0f)
+        {
+            store.EnsureNoiseOutputB();
+            store.EnsureSizeMultiplier();
+        }
+    }
     // The velocity module's per-particle speed modifiers; kept arrays go back to 1 once it stops
     // writing them, so that the integration does not scale by stale values.
     if (modules.velocity.NeedsSpeedModifiers())
         store.EnsureSpeedModifier();
     else if (store.hasSpeedModifier)
         std::fill(store.speedModifier.begin(), store.speedModifier.end(), 1.0f);
+    // The trail, lights and custom-data modules add their arrays here once they are built.
 
     const InheritVelocityModule& inherit = modules.inheritVelocity;
     const int inheritMode = inherit.m_Curve.GetMode();
@@ -411,6 +429,8 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
     // The external-forces, clamp-velocity, rotation-by-speed, collision, trigger, sub-emitter,
     // noise and per-particle trail modules and the rotation and force modules' curves
     // decide here once those modules are built.
+    if (modules.noise.enabled)
+        return false;
     // The shape's sweeps and spreads depend on the emission's history: only random placement can
     // be predicted.
     const ShapeModule& shape = modules.shape;
@@ -504,6 +524,7 @@ void TimeStepLoop(ParticleUpdateContext& context, ParticleStore& store, int opti
         else
         {
             size_t emitted = 0;
+            AdvanceNoiseScroll(context, d);
             StepParticles(context, store, 0, d, emitted);
         }
 
@@ -647,10 +668,10 @@ void ComputeSizes(ParticleSystem& system, ParticleStore& store, size_t from, siz
         modules.size.Update(store, from, to);
     if (modules.sizeBySpeed.enabled)
         modules.sizeBySpeed.Update(store, from, to, sizeOn);
-    // The noise module's size stage follows here, by the same rule, once it is built.
+    const bool noiseSized = modules.noise.enabled && modules.noise.UpdateSize(store, sizeOn || modules.sizeBySpeed.enabled, from, to);
     // With no stage on (a module switched off after it made the arrays) the size is the start size
     // again, not the last pass's.
-    if (!sizeOn && !modules.sizeBySpeed.enabled)
+    if (!sizeOn && !modules.sizeBySpeed.enabled && !noiseSized)
         for (int axis = 0; axis < (store.has3DSize ? 3 : 1); ++axis)
         {
             const size_t end = std::min(to, store.size[axis].size());

@@ -6,6 +6,8 @@
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -211,6 +213,7 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
     state.script3DSize = false;
     // The initial, shape, collision, lights and force modules run their awake hooks and the noise
     // module clears its run-time data here once they cache transforms, colliders or offsets.
+    m_Modules->noise.ResetScrollOffset();
     if (IsWorldPlaying() && m_Settings->playOnAwake)
         Play(true);
     if (m_Particles->GetParticleCount() > 0 || state.playState == kParticlePlaying)
@@ -225,8 +228,20 @@ void ParticleSystem::CheckConsistency()
     m_Modules->emission.CheckConsistency(m_Settings->lengthInSec);
 }
 
+void ParticleSystem::EnsureRenderer()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || go->QueryComponent<ParticleSystemRenderer>() != nullptr)
+        return;
+    core::string error;
+    (void)AddComponentWithRequirements(*go, TYPEOF(ParticleSystemRenderer), nullptr, &error);
+    if (!error.empty())
+        LogStringFormat("%s", error.c_str());
+}
+
 void ParticleSystem::ResetWithContext()
 {
+    EnsureRenderer();
     m_Settings->Reset();
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         m_Settings->randomSeed = manager->NextRandom();

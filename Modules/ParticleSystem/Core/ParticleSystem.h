@@ -56,6 +56,10 @@ public:
     void RemoveFromLiveList();
     int32_t GetLiveIndex() const { return m_LiveIndex; }
 
+    // Adds a renderer component to the game object when it has none (run by the reset to defaults);
+    // the adding's error text goes to the log.
+    void EnsureRenderer();
+
     // Switches this system's transform-change and hierarchy-change interest for its transform.
     void SetTransformInterest(bool on);
 

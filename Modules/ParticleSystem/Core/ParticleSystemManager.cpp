@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
+
 #include "Runtime/Math/Random.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
@@ -9,9 +11,12 @@ namespace
 {
     ParticleSystemManager* s_ParticleSystemManager = nullptr;
 
-    // The cameras' batch callback of the visible particle renderers: the renderer's geometry-job
-    // set-up runs from here once the particle renderer exists.
-    void ManagerPrepareParticleRenderers(BaseRenderer* const*, int, const CameraRenderInfo&) {}
+    // The cameras' batch callback of the visible particle renderers: the renderers' geometry-job
+    // set-up.
+    void ManagerPrepareParticleRenderers(BaseRenderer* const* renderers, int count, const CameraRenderInfo& camera)
+    {
+        PrepareParticleRenderers(renderers, count, camera);
+    }
 
     // Light culling's list of additional lights: each visible renderer of a particle system whose
     // lights module is on adds that module's lights here once the module exists.

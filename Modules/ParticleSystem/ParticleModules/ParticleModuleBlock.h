@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/ParticleModules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/LaterModules.h"
+#include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"

@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
@@ -33,12 +34,13 @@ namespace
         ColorModulePropertyBindings color;
         EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
+        NoiseModulePropertyBindings noise;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
         VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[8] = {&colorBySpeed, &color, &emission, &initial, &shape, &sizeBySpeed, &size, &velocity};
+        const IParticleSystemModulePropertyBindings* const list[9] = {&colorBySpeed, &color, &emission, &initial, &noise, &shape, &sizeBySpeed, &size, &velocity};
     };
 
     // The process's binding with the module bindings it serves.

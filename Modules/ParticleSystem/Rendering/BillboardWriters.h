@@ -6,6 +6,16 @@
 
 #include "Modules/ParticleSystem/Rendering/ParticleRenderTypes.h"
 
+// One vertex of the standard layout (custom vertex streams off): the stream list 0, 1, 3, 4.
+struct BillboardVertex
+{
+    float position[3];
+    float normal[3];
+    uint32_t color;  // RGBA32
+    float uv[2];
+};
+static_assert(sizeof(BillboardVertex) == 36, "a standard billboard vertex is 36 bytes");
+
 typedef void BillboardParticleWriterFunction(uint8_t* output, const ParticleRenderContext& context, const ParticleRendererSettings& settings,
                                              const ParticleModuleBlock& modules, const ParticleStore& store, const ParticleRenderScratch& scratch);
 

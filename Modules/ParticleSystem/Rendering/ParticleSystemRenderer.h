@@ -15,6 +15,7 @@
 class Mesh;
 class ParticleSystem;
 struct CameraRenderInfo;
+struct TransformAccess;
 
 inline constexpr int kRendererTypeParticleSystem = 8;
 
@@ -60,6 +61,11 @@ public:
     const dynamic_array<uint32_t>& GetMeshIndexList(int slot) const { return m_MeshIndexLists[slot]; }
     // Resolves the four mesh references (run by AwakeAfterLoad).
     void ResolveMeshes();
+    // A mesh is being deleted: every slot holding it is cleared and unlinked from it.
+    void ForgetMesh(const Mesh* mesh);
+    // Bit n: the renderer writes vertex stream n (the active list once the layout is built, before
+    // that the list the layout will use).
+    uint64_t GetVertexStreamMask() const;
 
     ParticleRenderData& GetRenderData() { return m_RenderData; }
     const ParticleRenderData& GetRenderData() const { return m_RenderData; }
@@ -80,6 +86,8 @@ public:
 private:
     void ApplyDefaults();
     void UpdateMaskInteractionProperty();
+    template<class TransferFunction>
+    void TransferStreamList(TransferFunction& transfer);
 
     ParticleRendererSettings m_Settings;
     PPtr<Mesh> m_MeshRefs[4];
@@ -96,6 +104,13 @@ void PrepareParticleJobAttributes(const ParticleModuleBlock& modules, ParticleRe
 // them to a multiple of four.
 void SortParticles(const Matrix4x4f& simToCamera, const Matrix4x4f& cameraToSim, const ParticleStore& store, int sortMode,
                    ParticleRenderScratch& scratch);
+
+// The transform callback of renderer type 8 (the renderer update manager's batches of changed
+// transforms; userData is the manager's RendererUpdateJobContext): world and previous matrices,
+// transform type, and world and local bounds from the particle system's own bounds; a changed
+// transform also refreshes the system's emitter transform.
+void UpdateParticleRendererTransforms(void* userData, uint32_t jobIndex, const TransformAccess* accesses, const uint64_t* changeMasks,
+                                      uint32_t count);
 
 // The class, its render-node preparation, geometry scheduling and transform updates.
 void ProvideParticleSystemRendererClassImplementation();

@@ -204,7 +204,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
                      ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount +
                      ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount +
-                     VelocityModulePropertyBindings::kPropertyCount),
+                     NoiseModulePropertyBindings::kPropertyCount + VelocityModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {

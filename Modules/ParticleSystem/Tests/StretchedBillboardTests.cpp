@@ -384,11 +384,6 @@ TEST(StretchedBillboardTests, PlanePivotFollowsTheCameraAxes)
 // polynomial's accuracy.
 TEST(StretchedBillboardTests, PlaneCornersThroughTheSharedPolynomial)
 {
-    float sine = 0.0f, cosine = 1.0f;
-    ParticleSinCos(1.0f, sine, cosine);
-    if (sine == 0.0f && cosine == 1.0f)
-        GTEST_SKIP() << "the shared sine polynomial is still a placeholder";
-
     const ParticleRenderContext context = PlaneContext(0.5f, 0.1f, Vector3f(-1, 0, 0), Vector3f(0, 0, 1));
     const ScaledCameraAxes axes = ScaledAxesOf(context);
     const Vector3f position(0, 1, 0);
