@@ -2,7 +2,7 @@
 // velocity (linear constants, an orbit about y with a radial push), force, velocity limit
 // (magnitude, dampen 0.5) and noise (quality 2, one octave, its sub-jobs on 3 workers), against one
 // plain structure-of-arrays loop on the main thread doing the same arithmetic per particle:
-// the orbit's turn and push, the force, the limit, integration and ageing.
+// the orbit's turn and push, the same noise field, the force, the limit, integration and ageing.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -16,6 +16,7 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Core/ParticleUpdateContext.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
+#include "Modules/ParticleSystem/ParticleModules/NoiseField.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -38,6 +39,8 @@ namespace
     constexpr float kForceX = 1.0f;
     constexpr float kLimit = 1.5f;
     constexpr float kDampen = 0.5f;
+    constexpr float kNoiseStrength = 1.0f;
+    constexpr float kNoiseFrequency = 0.5f;
 
     class ModuleBenchmarkEnvironment : public ObjectModelTestEnvironment
     {
@@ -78,11 +81,16 @@ namespace
         velocity.z.Reset(kMinMaxCurveScalar, kLinear[2]);
         velocity.orbitalY.Reset(kMinMaxCurveScalar, kOrbitY);
         velocity.radial.Reset(kMinMaxCurveScalar, kRadial);
-        // Switched on; their settings (force x = 1, limit magnitude 1.5 with dampen 0.5, noise
-        // strength 1, quality 2 and one octave) are set here with their modules' fields.
+        // Switched on; the force's and the limit's settings (force x = 1, limit magnitude 1.5 with
+        // dampen 0.5) are set here with their modules' fields.
         modules.force.enabled = true;
         modules.clampVelocity.enabled = true;
-        modules.noise.enabled = true;
+        NoiseModule& noise = modules.noise;
+        noise.enabled = true;
+        noise.strength.Reset(kMinMaxCurveScalar, kNoiseStrength);
+        noise.quality = 2;
+        noise.octaves = 1;
+        noise.frequency = kNoiseFrequency;
         go->AddComponentInternal(system);
         go->SetActive(true);
 
@@ -153,7 +161,7 @@ namespace
         return s * (((q * -41.34166f + 6.283185f) + (q * q) * (q * -76.56862f + 81.60182f)) + ((q * q) * (q * q)) * 39.657032f);
     }
 
-    void PlainStep(PlainParticles& p, float dt)
+    void PlainStep(PlainParticles& p, float dt, bool withNoise = true)
     {
         float* px = p.position[0].data();
         float* py = p.position[1].data();
@@ -167,6 +175,8 @@ namespace
         float* age = p.age.data();
         const float* inv = p.invLifetime.data();
         const float damping = 1.0f - std::pow(1.0f - kDampen, 30.0f * dt);
+        const NoiseOctaves octaves = {1, 2.0f, 0.5f};
+        const float noiseScale = kNoiseStrength / kNoiseFrequency; // damped by the frequency
         for (size_t i = 0; i < kParticles; ++i)
         {
             // Linear velocity.
@@ -184,6 +194,14 @@ namespace
             a[0] += (qx + push * qx - px[i]) * invDt;
             a[1] += (qy + push * qy - py[i]) * invDt;
             a[2] += (qz + push * qz - pz[i]) * invDt;
+            // Noise: the curl field at the particle, in three dimensions with one octave.
+            if (withNoise)
+            {
+                float n[3];
+                SampleCurlNoise<3, false>(px[i], py[i], pz[i], 0.0f, kNoiseFrequency, octaves, n);
+                for (int axis = 0; axis < 3; ++axis)
+                    a[axis] += noiseScale * n[axis];
+            }
             // Force.
             vx[i] += kForceX * dt;
             // Limit of the whole speed.
@@ -227,12 +245,15 @@ namespace
         state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
     }
 
-    // One engine step adds the orbit's velocity the plain loop adds.
+    // One engine step adds the orbit's velocity the plain loop adds (without the noise, whose field
+    // the system samples at an offset of its own).
     bool SameOrbit()
     {
         PlainParticles plain = MakePlain();
-        PlainStep(plain, kStep);
+        PlainStep(plain, kStep, false);
+        g_System->GetModules().noise.enabled = false;
         EngineStep();
+        g_System->GetModules().noise.enabled = true;
         const ParticleStore& store = g_System->GetStore();
         for (size_t i : {size_t(3), size_t(777), kParticles - 1})
             for (int axis = 0; axis < 3; ++axis)
