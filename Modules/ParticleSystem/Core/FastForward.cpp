@@ -131,7 +131,9 @@ void RebuildFromRecords(ParticleUpdateContext& context, ParticleStore& store)
             ++i;
     }
     store.Resize(count);
-    // The rotation, velocity and force modules' closed-form stages run here once they are built.
+    // The rotation module's closed-form stage runs here once it is built.
+    if (const VelocityModule& velocity = system.GetModules().velocity; velocity.enabled)
+        velocity.UpdateProcedural(settings, state, store);
     const ForceModule& force = system.GetModules().force;
     if (force.enabled && !force.randomizePerFrame)
         force.IntegrateOverAge(settings, state, store);

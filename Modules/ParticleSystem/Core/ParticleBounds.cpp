@@ -13,6 +13,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 namespace
@@ -141,8 +142,14 @@ namespace
             fall = state.worldToSimulation.MultiplyVector3(fall);
         box.min += Vector3f(std::min(fall.x, 0.0f), std::min(fall.y, 0.0f), std::min(fall.z, 0.0f));
         box.max += Vector3f(std::max(fall.x, 0.0f), std::max(fall.y, 0.0f), std::max(fall.z, 0.0f));
-        // The velocity and force modules add their displacement ranges over the lifetime here once
-        // they move particles.
+        // The velocity and force modules widen it by their displacement ranges over the lifetime.
+        if (modules.velocity.enabled)
+        {
+            MinMaxAABB reach;
+            modules.velocity.GetVelocityBounds(reach, state.worldToSimulation, lifetime);
+            box.min += Vector3f(std::min(reach.m_Min.x, 0.0f), std::min(reach.m_Min.y, 0.0f), std::min(reach.m_Min.z, 0.0f));
+            box.max += Vector3f(std::max(reach.m_Max.x, 0.0f), std::max(reach.m_Max.y, 0.0f), std::max(reach.m_Max.z, 0.0f));
+        }
         if (modules.force.enabled)
         {
             float moved[6];

@@ -371,8 +371,13 @@ void EnsureArraysForModules(ParticleSystem& system)
             store.EnsureSizeMultiplier();
         }
     }
-    // The velocity, trail, lights and custom-data modules add their arrays here once they are
-    // built.
+    // The velocity module's per-particle speed modifiers; kept arrays go back to 1 once it stops
+    // writing them, so that the integration does not scale by stale values.
+    if (modules.velocity.NeedsSpeedModifiers())
+        store.EnsureSpeedModifier();
+    else if (store.hasSpeedModifier)
+        std::fill(store.speedModifier.begin(), store.speedModifier.end(), 1.0f);
+    // The trail, lights and custom-data modules add their arrays here once they are built.
 
     if (modules.inheritVelocity.UsesBirthEmitterVelocity())
         store.EnsureBirthEmitterVelocity();
@@ -398,8 +403,10 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
         return false;
     if (modules.emission.rateOverDistance.scalar != 0.0f)
         return false;
+    if (modules.velocity.enabled && !modules.velocity.SupportsProcedural())
+        return false;
     // The external-forces, clamp-velocity, rotation-by-speed, collision, trigger, sub-emitter,
-    // noise and per-particle trail modules and the rotation, velocity and force modules' curves
+    // noise and per-particle trail modules and the rotation and force modules' curves
     // decide here once those modules are built.
     if (modules.noise.enabled)
         return false;

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
+#include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
 class alignas(16) ParticleModuleBlock

@@ -15,6 +15,7 @@
 #include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
+#include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -42,9 +43,10 @@ namespace
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
+        VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[11] = {&colorBySpeed, &color, &externalForces, &emission, &force, &inheritVelocity,
-                                                                       &initial, &noise, &shape, &sizeBySpeed, &size};
+        const IParticleSystemModulePropertyBindings* const list[12] = {&colorBySpeed, &color, &externalForces, &emission, &force, &inheritVelocity,
+                                                                       &initial, &noise, &shape, &sizeBySpeed, &size, &velocity};
     };
 
     // The process's binding with the module bindings it serves.

@@ -205,7 +205,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
                      ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount +
                      ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount +
                      NoiseModulePropertyBindings::kPropertyCount + ForceModulePropertyBindings::kPropertyCount +
-                     ExternalForcesModulePropertyBindings::kPropertyCount + InheritVelocityModulePropertyBindings::kPropertyCount),
+                     ExternalForcesModulePropertyBindings::kPropertyCount + InheritVelocityModulePropertyBindings::kPropertyCount +
+                     VelocityModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
@@ -226,6 +227,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
         {"ForceModule.randomizePerFrame", true},
         {"ExternalForcesModule.multiplier", true},
         {"InheritVelocityModule.m_Curve.minScalar", true},
+        {"VelocityModule.orbitalOffsetX.minScalar", true},
+        {"VelocityModule.inWorldSpace", false},
     };
     for (const auto& c : cases)
     {

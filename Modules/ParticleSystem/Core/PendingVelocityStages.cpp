@@ -1,4 +1,0 @@
-// Placeholder until these modules' stages land.
-#include "Modules/ParticleSystem/Core/ParticleModuleStages.h"
-
-void RunVelocityOverLifetimeStage(ParticleUpdateContext&, ParticleStore&, size_t, size_t, const float[4]) {}
