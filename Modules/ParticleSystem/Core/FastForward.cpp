@@ -131,6 +131,10 @@ void RebuildFromRecords(ParticleUpdateContext& context, ParticleStore& store)
             ++i;
     }
     store.Resize(count);
-    // The rotation, velocity and force modules' closed-form stages run here once they are built.
+    // The closed forms: the rotation module's here; the velocity and force modules' follow here
+    // once they are built.
+    const ParticleModuleBlock& modules = system.GetModules();
+    if (modules.rotation.enabled)
+        modules.rotation.IntegrateOverAge(store, initial.randomizeRotationDirection);
     ComputeSizes(system, store, 0, store.GetParticleCount());
 }

@@ -73,10 +73,10 @@ namespace
     // The initial stage's per-step work over [from, to), the lanes' steps given.
     void StepInitialStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4])
     {
-        // The rotation and rotation-by-speed modules rewrite the angular velocity once they exist;
-        // until then no module does.
-        constexpr bool rotationRewritesAngularVelocity = false;
-        context.system->GetModules().initial.UpdateStage(*context.settings, *context.state, store, from, to, deltaTimes,
+        // While a rotation module is on, the angular velocity is the sum of this step's spins.
+        const ParticleModuleBlock& modules = context.system->GetModules();
+        const bool rotationRewritesAngularVelocity = modules.rotation.enabled || modules.rotationBySpeed.enabled;
+        modules.initial.UpdateStage(*context.settings, *context.state, store, from, to, deltaTimes,
                                                          rotationRewritesAngularVelocity);
     }
 
@@ -364,7 +364,13 @@ void EnsureArraysForModules(ParticleSystem& system)
     // Turning particles towards their direction needs all three rotation angles.
     if (modules.shape.enabled && modules.shape.alignToDirection)
         wants3DRotation = true;
-    // The rotation and rotation-by-speed modules add their arrays here once they are built.
+    // Either rotation module keeps angular velocities; with separate axes, all three.
+    const bool rotationOn = modules.rotation.enabled;
+    const bool rotationBySpeedOn = modules.rotationBySpeed.enabled;
+    if ((rotationOn && modules.rotation.separateAxes) || (rotationBySpeedOn && modules.rotationBySpeed.separateAxes))
+        wants3DRotation = true;
+    if (rotationOn || rotationBySpeedOn)
+        store.EnsureAngularVelocity();
     // Either size module on keeps the size after the stages; with separate axes, sizes per axis.
     const bool sizeOn = modules.size.enabled;
     const bool sizeBySpeedOn = modules.sizeBySpeed.enabled;
@@ -372,8 +378,12 @@ void EnsureArraysForModules(ParticleSystem& system)
         wants3DSize = true;
     if (sizeOn || sizeBySpeedOn)
         store.EnsureSizeMultiplier();
-    // The noise, velocity, trail, lights and custom-data modules add their arrays here once they
-    // are built.
+    // The noise, velocity, trail and lights modules add their arrays here once they are built.
+    // The custom-data module keeps the arrays of each stream that is not off.
+    if (modules.customData.enabled)
+        for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
+            if (modules.customData.mode[s] != kCustomDataOff)
+                store.EnsureCustomData(s);
 
     const InheritVelocityModule& inherit = modules.inheritVelocity;
     const int inheritMode = inherit.m_Curve.GetMode();
@@ -401,9 +411,14 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
         return false;
     if (modules.emission.rateOverDistance.scalar != 0.0f)
         return false;
-    // The external-forces, clamp-velocity, rotation-by-speed, collision, trigger, sub-emitter,
-    // noise and per-particle trail modules and the rotation, velocity and force modules' curves
-    // decide here once those modules are built.
+    // The external-forces, collision, trigger, sub-emitter, noise and per-particle trail modules
+    // and the velocity and force modules' curves decide here once those modules are built.
+    // Velocity limits and spin by speed depend on each step's velocities; spin over lifetime has
+    // a closed form while its curves can be integrated.
+    if (modules.clampVelocity.enabled || modules.rotationBySpeed.enabled)
+        return false;
+    if (modules.rotation.enabled && !modules.rotation.IsIntegrable())
+        return false;
     // The shape's sweeps and spreads depend on the emission's history: only random placement can
     // be predicted.
     const ShapeModule& shape = modules.shape;
@@ -436,10 +451,11 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
 
 bool NeedsSizesEveryStep(const ParticleSystem& system)
 {
-    // The clamp-velocity (drag by size), collision, lights (size affects range), trail (size
-    // affects lifetime) and trigger modules ask for it once they are built.
-    (void)system;
-    return false;
+    // The collision, lights (size affects range), trail (size affects lifetime) and trigger
+    // modules ask for it once they are built. Drag scaled by the particle's size reads this
+    // step's sizes.
+    const ClampVelocityModule& limit = system.GetModules().clampVelocity;
+    return limit.enabled && limit.drag.scalar != 0.0f && limit.multiplyDragByParticleSize;
 }
 
 float ParticleStepSize(bool fixedSteps, bool useUnscaledTime, float dt)

@@ -7,9 +7,12 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
+#include "Modules/ParticleSystem/ParticleModules/ClampVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
+#include "Modules/ParticleSystem/ParticleModules/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleModules/RotationModules.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -28,15 +31,20 @@ namespace
     // Trail, Trigger, UV, Velocity. Modules still without settings have no bindings yet.
     struct BlockModuleBindings
     {
+        ClampVelocityModulePropertyBindings clampVelocity;
         ColorBySpeedModulePropertyBindings colorBySpeed;
         ColorModulePropertyBindings color;
+        CustomDataModulePropertyBindings customData;
         EmissionModulePropertyBindings emission;
         InitialModulePropertyBindings initial;
+        RotationBySpeedModulePropertyBindings rotationBySpeed;
+        RotationModulePropertyBindings rotation;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
 
-        const IParticleSystemModulePropertyBindings* const list[7] = {&colorBySpeed, &color, &emission, &initial, &shape, &sizeBySpeed, &size};
+        const IParticleSystemModulePropertyBindings* const list[11] = {&clampVelocity, &colorBySpeed, &color, &customData, &emission, &initial,
+                                                                       &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size};
     };
 
     // The process's binding with the module bindings it serves.

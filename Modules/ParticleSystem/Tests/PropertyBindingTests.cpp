@@ -203,7 +203,9 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
     const auto& entries = static_cast<const ParticleSystemPropertyBinding&>(handler).GetEntries();
     EXPECT_EQ(size_t(EmissionModulePropertyBindings::kPropertyCount + InitialModulePropertyBindings::kPropertyCount +
                      ShapeModulePropertyBindings::kPropertyCount + SizeModulePropertyBindings::kPropertyCount + SizeBySpeedModulePropertyBindings::kPropertyCount +
-                     ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount),
+                     ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount +
+                     ClampVelocityModulePropertyBindings::kPropertyCount + CustomDataModulePropertyBindings::kPropertyCount +
+                     RotationModulePropertyBindings::kPropertyCount + RotationBySpeedModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
@@ -220,7 +222,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
         {"InitialModule.enabled", false},
         {"ShapeModule.radius.speed.minScalar", true},
         {"ShapeModule.radius.mode", false},
-        {"ClampVelocityModule.drag.scalar", false},
+        {"ClampVelocityModule.drag.scalar", true},
     };
     for (const auto& c : cases)
     {
