@@ -122,18 +122,11 @@ namespace
     void LimitMagnitude(const ClampVelocityModule& module, ParticleStore& store, size_t from, size_t to, const float factors[4])
     {
         const ModuleCurveSampler sampler(module.magnitude);
-        float times[kLimitRun];
-        float randoms[kLimitRun];
         float limits[kLimitRun];
         for (size_t start = from; start < to; start += kLimitRun)
         {
             const size_t n = std::min(kLimitRun, to - start);
-            if (sampler.UsesTimes())
-                LimitRunTimes(store, start, n, times);
-            if (sampler.UsesRandoms())
-                for (size_t k = 0; k < n; ++k)
-                    randoms[k] = ParticleRandom01(store.randomSeed[start + k], ClampVelocityModule::kLimitRandomOffset);
-            sampler.Fill(times, randoms, limits, n);
+            sampler.FillAtAges(store, start, n, ClampVelocityModule::kLimitRandomOffset, limits);
 
             for (size_t k = 0; k < n; ++k)
             {
@@ -167,18 +160,11 @@ namespace
         const ModuleCurveSampler sampler(module.drag);
         const bool bySize = module.multiplyDragByParticleSize;
         const bool bySpeed = module.multiplyDragByParticleVelocity;
-        float times[kLimitRun];
-        float randoms[kLimitRun];
         float drags[kLimitRun];
         for (size_t start = from; start < to; start += kLimitRun)
         {
             const size_t n = std::min(kLimitRun, to - start);
-            if (sampler.UsesTimes())
-                LimitRunTimes(store, start, n, times);
-            if (sampler.UsesRandoms())
-                for (size_t k = 0; k < n; ++k)
-                    randoms[k] = ParticleRandom01(store.randomSeed[start + k], ClampVelocityModule::kDragRandomOffset);
-            sampler.Fill(times, randoms, drags, n);
+            sampler.FillAtAges(store, start, n, ClampVelocityModule::kDragRandomOffset, drags);
 
             for (size_t k = 0; k < n; ++k)
             {

@@ -16,8 +16,6 @@
 
 namespace
 {
-    constexpr size_t kCustomDataRun = 64;
-
     const char* const kCustomDataModeNames[CustomDataModule::kStreamCount] = {"mode0", "mode1"};
     const char* const kCustomDataCountNames[CustomDataModule::kStreamCount] = {"vectorComponentCount0", "vectorComponentCount1"};
     const char* const kCustomDataColorNames[CustomDataModule::kStreamCount] = {"color0", "color1"};
@@ -27,24 +25,6 @@ namespace
     };
 
     inline int32_t CustomDataClampCount(int32_t v) { return v < 1 ? 1 : (v > 4 ? 4 : v); }
-
-    // One vector component of [from, to): the curve read by its own mode for runs of particles.
-    void CustomDataWriteComponent(const MinMaxCurve& curve, uint32_t randomOffset, const ParticleStore& store, float* out, size_t from,
-                                  size_t to)
-    {
-        const ModuleCurveSampler sampler(curve);
-        float times[kCustomDataRun];
-        float randoms[kCustomDataRun];
-        for (size_t start = from; start < to; start += kCustomDataRun)
-        {
-            const size_t n = std::min(kCustomDataRun, to - start);
-            for (size_t k = 0; k < n && sampler.UsesTimes(); ++k)
-                times[k] = store.ageFraction[start + k] * 0.01f;
-            for (size_t k = 0; k < n && sampler.UsesRandoms(); ++k)
-                randoms[k] = ParticleRandom01(store.randomSeed[start + k], randomOffset);
-            sampler.Fill(times, randoms, out + start, n);
-        }
-    }
 
     // A gradient at four times, blended or stepped by its own kind.
     inline void CustomDataGradient4(const Gradient& gradient, const float t[4], GradientLanes& out)
@@ -188,7 +168,7 @@ void CustomDataModule::Update(ParticleStore& store, size_t from, size_t to) cons
         {
             const int count = CustomDataClampCount(vectorComponentCount[s]);
             for (int c = 0; c < count; ++c)
-                CustomDataWriteComponent(vector[s][c], kVectorRandomOffset + uint32_t(4 * s + c), store, out[c].data(), from, to);
+                ModuleCurveSampler(vector[s][c]).FillAtAges(store, from, to - from, kVectorRandomOffset + uint32_t(4 * s + c), out[c].data() + from);
         }
         else if (mode[s] == kCustomDataColor)
             CustomDataWriteColor(color[s], kColorRandomOffset - uint32_t(s), store, out, from, to);

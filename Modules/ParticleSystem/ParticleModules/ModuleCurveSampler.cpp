@@ -1,5 +1,8 @@
 #include "Modules/ParticleSystem/ParticleModules/ModuleCurveSampler.h"
 
+#include <algorithm>
+
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemModule.h"
 #include "Runtime/Math/Random.h"
@@ -56,6 +59,22 @@ void ModuleCurveSampler::Fill(const float* times, const float* randoms, float* o
             for (size_t i = 0; i < n; ++i)
                 out[i] = m_Curve.Evaluate(times[i], m_UsesRandoms ? randoms[i] : 0.0f);
             return;
+    }
+}
+
+void ModuleCurveSampler::FillAtAges(const ParticleStore& store, size_t start, size_t n, uint32_t randomOffset, float* out) const
+{
+    constexpr size_t kRun = 64;
+    float times[kRun];
+    float randoms[kRun];
+    for (size_t first = start; first < start + n; first += kRun)
+    {
+        const size_t count = std::min(kRun, start + n - first);
+        for (size_t k = 0; k < count && UsesTimes(); ++k)
+            times[k] = store.ageFraction[first + k] * 0.01f;
+        for (size_t k = 0; k < count && m_UsesRandoms; ++k)
+            randoms[k] = ParticleRandom01(store.randomSeed[first + k], randomOffset);
+        Fill(times, randoms, out + (first - start), count);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/Curves/PolynomialCurves.h"
 
 class MinMaxCurve;
+class ParticleStore;
 
 class ModuleCurveSampler
 {
@@ -33,6 +34,9 @@ public:
     // out[i] = the curve at times[i] with the random value randoms[i], for i < n. A pointer the kind
     // does not read may be null.
     void Fill(const float* times, const float* randoms, float* out, size_t n) const;
+    // out[k] = the curve for particle start + k of the store (k < n): at its normalised age with
+    // its particle random value for the offset, each drawn only when the kind reads it.
+    void FillAtAges(const ParticleStore& store, size_t start, size_t n, uint32_t randomOffset, float* out) const;
 
 private:
     const MinMaxCurve& m_Curve;
