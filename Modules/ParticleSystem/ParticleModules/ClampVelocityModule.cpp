@@ -53,9 +53,6 @@ namespace
             store.velocity[c][i] = total[c] - store.animatedVelocity[c][i];
     }
 
-    // The magnitude m pulled towards the limit L by the factor f when above it (strictly).
-    inline float LimitPull(float m, float limit, float f) { return m > limit ? m + f * (limit - m) : m; }
-
     // Per-axis limits in the module's space: the total velocity is taken into that space, each
     // component above its limit pulled towards it, and the result brought back. A particle none of
     // whose components is over its limit keeps its velocity as it is.
@@ -134,9 +131,10 @@ namespace
                 const Vector3f v = LimitTotal(store, i);
                 const float s2 = Dot(v, v);
                 const float s = std::sqrt(s2);
+                // Only a speed strictly above the limit is pulled towards it.
                 if (!(s > limits[k]))
                     continue;
-                const float limited = LimitPull(s, limits[k], factors[(i - from) & 3]);
+                const float limited = s + factors[(i - from) & 3] * (limits[k] - s);
                 LimitStoreTotal(store, i, s2 > 1e-30f ? v * (limited / s) : Vector3f(0.0f, 0.0f, 0.0f));
             }
         }
