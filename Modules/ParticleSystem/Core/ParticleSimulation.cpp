@@ -76,8 +76,7 @@ namespace
         // While a rotation module is on, the angular velocity is the sum of this step's spins.
         const ParticleModuleBlock& modules = context.system->GetModules();
         const bool rotationRewritesAngularVelocity = modules.rotation.enabled || modules.rotationBySpeed.enabled;
-        modules.initial.UpdateStage(*context.settings, *context.state, store, from, to, deltaTimes,
-                                                         rotationRewritesAngularVelocity);
+        modules.initial.UpdateStage(*context.settings, *context.state, store, from, to, deltaTimes, rotationRewritesAngularVelocity);
     }
 
     // The module stages of one step over [from, to), in their fixed order, after the shape module's
