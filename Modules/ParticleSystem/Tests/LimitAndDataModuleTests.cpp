@@ -197,6 +197,25 @@ TEST(ClampVelocityModule, TheLimitPullsTheExcessBackByTheDampeningOfTheStep)
         EXPECT_EQ(animated.x, store.animatedVelocity[0][0]);
     }
 
+    // Each lane has its own step (particles born within a step): lane k of a group of four takes
+    // step k, also for a range that starts at a later group.
+    {
+        ClampVelocityModule lanes(kMemParticles);
+        lanes.dampen = 0.5f;
+        lanes.magnitude.Reset(kMinMaxCurveScalar, 4.0f);
+        ParticleStore store(kMemParticles);
+        FillStore(store, 8);
+        for (size_t i = 0; i < 8; ++i)
+            SetVelocity(store, i, Vector3f(10.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        PlaybackSettings settings(kMemParticles);
+        PlaybackState state(kMemParticles);
+        const float steps[4] = {0.0f, 1.0f / 30.0f, 0.0f, 2.0f / 30.0f};
+        lanes.Update(settings, state, store, 4, 8, steps);
+        const float expected[8] = {10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 7.0f, 10.0f, 5.5f};
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_NEAR(expected[i], store.velocity[0][i], kTolerance) << i;
+    }
+
     // Two half steps remove what one whole step does, along the direction of the velocity.
     ClampVelocityModule module(kMemParticles);
     module.dampen = 0.3f;
