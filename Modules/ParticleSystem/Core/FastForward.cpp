@@ -131,11 +131,13 @@ void RebuildFromRecords(ParticleUpdateContext& context, ParticleStore& store)
             ++i;
     }
     store.Resize(count);
-    // The rotation module's closed-form stage runs here once it is built.
-    if (const VelocityModule& velocity = system.GetModules().velocity; velocity.enabled)
-        velocity.UpdateProcedural(settings, state, store);
-    const ForceModule& force = system.GetModules().force;
-    if (force.enabled && !force.randomizePerFrame)
-        force.IntegrateOverAge(settings, state, store);
+    // The closed forms of the rotation, velocity and force modules.
+    const ParticleModuleBlock& modules = system.GetModules();
+    if (modules.rotation.enabled)
+        modules.rotation.IntegrateOverAge(store, initial.randomizeRotationDirection);
+    if (modules.velocity.enabled)
+        modules.velocity.UpdateProcedural(settings, state, store);
+    if (modules.force.enabled && !modules.force.randomizePerFrame)
+        modules.force.IntegrateOverAge(settings, state, store);
     ComputeSizes(system, store, 0, store.GetParticleCount());
 }

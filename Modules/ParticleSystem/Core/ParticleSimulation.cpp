@@ -76,11 +76,10 @@ namespace
     // The initial stage's per-step work over [from, to), the lanes' steps given.
     void StepInitialStage(ParticleUpdateContext& context, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4])
     {
-        // The rotation and rotation-by-speed modules rewrite the angular velocity once they exist;
-        // until then no module does.
-        constexpr bool rotationRewritesAngularVelocity = false;
-        context.system->GetModules().initial.UpdateStage(*context.settings, *context.state, store, from, to, deltaTimes,
-                                                         rotationRewritesAngularVelocity);
+        // While a rotation module is on, the angular velocity is the sum of this step's spins.
+        const ParticleModuleBlock& modules = context.system->GetModules();
+        const bool rotationRewritesAngularVelocity = modules.rotation.enabled || modules.rotationBySpeed.enabled;
+        modules.initial.UpdateStage(*context.settings, *context.state, store, from, to, deltaTimes, rotationRewritesAngularVelocity);
     }
 
     // The module stages of one step over [from, to), in their fixed order, after the shape module's
@@ -349,7 +348,13 @@ void EnsureArraysForModules(ParticleSystem& system)
     // Turning particles towards their direction needs all three rotation angles.
     if (modules.shape.enabled && modules.shape.alignToDirection)
         wants3DRotation = true;
-    // The rotation and rotation-by-speed modules add their arrays here once they are built.
+    // Either rotation module keeps angular velocities; with separate axes, all three.
+    const bool rotationOn = modules.rotation.enabled;
+    const bool rotationBySpeedOn = modules.rotationBySpeed.enabled;
+    if ((rotationOn && modules.rotation.separateAxes) || (rotationBySpeedOn && modules.rotationBySpeed.separateAxes))
+        wants3DRotation = true;
+    if (rotationOn || rotationBySpeedOn)
+        store.EnsureAngularVelocity();
     // Either size module on keeps the size after the stages; with separate axes, sizes per axis.
     const bool sizeOn = modules.size.enabled;
     const bool sizeBySpeedOn = modules.sizeBySpeed.enabled;
@@ -377,7 +382,12 @@ void EnsureArraysForModules(ParticleSystem& system)
         store.EnsureSpeedModifier();
     else if (store.hasSpeedModifier)
         std::fill(store.speedModifier.begin(), store.speedModifier.end(), 1.0f);
-    // The trail, lights and custom-data modules add their arrays here once they are built.
+    // The custom-data module keeps the arrays of each stream that is not off.
+    if (modules.customData.enabled)
+        for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
+            if (modules.customData.mode[s] != kCustomDataOff)
+                store.EnsureCustomData(s);
+    // The trail and lights modules add their arrays here once they are built.
 
     if (modules.inheritVelocity.UsesBirthEmitterVelocity())
         store.EnsureBirthEmitterVelocity();
@@ -405,12 +415,17 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
         return false;
     if (modules.velocity.enabled && !modules.velocity.SupportsProcedural())
         return false;
-    // The external-forces, clamp-velocity, rotation-by-speed, collision, trigger, sub-emitter,
-    // noise and per-particle trail modules and the rotation and force modules' curves
-    // decide here once those modules are built.
+    // The collision, trigger, sub-emitter and per-particle trail modules decide here once those
+    // modules are built. Noise, external forces, velocity limits and spin by speed depend on each
+    // step's positions or velocities; spin over lifetime and force have closed forms while their
+    // curves can be integrated.
     if (modules.noise.enabled)
         return false;
     if (modules.externalForces.enabled)
+        return false;
+    if (modules.clampVelocity.enabled || modules.rotationBySpeed.enabled)
+        return false;
+    if (modules.rotation.enabled && !modules.rotation.IsIntegrable())
         return false;
     if (modules.force.enabled && !modules.force.CanIntegrateOverAge())
         return false;
@@ -446,10 +461,11 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
 
 bool NeedsSizesEveryStep(const ParticleSystem& system)
 {
-    // The clamp-velocity (drag by size), collision, lights (size affects range), trail (size
-    // affects lifetime) and trigger modules ask for it once they are built.
-    (void)system;
-    return false;
+    // The collision, lights (size affects range), trail (size affects lifetime) and trigger
+    // modules ask for it once they are built. Drag scaled by the particle's size reads this
+    // step's sizes.
+    const ClampVelocityModule& limit = system.GetModules().clampVelocity;
+    return limit.enabled && limit.drag.scalar != 0.0f && limit.multiplyDragByParticleSize;
 }
 
 float ParticleStepSize(bool fixedSteps, bool useUnscaledTime, float dt)

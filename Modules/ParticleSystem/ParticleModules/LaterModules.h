@@ -26,15 +26,11 @@ public:
         static const char* GetTypeString() { return #Name; }                        \
     };
 
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(RotationModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(UVModule, false)
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(ClampVelocityModule, false)
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(RotationBySpeedModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(CollisionModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(TrailModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(TriggerModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(SubModule, false)
 VELTO_SWITCH_ONLY_PARTICLE_MODULE(LightsModule, false)
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(CustomDataModule, false)
 
 #undef VELTO_SWITCH_ONLY_PARTICLE_MODULE

@@ -2,13 +2,16 @@
 // The 22 modules of a particle system, held by value in their memory order and built with the
 // system's memory label. The list order, in which the system transfers and resets its modules,
 // differs from the memory order only at the end: the trail module comes after the lights module.
+#include "Modules/ParticleSystem/ParticleModules/ClampVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
+#include "Modules/ParticleSystem/ParticleModules/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ForceModules.h"
 #include "Modules/ParticleSystem/ParticleModules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/LaterModules.h"
 #include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
+#include "Modules/ParticleSystem/ParticleModules/RotationModules.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"

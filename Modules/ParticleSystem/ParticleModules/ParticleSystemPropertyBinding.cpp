@@ -7,12 +7,15 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
+#include "Modules/ParticleSystem/ParticleModules/ClampVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
+#include "Modules/ParticleSystem/ParticleModules/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ForceModules.h"
 #include "Modules/ParticleSystem/ParticleModules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
 #include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
+#include "Modules/ParticleSystem/ParticleModules/RotationModules.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
@@ -32,21 +35,26 @@ namespace
     // Trail, Trigger, UV, Velocity. Modules still without settings have no bindings yet.
     struct BlockModuleBindings
     {
+        ClampVelocityModulePropertyBindings clampVelocity;
         ColorBySpeedModulePropertyBindings colorBySpeed;
         ColorModulePropertyBindings color;
+        CustomDataModulePropertyBindings customData;
         ExternalForcesModulePropertyBindings externalForces;
         EmissionModulePropertyBindings emission;
         ForceModulePropertyBindings force;
         InheritVelocityModulePropertyBindings inheritVelocity;
         InitialModulePropertyBindings initial;
         NoiseModulePropertyBindings noise;
+        RotationBySpeedModulePropertyBindings rotationBySpeed;
+        RotationModulePropertyBindings rotation;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
         VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[12] = {&colorBySpeed, &color, &externalForces, &emission, &force, &inheritVelocity,
-                                                                       &initial, &noise, &shape, &sizeBySpeed, &size, &velocity};
+        const IParticleSystemModulePropertyBindings* const list[16] = {&clampVelocity, &colorBySpeed, &color, &customData, &emission, &externalForces,
+                                                                       &force, &inheritVelocity, &initial, &noise, &rotationBySpeed, &rotation,
+                                                                       &shape, &sizeBySpeed, &size, &velocity};
     };
 
     // The process's binding with the module bindings it serves.

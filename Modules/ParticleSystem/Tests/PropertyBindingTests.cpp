@@ -206,7 +206,9 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
                      ColorModulePropertyBindings::kPropertyCount + ColorBySpeedModulePropertyBindings::kPropertyCount +
                      NoiseModulePropertyBindings::kPropertyCount + ForceModulePropertyBindings::kPropertyCount +
                      ExternalForcesModulePropertyBindings::kPropertyCount + InheritVelocityModulePropertyBindings::kPropertyCount +
-                     VelocityModulePropertyBindings::kPropertyCount),
+                     VelocityModulePropertyBindings::kPropertyCount + ClampVelocityModulePropertyBindings::kPropertyCount +
+                     CustomDataModulePropertyBindings::kPropertyCount + RotationModulePropertyBindings::kPropertyCount +
+                     RotationBySpeedModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
@@ -223,7 +225,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
         {"InitialModule.enabled", false},
         {"ShapeModule.radius.speed.minScalar", true},
         {"ShapeModule.radius.mode", false},
-        {"ClampVelocityModule.drag.scalar", false},
+        {"ClampVelocityModule.drag.scalar", true},
         {"ForceModule.randomizePerFrame", true},
         {"ExternalForcesModule.multiplier", true},
         {"InheritVelocityModule.m_Curve.minScalar", true},
