@@ -81,10 +81,13 @@ namespace
         velocity.z.Reset(kMinMaxCurveScalar, kLinear[2]);
         velocity.orbitalY.Reset(kMinMaxCurveScalar, kOrbitY);
         velocity.radial.Reset(kMinMaxCurveScalar, kRadial);
-        // Switched on; the force's and the limit's settings (force x = 1, limit magnitude 1.5 with
-        // dampen 0.5) are set here with their modules' fields.
-        modules.force.enabled = true;
-        modules.clampVelocity.enabled = true;
+        ForceModule& force = modules.force;
+        force.enabled = true;
+        force.x.Reset(kMinMaxCurveScalar, kForceX);
+        ClampVelocityModule& limit = modules.clampVelocity;
+        limit.enabled = true;
+        limit.magnitude.Reset(kMinMaxCurveScalar, kLimit);
+        limit.dampen = kDampen;
         NoiseModule& noise = modules.noise;
         noise.enabled = true;
         noise.strength.Reset(kMinMaxCurveScalar, kNoiseStrength);
@@ -245,8 +248,9 @@ namespace
         state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
     }
 
-    // One engine step adds the orbit's velocity the plain loop adds (without the noise, whose field
-    // the system samples at an offset of its own).
+    // One engine step adds the orbit's velocity the plain loop adds and leaves the velocities and
+    // positions the force and the limit give there (without the noise, whose field the system
+    // samples at an offset of its own).
     bool SameOrbit()
     {
         PlainParticles plain = MakePlain();
@@ -255,14 +259,25 @@ namespace
         EngineStep();
         g_System->GetModules().noise.enabled = true;
         const ParticleStore& store = g_System->GetStore();
-        for (size_t i : {size_t(3), size_t(777), kParticles - 1})
-            for (int axis = 0; axis < 3; ++axis)
-                if (std::fabs(store.animatedVelocity[axis][i] - plain.animated[axis][i]) > 1e-3f)
-                {
-                    std::printf("particle %zu axis %d: the step added %f, the plain loop %f\n", i, axis, store.animatedVelocity[axis][i],
-                                plain.animated[axis][i]);
-                    return false;
-                }
+        const struct
+        {
+            const char* what;
+            const dynamic_array<float>* engine;
+            const std::vector<float>* loop;
+        } arrays[] = {
+            {"animated velocity", store.animatedVelocity, plain.animated},
+            {"velocity", store.velocity, plain.velocity},
+            {"position", store.position, plain.position},
+        };
+        for (const auto& array : arrays)
+            for (size_t i : {size_t(3), size_t(777), kParticles - 1})
+                for (int axis = 0; axis < 3; ++axis)
+                    if (std::fabs(array.engine[axis][i] - array.loop[axis][i]) > 1e-3f)
+                    {
+                        std::printf("particle %zu axis %d %s: the step gave %f, the plain loop %f\n", i, axis, array.what, array.engine[axis][i],
+                                    array.loop[axis][i]);
+                        return false;
+                    }
         return true;
     }
 }

@@ -37,8 +37,9 @@ bool VelocityModule::NeedsSpeedModifiers() const
 
 bool VelocityModule::SupportsProcedural() const
 {
+    // A speed modifier scales each step's whole motion, which the closed form does not follow.
     return x.IsIntegrable() && y.IsIntegrable() && z.IsIntegrable() && orbitalX.scalar == 0.0f && orbitalY.scalar == 0.0f &&
-           orbitalZ.scalar == 0.0f && radial.scalar == 0.0f;
+           orbitalZ.scalar == 0.0f && radial.scalar == 0.0f && speedModifier.minMaxState == kMinMaxCurveScalar && speedModifier.scalar == 1.0f;
 }
 
 template<class TransferFunction>

@@ -58,7 +58,8 @@ public:
     // The linear velocity's reach over duration seconds; world values are turned by the rotation
     // and scale of worldToLocal.
     void GetVelocityBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float duration) const;
-    // Whether the closed form can follow the linear curves.
+    // Whether the closed form can follow the module: integrable linear curves, no orbit or push and
+    // the speed modifier the constant 1.
     bool SupportsProcedural() const;
 
     static const char* GetTypeString() { return "VelocityModule"; }

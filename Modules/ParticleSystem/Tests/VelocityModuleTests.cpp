@@ -616,6 +616,10 @@ TEST(VelocityModule, ClosedFormAndBounds)
     SetKeys(rig.module.y, kMinMaxCurveCurve, 1.0f, {{0.0f, 0.0f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {1.0f, 1.0f}});
     EXPECT_FALSE(rig.module.y.IsOptimized());
     EXPECT_TRUE(rig.module.SupportsProcedural());
+    rig.module.speedModifier.Reset(kMinMaxCurveScalar, 2.0f);
+    EXPECT_FALSE(rig.module.SupportsProcedural()) << "the modifier scales the stepped motion only";
+    rig.module.speedModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    EXPECT_TRUE(rig.module.SupportsProcedural());
     rig.module.orbitalX.scalar = 0.1f;
     EXPECT_FALSE(rig.module.SupportsProcedural());
 
