@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/ParticleBenchmarkSupport.h"
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
@@ -42,19 +43,6 @@ namespace
     constexpr float kNoiseStrength = 1.0f;
     constexpr float kNoiseFrequency = 0.5f;
 
-    class ModuleBenchmarkEnvironment : public ObjectModelTestEnvironment
-    {
-    protected:
-        void BeforeEngineClasses() override
-        {
-            CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
-            CreateTransformChangeDispatch();
-            CreateTransformHierarchyChangeDispatch();
-            ProvideTransformClassImplementations();
-            ProvideParticleSystemClassImplementations();
-        }
-    };
-
     float StartPosition(size_t i, int axis) { return float((i * (3 + size_t(axis))) % 17) * 0.1f - 0.8f; }
     float StartVelocity(size_t i, int axis) { return float((i + size_t(axis)) % 5) * 0.2f - 0.4f; }
 
@@ -62,15 +50,9 @@ namespace
 
     void MakeSystem()
     {
-        GameObject* go = CreateObjectOfType<GameObject>();
-        Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-        transform->Reset();
-        go->AddComponentInternal(static_cast<Component*>(transform));
-        ParticleSystem* system = CreateObjectOfType<ParticleSystem>();
-        system->Reset();
-        system->ResetWithContext();
-        system->GetSettings().playOnAwake = false;
-        system->GetSettings().autoRandomSeed = false;
+        const BenchmarkParticleSystem made = MakeBenchmarkParticleSystem(0);
+        GameObject* go = made.go;
+        ParticleSystem* system = made.system;
         ParticleModuleBlock& modules = system->GetModules();
         modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
         modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
@@ -290,7 +272,7 @@ int main(int argc, char** argv)
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
     benchmark::Initialize(&argc, argv);
-    ModuleBenchmarkEnvironment environment;
+    ParticleBenchmarkEnvironment environment(kWorkers, nullptr);
     environment.SetUp();
     MakeSystem();
     if (!SameOrbit())

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/ParticleBenchmarkSupport.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
@@ -35,20 +36,6 @@ namespace
     constexpr float kGravity = -9.81f;
     constexpr float kInvLifetime = 1.0e-6f;  // no particle dies during the run
 
-    class ParticleBenchmarkEnvironment : public ObjectModelTestEnvironment
-    {
-    protected:
-        void BeforeEngineClasses() override
-        {
-            CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
-            CreateTransformChangeDispatch();
-            CreateTransformHierarchyChangeDispatch();
-            ProvideTransformClassImplementations();
-            ProvideParticleSystemClassImplementations();
-            ProvideTimeManagerClassImplementation();
-        }
-    };
-
     TimeManager* g_Time = nullptr;
     std::vector<ParticleSystem*> g_Systems;
 
@@ -69,16 +56,9 @@ namespace
         NextFrame();
         for (int s = 0; s < kSystems; ++s)
         {
-            GameObject* go = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            go->AddComponentInternal(static_cast<Component*>(transform));
-            ParticleSystem* system = CreateObjectOfType<ParticleSystem>();
-            system->Reset();
-            system->ResetWithContext();
-            system->GetSettings().playOnAwake = false;
-            system->GetSettings().autoRandomSeed = false;
-            system->GetSettings().randomSeed = uint32_t(s);
+            const BenchmarkParticleSystem made = MakeBenchmarkParticleSystem(uint32_t(s));
+            GameObject* go = made.go;
+            ParticleSystem* system = made.system;
             ParticleModuleBlock& modules = system->GetModules();
             modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
             modules.initial.maxNumParticles = kParticlesPerSystem;
@@ -231,7 +211,7 @@ int main(int argc, char** argv)
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
     benchmark::Initialize(&argc, argv);
-    ParticleBenchmarkEnvironment environment;
+    ParticleBenchmarkEnvironment environment(kWorkers, &ProvideTimeManagerClassImplementation);
     environment.SetUp();
     MakeSystems();
     if (!SameMotion())
