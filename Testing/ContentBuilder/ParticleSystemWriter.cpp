@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -24,26 +25,6 @@ namespace contentbuilder
 {
     namespace
     {
-        const char kParticleProgram[] =
-            "#version 300 es\n"
-            "uniform highp mat4 velto_ObjectToWorld;\n"
-            "uniform highp mat4 velto_MatrixVP;\n"
-            "#ifdef VERTEX\n"
-            "in highp vec4 in_POSITION0;\n"
-            "in lowp vec4 in_COLOR0;\n"
-            "out lowp vec4 v_Color;\n"
-            "void main()\n"
-            "{\n"
-            "    v_Color = in_COLOR0;\n"
-            "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
-            "}\n"
-            "#endif\n"
-            "#ifdef FRAGMENT\n"
-            "in lowp vec4 v_Color;\n"
-            "layout(location = 0) out lowp vec4 out_Color;\n"
-            "void main() { out_Color = v_Color; }\n"
-            "#endif\n";
-
         // Opaque red at the start of a particle's life to opaque blue at its end.
         void SetRedToBlue(Gradient& gradient)
         {
@@ -138,18 +119,15 @@ namespace contentbuilder
 
     ShaderAssetDescription MakeParticleShaderDescription()
     {
-        ShaderAssetDescription description;
+        // The line sample's vertex-colour program and pass, blended over what lies beneath.
+        ShaderAssetDescription description = MakeVertexColorShaderDescription();
         description.name = "Sample/Particle";
-        description.platforms = {9, 5};
-        ShaderVariantDescription variant;
-        variant.programText = kParticleProgram;
-        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
-        variant.channels = {{0, 0}, {3, 3}};
+        const ShaderPassDescription& unlit = description.subShaders[0].passes[0];
         ShaderPassDescription pass = AlphaBlendedPass();
-        pass.name = "FORWARD";
-        pass.tags = {{"LIGHTMODE", "Always"}};
-        pass.variants.push_back(variant);
-        description.subShaders.push_back(TransparentSubShader(pass));
+        pass.name = unlit.name;
+        pass.tags = unlit.tags;
+        pass.variants = unlit.variants;
+        description.subShaders[0] = TransparentSubShader(pass);
         return description;
     }
 
