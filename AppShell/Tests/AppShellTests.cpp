@@ -1678,3 +1678,23 @@ TEST(PlayerProcessTest, AScriptDrivesTheEmittersParticleSystem)
     EXPECT_LT(smallest, -0.5f) << output;
     EXPECT_GT(largest, 0.5f) << output;
 }
+
+// The emitter whose particles also orbit, drift and are stirred by noise (--emitter-motion), under a
+// velocity limit of 1.5 with dampen 1: after 30 updates the script's fastest particle moves, yet no
+// faster than the limit, and the run ends as the plain emitter's does.
+TEST(PlayerProcessTest, TheEmittersMotionModulesKeepItsParticlesUnderTheirSpeedLimit)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ParticleMotionScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "2000"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string& output = run.output;
+    const char* const speedLine = "ParticleScript: largest speed ";
+    const size_t at = output.find(speedLine);
+    ASSERT_NE(std::string::npos, at) << output;
+    float speed = -1.0f;
+    ASSERT_EQ(1, std::sscanf(output.c_str() + at + std::strlen(speedLine), "%f", &speed)) << output;
+    EXPECT_GT(speed, 0.0f) << output;
+    EXPECT_LE(speed, 1.5f + 1e-3f) << output;
+    EXPECT_NE(std::string::npos, output.find("ParticleScript: paused count stayed True", at)) << output;
+}

@@ -322,8 +322,20 @@ namespace contentbuilder
         *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(cache) + managed::FieldGetOffset(managed::ClassGetFieldFromName(managed::ObjectGetClass(cache), "m_IntArgument"))) = 7;
     }
 
+    bool CheckSampleOptions(const SampleOptions& options, std::string& error)
+    {
+        if (options.emitterMotion && !options.emitter)
+        {
+            error = "--emitter-motion needs --emitter: the motion modules belong to the emitter's particle system";
+            return false;
+        }
+        return true;
+    }
+
     bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error)
     {
+        if (!CheckSampleOptions(options, error))
+            return false;
         const std::string data = bundleFolder + "/Data";
         if (!MakeFolder(bundleFolder) || !MakeFolder(data))
         {
@@ -880,8 +892,8 @@ namespace contentbuilder
                                  error))
             return false;
         EmitterSample emitter;
-        if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr, level,
-                                                  levelShared, localID, emitter, error))
+        if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr,
+                                                  options.emitterMotion, level, levelShared, localID, emitter, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;

@@ -118,6 +118,9 @@ namespace contentbuilder
         bool optimizedCharacter = false;
         // The first scene also holds "Emitter", the particle sample (ParticleSystemWriter.h).
         bool emitter = false;
+        // The emitter's particles also move by the velocity, force, noise and velocity-limit modules
+        // (ParticleSystemWriter.h); only with emitter.
+        bool emitterMotion = false;
         // The behaviour goes on "Emitter" rather than on "Sample".
         bool scriptOnEmitter = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
@@ -136,7 +139,11 @@ namespace contentbuilder
     // The script component's services the written scripts release their caches through; after the
     // engine classes are started.
     void InstallBundleLayerServices();
-    // Writes the bundle into bundleFolder (created when missing); false with the reason in error.
+    // Whether the options go together (--emitter-motion needs --emitter); false with the reason in
+    // error.
+    [[nodiscard]] bool CheckSampleOptions(const SampleOptions& options, std::string& error);
+    // Writes the bundle into bundleFolder (created when missing); false with the reason in error,
+    // also for options that do not go together.
     [[nodiscard]] bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error);
     // For tests that run the player in their own process: starts the engine without data (the
     // engine start's profile kEngine), then writes the sample bundle into bundleFolder.

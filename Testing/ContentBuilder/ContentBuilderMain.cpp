@@ -21,6 +21,8 @@
 // [--optimized] (with --character: the character without bone Transforms, its body skinned from the
 // Animator's skeleton).
 // [--emitter] (the first scene also holds "Emitter", the particle sample, ParticleSystemWriter.h)
+// [--emitter-motion] (with --emitter: the emitter's particles orbit, drift and keep under a speed
+// limit, ParticleSystemWriter.h; without --emitter it is refused with exit code 2)
 // [--script-on Emitter] (the behaviour on "Emitter").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
@@ -146,6 +148,11 @@ int main(int argc, char** argv)
             options.emitter = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--emitter-motion") == 0)
+        {
+            options.emitterMotion = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -169,8 +176,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
-                     "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--script-on Emitter]\n",
+                     "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
+                     "       [--script-on Emitter]\n",
                      argv[0]);
+        return 2;
+    }
+    std::string error;
+    if (!contentbuilder::CheckSampleOptions(options, error))
+    {
+        std::fprintf(stderr, "VeltoContentBuilder: %s\n", error.c_str());
         return 2;
     }
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
@@ -186,7 +200,6 @@ int main(int argc, char** argv)
     // scene stores.
     (void)InitializeScriptingRuntime("", "", 1, argv);
 
-    std::string error;
     if (!contentbuilder::WriteSampleBundle(argv[1], options, error))
     {
         std::fprintf(stderr, "VeltoContentBuilder: %s\n", error.c_str());

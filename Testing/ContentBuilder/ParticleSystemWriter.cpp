@@ -46,6 +46,27 @@ namespace contentbuilder
             curve.RebuildOptimized();
         }
 
+        // The motion modules: an orbit about y with a push outwards, a sideways force, a stirring
+        // noise field and a speed limit that the limit stage enforces in full each step.
+        void SetMotion(ParticleModuleBlock& modules)
+        {
+            VelocityModule& velocity = modules.velocity;
+            velocity.enabled = true;
+            velocity.orbitalY.Reset(kMinMaxCurveScalar, 2.0f);
+            velocity.radial.Reset(kMinMaxCurveScalar, 0.5f);
+            ForceModule& force = modules.force;
+            force.enabled = true;
+            force.x.Reset(kMinMaxCurveScalar, 1.0f);
+            NoiseModule& noise = modules.noise;
+            noise.enabled = true;
+            noise.strength.Reset(kMinMaxCurveScalar, 1.0f);
+            noise.quality = 2;
+            ClampVelocityModule& limit = modules.clampVelocity;
+            limit.enabled = true;
+            limit.magnitude.Reset(kMinMaxCurveScalar, 1.5f);
+            limit.dampen = 1.0f;
+        }
+
         // The system's fields in the transfers' terms; only written and described, never read.
         struct ParticleSystemStoredFields
         {
@@ -110,7 +131,7 @@ namespace contentbuilder
         return description;
     }
 
-    bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, serializedwriter::SerializedFileWriter& level,
+    bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion, serializedwriter::SerializedFileWriter& level,
                            int32_t levelShared, int64_t& localID, EmitterSample& sample, std::string& error)
     {
         GameObject* emitter = static_cast<GameObject*>(make(TYPEOF(GameObject)));
@@ -173,6 +194,8 @@ namespace contentbuilder
         SizeModule& size = sample.system->Modules().size;
         size.enabled = true;
         SetShrinking(size.curve);
+        if (motion)
+            SetMotion(sample.system->Modules());
         sample.tree = std::make_unique<TypeTree>();
         sample.system->GenerateTypeTree(*sample.tree);
 

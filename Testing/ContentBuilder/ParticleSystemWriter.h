@@ -10,7 +10,11 @@
 // seed is 12345, chosen rather than drawn at each start. Its colour goes over each particle's life
 // from opaque red to opaque blue and its size from 1 down to 0.3 of the start size. A particle
 // renderer draws them as camera-facing billboards with "SampleParticleMaterial" ("Sample/Particle":
-// the vertex colour, alpha-blended in the transparent queue, without depth writes).
+// the vertex colour, alpha-blended in the transparent queue, without depth writes). With its motion
+// the particles also orbit the emitter's y axis at 2 rad/s while the radial velocity of 0.5 pushes
+// them away from it, a force of 1 along x drives them sideways, a noise field of strength 1 in two
+// dimensions stirs them, and a velocity limit of 1.5 with dampen 1 cuts every faster particle back
+// to that speed in each step.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,10 +83,11 @@ namespace contentbuilder
         ~EmitterSample();
     };
 
-    // Makes "Emitter" with its particle system, its renderer (and the behaviour, when given, after
-    // them) and adds them to the scene from localID on; the material is referenced in the shared
-    // assets file levelShared. False with the reason when a class is missing.
-    [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour,
+    // Makes "Emitter" with its particle system (with its motion modules when motion is set), its
+    // renderer (and the behaviour, when given, after them) and adds them to the scene from localID
+    // on; the material is referenced in the shared assets file levelShared. False with the reason
+    // when a class is missing.
+    [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion,
                                          serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
                                          EmitterSample& sample, std::string& error);
     // Writes the particle shader and material into the shared assets and lists them for preloading.

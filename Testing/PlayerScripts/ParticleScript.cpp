@@ -1,7 +1,9 @@
 // PlayerTests.ParticleScript: on "Emitter" of the emitter bundle, driving its particle system from
 // script frame by frame. Its Start logs "ParticleScript: start count <n>". After 30 updates it logs
 // "ParticleScript: count <n>", then "ParticleScript: x range <smallest> <largest>" (the particles' x
-// relative to the emitter: the system simulates in its own space) and switches emission off, then logs "ParticleScript: all died" once
+// relative to the emitter: the system simulates in its own space), then "ParticleScript: largest
+// speed <value>" (the largest |velocity + animatedVelocity| of the particles) and switches emission
+// off, then logs "ParticleScript: all died" once
 // the count is 0 (or "ParticleScript: gave up" after 600 more updates). It switches emission on and
 // plays the system; 10 updates later it writes an empty particle list (SetParticles(array, 0)) and
 // logs "ParticleScript: cleared count <n>"; 10 updates later it pauses the system and logs
@@ -11,6 +13,7 @@
 #include "Testing/PlayerScripts/ParticleScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -72,6 +75,26 @@ namespace PlayerTests
             LogParticles(text);
         }
 
+        // The largest speed of the live particles: their own velocity with what the modules added
+        // in the last step (the record's animated velocity, which has no accessor).
+        void LogParticleLargestSpeed(ParticleSystem* system, int32_t count)
+        {
+            managed::Array* particles = NewParticleArray(size_t(std::max(count, 0)));
+            const int32_t read = ParticleSystem_GetParticles(system, particles);
+            float largest = 0.0f;
+            for (int32_t i = 0; i < read; ++i)
+            {
+                ParticleSystem_Particle* particle = static_cast<ParticleSystem_Particle*>(managed::ArrayElementAddress(particles, sizeof(ParticleSystem_Particle), size_t(i)));
+                const Vector3 velocity = Particle_get_velocity(particle);
+                const Vector3& animated = particle->m_AnimatedVelocity;
+                const float x = velocity.x + animated.x, y = velocity.y + animated.y, z = velocity.z + animated.z;
+                largest = std::max(largest, std::sqrt(x * x + y * y + z * z));
+            }
+            char text[64];
+            std::snprintf(text, sizeof(text), "largest speed %.4f", double(largest));
+            LogParticles(text);
+        }
+
         ParticleSystem* ParticleSystemOf(ParticleScript* self) { return Component_GetComponent<ParticleSystem>(self); }
 
         void ParticleNextPhase(ParticleScript* self, int32_t phase)
@@ -111,6 +134,7 @@ namespace PlayerTests
                         return;
                     LogParticles("count " + std::to_string(count));
                     LogParticleXRange(system, count);
+                    LogParticleLargestSpeed(system, count);
                     ParticleSetEmission(system, false);
                     ParticleNextPhase(self, kParticlePhaseDying);
                     return;
