@@ -200,11 +200,10 @@ int main(int argc, char** argv)
     // scene stores.
     (void)InitializeScriptingRuntime("", "", 1, argv);
 
-    if (!contentbuilder::WriteSampleBundle(argv[1], options, error))
-    {
+    const bool written = contentbuilder::WriteSampleBundle(argv[1], options, error);
+    if (!written)
         std::fprintf(stderr, "VeltoContentBuilder: %s\n", error.c_str());
-        return 1;
-    }
+    // The runtime's threads end before the process does, whether or not the bundle was written.
     ShutdownScriptingRuntime();
-    return 0;
+    return written ? 0 : 1;
 }
