@@ -3,6 +3,7 @@
 // through which animation reads and writes a module's properties, and the per-particle random value
 // that stages derive from a particle's seed.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Utilities/dynamic_array.h"
@@ -91,6 +92,19 @@ public:
     // and clamps; an unknown index writes nothing.
     virtual void SetFloatValue(ParticleSystem& system, uint32_t index, float value) const = 0;
 };
+
+// cos(2π x) by the polynomial on y = 0.25 − |x − n|, n the integer nearest to x (rounded by adding
+// and removing 1.5 × 2^23, which keeps the lanes in vector registers; angles in turns stay far below
+// 2^22). The sine is the same at x − 0.25.
+inline float ParticleCosTurns(float x)
+{
+    const float kRound = 12582912.0f;
+    const float n = (x + kRound) - kRound;
+    const float y = 0.25f - std::fabs(x - n);
+    const float y2 = y * y;
+    const float y4 = y2 * y2;
+    return y * (6.283185f - 41.34166f * y2 + y4 * (81.601822f - 76.568619f * y2) + 39.657032f * y4 * y4);
+}
 
 // The low 23 bits of a generator value times the float just above 2^-23: a value in [0, 1], all
 // bits set giving exactly 1.

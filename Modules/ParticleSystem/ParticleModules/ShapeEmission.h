@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Modules/ParticleSystem/ParticleModules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeMultiModeParameter.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random.h"
@@ -99,21 +100,8 @@ inline void ShapeSqrt4(const float in[4], float out[4])
 #endif
 }
 
-// cos(2π x) by the polynomial on y = 0.25 − |x − n|, n the integer nearest to x (rounded by adding
-// and removing 1.5 × 2^23, which keeps the lanes in vector registers; angles in turns stay far below
-// 2^22).
-inline float ShapeCosTurns(float x)
-{
-    const float kRound = 12582912.0f;
-    const float n = (x + kRound) - kRound;
-    const float y = 0.25f - std::fabs(x - n);
-    const float y2 = y * y;
-    const float y4 = y2 * y2;
-    return y * (6.283185f - 41.34166f * y2 + y4 * (81.601822f - 76.568619f * y2) + 39.657032f * y4 * y4);
-}
-
 #if defined(__SSE2__)
-// The same polynomial on four lanes at once.
+// ParticleCosTurns on four lanes at once.
 inline __m128 ShapeCosTurnsSse(__m128 x)
 {
     const __m128 round = _mm_set1_ps(12582912.0f);
@@ -138,8 +126,8 @@ inline void ShapeCosSinTurns4(const float turns[4], float c[4], float s[4])
 #else
     for (int k = 0; k < 4; ++k)
     {
-        c[k] = ShapeCosTurns(turns[k]);
-        s[k] = ShapeCosTurns(turns[k] - 0.25f);
+        c[k] = ParticleCosTurns(turns[k]);
+        s[k] = ParticleCosTurns(turns[k] - 0.25f);
     }
 #endif
 }

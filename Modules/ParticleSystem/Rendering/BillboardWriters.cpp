@@ -55,22 +55,11 @@ namespace
     constexpr uint32_t kBillboardMirrorUOffset = 693089735u;
     constexpr uint32_t kBillboardMirrorVOffset = 13945730u;
 
-    // cos(2π t), t in turns: y = 0.25 − |t − r| with r the integer nearest to t (found by adding and
-    // removing 1.5 × 2^23, which stays in vector registers), then the odd polynomial in y.
-    inline float BillboardCosTurns(float t)
-    {
-        const float kRound = 12582912.0f;
-        const float r = (t + kRound) - kRound;
-        const float y = 0.25f - std::fabs(t - r);
-        const float q = y * y;
-        return y * (6.283185f + q * (-41.34166f + q * (81.601822f + q * (-76.568619f + q * 39.657032f))));
-    }
-
     inline void BillboardSinCos(float angle, float& sine, float& cosine)
     {
         const float t = angle * 0.15915494f;
-        cosine = BillboardCosTurns(t);
-        sine = BillboardCosTurns(t - 0.25f);
+        cosine = ParticleCosTurns(t);
+        sine = ParticleCosTurns(t - 0.25f);
     }
 
     // An axis scaled per world component as (x·sx, y·sz, z·sy).
