@@ -192,7 +192,7 @@ namespace
             }
             if (sizesEveryStep)
                 ComputeSizes(system, store, group, group + 4);
-            // Sub-emitter module: its birth stage for the group plugs in here once it is built.
+            RunSubEmitterBirthStage(context, store, group, std::min(group + 4, emitted.first + n), deltaTimes);
         }
 
         // New particles already past their life go; the spare lanes of the last group go with them.
@@ -585,10 +585,10 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
     ShapeModule& shape = system.GetModules().shape;
     if (shape.enabled)
         shape.AdvancePhases(*context.settings, *context.state, dt);
+    const float deltaTimes[4] = {dt, dt, dt, dt};
     size_t count = store.GetParticleCount();
     if (first < count)
     {
-        const float deltaTimes[4] = {dt, dt, dt, dt};
         StepModuleStages(context, store, first, count, deltaTimes);
 
         // Integration and ageing. (The per-particle trail mode keeps dead particles with points
@@ -642,8 +642,10 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         }
     }
 
-    // Post stages, in this order, once their modules are built: collision, trigger, lights, trails
-    // in the per-particle mode. Without that mode any trail rings are emptied.
+    // Post stages, in this order: collision, trigger, then (once those modules are built) lights and
+    // trails in the per-particle mode. Without that mode any trail rings are emptied.
+    RunCollisionStage(context, store, first, deltaTimes);
+    RunTriggerStage(context, store, first, deltaTimes);
     ParticleTrailRings& rings = store.trailRings;
     if (!store.hasTrailData && rings.maxPoints > 0)
         for (size_t i = 0; i < rings.count.size(); ++i)
@@ -654,7 +656,7 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         }
     if (NeedsSizesEveryStep(system))
         ComputeSizes(system, store, first, store.GetParticleCount());
-    // Sub-emitter module: its stage (collision and the other kinds) plugs in here once it is built.
+    RunSubEmitterBirthStage(context, store, first, store.GetParticleCount(), deltaTimes);
 }
 
 void ComputeSizes(ParticleSystem& system, ParticleStore& store, size_t from, size_t to)

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Modules/ParticleSystem/Core/EmitterTransform.h"
+#include "Modules/ParticleSystem/Core/ParticleModuleStages.h"
 #include "Modules/ParticleSystem/Core/ParticleRendererLink.h"
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
@@ -246,9 +247,15 @@ void ParticleSystem::BeginUpdateAll()
         if (IPhysics* physics = GetIPhysics())
             physics->AutoSyncTransforms();
 
-    // The world-collision budget: the collision module's quality and type feed it once it has them.
+    // The world-collision budget.
     {
         dynamic_array<ParticleCollisionBudgetInput> inputs(live.size(), kMemTempAlloc);
+        for (size_t i = 0; i < live.size(); ++i)
+        {
+            const CollisionModule& collision = live[i]->GetModules().collision;
+            inputs[i].quality = collision.quality;
+            inputs[i].worldCollision = collision.enabled && collision.type == CollisionModule::kCollisionWorld;
+        }
         const QualitySettings* quality = GetQualitySettingsPtr();
         const int32_t budget = quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
         ShareParticleCollisionBudget(live.data(), inputs.data(), live.size(), budget);
@@ -411,15 +418,17 @@ void ParticleSystem::AddRenderJobFence(const JobFence& fence)
 void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
 {
     UpdateRigidbodyVelocity(*this);
-    // Then, once they exist: the sub-emitter module's entries (each child through
-    // EnsureArraysForModules, marked and with its shape prepared).
+    // The sub-emitter module's entries (each child through EnsureArraysForModules, marked and with
+    // its shape prepared).
+    PrepareSubEmitterStage(context);
     // The external-forces module's snapshot of the wind sources.
     if (m_Modules->externalForces.enabled)
     {
         ExternalForcesModule::PrepareWindSources(context);
         ExternalForcesModule::CollectWindSources(context);
     }
-    // Then, once it exists: the collision module's planes and colliders.
+    // The collision module's cache and planes.
+    PrepareCollisionStage(context);
     // The shape module's source for this update; a skinned source is posed into the emitter's space.
     if (m_Modules->shape.enabled)
         m_Modules->shape.UpdateSources(this, m_State->worldToSimulation);
@@ -431,8 +440,10 @@ void ParticleSystem::FinishUpdate()
     {
         const uint32_t saved = GetDisallowedOperationFlags();
         SetDisallowedOperationFlags(saved | kDisallowImmediateDestruction);
-        // The collision module's "OnParticleCollision" and the trigger module's "OnParticleTrigger"
-        // go out here once those modules exist; then the four trigger lists are emptied.
+        // The collision module's "OnParticleCollision" and the trigger module's "OnParticleTrigger",
+        // then the four trigger lists are emptied.
+        SendParticleCollisionMessages(*this);
+        SendParticleTriggerMessages(*this);
         for (dynamic_array<uint32_t>& list : m_Particles->triggerLists)
             list.clear();
         SetDisallowedOperationFlags(saved);

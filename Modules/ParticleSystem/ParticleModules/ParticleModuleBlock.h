@@ -3,6 +3,7 @@
 // system's memory label. The list order, in which the system transfers and resets its modules,
 // differs from the memory order only at the end: the trail module comes after the lights module.
 #include "Modules/ParticleSystem/ParticleModules/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/ParticleModules/CollisionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
@@ -14,6 +15,8 @@
 #include "Modules/ParticleSystem/ParticleModules/RotationModules.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
+#include "Modules/ParticleSystem/ParticleModules/SubModule.h"
+#include "Modules/ParticleSystem/ParticleModules/TriggerModule.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
