@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Modules/ParticleSystem/Core/ParticleModuleStages.h"
+#include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleUpdateContext.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
@@ -402,6 +403,130 @@ namespace
         for (size_t i = 1; i < got.systems.size(); ++i)
             if (i % 6 != 0)
                 EXPECT_LT(got.systems[i - 1]->GetInstanceID(), got.systems[i]->GetInstanceID()) << i;
+    }
+
+    // ---- the table of one update --------------------------------------------------------------------
+
+    // A parent system and its update context, freed at the end.
+    class SubModTableTest : public ParticleFixture
+    {
+    protected:
+        void TearDown() override
+        {
+            DestroyUpdateContext(context);
+            ParticleFixture::TearDown();
+        }
+
+        ParticleSystem& Parent()
+        {
+            if (m_Parent == nullptr)
+            {
+                m_Parent = NewParticleSystem("Parent", nullptr, false);
+                m_Parent->GetModules().sub.enabled = true;
+            }
+            return *m_Parent;
+        }
+        void Add(ParticleSystem* child, int32_t type, int32_t properties = 0)
+        {
+            SubEmitterData& record = Parent().GetModules().sub.subEmitters.emplace_back();
+            record.emitter = child;
+            record.type = type;
+            record.properties = properties;
+        }
+        void Prepare()
+        {
+            DestroyUpdateContext(context);
+            BuildUpdateContext(context, Parent(), 0.02f);
+            PrepareSubEmitterStage(context);
+        }
+
+        ParticleUpdateContext context;
+
+    private:
+        ParticleSystem* m_Parent = nullptr;
+    };
+
+    TEST_F(SubModTableTest, TheTableGroupsTheChildrenByKindAndMarksThemDrivenByTheParent)
+    {
+        std::vector<ParticleSystem*> births;
+        for (int i = 0; i < 3; ++i)
+            births.push_back(NewParticleSystem("Birth", nullptr, false));
+        std::sort(births.begin(), births.end(), [](const ParticleSystem* a, const ParticleSystem* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+        ParticleSystem* death = NewParticleSystem("Death", nullptr, false);
+        ParticleSystem* trigger = NewParticleSystem("Trigger", nullptr, false);
+        trigger->GetModules().shape.enabled = true;
+        Add(trigger, kSubEmitterTrigger, 8);
+        for (int i = 2; i >= 0; --i)
+            Add(births[size_t(i)], kSubEmitterBirth, i);
+        Add(death, kSubEmitterDeath, 3);
+        Add(&Parent(), kSubEmitterBirth);  // a system listing itself
+        Prepare();
+
+        ASSERT_EQ(5u, context.subEmitterCount);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(context.subEmitters) % 16);
+        const size_t expectedCounts[5] = {3, 0, 1, 1, 0};
+        size_t start = 0;
+        for (int k = 0; k < 5; ++k)
+        {
+            EXPECT_EQ(expectedCounts[k], context.subEmitterCountOfKind[k]) << k;
+            EXPECT_EQ(context.subEmitters + start, context.subEmittersOfKind[k]) << k;
+            start += expectedCounts[k];
+        }
+        const ParticleSystem* expectedChildren[5] = {births[0], births[1], births[2], death, trigger};
+        const uint32_t expectedFlags[5] = {0, 1, 2, 3, 8};
+        for (size_t e = 0; e < 5; ++e)
+        {
+            const ParticleSubEmitterEntry& entry = context.subEmitters[e];
+            EXPECT_EQ(expectedChildren[e], entry.child) << e;
+            EXPECT_EQ(expectedFlags[e], entry.inheritFlags) << e;
+            EXPECT_EQ(nullptr, entry.childContext) << e;
+            const PlaybackState& state = entry.child->GetState();
+            EXPECT_TRUE(state.stopEmitting && state.isSubEmitter && state.proceduralBroken) << e;
+        }
+        // Three birth sub-emitters keep two remainders per parent particle; the parent itself is
+        // not its own sub-emitter here.
+        EXPECT_EQ(2, Parent().GetStore().emitAccumulatorCount);
+        EXPECT_FALSE(Parent().GetState().isSubEmitter);
+        EXPECT_FALSE(Parent().GetState().stopEmitting);
+    }
+
+    TEST_F(SubModTableTest, AccumulatorsFollowTheBirthSubEmittersAndAnEmptyTableAllocatesNothing)
+    {
+        ParticleSystem* a = NewParticleSystem("A", nullptr, false);
+        ParticleSystem* b = NewParticleSystem("B", nullptr, false);
+        Parent().GetStore().Resize(3);
+
+        // Death only: no accumulators from the table.
+        Add(a, kSubEmitterDeath);
+        Prepare();
+        EXPECT_EQ(1u, context.subEmitterCount);
+        EXPECT_EQ(0, Parent().GetStore().emitAccumulatorCount);
+
+        // One birth sub-emitter: one accumulator, 0 for the particles already there.
+        Add(b, kSubEmitterBirth);
+        Prepare();
+        ASSERT_EQ(1, Parent().GetStore().emitAccumulatorCount);
+        EXPECT_EQ((std::vector<float>{0.0f, 0.0f, 0.0f}),
+                  std::vector<float>(Parent().GetStore().emitAccumulator[0].begin(), Parent().GetStore().emitAccumulator[0].end()));
+
+        // Only unusable records, or the module off: an empty table.
+        for (bool moduleOn : {true, false})
+        {
+            SCOPED_TRACE(moduleOn);
+            Parent().GetModules().sub.subEmitters.clear();
+            Add(nullptr, kSubEmitterBirth);
+            Add(&Parent(), kSubEmitterDeath);
+            if (!moduleOn)
+            {
+                Add(a, kSubEmitterDeath);
+                Parent().GetModules().sub.enabled = false;
+            }
+            Prepare();
+            EXPECT_EQ(nullptr, context.subEmitters);
+            EXPECT_EQ(0u, context.subEmitterCount);
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(0u, context.subEmitterCountOfKind[k]);
+        }
     }
 }
 
