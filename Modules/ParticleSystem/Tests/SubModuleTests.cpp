@@ -60,11 +60,28 @@ namespace
             out.properties.resize(n);
             return out;
         }
+        void ExpectNothingCollected() const;
+
+        // The instance id of a particle system that existed and was destroyed.
+        int32_t DestroyedSystemID()
+        {
+            ParticleSystem* gone = NewParticleSystem("Gone", nullptr, false);
+            const int32_t id = gone->GetInstanceID();
+            EXPECT_TRUE(DestroyObjectChecked(gone, true));
+            return id;
+        }
     };
 
     void SubModExpectCounts(const int32_t* counts, std::vector<int32_t> expected)
     {
         EXPECT_EQ(expected, std::vector<int32_t>(counts, counts + 5));
+    }
+
+    void SubModuleTest::ExpectNothingCollected() const
+    {
+        const Collected none = Collect();
+        EXPECT_TRUE(none.systems.empty());
+        SubModExpectCounts(none.counts, {0, 0, 0, 0, 0});
     }
 
     // ---- stored forms ------------------------------------------------------------------------------
@@ -277,9 +294,7 @@ namespace
         ParticleSystem* live = NewParticleSystem("Live", nullptr, false);
         ParticleSystem* hidden = NewParticleSystem("Hidden", nullptr, false);
         hidden->GetGameObject().Deactivate();
-        ParticleSystem* gone = NewParticleSystem("Gone", nullptr, false);
-        const int32_t goneID = gone->GetInstanceID();
-        ASSERT_TRUE(DestroyObjectChecked(gone, true));
+        const int32_t goneID = DestroyedSystemID();
 
         const struct
         {
@@ -308,9 +323,7 @@ namespace
         // Nothing usable is collected from a single unusable record.
         module.subEmitters.clear();
         Add(nullptr, 0).emitter.SetInstanceID(goneID);
-        const Collected none = Collect();
-        EXPECT_TRUE(none.systems.empty());
-        SubModExpectCounts(none.counts, {0, 0, 0, 0, 0});
+        ExpectNothingCollected();
     }
 
     TEST_F(SubModuleTest, TheCollectionListsEachKindAndSystemOnceByKindThenInstanceID)
@@ -352,9 +365,7 @@ namespace
 
         // Off, nothing is collected and the counts are 0.
         module.enabled = false;
-        got = Collect();
-        EXPECT_TRUE(got.systems.empty());
-        SubModExpectCounts(got.counts, {0, 0, 0, 0, 0});
+        ExpectNothingCollected();
     }
 
     TEST_F(SubModuleTest, UnusableRecordsAreSkippedAndStayInTheList)
@@ -363,9 +374,7 @@ namespace
         ParticleSystem* hidden = NewParticleSystem("Hidden", nullptr, false);
         GameObject* inactiveParent = NewGameObject("InactiveParent", nullptr, false);
         ParticleSystem* underInactive = NewParticleSystem("UnderInactive", &TransformOf(*inactiveParent), false);
-        ParticleSystem* gone = NewParticleSystem("Gone", nullptr, false);
-        const int32_t goneID = gone->GetInstanceID();
-        ASSERT_TRUE(DestroyObjectChecked(gone, true));
+        const int32_t goneID = DestroyedSystemID();
         hidden->GetGameObject().Deactivate();
 
         module.enabled = true;
