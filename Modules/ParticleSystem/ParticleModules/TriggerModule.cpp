@@ -21,8 +21,8 @@
 namespace
 {
     constexpr float kTrigMinRadiusScale = 0.0001f;
-    // A killed particle is at the end of its life; the removal takes those past it, and the message
-    // step afterwards moves them past it.
+    // A killed particle is at the end of its life: the next step's ageing takes it past the end and
+    // the particle is removed. After the messages no age is left beyond the limit.
     constexpr float kTrigKilledAge = 100.0f;
     constexpr float kTrigAgeLimit = 100.00001f;
 
