@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Modules/ParticleSystem/Core/ParticleModuleStages.h"
+#include "Modules/ParticleSystem/ParticleModules/SubModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleModules/TriggerModule.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
@@ -516,6 +517,105 @@ TEST_F(TriggerModuleTest, OutsideWorldSimulationThePositionsAreTestedInTheWorld)
     FillStore(store(), particles);
     RunStage();
     EXPECT_EQ(Indices{1}, Killed(store()));
+}
+
+// ---- sub-emitters and the store -------------------------------------------------------------------
+
+TEST_F(TriggerModuleTest, RecordsAndKillsFireTheTriggerSubEmittersOverTheParticlesLifeSoFar)
+{
+    // A child that emits a burst of two when asked, its particles' lifetime scaled by the time
+    // the event hands over (the parent particle's age in seconds).
+    ParticleSystem& child = *NewParticleSystem("Child", nullptr, false);
+    child.GetSettings().moveWithTransform = kParticleSimulationWorld;
+    StartSimulation(child, 11);
+    InitialModule& initial = child.GetModules().initial;
+    initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+    initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    EmissionModule& emission = child.GetModules().emission;
+    emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+    emission.rateOverDistance.Reset(kMinMaxCurveScalar, 0.0f);
+    emission.m_BurstCount = 1;
+    emission.m_Bursts[0].Reset();
+    emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 2.0f);
+
+    BoxCollider& zone = NewVolume("Zone", Vector3f(0.0f, 0.0f, 0.0f));
+    trigger().collisionShapes[0] = &zone;
+    // Ages 10 % and 40 % of a 2 s life.
+    const std::vector<TrigTestParticle> particles = {{Vector3f(0.0f, 0.0f, 0.0f)},
+                                                     {Vector3f(5.0f, 0.0f, 0.0f)},
+                                                     {Vector3f(0.2f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f), 0.2f, 40.0f}};
+    auto fire = [&](size_t from) {
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, *system, kStep);
+        ParticleSubEmitterEntry entry{uint32_t(kSubEmitterInheritLifetime), &child, nullptr};
+        context.subEmittersOfKind[kSubEmitterTrigger] = &entry;
+        context.subEmitterCountOfKind[kSubEmitterTrigger] = 1;
+        const float steps[4] = {kStep, kStep, kStep, kStep};
+        RunTriggerStage(context, store(), from, steps);
+        context.subEmittersOfKind[kSubEmitterTrigger] = nullptr;
+        context.subEmitterCountOfKind[kSubEmitterTrigger] = 0;
+        DestroyUpdateContext(context);
+    };
+    const ParticleStore& born = child.GetStore();
+    auto lifetimes = [&born]() {
+        std::vector<float> result;
+        for (size_t i = 0; i < born.GetParticleCount(); ++i)
+            result.push_back(1.0f / born.invStartLifetime[i]);
+        return result;
+    };
+    auto expectLifetimes = [&](const std::vector<float>& expected) {
+        const std::vector<float> got = lifetimes();
+        ASSERT_EQ(expected.size(), got.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(expected[i], got[i], 1e-4f) << i;
+    };
+
+    // Recording: each particle inside fires at its age, at its position.
+    SetActions(2, 0, 0, 0);
+    FillStore(store(), particles);
+    fire(0);
+    expectLifetimes({1.0f, 1.0f, 4.0f, 4.0f});
+    EXPECT_NEAR(0.2f, born.position[0][3], 1e-3f);
+    // Killing: the age is the end of the life.
+    child.GetStore().Resize(0);
+    SetActions(1, 0, 0, 0);
+    FillStore(store(), particles);
+    fire(0);
+    expectLifetimes({10.0f, 10.0f, 10.0f, 10.0f});
+
+    // The particles that leave because no volume is left fire nothing.
+    child.GetStore().Resize(0);
+    SetActions(0, 0, 0, 2);
+    FillStore(store(), particles);
+    fire(0);
+    ASSERT_EQ((Indices{0, 2}), FlaggedParticles(store()));
+    DestroyGameObjectHierarchy(zone.GetGameObject());
+    fire(0);
+    EXPECT_EQ((Indices{0, 2}), List(store(), 3));
+    EXPECT_EQ(0u, born.GetParticleCount());
+}
+
+TEST_F(TriggerModuleTest, TheInsideStateMovesWithAParticleIntoTheSlotOfADeadOne)
+{
+    trigger().collisionShapes[0] = &NewVolume("Zone", Vector3f(0.0f, 0.0f, 0.0f));
+    SetActions(0, 0, 0, 2);
+    FillStore(store(), {{Vector3f(5.0f, 0.0f, 0.0f)}, {Vector3f(0.0f, 5.0f, 0.0f)}, {Vector3f(0.0f, 0.0f, 0.0f)}});
+    RunStage();
+    ASSERT_EQ(Indices{2}, FlaggedParticles(store()));
+
+    // Particle 0 dies: the last one, inside, takes its slot and its bit.
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, *system, kStep);
+    size_t count = store().GetParticleCount();
+    store().KillParticle(context, 0, count);
+    store().Resize(count);
+    DestroyUpdateContext(context);
+    EXPECT_EQ(Indices{0}, FlaggedParticles(store()));
+
+    // It leaves: recorded under its new index.
+    store().position[0][0] = 5.0f;
+    RunStage();
+    EXPECT_EQ(Indices{0}, List(store(), 3));
 }
 
 // ---- the message step --------------------------------------------------------------------------------
