@@ -662,6 +662,32 @@ TEST_F(TriggerModuleTest, OnParticleTriggerIsSentAfterEveryUpdateThenTheAgesAreH
     table.CheckParameterTypes();
 }
 
+TEST_F(TriggerModuleTest, TheStageRunsInTheFramesUpdateJobAndTheMessageFollowsIt)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.RegisterHandler(TYPEOF(ParticleSystem), kOnParticleTriggerMessage, &RecordTriggerMessage, nullptr);
+    table.CheckParameterTypes();
+    s_Messages = TrigMessageLog();
+    ParticleTimeScope time;
+
+    trigger().collisionShapes[0] = &NewVolume("Zone", Vector3f(0.0f, 0.0f, 0.0f));
+    SetActions(1, 2, 0, 0);
+    FillStore(store(), {{Vector3f(0.0f, 0.0f, 0.0f)}, {Vector3f(0.0f, 5.0f, 0.0f)}});
+    system->AddToLiveList();
+    time.Advance(0.02);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    ParticleSystem::SyncAllJobs();
+    EXPECT_EQ(Indices{0}, Killed(store()));
+    EXPECT_EQ(1, s_Messages.count);
+    EXPECT_EQ(1, s_Messages.destructionForbidden);
+    EXPECT_TRUE(List(store(), 1).empty());
+
+    system->RemoveFromLiveList();
+    table.RegisterHandler(TYPEOF(ParticleSystem), kOnParticleTriggerMessage, nullptr, nullptr);
+    table.CheckParameterTypes();
+}
+
 TEST_F(TriggerModuleTest, AKilledParticleLeavesTheSystemAtTheNextStep)
 {
     // Updates of one step each: the particle killed in the first is at the end of its life, and the
