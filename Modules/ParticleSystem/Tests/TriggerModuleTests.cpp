@@ -11,10 +11,9 @@
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleModules/TriggerModule.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
+#include "Modules/ParticleSystem/Tests/ParticlePhysicsSceneSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
-#include "Modules/Physics/PhysicsComponents.h"
-#include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 
@@ -121,16 +120,12 @@ protected:
     TriggerModule& trigger() { return system->GetModules().trigger; }
     ParticleStore& store() { return system->GetStore(); }
 
-    // A trigger box of the size at the position on a new game object, as the scene sees it.
-    BoxCollider& NewVolume(const char* name, const Vector3f& position, const Vector3f& size = Vector3f(1.0f, 1.0f, 1.0f))
+    // A box of the kind (a trigger by default) of the size at the position on a new game object, as
+    // the scene sees it.
+    BoxCollider& NewVolume(const char* name, const Vector3f& position, const Vector3f& size = Vector3f(1.0f, 1.0f, 1.0f),
+                           ParticleTestBoxKind kind = kParticleTestBoxTrigger)
     {
-        GameObject* go = NewGameObject(name);
-        TransformOf(*go).SetPosition(position);
-        BoxCollider* box = static_cast<BoxCollider*>(go->CreateAndAddComponent(TYPEOF(BoxCollider)));
-        box->SetSize(size);
-        box->SetIsTrigger(true);
-        GetPhysicsManager().SyncTransforms();
-        return *box;
+        return AddParticleTestBox(*NewGameObject(name), position, size, kind);
     }
 
     // The stage of one step of kStep over [from, count), with an update context of its own.
@@ -152,6 +147,7 @@ protected:
     }
 
     ParticleSystem* system = nullptr;
+    ParticlePhysicsRaycastScope m_Raycast;
 };
 
 // ---- stored form and animated properties ------------------------------------------------------------
@@ -494,11 +490,20 @@ TEST_F(TriggerModuleTest, AReferenceCountsThroughTheFirstColliderOfItsGameObject
     RunStage();
     EXPECT_TRUE(Killed(store()).empty());
 
-    // The transform of a game object with a collider stands for that collider.
+    // The transform of a game object with a collider stands for that collider. Any collider is a
+    // volume, a body's too, wherever the body has taken it.
     BoxCollider& zone = NewVolume("Zone", Vector3f(3.0f, 0.0f, 0.0f));
     trigger().collisionShapes[4] = &TransformOf(zone);
+    BoxCollider& moving = NewVolume("Moving", Vector3f(6.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), kParticleTestBoxDynamic);
+    trigger().collisionShapes[2] = &moving;
+    BoxCollider& held = NewVolume("Held", Vector3f(20.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), kParticleTestBoxKinematic);
+    TransformOf(held).SetPosition(Vector3f(9.0f, 0.0f, 0.0f));
+    GetPhysicsManager().SyncTransforms();
+    trigger().collisionShapes[3] = &held;
+    FillStore(store(), {{Vector3f(0.0f, 0.0f, 0.0f)}, {Vector3f(3.0f, 0.0f, 0.0f)}, {Vector3f(6.0f, 0.0f, 0.0f)},
+                        {Vector3f(9.0f, 0.0f, 0.0f)}, {Vector3f(20.0f, 0.0f, 0.0f)}});
     RunStage();
-    EXPECT_EQ(Indices{1}, Killed(store()));
+    EXPECT_EQ((Indices{1, 2, 3}), Killed(store()));
 }
 
 TEST_F(TriggerModuleTest, OutsideWorldSimulationThePositionsAreTestedInTheWorld)
