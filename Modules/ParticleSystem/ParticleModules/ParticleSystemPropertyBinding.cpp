@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
 #include "Modules/ParticleSystem/ParticleModules/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/ParticleModules/CollisionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
@@ -36,6 +37,7 @@ namespace
     struct BlockModuleBindings
     {
         ClampVelocityModulePropertyBindings clampVelocity;
+        CollisionModulePropertyBindings collision;
         ColorBySpeedModulePropertyBindings colorBySpeed;
         ColorModulePropertyBindings color;
         CustomDataModulePropertyBindings customData;
@@ -52,9 +54,9 @@ namespace
         SizeModulePropertyBindings size;
         VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[16] = {&clampVelocity, &colorBySpeed, &color, &customData, &emission, &externalForces,
-                                                                       &force, &inheritVelocity, &initial, &noise, &rotationBySpeed, &rotation,
-                                                                       &shape, &sizeBySpeed, &size, &velocity};
+        const IParticleSystemModulePropertyBindings* const list[17] = {&clampVelocity, &collision, &colorBySpeed, &color, &customData, &emission,
+                                                                       &externalForces, &force, &inheritVelocity, &initial, &noise,
+                                                                       &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size, &velocity};
     };
 
     // The process's binding with the module bindings it serves.
