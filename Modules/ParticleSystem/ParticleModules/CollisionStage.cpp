@@ -438,7 +438,7 @@ void CollisionModule::Update(ParticleUpdateContext& context, ParticleStore& stor
     // The 2D physics module, the other source of world hits, has no particle sweep in this system.
     IRaycast* raycast = collisionMode == kCollision3D ? GetIRaycast() : nullptr;
     const int64_t budget = state.collisionBudget;
-    const uint64_t nextWindowStart = m_Cache != nullptr ? m_Cache->nextWindowStart : 0;
+    const uint64_t nextWindowStart = state.collisionWindowStart;
     const size_t windowStart = nextWindowStart < count ? std::max<size_t>(from, size_t(nextWindowStart)) : from;
 
     std::vector<ParticleCollision> hits;
@@ -459,8 +459,7 @@ void CollisionModule::Update(ParticleUpdateContext& context, ParticleStore& stor
         const size_t start = cache != nullptr ? windowStart : from;
         const size_t end = cache != nullptr ? size_t(std::min<int64_t>(int64_t(count), int64_t(start) + std::max<int64_t>(budget, 0))) : count;
         const int64_t swept = int64_t(end - start);
-        if (m_Cache != nullptr)
-            m_Cache->nextWindowStart = uint64_t(int64_t(windowStart) + budget);
+        state.collisionWindowStart = uint64_t(int64_t(windowStart) + budget);
         state.collisionBudget = budget > swept ? int32_t((budget - swept + 3) & ~int64_t(3)) : 0;
 
         const size_t firstSwept = hits.size();

@@ -37,9 +37,6 @@ public:
     const Entry* Find(uint64_t key) const;
     size_t GetEntryCount() const { return m_Table.size(); }
 
-    // The first particle of the next sweep window.
-    uint64_t nextWindowStart = 0;
-
 private:
     hash_map<uint64_t, Entry> m_Table;
 };
