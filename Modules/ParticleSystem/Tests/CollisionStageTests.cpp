@@ -15,6 +15,8 @@
 #include "Modules/ParticleSystem/ParticleModules/ParticleCollisionCache.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/RaycastInterface.h"
@@ -196,6 +198,17 @@ namespace
             return plane;
         }
 
+        // A static box of the physics scene, as the scene sees it.
+        BoxCollider& AddBox(const char* name, const Vector3f& position, const Vector3f& size)
+        {
+            GameObject* go = NewGameObject(name);
+            TransformOf(*go).SetPosition(position);
+            BoxCollider* box = static_cast<BoxCollider*>(go->CreateAndAddComponent(TYPEOF(BoxCollider)));
+            box->SetSize(size);
+            GetPhysicsManager().SyncTransforms();
+            return *box;
+        }
+
         // One preparation and collision stage over [from, count) with the budget, as one update's
         // step of dt gives them; `collisionChild` (when given) is the update's one collision
         // sub-emitter.
@@ -373,7 +386,7 @@ TEST_F(CollisionStageTest, AHitOnAParticleWithSpeedModifierZeroKeepsItsVelocityF
     EXPECT_NEAR(store.position[1][0], 0.8f, kTolerance);
 }
 
-TEST_F(CollisionStageTest, KillSpeedsAndEnergyLossDecideWhoDiesAndCollisionSubEmittersFireForTheLiving)
+TEST_F(CollisionStageTest, KillSpeedsAndEnergyLossDecideWhoDiesAndTheLivingFireSubEmittersAndRecordEvents)
 {
     const float kKilled = std::bit_cast<float>(0x42C80001u);
     const struct
@@ -396,23 +409,35 @@ TEST_F(CollisionStageTest, KillSpeedsAndEnergyLossDecideWhoDiesAndCollisionSubEm
         // Dead before the hit: moved, but no sub-emitter.
         {"already dead", 0.0f, 10000.0f, 0.0f, 100.5f, Vector3f(0, -1, 0), kKilled, 0},
     };
-    for (const auto& c : cases)
+    // The floor y = 0 as a plane, then as the top of a box of the physics scene.
+    for (const bool onScene : {false, true})
     {
-        ParticleSystem& child = StartedSystem(3);
-        child.GetModules().emission.m_BurstCount = 1;
-        child.GetModules().emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);
-        ParticleSystem& system = System(CollisionModule::kCollisionPlanes, {{Vector3f(0, 0.4f, 0), c.velocity, c.age}});
-        system.GetSettings().moveWithTransform = kParticleSimulationWorld;
-        CollisionModule& module = system.GetModules().collision;
-        module.minKillSpeed = c.minKill;
-        module.maxKillSpeed = c.maxKill;
-        module.m_EnergyLossOnCollision.Reset(kMinMaxCurveScalar, c.energyLoss);
-        AddPlane(system, 0, Vector3f(0, 0, 0));
-        RunStage(system, 0.1f, 0, 0, &child);
-        const ParticleStore& store = system.GetStore();
-        EXPECT_EQ(store.ageFraction[0], c.ageAfter) << c.what;
-        EXPECT_GT(store.velocity[1][0], 0.0f) << c.what << ": reflected";
-        EXPECT_EQ(child.GetStore().GetParticleCount(), c.childParticles) << c.what;
+        if (onScene)
+            AddBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(10, 1, 10));
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << (onScene ? " on the scene" : " on a plane"));
+            ParticleSystem& child = StartedSystem(3);
+            child.GetModules().emission.m_BurstCount = 1;
+            child.GetModules().emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);
+            ParticleSystem& system =
+                System(onScene ? CollisionModule::kCollisionWorld : CollisionModule::kCollisionPlanes, {{Vector3f(0, 0.4f, 0), c.velocity, c.age}});
+            system.GetSettings().moveWithTransform = kParticleSimulationWorld;
+            CollisionModule& module = system.GetModules().collision;
+            module.minKillSpeed = c.minKill;
+            module.maxKillSpeed = c.maxKill;
+            module.m_EnergyLossOnCollision.Reset(kMinMaxCurveScalar, c.energyLoss);
+            module.collisionMessages = true;
+            if (!onScene)
+                AddPlane(system, 0, Vector3f(0, 0, 0));
+            RunStage(system, 0.1f, 4, 0, &child);
+            const ParticleStore& store = system.GetStore();
+            EXPECT_EQ(store.ageFraction[0], c.ageAfter);
+            EXPECT_GT(store.velocity[1][0], 0.0f) << "reflected";
+            EXPECT_GT(store.position[1][0], 0.5f) << "put back above the floor";
+            EXPECT_EQ(child.GetStore().GetParticleCount(), c.childParticles);
+            EXPECT_EQ(store.collisionEvents.size(), c.childParticles);
+        }
     }
 }
 
@@ -772,47 +797,95 @@ TEST_F(CollisionStageTest, InLocalSpaceCachedSurfacesKeepThePoseOfTheEmitterWhen
 
 // ---- Whole updates ------------------------------------------------------------------------------
 
-TEST_F(CollisionStageTest, ParticlesFallingUnderGravityBounceOffAPlaneAndStayAboveIt)
+TEST_F(CollisionStageTest, ParticlesFallingUnderGravityBounceOffAPlaneOrTheSceneAndStayAboveIt)
 {
-    ParticleSystem& system = StartedSystem();
-    ParticleModuleBlock& modules = system.GetModules();
-    system.GetSettings().moveWithTransform = kParticleSimulationWorld;
-    modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
-    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
-    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 10.0f);
-    modules.initial.startSize.Reset(kMinMaxCurveScalar, 0.2f);
-    modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
-    modules.emission.m_BurstCount = 1;
-    modules.emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 4.0f);
-    TransformOf(system).SetPosition(Vector3f(0, 2, 0));
-    UpdateEmitterTransform(system);
-    Configure(modules.collision, CollisionModule::kCollisionPlanes);
-    modules.collision.m_Bounce.Reset(kMinMaxCurveScalar, 0.5f);
-    AddPlane(system, 0, Vector3f(0, 0, 0));
-
-    float lowest = 10.0f, highestAfterBounce = -1.0f;
-    bool bounced = false;
-    for (int frame = 0; frame < 150; ++frame)
+    for (const bool onScene : {false, true})
     {
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, system, 0.02f);
-        system.PrepareUpdateContext(context);
-        UpdateParticleSystem(context, kParticleUpdateFixedSteps);
-        DestroyUpdateContext(context);
-        const ParticleStore& store = system.GetStore();
-        ASSERT_EQ(store.GetParticleCount(), 4u);
-        lowest = std::min(lowest, store.position[1][0]);
-        if (store.velocity[1][0] > 0.0f)
-            bounced = true;
-        if (bounced)
-            highestAfterBounce = std::max(highestAfterBounce, store.position[1][0]);
+        SCOPED_TRACE(onScene ? "a box of the physics scene" : "a plane");
+        ParticleSystem& system = StartedSystem();
+        ParticleModuleBlock& modules = system.GetModules();
+        system.GetSettings().moveWithTransform = kParticleSimulationWorld;
+        modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+        modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 10.0f);
+        modules.initial.startSize.Reset(kMinMaxCurveScalar, 0.2f);
+        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.emission.m_BurstCount = 1;
+        modules.emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveScalar, 4.0f);
+        TransformOf(system).SetPosition(Vector3f(onScene ? 20.0f : 0.0f, 2, 0));
+        UpdateEmitterTransform(system);
+        Configure(modules.collision, onScene ? CollisionModule::kCollisionWorld : CollisionModule::kCollisionPlanes);
+        modules.collision.m_Bounce.Reset(kMinMaxCurveScalar, 0.5f);
+        if (onScene)
+            AddBox("Ground", Vector3f(20, -0.5f, 0), Vector3f(4, 1, 4));
+        else
+            AddPlane(system, 0, Vector3f(0, 0, 0));
+
+        float lowest = 10.0f, highestAfterBounce = -1.0f;
+        bool bounced = false;
+        for (int frame = 0; frame < 150; ++frame)
+        {
+            ParticleUpdateContext context;
+            BuildUpdateContext(context, system, 0.02f);
+            system.PrepareUpdateContext(context);
+            system.GetState().collisionBudget = 4;
+            system.collisionBudget = 4;
+            UpdateParticleSystem(context, kParticleUpdateFixedSteps);
+            DestroyUpdateContext(context);
+            const ParticleStore& store = system.GetStore();
+            ASSERT_EQ(store.GetParticleCount(), 4u);
+            lowest = std::min(lowest, store.position[1][0]);
+            if (store.velocity[1][0] > 0.0f)
+                bounced = true;
+            if (bounced)
+                highestAfterBounce = std::max(highestAfterBounce, store.position[1][0]);
+        }
+        EXPECT_TRUE(bounced);
+        // The radius is 0.1: the particle never ends an update inside the floor, and the bounce of
+        // 0.5 takes it up again but well under its start.
+        EXPECT_GT(lowest, 0.0f);
+        EXPECT_LT(highestAfterBounce, 1.5f);
+        EXPECT_GT(highestAfterBounce, 0.2f);
     }
-    EXPECT_TRUE(bounced);
-    // The radius is 0.1: never deeper than a step's fall below it, and the bounce of 0.5 keeps
-    // it well under its start.
-    EXPECT_GT(lowest, 0.0f);
-    EXPECT_LT(highestAfterBounce, 1.5f);
-    EXPECT_GT(highestAfterBounce, 0.2f);
+}
+
+TEST_F(CollisionStageTest, OnTheSceneTheCacheAnswersParticlesOutsideTheWindowAndTwoDimensionalModeFindsNothing)
+{
+    // Eight particles falling through y 0.5 onto a box; i and i + 4 share a cell and direction.
+    AddBox("Ground", Vector3f(-20, -0.5f, 0), Vector3f(10, 1, 10));
+    std::vector<Particle> particles;
+    for (int i = 0; i < 8; ++i)
+        particles.push_back({Vector3f(-20.0f + float(i % 4) + (i < 4 ? 0.25f : 0.75f), 0.45f, 0.25f), Vector3f(0, -1, 0)});
+    ParticleSystem& system = System(CollisionModule::kCollisionWorld, particles);
+    system.GetSettings().moveWithTransform = kParticleSimulationWorld;
+    CollisionModule& module = system.GetModules().collision;
+    module.quality = 1;
+    module.voxelSize = 1.0f;
+    auto bounced = [&system] {
+        std::vector<int> up;
+        for (size_t i = 0; i < system.GetStore().GetParticleCount(); ++i)
+            up.push_back(system.GetStore().velocity[1][i] > 0.0f ? 1 : 0);
+        return up;
+    };
+
+    // The window holds the first four; the other four meet the surfaces their cells just stored.
+    RunStage(system, 0.1f, 4);
+    EXPECT_EQ(bounced(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(module.GetCache()->GetEntryCount(), 4u);
+    // No budget: all from the cache.
+    Fill(system.GetStore(), particles);
+    RunStage(system, 0.1f, 0);
+    EXPECT_EQ(bounced(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1}));
+
+    // 2D mode: the scene is not asked and the cache is not read.
+    module.collisionMode = CollisionModule::kCollision2D;
+    Fill(system.GetStore(), particles);
+    RunStage(system, 0.1f, 8);
+    EXPECT_EQ(bounced(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0}));
+    module.quality = 0;
+    Fill(system.GetStore(), particles);
+    RunStage(system, 0.1f, 8);
+    EXPECT_EQ(bounced(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace collision_stage_tests
