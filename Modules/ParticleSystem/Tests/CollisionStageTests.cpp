@@ -57,11 +57,16 @@ namespace
                     const Vector3f from(group.rows[1][lane], group.rows[2][lane], group.rows[3][lane]);
                     const Vector3f to(group.rows[4][lane], group.rows[5][lane], group.rows[6][lane]);
                     const float radius = group.rows[7][lane];
-                    if (!(from.y - radius >= floorY && to.y - radius < floorY))
+                    const bool crosses = from.y - radius >= floorY && to.y - radius < floorY;
+                    if (!crosses && !touching)
                         continue;
-                    const float t = (from.y - radius - floorY) / (from.y - to.y);
-                    const Vector3f point = from + (to - from) * t;
-                    const Vector3f direction = Normalize(to - from);
+                    Vector3f point(from.x, floorY + radius, from.z);
+                    Vector3f direction(0.0f, 0.0f, 0.0f);
+                    if (crosses)
+                    {
+                        point = from + (to - from) * ((from.y - radius - floorY) / (from.y - to.y));
+                        direction = Normalize(to - from);
+                    }
                     ParticleCollision hit;
                     hit.particleIndex = group.Index(lane);
                     for (int c = 0; c < 3; ++c)
@@ -92,6 +97,9 @@ namespace
 
         float floorY = 0.0f;
         int32_t collider = 0;  // 0: the world is empty
+        // Every particle meets the floor, also one that does not cross it (as one starting inside a
+        // collider does): pushed out to its radius above it.
+        bool touching = false;
         int32_t body = 0;
         Object* bodyObject = nullptr;
         std::vector<Query> queries;
@@ -141,6 +149,16 @@ namespace
         float age = 50.0f;   // percent of a 1 s life
         float size = 1.0f;   // radius 0.5 at radius scale 1
     };
+
+    // n particles 1 apart along x falling through y 0.5 in a step of 0.1: each in a cell of its own
+    // at voxel size 1.
+    std::vector<Particle> FallingRow(int n)
+    {
+        std::vector<Particle> particles;
+        for (int i = 0; i < n; ++i)
+            particles.push_back({Vector3f(float(i) + 0.25f, 0.45f, 0.25f), Vector3f(0, -1, 0)});
+        return particles;
+    }
 
     void Fill(ParticleStore& store, const std::vector<Particle>& particles)
     {
@@ -358,25 +376,9 @@ TEST_F(CollisionStageTest, AHitOnAParticleWithSpeedModifierZeroKeepsItsVelocityF
         store.animatedVelocity[a][0] = 0.25f;
 
     // The world answers the particle with a floor contact at y = 0.5.
-    class StillHit final : public IRaycast
-    {
-    public:
-        void QueryParticleCollisions(float, const ParticleGroup* groups, size_t, size_t, const ParticleCollisionParams&,
-                                     std::vector<ParticleCollision>& collisions, std::vector<ParticleForce>&) override
-        {
-            ParticleCollision hit;
-            hit.particleIndex = groups[0].Index(0);
-            hit.normal[1] = 1.0f;
-            hit.point[1] = 0.5f;
-            hit.collider = hit.body = 5;
-            collisions.push_back(hit);
-        }
-        void ApplyParticleForces(const std::vector<ParticleForce>&) override {}
-        void QueryParticleTriggers(ParticleGroup*, size_t, size_t, Object* const*, size_t) override {}
-        bool Raycast(const RaycastRay&, int32_t, int, RaycastHit&, float) override { return false; }
-        void RaycastAll(const RaycastRay&, int32_t, int, std::vector<RaycastHit>&, float) override {}
-        GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
-    } still;
+    RecordingRaycast still;
+    still.collider = still.body = 5;
+    still.touching = true;
     RaycastScope stillScope(&still);
     RunStage(system, 0.1f);
     const Vector3f v = Velocity(store, 0);
@@ -673,9 +675,7 @@ TEST_F(CollisionStageTest, ABudgetedWindowRollsOverTheParticlesAndTheCacheAnswer
     RecordingRaycast raycast;
     raycast.collider = raycast.body = 8;
     RaycastScope scope(&raycast);
-    std::vector<Particle> particles;
-    for (int i = 0; i < 10; ++i)
-        particles.push_back({Vector3f(float(i) + 0.25f, 0.45f, 0.25f), Vector3f(0, -1, 0)});
+    const std::vector<Particle> particles = FallingRow(10);
     ParticleSystem& system = System(CollisionModule::kCollisionWorld, particles);
     system.GetSettings().moveWithTransform = kParticleSimulationWorld;
     CollisionModule& module = system.GetModules().collision;
@@ -734,9 +734,7 @@ TEST_F(CollisionStageTest, QualityTwoSweepsOneFrameInFiveAndTheCacheCollidesInBe
     RecordingRaycast raycast;
     raycast.collider = raycast.body = 8;
     RaycastScope scope(&raycast);
-    std::vector<Particle> particles;
-    for (int i = 0; i < 8; ++i)
-        particles.push_back({Vector3f(float(i) + 0.25f, 0.45f, 0.25f), Vector3f(0, -1, 0)});
+    const std::vector<Particle> particles = FallingRow(8);
     ParticleSystem& system = System(CollisionModule::kCollisionWorld, particles);
     system.GetSettings().moveWithTransform = kParticleSimulationWorld;
     CollisionModule& module = system.GetModules().collision;
