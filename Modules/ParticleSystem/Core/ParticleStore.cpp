@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Modules/ParticleSystem/Core/ParticleUpdateContext.h"
+#include "Modules/ParticleSystem/Core/SubEmitterTriggering.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Runtime/Utilities/BitSetWords.h"
 
@@ -442,9 +443,14 @@ void ParticleStore::GrowTrailRings(size_t n, int64_t m)
 
 void ParticleStore::KillParticle(ParticleUpdateContext& context, size_t index, size_t& count)
 {
-    // The death sub-emitters of the context (kind 2) fire here through the sub-emitter module;
-    // no module builds such entries yet, so the count of that kind is 0.
-    (void)context;
+    // Every death sub-emitter fires with its own counting state, all seeded alike from the
+    // particle's seed, so they draw the same sequence.
+    if (context.state != nullptr)
+        for (size_t i = 0; i < context.subEmitterCountOfKind[kSubEmitterDeath]; ++i)
+        {
+            EmissionState random = MakeSubEmitterEmissionState(*context.state, randomSeed[index]);
+            TriggerSubEmitter(random, context, *this, kSubEmitterDeath, i, index, 0.0f, 0.0f, 1.0f, 0.0f);
+        }
     const size_t last = count - 1;
     if (index != last)
         CopyParticle(index, last);

@@ -1,0 +1,526 @@
+// Sub-emitter events: how many particles a child emits for a parent particle's birth, collision,
+// death or trigger event, what those particles take from the parent particle, and where they start.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "Modules/ParticleSystem/Core/SubEmitterTriggering.h"
+#include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
+#include "Modules/ParticleSystem/ParticleModules/SubModule.h"
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
+#include "Runtime/Math/Quaternion.h"
+
+namespace subemitter_triggering_tests
+{
+
+namespace
+{
+    constexpr float kTolerance = 1e-4f;
+
+    // Fills the parent's store (no 3D arrays) with n particles at local (1, 2, 3), moving (1, 0, 0)
+    // plus an animated (0, 1, 0), size 1, rotation 0, colour (200, 100, 40, 255), half-way through a 2 s life, seeds 100 + i.
+    void SubTrigFillParent(ParticleStore& store, size_t n)
+    {
+        store.Reserve((n + 31) & ~size_t(31));
+        store.Resize(n);
+        const ColorRGBA32 color(200, 100, 40, 255);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float position[3] = {1.0f, 2.0f, 3.0f};
+            const float velocity[3] = {1.0f, 0.0f, 0.0f};
+            const float animated[3] = {0.0f, 1.0f, 0.0f};
+            for (int c = 0; c < 3; ++c)
+            {
+                store.position[c][i] = position[c];
+                store.velocity[c][i] = velocity[c];
+                store.animatedVelocity[c][i] = animated[c];
+            }
+            store.rotation[2][i] = 0.0f;
+            store.size[0][i] = 1.0f;
+            std::memcpy(&store.color[i], &color, sizeof(color));
+            store.randomSeed[i] = uint32_t(100 + i);
+            store.ageFraction[i] = 50.0f;
+            store.invStartLifetime[i] = 0.5f;
+        }
+    }
+
+    // A child that only emits when asked: no rate, no bursts, lifetime 5, speed 5, size 1, shape off.
+    void SubTrigMakeQuiet(ParticleSystem& child)
+    {
+        InitialModule& initial = child.GetModules().initial;
+        initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+        initial.startSpeed.Reset(kMinMaxCurveScalar, 5.0f);
+        initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+        EmissionModule& emission = child.GetModules().emission;
+        emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        emission.rateOverDistance.Reset(kMinMaxCurveScalar, 0.0f);
+        emission.m_BurstCount = 0;
+    }
+
+    void SubTrigSetBurst(ParticleSystem& system, float minCount, float maxCount)
+    {
+        EmissionModule& emission = system.GetModules().emission;
+        emission.m_BurstCount = 1;
+        emission.m_Bursts[0].Reset();
+        MinMaxCurve& count = emission.m_Bursts[0].countCurve;
+        count.Reset(minCount == maxCount ? kMinMaxCurveScalar : kMinMaxCurveTwoScalars, maxCount);
+        count.minScalar = minCount;
+        count.RebuildOptimized();
+    }
+
+    // A hand-made sub-emitter table of one kind for a parent's context.
+    struct SubTrigTable
+    {
+        ParticleSubEmitterEntry entries[4] = {};
+
+        void Add(ParticleUpdateContext& context, int kind, ParticleSystem& child, uint32_t flags)
+        {
+            const size_t n = context.subEmitterCountOfKind[kind];
+            entries[n] = ParticleSubEmitterEntry{flags, &child, nullptr};
+            context.subEmittersOfKind[kind] = entries;
+            context.subEmitterCountOfKind[kind] = n + 1;
+        }
+    };
+
+    Vector3f SubTrigPosition(const ParticleStore& store, size_t i)
+    {
+        return Vector3f(store.position[0][i], store.position[1][i], store.position[2][i]);
+    }
+
+    Vector3f SubTrigVelocity(const ParticleStore& store, size_t i)
+    {
+        return Vector3f(store.velocity[0][i], store.velocity[1][i], store.velocity[2][i]);
+    }
+}
+
+class SubEmitterTriggeringTest : public SimulationFixture
+{
+protected:
+    // A started system (seed 7) holding n parent particles.
+    ParticleSystem& Parent(size_t n, int space = kParticleSimulationWorld)
+    {
+        ParticleSystem& parent = *NewParticleSystem("Parent", nullptr, false);
+        parent.GetSettings().moveWithTransform = space;
+        StartSimulation(parent, 7);
+        SubTrigMakeQuiet(parent);
+        SubTrigFillParent(parent.GetStore(), n);
+        return parent;
+    }
+
+    // A started child in world space that emits only when its parent asks.
+    ParticleSystem& Child(const char* name, uint32_t seed = 11)
+    {
+        ParticleSystem& child = *NewParticleSystem(name, nullptr, false);
+        child.GetSettings().moveWithTransform = kParticleSimulationWorld;
+        StartSimulation(child, seed);
+        SubTrigMakeQuiet(child);
+        return child;
+    }
+
+    // One event of the kind for particle i of the parent, with the state a death or collision would
+    // seed, over (t0, t1) at the event time c.
+    static void Fire(ParticleUpdateContext& context, int kind, size_t index, size_t i, float t0, float t1, float c, float d = 0.0f)
+    {
+        ParticleStore& store = context.system->GetStore();
+        EmissionState random = MakeSubEmitterEmissionState(*context.state, store.randomSeed[i]);
+        TriggerSubEmitter(random, context, store, kind, index, i, t0, t1, c, d);
+    }
+};
+
+TEST(SubEmitterEmissionState, IsSeededFromTheParticleSeedPlusTheParentsFirstGeneratorWordWithNoCarry)
+{
+    PlaybackState state(kMemParticles);
+    state.emissionRandom[0] = 0xFFFFFFF0u; // the sum wraps
+    state.emissionRandom[1] = 77u;
+    const EmissionState made = MakeSubEmitterEmissionState(state, 0x20u);
+    const uint32_t x = 0x10u;
+    const uint32_t y = x * 1812433253u + 1u;
+    const uint32_t z = y * 1812433253u + 1u;
+    const uint32_t w = z * 1812433253u + 1u;
+    EXPECT_EQ(x, made.random[0]);
+    EXPECT_EQ(y, made.random[1]);
+    EXPECT_EQ(z, made.random[2]);
+    EXPECT_EQ(w, made.random[3]);
+    EXPECT_EQ(0.0f, made.interval);
+    EXPECT_EQ(0.0f, made.carry);
+}
+
+TEST_F(SubEmitterTriggeringTest, EventsOtherThanBirthFireOnlyTheChildsFirstBurstSlot)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int32_t bursts;     // active burst slots of the child
+        float rate;         // the child's rate over time
+        size_t expected;
+    };
+    const Case cases[] = {
+        {"death without a burst, even with a rate", kSubEmitterDeath, 0, 100.0f, 0},
+        {"death with a burst of 3", kSubEmitterDeath, 1, 100.0f, 3},
+        {"collision with a burst of 3", kSubEmitterCollision, 1, 0.0f, 3},
+        {"trigger with a burst of 3", kSubEmitterTrigger, 1, 0.0f, 3},
+        {"a second slot does not count", kSubEmitterDeath, 2, 0.0f, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& parent = Parent(1);
+        ParticleSystem& child = Child("Child");
+        SubTrigSetBurst(child, 3.0f, 3.0f);
+        EmissionModule& emission = child.GetModules().emission;
+        emission.m_BurstCount = c.bursts;
+        emission.m_Bursts[1].countCurve.Reset(kMinMaxCurveScalar, 50.0f);
+        emission.rateOverTime.Reset(kMinMaxCurveScalar, c.rate);
+
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, parent, 0.02f);
+        SubTrigTable table;
+        table.Add(context, c.kind, child, 0);
+        Fire(context, c.kind, 0, 0, 0.0f, 0.5f, 0.5f);
+        EXPECT_EQ(c.expected, child.GetStore().GetParticleCount());
+        DestroyUpdateContext(context);
+    }
+}
+
+TEST_F(SubEmitterTriggeringTest, EveryDeathSubEmitterOfOneParticleDrawsTheSameCountAndParticlesDrawTheirOwn)
+{
+    ParticleSystem& parent = Parent(8);
+    ParticleSystem& first = Child("First", 11);
+    ParticleSystem& second = Child("Second", 12);
+    SubTrigSetBurst(first, 1.0f, 1000.0f);
+    SubTrigSetBurst(second, 1.0f, 1000.0f);
+
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, parent, 0.02f);
+    SubTrigTable table;
+    table.Add(context, kSubEmitterDeath, first, 0);
+    table.Add(context, kSubEmitterDeath, second, 0);
+
+    // The last particle dies each time, so nothing moves and each death is of its own seed.
+    ParticleStore& store = parent.GetStore();
+    std::set<size_t> counts;
+    size_t count = store.GetParticleCount();
+    while (count > 0)
+    {
+        const size_t before = first.GetStore().GetParticleCount();
+        store.KillParticle(context, count - 1, count);
+        EXPECT_EQ(first.GetStore().GetParticleCount(), second.GetStore().GetParticleCount());
+        counts.insert(first.GetStore().GetParticleCount() - before);
+    }
+    EXPECT_EQ(0u, count);
+    EXPECT_GT(counts.size(), 1u);
+    DestroyUpdateContext(context);
+}
+
+TEST_F(SubEmitterTriggeringTest, ParticlesDyingInAStepFireTheirDeathSubEmitters)
+{
+    ParticleSystem& parent = Parent(0);
+    ParticleSystem& child = Child("Child");
+    SubTrigSetBurst(child, 2.0f, 2.0f);
+    InitialModule& initial = parent.GetModules().initial;
+    initial.startLifetime.Reset(kMinMaxCurveScalar, 0.05f);
+    SubTrigSetBurst(parent, 3.0f, 3.0f);
+
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, parent, 0.1f);
+    SubTrigTable table;
+    table.Add(context, kSubEmitterDeath, child, 0);
+    UpdateParticleSystem(context, kParticleUpdateFixedSteps);
+    DestroyUpdateContext(context);
+
+    // Three parents born in the first step and dead in the third: two each.
+    EXPECT_EQ(0u, parent.GetStore().GetParticleCount());
+    EXPECT_EQ(6u, child.GetStore().GetParticleCount());
+}
+
+TEST_F(SubEmitterTriggeringTest, ASystemListedAsItsOwnSubEmitterEmitsNothingIntoItself)
+{
+    ParticleSystem& parent = Parent(4);
+    SubTrigSetBurst(parent, 5.0f, 5.0f);
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, parent, 0.02f);
+    SubTrigTable table;
+    table.Add(context, kSubEmitterDeath, parent, 0);
+    ParticleStore& store = parent.GetStore();
+    size_t count = store.GetParticleCount();
+    store.KillParticle(context, 1, count);
+    EXPECT_EQ(3u, count);
+    EXPECT_EQ(4u, store.GetParticleCount());
+    DestroyUpdateContext(context);
+}
+
+TEST_F(SubEmitterTriggeringTest, BirthsCountTheChildsRatesOverTheSliceAndCarryTheRemainder)
+{
+    ParticleSystem& parent = Parent(1);
+    ParticleSystem& child = Child("Child");
+    EmissionModule& emission = child.GetModules().emission;
+    emission.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+    // Per unit travelled: the parent particle moves at sqrt(2) per second.
+    emission.rateOverDistance.Reset(kMinMaxCurveScalar, 3.0f / std::sqrt(2.0f));
+
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, parent, 0.02f);
+    SubTrigTable table;
+    table.Add(context, kSubEmitterBirth, child, 0);
+    const float limit = std::numeric_limits<float>::max();
+
+    // One second of life: ten from the rate, three from the distance.
+    EmissionState random = MakeSubEmitterEmissionState(parent.GetState(), 100u);
+    TriggerSubEmitter(random, context, parent.GetStore(), kSubEmitterBirth, 0, 0, 0.0f, 1.0f, 0.5f, limit);
+    EXPECT_EQ(13u, child.GetStore().GetParticleCount());
+
+    // Nine slices of 0.05 s at 10 per second: one particle every second slice, through the carry.
+    child.ClearParticles();
+    random = MakeSubEmitterEmissionState(parent.GetState(), 100u);
+    emission.rateOverDistance.Reset(kMinMaxCurveScalar, 0.0f);
+    for (int slice = 0; slice < 9; ++slice)
+        TriggerSubEmitter(random, context, parent.GetStore(), kSubEmitterBirth, 0, 0, 0.05f * float(slice), 0.05f * float(slice + 1),
+                          0.5f, limit);
+    EXPECT_EQ(4u, child.GetStore().GetParticleCount());
+    DestroyUpdateContext(context);
+}
+
+TEST_F(SubEmitterTriggeringTest, TheEventTimeIsTheNormalisedTimeOfTheChildsStartCurves)
+{
+    ParticleSystem& parent = Parent(1);
+    ParticleSystem& child = Child("Child");
+    SubTrigSetBurst(child, 1.0f, 1.0f);
+    // The size ramps from 0 to 1 over the normalised time.
+    child.GetModules().initial.startSize.Reset(kMinMaxCurveCurve, 1.0f);
+
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, parent, 0.02f);
+    SubTrigTable table;
+    table.Add(context, kSubEmitterCollision, child, 0);
+    Fire(context, kSubEmitterCollision, 0, 0, 0.0f, 0.5f, 0.25f);
+    ASSERT_EQ(1u, child.GetStore().GetParticleCount());
+    EXPECT_NEAR(0.25f, child.GetStore().size[0][0], 0.01f);
+    DestroyUpdateContext(context);
+}
+
+TEST_F(SubEmitterTriggeringTest, AWorldSpaceParentHandsItsParticlesOverAsTheyAreALocalOneThroughItsTransform)
+{
+    struct Case
+    {
+        int space;
+        Vector3f position;  // where the child's particle starts
+        Vector3f direction; // and where it flies
+    };
+    // The parent stands at (10, 0, 0), turned a quarter about y: local x becomes world -z.
+    const float s = std::sqrt(0.5f);
+    const Case cases[] = {
+        {kParticleSimulationWorld, Vector3f(1.0f, 2.0f, 3.0f), Vector3f(s, s, 0.0f)},
+        {kParticleSimulationLocal, Vector3f(13.0f, 2.0f, -1.0f), Vector3f(0.0f, s, -s)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.space);
+        ParticleSystem& parent = Parent(1, c.space);
+        Transform& transform = TransformOf(parent);
+        transform.SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+        transform.SetLocalRotation(Quaternionf(0.0f, s, 0.0f, s));
+        UpdateEmitterTransform(parent);
+        ParticleSystem& child = Child("Child");
+        SubTrigSetBurst(child, 1.0f, 1.0f);
+
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, parent, 0.02f);
+        SubTrigTable table;
+        table.Add(context, kSubEmitterDeath, child, 0);
+        Fire(context, kSubEmitterDeath, 0, 0, 0.0f, 0.0f, 1.0f);
+        const ParticleStore& store = child.GetStore();
+        ASSERT_EQ(1u, store.GetParticleCount());
+        const Vector3f position = SubTrigPosition(store, 0);
+        const Vector3f velocity = SubTrigVelocity(store, 0) / 5.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(c.position[axis], position[axis], kTolerance) << axis;
+            EXPECT_NEAR(c.direction[axis], velocity[axis], kTolerance) << axis;
+        }
+        DestroyUpdateContext(context);
+    }
+}
+
+TEST_F(SubEmitterTriggeringTest, InheritedLifetimeIsTheEventsEndTimeSoADeathGivesTheFactorZero)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int kind;
+        float t1;
+        float lifetime;
+    };
+    const Case cases[] = {
+        {0, kSubEmitterDeath, 0.0f, 5.0f},
+        {kSubEmitterInheritLifetime, kSubEmitterDeath, 0.0f, 0.00001f},
+        {kSubEmitterInheritLifetime, kSubEmitterCollision, 0.5f, 2.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        SCOPED_TRACE(c.kind);
+        ParticleSystem& parent = Parent(1);
+        ParticleSystem& child = Child("Child");
+        SubTrigSetBurst(child, 2.0f, 2.0f);
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, parent, 0.02f);
+        SubTrigTable table;
+        table.Add(context, c.kind, child, c.flags);
+        if (c.kind == kSubEmitterDeath)
+        {
+            size_t count = 1;
+            parent.GetStore().KillParticle(context, 0, count);
+        }
+        else
+            Fire(context, c.kind, 0, 0, 0.0f, c.t1, 0.25f);
+        const ParticleStore& store = child.GetStore();
+        ASSERT_EQ(2u, store.GetParticleCount());
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_NEAR(c.lifetime, 1.0f / store.invStartLifetime[i], c.lifetime * 1e-3f);
+        // What the child inherits is put back afterwards.
+        EXPECT_EQ(1.0f, child.GetModules().initial.inheritedValues.lifetimeFactor);
+        DestroyUpdateContext(context);
+    }
+}
+
+TEST_F(SubEmitterTriggeringTest, InheritedSizesComeThroughTheParentsSizeStagesAndAreUniformWithout3DSizes)
+{
+    struct Case
+    {
+        const char* name;
+        bool parent3D;
+        uint32_t flags;
+        Vector3f expected;
+    };
+    const Case cases[] = {
+        {"not inherited", false, 0, Vector3f(1.0f, 1.0f, 1.0f)},
+        {"parent without 3D sizes", false, kSubEmitterInheritSize, Vector3f(2.0f, 2.0f, 2.0f)},
+        {"parent with 3D sizes", true, kSubEmitterInheritSize, Vector3f(2.0f, 3.0f, 4.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem& parent = Parent(1);
+        SizeModule& size = parent.GetModules().size;
+        size.enabled = true;
+        size.separateAxes = true;
+        size.curve.Reset(kMinMaxCurveScalar, 2.0f);
+        size.y.Reset(kMinMaxCurveScalar, 3.0f);
+        size.z.Reset(kMinMaxCurveScalar, 4.0f);
+        if (c.parent3D)
+            parent.GetStore().Ensure3DSize();
+        ParticleSystem& child = Child("Child");
+        child.GetModules().initial.size3D = true;
+        child.GetStore().Ensure3DSize();
+        SubTrigSetBurst(child, 1.0f, 1.0f);
+
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, parent, 0.02f);
+        SubTrigTable table;
+        table.Add(context, kSubEmitterTrigger, child, c.flags);
+        Fire(context, kSubEmitterTrigger, 0, 0, 0.0f, 1.0f, 0.5f);
+        const ParticleStore& store = child.GetStore();
+        ASSERT_EQ(1u, store.GetParticleCount());
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(c.expected[axis], store.size[axis][0], kTolerance) << axis;
+        DestroyUpdateContext(context);
+    }
+}
+
+TEST_F(SubEmitterTriggeringTest, AChildInheritingSizeGetsTheParentsRandomTwoConstantsMultiplier)
+{
+    ParticleSystem& parent = Parent(8);
+    SizeModule& size = parent.GetModules().size;
+    size.enabled = true;
+    size.curve.Reset(kMinMaxCurveTwoScalars, 2.0f);
+    size.curve.minScalar = 0.5f;
+    size.curve.RebuildOptimized();
+    ParticleStore& parentStore = parent.GetStore();
+    parentStore.EnsureSizeMultiplier();
+    ComputeSizes(parent, parentStore, 0, parentStore.GetParticleCount());
+
+    ParticleSystem& child = Child("Child");
+    SubTrigSetBurst(child, 1.0f, 1.0f);
+    ParticleUpdateContext context;
+    BuildUpdateContext(context, parent, 0.02f);
+    SubTrigTable table;
+    table.Add(context, kSubEmitterCollision, child, kSubEmitterInheritSize);
+    std::set<float> seen;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        Fire(context, kSubEmitterCollision, 0, i, 0.0f, 1.0f, 0.5f);
+        const ParticleStore& store = child.GetStore();
+        ASSERT_EQ(i + 1, store.GetParticleCount());
+        EXPECT_NEAR(parentStore.sizeMultiplier[0][i], store.size[0][i], kTolerance);
+        seen.insert(store.size[0][i]);
+    }
+    // Each parent particle has its own pick.
+    EXPECT_GT(seen.size(), 1u);
+    DestroyUpdateContext(context);
+}
+
+TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParentParticle)
+{
+    ParticleSystem& parent = Parent(1);
+    ParticleStore& parentStore = parent.GetStore();
+    parentStore.Ensure3DRotation();
+    parentStore.EnsureAxisOfRotation();
+    const float rotation[3] = {0.1f, 0.2f, 0.3f};
+    const float axis[3] = {0.0f, 1.0f, 0.0f};
+    for (int c = 0; c < 3; ++c)
+    {
+        parentStore.rotation[c][0] = rotation[c];
+        parentStore.axisOfRotation[c][0] = axis[c];
+    }
+    // Colour over lifetime keeps red and blue and takes green away.
+    ColorModule& color = parent.GetModules().color;
+    color.enabled = true;
+    color.gradient.Reset(kMinMaxGradientColor);
+    color.gradient.maxColor = ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f);
+
+    struct Case
+    {
+        uint32_t flags;
+        ColorRGBA32 color;
+        Vector3f rotation;
+        Vector3f axis;
+    };
+    const Case cases[] = {
+        {0, ColorRGBA32(255, 255, 255, 255), Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)},
+        {kSubEmitterInheritColor | kSubEmitterInheritRotation, ColorRGBA32(200, 0, 40, 255), Vector3f(0.1f, 0.2f, 0.3f),
+         Vector3f(0.0f, 1.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        ParticleSystem& child = Child("Child");
+        child.GetModules().initial.rotation3D = true;
+        child.GetStore().Ensure3DRotation();
+        child.GetStore().EnsureAxisOfRotation();
+        SubTrigSetBurst(child, 1.0f, 1.0f);
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, parent, 0.02f);
+        SubTrigTable table;
+        table.Add(context, kSubEmitterTrigger, child, c.flags);
+        Fire(context, kSubEmitterTrigger, 0, 0, 0.0f, 1.0f, 0.5f);
+
+        const ParticleStore& store = child.GetStore();
+        ASSERT_EQ(1u, store.GetParticleCount());
+        ColorRGBA32 got;
+        std::memcpy(&got, &store.color[0], sizeof(got));
+        EXPECT_EQ(c.color, got);
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_NEAR(c.rotation[a], store.rotation[a][0], kTolerance) << a;
+            EXPECT_NEAR(c.axis[a], store.axisOfRotation[a][0], kTolerance) << a;
+        }
+        DestroyUpdateContext(context);
+    }
+}
+
+} // namespace subemitter_triggering_tests
