@@ -19,6 +19,7 @@
 #include "Modules/ParticleSystem/ParticleModules/RotationModules.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
+#include "Modules/ParticleSystem/ParticleModules/TriggerModule.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -52,11 +53,13 @@ namespace
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
+        TriggerModulePropertyBindings trigger;
         VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[17] = {&clampVelocity, &collision, &colorBySpeed, &color, &customData, &emission,
+        const IParticleSystemModulePropertyBindings* const list[18] = {&clampVelocity, &collision, &colorBySpeed, &color, &customData, &emission,
                                                                        &externalForces, &force, &inheritVelocity, &initial, &noise,
-                                                                       &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size, &velocity};
+                                                                       &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size, &trigger,
+                                                                       &velocity};
     };
 
     // The process's binding with the module bindings it serves.
