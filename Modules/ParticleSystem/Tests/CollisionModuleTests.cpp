@@ -1,8 +1,10 @@
 // The collision module's settings: defaults, reset and seeding, the stored form with its clamps and
 // the conversions of older records, the animated properties; the collision messages after an
-// update; and what the system asks of its update when collisions or triggers are on.
+// update, the pushes particles give rigid bodies of the physics scene, and what the system asks of
+// its update when collisions or triggers are on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
+#include "Modules/ParticleSystem/Tests/ParticlePhysicsSceneSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -609,6 +612,89 @@ TEST_F(ParticleFixture, CollisionMessagesReachBothGameObjectsOncePerColliderWith
         system.FinishUpdate();
         EXPECT_TRUE(s_CollideMessages.empty()) << off;
     }
+}
+
+class CollideSceneTest : public SimulationFixture
+{
+protected:
+    ParticlePhysicsRaycastScope m_Raycast;
+    ParticleTimeScope m_Time;
+};
+
+TEST_F(CollideSceneTest, AParticleStreamPushesADynamicBoxWhileAKinematicBodyAndATriggerTakeNothing)
+{
+    // Three boxes of the scene side by side, each under a column of particles falling at 10 units
+    // per second, one particle reaching the box in every update.
+    const struct
+    {
+        const char* name;
+        ParticleTestBoxKind kind;
+        bool trigger;
+        float x;
+    } boxes[] = {
+        {"Dynamic", kParticleTestBoxDynamic, false, -3.0f},
+        {"Kinematic", kParticleTestBoxKinematic, false, 0.0f},
+        {"Trigger", kParticleTestBoxDynamic, true, 3.0f}, // a trigger on a dynamic body
+    };
+    Rigidbody* bodies[3] = {};
+    for (int b = 0; b < 3; ++b)
+    {
+        BoxCollider& box = AddParticleTestBox(*NewGameObject(boxes[b].name), Vector3f(boxes[b].x, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), boxes[b].kind);
+        box.SetIsTrigger(boxes[b].trigger);
+        bodies[b] = box.GetGameObject().QueryComponent<Rigidbody>();
+        ASSERT_NE(nullptr, bodies[b]);
+    }
+    GetPhysicsManager().SyncTransforms();
+
+    ParticleSystem& system = StartedSystem();
+    system.GetSettings().moveWithTransform = kParticleSimulationWorld;
+    system.GetModules().emission.enabled = false;
+    CollisionModule& collision = system.GetModules().collision;
+    collision.enabled = true;
+    collision.type = CollisionModule::kCollisionWorld;
+    collision.colliderForce = 5.0f;
+    constexpr size_t kPerColumn = 8;
+    ParticleStore& store = system.GetStore();
+    store.Resize(3 * kPerColumn);
+    for (size_t i = 0; i < store.GetParticleCount(); ++i)
+    {
+        const float position[3] = {boxes[i / kPerColumn].x, 0.7f + 0.2f * float(i % kPerColumn), 0.0f};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            store.position[axis][i] = position[axis];
+            store.velocity[axis][i] = axis == 1 ? -10.0f : 0.0f;
+            store.animatedVelocity[axis][i] = 0.0f;
+        }
+        store.size[0][i] = 0.1f;
+        store.ageFraction[i] = 0.0f;
+        store.invStartLifetime[i] = 0.1f;
+        store.randomSeed[i] = uint32_t(31 * i + 5);
+    }
+    system.AddToLiveList();
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        m_Time.Advance(0.02);
+        ParticleSystem::UpdateAllNow();
+    }
+    EXPECT_TRUE(system.GetState().collisionForces.empty()) << "the pushes were handed to the scene";
+    GetPhysicsManager().Simulate(0.02f);
+
+    EXPECT_LT(bodies[0]->GetVelocity().y, -1e-3f) << "pushed down along the particles' path";
+    EXPECT_NEAR(0.0f, bodies[0]->GetVelocity().x, 1e-4f);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), bodies[1]->GetVelocity()) << "a kinematic body takes no push";
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), bodies[2]->GetVelocity()) << "a trigger takes no push";
+    // The kinematic box's particles bounced; those of the trigger fell through it.
+    float kinematicHighest = -10.0f, triggerLowest = 10.0f;
+    for (size_t i = 0; i < store.GetParticleCount(); ++i)
+    {
+        const float x = store.position[0][i];
+        if (x > -1.0f && x < 1.0f)
+            kinematicHighest = std::max(kinematicHighest, store.velocity[1][i]);
+        else if (x > 2.0f)
+            triggerLowest = std::min(triggerLowest, store.position[1][i]);
+    }
+    EXPECT_GT(kinematicHighest, 0.0f);
+    EXPECT_LT(triggerLowest, 0.0f);
 }
 
 // ---- what the update asks of the system -------------------------------------------------------------
