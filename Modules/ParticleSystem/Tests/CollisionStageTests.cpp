@@ -13,10 +13,9 @@
 #include "Modules/ParticleSystem/Core/ParticleUpdate.h"
 #include "Modules/ParticleSystem/ParticleModules/CollisionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleCollisionCache.h"
+#include "Modules/ParticleSystem/Tests/ParticlePhysicsSceneSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
-#include "Modules/Physics/PhysicsComponents.h"
-#include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/RaycastInterface.h"
@@ -197,6 +196,9 @@ namespace
     class CollisionStageTest : public SimulationFixture
     {
     protected:
+        // The physics layer's queries unless a test installs a double.
+        ParticlePhysicsRaycastScope m_Raycast;
+
         // A stopped system with the module configured for the type and the particles in its store.
         ParticleSystem& System(int type, const std::vector<Particle>& particles)
         {
@@ -219,12 +221,7 @@ namespace
         // A static box of the physics scene, as the scene sees it.
         BoxCollider& AddBox(const char* name, const Vector3f& position, const Vector3f& size)
         {
-            GameObject* go = NewGameObject(name);
-            TransformOf(*go).SetPosition(position);
-            BoxCollider* box = static_cast<BoxCollider*>(go->CreateAndAddComponent(TYPEOF(BoxCollider)));
-            box->SetSize(size);
-            GetPhysicsManager().SyncTransforms();
-            return *box;
+            return AddParticleTestBox(*NewGameObject(name), position, size, kParticleTestBoxStatic);
         }
 
         // One preparation and collision stage over [from, count) with the budget, as one update's
