@@ -440,6 +440,38 @@ TEST_F(CollisionStageTest, KillSpeedsAndEnergyLossDecideWhoDiesAndTheLivingFireS
     }
 }
 
+TEST_F(CollisionStageTest, RandomCurvesTakeOneDrawPerCurveAndGroupOfFourHitsLaneByLane)
+{
+    // Six particles falling straight onto the floor plane: hit h is particle h. Dampen between 0.2
+    // and 0.8; the bounce and energy loss draws come first in every group all the same.
+    std::vector<Particle> particles;
+    for (int i = 0; i < 6; ++i)
+        particles.push_back({Vector3f(float(i), 0.2f, 0), Vector3f(0, -1, 0)});
+    ParticleSystem& system = System(CollisionModule::kCollisionPlanes, particles);
+    system.GetSettings().moveWithTransform = kParticleSimulationWorld;
+    CollisionModule& module = system.GetModules().collision;
+    module.m_Dampen.Reset(kMinMaxCurveTwoScalars, 0.8f);
+    module.m_Dampen.minScalar = 0.2f;
+    module.m_Random.SetSeed(5);
+    AddPlane(system, 0, Vector3f(0, 0, 0));
+    RunStage(system, 0.1f);
+
+    RandomX4 expected;
+    expected.SetSeed(5);
+    for (size_t group = 0; group < 2; ++group)
+    {
+        uint32_t bounce[4], loss[4], dampen[4];
+        expected.Next(bounce);
+        expected.Next(loss);
+        expected.Next(dampen);
+        for (size_t lane = 0; lane < 4 && group * 4 + lane < 6; ++lane)
+        {
+            const float d = 0.2f + ParticleRandomBitsTo01(dampen[lane]) * 0.6f;
+            EXPECT_NEAR(system.GetStore().velocity[1][group * 4 + lane], 1.0f - d, kTolerance) << group * 4 + lane;
+        }
+    }
+}
+
 TEST_F(CollisionStageTest, ABounceCurveIsReadAtItsStartWhateverTheParticlesAge)
 {
     // The ramp 0 → 1: at its start the bounce is 0 and the particle slides; at age 80 % it would
