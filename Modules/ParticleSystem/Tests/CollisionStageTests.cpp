@@ -13,10 +13,9 @@
 #include "Modules/ParticleSystem/Core/ParticleUpdate.h"
 #include "Modules/ParticleSystem/ParticleModules/CollisionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleCollisionCache.h"
+#include "Modules/ParticleSystem/Tests/ParticlePhysicsSceneSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
-#include "Modules/Physics/PhysicsComponents.h"
-#include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/RaycastInterface.h"
@@ -197,6 +196,9 @@ namespace
     class CollisionStageTest : public SimulationFixture
     {
     protected:
+        // The physics layer's queries unless a test installs a double.
+        ParticlePhysicsRaycastScope m_Raycast;
+
         // A stopped system with the module configured for the type and the particles in its store.
         ParticleSystem& System(int type, const std::vector<Particle>& particles)
         {
@@ -219,12 +221,7 @@ namespace
         // A static box of the physics scene, as the scene sees it.
         BoxCollider& AddBox(const char* name, const Vector3f& position, const Vector3f& size)
         {
-            GameObject* go = NewGameObject(name);
-            TransformOf(*go).SetPosition(position);
-            BoxCollider* box = static_cast<BoxCollider*>(go->CreateAndAddComponent(TYPEOF(BoxCollider)));
-            box->SetSize(size);
-            GetPhysicsManager().SyncTransforms();
-            return *box;
+            return AddParticleTestBox(*NewGameObject(name), position, size, kParticleTestBoxStatic);
         }
 
         // One preparation and collision stage over [from, count) with the budget, as one update's
@@ -439,6 +436,38 @@ TEST_F(CollisionStageTest, KillSpeedsAndEnergyLossDecideWhoDiesAndTheLivingFireS
             EXPECT_GT(store.position[1][0], 0.5f) << "put back above the floor";
             EXPECT_EQ(child.GetStore().GetParticleCount(), c.childParticles);
             EXPECT_EQ(store.collisionEvents.size(), c.childParticles);
+        }
+    }
+}
+
+TEST_F(CollisionStageTest, RandomCurvesTakeOneDrawPerCurveAndGroupOfFourHitsLaneByLane)
+{
+    // Six particles falling straight onto the floor plane: hit h is particle h. Dampen between 0.2
+    // and 0.8; the bounce and energy loss draws come first in every group all the same.
+    std::vector<Particle> particles;
+    for (int i = 0; i < 6; ++i)
+        particles.push_back({Vector3f(float(i), 0.2f, 0), Vector3f(0, -1, 0)});
+    ParticleSystem& system = System(CollisionModule::kCollisionPlanes, particles);
+    system.GetSettings().moveWithTransform = kParticleSimulationWorld;
+    CollisionModule& module = system.GetModules().collision;
+    module.m_Dampen.Reset(kMinMaxCurveTwoScalars, 0.8f);
+    module.m_Dampen.minScalar = 0.2f;
+    module.m_Random.SetSeed(5);
+    AddPlane(system, 0, Vector3f(0, 0, 0));
+    RunStage(system, 0.1f);
+
+    RandomX4 expected;
+    expected.SetSeed(5);
+    for (size_t group = 0; group < 2; ++group)
+    {
+        uint32_t bounce[4], loss[4], dampen[4];
+        expected.Next(bounce);
+        expected.Next(loss);
+        expected.Next(dampen);
+        for (size_t lane = 0; lane < 4 && group * 4 + lane < 6; ++lane)
+        {
+            const float d = 0.2f + ParticleRandomBitsTo01(dampen[lane]) * 0.6f;
+            EXPECT_NEAR(system.GetStore().velocity[1][group * 4 + lane], 1.0f - d, kTolerance) << group * 4 + lane;
         }
     }
 }
