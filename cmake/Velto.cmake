@@ -199,11 +199,14 @@ endfunction()
 #   header it uses.
 # In a sanitizer build the tests' own code leaves out the checks on every pointer use (null,
 # alignment, pointer overflow): they cost the test executables a sixth of their compile time, a null
-# or stray pointer in a test still faults, and the engine's code keeps every check. It also leaves
+# or stray pointer in a test still faults, and the engine's code keeps every check. The dynamic-type
+# checks of member calls, casts and calls through function pointers (vptr, function) go too: they
+# cost the largest test units another sixth, and every cast and call inside the engine's own code is
+# still checked. It also leaves
 # out the address sanitizer's use-after-scope poisoning of its locals, which costs about a sixth of
 # what remains (every local whose address is taken is poisoned and unpoisoned around its scope): a
 # test's locals are read only while they live, and the engine's code keeps the check on its own.
-set(VELTO_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,pointer-overflow -fno-sanitize-address-use-after-scope)
+set(VELTO_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,pointer-overflow,vptr,function -fno-sanitize-address-use-after-scope)
 
 if(VELTO_TEST_PCH)
     add_library(VeltoTestHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/TestHeaders.cpp)
