@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/PhysicsBenchmarkSupport.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Modules/ParticleSystem/Core/ParticleModuleStages.h"
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
@@ -213,15 +214,8 @@ BENCHMARK(BM_QueryDirect)->UseManualTime()->Unit(benchmark::kMicrosecond)->Itera
 
 int main(int argc, char** argv)
 {
-    // The engine as the player starts it, without data, with its job queue and a physics manager.
-    if (!StartEngine(EngineStartProfile::kEngine))
+    if (!StartEngineWithPhysics())
         return 1;
-    if (!IsJobQueueCreated())
-        CreateJobSystem();
-    PhysicsManager* manager = CreateObjectOfType<PhysicsManager>();
-    manager->Reset();
-    SetManagerInSlot(kPhysicsManagerSlot, manager);
-    manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
     if (GetIRaycast() == nullptr)
         return 1;
     MakeScene();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/PhysicsBenchmarkSupport.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -148,15 +149,8 @@ BENCHMARK(BM_LibraryDirectly)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv)
 {
-    // The engine as the player starts it, without data, with its job queue and a physics manager.
-    if (!StartEngine(EngineStartProfile::kEngine))
+    if (!StartEngineWithPhysics())
         return 1;
-    if (!IsJobQueueCreated())
-        CreateJobSystem();
-    PhysicsManager* manager = CreateObjectOfType<PhysicsManager>();
-    manager->Reset();
-    SetManagerInSlot(kPhysicsManagerSlot, manager);
-    manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
 
     benchmark::Initialize(&argc, argv);
     BestRateReporter reporter;

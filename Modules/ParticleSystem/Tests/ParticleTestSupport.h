@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -118,3 +119,14 @@ void ParticleWriteStored(Stored& stored, const char* rootType, TypeTree& tree, d
     StreamWriteTransfer transfer(writer, 0);
     TransferRoot(transfer, stored);
 }
+
+// A remapping pass's id generator that records every id it is handed and answers id + 1000.
+struct ParticleTestRenumber final : GenerateIDFunctor
+{
+    std::vector<int32_t> seen;
+    int32_t operator()(int32_t id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id + 1000;
+    }
+};

@@ -227,15 +227,7 @@ TEST(ShapeModuleSettings, TheStoredFormRoundTripsThroughEveryTransferKind)
     }
 
     // The remapping pass hands over the four references in their order and stores the answers back.
-    struct Renumber final : GenerateIDFunctor
-    {
-        std::vector<int32_t> seen;
-        int32_t operator()(int32_t id, uint32_t) override
-        {
-            seen.push_back(id);
-            return id + 1000;
-        }
-    } renumber;
+    ParticleTestRenumber renumber;
     PPtrRemapTransfer remap(0, true);
     remap.SetGenerateIDFunctor(&renumber);
     TransferRoot(remap, module);

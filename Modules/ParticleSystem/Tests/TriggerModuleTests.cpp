@@ -229,15 +229,7 @@ TEST_F(TriggerModuleTest, TheStoredFormHoldsEveryKindInRangeAndTheRemapVisitsThe
 
     // The remapping pass hands the six references over in order and clamps afterwards; the reset
     // leaves the references alone.
-    struct Renumber final : GenerateIDFunctor
-    {
-        std::vector<int32_t> seen;
-        int32_t operator()(int32_t id, uint32_t) override
-        {
-            seen.push_back(id);
-            return id + 1000;
-        }
-    } renumber;
+    ParticleTestRenumber renumber;
     for (int k = 0; k < TriggerModule::kShapeCount; ++k)
         module.collisionShapes[k].SetInstanceID(10 + k);
     module.exit = 9;
