@@ -234,10 +234,46 @@ void ParticleSystem::BeginUpdateAll()
     float unscaled = 0.0f;
     JobsFrameDeltas(scaled, unscaled);
 
-    // Sub-emitter marking: the sub-emitter module marks the systems it lists (stopEmitting,
-    // proceduralBroken, isSubEmitter, recursing into unlisted ones) once it holds its list.
+    // Sub-emitter marking: every system a live system's sub-emitter module lists is driven by its
+    // parent this frame; the lists of systems that are not live themselves are followed too. A
+    // system is walked once per frame (sub-emitters may list each other), and a system listing
+    // itself does not mark itself.
     for (ParticleSystem* system : live)
         system->GetState().isSubEmitter = false;
+    {
+        dynamic_array<ParticleSystem*> walked(kMemTempAlloc);
+        dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+        auto mark = [&walked, &children](auto& self, ParticleSystem& parent) -> void
+        {
+            const SubModule& sub = parent.GetModules().sub;
+            if (!sub.enabled || std::find(walked.begin(), walked.end(), &parent) != walked.end())
+                return;
+            walked.push_back(&parent);
+            const size_t n = sub.CountSubEmitters();
+            if (n == 0)
+                return;
+            const size_t first = children.size();
+            children.resize_uninitialized(first + n);
+            int32_t counts[kSubEmitterKindCount];
+            const size_t written = sub.CollectSubEmitters(children.data() + first, nullptr, counts);
+            children.resize_uninitialized(first + written);
+            for (size_t i = first; i < first + written; ++i)
+            {
+                ParticleSystem& child = *children[i];
+                if (&child == &parent)
+                    continue;
+                PlaybackState& state = child.GetState();
+                state.stopEmitting = true;
+                state.proceduralBroken = true;
+                state.isSubEmitter = true;
+                if (child.GetLiveIndex() < 0)
+                    self(self, child);
+            }
+            children.resize_uninitialized(first);
+        };
+        for (ParticleSystem* system : live)
+            mark(mark, *system);
+    }
 
     dynamic_array<ParticleSystem*> roots(kMemTempAlloc);
     for (ParticleSystem* system : live)

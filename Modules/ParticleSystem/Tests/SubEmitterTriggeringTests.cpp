@@ -1,17 +1,28 @@
 // Sub-emitter events: how many particles a child emits for a parent particle's birth, collision,
 // death or trigger event, what those particles take from the parent particle, and where they start.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
+#include "Modules/ParticleSystem/Core/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/Core/SubEmitterTriggering.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
+#include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SubModule.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 namespace subemitter_triggering_tests
 {
@@ -521,6 +532,356 @@ TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParent
         }
         DestroyUpdateContext(context);
     }
+}
+
+// ---- the hierarchy: playing, pausing, prewarming, marking and scheduling -----------------------
+
+namespace
+{
+    void SubTrigList(ParticleSystem& parent, const ParticleSystem& child, int32_t type, int32_t properties = 0)
+    {
+        SubModule& sub = parent.GetModules().sub;
+        sub.enabled = true;
+        SubEmitterData& record = sub.subEmitters.emplace_back();
+        record.emitter = &child;
+        record.type = type;
+        record.properties = properties;
+    }
+
+    // Holds n particles at rest at the last hundredth of a one-second life and plays without
+    // emitting: every particle dies in the first step of the next update.
+    void SubTrigDyingSoon(ParticleSystem& system, size_t n)
+    {
+        SubTrigMakeQuiet(system);
+        SubTrigFillParent(system.GetStore(), n);
+        ParticleStore& store = system.GetStore();
+        for (size_t i = 0; i < n; ++i)
+        {
+            store.ageFraction[i] = 99.99f;
+            store.invStartLifetime[i] = 1.0f;
+        }
+        system.GetState().playState = kParticlePlaying;
+        system.GetState().needRestart = false;
+        system.AddToLiveList();
+    }
+
+    // Gravity (0, -10, 0) whose first reading on a worker thread after Arm is held there until
+    // Release (or five seconds): an update job of a system with particles stops in its first step.
+    class SubTrigLatchPhysics final : public NullPhysics
+    {
+    public:
+        void GetGravity(float gravity[3]) override
+        {
+            gravity[0] = 0.0f;
+            gravity[1] = -10.0f;
+            gravity[2] = 0.0f;
+            if (std::this_thread::get_id() == m_MainThread)
+                return;
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            if (!m_Armed)
+                return;
+            m_Armed = false;
+            m_Held = true;
+            m_Changed.notify_all();
+            m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Released; });
+        }
+
+        void Arm()
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Armed = true;
+        }
+        bool WaitHeld()
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            return m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Held; });
+        }
+        void Release()
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Released = true;
+            m_Changed.notify_all();
+        }
+
+    private:
+        const std::thread::id m_MainThread = std::this_thread::get_id();
+        std::mutex m_Mutex;
+        std::condition_variable m_Changed;
+        bool m_Armed = false;
+        bool m_Held = false;
+        bool m_Released = false;
+    };
+
+    // The age in seconds of each particle of the store.
+    std::vector<float> SubTrigAges(const ParticleStore& store)
+    {
+        std::vector<float> ages;
+        for (size_t i = 0; i < store.GetParticleCount(); ++i)
+            ages.push_back(store.ageFraction[i] * 0.01f / store.invStartLifetime[i]);
+        return ages;
+    }
+}
+
+class SubEmitterHierarchyTest : public ParticleFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_Time.emplace();
+        m_Physics.emplace(&m_Gravity);
+    }
+
+    void TearDown() override
+    {
+        ParticleSystem::SyncAllJobs();
+        ParticleFixture::TearDown();
+        for (int32_t id : m_Objects)
+            if (Object* object = FindRegisteredObject(id))
+                DeleteEngineObject(object);
+        m_Physics.reset();
+        m_Time.reset();
+    }
+
+    // A mesh of one triangle, deleted after the fixture's game objects.
+    Mesh* NewTriangle()
+    {
+        Mesh* mesh = CreateObjectOfType<Mesh>();
+        m_Objects.push_back(mesh->GetInstanceID());
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const uint32_t indices[3] = {0, 1, 2};
+        EXPECT_TRUE(mesh->SetVertices(positions, 3));
+        mesh->SetSubMeshCount(1, false);
+        EXPECT_TRUE(mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, true, 0));
+        return mesh;
+    }
+
+    void NextFrame(double seconds)
+    {
+        m_Time->Time().SetTimeScale(1.0f);
+        m_Time->Advance(seconds);
+    }
+
+    std::optional<ParticleTimeScope> m_Time;
+    SimulationGravityPhysics m_Gravity;
+    std::optional<ParticlePhysicsScope> m_Physics;
+    std::vector<int32_t> m_Objects;
+};
+
+TEST_F(SubEmitterHierarchyTest, AnUpdateGivesBackTheSourcesItsSubEmittersShapesTookForIt)
+{
+    ParticleSystem* parent = NewParticleSystem("Parent", nullptr, false);
+    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+    Mesh* mesh = NewTriangle();
+    ShapeModule& shape = child->GetModules().shape;
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = mesh;
+    SubTrigList(*parent, *child, kSubEmitterDeath);
+
+    parent->UpdateNow(0.02f, kParticleUpdateFixedSteps);
+    EXPECT_EQ(mesh, shape.sourceMesh);
+    EXPECT_EQ(nullptr, shape.meshData);
+    EXPECT_EQ(1, mesh->GetSharedData().GetRefCount());
+}
+
+TEST_F(SubEmitterHierarchyTest, PlayingAHierarchyLeavesSubEmittersToTheirParentAndPausingTakesThemAlong)
+{
+    for (const bool moduleOn : {true, false})
+    {
+        SCOPED_TRACE(moduleOn);
+        ParticleSystem* parent = NewParticleSystem("Parent", nullptr, false);
+        ParticleSystem* sub = NewParticleSystem("Sub", &TransformOf(*parent), false);
+        ParticleSystem* plain = NewParticleSystem("Plain", &TransformOf(*parent), false);
+        ParticleSystem* elsewhere = NewParticleSystem("Elsewhere", nullptr, false);
+        SubTrigList(*parent, *sub, kSubEmitterDeath);
+        SubTrigList(*parent, *elsewhere, kSubEmitterBirth);
+        parent->GetModules().sub.enabled = moduleOn;
+
+        parent->PlayHierarchy(true);
+        EXPECT_TRUE(parent->IsPlaying());
+        EXPECT_TRUE(plain->IsPlaying());
+        EXPECT_EQ(!moduleOn, sub->IsPlaying());
+        EXPECT_TRUE(elsewhere->IsStopped());
+
+        // Pausing the parent alone pauses the systems it drives, wherever they are.
+        sub->Play();
+        elsewhere->Play();
+        parent->PauseHierarchy(false);
+        EXPECT_TRUE(parent->IsPaused());
+        EXPECT_TRUE(plain->IsPlaying());
+        EXPECT_EQ(moduleOn, sub->IsPaused());
+        EXPECT_EQ(moduleOn, elsewhere->IsPaused());
+    }
+}
+
+TEST_F(SubEmitterHierarchyTest, SimulatingAtOnceRunsLongEnoughForTheSubEmittersLifetimesToo)
+{
+    for (const bool moduleOn : {true, false})
+    {
+        SCOPED_TRACE(moduleOn);
+        // A parent of one-second particles at 10 per second whose deaths fire a child of two-second
+        // particles: ten seconds simulated at once run the last 1 + 2 seconds, so the child holds the
+        // particles of the parent deaths of the last two; the parent alone runs only one second.
+        ParticleSystem* parent = NewParticleSystem("Parent", nullptr, false);
+        parent->GetSettings().moveWithTransform = kParticleSimulationWorld;
+        parent->GetSettings().looping = false;
+        parent->GetSettings().lengthInSec = 20.0f;
+        parent->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+        parent->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+        ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+        child->GetSettings().moveWithTransform = kParticleSimulationWorld;
+        SubTrigMakeQuiet(*child);
+        child->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        SubTrigSetBurst(*child, 1.0f, 1.0f);
+        SubTrigList(*parent, *child, kSubEmitterDeath);
+        parent->GetModules().sub.enabled = moduleOn;
+
+        parent->Simulate(kParticleSimulateFixedSteps | kParticleSimulateRestart, 10.0f);
+        EXPECT_NEAR(10.0f, parent->GetState().playbackTime, 0.05f);
+        const size_t born = child->GetStore().GetParticleCount();
+        if (moduleOn)
+        {
+            EXPECT_GE(born, 15u);
+            EXPECT_LE(born, 21u);
+        }
+        else
+            EXPECT_EQ(0u, born);
+    }
+}
+
+TEST_F(SubEmitterHierarchyTest, MarkingFollowsTheListsOfSystemsThatAreNotLiveAndEndsOnCycles)
+{
+    // Two live systems driving each other, the first also a system that is not live, which drives
+    // another one that drives it back, and a live one further down.
+    ParticleSystem* first = NewParticleSystem("First", nullptr, false);
+    ParticleSystem* second = NewParticleSystem("Second", nullptr, false);
+    ParticleSystem* hidden = NewParticleSystem("Hidden", nullptr, false);
+    ParticleSystem* loop = NewParticleSystem("Loop", nullptr, false);
+    ParticleSystem* below = NewParticleSystem("Below", nullptr, false);
+    ParticleSystem* itself = NewParticleSystem("Itself", nullptr, false);
+    SubTrigList(*first, *second, kSubEmitterDeath);
+    SubTrigList(*second, *first, kSubEmitterDeath);
+    SubTrigList(*first, *hidden, kSubEmitterBirth);
+    SubTrigList(*hidden, *loop, kSubEmitterCollision);
+    SubTrigList(*loop, *hidden, kSubEmitterTrigger);
+    SubTrigList(*loop, *below, kSubEmitterDeath);
+    SubTrigList(*itself, *itself, kSubEmitterDeath);
+    for (ParticleSystem* system : {first, second, below, itself})
+        system->Play();
+    ASSERT_EQ(-1, hidden->GetLiveIndex());
+
+    NextFrame(0.02);
+    ParticleSystem::BeginUpdateAll();
+    for (ParticleSystem* system : {first, second, hidden, loop, below})
+    {
+        SCOPED_TRACE(system->GetGameObjectPtr()->GetName());
+        const PlaybackState& state = system->GetState();
+        EXPECT_TRUE(state.isSubEmitter);
+        EXPECT_TRUE(state.stopEmitting);
+        EXPECT_TRUE(state.proceduralBroken);
+        EXPECT_FALSE(system->IsJobPending());
+    }
+    // Listing itself does not make a system its own sub-emitter: it stays a root.
+    EXPECT_FALSE(itself->GetState().isSubEmitter);
+    EXPECT_TRUE(itself->IsJobPending());
+    ParticleSystem::EndUpdateAll();
+}
+
+TEST_F(SubEmitterHierarchyTest, ASubEmitterOfTwoRootsIsReportedAndItsEarlierJobCompleted)
+{
+    ParticleSystem* firstRoot = NewParticleSystem("FirstRoot", nullptr, false);
+    ParticleSystem* secondRoot = NewParticleSystem("SecondRoot", nullptr, false);
+    ParticleSystem* shared = NewParticleSystem("Shared", nullptr, false);
+    SubTrigList(*firstRoot, *shared, kSubEmitterDeath);
+    SubTrigList(*secondRoot, *shared, kSubEmitterDeath);
+    firstRoot->Play();
+    secondRoot->Play();
+
+    ParticleLogCapture log;
+    NextFrame(0.02);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(1u, log.Count("Sub-emitters must be children of the system that spawns them"));
+    ASSERT_FALSE(log.contexts.empty());
+    EXPECT_EQ(secondRoot->GetInstanceID(), log.contexts.back());
+}
+
+TEST_F(SubEmitterHierarchyTest, ASubEmitterUpdatesAfterEveryParentThatEmitsIntoIt)
+{
+    // The root's and the middle system's particles die in the first step of the frame, each firing
+    // two particles of the child; the child is also listed by the root directly, before the middle
+    // system (smaller instance id). Each new child particle is stepped over what is left of its
+    // parent's frame (0.1 s) and then by the child's own update (0.1 s): a child that updated before a
+    // parent, or twice, shows other ages.
+    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
+    ParticleSystem* middle = NewParticleSystem("Middle", nullptr, false);
+    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+    ASSERT_LT(child->GetInstanceID(), middle->GetInstanceID());
+    SubTrigDyingSoon(*root, 3);
+    SubTrigDyingSoon(*middle, 5);
+    SubTrigMakeQuiet(*child);
+    SubTrigSetBurst(*child, 2.0f, 2.0f);
+    child->GetState().playState = kParticlePlaying;
+    child->GetState().stopEmitting = true;
+    SubTrigList(*root, *child, kSubEmitterDeath);
+    SubTrigList(*root, *middle, kSubEmitterDeath);
+    SubTrigList(*middle, *child, kSubEmitterDeath);
+
+    ParticleLogCapture log;
+    NextFrame(0.1);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(0u, log.Count("Sub-emitters must be children"));
+    EXPECT_EQ(0u, root->GetStore().GetParticleCount());
+    EXPECT_EQ(0u, middle->GetStore().GetParticleCount());
+    const std::vector<float> ages = SubTrigAges(child->GetStore());
+    ASSERT_EQ(16u, ages.size());
+    for (float age : ages)
+    {
+        EXPECT_GT(age, 0.15f);
+        EXPECT_LT(age, 0.25f);
+    }
+}
+
+TEST_F(SubEmitterHierarchyTest, ASubEmitterReachedTwiceWaitsForItsDeeperParentsJob)
+{
+    if (GetJobQueueThreadCount() < 2)
+        GTEST_SKIP() << "needs two workers";
+    // The root lists the child (first, by instance id) and the middle system, which lists the child
+    // too. The root holds no particles; the middle system's job is held in its first step (the only
+    // job that reads gravity).
+    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
+    ParticleSystem* middle = NewParticleSystem("Middle", nullptr, false);
+    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+    ASSERT_LT(child->GetInstanceID(), middle->GetInstanceID());
+    SubTrigDyingSoon(*root, 0);
+    root->GetState().supportsProcedural = false;
+    SubTrigDyingSoon(*middle, 2);
+    middle->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    SubTrigMakeQuiet(*child);
+    SubTrigSetBurst(*child, 1.0f, 1.0f);
+    child->GetState().playState = kParticlePlaying;
+    SubTrigList(*root, *child, kSubEmitterDeath);
+    SubTrigList(*root, *middle, kSubEmitterDeath);
+    SubTrigList(*middle, *child, kSubEmitterDeath);
+
+    SubTrigLatchPhysics latch;
+    ParticlePhysicsScope physics(&latch);
+    latch.Arm();
+    NextFrame(0.1);
+    ParticleSystem::BeginUpdateAll();
+    const bool held = latch.WaitHeld();
+    // Time for a child that did not wait to run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool childDone = IsFenceDone(child->GetJobFence());
+    latch.Release();
+    ParticleSystem::EndUpdateAll();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(childDone);
+    const std::vector<float> ages = SubTrigAges(child->GetStore());
+    ASSERT_EQ(2u, ages.size());
+    for (float age : ages)
+        EXPECT_GT(age, 0.15f);
 }
 
 } // namespace subemitter_triggering_tests
