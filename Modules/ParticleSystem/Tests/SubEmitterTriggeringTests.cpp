@@ -139,6 +139,17 @@ protected:
         EmissionState random = MakeSubEmitterEmissionState(*context.state, store.randomSeed[i]);
         TriggerSubEmitter(random, context, store, kind, index, i, t0, t1, c, d);
     }
+
+    // One event of the kind for the parent's particle i, the child being the kind's one sub-emitter.
+    static void FireOne(ParticleSystem& parent, ParticleSystem& child, int kind, uint32_t flags, size_t i, float t0, float t1, float c)
+    {
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, parent, 0.02f);
+        SubTrigTable table;
+        table.Add(context, kind, child, flags);
+        Fire(context, kind, 0, i, t0, t1, c);
+        DestroyUpdateContext(context);
+    }
 };
 
 TEST(SubEmitterEmissionState, IsSeededFromTheParticleSeedPlusTheParentsFirstGeneratorWordWithNoCarry)
@@ -187,13 +198,8 @@ TEST_F(SubEmitterTriggeringTest, EventsOtherThanBirthFireOnlyTheChildsFirstBurst
         emission.m_Bursts[1].countCurve.Reset(kMinMaxCurveScalar, 50.0f);
         emission.rateOverTime.Reset(kMinMaxCurveScalar, c.rate);
 
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, c.kind, child, 0);
-        Fire(context, c.kind, 0, 0, 0.0f, 0.5f, 0.5f);
+        FireOne(parent, child, c.kind, 0, 0, 0.0f, 0.5f, 0.5f);
         EXPECT_EQ(c.expected, child.GetStore().GetParticleCount());
-        DestroyUpdateContext(context);
     }
 }
 
@@ -303,14 +309,9 @@ TEST_F(SubEmitterTriggeringTest, TheEventTimeIsTheNormalisedTimeOfTheChildsStart
     // The size ramps from 0 to 1 over the normalised time.
     child.GetModules().initial.startSize.Reset(kMinMaxCurveCurve, 1.0f);
 
-    ParticleUpdateContext context;
-    BuildUpdateContext(context, parent, 0.02f);
-    SubTrigTable table;
-    table.Add(context, kSubEmitterCollision, child, 0);
-    Fire(context, kSubEmitterCollision, 0, 0, 0.0f, 0.5f, 0.25f);
+    FireOne(parent, child, kSubEmitterCollision, 0, 0, 0.0f, 0.5f, 0.25f);
     ASSERT_EQ(1u, child.GetStore().GetParticleCount());
     EXPECT_NEAR(0.25f, child.GetStore().size[0][0], 0.01f);
-    DestroyUpdateContext(context);
 }
 
 TEST_F(SubEmitterTriggeringTest, AWorldSpaceParentHandsItsParticlesOverAsTheyAreALocalOneThroughItsTransform)
@@ -338,11 +339,7 @@ TEST_F(SubEmitterTriggeringTest, AWorldSpaceParentHandsItsParticlesOverAsTheyAre
         ParticleSystem& child = Child("Child");
         SubTrigSetBurst(child, 1.0f, 1.0f);
 
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, kSubEmitterDeath, child, 0);
-        Fire(context, kSubEmitterDeath, 0, 0, 0.0f, 0.0f, 1.0f);
+        FireOne(parent, child, kSubEmitterDeath, 0, 0, 0.0f, 0.0f, 1.0f);
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(1u, store.GetParticleCount());
         const Vector3f position = SubTrigPosition(store, 0);
@@ -352,7 +349,6 @@ TEST_F(SubEmitterTriggeringTest, AWorldSpaceParentHandsItsParticlesOverAsTheyAre
             EXPECT_NEAR(c.position[axis], position[axis], kTolerance) << axis;
             EXPECT_NEAR(c.direction[axis], velocity[axis], kTolerance) << axis;
         }
-        DestroyUpdateContext(context);
     }
 }
 
@@ -429,16 +425,11 @@ TEST_F(SubEmitterTriggeringTest, InheritedSizesComeThroughTheParentsSizeStagesAn
         child.GetStore().Ensure3DSize();
         SubTrigSetBurst(child, 1.0f, 1.0f);
 
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, kSubEmitterTrigger, child, c.flags);
-        Fire(context, kSubEmitterTrigger, 0, 0, 0.0f, 1.0f, 0.5f);
+        FireOne(parent, child, kSubEmitterTrigger, c.flags, 0, 0.0f, 1.0f, 0.5f);
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(1u, store.GetParticleCount());
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_NEAR(c.expected[axis], store.size[axis][0], kTolerance) << axis;
-        DestroyUpdateContext(context);
     }
 }
 
@@ -456,15 +447,11 @@ TEST_F(SubEmitterTriggeringTest, AChildInheritingSizeGetsTheParentsRandomTwoCons
 
     ParticleSystem& child = Child("Child");
     SubTrigSetBurst(child, 1.0f, 1.0f);
-    ParticleUpdateContext context;
-    BuildUpdateContext(context, parent, 0.02f);
-    SubTrigTable table;
-    table.Add(context, kSubEmitterCollision, child, kSubEmitterInheritSize);
     std::set<float> seen;
     for (size_t i = 0; i < 8; ++i)
     {
         SCOPED_TRACE(i);
-        Fire(context, kSubEmitterCollision, 0, i, 0.0f, 1.0f, 0.5f);
+        FireOne(parent, child, kSubEmitterCollision, kSubEmitterInheritSize, i, 0.0f, 1.0f, 0.5f);
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(i + 1, store.GetParticleCount());
         EXPECT_NEAR(parentStore.sizeMultiplier[0][i], store.size[0][i], kTolerance);
@@ -472,7 +459,6 @@ TEST_F(SubEmitterTriggeringTest, AChildInheritingSizeGetsTheParentsRandomTwoCons
     }
     // Each parent particle has its own pick.
     EXPECT_GT(seen.size(), 1u);
-    DestroyUpdateContext(context);
 }
 
 TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParentParticle)
@@ -514,11 +500,7 @@ TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParent
         child.GetStore().Ensure3DRotation();
         child.GetStore().EnsureAxisOfRotation();
         SubTrigSetBurst(child, 1.0f, 1.0f);
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, kSubEmitterTrigger, child, c.flags);
-        Fire(context, kSubEmitterTrigger, 0, 0, 0.0f, 1.0f, 0.5f);
+        FireOne(parent, child, kSubEmitterTrigger, c.flags, 0, 0.0f, 1.0f, 0.5f);
 
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(1u, store.GetParticleCount());
@@ -530,7 +512,6 @@ TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParent
             EXPECT_NEAR(c.rotation[a], store.rotation[a][0], kTolerance) << a;
             EXPECT_NEAR(c.axis[a], store.axisOfRotation[a][0], kTolerance) << a;
         }
-        DestroyUpdateContext(context);
     }
 }
 
