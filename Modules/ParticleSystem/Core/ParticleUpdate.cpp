@@ -75,8 +75,11 @@ namespace
 
     // Depth first below entry `parent`: one entry per sub-emitter of its context, each with its own
     // context, after its parent's job. A system met before at a smaller depth gives up that entry so
-    // that it runs after its deeper parent.
-    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled, float unscaled)
+    // that it runs after its deeper parent. `path` holds the systems from the root to the parent: a
+    // sub-emitter that is one of them (the lists loop) is left out of the parent's table for this
+    // frame, so neither the walk nor the emission goes round the loop.
+    void JobsAddSubEmitterEntriesBelow(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled,
+                                       float unscaled, dynamic_array<ParticleSystem*>& path)
     {
         ParticleUpdateContext* parentContext = entries[parent].context;
         const int depth = entries[parent].depth + 1;
@@ -86,6 +89,11 @@ namespace
             ParticleSystem* child = sub.child;
             if (child == nullptr)
                 continue;
+            if (std::find(path.begin(), path.end(), child) != path.end())
+            {
+                sub.child = nullptr;
+                continue;
+            }
             ParticleUpdateContext* given = nullptr;
             for (JobsEntry& existing : entries)
                 if (existing.system == child)
@@ -111,8 +119,17 @@ namespace
             }
             sub.childContext = context;
             entries.push_back(JobsEntry{child, context, &parentFence, depth});
-            JobsAddSubEmitterEntries(entries, entries.size() - 1, child->GetJobFence(), scaled, unscaled);
+            path.push_back(child);
+            JobsAddSubEmitterEntriesBelow(entries, entries.size() - 1, child->GetJobFence(), scaled, unscaled, path);
+            path.pop_back();
         }
+    }
+
+    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled, float unscaled)
+    {
+        dynamic_array<ParticleSystem*> path(kMemTempAlloc);
+        path.push_back(entries[parent].system);
+        JobsAddSubEmitterEntriesBelow(entries, parent, parentFence, scaled, unscaled, path);
     }
 
     // The frame's collision forces go to the rigidbodies the particles hit.

@@ -529,17 +529,18 @@ namespace
         record.properties = properties;
     }
 
-    // Holds n particles at rest at the last hundredth of a one-second life and plays without
-    // emitting: every particle dies in the first step of the next update.
-    void SubTrigDyingSoon(ParticleSystem& system, size_t n)
+    // Holds n particles at rest at the age fraction with the lifetime, and plays without emitting. By
+    // default at the last hundredth of a one-second life: they die in the first step of the next
+    // update.
+    void SubTrigDyingSoon(ParticleSystem& system, size_t n, float ageFraction = 99.99f, float lifetime = 1.0f)
     {
         SubTrigMakeQuiet(system);
         SubTrigFillParent(system.GetStore(), n);
         ParticleStore& store = system.GetStore();
         for (size_t i = 0; i < n; ++i)
         {
-            store.ageFraction[i] = 99.99f;
-            store.invStartLifetime[i] = 1.0f;
+            store.ageFraction[i] = ageFraction;
+            store.invStartLifetime[i] = 1.0f / lifetime;
         }
         system.GetState().playState = kParticlePlaying;
         system.GetState().needRestart = false;
@@ -863,6 +864,36 @@ TEST_F(SubEmitterHierarchyTest, ASubEmitterReachedTwiceWaitsForItsDeeperParentsJ
     ASSERT_EQ(2u, ages.size());
     for (float age : ages)
         EXPECT_GT(age, 0.15f);
+}
+
+TEST_F(SubEmitterHierarchyTest, SubEmittersListingEachOtherUpdateOnceEachAndTheFrameGoesOn)
+{
+    // The root drives the first, which drives the second, which drives the first again.
+    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
+    ParticleSystem* first = NewParticleSystem("First", nullptr, false);
+    ParticleSystem* second = NewParticleSystem("Second", nullptr, false);
+    for (ParticleSystem* system : {root, first, second})
+        SubTrigDyingSoon(*system, 1, 0.0f, 10.0f);
+    SubTrigList(*root, *first, kSubEmitterDeath);
+    SubTrigList(*first, *second, kSubEmitterDeath);
+    SubTrigList(*second, *first, kSubEmitterDeath);
+
+    ParticleLogCapture log;
+    NextFrame(0.1);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(0u, log.Count("Sub-emitters must be children"));
+    EXPECT_FALSE(root->GetState().isSubEmitter);
+    for (ParticleSystem* system : {root, first, second})
+    {
+        SCOPED_TRACE(system->GetGameObjectPtr()->GetName());
+        // One update of 0.1 s: a hundredth of the ten-second life.
+        const ParticleStore& store = system->GetStore();
+        ASSERT_EQ(1u, store.GetParticleCount());
+        EXPECT_NEAR(1.0f, store.ageFraction[0], 0.01f);
+    }
+    EXPECT_TRUE(first->GetState().isSubEmitter);
+    EXPECT_TRUE(second->GetState().isSubEmitter);
 }
 
 } // namespace subemitter_triggering_tests
