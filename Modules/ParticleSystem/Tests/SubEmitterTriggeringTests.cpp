@@ -788,82 +788,116 @@ TEST_F(SubEmitterHierarchyTest, ASubEmitterOfTwoRootsIsReportedAndItsEarlierJobC
     EXPECT_EQ(secondRoot->GetInstanceID(), log.contexts.back());
 }
 
-TEST_F(SubEmitterHierarchyTest, ASubEmitterUpdatesAfterEveryParentThatEmitsIntoIt)
+namespace
+{
+    struct SubTrigTrio
+    {
+        ParticleSystem* root;
+        ParticleSystem* middle;
+        ParticleSystem* child;
+    };
+}
+
+class SubEmitterTwoParentsTest : public SubEmitterHierarchyTest
+{
+protected:
+    // The root lists the child and the middle system, which lists the child too; `childFirst` makes
+    // the child come first in the root's list (the smaller instance id).
+    SubTrigTrio NewTrio(bool childFirst)
+    {
+        SubTrigTrio trio{};
+        trio.root = NewParticleSystem("Root", nullptr, false);
+        // Instance ids count down as objects are made.
+        if (childFirst)
+        {
+            trio.middle = NewParticleSystem("Middle", nullptr, false);
+            trio.child = NewParticleSystem("Child", nullptr, false);
+        }
+        else
+        {
+            trio.child = NewParticleSystem("Child", nullptr, false);
+            trio.middle = NewParticleSystem("Middle", nullptr, false);
+        }
+        EXPECT_EQ(childFirst, trio.child->GetInstanceID() < trio.middle->GetInstanceID());
+        SubTrigMakeQuiet(*trio.child);
+        trio.child->GetState().playState = kParticlePlaying;
+        trio.child->GetState().stopEmitting = true;
+        SubTrigList(*trio.root, *trio.child, kSubEmitterDeath);
+        SubTrigList(*trio.root, *trio.middle, kSubEmitterDeath);
+        SubTrigList(*trio.middle, *trio.child, kSubEmitterDeath);
+        return trio;
+    }
+};
+
+TEST_F(SubEmitterTwoParentsTest, ASubEmitterUpdatesOnceAfterEveryParentThatEmitsIntoIt)
 {
     // The root's and the middle system's particles die in the first step of the frame, each firing
-    // two particles of the child; the child is also listed by the root directly, before the middle
-    // system (smaller instance id). Each new child particle is stepped over what is left of its
-    // parent's frame (0.1 s) and then by the child's own update (0.1 s): a child that updated before a
-    // parent, or twice, shows other ages.
-    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
-    ParticleSystem* middle = NewParticleSystem("Middle", nullptr, false);
-    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
-    ASSERT_LT(child->GetInstanceID(), middle->GetInstanceID());
-    SubTrigDyingSoon(*root, 3);
-    SubTrigDyingSoon(*middle, 5);
-    SubTrigMakeQuiet(*child);
-    SubTrigSetBurst(*child, 2.0f, 2.0f);
-    child->GetState().playState = kParticlePlaying;
-    child->GetState().stopEmitting = true;
-    SubTrigList(*root, *child, kSubEmitterDeath);
-    SubTrigList(*root, *middle, kSubEmitterDeath);
-    SubTrigList(*middle, *child, kSubEmitterDeath);
-
-    ParticleLogCapture log;
-    NextFrame(0.1);
-    ParticleSystem::BeginUpdateAll();
-    ParticleSystem::EndUpdateAll();
-    EXPECT_EQ(0u, log.Count("Sub-emitters must be children"));
-    EXPECT_EQ(0u, root->GetStore().GetParticleCount());
-    EXPECT_EQ(0u, middle->GetStore().GetParticleCount());
-    const std::vector<float> ages = SubTrigAges(child->GetStore());
-    ASSERT_EQ(16u, ages.size());
-    for (float age : ages)
+    // two particles of the child. Each new child particle is stepped over what is left of its parent's
+    // frame (0.1 s) and then by the child's own update (0.1 s): a child that updated before a parent,
+    // or twice, shows other ages.
+    for (const bool childFirst : {true})
     {
-        EXPECT_GT(age, 0.15f);
-        EXPECT_LT(age, 0.25f);
+        SCOPED_TRACE(childFirst);
+        const SubTrigTrio trio = NewTrio(childFirst);
+        SubTrigDyingSoon(*trio.root, 3);
+        SubTrigDyingSoon(*trio.middle, 5);
+        SubTrigSetBurst(*trio.child, 2.0f, 2.0f);
+
+        ParticleLogCapture log;
+        NextFrame(0.1);
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+        EXPECT_EQ(0u, log.Count("Sub-emitters must be children"));
+        EXPECT_EQ(0u, trio.root->GetStore().GetParticleCount());
+        EXPECT_EQ(0u, trio.middle->GetStore().GetParticleCount());
+        const std::vector<float> ages = SubTrigAges(trio.child->GetStore());
+        ASSERT_EQ(16u, ages.size());
+        for (float age : ages)
+        {
+            EXPECT_GT(age, 0.15f);
+            EXPECT_LT(age, 0.25f);
+        }
+        for (ParticleSystem* system : {trio.root, trio.middle, trio.child})
+            system->RemoveFromLiveList();
     }
 }
 
-TEST_F(SubEmitterHierarchyTest, ASubEmitterReachedTwiceWaitsForItsDeeperParentsJob)
+TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParentsJob)
 {
     if (GetJobQueueThreadCount() < 2)
         GTEST_SKIP() << "needs two workers";
-    // The root lists the child (first, by instance id) and the middle system, which lists the child
-    // too. The root holds no particles; the middle system's job is held in its first step (the only
-    // job that reads gravity).
-    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
-    ParticleSystem* middle = NewParticleSystem("Middle", nullptr, false);
-    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
-    ASSERT_LT(child->GetInstanceID(), middle->GetInstanceID());
-    SubTrigDyingSoon(*root, 0);
-    root->GetState().supportsProcedural = false;
-    SubTrigDyingSoon(*middle, 2);
-    middle->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
-    SubTrigMakeQuiet(*child);
-    SubTrigSetBurst(*child, 1.0f, 1.0f);
-    child->GetState().playState = kParticlePlaying;
-    SubTrigList(*root, *child, kSubEmitterDeath);
-    SubTrigList(*root, *middle, kSubEmitterDeath);
-    SubTrigList(*middle, *child, kSubEmitterDeath);
+    for (const bool childFirst : {true})
+    {
+        SCOPED_TRACE(childFirst);
+        // The root holds no particles; the middle system's job is held in its first step (the only
+        // job that reads gravity).
+        const SubTrigTrio trio = NewTrio(childFirst);
+        SubTrigDyingSoon(*trio.root, 0);
+        trio.root->GetState().supportsProcedural = false;
+        SubTrigDyingSoon(*trio.middle, 2);
+        trio.middle->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+        SubTrigSetBurst(*trio.child, 1.0f, 1.0f);
 
-    SubTrigLatchPhysics latch;
-    ParticlePhysicsScope physics(&latch);
-    latch.Arm();
-    NextFrame(0.1);
-    ParticleSystem::BeginUpdateAll();
-    const bool held = latch.WaitHeld();
-    // Time for a child that did not wait to run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool childDone = IsFenceDone(child->GetJobFence());
-    latch.Release();
-    ParticleSystem::EndUpdateAll();
-    ASSERT_TRUE(held);
-    EXPECT_FALSE(childDone);
-    const std::vector<float> ages = SubTrigAges(child->GetStore());
-    ASSERT_EQ(2u, ages.size());
-    for (float age : ages)
-        EXPECT_GT(age, 0.15f);
+        SubTrigLatchPhysics latch;
+        ParticlePhysicsScope physics(&latch);
+        latch.Arm();
+        NextFrame(0.1);
+        ParticleSystem::BeginUpdateAll();
+        const bool held = latch.WaitHeld();
+        // Time for a child that did not wait to run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool childDone = IsFenceDone(trio.child->GetJobFence());
+        latch.Release();
+        ParticleSystem::EndUpdateAll();
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(childDone);
+        const std::vector<float> ages = SubTrigAges(trio.child->GetStore());
+        ASSERT_EQ(2u, ages.size());
+        for (float age : ages)
+            EXPECT_GT(age, 0.15f);
+        for (ParticleSystem* system : {trio.root, trio.middle, trio.child})
+            system->RemoveFromLiveList();
+    }
 }
 
 TEST_F(SubEmitterHierarchyTest, SubEmittersListingEachOtherUpdateOnceEachAndTheFrameGoesOn)
