@@ -351,7 +351,10 @@ void ParticleSystem::BeginUpdateAll()
             dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entry.context,
                                    entry.dependency != nullptr ? *entry.dependency : JobFence());
             // Systems that query the physics scene (trigger, world collision) complete inside this
-            // step once those modules exist.
+            // step, so their queries are over before the frame's main-thread work goes on.
+            const ParticleModuleBlock& modules = system.GetModules();
+            if (modules.trigger.enabled || (modules.collision.enabled && modules.collision.type == CollisionModule::kCollisionWorld))
+                mustComplete.push_back(system.m_JobFence);
         }
     }
     dispatcher.KickJobs();
