@@ -91,17 +91,26 @@ namespace
         system.RemoveFromLiveList();
     }
 
-    // Appends the systems the sub-emitter module drives. That module keeps no systems yet (it acts
-    // as off); its list is appended here once it does.
-    void PlaybackAppendSubEmitters(const ParticleSystem& system, dynamic_array<ParticleSystem*>& out)
-    {
-        (void)system;
-        (void)out;
-    }
-
     bool PlaybackContains(const dynamic_array<ParticleSystem*>& list, const ParticleSystem* system)
     {
         return std::find(list.begin(), list.end(), system) != list.end();
+    }
+
+    // Appends the usable systems the sub-emitter module drives (while it is on), each once.
+    void PlaybackAppendSubEmitters(const ParticleSystem& system, dynamic_array<ParticleSystem*>& out)
+    {
+        const SubModule& sub = system.GetModules().sub;
+        if (!sub.enabled)
+            return;
+        const size_t n = sub.CountSubEmitters();
+        if (n == 0)
+            return;
+        dynamic_array<ParticleSystem*> found(n, kMemTempAlloc);
+        int32_t counts[kSubEmitterKindCount];
+        const size_t written = sub.CollectSubEmitters(found.data(), nullptr, counts);
+        for (size_t i = 0; i < written; ++i)
+            if (!PlaybackContains(out, found[i]))
+                out.push_back(found[i]);
     }
 
     float PlaybackMaxStartLifetime(const ParticleSystem& system)

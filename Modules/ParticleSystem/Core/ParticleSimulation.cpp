@@ -40,13 +40,14 @@ namespace
     inline size_t StepRoundUp4(size_t n) { return (n + 3) & ~size_t(3); }
     inline size_t StepRoundUp32(size_t n) { return (n + 31) & ~size_t(31); }
 
-    // The end of one update of the system: the shape module gives back this update's sources. (The
-    // sub-emitter systems' shape modules end their frames here too once the sub-emitter module
-    // lists them.)
-    void StepEndFrame(ParticleSystem& system)
+    // The end of one update of the system: its shape module and those of its sub-emitters (whose
+    // sources their preparation took for this update's requests) give back this update's sources.
+    void StepEndFrame(ParticleUpdateContext& context)
     {
-        ShapeModule& shape = system.GetModules().shape;
-        shape.ReleaseFrameSources();
+        context.system->GetModules().shape.ReleaseFrameSources();
+        for (size_t i = 0; i < context.subEmitterCount; ++i)
+            if (ParticleSystem* child = context.subEmitters[i].child)
+                child->GetModules().shape.ReleaseFrameSources();
     }
 
     // The emission frame and inputs one Emit works with.
@@ -302,7 +303,7 @@ void UpdateParticleSystem(ParticleUpdateContext& context, int options)
     if (!(step >= kStepMinimumStep))
     {
         // The update ends here; its sources are still given back.
-        StepEndFrame(system);
+        StepEndFrame(context);
         return;
     }
 
@@ -325,7 +326,7 @@ void UpdateParticleSystem(ParticleUpdateContext& context, int options)
         RebuildFromRecords(context, store);
 
     UpdateBounds(system);
-    StepEndFrame(system);
+    StepEndFrame(context);
     // The trail module (per-particle mode) sums its rings' vertices here once it is built.
 }
 

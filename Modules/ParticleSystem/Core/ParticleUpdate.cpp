@@ -75,8 +75,11 @@ namespace
 
     // Depth first below entry `parent`: one entry per sub-emitter of its context, each with its own
     // context, after its parent's job. A system met before at a smaller depth gives up that entry so
-    // that it runs after its deeper parent.
-    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled, float unscaled)
+    // that it runs after its deeper parent. `path` holds the systems from the root to the parent: a
+    // sub-emitter that is one of them (the lists loop) is left out of the parent's table for this
+    // frame, so neither the walk nor the emission goes round the loop.
+    void JobsAddSubEmitterEntriesBelow(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled,
+                                       float unscaled, dynamic_array<ParticleSystem*>& path)
     {
         ParticleUpdateContext* parentContext = entries[parent].context;
         const int depth = entries[parent].depth + 1;
@@ -86,6 +89,11 @@ namespace
             ParticleSystem* child = sub.child;
             if (child == nullptr)
                 continue;
+            if (std::find(path.begin(), path.end(), child) != path.end())
+            {
+                sub.child = nullptr;
+                continue;
+            }
             ParticleUpdateContext* given = nullptr;
             for (JobsEntry& existing : entries)
                 if (existing.system == child)
@@ -111,8 +119,17 @@ namespace
             }
             sub.childContext = context;
             entries.push_back(JobsEntry{child, context, &parentFence, depth});
-            JobsAddSubEmitterEntries(entries, entries.size() - 1, child->GetJobFence(), scaled, unscaled);
+            path.push_back(child);
+            JobsAddSubEmitterEntriesBelow(entries, entries.size() - 1, child->GetJobFence(), scaled, unscaled, path);
+            path.pop_back();
         }
+    }
+
+    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled, float unscaled)
+    {
+        dynamic_array<ParticleSystem*> path(kMemTempAlloc);
+        path.push_back(entries[parent].system);
+        JobsAddSubEmitterEntriesBelow(entries, parent, parentFence, scaled, unscaled, path);
     }
 
     // The frame's collision forces go to the rigidbodies the particles hit.
@@ -234,10 +251,46 @@ void ParticleSystem::BeginUpdateAll()
     float unscaled = 0.0f;
     JobsFrameDeltas(scaled, unscaled);
 
-    // Sub-emitter marking: the sub-emitter module marks the systems it lists (stopEmitting,
-    // proceduralBroken, isSubEmitter, recursing into unlisted ones) once it holds its list.
+    // Sub-emitter marking: every system a live system's sub-emitter module lists is driven by its
+    // parent this frame; the lists of systems that are not live themselves are followed too. A
+    // system is walked once per frame (sub-emitters may list each other), and a system listing
+    // itself does not mark itself.
     for (ParticleSystem* system : live)
         system->GetState().isSubEmitter = false;
+    {
+        dynamic_array<ParticleSystem*> walked(kMemTempAlloc);
+        dynamic_array<ParticleSystem*> children(kMemTempAlloc);
+        auto mark = [&walked, &children](auto& self, ParticleSystem& parent) -> void
+        {
+            const SubModule& sub = parent.GetModules().sub;
+            if (!sub.enabled || std::find(walked.begin(), walked.end(), &parent) != walked.end())
+                return;
+            walked.push_back(&parent);
+            const size_t n = sub.CountSubEmitters();
+            if (n == 0)
+                return;
+            const size_t first = children.size();
+            children.resize_uninitialized(first + n);
+            int32_t counts[kSubEmitterKindCount];
+            const size_t written = sub.CollectSubEmitters(children.data() + first, nullptr, counts);
+            children.resize_uninitialized(first + written);
+            for (size_t i = first; i < first + written; ++i)
+            {
+                ParticleSystem& child = *children[i];
+                if (&child == &parent)
+                    continue;
+                PlaybackState& state = child.GetState();
+                state.stopEmitting = true;
+                state.proceduralBroken = true;
+                state.isSubEmitter = true;
+                if (child.GetLiveIndex() < 0)
+                    self(self, child);
+            }
+            children.resize_uninitialized(first);
+        };
+        for (ParticleSystem* system : live)
+            mark(mark, *system);
+    }
 
     dynamic_array<ParticleSystem*> roots(kMemTempAlloc);
     for (ParticleSystem* system : live)

@@ -1,17 +1,28 @@
 // Sub-emitter events: how many particles a child emits for a parent particle's birth, collision,
 // death or trigger event, what those particles take from the parent particle, and where they start.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
+#include "Modules/ParticleSystem/Core/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/Core/SubEmitterTriggering.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
+#include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SubModule.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 namespace subemitter_triggering_tests
 {
@@ -128,6 +139,17 @@ protected:
         EmissionState random = MakeSubEmitterEmissionState(*context.state, store.randomSeed[i]);
         TriggerSubEmitter(random, context, store, kind, index, i, t0, t1, c, d);
     }
+
+    // One event of the kind for the parent's particle i, the child being the kind's one sub-emitter.
+    static void FireOne(ParticleSystem& parent, ParticleSystem& child, int kind, uint32_t flags, size_t i, float t0, float t1, float c)
+    {
+        ParticleUpdateContext context;
+        BuildUpdateContext(context, parent, 0.02f);
+        SubTrigTable table;
+        table.Add(context, kind, child, flags);
+        Fire(context, kind, 0, i, t0, t1, c);
+        DestroyUpdateContext(context);
+    }
 };
 
 TEST(SubEmitterEmissionState, IsSeededFromTheParticleSeedPlusTheParentsFirstGeneratorWordWithNoCarry)
@@ -176,13 +198,8 @@ TEST_F(SubEmitterTriggeringTest, EventsOtherThanBirthFireOnlyTheChildsFirstBurst
         emission.m_Bursts[1].countCurve.Reset(kMinMaxCurveScalar, 50.0f);
         emission.rateOverTime.Reset(kMinMaxCurveScalar, c.rate);
 
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, c.kind, child, 0);
-        Fire(context, c.kind, 0, 0, 0.0f, 0.5f, 0.5f);
+        FireOne(parent, child, c.kind, 0, 0, 0.0f, 0.5f, 0.5f);
         EXPECT_EQ(c.expected, child.GetStore().GetParticleCount());
-        DestroyUpdateContext(context);
     }
 }
 
@@ -292,14 +309,9 @@ TEST_F(SubEmitterTriggeringTest, TheEventTimeIsTheNormalisedTimeOfTheChildsStart
     // The size ramps from 0 to 1 over the normalised time.
     child.GetModules().initial.startSize.Reset(kMinMaxCurveCurve, 1.0f);
 
-    ParticleUpdateContext context;
-    BuildUpdateContext(context, parent, 0.02f);
-    SubTrigTable table;
-    table.Add(context, kSubEmitterCollision, child, 0);
-    Fire(context, kSubEmitterCollision, 0, 0, 0.0f, 0.5f, 0.25f);
+    FireOne(parent, child, kSubEmitterCollision, 0, 0, 0.0f, 0.5f, 0.25f);
     ASSERT_EQ(1u, child.GetStore().GetParticleCount());
     EXPECT_NEAR(0.25f, child.GetStore().size[0][0], 0.01f);
-    DestroyUpdateContext(context);
 }
 
 TEST_F(SubEmitterTriggeringTest, AWorldSpaceParentHandsItsParticlesOverAsTheyAreALocalOneThroughItsTransform)
@@ -327,11 +339,7 @@ TEST_F(SubEmitterTriggeringTest, AWorldSpaceParentHandsItsParticlesOverAsTheyAre
         ParticleSystem& child = Child("Child");
         SubTrigSetBurst(child, 1.0f, 1.0f);
 
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, kSubEmitterDeath, child, 0);
-        Fire(context, kSubEmitterDeath, 0, 0, 0.0f, 0.0f, 1.0f);
+        FireOne(parent, child, kSubEmitterDeath, 0, 0, 0.0f, 0.0f, 1.0f);
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(1u, store.GetParticleCount());
         const Vector3f position = SubTrigPosition(store, 0);
@@ -341,7 +349,6 @@ TEST_F(SubEmitterTriggeringTest, AWorldSpaceParentHandsItsParticlesOverAsTheyAre
             EXPECT_NEAR(c.position[axis], position[axis], kTolerance) << axis;
             EXPECT_NEAR(c.direction[axis], velocity[axis], kTolerance) << axis;
         }
-        DestroyUpdateContext(context);
     }
 }
 
@@ -418,16 +425,11 @@ TEST_F(SubEmitterTriggeringTest, InheritedSizesComeThroughTheParentsSizeStagesAn
         child.GetStore().Ensure3DSize();
         SubTrigSetBurst(child, 1.0f, 1.0f);
 
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, kSubEmitterTrigger, child, c.flags);
-        Fire(context, kSubEmitterTrigger, 0, 0, 0.0f, 1.0f, 0.5f);
+        FireOne(parent, child, kSubEmitterTrigger, c.flags, 0, 0.0f, 1.0f, 0.5f);
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(1u, store.GetParticleCount());
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_NEAR(c.expected[axis], store.size[axis][0], kTolerance) << axis;
-        DestroyUpdateContext(context);
     }
 }
 
@@ -445,15 +447,11 @@ TEST_F(SubEmitterTriggeringTest, AChildInheritingSizeGetsTheParentsRandomTwoCons
 
     ParticleSystem& child = Child("Child");
     SubTrigSetBurst(child, 1.0f, 1.0f);
-    ParticleUpdateContext context;
-    BuildUpdateContext(context, parent, 0.02f);
-    SubTrigTable table;
-    table.Add(context, kSubEmitterCollision, child, kSubEmitterInheritSize);
     std::set<float> seen;
     for (size_t i = 0; i < 8; ++i)
     {
         SCOPED_TRACE(i);
-        Fire(context, kSubEmitterCollision, 0, i, 0.0f, 1.0f, 0.5f);
+        FireOne(parent, child, kSubEmitterCollision, kSubEmitterInheritSize, i, 0.0f, 1.0f, 0.5f);
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(i + 1, store.GetParticleCount());
         EXPECT_NEAR(parentStore.sizeMultiplier[0][i], store.size[0][i], kTolerance);
@@ -461,7 +459,6 @@ TEST_F(SubEmitterTriggeringTest, AChildInheritingSizeGetsTheParentsRandomTwoCons
     }
     // Each parent particle has its own pick.
     EXPECT_GT(seen.size(), 1u);
-    DestroyUpdateContext(context);
 }
 
 TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParentParticle)
@@ -503,11 +500,7 @@ TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParent
         child.GetStore().Ensure3DRotation();
         child.GetStore().EnsureAxisOfRotation();
         SubTrigSetBurst(child, 1.0f, 1.0f);
-        ParticleUpdateContext context;
-        BuildUpdateContext(context, parent, 0.02f);
-        SubTrigTable table;
-        table.Add(context, kSubEmitterTrigger, child, c.flags);
-        Fire(context, kSubEmitterTrigger, 0, 0, 0.0f, 1.0f, 0.5f);
+        FireOne(parent, child, kSubEmitterTrigger, c.flags, 0, 0.0f, 1.0f, 0.5f);
 
         const ParticleStore& store = child.GetStore();
         ASSERT_EQ(1u, store.GetParticleCount());
@@ -519,8 +512,422 @@ TEST_F(SubEmitterTriggeringTest, InheritedColourRotationAndAxisComeFromTheParent
             EXPECT_NEAR(c.rotation[a], store.rotation[a][0], kTolerance) << a;
             EXPECT_NEAR(c.axis[a], store.axisOfRotation[a][0], kTolerance) << a;
         }
-        DestroyUpdateContext(context);
     }
+}
+
+// ---- the hierarchy: playing, pausing, prewarming, marking and scheduling -----------------------
+
+namespace
+{
+    void SubTrigList(ParticleSystem& parent, const ParticleSystem& child, int32_t type, int32_t properties = 0)
+    {
+        SubModule& sub = parent.GetModules().sub;
+        sub.enabled = true;
+        SubEmitterData& record = sub.subEmitters.emplace_back();
+        record.emitter = &child;
+        record.type = type;
+        record.properties = properties;
+    }
+
+    // Holds n particles at rest at the age fraction with the lifetime, and plays without emitting. By
+    // default at the last hundredth of a one-second life: they die in the first step of the next
+    // update.
+    void SubTrigDyingSoon(ParticleSystem& system, size_t n, float ageFraction = 99.99f, float lifetime = 1.0f)
+    {
+        SubTrigMakeQuiet(system);
+        SubTrigFillParent(system.GetStore(), n);
+        ParticleStore& store = system.GetStore();
+        for (size_t i = 0; i < n; ++i)
+        {
+            store.ageFraction[i] = ageFraction;
+            store.invStartLifetime[i] = 1.0f / lifetime;
+        }
+        system.GetState().playState = kParticlePlaying;
+        system.GetState().needRestart = false;
+        system.AddToLiveList();
+    }
+
+    // Gravity (0, -10, 0) whose first reading on a worker thread after Arm is held there until
+    // Release (or five seconds): an update job of a system with particles stops in its first step.
+    class SubTrigLatchPhysics final : public NullPhysics
+    {
+    public:
+        void GetGravity(float gravity[3]) override
+        {
+            gravity[0] = 0.0f;
+            gravity[1] = -10.0f;
+            gravity[2] = 0.0f;
+            if (std::this_thread::get_id() == m_MainThread)
+                return;
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            if (!m_Armed)
+                return;
+            m_Armed = false;
+            m_Held = true;
+            m_Changed.notify_all();
+            m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Released; });
+        }
+
+        void Arm()
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Armed = true;
+        }
+        bool WaitHeld()
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            return m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Held; });
+        }
+        void Release()
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Released = true;
+            m_Changed.notify_all();
+        }
+
+    private:
+        const std::thread::id m_MainThread = std::this_thread::get_id();
+        std::mutex m_Mutex;
+        std::condition_variable m_Changed;
+        bool m_Armed = false;
+        bool m_Held = false;
+        bool m_Released = false;
+    };
+
+    // The age in seconds of each particle of the store.
+    std::vector<float> SubTrigAges(const ParticleStore& store)
+    {
+        std::vector<float> ages;
+        for (size_t i = 0; i < store.GetParticleCount(); ++i)
+            ages.push_back(store.ageFraction[i] * 0.01f / store.invStartLifetime[i]);
+        return ages;
+    }
+}
+
+class SubEmitterHierarchyTest : public ParticleFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_Time.emplace();
+        m_Physics.emplace(&m_Gravity);
+    }
+
+    void TearDown() override
+    {
+        ParticleSystem::SyncAllJobs();
+        ParticleFixture::TearDown();
+        for (int32_t id : m_Objects)
+            if (Object* object = FindRegisteredObject(id))
+                DeleteEngineObject(object);
+        m_Physics.reset();
+        m_Time.reset();
+    }
+
+    // A mesh of one triangle, deleted after the fixture's game objects.
+    Mesh* NewTriangle()
+    {
+        Mesh* mesh = CreateObjectOfType<Mesh>();
+        m_Objects.push_back(mesh->GetInstanceID());
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const uint32_t indices[3] = {0, 1, 2};
+        EXPECT_TRUE(mesh->SetVertices(positions, 3));
+        mesh->SetSubMeshCount(1, false);
+        EXPECT_TRUE(mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles, true, 0));
+        return mesh;
+    }
+
+    void NextFrame(double seconds)
+    {
+        m_Time->Time().SetTimeScale(1.0f);
+        m_Time->Advance(seconds);
+    }
+
+    std::optional<ParticleTimeScope> m_Time;
+    SimulationGravityPhysics m_Gravity;
+    std::optional<ParticlePhysicsScope> m_Physics;
+    std::vector<int32_t> m_Objects;
+};
+
+TEST_F(SubEmitterHierarchyTest, AnUpdateGivesBackTheSourcesItsSubEmittersShapesTookForIt)
+{
+    ParticleSystem* parent = NewParticleSystem("Parent", nullptr, false);
+    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+    Mesh* mesh = NewTriangle();
+    ShapeModule& shape = child->GetModules().shape;
+    shape.enabled = true;
+    shape.type = kShapeMesh;
+    shape.m_Mesh = mesh;
+    SubTrigList(*parent, *child, kSubEmitterDeath);
+
+    parent->UpdateNow(0.02f, kParticleUpdateFixedSteps);
+    EXPECT_EQ(mesh, shape.sourceMesh);
+    EXPECT_EQ(nullptr, shape.meshData);
+    EXPECT_EQ(1, mesh->GetSharedData().GetRefCount());
+}
+
+TEST_F(SubEmitterHierarchyTest, PlayingAHierarchyLeavesSubEmittersToTheirParentAndPausingTakesThemAlong)
+{
+    for (const bool moduleOn : {true, false})
+    {
+        SCOPED_TRACE(moduleOn);
+        ParticleSystem* parent = NewParticleSystem("Parent", nullptr, false);
+        ParticleSystem* sub = NewParticleSystem("Sub", &TransformOf(*parent), false);
+        ParticleSystem* plain = NewParticleSystem("Plain", &TransformOf(*parent), false);
+        ParticleSystem* elsewhere = NewParticleSystem("Elsewhere", nullptr, false);
+        SubTrigList(*parent, *sub, kSubEmitterDeath);
+        SubTrigList(*parent, *elsewhere, kSubEmitterBirth);
+        parent->GetModules().sub.enabled = moduleOn;
+
+        parent->PlayHierarchy(true);
+        EXPECT_TRUE(parent->IsPlaying());
+        EXPECT_TRUE(plain->IsPlaying());
+        EXPECT_EQ(!moduleOn, sub->IsPlaying());
+        EXPECT_TRUE(elsewhere->IsStopped());
+
+        // Pausing the parent alone pauses the systems it drives, wherever they are.
+        sub->Play();
+        elsewhere->Play();
+        parent->PauseHierarchy(false);
+        EXPECT_TRUE(parent->IsPaused());
+        EXPECT_TRUE(plain->IsPlaying());
+        EXPECT_EQ(moduleOn, sub->IsPaused());
+        EXPECT_EQ(moduleOn, elsewhere->IsPaused());
+    }
+}
+
+TEST_F(SubEmitterHierarchyTest, SimulatingAtOnceRunsLongEnoughForTheSubEmittersLifetimesToo)
+{
+    for (const bool moduleOn : {true, false})
+    {
+        SCOPED_TRACE(moduleOn);
+        // A parent of one-second particles at 10 per second whose deaths fire a child of two-second
+        // particles: ten seconds simulated at once run the last 1 + 2 seconds, so the child holds the
+        // particles of the parent deaths of the last two; the parent alone runs only one second.
+        ParticleSystem* parent = NewParticleSystem("Parent", nullptr, false);
+        parent->GetSettings().moveWithTransform = kParticleSimulationWorld;
+        parent->GetSettings().looping = false;
+        parent->GetSettings().lengthInSec = 20.0f;
+        parent->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+        parent->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 10.0f);
+        ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+        child->GetSettings().moveWithTransform = kParticleSimulationWorld;
+        SubTrigMakeQuiet(*child);
+        child->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        SubTrigSetBurst(*child, 1.0f, 1.0f);
+        SubTrigList(*parent, *child, kSubEmitterDeath);
+        parent->GetModules().sub.enabled = moduleOn;
+
+        parent->Simulate(kParticleSimulateFixedSteps | kParticleSimulateRestart, 10.0f);
+        EXPECT_NEAR(10.0f, parent->GetState().playbackTime, 0.05f);
+        const size_t born = child->GetStore().GetParticleCount();
+        if (moduleOn)
+        {
+            EXPECT_GE(born, 15u);
+            EXPECT_LE(born, 21u);
+        }
+        else
+            EXPECT_EQ(0u, born);
+    }
+}
+
+TEST_F(SubEmitterHierarchyTest, MarkingFollowsTheListsOfSystemsThatAreNotLiveAndEndsOnCycles)
+{
+    // Two live systems driving each other, the first also a system that is not live, which drives
+    // another one that drives it back, and a live one further down.
+    ParticleSystem* first = NewParticleSystem("First", nullptr, false);
+    ParticleSystem* second = NewParticleSystem("Second", nullptr, false);
+    ParticleSystem* hidden = NewParticleSystem("Hidden", nullptr, false);
+    ParticleSystem* loop = NewParticleSystem("Loop", nullptr, false);
+    ParticleSystem* below = NewParticleSystem("Below", nullptr, false);
+    ParticleSystem* itself = NewParticleSystem("Itself", nullptr, false);
+    SubTrigList(*first, *second, kSubEmitterDeath);
+    SubTrigList(*second, *first, kSubEmitterDeath);
+    SubTrigList(*first, *hidden, kSubEmitterBirth);
+    SubTrigList(*hidden, *loop, kSubEmitterCollision);
+    SubTrigList(*loop, *hidden, kSubEmitterTrigger);
+    SubTrigList(*loop, *below, kSubEmitterDeath);
+    SubTrigList(*itself, *itself, kSubEmitterDeath);
+    for (ParticleSystem* system : {first, second, below, itself})
+        system->Play();
+    ASSERT_EQ(-1, hidden->GetLiveIndex());
+
+    NextFrame(0.02);
+    ParticleSystem::BeginUpdateAll();
+    for (ParticleSystem* system : {first, second, hidden, loop, below})
+    {
+        SCOPED_TRACE(system->GetGameObjectPtr()->GetName());
+        const PlaybackState& state = system->GetState();
+        EXPECT_TRUE(state.isSubEmitter);
+        EXPECT_TRUE(state.stopEmitting);
+        EXPECT_TRUE(state.proceduralBroken);
+        EXPECT_FALSE(system->IsJobPending());
+    }
+    // Listing itself does not make a system its own sub-emitter: it stays a root.
+    EXPECT_FALSE(itself->GetState().isSubEmitter);
+    EXPECT_TRUE(itself->IsJobPending());
+    ParticleSystem::EndUpdateAll();
+}
+
+TEST_F(SubEmitterHierarchyTest, ASubEmitterOfTwoRootsIsReportedAndItsEarlierJobCompleted)
+{
+    ParticleSystem* firstRoot = NewParticleSystem("FirstRoot", nullptr, false);
+    ParticleSystem* secondRoot = NewParticleSystem("SecondRoot", nullptr, false);
+    ParticleSystem* shared = NewParticleSystem("Shared", nullptr, false);
+    SubTrigList(*firstRoot, *shared, kSubEmitterDeath);
+    SubTrigList(*secondRoot, *shared, kSubEmitterDeath);
+    firstRoot->Play();
+    secondRoot->Play();
+
+    ParticleLogCapture log;
+    NextFrame(0.02);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(1u, log.Count("Sub-emitters must be children of the system that spawns them"));
+    ASSERT_FALSE(log.contexts.empty());
+    EXPECT_EQ(secondRoot->GetInstanceID(), log.contexts.back());
+}
+
+namespace
+{
+    struct SubTrigTrio
+    {
+        ParticleSystem* root;
+        ParticleSystem* middle;
+        ParticleSystem* child;
+    };
+}
+
+class SubEmitterTwoParentsTest : public SubEmitterHierarchyTest
+{
+protected:
+    // The root lists the child and the middle system, which lists the child too; `childFirst` makes
+    // the child come first in the root's list (the smaller instance id).
+    SubTrigTrio NewTrio(bool childFirst)
+    {
+        SubTrigTrio trio{};
+        trio.root = NewParticleSystem("Root", nullptr, false);
+        // Instance ids count down as objects are made.
+        if (childFirst)
+        {
+            trio.middle = NewParticleSystem("Middle", nullptr, false);
+            trio.child = NewParticleSystem("Child", nullptr, false);
+        }
+        else
+        {
+            trio.child = NewParticleSystem("Child", nullptr, false);
+            trio.middle = NewParticleSystem("Middle", nullptr, false);
+        }
+        EXPECT_EQ(childFirst, trio.child->GetInstanceID() < trio.middle->GetInstanceID());
+        SubTrigMakeQuiet(*trio.child);
+        trio.child->GetState().playState = kParticlePlaying;
+        trio.child->GetState().stopEmitting = true;
+        SubTrigList(*trio.root, *trio.child, kSubEmitterDeath);
+        SubTrigList(*trio.root, *trio.middle, kSubEmitterDeath);
+        SubTrigList(*trio.middle, *trio.child, kSubEmitterDeath);
+        return trio;
+    }
+};
+
+TEST_F(SubEmitterTwoParentsTest, ASubEmitterUpdatesOnceAfterEveryParentThatEmitsIntoIt)
+{
+    // The root's and the middle system's particles die in the first step of the frame, each firing
+    // two particles of the child. Each new child particle is stepped over what is left of its parent's
+    // frame (0.1 s) and then by the child's own update (0.1 s): a child that updated before a parent,
+    // or twice, shows other ages.
+    for (const bool childFirst : {true})
+    {
+        SCOPED_TRACE(childFirst);
+        const SubTrigTrio trio = NewTrio(childFirst);
+        SubTrigDyingSoon(*trio.root, 3);
+        SubTrigDyingSoon(*trio.middle, 5);
+        SubTrigSetBurst(*trio.child, 2.0f, 2.0f);
+
+        ParticleLogCapture log;
+        NextFrame(0.1);
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+        EXPECT_EQ(0u, log.Count("Sub-emitters must be children"));
+        EXPECT_EQ(0u, trio.root->GetStore().GetParticleCount());
+        EXPECT_EQ(0u, trio.middle->GetStore().GetParticleCount());
+        const std::vector<float> ages = SubTrigAges(trio.child->GetStore());
+        ASSERT_EQ(16u, ages.size());
+        for (float age : ages)
+        {
+            EXPECT_GT(age, 0.15f);
+            EXPECT_LT(age, 0.25f);
+        }
+        for (ParticleSystem* system : {trio.root, trio.middle, trio.child})
+            system->RemoveFromLiveList();
+    }
+}
+
+TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParentsJob)
+{
+    if (GetJobQueueThreadCount() < 2)
+        GTEST_SKIP() << "needs two workers";
+    for (const bool childFirst : {true})
+    {
+        SCOPED_TRACE(childFirst);
+        // The root holds no particles; the middle system's job is held in its first step (the only
+        // job that reads gravity).
+        const SubTrigTrio trio = NewTrio(childFirst);
+        SubTrigDyingSoon(*trio.root, 0);
+        trio.root->GetState().supportsProcedural = false;
+        SubTrigDyingSoon(*trio.middle, 2);
+        trio.middle->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+        SubTrigSetBurst(*trio.child, 1.0f, 1.0f);
+
+        SubTrigLatchPhysics latch;
+        ParticlePhysicsScope physics(&latch);
+        latch.Arm();
+        NextFrame(0.1);
+        ParticleSystem::BeginUpdateAll();
+        const bool held = latch.WaitHeld();
+        // Time for a child that did not wait to run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool childDone = IsFenceDone(trio.child->GetJobFence());
+        latch.Release();
+        ParticleSystem::EndUpdateAll();
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(childDone);
+        const std::vector<float> ages = SubTrigAges(trio.child->GetStore());
+        ASSERT_EQ(2u, ages.size());
+        for (float age : ages)
+            EXPECT_GT(age, 0.15f);
+        for (ParticleSystem* system : {trio.root, trio.middle, trio.child})
+            system->RemoveFromLiveList();
+    }
+}
+
+TEST_F(SubEmitterHierarchyTest, SubEmittersListingEachOtherUpdateOnceEachAndTheFrameGoesOn)
+{
+    // The root drives the first, which drives the second, which drives the first again.
+    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
+    ParticleSystem* first = NewParticleSystem("First", nullptr, false);
+    ParticleSystem* second = NewParticleSystem("Second", nullptr, false);
+    for (ParticleSystem* system : {root, first, second})
+        SubTrigDyingSoon(*system, 1, 0.0f, 10.0f);
+    SubTrigList(*root, *first, kSubEmitterDeath);
+    SubTrigList(*first, *second, kSubEmitterDeath);
+    SubTrigList(*second, *first, kSubEmitterDeath);
+
+    ParticleLogCapture log;
+    NextFrame(0.1);
+    ParticleSystem::BeginUpdateAll();
+    ParticleSystem::EndUpdateAll();
+    EXPECT_EQ(0u, log.Count("Sub-emitters must be children"));
+    EXPECT_FALSE(root->GetState().isSubEmitter);
+    for (ParticleSystem* system : {root, first, second})
+    {
+        SCOPED_TRACE(system->GetGameObjectPtr()->GetName());
+        // One update of 0.1 s: a hundredth of the ten-second life.
+        const ParticleStore& store = system->GetStore();
+        ASSERT_EQ(1u, store.GetParticleCount());
+        EXPECT_NEAR(1.0f, store.ageFraction[0], 0.01f);
+    }
+    EXPECT_TRUE(first->GetState().isSubEmitter);
+    EXPECT_TRUE(second->GetState().isSubEmitter);
 }
 
 } // namespace subemitter_triggering_tests
