@@ -32,14 +32,12 @@
 
 namespace
 {
-    // One job of the begin step: the system, its context (null once the entry was given up for a
-    // deeper one of the same system), the fence it waits for and its depth below its root.
+    // One job of the begin step: the system and its context (null once the entry was given up for a
+    // later one of the same system).
     struct JobsEntry
     {
         ParticleSystem* system;
         ParticleUpdateContext* context;
-        const JobFence* dependency;
-        int depth;
     };
 
     // The frame's delta of one system: scaled or unscaled by its setting.
@@ -74,15 +72,15 @@ namespace
     void JobsUpdateJob(void* userData) { RunParticleUpdateJob(static_cast<ParticleUpdateContext*>(userData), IsWorldPlaying()); }
 
     // Depth first below entry `parent`: one entry per sub-emitter of its context, each with its own
-    // context, after its parent's job. A system met before at a smaller depth gives up that entry so
-    // that it runs after its deeper parent. `path` holds the systems from the root to the parent: a
-    // sub-emitter that is one of them (the lists loop) is left out of the parent's table for this
-    // frame, so neither the walk nor the emission goes round the loop.
-    void JobsAddSubEmitterEntriesBelow(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled,
-                                       float unscaled, dynamic_array<ParticleSystem*>& path)
+    // context, after its parent's job. A system met again gives up its earlier entry and is added
+    // again here, after this parent, so that a system has one job, placed after every parent that
+    // emits into it (it waits for all of them, JobsParentFences). `path` holds the systems from the
+    // root to the parent: a sub-emitter that is one of them (the lists loop) is left out of the
+    // parent's table for this frame, so neither the walk nor the emission goes round the loop.
+    void JobsAddSubEmitterEntriesBelow(dynamic_array<JobsEntry>& entries, size_t parent, float scaled, float unscaled,
+                                       dynamic_array<ParticleSystem*>& path)
     {
         ParticleUpdateContext* parentContext = entries[parent].context;
-        const int depth = entries[parent].depth + 1;
         for (size_t i = 0; i < parentContext->subEmitterCount; ++i)
         {
             ParticleSubEmitterEntry& sub = parentContext->subEmitters[i];
@@ -96,13 +94,10 @@ namespace
             }
             ParticleUpdateContext* given = nullptr;
             for (JobsEntry& existing : entries)
-                if (existing.system == child)
+                if (existing.system == child && existing.context != nullptr)
                 {
-                    if (existing.depth < depth && existing.context != nullptr)
-                    {
-                        given = existing.context;
-                        existing.context = nullptr;
-                    }
+                    given = existing.context;
+                    existing.context = nullptr;
                     break;
                 }
             ParticleUpdateContext* context = JobsNewContext(*child, scaled, unscaled);
@@ -118,18 +113,44 @@ namespace
                 JobsFreeContext(given);
             }
             sub.childContext = context;
-            entries.push_back(JobsEntry{child, context, &parentFence, depth});
+            entries.push_back(JobsEntry{child, context});
             path.push_back(child);
-            JobsAddSubEmitterEntriesBelow(entries, entries.size() - 1, child->GetJobFence(), scaled, unscaled, path);
+            JobsAddSubEmitterEntriesBelow(entries, entries.size() - 1, scaled, unscaled, path);
             path.pop_back();
         }
     }
 
-    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled, float unscaled)
+    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, float scaled, float unscaled)
     {
         dynamic_array<ParticleSystem*> path(kMemTempAlloc);
         path.push_back(entries[parent].system);
-        JobsAddSubEmitterEntriesBelow(entries, parent, parentFence, scaled, unscaled, path);
+        JobsAddSubEmitterEntriesBelow(entries, parent, scaled, unscaled, path);
+    }
+
+    // What the job of entry e waits for: the jobs of the entries before it that emit into its context
+    // (one or several parents; none for a root).
+    JobFence JobsParentFences(JobBatchDispatcher& dispatcher, const dynamic_array<JobsEntry>& entries, size_t e)
+    {
+        const ParticleUpdateContext* context = entries[e].context;
+        dynamic_array<JobFence> fences(kMemTempAlloc);
+        for (size_t p = 0; p < e; ++p)
+        {
+            const ParticleUpdateContext* parent = entries[p].context;
+            if (parent == nullptr)
+                continue;
+            for (size_t k = 0; k < parent->subEmitterCount; ++k)
+                if (parent->subEmitters[k].childContext == context)
+                {
+                    fences.push_back(entries[p].system->GetJobFence());
+                    break;
+                }
+        }
+        if (fences.size() == 1)
+            return fences[0];
+        JobFence combined;
+        if (fences.size() > 1)
+            dispatcher.ScheduleDependencies(combined, fences.data(), int(fences.size()));
+        return combined;
     }
 
     // The frame's collision forces go to the rigidbodies the particles hit.
@@ -323,8 +344,8 @@ void ParticleSystem::BeginUpdateAll()
     for (ParticleSystem* root : roots)
     {
         entries.clear();
-        entries.push_back(JobsEntry{root, JobsNewContext(*root, scaled, unscaled), nullptr, 0});
-        JobsAddSubEmitterEntries(entries, 0, root->m_JobFence, scaled, unscaled);
+        entries.push_back(JobsEntry{root, JobsNewContext(*root, scaled, unscaled)});
+        JobsAddSubEmitterEntries(entries, 0, scaled, unscaled);
 
         for (size_t e = 0; e < entries.size(); ++e)
         {
@@ -347,9 +368,9 @@ void ParticleSystem::BeginUpdateAll()
                 SyncFence(child->m_JobFence);
                 child->m_JobPending = false;
             }
+            const JobFence dependency = JobsParentFences(dispatcher, entries, e);
             system.m_JobPending = true;
-            dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entry.context,
-                                   entry.dependency != nullptr ? *entry.dependency : JobFence());
+            dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entry.context, dependency);
             // Systems that query the physics scene (trigger, world collision) complete inside this
             // step once those modules exist.
         }

@@ -835,7 +835,7 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterUpdatesOnceAfterEveryParentThatEmits
     // two particles of the child. Each new child particle is stepped over what is left of its parent's
     // frame (0.1 s) and then by the child's own update (0.1 s): a child that updated before a parent,
     // or twice, shows other ages.
-    for (const bool childFirst : {true})
+    for (const bool childFirst : {true, false})
     {
         SCOPED_TRACE(childFirst);
         const SubTrigTrio trio = NewTrio(childFirst);
@@ -866,7 +866,7 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParents
 {
     if (GetJobQueueThreadCount() < 2)
         GTEST_SKIP() << "needs two workers";
-    for (const bool childFirst : {true})
+    for (const bool childFirst : {true, false})
     {
         SCOPED_TRACE(childFirst);
         // The root holds no particles; the middle system's job is held in its first step (the only
