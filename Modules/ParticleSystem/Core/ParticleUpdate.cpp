@@ -74,9 +74,10 @@ namespace
     // Depth first below entry `parent`: one entry per sub-emitter of its context, each with its own
     // context, after its parent's job. A system met again gives up its earlier entry and is added
     // again here, after this parent, so that a system has one job, placed after every parent that
-    // emits into it (it waits for all of them, JobsParentFences). `path` holds the systems from the
-    // root to the parent: a sub-emitter that is one of them (the lists loop) is left out of the
-    // parent's table for this frame, so neither the walk nor the emission goes round the loop.
+    // emits into it (it waits for all of them, and they for each other: JobsParentFences). `path`
+    // holds the systems from the root to the parent: a sub-emitter that is one of them (the lists
+    // loop) is left out of the parent's table for this frame, so neither the walk nor the emission
+    // goes round the loop.
     void JobsAddSubEmitterEntriesBelow(dynamic_array<JobsEntry>& entries, size_t parent, float scaled, float unscaled,
                                        dynamic_array<ParticleSystem*>& path)
     {
@@ -127,23 +128,32 @@ namespace
         JobsAddSubEmitterEntriesBelow(entries, parent, scaled, unscaled, path);
     }
 
+    // Whether the table of `emitter` hands requests to `context`.
+    bool JobsEmitsInto(const ParticleUpdateContext& emitter, const ParticleUpdateContext* context)
+    {
+        for (size_t k = 0; k < emitter.subEmitterCount; ++k)
+            if (emitter.subEmitters[k].childContext == context)
+                return true;
+        return false;
+    }
+
     // What the job of entry e waits for: the jobs of the entries before it that emit into its context
-    // (one or several parents; none for a root).
+    // (one or several parents; none for a root), and those that emit into a system it emits into too,
+    // so that two parents never write one child's particles at the same time.
     JobFence JobsParentFences(JobBatchDispatcher& dispatcher, const dynamic_array<JobsEntry>& entries, size_t e)
     {
-        const ParticleUpdateContext* context = entries[e].context;
+        const ParticleUpdateContext& context = *entries[e].context;
         dynamic_array<JobFence> fences(kMemTempAlloc);
         for (size_t p = 0; p < e; ++p)
         {
-            const ParticleUpdateContext* parent = entries[p].context;
-            if (parent == nullptr)
+            const ParticleUpdateContext* earlier = entries[p].context;
+            if (earlier == nullptr)
                 continue;
-            for (size_t k = 0; k < parent->subEmitterCount; ++k)
-                if (parent->subEmitters[k].childContext == context)
-                {
-                    fences.push_back(entries[p].system->GetJobFence());
-                    break;
-                }
+            bool waits = JobsEmitsInto(*earlier, &context);
+            for (size_t k = 0; k < context.subEmitterCount && !waits; ++k)
+                waits = context.subEmitters[k].childContext != nullptr && JobsEmitsInto(*earlier, context.subEmitters[k].childContext);
+            if (waits)
+                fences.push_back(entries[p].system->GetJobFence());
         }
         if (fences.size() == 1)
             return fences[0];

@@ -900,6 +900,53 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParents
     }
 }
 
+TEST_F(SubEmitterHierarchyTest, TwoParentsOfOneSubEmitterTakeTurns)
+{
+    if (GetJobQueueThreadCount() < 2)
+        GTEST_SKIP() << "needs two workers";
+    // The root drives two systems that both drive the child. The first one's job is held in its first
+    // step (the only job that reads gravity): the second must not write the child meanwhile, and the
+    // child updates after both.
+    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
+    ParticleSystem* other = NewParticleSystem("Other", nullptr, false);
+    ParticleSystem* held = NewParticleSystem("Held", nullptr, false);
+    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+    // The held one comes first in the root's list (the smaller instance id), so its job is the earlier.
+    ASSERT_LT(held->GetInstanceID(), other->GetInstanceID());
+    SubTrigDyingSoon(*root, 0);
+    root->GetState().supportsProcedural = false;
+    SubTrigDyingSoon(*held, 2);
+    held->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    SubTrigDyingSoon(*other, 3);
+    SubTrigMakeQuiet(*child);
+    SubTrigSetBurst(*child, 1.0f, 1.0f);
+    child->GetState().playState = kParticlePlaying;
+    child->GetState().stopEmitting = true;
+    SubTrigList(*root, *held, kSubEmitterDeath);
+    SubTrigList(*root, *other, kSubEmitterDeath);
+    SubTrigList(*held, *child, kSubEmitterDeath);
+    SubTrigList(*other, *child, kSubEmitterDeath);
+
+    SubTrigLatchPhysics latch;
+    ParticlePhysicsScope physics(&latch);
+    latch.Arm();
+    NextFrame(0.1);
+    ParticleSystem::BeginUpdateAll();
+    const bool wasHeld = latch.WaitHeld();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool otherDone = IsFenceDone(other->GetJobFence());
+    const bool childDone = IsFenceDone(child->GetJobFence());
+    latch.Release();
+    ParticleSystem::EndUpdateAll();
+    ASSERT_TRUE(wasHeld);
+    EXPECT_FALSE(otherDone);
+    EXPECT_FALSE(childDone);
+    const std::vector<float> ages = SubTrigAges(child->GetStore());
+    ASSERT_EQ(5u, ages.size());
+    for (float age : ages)
+        EXPECT_GT(age, 0.15f);
+}
+
 TEST_F(SubEmitterHierarchyTest, SubEmittersListingEachOtherUpdateOnceEachAndTheFrameGoesOn)
 {
     // The root drives the first, which drives the second, which drives the first again.
