@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <mutex>
@@ -643,6 +644,26 @@ protected:
         m_Time->Advance(seconds);
     }
 
+    // One frame of 0.1 s in which the first job that reads gravity is held in its first step: answers
+    // whether one was held and, for each watched system, whether its job finished meanwhile (with time
+    // for a job that did not wait to run).
+    bool FrameWithAHeldJob(std::initializer_list<const ParticleSystem*> watched, std::vector<bool>& finished)
+    {
+        SubTrigLatchPhysics latch;
+        ParticlePhysicsScope physics(&latch);
+        latch.Arm();
+        NextFrame(0.1);
+        ParticleSystem::BeginUpdateAll();
+        const bool held = latch.WaitHeld();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        finished.clear();
+        for (const ParticleSystem* system : watched)
+            finished.push_back(IsFenceDone(system->GetJobFence()));
+        latch.Release();
+        ParticleSystem::EndUpdateAll();
+        return held;
+    }
+
     std::optional<ParticleTimeScope> m_Time;
     SimulationGravityPhysics m_Gravity;
     std::optional<ParticlePhysicsScope> m_Physics;
@@ -878,19 +899,9 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParents
         trio.middle->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
         SubTrigSetBurst(*trio.child, 1.0f, 1.0f);
 
-        SubTrigLatchPhysics latch;
-        ParticlePhysicsScope physics(&latch);
-        latch.Arm();
-        NextFrame(0.1);
-        ParticleSystem::BeginUpdateAll();
-        const bool held = latch.WaitHeld();
-        // Time for a child that did not wait to run.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const bool childDone = IsFenceDone(trio.child->GetJobFence());
-        latch.Release();
-        ParticleSystem::EndUpdateAll();
-        ASSERT_TRUE(held);
-        EXPECT_FALSE(childDone);
+        std::vector<bool> finished;
+        ASSERT_TRUE(FrameWithAHeldJob({trio.child}, finished));
+        EXPECT_FALSE(finished[0]);
         const std::vector<float> ages = SubTrigAges(trio.child->GetStore());
         ASSERT_EQ(2u, ages.size());
         for (float age : ages)
@@ -927,20 +938,10 @@ TEST_F(SubEmitterHierarchyTest, TwoParentsOfOneSubEmitterTakeTurns)
     SubTrigList(*held, *child, kSubEmitterDeath);
     SubTrigList(*other, *child, kSubEmitterDeath);
 
-    SubTrigLatchPhysics latch;
-    ParticlePhysicsScope physics(&latch);
-    latch.Arm();
-    NextFrame(0.1);
-    ParticleSystem::BeginUpdateAll();
-    const bool wasHeld = latch.WaitHeld();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool otherDone = IsFenceDone(other->GetJobFence());
-    const bool childDone = IsFenceDone(child->GetJobFence());
-    latch.Release();
-    ParticleSystem::EndUpdateAll();
-    ASSERT_TRUE(wasHeld);
-    EXPECT_FALSE(otherDone);
-    EXPECT_FALSE(childDone);
+    std::vector<bool> finished;
+    ASSERT_TRUE(FrameWithAHeldJob({other, child}, finished));
+    EXPECT_FALSE(finished[0]) << "the other parent wrote the child meanwhile";
+    EXPECT_FALSE(finished[1]) << "the child updated before a parent";
     const std::vector<float> ages = SubTrigAges(child->GetStore());
     ASSERT_EQ(5u, ages.size());
     for (float age : ages)
