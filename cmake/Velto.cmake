@@ -199,8 +199,11 @@ endfunction()
 #   header it uses.
 # In a sanitizer build the tests' own code leaves out the checks on every pointer use (null,
 # alignment, pointer overflow): they cost the test executables a sixth of their compile time, a null
-# or stray pointer in a test still faults, and the engine's code keeps every check.
-set(VELTO_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,pointer-overflow)
+# or stray pointer in a test still faults, and the engine's code keeps every check. It also leaves
+# out the address sanitizer's use-after-scope poisoning of its locals, which costs about a sixth of
+# what remains (every local whose address is taken is poisoned and unpoisoned around its scope): a
+# test's locals are read only while they live, and the engine's code keeps the check on its own.
+set(VELTO_TEST_SANITIZE_OPTIONS -fno-sanitize=null,alignment,pointer-overflow -fno-sanitize-address-use-after-scope)
 
 if(VELTO_TEST_PCH)
     add_library(VeltoTestHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/TestHeaders.cpp)
@@ -240,14 +243,17 @@ function(velto_test_support_options name)
     endif()
 endfunction()
 
-# velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>] [LAUNCHER <command>] [PLAYER])
+# velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>] [LAUNCHER <command>] [PLAYER]
+#                [GROUPED])
 #   The GoogleTest executable of one library's tests: it links the library, what the table lets its
 #   tests use, any extra DEPS (test support targets of the same area) and the harness, whose main
 #   starts the engine once and resets it after every test. ctest runs the executable whole, as one
 #   test. PLAYER also links every library the player links, as the player does. LAUNCHER runs the
-#   executable through a command (an X server's wrapper).
+#   executable through a command (an X server's wrapper). GROUPED executables hold the files of
+#   several test groups (each file's own player, for instance, which only one process may start):
+#   ctest runs each group as a test of its own (velto_add_test_entry), never the executable whole.
 function(velto_add_test name)
-    cmake_parse_arguments(ARG "PLAYER" "LIBRARY" "SOURCES;DEPS;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "PLAYER;GROUPED" "LIBRARY" "SOURCES;DEPS;LAUNCHER" ${ARGN})
     if(NOT ARG_LIBRARY OR NOT ARG_LIBRARY IN_LIST VELTO_LAYER_LIBRARIES)
         message(FATAL_ERROR "velto_add_test(${name}): LIBRARY must name a library of the layer table")
     endif()
@@ -266,11 +272,23 @@ function(velto_add_test name)
         # instead of once per file. Every file still compiles on its own in a build without it.
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     endif()
+    if(ARG_GROUPED)
+        set_property(TARGET ${name} PROPERTY VELTO_TEST_LAUNCHER "${ARG_LAUNCHER}")
+        set_property(TARGET ${name} PROPERTY VELTO_TEST_SOURCES "${ARG_SOURCES}")
+        # Once every entry is declared: each file with tests belongs to one.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL velto_check_test_entries ${name} \"${CMAKE_CURRENT_SOURCE_DIR}\")")
+        return()
+    endif()
     if(ARG_LAUNCHER)
         add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
+    velto_test_properties(${name} ${name})
+endfunction()
+
+# velto_test_properties(<test> <executable>): what every test runs with.
+function(velto_test_properties name executable)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
     # Mesa's software rasteriser draws on the calling thread, in the test and in every player it
     # starts: its pool of one thread per core drew the same pixels for about a third more processor
@@ -287,7 +305,7 @@ function(velto_add_test name)
         # its record of those blocks went stale now and then, and the checker's own thread
         # crashed at exit reading a bogus block.
         string(APPEND asan_options ":intercept_tls_get_addr=0")
-        if(NOT name IN_LIST VELTO_TESTS_OF_FAILING_ALLOCATIONS)
+        if(NOT executable IN_LIST VELTO_TESTS_OF_FAILING_ALLOCATIONS)
             string(APPEND asan_options ":allocator_may_return_null=0")
         endif()
         # The leak check skips what system libraries keep and never give back (the TLS library's
@@ -296,6 +314,64 @@ function(velto_add_test name)
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
             "ASAN_OPTIONS=string_append::${asan_options};LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSuppressions.txt")
     endif()
+endfunction()
+
+# velto_add_test_entry(<test> EXECUTABLE <grouped test executable> SOURCES <files>)
+#   A test that runs the executable's tests of those files in a process of their own, selected by
+#   their suites (--gtest_filter), read from the files' TEST lines; the build is configured again when
+#   a file changes. A suite belongs to one entry.
+function(velto_add_test_entry name)
+    cmake_parse_arguments(ARG "" "EXECUTABLE" "SOURCES" ${ARGN})
+    get_target_property(grouped ${ARG_EXECUTABLE} VELTO_TEST_SOURCES)
+    get_target_property(launcher ${ARG_EXECUTABLE} VELTO_TEST_LAUNCHER)
+    if(NOT launcher)
+        set(launcher "")
+    endif()
+    get_property(taken TARGET ${ARG_EXECUTABLE} PROPERTY VELTO_TEST_SUITES)
+    set(patterns "")
+    foreach(file IN LISTS ARG_SOURCES)
+        if(NOT file IN_LIST grouped)
+            message(FATAL_ERROR "velto_add_test_entry(${name}): ${file} is not a source of ${ARG_EXECUTABLE}")
+        endif()
+        set(path "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+        file(STRINGS "${path}" lines REGEX "^[ \t]*TEST(_F|_P)?\\(")
+        if(NOT lines)
+            message(FATAL_ERROR "velto_add_test_entry(${name}): ${file} declares no test")
+        endif()
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*$" "\\2" suite "${line}")
+            if(NOT "${suite}.*" IN_LIST patterns)
+                if(suite IN_LIST taken)
+                    message(FATAL_ERROR "velto_add_test_entry(${name}): the suite ${suite} of ${file} belongs to another test of ${ARG_EXECUTABLE}")
+                endif()
+                list(APPEND patterns "${suite}.*")
+            endif()
+        endforeach()
+        set_property(TARGET ${ARG_EXECUTABLE} APPEND PROPERTY VELTO_TEST_ENTRY_SOURCES "${file}")
+    endforeach()
+    foreach(pattern IN LISTS patterns)
+        string(REGEX REPLACE "\\.\\*$" "" suite "${pattern}")
+        set_property(TARGET ${ARG_EXECUTABLE} APPEND PROPERTY VELTO_TEST_SUITES "${suite}")
+    endforeach()
+    string(JOIN ":" filter ${patterns})
+    add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${ARG_EXECUTABLE}> --gtest_filter=${filter})
+    velto_test_properties(${name} ${ARG_EXECUTABLE})
+endfunction()
+
+# Every file of a grouped test executable that declares tests belongs to one of its entries.
+function(velto_check_test_entries executable directory)
+    get_target_property(sources ${executable} VELTO_TEST_SOURCES)
+    get_property(covered TARGET ${executable} PROPERTY VELTO_TEST_ENTRY_SOURCES)
+    foreach(file IN LISTS sources)
+        if(file IN_LIST covered OR NOT file MATCHES "\\.cpp$" OR NOT EXISTS "${directory}/${file}")
+            continue()
+        endif()
+        file(STRINGS "${directory}/${file}" lines REGEX "^[ \t]*TEST(_F|_P)?\\(")
+        if(lines)
+            message(FATAL_ERROR "${file} of ${executable} declares tests that no test entry runs (velto_add_test_entry)")
+        endif()
+    endforeach()
 endfunction()
 
 # The largest single allocation a sanitizer test may make, in MiB.

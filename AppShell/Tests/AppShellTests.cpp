@@ -1698,3 +1698,19 @@ TEST(PlayerProcessTest, TheEmittersMotionModulesKeepItsParticlesUnderTheirSpeedL
     EXPECT_LE(speed, 1.5f + 1e-3f) << output;
     EXPECT_NE(std::string::npos, output.find("ParticleScript: paused count stayed True", at)) << output;
 }
+
+// The emitter whose particles collide with the physics scene (--emitter-collision): they fall onto
+// "Ground", and the script hears of it once.
+TEST(PlayerProcessTest, TheEmittersCollidingParticlesTellTheScriptOfTheGround)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ParticleCollisionScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "2000"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string& output = run.output;
+    const std::string line = "ParticleScript: OnParticleCollision with ";
+    const size_t at = output.find(line);
+    ASSERT_NE(std::string::npos, at) << output;
+    EXPECT_EQ(at, output.find(line + "Ground")) << output;
+    EXPECT_EQ(std::string::npos, output.find(line, at + line.size())) << "heard once";
+}

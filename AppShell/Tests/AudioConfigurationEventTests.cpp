@@ -2,26 +2,16 @@
 // not have, the player starts on the emulated no-sound output; when the player resumes from a
 // pause, the audio manager tries a device again, which re-initialises the sound system and raises
 // AudioSettings.OnAudioConfigurationChanged to the handler the test script subscribed. The engine
-// starts once per process, so this runs in its own executable.
+// starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <string>
 
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
-
-namespace
-{
-    size_t Occurrences(const std::string& text, const std::string& part)
-    {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++count;
-        return count;
-    }
-}
 
 TEST(AudioConfigurationEventTest, ResumingFromTheEmulatedOutputRaisesTheEventToTheScriptsHandler)
 {

@@ -1,8 +1,8 @@
 // The player started on the sample bundle as main starts it (no test doubles) loads the built-in
 // error and clear shaders from its default resources at start: the error shader's runtime shader is
 // the default one, and the graphics helper's clear of part of the target draws the clear shader's
-// quad through its pass on the headless ES context. The engine starts once per process, so this runs in its own
-// executable.
+// quad through its pass on the headless ES context. The engine starts once per process, so this runs in a process
+// of its own.
 #include <gtest/gtest.h>
 
 #include <vector>

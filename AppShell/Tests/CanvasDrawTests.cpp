@@ -4,7 +4,7 @@
 // batch renderer and blended over the sample's quad; each is one draw call. The default UI
 // materials, the depth-test mode the UI shaders read, which cameras receive which canvases, and the
 // clip keyword's restoration are checked on the same player. The real player runs the UI sample
-// bundle. The engine starts once per process, so this runs in its own executable.
+// bundle. The engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -45,18 +45,18 @@
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_CanvasDrawPlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    ::testing::Environment* const s_CanvasDrawEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_CanvasDrawPlayer));
 
-    struct Pixel
+    struct CanvasPixel
     {
         int r, g, b, a;
     };
-    std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << p.r << ", " << p.g << ", " << p.b << ", " << p.a; }
+    std::ostream& operator<<(std::ostream& out, const CanvasPixel& p) { return out << p.r << ", " << p.g << ", " << p.b << ", " << p.a; }
 
-    ::testing::AssertionResult Near(const Pixel& actual, const Pixel& expected, int tolerance)
+    ::testing::AssertionResult Near(const CanvasPixel& actual, const CanvasPixel& expected, int tolerance)
     {
         if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
             std::abs(actual.b - expected.b) <= tolerance)
@@ -64,23 +64,23 @@ namespace
         return ::testing::AssertionFailure() << "read " << actual << ", expected " << expected << " within " << tolerance;
     }
 
-    struct Picture : BackBufferPicture
+    struct CanvasPicture : BackBufferPicture
     {
-        Pixel At(int x, int y) const
+        CanvasPixel At(int x, int y) const
         {
             const uint8_t* p = Texel(x, y);
-            return Pixel{p[0], p[1], p[2], p[3]};
+            return CanvasPixel{p[0], p[1], p[2], p[3]};
         }
     };
 
-    Picture ReadBackBuffer() { return Picture{ReadBackBufferPicture()}; }
+    CanvasPicture ReadBackBuffer() { return CanvasPicture{ReadBackBufferPicture()}; }
 
     // The canvases' part of a frame and display 0 as the player draws them: the canvases update, their
     // batches go to the on-screen cameras, the cameras render, the overlays follow. Draw calls are
     // counted separately for the cameras and the overlays.
     struct DrawnFrame
     {
-        Picture picture;
+        CanvasPicture picture;
         int cameraDrawCalls = 0;
         int overlayDrawCalls = 0;
     };
@@ -102,7 +102,7 @@ namespace
         return frame;
     }
 
-    Camera& MainCamera()
+    Camera& CanvasMainCamera()
     {
         GameObject* object = FindGameObjectByName("Main Camera");
         EXPECT_NE(nullptr, object);
@@ -190,15 +190,15 @@ namespace
         Mesh* m_Mesh = nullptr;
     };
 
-    const Pixel kClear{64, 128, 191, 255};
-    const Pixel kOrange{255, 128, 0, 255};
+    const CanvasPixel kClear{64, 128, 191, 255};
+    const CanvasPixel kOrange{255, 128, 0, 255};
 }
 
 // The two default materials: their names, hide flags 61 and the built-in shaders of the bundle,
 // made once and kept.
 TEST(CanvasDrawTest, TheDefaultUIMaterialsUseTheBuiltInUIShaders)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
     Material* material = UI::GetDefaultCanvasMaterial();
     Material* etc1 = UI::GetETC1SupportedCanvasMaterial();
     ASSERT_NE(nullptr, material);
@@ -219,7 +219,7 @@ TEST(CanvasDrawTest, TheDefaultUIMaterialsUseTheBuiltInUIShaders)
 // under their own names; with the shaders back they are made on them again.
 TEST(CanvasDrawTest, AMissingUIShaderFallsBackToTheErrorShader)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
     ScriptMapper* mapper = GetScriptMapperPtr();
     ASSERT_NE(nullptr, mapper);
     ASSERT_NE(nullptr, Shader::GetDefault());
@@ -258,7 +258,7 @@ TEST(CanvasDrawTest, SortingValuesOrderLayersBeforeOrders)
 // untouched around it, in one draw call after the cameras; the shaders' depth mode reads 8 after it.
 TEST(CanvasDrawTest, AnOverlayCanvasDrawsItsQuadInPixelSpaceInOneDrawCall)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
     ASSERT_NE(nullptr, UI::GetCanvasManager());
     GfxDevice& device = GetGfxDevice();
     const float w = float(device.GetBackBufferColorSurface()->width), h = float(device.GetBackBufferColorSurface()->height);
@@ -270,7 +270,7 @@ TEST(CanvasDrawTest, AnOverlayCanvasDrawsItsQuadInPixelSpaceInOneDrawCall)
     EXPECT_EQ(1, frame.overlayDrawCalls);
     EXPECT_EQ(8.0f, GUIZTestMode());
     EXPECT_TRUE(Near(frame.picture.At(140, 140), kOrange, 2)) << "centre";
-    EXPECT_TRUE(Near(frame.picture.At(45, 45), Pixel{255, 0, 0, 255}, 2)) << "near the bottom-left corner";
+    EXPECT_TRUE(Near(frame.picture.At(45, 45), CanvasPixel{255, 0, 0, 255}, 2)) << "near the bottom-left corner";
     EXPECT_TRUE(Near(frame.picture.At(20, 20), kClear, 2)) << "outside";
     EXPECT_TRUE(Near(frame.picture.At(int(w) / 2, int(h) / 2), kOrange, 2)) << "the sample's quad";
 }
@@ -278,7 +278,7 @@ TEST(CanvasDrawTest, AnOverlayCanvasDrawsItsQuadInPixelSpaceInOneDrawCall)
 // An overlay canvas whose display is 1 is not drawn on display 0.
 TEST(CanvasDrawTest, AnOverlayCanvasOfAnotherDisplayIsNotDrawn)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
     TestCanvas test(UI::kRenderModeScreenSpaceOverlay, MakeQuadMesh(-100, -100, 100, 100), UI::GetDefaultCanvasMaterial(), SampleTexture(),
                     ColorRGBAf(1, 1, 1, 1));
     test.canvas->SetTargetDisplay(1);
@@ -290,15 +290,15 @@ TEST(CanvasDrawTest, AnOverlayCanvasOfAnotherDisplayIsNotDrawn)
 // Its batch renderer went to that camera's list only, while the depth mode read 4.
 TEST(CanvasDrawTest, ACameraSpaceCanvasBlendsOverTheSceneThroughItsCamera)
 {
-    ASSERT_NE(nullptr, s_Player);
-    Camera& camera = MainCamera();
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
+    Camera& camera = CanvasMainCamera();
     TestCanvas test(UI::kRenderModeCameraSpace, MakeQuadMesh(-100, -100, 100, 100), UI::GetDefaultCanvasMaterial(), nullptr, ColorRGBAf(1, 1, 1, 0.5f));
     test.canvas->SetCamera(&camera);
     test.canvas->SetPlaneDistance(4.0f);
     const DrawnFrame frame = DrawFrame();
     EXPECT_EQ(2, frame.cameraDrawCalls);
     EXPECT_EQ(0, frame.overlayDrawCalls);
-    EXPECT_TRUE(Near(frame.picture.At(frame.picture.width / 2, frame.picture.height / 2), Pixel{255, 192, 128, 255}, 2)) << "centre";
+    EXPECT_TRUE(Near(frame.picture.At(frame.picture.width / 2, frame.picture.height / 2), CanvasPixel{255, 192, 128, 255}, 2)) << "centre";
 }
 
 // Emission: a camera-space canvas goes to its own camera only, a world-space canvas to every enabled
@@ -307,8 +307,8 @@ TEST(CanvasDrawTest, ACameraSpaceCanvasBlendsOverTheSceneThroughItsCamera)
 // the sorting root's layer and order.
 TEST(CanvasDrawTest, CanvasesGoToTheirCamerasAsBatchRenderers)
 {
-    ASSERT_NE(nullptr, s_Player);
-    Camera& main = MainCamera();
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
+    Camera& main = CanvasMainCamera();
     const TypeRecord* cameraTypes[] = {TYPEOF(Transform), TYPEOF(Camera)};
     GameObject* otherObject = CreateGameObjectWithComponents("Other Camera", cameraTypes, 2);
     Camera& other = *otherObject->QueryComponent<Camera>();
@@ -384,7 +384,7 @@ TEST(CanvasDrawTest, CanvasesGoToTheirCamerasAsBatchRenderers)
 // it; a group that does not clip leaves a keyword that was on as it was.
 TEST(CanvasDrawTest, TheClipKeywordIsRestoredAfterAnOverlayGroup)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
     Material* material = Material::CreateMaterial(UI::GetDefaultCanvasMaterial()->GetShader(), 61);
     TestCanvas test(UI::kRenderModeScreenSpaceOverlay, MakeQuadMesh(-100, -100, 100, 100), material, SampleTexture(), ColorRGBAf(1, 1, 1, 1));
     test.renderer->EnableRectClipping(Rectf(-50, -50, 100, 100));
@@ -400,8 +400,8 @@ TEST(CanvasDrawTest, TheClipKeywordIsRestoredAfterAnOverlayGroup)
 // The batch renderers of a canvas deleted after their emission draw nothing.
 TEST(CanvasDrawTest, ADeletedCanvasesBatchRenderersDrawNothing)
 {
-    ASSERT_NE(nullptr, s_Player);
-    Camera& main = MainCamera();
+    ASSERT_NE(nullptr, s_CanvasDrawPlayer);
+    Camera& main = CanvasMainCamera();
     {
         TestCanvas test(UI::kRenderModeCameraSpace, MakeQuadMesh(-100, -100, 100, 100), UI::GetDefaultCanvasMaterial(), nullptr, ColorRGBAf(1, 1, 1, 0.5f));
         test.canvas->SetCamera(&main);
@@ -413,7 +413,7 @@ TEST(CanvasDrawTest, ADeletedCanvasesBatchRenderersDrawNothing)
     device.ResetFrameStats();
     GetRenderManager()->RenderDisplayCameras(0);
     EXPECT_EQ(1, device.GetFrameStats().drawCalls);  // the sample's quad only
-    const Picture picture = ReadBackBuffer();
+    const CanvasPicture picture = ReadBackBuffer();
     EXPECT_TRUE(Near(picture.At(picture.width / 2, picture.height / 2), kOrange, 2));
 }
 

@@ -1,7 +1,7 @@
 // The canvases' frame in the wired player on the sample: the managed will-render event runs once per
 // frame after the scripts' late update and before any canvas rebuilds its batches, so what a handler
 // changes is drawn in the same frame; a frame in which nothing changed starts no rebuild. The engine
-// starts once per process, so this runs in its own executable.
+// starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <vector>

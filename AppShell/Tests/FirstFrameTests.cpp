@@ -2,7 +2,7 @@
 // starts it (headless, on Mesa) draws its scene through the render manager: the blue clear with the
 // lit, textured quad in the middle, its texture's corners where the quad's corners project, the
 // light's angle lighting it, in one draw call. The real player saves that picture as a PNG with
-// --save-frame. The engine starts once per process, so this runs in its own executable with one
+// --save-frame. The engine starts once per process, so this runs in a process of its own with one
 // player for its tests.
 #include <gtest/gtest.h>
 
@@ -41,10 +41,10 @@
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_FirstFramePlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    ::testing::Environment* const s_FirstFrameEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_FirstFramePlayer));
 
     struct Pixel
     {
@@ -93,7 +93,7 @@ namespace
 // with its one pass, drawing "SampleTexture".
 TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_FirstFramePlayer);
     GameObject* quad = FindGameObjectByName("Quad");
     ASSERT_NE(nullptr, quad);
     MeshRenderer* renderer = quad->QueryComponent<MeshRenderer>();
@@ -116,7 +116,7 @@ TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
 // The quad is one draw call.
 TEST(FirstFrameTest, TheSampleDrawsTheBlueClearAndTheLitTexturedQuadInOneDraw)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_FirstFramePlayer);
     ASSERT_NE(nullptr, GetRenderManager());
     const Picture picture = RenderAndRead();
     ASSERT_GT(picture.width, 0);
@@ -149,7 +149,7 @@ TEST(FirstFrameTest, TheSampleDrawsTheBlueClearAndTheLitTexturedQuadInOneDraw)
 // the orange. Turned back, the full orange returns.
 TEST(FirstFrameTest, TheSunTurnedSixtyDegreesLightsTheQuadAtHalfStrength)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_FirstFramePlayer);
     GameObject* sun = FindGameObjectByName("Directional Light");
     ASSERT_NE(nullptr, sun);
     ASSERT_NE(nullptr, sun->QueryComponent<Transform>());

@@ -1,7 +1,7 @@
 // Immediate-mode drawing from scripts in the player started on the sample bundle (no test doubles):
 // after a camera's render, the managed GL draws quads with the bundle's blit copy shader over a green
 // texture into the view's top-left tenth after LoadOrtho, on the headless ES context, and leaves the
-// rest of the view alone. The engine starts once per process, so this runs in its own executable.
+// rest of the view alone. The engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>

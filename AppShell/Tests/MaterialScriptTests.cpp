@@ -5,7 +5,7 @@
 // material script's bundle: the script gives the sample quad its own instance of "SampleMaterial"
 // showing a green texture and draws a magenta band of a mesh it built, so the saved third frame shows
 // green in the middle, magenta along the bottom and the blue clear at the top. The engine starts once
-// per process, so this runs in its own executable.
+// per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,9 +32,12 @@
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_TEST_BUNDLES "/SampleOneScene", s_Player));
+    WiredPlayer* s_MaterialScriptPlayer = nullptr;
+    // The other script bundles' process tests decode their saved frames with this player's engine.
+    ::testing::Environment* const s_MaterialScriptEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
+        VELTO_TEST_BUNDLES "/SampleOneScene", s_MaterialScriptPlayer,
+        {"MaterialScriptTests.cpp", "CameraScriptTests.cpp", "LineTrailScriptTests.cpp", "LegacyAnimationScriptTests.cpp", "CharacterScriptTests.cpp",
+         "ParticleSampleTests.cpp"}));
 
     // The centre pixel of the display cameras' next frame, read back from the back buffer.
     ColorRGBA32 RenderCentre()

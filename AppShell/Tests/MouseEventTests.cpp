@@ -5,7 +5,7 @@
 // cameras of the tests' own away from the sample (whose camera is switched off), and game objects with
 // box colliders and a recording script. The mouse button comes through the shell's input delivery;
 // the position, which this platform has only under a finger, is set on the input manager. The engine
-// starts once per process, so this runs in its own executable.
+// starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,15 +29,15 @@ namespace ve = VeltoEngine;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    WiredPlayer* s_MouseEventPlayer = nullptr;
+    ::testing::Environment* const s_MouseEventEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_MouseEventPlayer));
 
     // "<game object> <message>" for every mouse message a recorder received, in order.
     std::vector<std::string> g_Messages;
     using Messages = std::vector<std::string>;
 
-    std::string Text(managed::String* string)
+    std::string MouseEventText(managed::String* string)
     {
         char* text = managed::StringToUtf8(string);
         std::string result = text != nullptr ? text : "";
@@ -49,7 +49,7 @@ namespace
     template <int I>
     void Record(ve::MonoBehaviour* self)
     {
-        g_Messages.push_back(Text(ve::Object_get_name(ve::Component_get_gameObject(self))) + " " + kMouseMessages[I]);
+        g_Messages.push_back(MouseEventText(ve::Object_get_name(ve::Component_get_gameObject(self))) + " " + kMouseMessages[I]);
     }
     template <int... I>
     void DeclareReceivers(managed::ClassBuilder<void>& recorder, std::integer_sequence<int, I...>)
@@ -70,7 +70,7 @@ namespace
         return box != nullptr ? managed::ClassGetSystemType(box) : nullptr;
     }
 
-    void RunFrame() { s_Player->Controller().DisplayLink()->Fire(); }
+    void RunMouseFrame() { s_MouseEventPlayer->Controller().DisplayLink()->Fire(); }
 
     // The scene of one test: the tests' cameras and targets, destroyed afterwards; the sample's
     // camera off meanwhile, so that the cameras are the test's own.
@@ -84,7 +84,7 @@ namespace
         }
         void SetUp() override
         {
-            ASSERT_NE(nullptr, s_Player);
+            ASSERT_NE(nullptr, s_MouseEventPlayer);
             ASSERT_NE(nullptr, g_Recorder);
             ASSERT_NE(nullptr, BoxColliderType());
             ve::GameObject* sampleCamera = ve::GameObject_Find(managed::StringNew("Main Camera"));
@@ -94,7 +94,7 @@ namespace
             ve::Behaviour_set_enabled(m_SampleCamera, false);
             Release(false);
             Hover(ve::Vector3{-1000, -1000, 0});
-            RunFrame();
+            RunMouseFrame();
             g_Messages.clear();
         }
         void TearDown() override
@@ -105,7 +105,7 @@ namespace
             m_Made.clear();
             Release(false);
             Hover(ve::Vector3{-1000, -1000, 0});
-            RunFrame();
+            RunMouseFrame();
             ve::Behaviour_set_enabled(m_SampleCamera, true);
             g_Messages.clear();
         }
@@ -158,7 +158,7 @@ namespace
         static Messages Frame()
         {
             g_Messages.clear();
-            RunFrame();
+            RunMouseFrame();
             return std::move(g_Messages);
         }
 
@@ -333,16 +333,16 @@ TEST_F(MouseEventTest, AnObjectDestroyedWhileHeldGetsNoReleaseMessage)
 TEST_F(MouseEventTest, TheCameraArrayIsReallocatedOnlyWhenTheCameraCountChanges)
 {
     ve::Camera* first = MakeCamera("First", kCameraPlace, 0, 2);
-    RunFrame();
+    RunMouseFrame();
     managed::Array* one = ve::SendMouseEvents_State().cameras;
     ASSERT_NE(nullptr, one);
     ASSERT_EQ(1u, managed::ArrayGetLength(one));
     EXPECT_EQ(first, managed::ArrayGetRef(one, 0));
-    RunFrame();
+    RunMouseFrame();
     EXPECT_EQ(one, ve::SendMouseEvents_State().cameras);
 
     ve::Camera* second = MakeCamera("Second", kCameraPlace, 1, 2);
-    RunFrame();
+    RunMouseFrame();
     managed::Array* two = ve::SendMouseEvents_State().cameras;
     ASSERT_NE(one, two);
     ASSERT_EQ(2u, managed::ArrayGetLength(two));
@@ -352,7 +352,7 @@ TEST_F(MouseEventTest, TheCameraArrayIsReallocatedOnlyWhenTheCameraCountChanges)
     // Another camera in place of the second: the same count, the same array, refilled.
     ve::Behaviour_set_enabled(second, false);
     ve::Camera* third = MakeCamera("Third", kCameraPlace, 2, 2);
-    RunFrame();
+    RunMouseFrame();
     EXPECT_EQ(two, ve::SendMouseEvents_State().cameras);
     EXPECT_EQ(third, managed::ArrayGetRef(two, 1));
 }
@@ -371,7 +371,7 @@ TEST_F(MouseEventTest, WithoutAGUILayerTheGUIChannelLeavesItsHitAlone)
     catch (const managed::Raised& error)
     {
         managed::Object* exception = error.GetException();
-        raised = std::string(managed::ClassGetName(exception->GetClass())) + ": " + Text(managed::ExceptionGetMessage(exception));
+        raised = std::string(managed::ClassGetName(exception->GetClass())) + ": " + MouseEventText(managed::ExceptionGetMessage(exception));
     }
     EXPECT_NE(std::string::npos, raised.find("NullReferenceException")) << raised;
 

@@ -2,7 +2,7 @@
 // boot configuration, the game's scripts, the controller's launch and deferred start on the sample
 // bundle), with no test doubles: every step of the default player loop has what it calls, except the steps on the one list
 // of steps that wait for modules not built yet. The engine starts once per process, so this runs in
-// its own executable.
+// a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -4,7 +4,7 @@
 // shader defines, the shader error queue the cameras apply, the render pass inputs bound as global
 // textures, the frame statistics closed each frame and a requested resolution applied at the
 // frame's end. The real player shows a script's OnRenderImage on the camera in its saved frame. The
-// engine starts once per process, so this runs in its own executable with one player.
+// engine starts once per process, so this runs in a process of its own with one player.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,12 +34,12 @@
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_PlayerWiringPlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    ::testing::Environment* const s_PlayerWiringEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_PlayerWiringPlayer));
 
-    void RunFrame() { s_Player->Controller().DisplayLink()->Fire(); }
+    void RunFrame() { s_PlayerWiringPlayer->Controller().DisplayLink()->Fire(); }
 
     // The sample's built-in depth blit shader: in the default resources, loaded only when asked for.
     int32_t BlitCopyDepthInstanceID()
@@ -53,7 +53,7 @@ namespace
 // the running platform's shader defines and load their always-included shaders when asked.
 TEST(PlayerWiringTest, TheGraphicsStartTakesTheDevicesTierThePlatformsDefinesAndTheAlwaysIncludedShaders)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_PlayerWiringPlayer);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const int level = caps.gles.level;
     EXPECT_EQ(level == 1 ? 0 : level == 2 ? 1 : 2, caps.activeTier) << "level " << level;
@@ -94,7 +94,7 @@ TEST(PlayerWiringTest, TheGraphicsStartTakesTheDevicesTierThePlatformsDefinesAnd
 // updates; the device's state invalidation at a scene replacement leaves the player drawing.
 TEST(PlayerWiringTest, TheCamerasApplyQueuedShaderErrorsAndTheDeviceForgetsItsStateAtAReplacement)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_PlayerWiringPlayer);
     Shader* shader = dynamic_engine_cast<Shader>(ResolveInstanceID(BlitCopyDepthInstanceID()));
     ASSERT_NE(nullptr, shader);
     ASSERT_NE(nullptr, shader->GetRuntimeShader());
@@ -114,7 +114,7 @@ TEST(PlayerWiringTest, TheCamerasApplyQueuedShaderErrorsAndTheDeviceForgetsItsSt
 // under the surface's texture id, and nothing for an id no texture holds.
 TEST(PlayerWiringTest, ARenderPassInputIsBoundAsTheGlobalTextureOfItsName)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_PlayerWiringPlayer);
     RenderTexture* texture = CreateObjectOfType<RenderTexture>();
     texture->SetWidth(16);
     texture->SetHeight(16);
@@ -143,7 +143,7 @@ TEST(PlayerWiringTest, ARenderPassInputIsBoundAsTheGlobalTextureOfItsName)
 // timing; a resolution requested during a frame is applied at its end.
 TEST(PlayerWiringTest, EachFrameClosesTheStatisticsAndAppliesARequestedResolution)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_PlayerWiringPlayer);
     GfxDevice& device = GetGfxDevice();
     device.AddDrawCallStats(1000000, 3000000);
     const float renderTime = device.GetFrameStats().renderTime;

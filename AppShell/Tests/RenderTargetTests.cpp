@@ -2,7 +2,7 @@
 // the back buffer is bound, the built-in textures exist and the device's default textures are theirs,
 // the bundle's blit copy shader is found; on the headless ES context a cleared render texture reads
 // back its colour and the back buffer its own, and a blit copies a texture's four texels into a render
-// texture. The engine starts once per process, so this runs in its own executable.
+// texture. The engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,7 +1,7 @@
 // The player started on the sample bundle as main starts it (no test doubles) loads the sample's
 // animator controller and rig with the scene's shared assets: the controller's clip list names the
 // sample clip, and its wake linked the clip as a dependency so that the clip's changes reach it. The
-// engine starts once per process, so this runs in its own executable.
+// engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -158,7 +158,7 @@ namespace
 
 TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndTheSampleRig)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+    WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
     ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
     auto* controller = static_cast<jorvane::AnimatorController*>(FindNamed(TYPEOF(AnimatorController), "SampleController"));

@@ -1,7 +1,7 @@
 // The player started on the sample bundle as main starts it lists the sample's directional light,
 // culls it as the main camera's main light, and applies the scene's render settings: fog off and a
 // flat black ambient, so the ambient probe is zero. The engine starts once per process, so this runs
-// in its own executable.
+// in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,7 +34,7 @@ namespace
 
 TEST(SampleLightTest, ThePlayerListsTheSunCullsItAsTheMainLightAndAppliesFogAndAmbient)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+    WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
     ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
     LightManager* manager = GetLightManager();

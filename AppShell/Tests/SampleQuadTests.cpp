@@ -3,7 +3,7 @@
 // was uploaded when it woke, and preparing the render nodes of the renderer gives one node that draws
 // the quad. The real cull of the "Main Camera" lists the quad, and preparing the culled nodes gives
 // its node. The "Emitter" loads with its particle system's stored settings and modules. The engine
-// starts once per process, so this runs in its own executable.
+// starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,7 +25,7 @@
 
 namespace
 {
-    // One player for the executable, launched and activated only (the sample's script moves on to its
+    // One player for this file's tests, launched and activated only (the sample's script moves on to its
     // second scene a frame later), terminated after the last test.
     WiredPlayer* s_QuadPlayer = nullptr;
 
@@ -34,6 +34,8 @@ namespace
     public:
         void SetUp() override
         {
+            if (!RunSelectsTestsOf({TestFileName(__FILE__)}))
+                return;
             s_QuadPlayer = new WiredPlayer(VELTO_EMITTER_BUNDLE);
             s_QuadPlayer->Controller().DidFinishLaunching();
             s_QuadPlayer->Application().PostEvent(kShellEventBecomeActive);
@@ -42,6 +44,8 @@ namespace
         }
         void TearDown() override
         {
+            if (s_QuadPlayer == nullptr)
+                return;
             EXPECT_TRUE(s_QuadPlayer->Terminate());
             delete s_QuadPlayer;
             s_QuadPlayer = nullptr;

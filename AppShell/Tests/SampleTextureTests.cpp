@@ -1,7 +1,7 @@
 // The player started on the sample bundle as main starts it (no test doubles) loads the sample's
 // texture with the scene's shared assets and uploads it at start: on the headless ES context a
 // framebuffer with the device's texture attached reads back the sample's texels. The engine starts
-// once per process, so this runs in its own executable.
+// once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -48,7 +48,7 @@ namespace
 
 TEST(SampleTextureTest, ThePlayerUploadsTheSampleTextureAtStart)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+    WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
     ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
     Texture2D* texture = FindSampleTexture();

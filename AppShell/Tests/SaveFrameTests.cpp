@@ -1,7 +1,7 @@
 // The main display in the test's own process: the --save-frame picture after a frame whose device
 // clear of the back buffer is known decodes to the display's pixel size with those pixels, the top
 // row first; the display surface's buffers, copies and presents on the headless ES context. The
-// engine starts once per process, so this runs in its own executable with one player for its tests.
+// engine starts once per process, so this runs in a process of its own with one player for its tests.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl3.h>
@@ -26,9 +26,11 @@
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_SaveFramePlayer = nullptr;
 
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_Player));
+    // The displays' tests run in the same player.
+    ::testing::Environment* const s_SaveFrameEnvironment = ::testing::AddGlobalTestEnvironment(
+        new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_SaveFramePlayer, {"SaveFrameTests.cpp", "DisplayManagerTests.cpp"}));
 
     std::vector<uint8_t> ReadFile(const std::string& path)
     {
@@ -58,7 +60,7 @@ namespace
 
 TEST(SaveFrameTest, ThePictureIsThePresentedBackBufferTopRowFirst)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_SaveFramePlayer);
     // The engine draws at the rendering size (the sample's screen size), the layer is 750 x 1334.
     const RenderSurfaceBase* backBuffer = GetGfxDevice().GetBackBufferColorSurface();
     const int width = backBuffer->width, height = backBuffer->height;
@@ -121,7 +123,7 @@ namespace
     protected:
         void SetUp() override
         {
-            ASSERT_NE(nullptr, s_Player);
+            ASSERT_NE(nullptr, s_SaveFramePlayer);
             savedColor = *ToGLES(GetGfxDevice().GetBackBufferColorSurface());
             savedDepth = *ToGLES(GetGfxDevice().GetBackBufferDepthSurface());
             savedHandle = GetCurrentFramebufferCacheGLES(&GetGfxDevice())->backBufferFramebuffer;

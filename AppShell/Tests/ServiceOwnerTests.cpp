@@ -5,7 +5,7 @@
 // links, and every member that waits for a module not built yet or is empty in the player is still
 // empty. The table of members and owners is written by the build
 // from the record headers' owner lines (scripts/service_owners.py). The engine starts once per
-// process, so this runs in its own executable.
+// process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <string>

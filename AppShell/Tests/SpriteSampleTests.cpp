@@ -3,7 +3,7 @@
 // player started on the bundle draws them through the render manager, the four sprites in one draw
 // call beside the quad's; the real player saves the same picture as a PNG with --save-frame. Points
 // are placed with the main camera's WorldToScreenPoint. The engine starts once per process, so this
-// runs in its own executable with one player for its tests.
+// runs in a process of its own with one player for its tests.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,12 +25,12 @@
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_SpriteSamplePlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SPRITE_SAMPLE_BUNDLE, s_Player));
+    ::testing::Environment* const s_SpriteSampleEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SPRITE_SAMPLE_BUNDLE, s_SpriteSamplePlayer));
 
-    struct Pixel
+    struct SpritePixel
     {
         int r, g, b;
     };
@@ -40,33 +40,33 @@ namespace
     {
         const char* name;
         float x, y;
-        Pixel colour;
+        SpritePixel colour;
     };
 
-    const Pixel kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kOrange{255, 128, 0};
+    const SpritePixel kRed{255, 0, 0}, kGreen{0, 255, 0}, kSpriteBlue{0, 0, 255}, kWhite{255, 255, 255}, kSpriteOrange{255, 128, 0};
 
     // The sprite is 0.8 units wide (4 texels at 5 per unit): its corner texels' centres lie 0.3 units
     // from its centre. The sliced one keeps its 0.2-unit border texels in its corners.
     const Expected kPoints[] = {
         {"plain red corner", -1.3f, 1.5f, kRed},
         {"plain green corner", -0.7f, 1.5f, kGreen},
-        {"plain blue corner", -1.3f, 2.1f, kBlue},
+        {"plain blue corner", -1.3f, 2.1f, kSpriteBlue},
         {"plain white corner", -0.7f, 2.1f, kWhite},
-        {"plain centre", -1.0f, 1.8f, kOrange},
+        {"plain centre", -1.0f, 1.8f, kSpriteOrange},
         {"mirrored: green at the bottom left", -0.3f, 1.5f, kGreen},
         {"mirrored: red at the bottom right", 0.3f, 1.5f, kRed},
         {"mirrored: white at the top left", -0.3f, 2.1f, kWhite},
-        {"mirrored: blue at the top right", 0.3f, 2.1f, kBlue},
-        {"tinted centre", 1.0f, 1.8f, Pixel{128, 128, 0}},
+        {"mirrored: blue at the top right", 0.3f, 2.1f, kSpriteBlue},
+        {"tinted centre", 1.0f, 1.8f, SpritePixel{128, 128, 0}},
         {"sliced red corner", -1.1f, -2.1f, kRed},
         {"sliced green corner", 1.1f, -2.1f, kGreen},
-        {"sliced blue corner", -1.1f, -1.5f, kBlue},
+        {"sliced blue corner", -1.1f, -1.5f, kSpriteBlue},
         {"sliced white corner", 1.1f, -1.5f, kWhite},
-        {"sliced middle", 0.0f, -1.8f, kOrange},
-        {"sliced middle, stretched", -0.7f, -1.8f, kOrange},
+        {"sliced middle", 0.0f, -1.8f, kSpriteOrange},
+        {"sliced middle, stretched", -0.7f, -1.8f, kSpriteOrange},
     };
 
-    Camera& MainCamera()
+    Camera& SpriteMainCamera()
     {
         GameObject* object = FindGameObjectByName("Main Camera");
         EXPECT_NE(nullptr, object);
@@ -77,13 +77,13 @@ namespace
     template<class At>
     void ExpectPoints(int width, int height, At at)
     {
-        Camera& camera = MainCamera();
+        Camera& camera = SpriteMainCamera();
         for (const Expected& point : kPoints)
         {
             const Vector3f screen = camera.WorldToScreenPoint(Vector3f(point.x, point.y, 0));
             const int x = int(screen.x), y = int(screen.y);
             ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << point.name << " at " << screen.x << ", " << screen.y;
-            const Pixel p = at(x, y);
+            const SpritePixel p = at(x, y);
             EXPECT_TRUE(std::abs(p.r - point.colour.r) <= 2 && std::abs(p.g - point.colour.g) <= 2 && std::abs(p.b - point.colour.b) <= 2)
                 << point.name << " at " << x << ", " << y << ": " << p.r << ", " << p.g << ", " << p.b << "; expected " << point.colour.r << ", "
                 << point.colour.g << ", " << point.colour.b;
@@ -95,7 +95,7 @@ namespace
 // dynamic batch), and every point shows the colour of its sprite's texel.
 TEST(SpriteSampleTest, TheFourSpritesDrawInOneBatchWithTheirTexelsWhereTheyBelong)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_SpriteSamplePlayer);
     ASSERT_NE(nullptr, GetRenderManager());
     for (const char* name : {"Sprite Plain", "Sprite FlipX", "Sprite Tinted", "Sprite Sliced"})
     {
@@ -120,14 +120,14 @@ TEST(SpriteSampleTest, TheFourSpritesDrawInOneBatchWithTheirTexelsWhereTheyBelon
     ASSERT_TRUE(device.ReadbackImage(image, 0, 0, width, height, 0, 0));
     ExpectPoints(width, height, [&](int x, int y) {
         const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        return Pixel{p[0], p[1], p[2]};
+        return SpritePixel{p[0], p[1], p[2]};
     });
 }
 
 // The real player without a display saves the same picture at frame 3.
 TEST(SpriteSamplePlayerProcessTest, TheSavedThirdFrameShowsTheFourSprites)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_SpriteSamplePlayer);
     const SavedFrame frame = RunPlayerSavingFrame(VELTO_SPRITE_SAMPLE_BUNDLE, 3, "sprite-sample");
     const PlayerRun& run = frame.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -139,6 +139,6 @@ TEST(SpriteSamplePlayerProcessTest, TheSavedThirdFrameShowsTheFourSprites)
     ASSERT_EQ(1334, height);
     ExpectPoints(width, height, [&](int x, int y) {
         const ColorRGBA32& p = pixels[size_t(y) * size_t(width) + size_t(x)];
-        return Pixel{p.r, p.g, p.b};
+        return SpritePixel{p.r, p.g, p.b};
     });
 }

@@ -18,10 +18,11 @@
 
 namespace
 {
-    // The engine in the test's own process decodes the saved picture.
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    // The engine in the test's own process decodes the saved picture; the image click's test runs
+    // beside it.
+    WiredPlayer* s_UIControlsProcessPlayer = nullptr;
+    ::testing::Environment* const s_UIControlsProcessEnvironment = ::testing::AddGlobalTestEnvironment(
+        new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_UIControlsProcessPlayer, {"UIControlsProcessTests.cpp", "UIClickTests.cpp"}));
 
     struct Track
     {

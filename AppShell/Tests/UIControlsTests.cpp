@@ -4,8 +4,8 @@
 // the engine's Animator through the player's own record), the
 // navigation search, the button and the toggle with its group. Events reach the controls through
 // ExecuteEvents with scripted pointer, axis and base records of a test event system; the unscaled
-// and scaled frame times are the test's. The engine starts once per process, so this runs in its own
-// executable.
+// and scaled frame times are the test's. The engine starts once per process, so this runs in a process
+// of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,7 +37,7 @@ using ui::SelectionState;
 
 namespace
 {
-    ::testing::Environment* const s_Environment =
+    ::testing::Environment* const s_UIControlsEnvironment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
 
     std::string TextOf(managed::String* text)
@@ -62,19 +62,19 @@ namespace
     };
     std::vector<ListenerInfo> g_Listeners;
 
-    class Listener : public managed::Object
+    class ControlsListener : public managed::Object
     {
     public:
         int32_t m_Index;
     };
-    void HearBool(Listener* self, bool value)
+    void HearBool(ControlsListener* self, bool value)
     {
         const ListenerInfo& info = g_Listeners[size_t(self->m_Index)];
         g_Heard.push_back(info.name + (value ? " true" : " false"));
         if (info.then)
             info.then();
     }
-    void HearClick(Listener* self)
+    void HearClick(ControlsListener* self)
     {
         const ListenerInfo& info = g_Listeners[size_t(self->m_Index)];
         g_Heard.push_back(info.name + " clicked");
@@ -94,8 +94,8 @@ namespace
     void DeclareControlTestClasses(managed::Image* image)
     {
         using namespace managed;
-        auto listener = DeclareClass<Listener>(image, "UIControlsTests", "Listener");
-        listener.Field("m_Index", &Listener::m_Index);
+        auto listener = DeclareClass<ControlsListener>(image, "UIControlsTests", "Listener");
+        listener.Field("m_Index", &ControlsListener::m_Index);
         listener.InstanceMethod<&HearBool>("HearBool");
         listener.InstanceMethod<&HearClick>("HearClick");
         g_Listener = listener.Get();
@@ -104,9 +104,9 @@ namespace
         g_AnimatorDouble = animator.Get();
     }
 
-    Listener* NewListener(const std::string& name, std::function<void()> then)
+    ControlsListener* NewListener(const std::string& name, std::function<void()> then)
     {
-        auto* listener = static_cast<Listener*>(managed::ObjectNew(g_Listener));
+        auto* listener = static_cast<ControlsListener*>(managed::ObjectNew(g_Listener));
         listener->m_Index = int32_t(g_Listeners.size());
         g_Listeners.push_back(ListenerInfo{name, std::move(then)});
         return listener;
@@ -152,11 +152,11 @@ namespace
     const void* g_EngineUnscaledDelta = nullptr;
     const void* g_EngineDelta = nullptr;
     const void* g_EngineMarker = nullptr;
-    const void* g_EngineIgnoreParentGroups = nullptr;
-    std::vector<managed::Object*> g_GroupsIgnoringParents;
-    int32_t IgnoresParentGroups(managed::Object* group)
+    const void* g_ControlsEngineIgnoreParentGroups = nullptr;
+    std::vector<managed::Object*> g_ControlsGroupsIgnoringParents;
+    int32_t ControlsIgnoresParentGroups(managed::Object* group)
     {
-        for (managed::Object* ignoring : g_GroupsIgnoringParents)
+        for (managed::Object* ignoring : g_ControlsGroupsIgnoringParents)
             if (ignoring == group)
                 return 1;
         return 0;
@@ -205,17 +205,17 @@ namespace
             ASSERT_NE(nullptr, g_Listener);
             g_Heard.clear();
             g_Markers.clear();
-            g_GroupsIgnoringParents.clear();
+            g_ControlsGroupsIgnoringParents.clear();
             g_UnscaledDelta = 0.04f;
             g_Delta = 0.04f;
             g_EngineUnscaledDelta = managed::LookupInternalCall("VeltoEngine.Time::get_unscaledDeltaTime");
             g_EngineDelta = managed::LookupInternalCall("VeltoEngine.Time::get_deltaTime");
             g_EngineMarker = managed::LookupInternalCall("VeltoEngine.UISystemProfilerApi::AddMarker");
-            g_EngineIgnoreParentGroups = managed::LookupInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups");
+            g_ControlsEngineIgnoreParentGroups = managed::LookupInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups");
             managed::AddInternalCall("VeltoEngine.Time::get_unscaledDeltaTime", reinterpret_cast<const void*>(&UnscaledDelta));
             managed::AddInternalCall("VeltoEngine.Time::get_deltaTime", reinterpret_cast<const void*>(&Delta));
             managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::AddMarker", reinterpret_cast<const void*>(&RecordMarker));
-            managed::AddInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups", reinterpret_cast<const void*>(&IgnoresParentGroups));
+            managed::AddInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups", reinterpret_cast<const void*>(&ControlsIgnoresParentGroups));
             UIToolkitServices services = GetUIToolkitServices();
             services.findAnimator = &FindAnimatorDouble;
             services.animatorHasBoundPlayables = &DoubleHasBoundPlayables;
@@ -237,7 +237,7 @@ namespace
             managed::AddInternalCall("VeltoEngine.Time::get_unscaledDeltaTime", g_EngineUnscaledDelta);
             managed::AddInternalCall("VeltoEngine.Time::get_deltaTime", g_EngineDelta);
             managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::AddMarker", g_EngineMarker);
-            managed::AddInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups", g_EngineIgnoreParentGroups);
+            managed::AddInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups", g_ControlsEngineIgnoreParentGroups);
             for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
                 if (ve::Object_op_Implicit(*it))
                     ve::Object_DestroyImmediate(*it);
@@ -439,7 +439,7 @@ TEST_F(ControlsTest, ANonInteractableCanvasGroupTwoLevelsUpDisablesUnlessAGroupB
     EXPECT_TRUE(Near(block.m_DisabledColor, Shown(control))) << Describe(Shown(control));
 
     auto* middleGroup = Add<ve::CanvasGroup>(middle, managed::ClassOf<ve::CanvasGroup>());
-    g_GroupsIgnoringParents.push_back(middleGroup);
+    g_ControlsGroupsIgnoringParents.push_back(middleGroup);
     ve::CanvasGroup_set_interactable(middleGroup, false);
     ve::CanvasGroup_set_interactable(middleGroup, true);
     EXPECT_TRUE(ui::Selectable_IsInteractable(control)) << "the walk ends at the group that ignores its parents";

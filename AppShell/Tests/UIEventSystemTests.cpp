@@ -3,7 +3,7 @@
 // the base and pointer input modules, the raycasters over the player's physics, and the standalone
 // and touch modules driven through an input-source double on a settable unscaled time. The tests call
 // the event system and the modules directly between frames. The engine starts once per process, so
-// this runs in its own executable.
+// this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,14 +33,14 @@ using ui::EventTriggerType;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    WiredPlayer* s_UIEventSystemPlayer = nullptr;
+    ::testing::Environment* const s_UIEventSystemEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_UIEventSystemPlayer));
 
     // What the helper scripts received, as "<object>:<event>", and the engine's log lines.
     std::vector<std::string> g_Events;
-    std::vector<std::string> g_Logged;
-    const void* g_EngineLog = nullptr;
+    std::vector<std::string> g_EventLogged;
+    const void* g_EventEngineLog = nullptr;
     const void* g_EngineLogException = nullptr;
     const void* g_EngineUnscaledTime = nullptr;
     float g_UnscaledTime = 0.0f;
@@ -52,10 +52,10 @@ namespace
         managed::FreeText(utf8);
         return result;
     }
-    void RecordLog(int32_t type, managed::String* const* text, managed::Object*) { g_Logged.push_back(std::to_string(type) + " " + Text(*text)); }
+    void RecordEventLog(int32_t type, managed::String* const* text, managed::Object*) { g_EventLogged.push_back(std::to_string(type) + " " + Text(*text)); }
     void RecordException(managed::Object* exception, managed::Object*)
     {
-        g_Logged.push_back("exception " + Text(managed::ExceptionGetMessage(exception)));
+        g_EventLogged.push_back("exception " + Text(managed::ExceptionGetMessage(exception)));
     }
     float UnscaledTime() { return g_UnscaledTime; }
     int32_t g_LockState = 0;
@@ -190,7 +190,7 @@ namespace
         return builder.Get();
     }
 
-    void DeclareTestScripts(managed::Image* image)
+    void DeclareEventTestScripts(managed::Image* image)
     {
         using namespace managed;
         auto recorder = DeclareClass<Recorder>(image, "UIEventTests", "Recorder", ClassOf<ve::MonoBehaviour>());
@@ -247,21 +247,21 @@ namespace
             if (g_AllReceiver != nullptr)
                 return;
             RegisterUIToolkitImage();
-            managed::RegisterImageContents("UIEventTests.dll", &DeclareTestScripts);
+            managed::RegisterImageContents("UIEventTests.dll", &DeclareEventTestScripts);
         }
         void SetUp() override
         {
-            ASSERT_NE(nullptr, s_Player);
+            ASSERT_NE(nullptr, s_UIEventSystemPlayer);
             ASSERT_NE(nullptr, g_AllReceiver);
-            g_EngineLog = managed::LookupInternalCall("VeltoEngine.DebugLogHandler::Internal_Log");
+            g_EventEngineLog = managed::LookupInternalCall("VeltoEngine.DebugLogHandler::Internal_Log");
             g_EngineLogException = managed::LookupInternalCall("VeltoEngine.DebugLogHandler::Internal_LogException");
             g_EngineUnscaledTime = managed::LookupInternalCall("VeltoEngine.Time::get_unscaledTime");
-            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&RecordLog));
+            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&RecordEventLog));
             managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_LogException", reinterpret_cast<const void*>(&RecordException));
             managed::AddInternalCall("VeltoEngine.Time::get_unscaledTime", reinterpret_cast<const void*>(&UnscaledTime));
             g_UnscaledTime = 100.0f;
             g_Events.clear();
-            g_Logged.clear();
+            g_EventLogged.clear();
         }
         void TearDown() override
         {
@@ -269,7 +269,7 @@ namespace
                 if (ve::Object_op_Implicit(*it))
                     ve::Object_DestroyImmediate(*it);
             m_Made.clear();
-            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", g_EngineLog);
+            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", g_EventEngineLog);
             managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_LogException", g_EngineLogException);
             managed::AddInternalCall("VeltoEngine.Time::get_unscaledTime", g_EngineUnscaledTime);
         }
@@ -412,8 +412,8 @@ TEST_F(UIEventSystemTest, ExecuteRunsEveryActiveHandlerAndLogsOneThatThrows)
     ui::PointerEventData* record = ui::PointerEventData_New(nullptr);
     EXPECT_TRUE(ui::ExecuteEvents_Execute(go, record, EventTriggerType::PointerClick));
     EXPECT_EQ((Events{"Target:click", "Target:click"}), g_Events);
-    ASSERT_EQ(1u, g_Logged.size());
-    EXPECT_EQ("exception handler failed", g_Logged[0]);
+    ASSERT_EQ(1u, g_EventLogged.size());
+    EXPECT_EQ("exception handler failed", g_EventLogged[0]);
 
     // A disabled handler and an inactive object are skipped.
     g_Events.clear();
@@ -587,9 +587,9 @@ TEST_F(UIEventSystemTest, SelectionSendsOnlyOnAChangeAndRefusesReentry)
     ui::EventSystem_SetSelectedGameObject(rig.system, b);
     EXPECT_EQ((Events{"A:deselect", "B:select"}), g_Events);
     EXPECT_EQ(b, ui::EventSystem_get_currentSelectedGameObject(rig.system));
-    ASSERT_EQ(1u, g_Logged.size());
-    EXPECT_NE(std::string::npos, g_Logged[0].find("C")) << g_Logged[0];
-    EXPECT_EQ('0', g_Logged[0][0]) << "an error";
+    ASSERT_EQ(1u, g_EventLogged.size());
+    EXPECT_NE(std::string::npos, g_EventLogged[0].find("C")) << g_EventLogged[0];
+    EXPECT_EQ('0', g_EventLogged[0][0]) << "an error";
     EXPECT_FALSE(ui::EventSystem_get_alreadySelecting(rig.system));
 }
 
@@ -769,7 +769,7 @@ TEST_F(UIEventSystemTest, APhysicsRaycasterCastsFromItsCameraNearestFirst)
     ve::Transform_set_position(ve::GameObject_get_transform(nearBox), ve::Vector3{200, 0, 0});
     Add(farBox, boxClass);
     Add(nearBox, boxClass);
-    s_Player->Controller().DisplayLink()->Fire();  // the colliders enter the physics scene
+    s_UIEventSystemPlayer->Controller().DisplayLink()->Fire();  // the colliders enter the physics scene
 
     const ve::Rect pixels = ve::Camera_get_pixelRect(camera);
     ui::PointerEventData* record = ui::PointerEventData_New(nullptr);

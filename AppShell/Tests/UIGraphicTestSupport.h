@@ -61,7 +61,7 @@ namespace uigraphic_tests
     // The canvas renderers' depths the double answers (unlisted renderers: the engine's).
     std::map<managed::Object*, int32_t>& DepthOverrides();
 
-    // The player of the executable.
+    // The player of the process (each toolkit test file adds its environment).
     WiredPlayer*& Player();
 
     class UIGraphicTest : public ::testing::Test

@@ -1,7 +1,7 @@
 // The toolkit's graphic in the player started as main starts it (headless, on the sample without its
 // second scene): dirty marking and the registry's queue, culling, the layout pass, the default quad
 // and the two mesh paths, cross-fades, pixel snapping, the per-graphic raycast filters and the
-// graphic registry. The engine starts once per process, so this runs in its own executable.
+// graphic registry. The engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include "AppShell/Tests/UIGraphicTestSupport.h"
@@ -15,8 +15,9 @@ using namespace uigraphic_tests;
 
 namespace
 {
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
+    // The raycaster's and the masks' tests run in the same player.
+    ::testing::Environment* const s_UIGraphicEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
+        VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player(), {"UIGraphicTests.cpp", "UIGraphicRaycasterTests.cpp", "UIMaskTests.cpp"}));
 
     bool SameColor(ve::Color a, ve::Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 

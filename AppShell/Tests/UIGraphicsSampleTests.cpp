@@ -21,14 +21,14 @@ using uisample::Place;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_UIGraphicsSamplePlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
+    ::testing::Environment* const s_UIGraphicsSampleEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_UIGraphicsSamplePlayer));
 
     constexpr Colour kGreen{0, 255, 0};
 
-    size_t Count(const std::string& text, const std::string& line)
+    size_t CountLines(const std::string& text, const std::string& line)
     {
         size_t count = 0;
         for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
@@ -57,8 +57,8 @@ TEST(UIGraphicsSampleProcessTest, TheThirdFrameShowsTheImagesClippedAndMaskedAnd
 
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(mode)) << run.output;
-    EXPECT_EQ(1u, Count(run.output, "UISample: hit Red")) << run.output;
-    EXPECT_EQ(1u, Count(run.output, "UISample: hit ")) << run.output;
+    EXPECT_EQ(1u, CountLines(run.output, "UISample: hit Red")) << run.output;
+    EXPECT_EQ(1u, CountLines(run.output, "UISample: hit ")) << run.output;
     ASSERT_TRUE(read) << run.output;
     ASSERT_GE(width, 560);  // the window fitted to its 1280 x 1024 screen is 576 wide
     auto at = [&](const Place& p) {

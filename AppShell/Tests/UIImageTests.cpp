@@ -3,7 +3,7 @@
 // children, sprites cut from textures the test fills (one with an alpha ramp, one no longer
 // readable). Properties and their rebuilds, pixels per unit and native sizes, the alpha hit test,
 // the fill settings corrected when a copy is loaded, the raw image's quad. The engine starts once per
-// process, so this runs in its own executable.
+// process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,22 +36,22 @@ namespace ui = VeltoEngine::UI;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    WiredPlayer* s_UIImagePlayer = nullptr;
+    ::testing::Environment* const s_UIImageEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_UIImagePlayer));
 
     // Errors the scripts logged ("<type> <text>"), the engine's log call kept.
-    std::vector<std::string> g_Logged;
-    const void* g_EngineLog = nullptr;
-    void RecordLog(int32_t type, managed::String* const* text, managed::Object* context)
+    std::vector<std::string> g_ImageLogged;
+    const void* g_ImageEngineLog = nullptr;
+    void ImageRecordLog(int32_t type, managed::String* const* text, managed::Object* context)
     {
         if (type != 3)
         {
             char* utf8 = managed::StringToUtf8(*text);
-            g_Logged.push_back(std::to_string(type) + " " + utf8);
+            g_ImageLogged.push_back(std::to_string(type) + " " + utf8);
             managed::FreeText(utf8);
         }
-        reinterpret_cast<void (*)(int32_t, managed::String* const*, managed::Object*)>(const_cast<void*>(g_EngineLog))(type, text, context);
+        reinterpret_cast<void (*)(int32_t, managed::String* const*, managed::Object*)>(const_cast<void*>(g_ImageEngineLog))(type, text, context);
     }
 
     class UIImageTest : public ::testing::Test
@@ -59,10 +59,10 @@ namespace
     protected:
         void SetUp() override
         {
-            ASSERT_NE(nullptr, s_Player);
-            g_EngineLog = managed::LookupInternalCall("VeltoEngine.DebugLogHandler::Internal_Log");
-            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&RecordLog));
-            g_Logged.clear();
+            ASSERT_NE(nullptr, s_UIImagePlayer);
+            g_ImageEngineLog = managed::LookupInternalCall("VeltoEngine.DebugLogHandler::Internal_Log");
+            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&ImageRecordLog));
+            g_ImageLogged.clear();
             const TypeRecord* canvasTypes[] = {TYPEOF(RectTransform), UI::Canvas::GetClassTypeRecord()};
             m_Canvas = CreateGameObjectWithComponents("Image Test Canvas", canvasTypes, 2);
             m_Canvas->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
@@ -76,7 +76,7 @@ namespace
                     ve::Object_DestroyImmediate(object);
             m_Made.clear();
             Settle();
-            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", g_EngineLog);
+            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", g_ImageEngineLog);
         }
 
         // A child of the canvas with a rect transform, a canvas renderer and the component, its rect
@@ -125,7 +125,7 @@ namespace
         int32_t LoggedErrors(const char* part) const
         {
             int32_t count = 0;
-            for (const std::string& line : g_Logged)
+            for (const std::string& line : g_ImageLogged)
                 if (line.find(part) != std::string::npos)
                     ++count;
             return count;
@@ -342,5 +342,5 @@ TEST_F(UIImageTest, RebuildingImagesAllocatesNoManagedMemory)
         update(turn);
     EXPECT_EQ(before, managed::GCGetAllocatedBytes());
     EXPECT_EQ(0, QueuedGraphics());
-    EXPECT_TRUE(g_Logged.empty()) << g_Logged.front();
+    EXPECT_TRUE(g_ImageLogged.empty()) << g_ImageLogged.front();
 }

@@ -5,7 +5,7 @@
 // selection, and the on-screen keyboard path through a double of the engine's keyboard. A frame of
 // the canvas update registry is the canvases' will-render event, sent directly; the field's late
 // update and the event system's selected-object update are called directly. The engine starts
-// once per process, so this runs in its own executable. Last, the real player on the UI sample typed
+// once per process, so this runs in a process of its own. Last, the real player on the UI sample typed
 // into by its driver (build/PlayerTestBundles/UIInputScript), headless and under xvfb-run: the
 // shell's keyboard takes the text and Return, the field's end-edit logs "UISample: input Velto" once,
 // and the saved frame shows the typed glyphs inside the field.
@@ -42,10 +42,10 @@ using namespace uigraphic_tests;
 
 namespace
 {
-    ::testing::Environment* const s_Environment =
+    ::testing::Environment* const s_UIInputFieldEnvironment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
 
-    std::string Utf8(managed::String* text)
+    std::string InputUtf8(managed::String* text)
     {
         char* utf8 = managed::StringToUtf8(text);
         std::string result = utf8 != nullptr ? utf8 : "";
@@ -137,12 +137,12 @@ namespace
 
     // ---- Listeners: "v:<text>" for value-changed, "e:<text>" for end-edit, in order ----
     std::vector<std::string> g_Raised;
-    class Listener : public managed::Object
+    class InputListener : public managed::Object
     {
     };
-    void OnValue(Listener*, managed::String* text) { g_Raised.push_back("v:" + Utf8(text)); }
-    void OnEnd(Listener*, managed::String* text) { g_Raised.push_back("e:" + Utf8(text)); }
-    managed::Class* g_Listener = nullptr;
+    void OnValue(InputListener*, managed::String* text) { g_Raised.push_back("v:" + InputUtf8(text)); }
+    void OnEnd(InputListener*, managed::String* text) { g_Raised.push_back("e:" + InputUtf8(text)); }
+    managed::Class* g_InputListener = nullptr;
 
     void DeclareInputTestClasses(managed::Image* image)
     {
@@ -150,10 +150,10 @@ namespace
         auto input = DeclareClass<CompositionInput>(image, "UIInputFieldTests", "CompositionInput", ClassOf<ui::BaseInput>());
         input.InstanceMethod<&InputComposition>("get_compositionString", kMethodPublic | kMethodVirtual);
         g_CompositionInput = input.Get();
-        auto listener = DeclareClass<Listener>(image, "UIInputFieldTests", "Listener");
+        auto listener = DeclareClass<InputListener>(image, "UIInputFieldTests", "Listener");
         listener.InstanceMethod<&OnValue>("OnValue");
         listener.InstanceMethod<&OnEnd>("OnEnd");
-        g_Listener = listener.Get();
+        g_InputListener = listener.Get();
     }
 
     // Key codes and modifiers of the GUI events.
@@ -165,13 +165,13 @@ namespace
         static void SetUpTestSuite()
         {
             UIGraphicTest::SetUpTestSuite();
-            if (g_Listener == nullptr)
+            if (g_InputListener == nullptr)
                 managed::RegisterImageContents("UIInputFieldTests.dll", &DeclareInputTestClasses);
         }
         void SetUp() override
         {
             UIGraphicTest::SetUp();
-            ASSERT_NE(nullptr, g_Listener);
+            ASSERT_NE(nullptr, g_InputListener);
             m_SavedPlatform = managed::LookupInternalCall(kPlatformCall);
             g_Platform = 13;  // no on-screen keyboard: editing in place
             managed::AddInternalCall(kPlatformCall, reinterpret_cast<const void*>(&Platform));
@@ -216,13 +216,13 @@ namespace
             ui::Text_set_text(placeholder, S("Enter text..."));
             ui::InputField_set_textComponent(field, text);
             ui::InputField_set_placeholder(field, placeholder);
-            auto* listener = static_cast<Listener*>(managed::ObjectNew(g_Listener));
+            auto* listener = static_cast<InputListener*>(managed::ObjectNew(g_InputListener));
             managed::Class* string = managed::GetCoreClass("System", "String");
             managed::Class* action = managed::ClassInflate(ve::Events::VeltoAction1Definition(), &string, 1);
             ve::Events::VeltoEvent1_AddListener(ui::InputField_get_onValueChanged(field),
-                                                managed::DelegateNew(action, listener, managed::ClassGetMethodFromName(g_Listener, "OnValue", 1)));
+                                                managed::DelegateNew(action, listener, managed::ClassGetMethodFromName(g_InputListener, "OnValue", 1)));
             ve::Events::VeltoEvent1_AddListener(ui::InputField_get_onEndEdit(field),
-                                                managed::DelegateNew(action, listener, managed::ClassGetMethodFromName(g_Listener, "OnEnd", 1)));
+                                                managed::DelegateNew(action, listener, managed::ClassGetMethodFromName(g_InputListener, "OnEnd", 1)));
             return field;
         }
         ui::Text* MakeText(const char* name, ve::GameObject* parent, ve::Vector2 size, int32_t fontSize)
@@ -258,8 +258,8 @@ namespace
         {
             return ve::GUIKeyEvent(code, character, modifiers);
         }
-        static std::string TextOf(ui::InputField* field) { return Utf8(ui::InputField_get_text(field)); }
-        static std::string Shown(ui::InputField* field) { return Utf8(ui::Text_get_text(ui::InputField_get_textComponent(field))); }
+        static std::string TextOf(ui::InputField* field) { return InputUtf8(ui::InputField_get_text(field)); }
+        static std::string Shown(ui::InputField* field) { return InputUtf8(ui::Text_get_text(ui::InputField_get_textComponent(field))); }
         static void SetSelection(ui::InputField* field, int32_t anchor, int32_t focus)
         {
             ui::InputField_set_anchorPosition(field, anchor);
@@ -449,7 +449,7 @@ TEST_F(InputFieldTest, ShortcutsCopyCutAndPasteThroughTheClipboard)
         Keys(field, {c.key});
         g_SystemFamily = 3;
         EXPECT_EQ(c.text, TextOf(field));
-        EXPECT_EQ(c.clipboard, Utf8(ve::GUIUtility_get_systemCopyBuffer()));
+        EXPECT_EQ(c.clipboard, InputUtf8(ve::GUIUtility_get_systemCopyBuffer()));
         ui::InputField_StopEditing(field);
     }
 }
@@ -985,7 +985,7 @@ TEST_F(InputFieldTest, TheFactorysControlsCarryItsDefaultsAndDrawOnACanvas)
     ASSERT_NE(nullptr, dropdown);
     EXPECT_EQ(3, ui::Dropdown_get_options(dropdown)->m_Size);
     EXPECT_EQ(0, ui::Dropdown_get_value(dropdown));
-    EXPECT_EQ(ui::kFactoryDropdownOptions[0], Utf8(ui::Text_get_text(ui::Dropdown_get_captionText(dropdown)))) << "the caption shows the first option";
+    EXPECT_EQ(ui::kFactoryDropdownOptions[0], InputUtf8(ui::Text_get_text(ui::Dropdown_get_captionText(dropdown)))) << "the caption shows the first option";
     EXPECT_FALSE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(ui::Dropdown_get_template(dropdown)))) << "the template is inactive";
 
     // All eleven controls under the overlay canvas draw without an error.

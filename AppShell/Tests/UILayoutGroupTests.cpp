@@ -2,7 +2,7 @@
 // without its second scene): layout elements and their marking, the layout group base (alignment,
 // ignored and inactive children, padding, delayed marking, root resizes), the linear and grid
 // groups' placement, the two fitters, and the canvas scaler over doubles of the screen's size and
-// dpi. The engine starts once per process, so this runs in its own executable.
+// dpi. The engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +22,7 @@ using namespace uigraphic_tests;
 
 namespace
 {
-    ::testing::Environment* const s_Environment =
+    ::testing::Environment* const s_UILayoutGroupEnvironment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
 
     std::string Name(ve::Object* object)

@@ -2,7 +2,7 @@
 // sample without its second scene), over rect transforms of real game objects carrying probe scripts
 // that implement the layout contracts and record the passes they receive. A frame of the canvas
 // update registry is the canvases' will-render event, sent directly. The engine starts once per
-// process, so this runs in its own executable.
+// process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,15 +27,15 @@ using ui::LayoutElementValue;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    WiredPlayer* s_UILayoutRebuildPlayer = nullptr;
+    ::testing::Environment* const s_UILayoutRebuildEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_UILayoutRebuildPlayer));
 
     // The passes the probes received, as "<object>:<pass>" (inH, inV, setH, setV).
     std::vector<std::string> g_Passes;
     using Passes = std::vector<std::string>;
 
-    std::string Text(managed::String* text)
+    std::string RebuildText(managed::String* text)
     {
         char* utf8 = managed::StringToUtf8(text);
         std::string result = utf8;
@@ -53,7 +53,7 @@ namespace
     };
     void Record(LayoutProbe* self, const char* pass)
     {
-        g_Passes.push_back(Text(ve::Object_get_name(ve::Component_get_gameObject(self))) + ":" + pass);
+        g_Passes.push_back(RebuildText(ve::Object_get_name(ve::Component_get_gameObject(self))) + ":" + pass);
     }
     void InputHorizontal(LayoutProbe* self) { Record(self, "inH"); }
     void InputVertical(LayoutProbe* self) { Record(self, "inV"); }
@@ -97,7 +97,7 @@ namespace
         ui::DeclareVirtual<&SetVertical>(probe, "SetLayoutVertical");
     }
 
-    void DeclareTestScripts(managed::Image* image)
+    void LayoutRebuildDeclareTestScripts(managed::Image* image)
     {
         using namespace managed;
         auto base = DeclareClass<LayoutProbe>(image, "UILayoutTests", "LayoutProbe", ClassOf<ve::MonoBehaviour>());
@@ -122,11 +122,11 @@ namespace
             if (g_Element != nullptr)
                 return;
             RegisterUIToolkitImage();
-            managed::RegisterImageContents("UILayoutTests.dll", &DeclareTestScripts);
+            managed::RegisterImageContents("UILayoutTests.dll", &LayoutRebuildDeclareTestScripts);
         }
         void SetUp() override
         {
-            ASSERT_NE(nullptr, s_Player);
+            ASSERT_NE(nullptr, s_UILayoutRebuildPlayer);
             ASSERT_NE(nullptr, g_Element);
             Frame();
             g_Passes.clear();
@@ -193,7 +193,7 @@ namespace
             for (int32_t i = 0; i < ui::IndexedSet_get_Count(queue); ++i)
             {
                 ve::Transform* root = ui::ICanvasElement_get_transform(ui::IndexedSet_get_Item(queue, i));
-                roots.push_back(ve::Object_op_Implicit(root) ? Text(ve::Object_get_name(root)) : "<destroyed>");
+                roots.push_back(ve::Object_op_Implicit(root) ? RebuildText(ve::Object_get_name(root)) : "<destroyed>");
             }
             return roots;
         }
@@ -282,7 +282,7 @@ TEST_F(UILayoutRebuildTest, TwoMarksOfOneRootRebuildItOnceAndTheSecondRebuilderG
     ASSERT_EQ(1, ui::IndexedSet_get_Count(queue));
     auto* queued = static_cast<ui::LayoutRebuilder*>(ui::IndexedSet_get_Item(queue, 0));
     EXPECT_EQ(ve::Object_GetHashCode(root), ui::LayoutRebuilder_GetHashCode(queued));
-    EXPECT_NE(std::string::npos, Text(ui::LayoutRebuilder_ToString(queued)).find("Root"));
+    EXPECT_NE(std::string::npos, RebuildText(ui::LayoutRebuilder_ToString(queued)).find("Root"));
     EXPECT_TRUE(ui::LayoutRebuilder_Equals(queued, queued));
     EXPECT_FALSE(ui::LayoutRebuilder_Equals(queued, nullptr));
 }

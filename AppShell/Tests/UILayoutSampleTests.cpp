@@ -21,10 +21,10 @@ using uisample::Colour;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_UILayoutSamplePlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
+    ::testing::Environment* const s_UILayoutSampleEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_UILayoutSamplePlayer));
 
     struct Row
     {

@@ -3,7 +3,7 @@
 // through both of its paths, read back from its worker mesh, the effects' own vertex-list work, and
 // the graphic rebuilds their properties and hooks queue. A frame of the canvas update registry is
 // the canvases' will-render event, sent directly. The engine starts once per process, so this runs
-// in its own executable.
+// in a process of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,16 +30,16 @@ namespace ui = VeltoEngine::UI;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    WiredPlayer* s_UIMeshEffectPlayer = nullptr;
+    ::testing::Environment* const s_UIMeshEffectEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_UIMeshEffectPlayer));
 
     managed::Class* g_QuadGraphic = nullptr;  // a graphic with the base quad
     managed::Class* g_FailingEffect = nullptr;  // a mesh effect whose vertex-helper form throws
 
     void FailingModify(ui::BaseMeshEffect*, ui::VertexHelper*) { managed::RaiseByName("System", "InvalidOperationException", "effect failed"); }
 
-    void DeclareTestScripts(managed::Image* image)
+    void MeshEffectDeclareTestScripts(managed::Image* image)
     {
         using namespace managed;
         // The engine runs a script class's own constructor only.
@@ -124,11 +124,11 @@ namespace
             if (g_QuadGraphic != nullptr)
                 return;
             RegisterUIToolkitImage();
-            managed::RegisterImageContents("UIEffectTests.dll", &DeclareTestScripts);
+            managed::RegisterImageContents("UIEffectTests.dll", &MeshEffectDeclareTestScripts);
         }
         void SetUp() override
         {
-            ASSERT_NE(nullptr, s_Player);
+            ASSERT_NE(nullptr, s_UIMeshEffectPlayer);
             ASSERT_NE(nullptr, g_QuadGraphic);
             Frame();
         }

@@ -4,7 +4,7 @@
 // its "o" the clear colour, at the places the label's text lays out to natively with the script's
 // settings; the 3D title still shows. A forced rebuild of the font textures makes the label lay
 // itself out again, so its glyphs read white in the next frame. The real player saves the same
-// frame headless. The engine starts once per process, so this runs in its own executable.
+// frame headless. The engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,12 +31,12 @@ using uisample::Place;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_UISampleControlsPlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
+    ::testing::Environment* const s_UISampleControlsEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_UISampleControlsPlayer));
 
-    struct Picture : BackBufferPicture
+    struct ControlsPicture : BackBufferPicture
     {
         Colour At(const Place& p) const
         {
@@ -46,11 +46,11 @@ namespace
     };
 
     // The display's cameras and overlays drawn again and read back.
-    Picture RenderAndRead()
+    ControlsPicture RenderControlsAndRead()
     {
         GetRenderManager()->RenderDisplayCameras(0);
         UI::GetCanvasManager()->RenderOverlays(0);
-        return Picture{ReadBackBufferPicture()};
+        return ControlsPicture{ReadBackBufferPicture()};
     }
 
     TextRendering::Font* LabelFont()
@@ -90,7 +90,7 @@ namespace
 // places are where its text lays out natively.
 TEST(UISampleControlsTest, TheThirdFrameShowsTheImageTheLabelAndTheTitle)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_UISampleControlsPlayer);
     ASSERT_NE(nullptr, LabelFont());
     GameObject* label = FindGameObjectByName("Label");
     ASSERT_NE(nullptr, label);
@@ -99,8 +99,8 @@ TEST(UISampleControlsTest, TheThirdFrameShowsTheImageTheLabelAndTheTitle)
     EXPECT_NE(nullptr, renderer->GetMeshData());
     EXPECT_TRUE(renderer->IsAlphaOnlyTexture());
 
-    s_Player->Controller().DisplayLink()->Fire();  // frame 3
-    const Picture picture = RenderAndRead();
+    s_UISampleControlsPlayer->Controller().DisplayLink()->Fire();  // frame 3
+    const ControlsPicture picture = RenderControlsAndRead();
     ASSERT_EQ(uisample::kFrameWidth, picture.width);
     ASSERT_EQ(uisample::kFrameHeight, picture.height);
     const Place stem = LabelCharacterPlace(picture.height, 2);
@@ -124,7 +124,7 @@ TEST(UISampleControlsTest, TheThirdFrameShowsTheImageTheLabelAndTheTitle)
 // again, so its "l" reads white in the next frame.
 TEST(UISampleControlsTest, AfterAForcedFontTextureRebuildTheLabelIsWhiteAgain)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_UISampleControlsPlayer);
     TextRendering::Font* font = LabelFont();
     ASSERT_NE(nullptr, font);
     const int32_t textureBefore = font->GetFontTexture();
@@ -134,8 +134,8 @@ TEST(UISampleControlsTest, AfterAForcedFontTextureRebuildTheLabelIsWhiteAgain)
         many.push_back(c);
     (void)TextRendering::EnsureCharactersInTexture(font->GetState(), many.data(), many.size(), 200, 0, nullptr, 0, 1.0f);
     EXPECT_EQ(textureBefore, font->GetFontTexture());
-    s_Player->Controller().DisplayLink()->Fire();
-    const Picture picture = RenderAndRead();
+    s_UISampleControlsPlayer->Controller().DisplayLink()->Fire();
+    const ControlsPicture picture = RenderControlsAndRead();
     EXPECT_TRUE(uisample::Near(picture.At(uisample::kLabelStemOfL), uisample::kWhite)) << Show(picture.At(uisample::kLabelStemOfL), uisample::kLabelStemOfL);
     EXPECT_TRUE(uisample::Near(picture.At(uisample::kLabelHoleOfO), uisample::kClear)) << Show(picture.At(uisample::kLabelHoleOfO), uisample::kLabelHoleOfO);
 }

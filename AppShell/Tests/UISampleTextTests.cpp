@@ -3,7 +3,7 @@
 // frame 3 the stem of its "l" reads white and the hole of its "o" the clear colour, at the places
 // its mesh projects to through the main camera. A GUIText added with a GUI layer on the camera draws
 // its glyphs where its generator put them. The real player saves the same frame as a PNG with
-// --save-frame. The engine starts once per process, so this runs in its own executable with one
+// --save-frame. The engine starts once per process, so this runs in a process of its own with one
 // player for its tests.
 #include <gtest/gtest.h>
 
@@ -45,10 +45,10 @@ using uisample::Place;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_UISampleTextPlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
+    ::testing::Environment* const s_UISampleTextEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_UISampleTextPlayer));
 
     struct Picture : BackBufferPicture
     {
@@ -112,7 +112,7 @@ namespace
 // for the system language.
 TEST(UISampleTextTest, ThePlayersStartInstallsTheTextModulesHooks)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_UISampleTextPlayer);
     ASSERT_NE(nullptr, GetITextRendering());
     EXPECT_EQ(&CollectUnusedTextMeshGenerators, GetPlayerLoopCallbacks().cleanupTextCaches);
     EXPECT_EQ(&ClearTextMeshGeneratorCache, GetPlayerServices().releaseTextCaches);
@@ -142,7 +142,7 @@ TEST(UISampleTextTest, ThePlayersStartInstallsTheTextModulesHooks)
 // is the text's quads laid out by the font.
 TEST(UISampleTextTest, TheTitleIsATextMeshWithTheFontsMaterial)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_UISampleTextPlayer);
     GameObject* title = FindGameObjectByName("Title");
     ASSERT_NE(nullptr, title);
     auto* text = title->QueryComponent<TextRenderingPrivate::TextMesh>();
@@ -163,8 +163,8 @@ TEST(UISampleTextTest, TheTitleIsATextMeshWithTheFontsMaterial)
 // the clear colour in its hole; the places are the ones the README names.
 TEST(UISampleTextTest, TheThirdFrameShowsTheTitleWhiteWithTheClearInTheHoleOfTheO)
 {
-    ASSERT_NE(nullptr, s_Player);
-    s_Player->Controller().DisplayLink()->Fire();  // frame 3
+    ASSERT_NE(nullptr, s_UISampleTextPlayer);
+    s_UISampleTextPlayer->Controller().DisplayLink()->Fire();  // frame 3
     const Picture picture = RenderAndRead();
     ASSERT_EQ(uisample::kFrameWidth, picture.width);
     ASSERT_EQ(uisample::kFrameHeight, picture.height);
@@ -185,7 +185,7 @@ TEST(UISampleTextTest, TheThirdFrameShowsTheTitleWhiteWithTheClearInTheHoleOfThe
 // quad, where the generator put it in camera pixels, reads white; beside the text the clear stays.
 TEST(UISampleTextTest, AGUITextDrawnByTheGUILayerShowsItsGlyphWhereTheGeneratorPutIt)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_UISampleTextPlayer);
     Camera& camera = MainCamera();
     GUILayer* layer = CreateObjectOfType<GUILayer>();
     camera.GetGameObjectPtr()->AddComponentInternal(layer);

@@ -18,10 +18,10 @@ using uisample::Place;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_UISampleTextWindowPlayer = nullptr;
 
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
+    ::testing::Environment* const s_UISampleTextWindowEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_UISampleTextWindowPlayer));
 
     // The real player in the window saving frame 3, and the picture it saved.
     struct WindowFrame
@@ -51,7 +51,7 @@ namespace
 
 TEST(UISampleTextWindowTest, TheSavedThirdFrameShowsTheTitleInAWindow)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_UISampleTextWindowPlayer);
     const WindowFrame frame = SaveThirdFrameInWindow("ui-title-window");
     EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
     EXPECT_NE(std::string::npos, frame.run.output.find("(window)")) << frame.run.output;
@@ -71,7 +71,7 @@ TEST(UISampleTextWindowTest, TheSavedThirdFrameShowsTheTitleInAWindow)
 // keeps its places from the bottom left and the label its distance from the top.
 TEST(UISampleTextWindowTest, TheSavedThirdFrameShowsTheCanvasControlsInAWindow)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_UISampleTextWindowPlayer);
     const WindowFrame frame = SaveThirdFrameInWindow("ui-controls-window");
     EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
     ASSERT_TRUE(frame.read) << frame.run.output;

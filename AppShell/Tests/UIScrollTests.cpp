@@ -3,7 +3,7 @@
 // view's drags, wheel, inertia, springs, clamping, normalized position and reports, the bars it binds
 // with their visibility and the viewport room they take, and the scroll bar's steps, drags and track
 // paging. The views stand at the world origin without a canvas, so a screen point is a world point.
-// The engine starts once per process, so this runs in its own executable.
+// The engine starts once per process, so this runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,27 +23,27 @@ using ui::EventTriggerType;
 
 namespace
 {
-    ::testing::Environment* const s_Environment =
+    ::testing::Environment* const s_UIScrollEnvironment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
 
     // The injected clock the time manager reads, in seconds.
-    double g_Clock = 1000.0;
-    double Clock() { return g_Clock; }
+    double g_ScrollClock = 1000.0;
+    double ScrollClock() { return g_ScrollClock; }
 
     // What the recording listeners received, in order.
-    std::vector<float> g_Floats;
+    std::vector<float> g_ScrollFloats;
     std::vector<ve::Vector2> g_Vectors;
-    class Recorder : public managed::Object
+    class ScrollRecorder : public managed::Object
     {
     };
-    managed::Class* g_Recorder = nullptr;
-    void ReceiveFloat(Recorder*, float value) { g_Floats.push_back(value); }
-    void ReceiveVector2(Recorder*, ve::Vector2 value) { g_Vectors.push_back(value); }
+    managed::Class* g_ScrollRecorder = nullptr;
+    void ScrollReceiveFloat(ScrollRecorder*, float value) { g_ScrollFloats.push_back(value); }
+    void ReceiveVector2(ScrollRecorder*, ve::Vector2 value) { g_Vectors.push_back(value); }
     void DeclareScrollTestClasses(managed::Image* image)
     {
-        auto recorder = managed::DeclareClass<Recorder>(image, "UIScrollTests", "Recorder");
-        g_Recorder = recorder.Get();
-        recorder.InstanceMethod<&ReceiveFloat>("ReceiveFloat");
+        auto recorder = managed::DeclareClass<ScrollRecorder>(image, "UIScrollTests", "Recorder");
+        g_ScrollRecorder = recorder.Get();
+        recorder.InstanceMethod<&ScrollReceiveFloat>("ReceiveFloat");
         recorder.InstanceMethod<&ReceiveVector2>("ReceiveVector2");
     }
     template <class T>
@@ -51,8 +51,8 @@ namespace
     {
         managed::Class* argument = managed::ClassOf<T>();
         managed::Class* action = managed::ClassInflate(ve::Events::VeltoAction1Definition(), &argument, 1);
-        ve::Events::VeltoEvent1_AddListener(event, managed::DelegateNew(action, managed::ObjectNew(g_Recorder),
-                                                                          managed::ClassGetMethodFromName(g_Recorder, method, 1)));
+        ve::Events::VeltoEvent1_AddListener(event, managed::DelegateNew(action, managed::ObjectNew(g_ScrollRecorder),
+                                                                          managed::ClassGetMethodFromName(g_ScrollRecorder, method, 1)));
     }
 
     ve::Vector2 V(float x, float y) { return ve::Vector2{x, y}; }
@@ -71,21 +71,21 @@ namespace
         static void SetUpTestSuite()
         {
             UIGraphicTest::SetUpTestSuite();
-            if (g_Recorder == nullptr)
+            if (g_ScrollRecorder == nullptr)
                 managed::RegisterImageContents("UIScrollTests.dll", &DeclareScrollTestClasses);
         }
         void SetUp() override
         {
             UIGraphicTest::SetUp();
-            ASSERT_NE(nullptr, g_Recorder);
+            ASSERT_NE(nullptr, g_ScrollRecorder);
             m_SavedServices = GetPlayerLoopServices();
             PlayerLoopServices services = m_SavedServices;
-            services.getTimeSinceStartup = &Clock;
+            services.getTimeSinceStartup = &ScrollClock;
             InstallPlayerLoopServices(services);
             ve::Time_set_timeScale(1.0f);
             LoopFrame(0.1);
             LoopFrame(0.1);
-            g_Floats.clear();
+            g_ScrollFloats.clear();
             g_Vectors.clear();
         }
         void TearDown() override
@@ -97,7 +97,7 @@ namespace
         // One player-loop frame, the clock moved on by the seconds first.
         static void LoopFrame(double seconds)
         {
-            g_Clock += seconds;
+            g_ScrollClock += seconds;
             Player()->Controller().DisplayLink()->Fire();
         }
 
@@ -574,19 +574,19 @@ TEST_F(ScrollbarTest, SetReportsOnlyAChangedSteppedValueKeepsTheRawOneAndClamps)
     ui::Scrollbar* bar = MakeTrackBar(ui::ScrollbarDirection::LeftToRight, 0.2f, 0.5f);
     ui::Scrollbar_set_numberOfSteps(bar, 3);
     const ve::Vector2 anchor = ve::RectTransform_get_anchorMin(ui::Scrollbar_get_handleRect(bar));
-    g_Floats.clear();
+    g_ScrollFloats.clear();
     ui::Scrollbar_Set(bar, 0.6f);
-    EXPECT_TRUE(g_Floats.empty());
+    EXPECT_TRUE(g_ScrollFloats.empty());
     EXPECT_EQ(0.6f, bar->m_Value);
     EXPECT_EQ(anchor.x, ve::RectTransform_get_anchorMin(ui::Scrollbar_get_handleRect(bar)).x) << "no visuals either";
 
     ui::Scrollbar_set_numberOfSteps(bar, 0);
-    g_Floats.clear();
+    g_ScrollFloats.clear();
     ui::Scrollbar_Set(bar, 1.7f);
     EXPECT_EQ(1.0f, bar->m_Value);
     ui::Scrollbar_Set(bar, -0.2f);
     EXPECT_EQ(0.0f, bar->m_Value);
-    EXPECT_EQ((std::vector<float>{1.0f, 0.0f}), g_Floats);
+    EXPECT_EQ((std::vector<float>{1.0f, 0.0f}), g_ScrollFloats);
     EXPECT_EQ(0.0f, ve::RectTransform_get_anchorMin(ui::Scrollbar_get_handleRect(bar)).x);
     EXPECT_NEAR(0.2f, ve::RectTransform_get_anchorMax(ui::Scrollbar_get_handleRect(bar)).x, 1e-6f);
 }
@@ -597,7 +597,7 @@ TEST_F(ScrollbarTest, ABarOfSizeOneIgnoresDrags)
     Drag(barObject, V(0, 0), V(60, 0));
     Drag(barObject, V(0, 0), V(-80, 0));
     EXPECT_EQ(0.3f, bar->m_Value);
-    EXPECT_TRUE(g_Floats.empty());
+    EXPECT_TRUE(g_ScrollFloats.empty());
 
     // The same drag on a smaller handle moves the value, the grab point staying under the pointer.
     ui::Scrollbar_set_size(bar, 0.2f);
@@ -627,12 +627,12 @@ TEST_F(ScrollbarTest, APressOnTheTrackPagesOneSizeAFrameTowardThePointerUntilThe
         ui::Scrollbar* bar = MakeTrackBar(c.direction, 0.2f, c.start);
         ui::PointerEventData* record = Pointer(V(c.pressX, 0));
         ASSERT_TRUE(ui::ExecuteEvents_Execute(barObject, record, EventTriggerType::PointerDown));
-        EXPECT_EQ(1u, g_Floats.size()) << "the first page comes with the press";
+        EXPECT_EQ(1u, g_ScrollFloats.size()) << "the first page comes with the press";
         for (int frame = 0; frame < 7; ++frame)
             LoopFrame(0.1);
-        ASSERT_EQ(c.values.size(), g_Floats.size());
-        for (size_t i = 0; i < g_Floats.size(); ++i)
-            EXPECT_NEAR(c.values[i], g_Floats[i], 1e-5f) << i;
+        ASSERT_EQ(c.values.size(), g_ScrollFloats.size());
+        for (size_t i = 0; i < g_ScrollFloats.size(); ++i)
+            EXPECT_NEAR(c.values[i], g_ScrollFloats[i], 1e-5f) << i;
         const ve::Rect handle = ve::RectTransform_get_rect(ui::Scrollbar_get_handleRect(bar));
         const ve::Vector3 handleLeft = ve::Transform_TransformPoint(ui::Scrollbar_get_handleRect(bar), ve::Vector3{handle.x, 0, 0});
         EXPECT_LE(handleLeft.x, c.pressX);
@@ -642,8 +642,8 @@ TEST_F(ScrollbarTest, APressOnTheTrackPagesOneSizeAFrameTowardThePointerUntilThe
         record->position = V(-c.pressX, 0);
         for (int frame = 0; frame < 3; ++frame)
             LoopFrame(0.1);
-        EXPECT_EQ(c.values.size(), g_Floats.size()) << "the release ends the repeat";
-        g_Floats.clear();
+        EXPECT_EQ(c.values.size(), g_ScrollFloats.size()) << "the release ends the repeat";
+        g_ScrollFloats.clear();
         ve::Object_DestroyImmediate(barObject);
     }
 }

@@ -2,8 +2,8 @@
 // without its second scene), on an overlay canvas with handlers called as the event system calls
 // them: the slider's clamping, visuals, pointer and move handling; the dropdown's list, its flip,
 // its blocker, closing and its template checks, and GetOrAddComponent. Time runs on an injected
-// clock over the player loop's frames. The engine starts once per process, so this runs in its own
-// executable.
+// clock over the player loop's frames. The engine starts once per process, so this runs in a process
+// of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +25,7 @@ using namespace uigraphic_tests;
 
 namespace
 {
-    ::testing::Environment* const s_Environment =
+    ::testing::Environment* const s_UISliderDropdownEnvironment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
 
     std::vector<float> g_Floats;
@@ -52,10 +52,10 @@ namespace
                                     managed::ClassGetMethodFromName(g_Receivers, method, 1));
     }
 
-    double g_Clock = 1000.0;
-    double Clock() { return g_Clock; }
+    double g_SliderClock = 1000.0;
+    double SliderClock() { return g_SliderClock; }
 
-    struct ControlsTest : UIGraphicTest
+    struct SliderDropdownTest : UIGraphicTest
     {
         static void SetUpTestSuite()
         {
@@ -68,7 +68,7 @@ namespace
             UIGraphicTest::SetUp();
             m_SavedServices = GetPlayerLoopServices();
             PlayerLoopServices services = m_SavedServices;
-            services.getTimeSinceStartup = &Clock;
+            services.getTimeSinceStartup = &SliderClock;
             InstallPlayerLoopServices(services);
             g_Floats.clear();
             g_Ints.clear();
@@ -88,7 +88,7 @@ namespace
         {
             for (int i = 0; i < count; ++i)
             {
-                g_Clock += seconds;
+                g_SliderClock += seconds;
                 Player()->Controller().DisplayLink()->Fire();
             }
         }
@@ -132,13 +132,13 @@ namespace
     };
 
     // ---- Slider ----
-    struct SliderTest : ControlsTest
+    struct SliderTest : SliderDropdownTest
     {
         // A 200 x 20 slider in the canvas's middle: a fill in an area as large as the slider, a 20
         // wide handle in another; its value reported into g_Floats.
         void SetUp() override
         {
-            ControlsTest::SetUp();
+            SliderDropdownTest::SetUp();
             object = MakeUI("Slider", canvas, {200, 20}, false);
             slider = Add<ui::Slider>(object, ui::SliderClass());
             ve::GameObject* fillArea = Stretched("Fill Area", object);
@@ -301,14 +301,14 @@ namespace
     }
 
     // ---- Dropdown ----
-    struct DropdownTest : ControlsTest
+    struct DropdownTest : SliderDropdownTest
     {
         // A 160 x 30 dropdown at the canvas's middle; below it the 160 x 150 template with a
         // viewport, a content 28 high at its top and one 20 high row (a toggle with a text) at the
         // content's middle; its value reported into g_Ints.
         void SetUp() override
         {
-            ControlsTest::SetUp();
+            SliderDropdownTest::SetUp();
             object = MakeUI("Dropdown", canvas, {160, 30}, false);
             dropdown = Add<ui::Dropdown>(object, ui::DropdownClass());
             templateObject = MakeUI("Template", object, {0, 150}, false);
@@ -487,7 +487,7 @@ namespace
         EXPECT_EQ(std::vector<std::string>{std::string("0 ") + ui::kDropdownNoTemplate}, Logged());
     }
 
-    TEST_F(ControlsTest, GetOrAddComponentReturnsAnExistingComponentAndAddsNone)
+    TEST_F(SliderDropdownTest, GetOrAddComponentReturnsAnExistingComponentAndAddsNone)
     {
         ve::GameObject* go = MakeUI("Grouped", canvas, {10, 10}, false);
         auto* group = Add<ve::CanvasGroup>(go, managed::ClassOf<ve::CanvasGroup>());

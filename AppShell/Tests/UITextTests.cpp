@@ -4,7 +4,7 @@
 // read back from the drawn frame), its reaction to font texture rebuilds, its preferred sizes, and
 // the font update tracker's sets and subscription. A frame of the canvas update registry is the
 // canvases' will-render event, sent directly. The engine starts once per process, so this runs in
-// its own executable.
+// a process of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +29,7 @@ using namespace uigraphic_tests;
 
 namespace
 {
-    ::testing::Environment* const s_Environment =
+    ::testing::Environment* const s_UITextEnvironment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
 
     // ---- The test image: a recorder of dirty marks and a mesh modifier that counts rebuilds ----
@@ -43,12 +43,12 @@ namespace
     std::vector<Mark> g_Marks;
     std::vector<int*> g_Rebuilds;
 
-    class Recorder : public managed::Object
+    class TextRecorder : public managed::Object
     {
     public:
         int32_t m_Index;
     };
-    void Record(Recorder* self) { *g_Marks[size_t(self->m_Index)].into += g_Marks[size_t(self->m_Index)].letter; }
+    void TextRecord(TextRecorder* self) { *g_Marks[size_t(self->m_Index)].into += g_Marks[size_t(self->m_Index)].letter; }
 
     class CountingModifier : public ve::MonoBehaviour
     {
@@ -65,8 +65,8 @@ namespace
     void DeclareTextTestClasses(managed::Image* image)
     {
         using namespace managed;
-        auto recorder = DeclareClass<Recorder>(image, "UITextTests", "Recorder");
-        recorder.InstanceMethod<&Record>("Record");
+        auto recorder = DeclareClass<TextRecorder>(image, "UITextTests", "Recorder");
+        recorder.InstanceMethod<&TextRecord>("Record");
         g_Recorder = recorder.Get();
         auto modifier = DeclareClass<CountingModifier>(image, "UITextTests", "CountingModifier", ClassOf<ve::MonoBehaviour>());
         modifier.Implements(ui::IMeshModifierClass());
@@ -164,7 +164,7 @@ namespace
         {
             for (char letter : {'L', 'V', 'M'})
             {
-                auto* target = static_cast<Recorder*>(managed::ObjectNew(g_Recorder));
+                auto* target = static_cast<TextRecorder*>(managed::ObjectNew(g_Recorder));
                 target->m_Index = int32_t(g_Marks.size());
                 g_Marks.push_back(Mark{into, letter});
                 managed::Delegate* action =

@@ -1,8 +1,8 @@
 // The UI toolkit in the player started as main starts it (headless, on Mesa, on the sample without
 // its second scene): the tween runner over player-loop frames on an injected clock, with a test
 // script component as the tweens' container, and the raycast method cache over the player's physics
-// images, cast through a box collider. The engine starts once per process, so this runs in its own
-// executable.
+// images, cast through a box collider. The engine starts once per process, so this runs in a process
+// of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,9 +26,9 @@ namespace ui = VeltoEngine::UI;
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
+    WiredPlayer* s_ToolkitPlayer = nullptr;
+    ::testing::Environment* const s_ToolkitEnvironment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_ToolkitPlayer));
 
     // The values the tweens' listeners received, in order, per listener.
     std::vector<float> g_First;
@@ -96,7 +96,7 @@ namespace
         }
         void SetUp() override
         {
-            ASSERT_NE(nullptr, s_Player);
+            ASSERT_NE(nullptr, s_ToolkitPlayer);
             ASSERT_NE(nullptr, g_Host);
             m_SavedServices = GetPlayerLoopServices();
             PlayerLoopServices services = m_SavedServices;
@@ -127,7 +127,7 @@ namespace
         static void Frame(double seconds)
         {
             g_Clock += seconds;
-            s_Player->Controller().DisplayLink()->Fire();
+            s_ToolkitPlayer->Controller().DisplayLink()->Fire();
         }
 
         ve::MonoBehaviour* MakeHost(const char* name)

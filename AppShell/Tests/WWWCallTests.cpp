@@ -40,9 +40,9 @@ namespace
         "\xae\x42\x60\x82",
         72);
 
-    managed::String* M(const std::string& text) { return managed::StringNew(text.c_str()); }
+    managed::String* WwwString(const std::string& text) { return managed::StringNew(text.c_str()); }
 
-    std::string Text(managed::String* string)
+    std::string WwwText(managed::String* string)
     {
         if (string == nullptr)
             return "<null>";
@@ -52,25 +52,25 @@ namespace
         return result;
     }
 
-    std::string Bytes(managed::Array* array)
+    std::string WwwBytes(managed::Array* array)
     {
         return array != nullptr ? std::string(static_cast<const char*>(managed::ArrayElementAddress(array, 1, 0)), managed::ArrayGetLength(array)) : "<null>";
     }
 
     std::string Header(managed::KeyedStoreObject* headers, const char* name)
     {
-        return Text(static_cast<managed::String*>(managed::DictionaryGetRefOrNull(headers, M(name))));
+        return WwwText(static_cast<managed::String*>(managed::DictionaryGetRefOrNull(headers, WwwString(name))));
     }
 
-    struct Raised
+    struct WwwRaised
     {
         bool raised = false;
         std::string className;
     };
     template<class Body>
-    Raised Catch(Body body)
+    WwwRaised WwwCatch(Body body)
     {
-        Raised result;
+        WwwRaised result;
         try
         {
             body();
@@ -165,7 +165,7 @@ namespace
         static size_t EntriesPerError()
         {
             LogCapture log;
-            VeltoEngine::Debug_LogError(M("WWWCallTest marker"));
+            VeltoEngine::Debug_LogError(WwwString("WWWCallTest marker"));
             return LogCapture::Count("WWWCallTest marker");
         }
 
@@ -177,12 +177,12 @@ namespace
 
 TEST_F(WWWCallTest, ErrorIsNullUntilDoneAndBelow400AndNamesTheHttpError)
 {
-    WWW* running = VeltoEngine::WWW_New(M(server.Url("/stall")));
+    WWW* running = VeltoEngine::WWW_New(WwwString(server.Url("/stall")));
     EXPECT_FALSE(VeltoEngine::WWW_get_isDone(running));
     EXPECT_TRUE(VeltoEngine::WWW_get_keepWaiting(running));
     // A coroutine yielding it waits: the yield instruction reaches the override.
     EXPECT_TRUE(VeltoEngine::CustomYieldInstruction_MoveNext(running));
-    EXPECT_EQ("<null>", Text(VeltoEngine::WWW_get_error(running)));
+    EXPECT_EQ("<null>", WwwText(VeltoEngine::WWW_get_error(running)));
     VeltoEngine::WWW_Dispose(running);
 
     struct Case
@@ -199,27 +199,27 @@ TEST_F(WWWCallTest, ErrorIsNullUntilDoneAndBelow400AndNamesTheHttpError)
     };
     for (const Case& c : cases)
     {
-        WWW* www = VeltoEngine::WWW_New(M(server.Url(c.path)));
+        WWW* www = VeltoEngine::WWW_New(WwwString(server.Url(c.path)));
         Finish(www);
         EXPECT_EQ(c.code, net::VeltoWebRequest_get_responseCode(www->request)) << c.path;
         EXPECT_TRUE(VeltoEngine::WWW_get_isDone(www)) << c.path;
         EXPECT_FALSE(VeltoEngine::WWW_get_keepWaiting(www)) << c.path;
         EXPECT_FALSE(VeltoEngine::CustomYieldInstruction_MoveNext(www)) << c.path;
-        EXPECT_EQ(c.error, Text(VeltoEngine::WWW_get_error(www))) << c.path;
-        EXPECT_EQ(c.text, Text(VeltoEngine::WWW_get_text(www))) << c.path;
-        EXPECT_EQ(c.text, Bytes(VeltoEngine::WWW_get_bytes(www))) << c.path;
+        EXPECT_EQ(c.error, WwwText(VeltoEngine::WWW_get_error(www))) << c.path;
+        EXPECT_EQ(c.text, WwwText(VeltoEngine::WWW_get_text(www))) << c.path;
+        EXPECT_EQ(c.text, WwwBytes(VeltoEngine::WWW_get_bytes(www))) << c.path;
         VeltoEngine::WWW_Dispose(www);
     }
 
     // A network error gives the request's error text, no text, no bytes and no texture.
     LogCapture log;
-    WWW* refused = VeltoEngine::WWW_New(M("http://127.0.0.1:1/refused"));
+    WWW* refused = VeltoEngine::WWW_New(WwwString("http://127.0.0.1:1/refused"));
     Finish(refused);
     ASSERT_TRUE(net::VeltoWebRequest_get_isNetworkError(refused->request));
-    EXPECT_EQ(Text(net::VeltoWebRequest_get_error(refused->request)), Text(VeltoEngine::WWW_get_error(refused)));
-    EXPECT_NE("<null>", Text(VeltoEngine::WWW_get_error(refused)));
-    EXPECT_EQ("", Text(VeltoEngine::WWW_get_text(refused)));
-    EXPECT_EQ("", Bytes(VeltoEngine::WWW_get_bytes(refused)));
+    EXPECT_EQ(WwwText(net::VeltoWebRequest_get_error(refused->request)), WwwText(VeltoEngine::WWW_get_error(refused)));
+    EXPECT_NE("<null>", WwwText(VeltoEngine::WWW_get_error(refused)));
+    EXPECT_EQ("", WwwText(VeltoEngine::WWW_get_text(refused)));
+    EXPECT_EQ("", WwwBytes(VeltoEngine::WWW_get_bytes(refused)));
     EXPECT_EQ(nullptr, VeltoEngine::WWW_get_texture(refused));
     VeltoEngine::Texture2D* target = VeltoEngine::Texture2D_New(4, 4);
     VeltoEngine::WWW_LoadImageIntoTexture(refused, target);
@@ -240,12 +240,12 @@ TEST_F(WWWCallTest, ReasonPhrasesCoverTheHttpTablesOnly)
         {0, ""},               {-300, ""},
     };
     for (const auto& [code, name] : cases)
-        EXPECT_EQ(name, Text(VeltoEngine::WWW_GetStatusCodeName(code))) << code;
+        EXPECT_EQ(name, WwwText(VeltoEngine::WWW_GetStatusCodeName(code))) << code;
 }
 
 TEST_F(WWWCallTest, ResponseHeadersAreNewAndEmptyUntilDoneThenKeptWithTheStatus)
 {
-    WWW* running = VeltoEngine::WWW_New(M(server.Url("/stall")));
+    WWW* running = VeltoEngine::WWW_New(WwwString(server.Url("/stall")));
     managed::KeyedStoreObject* first = VeltoEngine::WWW_get_responseHeaders(running);
     managed::KeyedStoreObject* second = VeltoEngine::WWW_get_responseHeaders(running);
     ASSERT_NE(nullptr, first);
@@ -258,7 +258,7 @@ TEST_F(WWWCallTest, ResponseHeadersAreNewAndEmptyUntilDoneThenKeptWithTheStatus)
     const std::pair<const char*, const char*> cases[] = {{"/text", "HTTP/1.1 200 OK"}, {"/missing", "HTTP/1.1 404 Not Found"}};
     for (const auto& [path, status] : cases)
     {
-        WWW* www = VeltoEngine::WWW_New(M(server.Url(path)));
+        WWW* www = VeltoEngine::WWW_New(WwwString(server.Url(path)));
         Finish(www);
         managed::KeyedStoreObject* headers = VeltoEngine::WWW_get_responseHeaders(www);
         ASSERT_NE(nullptr, headers) << path;
@@ -281,12 +281,12 @@ TEST_F(WWWCallTest, ARunningRemoteAnswerLogsAndIsEmptyWhileALocalFileIsWaitedFor
 {
     const size_t perError = EntriesPerError();
     ASSERT_LE(1u, perError);
-    WWW* running = VeltoEngine::WWW_New(M(server.Url("/stall")));
+    WWW* running = VeltoEngine::WWW_New(WwwString(server.Url("/stall")));
     {
         LogCapture log;
-        EXPECT_EQ("", Text(VeltoEngine::WWW_get_text(running)));
+        EXPECT_EQ("", WwwText(VeltoEngine::WWW_get_text(running)));
         EXPECT_EQ(perError, LogCapture::Count(VeltoEngine::kWWWNotDoneMessage));
-        EXPECT_EQ("", Bytes(VeltoEngine::WWW_get_bytes(running)));
+        EXPECT_EQ("", WwwBytes(VeltoEngine::WWW_get_bytes(running)));
         VeltoEngine::Texture2D* empty = VeltoEngine::WWW_get_texture(running);
         ASSERT_NE(nullptr, empty);
         EXPECT_EQ(2, VeltoEngine::Texture_get_width(empty));
@@ -307,10 +307,10 @@ TEST_F(WWWCallTest, ARunningRemoteAnswerLogsAndIsEmptyWhileALocalFileIsWaitedFor
     for (const char* scheme : {"file://", "FILE://"})
     {
         LogCapture log;
-        WWW* local = VeltoEngine::WWW_New(M(scheme + path.string()));
-        EXPECT_EQ("local content", Text(VeltoEngine::WWW_get_text(local))) << scheme;
+        WWW* local = VeltoEngine::WWW_New(WwwString(scheme + path.string()));
+        EXPECT_EQ("local content", WwwText(VeltoEngine::WWW_get_text(local))) << scheme;
         EXPECT_TRUE(VeltoEngine::WWW_get_isDone(local)) << scheme;
-        EXPECT_EQ("local content", Bytes(VeltoEngine::WWW_get_bytes(local))) << scheme;
+        EXPECT_EQ("local content", WwwBytes(VeltoEngine::WWW_get_bytes(local))) << scheme;
         EXPECT_EQ(0u, LogCapture::Count(VeltoEngine::kWWWNotDoneMessage)) << scheme;
         Finish(local);
         VeltoEngine::WWW_Dispose(local);
@@ -324,24 +324,24 @@ TEST_F(WWWCallTest, TheHeaderConstructorSendsItsHeadersWithAUrlEncodedUploadHand
     managed::Class* const arguments[] = {string, string};
     managed::Class* dictionaryClass = managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "Dictionary`2"), arguments, 2);
     managed::KeyedStoreObject* headers = managed::DictionaryNew(dictionaryClass, 0, nullptr);
-    managed::DictionaryAddRef(headers, M("X-One"), M("1"));
-    managed::DictionaryAddRef(headers, M("X-Two"), M("two"));
+    managed::DictionaryAddRef(headers, WwwString("X-One"), WwwString("1"));
+    managed::DictionaryAddRef(headers, WwwString("X-Two"), WwwString("two"));
 
-    WWW* get = VeltoEngine::WWW_NewHeaders(M(server.Url("/echo")), nullptr, headers);
+    WWW* get = VeltoEngine::WWW_NewHeaders(WwwString(server.Url("/echo")), nullptr, headers);
     ASSERT_NE(nullptr, net::VeltoWebRequest_get_uploadHandler(get->request));
     Finish(get);
     managed::Array* body = managed::ArrayNew(managed::GetCoreClass("System", "Byte"), 3);
     memcpy(managed::ArrayElementAddress(body, 1, 0), "a=b", 3);
-    WWW* post = VeltoEngine::WWW_NewHeaders(M(server.Url("/echo")), body, headers);
+    WWW* post = VeltoEngine::WWW_NewHeaders(WwwString(server.Url("/echo")), body, headers);
     Finish(post);
 
     // Null headers: a null-reference error before anything is sent.
-    EXPECT_EQ("System.NullReferenceException", Catch([&] { (void)VeltoEngine::WWW_NewHeaders(M(server.Url("/echo")), nullptr, nullptr); }).className);
+    EXPECT_EQ("System.NullReferenceException", WwwCatch([&] { (void)VeltoEngine::WWW_NewHeaders(WwwString(server.Url("/echo")), nullptr, nullptr); }).className);
 
     // A form: a POST of its body with its content type.
     VeltoEngine::WWWForm* form = VeltoEngine::WWWForm_New();
-    VeltoEngine::WWWForm_AddField(form, M("k"), M("v"));
-    WWW* posted = VeltoEngine::WWW_NewForm(M(server.Url("/echo")), form);
+    VeltoEngine::WWWForm_AddField(form, WwwString("k"), WwwString("v"));
+    WWW* posted = VeltoEngine::WWW_NewForm(WwwString(server.Url("/echo")), form);
     Finish(posted);
 
     const std::vector<EchoRecord> echoes = server.Echoes();
@@ -368,7 +368,7 @@ TEST_F(WWWCallTest, ADownloadedTextureIsFetchedOnceAndDecodedAgainOnceDestroyed)
 {
     for (bool nonReadable : {false, true})
     {
-        net::VeltoWebRequest* request = net::VeltoWebRequestTexture_GetTexture(M(server.Url("/image.png")), nonReadable);
+        net::VeltoWebRequest* request = net::VeltoWebRequestTexture_GetTexture(WwwString(server.Url("/image.png")), nonReadable);
         ASSERT_TRUE(net::VeltoWebRequest_get_isModifiable(request));
         auto* handler = static_cast<net::DownloadHandlerTexture*>(net::VeltoWebRequest_get_downloadHandler(request));
         ASSERT_NE(nullptr, handler);
@@ -383,7 +383,7 @@ TEST_F(WWWCallTest, ADownloadedTextureIsFetchedOnceAndDecodedAgainOnceDestroyed)
         EXPECT_EQ(fetched, net::DownloadHandlerTexture_get_texture(handler)) << nonReadable;
         EXPECT_EQ(2, VeltoEngine::Texture_get_width(fetched));
         EXPECT_EQ(!nonReadable, VeltoEngine::Texture2D_IsReadable(fetched)) << nonReadable;
-        EXPECT_EQ(kPng, Bytes(net::DownloadHandler_get_data(handler)));
+        EXPECT_EQ(kPng, WwwBytes(net::DownloadHandler_get_data(handler)));
 
         VeltoEngine::Object_DestroyImmediate(fetched);
         VeltoEngine::Texture2D* decoded = net::DownloadHandlerTexture_get_texture(handler);
@@ -399,7 +399,7 @@ TEST_F(WWWCallTest, ADownloadedTextureIsFetchedOnceAndDecodedAgainOnceDestroyed)
     }
 
     // WWW decodes the body into new textures, or into the caller's.
-    WWW* www = VeltoEngine::WWW_New(M(server.Url("/image.png")));
+    WWW* www = VeltoEngine::WWW_New(WwwString(server.Url("/image.png")));
     Finish(www);
     VeltoEngine::Texture2D* readable = VeltoEngine::WWW_get_texture(www);
     VeltoEngine::Texture2D* unreadable = VeltoEngine::WWW_get_textureNonReadable(www);

@@ -666,7 +666,7 @@ namespace
             memcpy(managed::ArrayElementAddress(array, 1, 0), bytes.data(), bytes.size());
         return array;
     }
-    size_t Occurrences(const std::string& text, const std::string& part)
+    size_t OverlappingOccurrences(const std::string& text, const std::string& part)
     {
         size_t count = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -698,8 +698,8 @@ TEST_F(WebRequestCallTest, FormsEncodeFieldsOrPartsWithTheMatchingContentType)
     WWWForm_AddBinaryData(fields, M("blob"), ByteArray(png9.substr(0, 8)), nullptr, nullptr);
     EXPECT_EQ("multipart/form-data; boundary=\"" + boundary + "\"", WWWForm_ContentType(fields));
     const std::string body = Bytes(WWWForm_get_data(fields));
-    EXPECT_EQ(4u, Occurrences(body, "\r\n--" + boundary + "\r\nContent-Type: "));
-    EXPECT_EQ(2u, Occurrences(body, "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Disposition: form-data; name=\""));
+    EXPECT_EQ(4u, OverlappingOccurrences(body, "\r\n--" + boundary + "\r\nContent-Type: "));
+    EXPECT_EQ(2u, OverlappingOccurrences(body, "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Disposition: form-data; name=\""));
     EXPECT_NE(std::string::npos, body.find("Content-Type: image/png\r\nContent-Disposition: form-data; name=\"picture\"; filename=\"picture.png\"\r\n\r\n" + png9));
     EXPECT_NE(std::string::npos, body.find("Content-Type: application/octet-stream\r\nContent-Disposition: form-data; name=\"blob\"; filename=\"blob.dat\""));
     EXPECT_TRUE(body.ends_with("\r\n--" + boundary + "--\r\n"));
@@ -712,7 +712,7 @@ TEST_F(WebRequestCallTest, FormsEncodeFieldsOrPartsWithTheMatchingContentType)
     const std::string encoded = Bytes(WWWForm_get_data(names));
     EXPECT_NE(std::string::npos, encoded.find("name=\"=?utf-8?Q?caf=C3=A9_au_lait?=\"; filename=\"=?utf-8?Q?a=22=3B_filename=3D=22b?=\"\r\n")) << encoded;
     EXPECT_NE(std::string::npos, encoded.find("name=\"=?utf-8?Q?x=3D=3Fy?=\"; filename=\"=?utf-8?Q?back=5Cslash?=\"")) << encoded;
-    EXPECT_EQ(2u, Occurrences(encoded, "filename=\""));
+    EXPECT_EQ(2u, OverlappingOccurrences(encoded, "filename=\""));
 
     // Null contents: a null-reference error and nothing appended.
     const Raised nullContents = Catch([&] { WWWForm_AddBinaryData(names, M("n"), nullptr, nullptr, nullptr); });

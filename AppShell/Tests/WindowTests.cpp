@@ -2,7 +2,7 @@
 // the main display's surface is the SDL2 window's, drawn through EGL on X11. In the test's own
 // process the device's clear of the back buffer reaches the window and reads back from it; the real
 // player draws its frames into a window and saves the chosen one at the window's pixel size. The
-// engine starts once per process, so this runs in its own executable with one player.
+// engine starts once per process, so this runs in a process of its own with one player.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,7 +34,7 @@
 
 namespace
 {
-    WiredPlayer* s_Player = nullptr;
+    WiredPlayer* s_WindowPlayer = nullptr;
 
     ShellWindowOptions WindowOptions()
     {
@@ -44,28 +44,30 @@ namespace
         return options;
     }
 
-    // One windowed player for the executable. Without an X server the tests fail: their command
+    // One windowed player for this file's tests. Without an X server the tests fail: their command
     // starts one.
     class WindowedPlayerEnvironment : public ::testing::Environment
     {
     public:
         void SetUp() override
         {
+            if (!RunSelectsTestsOf({TestFileName(__FILE__)}))
+                return;
             const char* display = std::getenv("DISPLAY");
             ASSERT_TRUE(display != nullptr && display[0] != '\0') << "no X server: run this test under xvfb-run";
-            s_Player = new WiredPlayer(VELTO_SAMPLE_BUNDLE, WindowOptions());
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
+            s_WindowPlayer = new WiredPlayer(VELTO_SAMPLE_BUNDLE, WindowOptions());
+            ASSERT_TRUE(s_WindowPlayer->LaunchAndRunOneFrame());
         }
         void TearDown() override
         {
-            if (s_Player == nullptr)
+            if (s_WindowPlayer == nullptr)
                 return;
-            EXPECT_TRUE(s_Player->Terminate());
-            delete s_Player;
-            s_Player = nullptr;
+            EXPECT_TRUE(s_WindowPlayer->Terminate());
+            delete s_WindowPlayer;
+            s_WindowPlayer = nullptr;
         }
     };
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new WindowedPlayerEnvironment);
+    ::testing::Environment* const s_WindowEnvironment = ::testing::AddGlobalTestEnvironment(new WindowedPlayerEnvironment);
 
     std::vector<uint8_t> ReadFile(const std::string& path)
     {
@@ -76,14 +78,14 @@ namespace
 
 TEST(WindowSurfaceTest, TheBackBuffersClearIsShownInTheWindowAndReadsBack)
 {
-    ASSERT_NE(nullptr, s_Player);
-    ASSERT_TRUE(s_Player->Application().HasWindow());
+    ASSERT_NE(nullptr, s_WindowPlayer);
+    ASSERT_TRUE(s_WindowPlayer->Application().HasWindow());
     ASSERT_TRUE(IsMainSurfaceInWindow());
     int width = 0, height = 0;
     ASSERT_TRUE(GetMainSurfaceSize(width, height));
     // The layer is the window's content area in pixels.
-    EXPECT_EQ(width, int(s_Player->Controller().MainSurface().systemW));
-    EXPECT_EQ(height, int(s_Player->Controller().MainSurface().systemH));
+    EXPECT_EQ(width, int(s_WindowPlayer->Controller().MainSurface().systemW));
+    EXPECT_EQ(height, int(s_WindowPlayer->Controller().MainSurface().systemH));
 
     GfxDevice& device = GetGfxDevice();
     RenderTargetSetup setup;
@@ -93,13 +95,13 @@ TEST(WindowSurfaceTest, TheBackBuffersClearIsShownInTheWindowAndReadsBack)
     device.SetRenderTargets(setup);
     const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     device.Clear(1, blue, 1.0f, 0);
-    const int presents = s_Player->Application().PresentCount();
+    const int presents = s_WindowPlayer->Application().PresentCount();
     VeltoNotifyPresent(nullptr);  // the engine's present: copied onto the window and swapped
-    EXPECT_EQ(presents + 1, s_Player->Application().PresentCount());
+    EXPECT_EQ(presents + 1, s_WindowPlayer->Application().PresentCount());
 
     const std::string file = ::testing::TempDir() + "velto-window-frame-" + std::to_string(getpid()) + ".png";
     std::string error;
-    ASSERT_TRUE(s_Player->Controller().CaptureMainDisplay(file, error)) << error;
+    ASSERT_TRUE(s_WindowPlayer->Controller().CaptureMainDisplay(file, error)) << error;
     const std::vector<uint8_t> png = ReadFile(file);
     std::remove(file.c_str());
     Texture2D* texture = CreateObjectOfType<Texture2D>();
@@ -126,26 +128,26 @@ TEST(WindowSurfaceTest, TheBackBuffersClearIsShownInTheWindowAndReadsBack)
 // copied onto the window and swapped.
 TEST(WindowSurfaceTest, TheEnginesFramesArePresentedIntoTheWindow)
 {
-    ASSERT_NE(nullptr, s_Player);
-    ASSERT_NE(nullptr, s_Player->Controller().DisplayLink());
-    const int presents = s_Player->Application().PresentCount();
+    ASSERT_NE(nullptr, s_WindowPlayer);
+    ASSERT_NE(nullptr, s_WindowPlayer->Controller().DisplayLink());
+    const int presents = s_WindowPlayer->Application().PresentCount();
     for (int frame = 0; frame < 3; ++frame)
-        s_Player->Controller().DisplayLink()->Fire();
-    EXPECT_GE(s_Player->Application().PresentCount(), presents + 2);
+        s_WindowPlayer->Controller().DisplayLink()->Fire();
+    EXPECT_GE(s_WindowPlayer->Application().PresentCount(), presents + 2);
 }
 
 // The window resized: the next tick rebuilds the layer at the new pixel size, the screen and its
 // safe area take that size, and the engine's main display is asked for its resolution again.
 TEST(WindowSurfaceTest, AResizedWindowBringsALayerAndScreenOfItsSize)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_WindowPlayer);
     ShellWindowMetrics metrics;
-    ASSERT_TRUE(s_Player->Application().ResizeWindow(400, 300, metrics));
+    ASSERT_TRUE(s_WindowPlayer->Application().ResizeWindow(400, 300, metrics));
     ASSERT_EQ(400, metrics.pixelWidth);
-    ASSERT_NE(nullptr, s_Player->Controller().DisplayLink());
-    s_Player->Controller().DisplayLink()->Fire();
-    EXPECT_EQ(400u, s_Player->Controller().MainSurface().systemW);
-    EXPECT_EQ(300u, s_Player->Controller().MainSurface().systemH);
+    ASSERT_NE(nullptr, s_WindowPlayer->Controller().DisplayLink());
+    s_WindowPlayer->Controller().DisplayLink()->Fire();
+    EXPECT_EQ(400u, s_WindowPlayer->Controller().MainSurface().systemW);
+    EXPECT_EQ(300u, s_WindowPlayer->Controller().MainSurface().systemH);
     EXPECT_EQ(400, ScreenManagerGetWidth());
     EXPECT_EQ(300, ScreenManagerGetHeight());
     const ScreenRect safe = GetScreenManager().GetSafeArea();
@@ -161,11 +163,11 @@ TEST(WindowSurfaceTest, AResizedWindowBringsALayerAndScreenOfItsSize)
 // about it; each present fills that window, and the main window keeps its picture.
 TEST(WindowSurfaceTest, AFurtherScreenGetsAWindowThatItsPresentsFill)
 {
-    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_WindowPlayer);
     ShellWindowMetrics screen;
     screen.width = screen.pixelWidth = 320;
     screen.height = screen.pixelHeight = 240;
-    s_Player->Controller().ScreenDidConnect(0, screen);  // Xvfb has one display: the stand-in is on it
+    s_WindowPlayer->Controller().ScreenDidConnect(0, screen);  // Xvfb has one display: the stand-in is on it
     DisplayManager& displays = DisplayManager::Instance();
     ASSERT_EQ(2, displays.DisplayCount());
     int index = -1;
@@ -194,13 +196,13 @@ TEST(WindowSurfaceTest, AFurtherScreenGetsAWindowThatItsPresentsFill)
     std::vector<uint8_t> pixels;
     const std::string file = ::testing::TempDir() + "velto-window-main-" + std::to_string(getpid()) + ".png";
     std::string error;
-    ASSERT_TRUE(s_Player->Controller().CaptureMainDisplay(file, error)) << error;
+    ASSERT_TRUE(s_WindowPlayer->Controller().CaptureMainDisplay(file, error)) << error;
     std::remove(file.c_str());
     ASSERT_TRUE(ReadMainSurfacePixels(width, height, pixels));
     const size_t middle = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
     EXPECT_NEAR(64, pixels[middle], 1);
     EXPECT_NEAR(191, pixels[middle + 2], 1);
-    s_Player->Controller().ScreenDidDisconnect(0);
+    s_WindowPlayer->Controller().ScreenDidDisconnect(0);
     EXPECT_EQ(1, displays.DisplayCount());
 }
 

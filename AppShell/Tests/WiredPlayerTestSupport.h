@@ -2,9 +2,11 @@
 // The player started in the test's own process as main starts it: the shell's set-up, the runtime's
 // start with the boot configuration, the game's scripts, the controller's launch and deferred start
 // on a bundle, then one frame. No test doubles are installed. The engine starts once per process, so
-// a test executable holds one such player.
+// a process holds one such player: the files of several players share a test executable, and ctest
+// runs each one's tests in a process of their own (--gtest_filter), where only that player starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,19 +73,52 @@ private:
     ShellWindowOptions m_Window;
 };
 
-// One player for the executable on the bundle, launched before the first test and terminated after
-// the last; `player` points at it meanwhile.
+// The name of a source file without its folders.
+inline std::string TestFileName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// Whether this run selected a test of one of the files (named without their folders): a player
+// serving those files starts only then.
+inline bool RunSelectsTestsOf(const std::vector<std::string>& files)
+{
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i)
+    {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j)
+        {
+            const ::testing::TestInfo& test = *suite.GetTestInfo(j);
+            if (test.should_run() && std::find(files.begin(), files.end(), TestFileName(test.file())) != files.end())
+                return true;
+        }
+    }
+    return false;
+}
+
+// One player on the bundle for the tests of the files it serves (by default the file that adds it),
+// launched before the first test and terminated after the last when the run selected any of them;
+// `player` points at it meanwhile.
 class WiredPlayerEnvironment : public ::testing::Environment
 {
 public:
-    WiredPlayerEnvironment(std::string bundle, WiredPlayer*& player) : m_Bundle(std::move(bundle)), m_Player(player) {}
+    WiredPlayerEnvironment(std::string bundle, WiredPlayer*& player, std::vector<std::string> files = {TestFileName(__builtin_FILE())})
+        : m_Bundle(std::move(bundle)), m_Player(player), m_Files(std::move(files))
+    {
+    }
     void SetUp() override
     {
+        if (!RunSelectsTestsOf(m_Files))
+            return;
         m_Player = new WiredPlayer(m_Bundle);
         ASSERT_TRUE(m_Player->LaunchAndRunOneFrame());
     }
     void TearDown() override
     {
+        if (m_Player == nullptr)
+            return;
         EXPECT_TRUE(m_Player->Terminate());
         delete m_Player;
         m_Player = nullptr;
@@ -92,6 +127,7 @@ public:
 private:
     std::string m_Bundle;
     WiredPlayer*& m_Player;
+    std::vector<std::string> m_Files;
 };
 
 // The loaded game object of that name, or null.

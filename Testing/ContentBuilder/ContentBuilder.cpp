@@ -329,6 +329,11 @@ namespace contentbuilder
             error = "--emitter-motion needs --emitter: the motion modules belong to the emitter's particle system";
             return false;
         }
+        if (options.emitterCollision && !options.emitter)
+        {
+            error = "--emitter-collision needs --emitter: the collision module belongs to the emitter's particle system";
+            return false;
+        }
         return true;
     }
 
@@ -893,7 +898,7 @@ namespace contentbuilder
             return false;
         EmitterSample emitter;
         if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr,
-                                                  options.emitterMotion, level, levelShared, localID, emitter, error))
+                                                  options.emitterMotion, options.emitterCollision, level, levelShared, localID, emitter, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;

@@ -67,6 +67,18 @@ namespace contentbuilder
             limit.dampen = 1.0f;
         }
 
+        // Collision with the physics scene, half the speed along the normal kept at each bounce, and
+        // messages for scripts; the particles live long enough to fall onto the ground below.
+        void SetWorldCollision(ParticleModuleBlock& modules)
+        {
+            CollisionModule& collision = modules.collision;
+            collision.enabled = true;
+            collision.type = CollisionModule::kCollisionWorld;
+            collision.m_Bounce.Reset(kMinMaxCurveScalar, 0.5f);
+            collision.collisionMessages = true;
+            modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        }
+
         // The system's fields in the transfers' terms; only written and described, never read.
         struct ParticleSystemStoredFields
         {
@@ -131,8 +143,9 @@ namespace contentbuilder
         return description;
     }
 
-    bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion, serializedwriter::SerializedFileWriter& level,
-                           int32_t levelShared, int64_t& localID, EmitterSample& sample, std::string& error)
+    bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion, bool collision,
+                           serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID, EmitterSample& sample,
+                           std::string& error)
     {
         GameObject* emitter = static_cast<GameObject*>(make(TYPEOF(GameObject)));
         Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
@@ -196,6 +209,8 @@ namespace contentbuilder
         SetShrinking(size.curve);
         if (motion)
             SetMotion(sample.system->Modules());
+        if (collision)
+            SetWorldCollision(sample.system->Modules());
         sample.tree = std::make_unique<TypeTree>();
         sample.system->GenerateTypeTree(*sample.tree);
 

@@ -83,12 +83,12 @@ namespace contentbuilder
         ~EmitterSample();
     };
 
-    // Makes "Emitter" with its particle system (with its motion modules when motion is set), its
-    // renderer (and the behaviour, when given, after them) and adds them to the scene from localID
-    // on; the material is referenced in the shared assets file levelShared. False with the reason
-    // when a class is missing.
+    // Makes "Emitter" with its particle system (with its motion modules when motion is set, with
+    // world collision when collision is set), its renderer (and the behaviour, when given, after
+    // them) and adds them to the scene from localID on; the material is referenced in the shared
+    // assets file levelShared. False with the reason when a class is missing.
     [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion,
-                                         serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
+                                         bool collision, serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
                                          EmitterSample& sample, std::string& error);
     // Writes the particle shader and material into the shared assets and lists them for preloading.
     void AddEmitterAssets(const EmitterSample& sample, serializedwriter::SerializedFileWriter& shared, PreloadData& preload, const TypeTree& shaderTree);

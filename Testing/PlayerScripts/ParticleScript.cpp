@@ -9,7 +9,8 @@
 // logs "ParticleScript: cleared count <n>"; 10 updates later it pauses the system and logs
 // "ParticleScript: isPaused <True|False>", and after 10 more updates
 // "ParticleScript: paused count stayed <True|False>" (the count at the pause against the count now),
-// and quits.
+// and quits. The first "OnParticleCollision" it hears logs "ParticleScript: OnParticleCollision with
+// <name>", the name of the other game object; later ones log nothing.
 #include "Testing/PlayerScripts/ParticleScript.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ namespace PlayerTests
             int32_t phase;
             int32_t phaseStart;
             int32_t pausedCount;
+            int32_t collisionsHeard;
         };
 
         void LogParticles(const std::string& text) { Debug_Log(managed::StringNew(("ParticleScript: " + text).c_str())); }
@@ -120,6 +122,15 @@ namespace PlayerTests
             LogParticles("start count " + std::to_string(ParticleSystem_get_particleCount(system)));
         }
 
+        void ParticleScriptOnParticleCollision(ParticleScript* self, VeltoEngine::GameObject* other)
+        {
+            if (self->collisionsHeard++ > 0)
+                return;
+            char* name = other != nullptr ? managed::StringToUtf8(Object_get_name(other)) : nullptr;
+            LogParticles(std::string("OnParticleCollision with ") + (name != nullptr ? name : ""));
+            managed::FreeText(name);
+        }
+
         void ParticleScriptUpdate(ParticleScript* self)
         {
             ParticleSystem* system = ParticleSystemOf(self);
@@ -185,7 +196,9 @@ namespace PlayerTests
         script.Field("phase", &ParticleScript::phase, kFieldPrivate);
         script.Field("phaseStart", &ParticleScript::phaseStart, kFieldPrivate);
         script.Field("pausedCount", &ParticleScript::pausedCount, kFieldPrivate);
+        script.Field("collisionsHeard", &ParticleScript::collisionsHeard, kFieldPrivate);
         script.InstanceMethod<&ParticleScriptStart>("Start", kMethodPrivate);
         script.InstanceMethod<&ParticleScriptUpdate>("Update", kMethodPrivate);
+        script.InstanceMethod<&ParticleScriptOnParticleCollision>("OnParticleCollision", kMethodPrivate).Param(0, ClassOf<VeltoEngine::GameObject>());
     }
 }

@@ -218,6 +218,7 @@ namespace
         // The force module reseeds its per-update generator and the noise module starts its scroll
         // again.
         system.GetModules().force.SeedGenerator(system.GetSettings().randomSeed);
+        system.GetModules().collision.SetRandomSeed(system.GetSettings().randomSeed);
         system.GetModules().noise.ResetScrollOffset();
         // The collision and lights modules reset theirs here once they hold any (collider caches,
         // light lists).

@@ -416,10 +416,12 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
         return false;
     if (modules.velocity.enabled && !modules.velocity.SupportsProcedural())
         return false;
-    // The collision, trigger, sub-emitter and per-particle trail modules decide here once those
-    // modules are built. Noise, external forces, velocity limits and spin by speed depend on each
-    // step's positions or velocities; spin over lifetime and force have closed forms while their
-    // curves can be integrated.
+    // Collisions, triggers and sub-emitters act on each step's particles. The per-particle trail
+    // module decides here once it is built. Noise, external forces, velocity limits and spin by
+    // speed depend on each step's positions or velocities; spin over lifetime and force have closed
+    // forms while their curves can be integrated.
+    if (modules.collision.enabled || modules.trigger.enabled || modules.sub.enabled)
+        return false;
     if (modules.noise.enabled)
         return false;
     if (modules.externalForces.enabled)
@@ -462,10 +464,13 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
 
 bool NeedsSizesEveryStep(const ParticleSystem& system)
 {
-    // The collision, lights (size affects range), trail (size affects lifetime) and trigger
-    // modules ask for it once they are built. Drag scaled by the particle's size reads this
-    // step's sizes.
-    const ClampVelocityModule& limit = system.GetModules().clampVelocity;
+    // The lights (size affects range) and trail (size affects lifetime) modules ask for it once
+    // they are built. Drag scaled by the particle's size, and the collision and trigger radii, read
+    // this step's sizes.
+    const ParticleModuleBlock& modules = system.GetModules();
+    if (modules.collision.enabled || modules.trigger.enabled)
+        return true;
+    const ClampVelocityModule& limit = modules.clampVelocity;
     return limit.enabled && limit.drag.scalar != 0.0f && limit.multiplyDragByParticleSize;
 }
 

@@ -210,6 +210,8 @@ void ParticleStore::CopyParticle(size_t dst, size_t src)
     ForEachParticleArray([dst, src](auto& array) { array[dst] = array[src]; });
     if (hasLightBits)
         SetBit(lightBits, dst, GetBit(lightBits, src));
+    if (hasTriggerBits)
+        SetBit(triggerBits, dst, GetBit(triggerBits, src));
     if (hasTrailData)
     {
         ParticleTrailRings& rings = trailRings;

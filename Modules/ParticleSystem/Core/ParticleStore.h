@@ -65,7 +65,7 @@ public:
     // Sets every existing array's size to n. New custom data is 0, new trail rings are empty; the
     // other new entries are left for the emitter.
     void Resize(size_t n);
-    // Copies particle src into slot dst in every existing array, its light bit and its trail ring.
+    // Copies particle src into slot dst in every existing array, its light and trigger bits and its trail ring.
     void CopyParticle(size_t dst, size_t src);
 
     // The optional arrays: each sets its flag and creates the arrays at the current capacity and

@@ -212,6 +212,7 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
     state.script3DRotation = false;
     state.script3DSize = false;
     m_Modules->force.SeedGenerator(m_Settings->randomSeed);
+    m_Modules->collision.SetRandomSeed(m_Settings->randomSeed);
     m_Modules->noise.ResetScrollOffset();
     // The initial, shape, collision and lights modules run their awake hooks here once they cache
     // transforms or colliders.

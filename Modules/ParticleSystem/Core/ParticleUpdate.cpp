@@ -382,7 +382,10 @@ void ParticleSystem::BeginUpdateAll()
             system.m_JobPending = true;
             dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entry.context, dependency);
             // Systems that query the physics scene (trigger, world collision) complete inside this
-            // step once those modules exist.
+            // step, so their queries are over before the frame's main-thread work goes on.
+            const ParticleModuleBlock& modules = system.GetModules();
+            if (modules.trigger.enabled || (modules.collision.enabled && modules.collision.type == CollisionModule::kCollisionWorld))
+                mustComplete.push_back(system.m_JobFence);
         }
     }
     dispatcher.KickJobs();

@@ -54,6 +54,7 @@ struct PlaybackState
     bool needRestart = true;
     bool stopEmitting = false;
     int32_t collisionBudget = 0;
+    uint64_t collisionWindowStart = 0;   // first particle of the next world-collision sweep
     bool isSubEmitter = false;
     bool supportsProcedural = true;
     bool proceduralBroken = false;

@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Curves/MinMaxGradient.h"
 #include "Modules/ParticleSystem/ParticleModules/ClampVelocityModule.h"
+#include "Modules/ParticleSystem/ParticleModules/CollisionModule.h"
 #include "Modules/ParticleSystem/ParticleModules/ColorModules.h"
 #include "Modules/ParticleSystem/ParticleModules/CustomDataModule.h"
 #include "Modules/ParticleSystem/ParticleModules/EmissionModule.h"
@@ -18,6 +19,7 @@
 #include "Modules/ParticleSystem/ParticleModules/RotationModules.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
+#include "Modules/ParticleSystem/ParticleModules/TriggerModule.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -36,6 +38,7 @@ namespace
     struct BlockModuleBindings
     {
         ClampVelocityModulePropertyBindings clampVelocity;
+        CollisionModulePropertyBindings collision;
         ColorBySpeedModulePropertyBindings colorBySpeed;
         ColorModulePropertyBindings color;
         CustomDataModulePropertyBindings customData;
@@ -50,11 +53,13 @@ namespace
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
+        TriggerModulePropertyBindings trigger;
         VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[16] = {&clampVelocity, &colorBySpeed, &color, &customData, &emission, &externalForces,
-                                                                       &force, &inheritVelocity, &initial, &noise, &rotationBySpeed, &rotation,
-                                                                       &shape, &sizeBySpeed, &size, &velocity};
+        const IParticleSystemModulePropertyBindings* const list[18] = {&clampVelocity, &collision, &colorBySpeed, &color, &customData, &emission,
+                                                                       &externalForces, &force, &inheritVelocity, &initial, &noise,
+                                                                       &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size, &trigger,
+                                                                       &velocity};
     };
 
     // The process's binding with the module bindings it serves.

@@ -3,6 +3,8 @@
 
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
@@ -44,7 +46,15 @@ namespace
             ProvideMeshRendererClassImplementations();
             ProvideMaterialClassImplementation();
             ProvideTextureClassImplementations();
-            ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ParticleRigidbodyDouble>());
+            // Real physics scenes: bodies, colliders and the scene queries.
+            ProvidePhysicsClassImplementations();
+        }
+        void AfterEngineClasses() override
+        {
+            PhysicsManager* physics = CreateObjectOfType<PhysicsManager>();
+            physics->Reset();
+            SetManagerInSlot(kPhysicsManagerSlot, physics);
+            physics->AwakeAfterLoad(kDefaultAwakeFromLoad);
         }
     };
 }

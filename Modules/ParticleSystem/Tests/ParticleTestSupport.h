@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/Physics/PhysicsComponents.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferStream.h"
@@ -41,15 +42,9 @@ private:
     std::string m_Text;
 };
 
-// A component registered as Rigidbody, for the searches of a system's rigidbody; what the physics
-// module says of it comes from a physics double.
-class ParticleRigidbodyDouble : public Component
-{
-public:
-    ParticleRigidbodyDouble(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    const TypeRecord* GetType() const override { return TYPEOF(Rigidbody); }
-    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Rigidbody); }
-};
+// The physics layer's rigid body; what the physics module says of it in the emitter tests comes from
+// a physics double.
+using ParticleRigidbodyDouble = Rigidbody;
 
 // Installs a physics module (or none) for a scope and puts the previous one back.
 class ParticlePhysicsScope

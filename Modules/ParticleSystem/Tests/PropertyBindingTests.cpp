@@ -208,7 +208,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
                      ExternalForcesModulePropertyBindings::kPropertyCount + InheritVelocityModulePropertyBindings::kPropertyCount +
                      VelocityModulePropertyBindings::kPropertyCount + ClampVelocityModulePropertyBindings::kPropertyCount +
                      CustomDataModulePropertyBindings::kPropertyCount + RotationModulePropertyBindings::kPropertyCount +
-                     RotationBySpeedModulePropertyBindings::kPropertyCount),
+                     RotationBySpeedModulePropertyBindings::kPropertyCount + CollisionModulePropertyBindings::kPropertyCount +
+                     TriggerModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {

@@ -7,11 +7,13 @@
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleUpdateContext.h"
+#include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/ParticleModules/SubModule.h"
 #include "Modules/ParticleSystem/Tests/GradientTransferTestSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -58,11 +60,28 @@ namespace
             out.properties.resize(n);
             return out;
         }
+        void ExpectNothingCollected() const;
+
+        // The instance id of a particle system that existed and was destroyed.
+        int32_t DestroyedSystemID()
+        {
+            ParticleSystem* gone = NewParticleSystem("Gone", nullptr, false);
+            const int32_t id = gone->GetInstanceID();
+            EXPECT_TRUE(DestroyObjectChecked(gone, true));
+            return id;
+        }
     };
 
     void SubModExpectCounts(const int32_t* counts, std::vector<int32_t> expected)
     {
         EXPECT_EQ(expected, std::vector<int32_t>(counts, counts + 5));
+    }
+
+    void SubModuleTest::ExpectNothingCollected() const
+    {
+        const Collected none = Collect();
+        EXPECT_TRUE(none.systems.empty());
+        SubModExpectCounts(none.counts, {0, 0, 0, 0, 0});
     }
 
     // ---- stored forms ------------------------------------------------------------------------------
@@ -275,9 +294,7 @@ namespace
         ParticleSystem* live = NewParticleSystem("Live", nullptr, false);
         ParticleSystem* hidden = NewParticleSystem("Hidden", nullptr, false);
         hidden->GetGameObject().Deactivate();
-        ParticleSystem* gone = NewParticleSystem("Gone", nullptr, false);
-        const int32_t goneID = gone->GetInstanceID();
-        ASSERT_TRUE(DestroyObjectChecked(gone, true));
+        const int32_t goneID = DestroyedSystemID();
 
         const struct
         {
@@ -306,9 +323,7 @@ namespace
         // Nothing usable is collected from a single unusable record.
         module.subEmitters.clear();
         Add(nullptr, 0).emitter.SetInstanceID(goneID);
-        const Collected none = Collect();
-        EXPECT_TRUE(none.systems.empty());
-        SubModExpectCounts(none.counts, {0, 0, 0, 0, 0});
+        ExpectNothingCollected();
     }
 
     TEST_F(SubModuleTest, TheCollectionListsEachKindAndSystemOnceByKindThenInstanceID)
@@ -350,9 +365,7 @@ namespace
 
         // Off, nothing is collected and the counts are 0.
         module.enabled = false;
-        got = Collect();
-        EXPECT_TRUE(got.systems.empty());
-        SubModExpectCounts(got.counts, {0, 0, 0, 0, 0});
+        ExpectNothingCollected();
     }
 
     TEST_F(SubModuleTest, UnusableRecordsAreSkippedAndStayInTheList)
@@ -361,9 +374,7 @@ namespace
         ParticleSystem* hidden = NewParticleSystem("Hidden", nullptr, false);
         GameObject* inactiveParent = NewGameObject("InactiveParent", nullptr, false);
         ParticleSystem* underInactive = NewParticleSystem("UnderInactive", &TransformOf(*inactiveParent), false);
-        ParticleSystem* gone = NewParticleSystem("Gone", nullptr, false);
-        const int32_t goneID = gone->GetInstanceID();
-        ASSERT_TRUE(DestroyObjectChecked(gone, true));
+        const int32_t goneID = DestroyedSystemID();
         hidden->GetGameObject().Deactivate();
 
         module.enabled = true;
@@ -527,6 +538,210 @@ namespace
             for (int k = 0; k < 5; ++k)
                 EXPECT_EQ(0u, context.subEmitterCountOfKind[k]);
         }
+    }
+
+    // ---- the birth stage ----------------------------------------------------------------------------
+
+    // A parent whose particles live 2 s, with birth sub-emitters that emit at a constant rate.
+    class SubModBirthTest : public SubModTableTest
+    {
+    protected:
+        static constexpr float kLifetime = 2.0f;
+
+        ParticleSystem& BirthChild(bool looping, float duration, float delay, float rate)
+        {
+            ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+            PlaybackSettings& settings = child->GetSettings();
+            settings.looping = looping;
+            settings.lengthInSec = duration;
+            settings.startDelay.Reset(kMinMaxCurveScalar, delay);
+            EmissionModule& emission = child->GetModules().emission;
+            emission.rateOverTime.Reset(kMinMaxCurveScalar, rate);
+            emission.rateOverDistance.Reset(kMinMaxCurveScalar, 0.0f);
+            emission.m_BurstCount = 0;
+            child->GetModules().shape.enabled = false;
+            child->GetModules().initial.maxNumParticles = 100000;
+            Add(child, kSubEmitterBirth);
+            return *child;
+        }
+
+        // n parent particles at rest, of seed 1 + i, at age 0.
+        void Particles(size_t n)
+        {
+            ParticleStore& store = Parent().GetStore();
+            store.Resize(n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    store.position[axis][i] = 0.0f;
+                    store.velocity[axis][i] = 0.0f;
+                    store.animatedVelocity[axis][i] = 0.0f;
+                }
+                store.size[0][i] = 1.0f;
+                store.rotation[2][i] = 0.0f;
+                store.color[i] = 0xFFFFFFFFu;
+                store.randomSeed[i] = uint32_t(1 + i);
+                store.invStartLifetime[i] = 1.0f / kLifetime;
+                store.ageFraction[i] = 0.0f;
+            }
+        }
+        void SetAge(size_t i, float seconds) { Parent().GetStore().ageFraction[i] = seconds * 100.0f / kLifetime; }
+
+        // The birth stage over every parent particle with a step of dt in each lane.
+        void Births(float dt)
+        {
+            const float deltaTimes[4] = {dt, dt, dt, dt};
+            ParticleStore& store = Parent().GetStore();
+            RunSubEmitterBirthStage(context, store, 0, store.GetParticleCount(), deltaTimes);
+        }
+        static size_t Emitted(ParticleSystem& child)
+        {
+            const size_t n = child.GetStore().GetParticleCount();
+            child.GetStore().Resize(0);
+            return n;
+        }
+    };
+
+    TEST_F(SubModBirthTest, ABirthSubEmitterEmitsWhileTheParentsAgePastItsDelayIsWithinItsDuration)
+    {
+        const struct
+        {
+            const char* name;
+            bool looping;
+            float delay, duration;
+            float firstAge, lastAge;  // the parent ages (s) whose steps emit; none when first > last
+        } cases[] = {
+            {"delay 0.5, duration 1", false, 0.5f, 1.0f, 0.55f, 1.45f},
+            {"delay 0.5, looping", true, 0.5f, 1.0f, 0.55f, 1.95f},
+            {"no delay, duration 0.5", false, 0.0f, 0.5f, 0.05f, 0.45f},
+            {"delay past the life", false, 3.0f, 1.0f, 1.0f, 0.0f},
+            {"delay past the life, looping", true, 3.0f, 1.0f, 1.0f, 0.0f},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Parent().GetModules().sub.subEmitters.clear();
+            ParticleSystem& child = BirthChild(c.looping, c.duration, c.delay, 100.0f);
+            Particles(1);
+            Prepare();
+            for (int step = 0; step < 20; ++step)
+            {
+                const float age = 0.05f + 0.1f * float(step);
+                SetAge(0, age);
+                Births(0.1f);
+                const size_t emitted = Emitted(child);
+                if (age > c.firstAge - 0.01f && age < c.lastAge + 0.01f)
+                    EXPECT_GT(emitted, 0u) << "age " << age;
+                else
+                    EXPECT_EQ(0u, emitted) << "age " << age;
+            }
+        }
+    }
+
+    TEST_F(SubModBirthTest, TheFirstTwoBirthSubEmittersCarryTheirRemainderAndTheThirdRestartsFromItsAge)
+    {
+        // 2.5 particles per second over steps of 0.1 s: a quarter of a particle per step.
+        ParticleSystem* children[3];
+        for (ParticleSystem*& child : children)
+            child = &BirthChild(true, 10.0f, 0.0f, 2.5f);
+        std::sort(children, children + 3, [](const ParticleSystem* a, const ParticleSystem* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+        Particles(1);
+        Prepare();
+        ParticleStore& store = Parent().GetStore();
+        ASSERT_EQ(2, store.emitAccumulatorCount);
+
+        const struct
+        {
+            float age;             // t × 2.5 has the fraction ...
+            float carryBefore;     // ... while the first two carry this
+            size_t emitted[3];
+            float carryAfter;
+        } steps[] = {
+            {0.6f, 0.9f, {1, 1, 0}, 0.15f},  // fraction 0.5: 0.5 + 0.25 makes no particle
+            {0.72f, -1.0f, {0, 0, 1}, 0.4f}, // fraction 0.8: 0.8 + 0.25 makes one
+            {1.0f, -1.0f, {0, 0, 0}, 0.65f}, // fraction 0.5 again
+        };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE(testing::Message() << "age " << step.age);
+            if (step.carryBefore >= 0.0f)
+                store.emitAccumulator[0][0] = store.emitAccumulator[1][0] = step.carryBefore;
+            SetAge(0, step.age);
+            Births(0.1f);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(step.emitted[k], Emitted(*children[k])) << k;
+            EXPECT_NEAR(step.carryAfter, store.emitAccumulator[0][0], 1e-4f);
+            EXPECT_NEAR(step.carryAfter, store.emitAccumulator[1][0], 1e-4f);
+        }
+    }
+
+    TEST_F(SubModBirthTest, EveryParentOfARangeEmitsAndTheRangeEndsWhereAsked)
+    {
+        // 10.4 particles per parent and step: ten, then ten again with the remainders.
+        ParticleSystem& child = BirthChild(true, 10.0f, 0.0f, 104.0f);
+        Particles(7);
+        for (size_t i = 0; i < 7; ++i)
+            SetAge(i, 1.0f);
+        Prepare();
+        Births(0.1f);
+        // Each of the seven parents emits, the last group of four only partly filled.
+        EXPECT_EQ(70u, Emitted(child));
+        const float deltaTimes[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+        RunSubEmitterBirthStage(context, Parent().GetStore(), 2, 5, deltaTimes);
+        EXPECT_EQ(30u, Emitted(child));
+        RunSubEmitterBirthStage(context, Parent().GetStore(), 3, 3, deltaTimes);
+        EXPECT_EQ(0u, Emitted(child));
+        // Off, the stage does nothing.
+        Parent().GetModules().sub.enabled = false;
+        Births(0.1f);
+        EXPECT_EQ(0u, Emitted(child));
+    }
+
+    // The whole update: the table is prepared and the birth stage runs over the particles a step
+    // emits and over all particles after each step.
+    class SubModUpdateTest : public SimulationFixture
+    {
+    };
+
+    TEST_F(SubModUpdateTest, ParentsEmittingDuringUpdatesDriveTheirBirthSubEmitter)
+    {
+        ParticleSystem& parent = StartedSystem(11);
+        parent.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 1.0f);
+        parent.GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+        ParticleSystem& child = *NewParticleSystem("Child", nullptr, false);
+        child.GetSettings().looping = true;
+        child.GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 50.0f);
+        child.GetModules().emission.m_BurstCount = 0;
+        child.GetModules().shape.enabled = false;
+
+        SubModule& sub = parent.GetModules().sub;
+        sub.enabled = true;
+        for (ParticleSystem* system : {&child, &parent})
+        {
+            SubEmitterData& record = sub.subEmitters.emplace_back();
+            record.emitter = system;
+            record.type = kSubEmitterBirth;
+        }
+        for (int frame = 0; frame < 5; ++frame)
+            parent.UpdateNow(0.1f, kParticleUpdateFixedSteps);
+
+        // Some 10 parents alive, each some 50 × its age: the child holds well over a hundred particles.
+        EXPECT_GT(child.GetStore().GetParticleCount(), 100u);
+        EXPECT_TRUE(child.GetState().isSubEmitter);
+        // The parent, listed as its own birth sub-emitter, was left out of its table: it emits on
+        // at its own rate and is not driven as a sub-emitter.
+        EXPECT_EQ(1, parent.GetStore().emitAccumulatorCount);
+        EXPECT_FALSE(parent.GetState().isSubEmitter);
+        EXPECT_FALSE(parent.GetState().stopEmitting);
+        EXPECT_NEAR(10.0, double(parent.GetStore().GetParticleCount()), 1.0);
+
+        // Off, the child gets nothing more.
+        const size_t before = child.GetStore().GetParticleCount();
+        child.GetStore().Resize(0);
+        sub.enabled = false;
+        parent.UpdateNow(0.1f, kParticleUpdateFixedSteps);
+        EXPECT_EQ(0u, child.GetStore().GetParticleCount()) << before;
     }
 }
 

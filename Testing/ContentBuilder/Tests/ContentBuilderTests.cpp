@@ -382,15 +382,19 @@ TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
 }
 
-// The emitter's motion modules without the emitter are refused before anything is written.
-TEST_F(SampleBundleTest, TheEmittersMotionWithoutTheEmitterIsRefused)
+// The emitter's motion or collision modules without the emitter are refused before anything is
+// written.
+TEST_F(SampleBundleTest, TheEmittersMotionOrCollisionWithoutTheEmitterIsRefused)
 {
-    contentbuilder::SampleOptions options;
-    options.emitterMotion = true;
-    std::string error;
-    EXPECT_FALSE(contentbuilder::WriteSampleBundle(m_Bundle, options, error));
-    EXPECT_NE(std::string::npos, error.find("--emitter-motion needs --emitter")) << error;
-    EXPECT_FALSE(Exists(m_Data));
+    for (bool collision : {false, true})
+    {
+        contentbuilder::SampleOptions options;
+        (collision ? options.emitterCollision : options.emitterMotion) = true;
+        std::string error;
+        EXPECT_FALSE(contentbuilder::WriteSampleBundle(m_Bundle, options, error));
+        EXPECT_NE(std::string::npos, error.find(collision ? "--emitter-collision needs --emitter" : "--emitter-motion needs --emitter")) << error;
+        EXPECT_FALSE(Exists(m_Data));
+    }
 }
 
 TEST_F(SampleBundleTest, AnotherManagerCanTakeTheBuildSettingsSlot)
