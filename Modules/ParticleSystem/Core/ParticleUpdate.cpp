@@ -74,7 +74,7 @@ namespace
     // Depth first below entry `parent`: one entry per sub-emitter of its context, each with its own
     // context, after its parent's job. A system met again gives up its earlier entry and is added
     // again here, after this parent, so that a system has one job, placed after every parent that
-    // emits into it (it waits for all of them, and they for each other: JobsParentFences). `path`
+    // emits into it (it waits for all of them, and they for each other: JobsCollectWaits). `path`
     // holds the systems from the root to the parent: a sub-emitter that is one of them (the lists
     // loop) is left out of the parent's table for this frame, so neither the walk nor the emission
     // goes round the loop.
@@ -137,24 +137,47 @@ namespace
         return false;
     }
 
-    // What the job of entry e waits for: the jobs of the entries before it that emit into its context
-    // (one or several parents; none for a root), and those that emit into a system it emits into too,
-    // so that two parents never write one child's particles at the same time.
-    JobFence JobsParentFences(JobBatchDispatcher& dispatcher, const dynamic_array<JobsEntry>& entries, size_t e)
+    // Job `entry` waits for job `on` (an earlier entry of the same root).
+    struct JobsWait
     {
-        const ParticleUpdateContext& context = *entries[e].context;
-        dynamic_array<JobFence> fences(kMemTempAlloc);
-        for (size_t p = 0; p < e; ++p)
+        size_t entry;
+        size_t on;
+    };
+
+    // What each job of a root's entries waits for: the jobs of the entries before it that emit into
+    // its context (one or several parents; none for the root), and those that emit into a system it
+    // emits into too, so that two parents never write one child's particles at the same time. Read
+    // from the contexts before any job of the root is scheduled (a finished job frees its context).
+    void JobsCollectWaits(const dynamic_array<JobsEntry>& entries, dynamic_array<JobsWait>& waits)
+    {
+        waits.clear();
+        for (size_t e = 0; e < entries.size(); ++e)
         {
-            const ParticleUpdateContext* earlier = entries[p].context;
-            if (earlier == nullptr)
+            const ParticleUpdateContext* context = entries[e].context;
+            if (context == nullptr)
                 continue;
-            bool waits = JobsEmitsInto(*earlier, &context);
-            for (size_t k = 0; k < context.subEmitterCount && !waits; ++k)
-                waits = context.subEmitters[k].childContext != nullptr && JobsEmitsInto(*earlier, context.subEmitters[k].childContext);
-            if (waits)
-                fences.push_back(entries[p].system->GetJobFence());
+            for (size_t p = 0; p < e; ++p)
+            {
+                const ParticleUpdateContext* earlier = entries[p].context;
+                if (earlier == nullptr)
+                    continue;
+                bool waitsOn = JobsEmitsInto(*earlier, context);
+                for (size_t k = 0; k < context->subEmitterCount && !waitsOn; ++k)
+                    waitsOn = context->subEmitters[k].childContext != nullptr && JobsEmitsInto(*earlier, context->subEmitters[k].childContext);
+                if (waitsOn)
+                    waits.push_back(JobsWait{e, p});
+            }
         }
+    }
+
+    // The fence the job of entry e is scheduled after: its waits' fences, combined when several.
+    JobFence JobsDependency(JobBatchDispatcher& dispatcher, const dynamic_array<JobsEntry>& entries, const dynamic_array<JobsWait>& waits,
+                            size_t e)
+    {
+        dynamic_array<JobFence> fences(kMemTempAlloc);
+        for (const JobsWait& wait : waits)
+            if (wait.entry == e)
+                fences.push_back(entries[wait.on].system->GetJobFence());
         if (fences.size() == 1)
             return fences[0];
         JobFence combined;
@@ -350,6 +373,7 @@ void ParticleSystem::BeginUpdateAll()
     const double now = GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetCurTime() : 0.0;
     dynamic_array<JobFence> mustComplete(kMemTempAlloc);
     dynamic_array<JobsEntry> entries(kMemTempAlloc);
+    dynamic_array<JobsWait> waits(kMemTempAlloc);
     JobBatchDispatcher dispatcher(0, 100);
     for (ParticleSystem* root : roots)
     {
@@ -357,6 +381,9 @@ void ParticleSystem::BeginUpdateAll()
         entries.push_back(JobsEntry{root, JobsNewContext(*root, scaled, unscaled)});
         JobsAddSubEmitterEntries(entries, 0, scaled, unscaled);
 
+        // The entries are activated and checked, their waits collected, and only then their jobs
+        // scheduled: once one is scheduled it may run (combining fences hands the batch to the
+        // workers) and write into the systems after it.
         for (size_t e = 0; e < entries.size(); ++e)
         {
             JobsEntry& entry = entries[e];
@@ -378,9 +405,16 @@ void ParticleSystem::BeginUpdateAll()
                 SyncFence(child->m_JobFence);
                 child->m_JobPending = false;
             }
-            const JobFence dependency = JobsParentFences(dispatcher, entries, e);
+        }
+        JobsCollectWaits(entries, waits);
+        for (size_t e = 0; e < entries.size(); ++e)
+        {
+            if (entries[e].context == nullptr)
+                continue;
+            ParticleSystem& system = *entries[e].system;
+            const JobFence dependency = JobsDependency(dispatcher, entries, waits, e);
             system.m_JobPending = true;
-            dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entry.context, dependency);
+            dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entries[e].context, dependency);
             // Systems that query the physics scene (trigger, world collision) complete inside this
             // step, so their queries are over before the frame's main-thread work goes on.
             const ParticleModuleBlock& modules = system.GetModules();
