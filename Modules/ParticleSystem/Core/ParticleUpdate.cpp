@@ -32,14 +32,12 @@
 
 namespace
 {
-    // One job of the begin step: the system, its context (null once the entry was given up for a
-    // deeper one of the same system), the fence it waits for and its depth below its root.
+    // One job of the begin step: the system and its context (null once the entry was given up for a
+    // later one of the same system).
     struct JobsEntry
     {
         ParticleSystem* system;
         ParticleUpdateContext* context;
-        const JobFence* dependency;
-        int depth;
     };
 
     // The frame's delta of one system: scaled or unscaled by its setting.
@@ -74,15 +72,16 @@ namespace
     void JobsUpdateJob(void* userData) { RunParticleUpdateJob(static_cast<ParticleUpdateContext*>(userData), IsWorldPlaying()); }
 
     // Depth first below entry `parent`: one entry per sub-emitter of its context, each with its own
-    // context, after its parent's job. A system met before at a smaller depth gives up that entry so
-    // that it runs after its deeper parent. `path` holds the systems from the root to the parent: a
-    // sub-emitter that is one of them (the lists loop) is left out of the parent's table for this
-    // frame, so neither the walk nor the emission goes round the loop.
-    void JobsAddSubEmitterEntriesBelow(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled,
-                                       float unscaled, dynamic_array<ParticleSystem*>& path)
+    // context, after its parent's job. A system met again gives up its earlier entry and is added
+    // again here, after this parent, so that a system has one job, placed after every parent that
+    // emits into it (it waits for all of them, and they for each other: JobsCollectWaits). `path`
+    // holds the systems from the root to the parent: a sub-emitter that is one of them (the lists
+    // loop) is left out of the parent's table for this frame, so neither the walk nor the emission
+    // goes round the loop.
+    void JobsAddSubEmitterEntriesBelow(dynamic_array<JobsEntry>& entries, size_t parent, float scaled, float unscaled,
+                                       dynamic_array<ParticleSystem*>& path)
     {
         ParticleUpdateContext* parentContext = entries[parent].context;
-        const int depth = entries[parent].depth + 1;
         for (size_t i = 0; i < parentContext->subEmitterCount; ++i)
         {
             ParticleSubEmitterEntry& sub = parentContext->subEmitters[i];
@@ -96,13 +95,10 @@ namespace
             }
             ParticleUpdateContext* given = nullptr;
             for (JobsEntry& existing : entries)
-                if (existing.system == child)
+                if (existing.system == child && existing.context != nullptr)
                 {
-                    if (existing.depth < depth && existing.context != nullptr)
-                    {
-                        given = existing.context;
-                        existing.context = nullptr;
-                    }
+                    given = existing.context;
+                    existing.context = nullptr;
                     break;
                 }
             ParticleUpdateContext* context = JobsNewContext(*child, scaled, unscaled);
@@ -118,18 +114,76 @@ namespace
                 JobsFreeContext(given);
             }
             sub.childContext = context;
-            entries.push_back(JobsEntry{child, context, &parentFence, depth});
+            entries.push_back(JobsEntry{child, context});
             path.push_back(child);
-            JobsAddSubEmitterEntriesBelow(entries, entries.size() - 1, child->GetJobFence(), scaled, unscaled, path);
+            JobsAddSubEmitterEntriesBelow(entries, entries.size() - 1, scaled, unscaled, path);
             path.pop_back();
         }
     }
 
-    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, const JobFence& parentFence, float scaled, float unscaled)
+    void JobsAddSubEmitterEntries(dynamic_array<JobsEntry>& entries, size_t parent, float scaled, float unscaled)
     {
         dynamic_array<ParticleSystem*> path(kMemTempAlloc);
         path.push_back(entries[parent].system);
-        JobsAddSubEmitterEntriesBelow(entries, parent, parentFence, scaled, unscaled, path);
+        JobsAddSubEmitterEntriesBelow(entries, parent, scaled, unscaled, path);
+    }
+
+    // Whether the table of `emitter` hands requests to `context`.
+    bool JobsEmitsInto(const ParticleUpdateContext& emitter, const ParticleUpdateContext* context)
+    {
+        for (size_t k = 0; k < emitter.subEmitterCount; ++k)
+            if (emitter.subEmitters[k].childContext == context)
+                return true;
+        return false;
+    }
+
+    // Job `entry` waits for job `on` (an earlier entry of the same root).
+    struct JobsWait
+    {
+        size_t entry;
+        size_t on;
+    };
+
+    // What each job of a root's entries waits for: the jobs of the entries before it that emit into
+    // its context (one or several parents; none for the root), and those that emit into a system it
+    // emits into too, so that two parents never write one child's particles at the same time. Read
+    // from the contexts before any job of the root is scheduled (a finished job frees its context).
+    void JobsCollectWaits(const dynamic_array<JobsEntry>& entries, dynamic_array<JobsWait>& waits)
+    {
+        waits.clear();
+        for (size_t e = 0; e < entries.size(); ++e)
+        {
+            const ParticleUpdateContext* context = entries[e].context;
+            if (context == nullptr)
+                continue;
+            for (size_t p = 0; p < e; ++p)
+            {
+                const ParticleUpdateContext* earlier = entries[p].context;
+                if (earlier == nullptr)
+                    continue;
+                bool waitsOn = JobsEmitsInto(*earlier, context);
+                for (size_t k = 0; k < context->subEmitterCount && !waitsOn; ++k)
+                    waitsOn = context->subEmitters[k].childContext != nullptr && JobsEmitsInto(*earlier, context->subEmitters[k].childContext);
+                if (waitsOn)
+                    waits.push_back(JobsWait{e, p});
+            }
+        }
+    }
+
+    // The fence the job of entry e is scheduled after: its waits' fences, combined when several.
+    JobFence JobsDependency(JobBatchDispatcher& dispatcher, const dynamic_array<JobsEntry>& entries, const dynamic_array<JobsWait>& waits,
+                            size_t e)
+    {
+        dynamic_array<JobFence> fences(kMemTempAlloc);
+        for (const JobsWait& wait : waits)
+            if (wait.entry == e)
+                fences.push_back(entries[wait.on].system->GetJobFence());
+        if (fences.size() == 1)
+            return fences[0];
+        JobFence combined;
+        if (fences.size() > 1)
+            dispatcher.ScheduleDependencies(combined, fences.data(), int(fences.size()));
+        return combined;
     }
 
     // The frame's collision forces go to the rigidbodies the particles hit.
@@ -319,13 +373,17 @@ void ParticleSystem::BeginUpdateAll()
     const double now = GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetCurTime() : 0.0;
     dynamic_array<JobFence> mustComplete(kMemTempAlloc);
     dynamic_array<JobsEntry> entries(kMemTempAlloc);
+    dynamic_array<JobsWait> waits(kMemTempAlloc);
     JobBatchDispatcher dispatcher(0, 100);
     for (ParticleSystem* root : roots)
     {
         entries.clear();
-        entries.push_back(JobsEntry{root, JobsNewContext(*root, scaled, unscaled), nullptr, 0});
-        JobsAddSubEmitterEntries(entries, 0, root->m_JobFence, scaled, unscaled);
+        entries.push_back(JobsEntry{root, JobsNewContext(*root, scaled, unscaled)});
+        JobsAddSubEmitterEntries(entries, 0, scaled, unscaled);
 
+        // The entries are activated and checked, their waits collected, and only then their jobs
+        // scheduled: once one is scheduled it may run (combining fences hands the batch to the
+        // workers) and write into the systems after it.
         for (size_t e = 0; e < entries.size(); ++e)
         {
             JobsEntry& entry = entries[e];
@@ -347,9 +405,16 @@ void ParticleSystem::BeginUpdateAll()
                 SyncFence(child->m_JobFence);
                 child->m_JobPending = false;
             }
+        }
+        JobsCollectWaits(entries, waits);
+        for (size_t e = 0; e < entries.size(); ++e)
+        {
+            if (entries[e].context == nullptr)
+                continue;
+            ParticleSystem& system = *entries[e].system;
+            const JobFence dependency = JobsDependency(dispatcher, entries, waits, e);
             system.m_JobPending = true;
-            dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entry.context,
-                                   entry.dependency != nullptr ? *entry.dependency : JobFence());
+            dispatcher.ScheduleJob(system.m_JobFence, &JobsUpdateJob, entries[e].context, dependency);
             // Systems that query the physics scene (trigger, world collision) complete inside this
             // step, so their queries are over before the frame's main-thread work goes on.
             const ParticleModuleBlock& modules = system.GetModules();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <mutex>
@@ -643,6 +644,26 @@ protected:
         m_Time->Advance(seconds);
     }
 
+    // One frame of 0.1 s in which the first job that reads gravity is held in its first step: answers
+    // whether one was held and, for each watched system, whether its job finished meanwhile (with time
+    // for a job that did not wait to run).
+    bool FrameWithAHeldJob(std::initializer_list<const ParticleSystem*> watched, std::vector<bool>& finished)
+    {
+        SubTrigLatchPhysics latch;
+        ParticlePhysicsScope physics(&latch);
+        latch.Arm();
+        NextFrame(0.1);
+        ParticleSystem::BeginUpdateAll();
+        const bool held = latch.WaitHeld();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        finished.clear();
+        for (const ParticleSystem* system : watched)
+            finished.push_back(IsFenceDone(system->GetJobFence()));
+        latch.Release();
+        ParticleSystem::EndUpdateAll();
+        return held;
+    }
+
     std::optional<ParticleTimeScope> m_Time;
     SimulationGravityPhysics m_Gravity;
     std::optional<ParticlePhysicsScope> m_Physics;
@@ -835,7 +856,7 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterUpdatesOnceAfterEveryParentThatEmits
     // two particles of the child. Each new child particle is stepped over what is left of its parent's
     // frame (0.1 s) and then by the child's own update (0.1 s): a child that updated before a parent,
     // or twice, shows other ages.
-    for (const bool childFirst : {true})
+    for (const bool childFirst : {true, false})
     {
         SCOPED_TRACE(childFirst);
         const SubTrigTrio trio = NewTrio(childFirst);
@@ -866,7 +887,7 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParents
 {
     if (GetJobQueueThreadCount() < 2)
         GTEST_SKIP() << "needs two workers";
-    for (const bool childFirst : {true})
+    for (const bool childFirst : {true, false})
     {
         SCOPED_TRACE(childFirst);
         // The root holds no particles; the middle system's job is held in its first step (the only
@@ -878,19 +899,9 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParents
         trio.middle->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
         SubTrigSetBurst(*trio.child, 1.0f, 1.0f);
 
-        SubTrigLatchPhysics latch;
-        ParticlePhysicsScope physics(&latch);
-        latch.Arm();
-        NextFrame(0.1);
-        ParticleSystem::BeginUpdateAll();
-        const bool held = latch.WaitHeld();
-        // Time for a child that did not wait to run.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const bool childDone = IsFenceDone(trio.child->GetJobFence());
-        latch.Release();
-        ParticleSystem::EndUpdateAll();
-        ASSERT_TRUE(held);
-        EXPECT_FALSE(childDone);
+        std::vector<bool> finished;
+        ASSERT_TRUE(FrameWithAHeldJob({trio.child}, finished));
+        EXPECT_FALSE(finished[0]);
         const std::vector<float> ages = SubTrigAges(trio.child->GetStore());
         ASSERT_EQ(2u, ages.size());
         for (float age : ages)
@@ -898,6 +909,43 @@ TEST_F(SubEmitterTwoParentsTest, ASubEmitterReachedTwiceWaitsForItsDeeperParents
         for (ParticleSystem* system : {trio.root, trio.middle, trio.child})
             system->RemoveFromLiveList();
     }
+}
+
+TEST_F(SubEmitterHierarchyTest, TwoParentsOfOneSubEmitterTakeTurns)
+{
+    if (GetJobQueueThreadCount() < 2)
+        GTEST_SKIP() << "needs two workers";
+    // The root drives two systems that both drive the child. The first one's job is held in its first
+    // step (the only job that reads gravity): the second must not write the child meanwhile, and the
+    // child updates after both.
+    ParticleSystem* root = NewParticleSystem("Root", nullptr, false);
+    ParticleSystem* other = NewParticleSystem("Other", nullptr, false);
+    ParticleSystem* held = NewParticleSystem("Held", nullptr, false);
+    ParticleSystem* child = NewParticleSystem("Child", nullptr, false);
+    // The held one comes first in the root's list (the smaller instance id), so its job is the earlier.
+    ASSERT_LT(held->GetInstanceID(), other->GetInstanceID());
+    SubTrigDyingSoon(*root, 0);
+    root->GetState().supportsProcedural = false;
+    SubTrigDyingSoon(*held, 2);
+    held->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
+    SubTrigDyingSoon(*other, 3);
+    SubTrigMakeQuiet(*child);
+    SubTrigSetBurst(*child, 1.0f, 1.0f);
+    child->GetState().playState = kParticlePlaying;
+    child->GetState().stopEmitting = true;
+    SubTrigList(*root, *held, kSubEmitterDeath);
+    SubTrigList(*root, *other, kSubEmitterDeath);
+    SubTrigList(*held, *child, kSubEmitterDeath);
+    SubTrigList(*other, *child, kSubEmitterDeath);
+
+    std::vector<bool> finished;
+    ASSERT_TRUE(FrameWithAHeldJob({other, child}, finished));
+    EXPECT_FALSE(finished[0]) << "the other parent wrote the child meanwhile";
+    EXPECT_FALSE(finished[1]) << "the child updated before a parent";
+    const std::vector<float> ages = SubTrigAges(child->GetStore());
+    ASSERT_EQ(5u, ages.size());
+    for (float age : ages)
+        EXPECT_GT(age, 0.15f);
 }
 
 TEST_F(SubEmitterHierarchyTest, SubEmittersListingEachOtherUpdateOnceEachAndTheFrameGoesOn)
