@@ -4,6 +4,7 @@
 // exist; the optional ones are created by their Ensure operation once a module, the renderer or a
 // script needs them, and then grow with the others. Render jobs that read a store after the update
 // hold a count in `userCount`; whoever drops it to zero frees the store and the module block.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,17 @@ public:
     // Removes particle `index`: runs its death sub-emitters, moves the last particle in and counts
     // `count` down. The caller resizes the store afterwards.
     void KillParticle(ParticleUpdateContext& context, size_t index, size_t& count);
+
+    // The size particle i is tested and dragged with: its current size when the store keeps one,
+    // else its start size; x, or the largest axis with 3D sizes.
+    float GetLargestSize(size_t i) const
+    {
+        const dynamic_array<float>* sizes = hasSizeMultiplier ? sizeMultiplier : size;
+        float s = sizes[0][i];
+        if (has3DSize)
+            s = std::max(s, std::max(sizes[1][i], sizes[2][i]));
+        return s;
+    }
 
     // Bit-set access (one bit per particle, in 32-bit words).
     static bool GetBit(const dynamic_array<uint32_t>& bits, size_t i) { return (bits[i >> 5] >> (i & 31)) & 1u; }

@@ -4,6 +4,7 @@
 // into the child's store.
 #include "Modules/ParticleSystem/Core/SubEmitterTriggering.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Modules/ParticleSystem/Core/ParticleRecords.h"
@@ -143,4 +144,18 @@ void TriggerSubEmitter(EmissionState& random, ParticleUpdateContext& parent, Par
     request.count = total;
     request.rateCount = rateOnly;
     EmitFromSubEmitterRequest(*child, request, entry.childContext);
+}
+
+void TriggerEventSubEmitters(ParticleUpdateContext& parent, ParticleStore& store, int kind, size_t particle)
+{
+    const size_t n = parent.subEmitterCountOfKind[kind];
+    if (n == 0)
+        return;
+    const float u = std::clamp(store.ageFraction[particle] * 0.01f, 0.0f, 1.0f);
+    const float lived = u / store.invStartLifetime[particle];
+    for (size_t k = 0; k < n; ++k)
+    {
+        EmissionState random = MakeSubEmitterEmissionState(*parent.state, store.randomSeed[particle]);
+        TriggerSubEmitter(random, parent, store, kind, k, particle, 0.0f, lived, u, 0.0f);
+    }
 }

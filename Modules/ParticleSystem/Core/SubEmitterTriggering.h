@@ -25,3 +25,8 @@ EmissionState MakeSubEmitterEmissionState(const PlaybackState& parentState, uint
 // normalised event time `eventTime`; `d` goes on to the child's emission counts (birth).
 void TriggerSubEmitter(EmissionState& random, ParticleUpdateContext& parent, ParticleStore& store, int kind, size_t index, size_t particle,
                        float t0, float t1, float eventTime, float d);
+
+// A collision or trigger event of particle `particle`: every sub-emitter of that kind fires with a
+// fresh counting state of the particle's seed, over the particle's life so far (its normalised age,
+// held to 0..1, as the event time).
+void TriggerEventSubEmitters(ParticleUpdateContext& parent, ParticleStore& store, int kind, size_t particle);

@@ -140,17 +140,6 @@ namespace
         }
     }
 
-    // The particle's size for drag: the size after the size stages when the store keeps it, else
-    // the start size; x, or the largest axis with 3D sizes.
-    inline float LimitDragSize(const ParticleStore& store, size_t i)
-    {
-        const dynamic_array<float>* sizes = store.hasSizeMultiplier ? store.sizeMultiplier : store.size;
-        float p = sizes[0][i];
-        if (store.has3DSize)
-            p = std::max(p, std::max(sizes[1][i], sizes[2][i]));
-        return p;
-    }
-
     // Drag: the speed falls by step x drag (times the cross-section and the squared speed when
     // asked), never below 0, the direction kept.
     void LimitDrag(const ClampVelocityModule& module, ParticleStore& store, size_t from, size_t to, const float deltaTimes[4])
@@ -173,7 +162,7 @@ namespace
                 float d = drags[k];
                 if (bySize)
                 {
-                    const float half = LimitDragSize(store, i) * 0.5f;
+                    const float half = store.GetLargestSize(i) * 0.5f;
                     d *= kLimitPi * half * half;
                 }
                 if (bySpeed)

@@ -62,16 +62,6 @@ namespace
         return v;
     }
 
-    // The current size (the start size when no size arrays exist): x, or the largest axis with 3D
-    // sizes.
-    float CollideParticleSize(const ParticleStore& store, size_t i)
-    {
-        const dynamic_array<float>(&size)[3] = store.hasSizeMultiplier ? store.sizeMultiplier : store.size;
-        if (!store.has3DSize)
-            return size[0][i];
-        return std::max(size[0][i], std::max(size[1][i], size[2][i]));
-    }
-
     // The direction's unit vector, (0, 0, 1) when its squared length is at most 1e-30.
     Vector3f CollideUnitNormal(const Vector3f& n)
     {
@@ -105,7 +95,7 @@ namespace
         {
             const Vector3f p = CollideLoad(store.position, i);
             const Vector3f v = CollideParticleVelocity(store, i);
-            const float radius = CollideParticleSize(store, i) * frame.radiusFactor;
+            const float radius = store.GetLargestSize(i) * frame.radiusFactor;
             for (size_t k = 0; k < planeCount; ++k)
             {
                 const ParticleCollisionPlane& plane = planes[k];
@@ -164,7 +154,7 @@ namespace
             group.rows[4][lane] = to.x;
             group.rows[5][lane] = to.y;
             group.rows[6][lane] = to.z;
-            group.rows[7][lane] = CollideParticleSize(store, i) * frame.radiusFactor;
+            group.rows[7][lane] = store.GetLargestSize(i) * frame.radiusFactor;
         }
         if ((n & 3) != 0)
         {
@@ -291,7 +281,6 @@ namespace
         const float minSpeed2 = module.minKillSpeed * module.minKillSpeed;
         const float maxSpeed2 = module.maxKillSpeed * module.maxKillSpeed;
         const size_t countBefore = store.GetParticleCount();
-        const size_t collisionEmitters = context.subEmitterCountOfKind[kSubEmitterCollision];
         for (size_t h = hitCount; h-- > 0;)
         {
             const ParticleCollision& hit = hits[h];
@@ -336,16 +325,7 @@ namespace
 
             if (!(ageBefore <= 100.0f))
                 continue;
-            if (collisionEmitters > 0)
-            {
-                const float u = std::min(1.0f, std::max(0.0f, store.ageFraction[i] * 0.01f));
-                const float lived = u / store.invStartLifetime[i];
-                for (size_t k = 0; k < collisionEmitters; ++k)
-                {
-                    EmissionState random = MakeSubEmitterEmissionState(*context.state, store.randomSeed[i]);
-                    TriggerSubEmitter(random, context, store, kSubEmitterCollision, k, i, 0.0f, lived, u, 0.0f);
-                }
-            }
+            TriggerEventSubEmitters(context, store, kSubEmitterCollision, i);
             if (store.collectCollisionEvents && hit.collider != 0)
             {
                 ParticleCollisionEvent event;

@@ -78,17 +78,6 @@ namespace
         return count;
     }
 
-    // The size a particle is tested with: the current size when the store keeps one, else the start
-    // size; x, or the largest axis with 3D sizes.
-    inline float TrigParticleSize(const ParticleStore& store, size_t i)
-    {
-        const dynamic_array<float>* sizes = store.hasSizeMultiplier ? store.sizeMultiplier : store.size;
-        float s = sizes[0][i];
-        if (store.has3DSize)
-            s = std::max(s, std::max(sizes[1][i], sizes[2][i]));
-        return s;
-    }
-
     inline void TrigSetIndex(ParticleGroup& group, int lane, int32_t index) { std::memcpy(&group.rows[0][lane], &index, 4); }
 
     // The query groups of the particles [from, count): where each was at the start of the step
@@ -131,7 +120,7 @@ namespace
                     group.rows[1 + c][lane] = previous[c];
                     group.rows[4 + c][lane] = current[c];
                 }
-                group.rows[7][lane] = TrigParticleSize(store, i) * radiusFactor;
+                group.rows[7][lane] = store.GetLargestSize(i) * radiusFactor;
                 group.SetResult(lane, 0);
             }
         }
@@ -158,19 +147,7 @@ namespace
     private:
         // Each trigger sub-emitter of the update, with the counting state of the particle's own
         // seed, over the particle's life so far.
-        void FireSubEmitters(size_t i)
-        {
-            const size_t n = m_Context.subEmitterCountOfKind[kSubEmitterTrigger];
-            if (n == 0)
-                return;
-            const float u = std::clamp(m_Store.ageFraction[i] * 0.01f, 0.0f, 1.0f);
-            const float age = u / m_Store.invStartLifetime[i];
-            for (size_t k = 0; k < n; ++k)
-            {
-                EmissionState random = MakeSubEmitterEmissionState(*m_Context.state, m_Store.randomSeed[i]);
-                TriggerSubEmitter(random, m_Context, m_Store, kSubEmitterTrigger, k, i, 0.0f, age, u, 0.0f);
-            }
-        }
+        void FireSubEmitters(size_t i) { TriggerEventSubEmitters(m_Context, m_Store, kSubEmitterTrigger, i); }
 
         ParticleUpdateContext& m_Context;
         ParticleStore& m_Store;
