@@ -15,6 +15,7 @@
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Serialize/BitFieldTransfer.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Threads/Mutex.h"
@@ -59,23 +60,7 @@ namespace
     // Meta flags of the stored layout.
     enum : uint32_t
     {
-        kMetaFlagBitFieldBits = 0x400001,
         kMetaFlagSettingHint = 0x800000,
-    };
-
-    // "BitField" with "m_Bits"; data older than its version 2 with bit 5 set gains bits 16 to 31.
-    struct BitFieldField
-    {
-        uint32_t& bits;
-        static const char* GetTypeString() { return "BitField"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.SetVersion(2);
-            transfer.Transfer(bits, "m_Bits", kMetaFlagBitFieldBits);
-            if (transfer.IsOldVersion(1) && (bits & (1u << 5)) != 0)
-                bits |= 0xFFFF0000u;
-        }
     };
 
     // "PPtr<RenderTexture>" held as an instance id (the render texture class lives above this layer).
@@ -352,7 +337,7 @@ void Camera::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_OrthographicSize, "orthographic size");
     transfer.Transfer(m_Depth, "m_Depth");
-    BitFieldField cullingMask{m_CullingMask};
+    BitFieldTransfer cullingMask{m_CullingMask};
     transfer.Transfer(cullingMask, "m_CullingMask");
     transfer.Transfer(m_RenderingPath, "m_RenderingPath", kMetaFlagSettingHint);
     RenderTexturePointerField target{m_TargetTexture};

@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemPropertyBinding.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/BitFieldTransfer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -19,25 +20,6 @@ namespace
     constexpr float kCollideMinVoxelSize = 0.0001f;
     constexpr ParticleCurveRange kCollideRange01{0.0f, 1.0f};
     constexpr ParticleCurveRange kCollideRange02{0.0f, 2.0f};
-
-    // Meta flags of the layer mask's bits.
-    constexpr uint32_t kCollideMetaFlagBitFieldBits = 0x400001;
-
-    // The layer mask stored as "BitField" (version 2) with "m_Bits"; data of version 1 with bit 5
-    // set gains bits 16 to 31.
-    struct CollideLayerMaskField
-    {
-        uint32_t& bits;
-        static const char* GetTypeString() { return "BitField"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.SetVersion(2);
-            transfer.Transfer(bits, "m_Bits", kCollideMetaFlagBitFieldBits);
-            if (transfer.IsOldVersion(1) && (bits & (1u << 5)) != 0)
-                bits |= 0xFFFF0000u;
-        }
-    };
 
     inline float CollideClampAtLeast(float v, float lo) { return v > lo ? v : lo; }
 
@@ -110,7 +92,7 @@ void CollisionModule::Transfer(TransferFunction& transfer)
     TransferNonNegativeFloat(minKillSpeed, "minKillSpeed", transfer);
     TransferNonNegativeFloat(maxKillSpeed, "maxKillSpeed", transfer);
     TransferAndClamp(radiusScale, "radiusScale", transfer, [](float v) { return CollideClampAtLeast(v, kCollideMinRadiusScale); });
-    CollideLayerMaskField layers{collidesWith};
+    BitFieldTransfer layers{collidesWith};
     transfer.Transfer(layers, "collidesWith");
     TransferNonNegativeInt(maxCollisionShapes, "maxCollisionShapes", transfer);
     TransferAndClamp(quality, "quality", transfer, [](int32_t v) { return ClampIntRange(v, 2); });
