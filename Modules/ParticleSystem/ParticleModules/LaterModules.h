@@ -1,6 +1,5 @@
 #pragma once
-// The modules whose settings are not built yet: each is its switch alone, stored as a node holding
-// "enabled". Each starts switched off.
+// A module whose settings are not built yet: its switch alone, stored as a node holding "enabled".
 #include "Modules/ParticleSystem/ParticleModules/ParticleSystemModule.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
@@ -26,8 +25,3 @@ public:
         static const char* GetTypeString() { return #Name; }                        \
     };
 
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(UVModule, false)
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(TrailModule, false)
-VELTO_SWITCH_ONLY_PARTICLE_MODULE(LightsModule, false)
-
-#undef VELTO_SWITCH_ONLY_PARTICLE_MODULE

@@ -15,11 +15,14 @@
 #include "Modules/ParticleSystem/ParticleModules/ForceModules.h"
 #include "Modules/ParticleSystem/ParticleModules/InheritVelocityModule.h"
 #include "Modules/ParticleSystem/ParticleModules/InitialModule.h"
+#include "Modules/ParticleSystem/ParticleModules/LightsModule.h"
 #include "Modules/ParticleSystem/ParticleModules/NoiseModule.h"
 #include "Modules/ParticleSystem/ParticleModules/RotationModules.h"
 #include "Modules/ParticleSystem/ParticleModules/ShapeModule.h"
 #include "Modules/ParticleSystem/ParticleModules/SizeModules.h"
+#include "Modules/ParticleSystem/ParticleModules/TrailModule.h"
 #include "Modules/ParticleSystem/ParticleModules/TriggerModule.h"
+#include "Modules/ParticleSystem/ParticleModules/UVModule.h"
 #include "Modules/ParticleSystem/ParticleModules/VelocityModule.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -34,7 +37,7 @@ namespace
     // The module bindings objects of the process's binding, in the order they add their entries:
     // ClampVelocity, Collision, ColorBySpeed, Color, CustomData, ExternalForces, Emission, Force,
     // InheritVelocity, Initial, Lights, Noise, RotationBySpeed, Rotation, Shape, SizeBySpeed, Size,
-    // Trail, Trigger, UV, Velocity. Modules still without settings have no bindings yet.
+    // Trail, Trigger, UV, Velocity.
     struct BlockModuleBindings
     {
         ClampVelocityModulePropertyBindings clampVelocity;
@@ -47,19 +50,22 @@ namespace
         ForceModulePropertyBindings force;
         InheritVelocityModulePropertyBindings inheritVelocity;
         InitialModulePropertyBindings initial;
+        LightsModulePropertyBindings lights;
         NoiseModulePropertyBindings noise;
         RotationBySpeedModulePropertyBindings rotationBySpeed;
         RotationModulePropertyBindings rotation;
         ShapeModulePropertyBindings shape;
         SizeBySpeedModulePropertyBindings sizeBySpeed;
         SizeModulePropertyBindings size;
+        TrailModulePropertyBindings trail;
         TriggerModulePropertyBindings trigger;
+        UVModulePropertyBindings uv;
         VelocityModulePropertyBindings velocity;
 
-        const IParticleSystemModulePropertyBindings* const list[18] = {&clampVelocity, &collision, &colorBySpeed, &color, &customData, &emission,
-                                                                       &externalForces, &force, &inheritVelocity, &initial, &noise,
-                                                                       &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size, &trigger,
-                                                                       &velocity};
+        const IParticleSystemModulePropertyBindings* const list[21] = {&clampVelocity, &collision, &colorBySpeed, &color, &customData, &emission,
+                                                                       &externalForces, &force, &inheritVelocity, &initial, &lights, &noise,
+                                                                       &rotationBySpeed, &rotation, &shape, &sizeBySpeed, &size, &trail,
+                                                                       &trigger, &uv, &velocity};
     };
 
     // The process's binding with the module bindings it serves.

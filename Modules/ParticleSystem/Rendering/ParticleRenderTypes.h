@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryLabels.h"
@@ -112,10 +113,23 @@ struct ParticleSheetSettings
     uint32_t spriteFrameCount = 0;
 };
 
+// One mesh of a mesh particle set: its triangle list (the renderer's converted list or the mesh's
+// own CPU indices), the particles that chose it when drawn instanced, and the draw data that keeps
+// the mesh's shared data and buffers alive while the frame's jobs and draws use them.
+struct MeshParticleSetMesh
+{
+    uint32_t sourceIndexFormat = 0;  // 1: 32-bit indices
+    uint32_t indexCount = 0;
+    const void* indexData = nullptr;
+    uint32_t instanceCount = 0;
+    MeshRenderingData drawData = {};
+};
+
 // What mesh particles draw with (mesh count 0: the renderer draws billboards or nothing).
 struct MeshParticleSet
 {
     uint32_t meshCount = 0;
+    MeshParticleSetMesh meshes[4];
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
     uint32_t outputIndexFormat = 0;  // 1: 32-bit output indices
