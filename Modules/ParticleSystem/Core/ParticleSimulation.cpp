@@ -389,7 +389,7 @@ void EnsureArraysForModules(ParticleSystem& system)
         for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
             if (modules.customData.mode[s] != kCustomDataOff)
                 store.EnsureCustomData(s);
-    // The trail and lights modules add their arrays here once they are built.
+    // The lights module adds its bits here once it is built.
 
     if (modules.inheritVelocity.UsesBirthEmitterVelocity())
         store.EnsureBirthEmitterVelocity();
@@ -474,13 +474,12 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
 
 bool NeedsSizesEveryStep(const ParticleSystem& system)
 {
-    // The lights (size affects range) and trail (size affects lifetime) modules ask for it once
-    // they are built. Drag scaled by the particle's size, and the collision and trigger radii, read
-    // this step's sizes.
+    // The lights module (size affects range) asks for it once it is built. Drag scaled by the
+    // particle's size, the collision and trigger radii and trail points living by the particle's
+    // size read this step's sizes.
     const ParticleModuleBlock& modules = system.GetModules();
     if (modules.collision.enabled || modules.trigger.enabled)
         return true;
-    // Trail points that live by the particle's size read this step's size.
     if (modules.trail.enabled && modules.trail.sizeAffectsLifetime)
         return true;
     const ClampVelocityModule& limit = modules.clampVelocity;
@@ -672,8 +671,8 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         }
     }
 
-    // Post stages, in this order: collision, trigger, then (once those modules are built) lights and
-    // trails in the per-particle mode. Without that mode any trail rings are emptied.
+    // Post stages, in this order: collision, trigger, then lights (once that module is built) and
+    // trails, which record in the per-particle mode and otherwise empty any rings kept.
     RunCollisionStage(context, store, first, deltaTimes);
     RunTriggerStage(context, store, first, deltaTimes);
     RunTrailStage(context, store, first, deltaTimes);
