@@ -110,8 +110,23 @@ namespace
             const float lengthTerm = speed2 > 1e-30f ? store.size[0][i] * renderer.lengthScale / std::sqrt(speed2) : 0.0f;
             box.Add(position - v * (renderer.velocityScale + lengthTerm));
         }
-        // The trail module in its per-particle mode adds each particle's oldest trail point here
-        // once it records trails.
+        // Recorded trails reach back to each particle's oldest point. Points kept in world space
+        // are brought into the simulation space the box is in.
+        const TrailModule& trail = system.GetModules().trail;
+        if (trail.RecordsTrails() && store.hasTrailData)
+        {
+            const ParticleTrailRings& rings = store.trailRings;
+            const bool world = trail.RecordsInWorldSpace(system.GetSettings().moveWithTransform);
+            const Matrix4x4f& worldToSimulation = system.GetState().worldToSimulation;
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (rings.count[i] == 0)
+                    continue;
+                const float* oldest = rings.GetPoint(i, rings.oldest[i]);
+                const Vector3f point(oldest[0], oldest[1], oldest[2]);
+                box.Add(world ? worldToSimulation.MultiplyPoint3(point) : point);
+            }
+        }
     }
 
     // The box every particle stays in over its life, from the start values and the forces alone.

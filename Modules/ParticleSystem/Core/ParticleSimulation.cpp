@@ -327,7 +327,8 @@ void UpdateParticleSystem(ParticleUpdateContext& context, int options)
 
     UpdateBounds(system);
     StepEndFrame(context);
-    // The trail module (per-particle mode) sums its rings' vertices here once it is built.
+    // The renderer's trail geometry reserves its vertices from this update's rings.
+    UpdateTrailVertexTotal(system.GetModules().trail, store);
 }
 
 void EnsureArraysForModules(ParticleSystem& system)
@@ -388,13 +389,20 @@ void EnsureArraysForModules(ParticleSystem& system)
         for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
             if (modules.customData.mode[s] != kCustomDataOff)
                 store.EnsureCustomData(s);
-    // The trail and lights modules add their arrays here once they are built.
+    // The lights module adds its bits here once it is built.
 
     if (modules.inheritVelocity.UsesBirthEmitterVelocity())
         store.EnsureBirthEmitterVelocity();
 
-    // The trail module is not on in its per-particle mode: the rings stay allocated but unused.
-    store.hasTrailData = false;
+    // The trail module keeps point rings while it records them; otherwise they stay allocated but
+    // unused, and its stage empties them. Split ribbons need every particle's parent seed.
+    const TrailModule& trail = modules.trail;
+    if (trail.RecordsTrails())
+        store.EnsureTrailRings();
+    else
+        store.hasTrailData = false;
+    if (trail.enabled && trail.splitSubEmitterRibbons)
+        store.EnsureTrailExtra();
 
     if (wants3DRotation)
         store.Ensure3DRotation();
@@ -416,11 +424,13 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
         return false;
     if (modules.velocity.enabled && !modules.velocity.SupportsProcedural())
         return false;
-    // Collisions, triggers and sub-emitters act on each step's particles. The per-particle trail
-    // module decides here once it is built. Noise, external forces, velocity limits and spin by
-    // speed depend on each step's positions or velocities; spin over lifetime and force have closed
-    // forms while their curves can be integrated.
+    // Collisions, triggers and sub-emitters act on each step's particles, and recorded trails on
+    // each step's positions. Noise, external forces, velocity limits and spin by speed depend on
+    // each step's positions or velocities; spin over lifetime and force have closed forms while
+    // their curves can be integrated.
     if (modules.collision.enabled || modules.trigger.enabled || modules.sub.enabled)
+        return false;
+    if (modules.trail.RecordsTrails())
         return false;
     if (modules.noise.enabled)
         return false;
@@ -464,11 +474,13 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
 
 bool NeedsSizesEveryStep(const ParticleSystem& system)
 {
-    // The lights (size affects range) and trail (size affects lifetime) modules ask for it once
-    // they are built. Drag scaled by the particle's size, and the collision and trigger radii, read
-    // this step's sizes.
+    // The lights module (size affects range) asks for it once it is built. Drag scaled by the
+    // particle's size, the collision and trigger radii and trail points living by the particle's
+    // size read this step's sizes.
     const ParticleModuleBlock& modules = system.GetModules();
     if (modules.collision.enabled || modules.trigger.enabled)
+        return true;
+    if (modules.trail.enabled && modules.trail.sizeAffectsLifetime)
         return true;
     const ClampVelocityModule& limit = modules.clampVelocity;
     return limit.enabled && limit.drag.scalar != 0.0f && limit.multiplyDragByParticleSize;
@@ -597,9 +609,7 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
     {
         StepModuleStages(context, store, first, count, deltaTimes);
 
-        // Integration and ageing. (The per-particle trail mode keeps dead particles with points
-        // here once the trail module is built.)
-        // One array at a time, so that each loop is a plain vector loop.
+        // Integration and ageing. One array at a time, so that each loop is a plain vector loop.
         const float ageStep = dt * 100.0f;
         float* age = store.ageFraction.data();
         const float* inverseLifetime = store.invStartLifetime.data();
@@ -611,6 +621,18 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
             age[i] = aged;
             anyDead |= aged > kStepDeadAge;
         }
+        // Recorded trails that outlive their particles: a particle whose life is over stands still
+        // and stays until its last point has expired.
+        const TrailModule& trail = system.GetModules().trail;
+        const bool trailsOutliveParticles = trail.RecordsTrails() && !trail.dieWithParticles && store.hasTrailData;
+        if (anyDead && trailsOutliveParticles)
+            for (size_t i = first; i < count; ++i)
+                if (age[i] > kStepDeadAge)
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        store.velocity[c][i] = 0.0f;
+                        store.animatedVelocity[c][i] = 0.0f;
+                    }
         for (int c = 0; c < 3; ++c)
         {
             float* position = store.position[c].data();
@@ -639,7 +661,8 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         {
             for (size_t i = first; i < count;)
             {
-                if (store.ageFraction[i] > kStepDeadAge)
+                const bool lingers = trailsOutliveParticles && store.trailRings.count[i] > 0;
+                if (store.ageFraction[i] > kStepDeadAge && !lingers)
                     store.KillParticle(context, i, count);
                 else
                     ++i;
@@ -648,18 +671,11 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         }
     }
 
-    // Post stages, in this order: collision, trigger, then (once those modules are built) lights and
-    // trails in the per-particle mode. Without that mode any trail rings are emptied.
+    // Post stages, in this order: collision, trigger, then lights (once that module is built) and
+    // trails, which record in the per-particle mode and otherwise empty any rings kept.
     RunCollisionStage(context, store, first, deltaTimes);
     RunTriggerStage(context, store, first, deltaTimes);
-    ParticleTrailRings& rings = store.trailRings;
-    if (!store.hasTrailData && rings.maxPoints > 0)
-        for (size_t i = 0; i < rings.count.size(); ++i)
-        {
-            rings.newest[i] = rings.maxPoints - 1;
-            rings.oldest[i] = 0;
-            rings.count[i] = 0;
-        }
+    RunTrailStage(context, store, first, deltaTimes);
     if (NeedsSizesEveryStep(system))
         ComputeSizes(system, store, first, store.GetParticleCount());
     RunSubEmitterBirthStage(context, store, first, store.GetParticleCount(), deltaTimes);

@@ -59,6 +59,12 @@ ParticleTrailRings::ParticleTrailRings(MemLabelId memoryLabel)
 
 ParticleTrailRings::~ParticleTrailRings() { VELTO_FREE(label, points); }
 
+void ParticleTrailRings::ResetAll()
+{
+    for (size_t i = 0; i < count.size(); ++i)
+        ResetRing(i);
+}
+
 // ---- Store ---------------------------------------------------------------------------------------
 
 ParticleStore::ParticleStore(MemLabelId memoryLabel)

@@ -39,6 +39,19 @@ struct ParticleTrailRings
 
     float* GetRing(size_t particle) { return points + particle * maxPoints * kFloatsPerPoint; }
     const float* GetRing(size_t particle) const { return points + particle * maxPoints * kFloatsPerPoint; }
+    // The point at ring index k of particle i.
+    float* GetPoint(size_t particle, uint64_t k) { return GetRing(particle) + k * kFloatsPerPoint; }
+    const float* GetPoint(size_t particle, uint64_t k) const { return GetRing(particle) + k * kFloatsPerPoint; }
+
+    // Particle i's ring empty, as a fresh one.
+    void ResetRing(size_t particle)
+    {
+        newest[particle] = maxPoints - 1;
+        oldest[particle] = 0;
+        count[particle] = 0;
+    }
+    // Every ring empty.
+    void ResetAll();
 
     MemLabelId label;
     float* points = nullptr;          // capacity × maxPoints points of four floats

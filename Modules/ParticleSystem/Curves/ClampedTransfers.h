@@ -62,6 +62,13 @@ void TransferNonNegativeInt(int32_t& v, const char* name, TransferFunction& tran
     TransferAndClamp(v, name, transfer, ClampNonNegativeInt);
 }
 
+// A count of at least one: a stored 0 or below becomes 1.
+template<class TransferFunction>
+void TransferIntAtLeastOne(int32_t& v, const char* name, TransferFunction& transfer)
+{
+    TransferAndClamp(v, name, transfer, [](int32_t x) { return x < 1 ? 1 : x; });
+}
+
 template<class TransferFunction>
 void TransferClamped0To3Int(int32_t& v, const char* name, TransferFunction& transfer)
 {

@@ -43,8 +43,13 @@ public:
     void Transfer(TransferFunction& transfer);
 
     // The stage over the particles [first, particle count) of one step; lane 0 of deltaTimes
-    // advances the module's clock.
+    // advances the module's clock. The store's rings must exist.
     void Update(ParticleUpdateContext& context, ParticleStore& store, size_t first, const float deltaTimes[4]);
+
+    // Whether the module's stage records point rings: on, in per-particle mode.
+    bool RecordsTrails() const { return enabled && mode == kParticleTrailPerParticle; }
+    // Whether points are recorded in world space while the particles simulate in another space.
+    bool RecordsInWorldSpace(int32_t moveWithTransform) const;
 
     int32_t mode = kParticleTrailPerParticle;
     float ratio = 1.0f;                 // share of the particles that get a trail (0 to 1)
@@ -67,6 +72,15 @@ public:
     bool trailResetPending = false;     // every ring is emptied at the next stage call
     float trailTime = 0.0f;             // the module's clock in seconds, stamped on new points
 };
+
+// The trail post stage of one step over [first, particle count): the module's stage while it
+// records trails; otherwise rings kept from an earlier use are emptied, so that stale points never
+// come back when recording resumes.
+void RunTrailStage(ParticleUpdateContext& context, ParticleStore& store, size_t first, const float deltaTimes[4]);
+
+// The trail vertices the rings need, kept in the rings after every update: 2 per point plus 4 per
+// particle that has points, 0 while the module records nothing.
+void UpdateTrailVertexTotal(const TrailModule& module, ParticleStore& store);
 
 class TrailModulePropertyBindings : public IParticleSystemModulePropertyBindings
 {

@@ -23,6 +23,7 @@ namespace
         kClamped0To3Int,
         kClampedModeInt,
         kClamped0To7Int,
+        kClampedAtLeastOneInt,
     };
 
     bool ClampedTestIsInt(ClampedTestField field) { return field >= kClampedNonNegativeInt; }
@@ -49,6 +50,7 @@ namespace
                 case kClamped0To3Int: TransferClamped0To3Int(i, "value", transfer); break;
                 case kClampedModeInt: TransferModeInt(i, "value", transfer); break;
                 case kClamped0To7Int: TransferClamped0To7Int(i, "value", transfer); break;
+                case kClampedAtLeastOneInt: TransferIntAtLeastOne(i, "value", transfer); break;
             }
         }
         float Value() const { return ClampedTestIsInt(field) ? float(i) : f; }
@@ -102,6 +104,7 @@ namespace
             { kClamped0To3Int, 5.0f, 3.0f }, { kClamped0To3Int, -2.0f, 0.0f }, { kClamped0To3Int, 2.0f, 2.0f },
             { kClampedModeInt, 4.0f, 3.0f },
             { kClamped0To7Int, 12.0f, 7.0f }, { kClamped0To7Int, -1.0f, 0.0f }, { kClamped0To7Int, 6.0f, 6.0f },
+            { kClampedAtLeastOneInt, 0.0f, 1.0f }, { kClampedAtLeastOneInt, -5.0f, 1.0f }, { kClampedAtLeastOneInt, 3.0f, 3.0f },
         };
         for (const Case& c : cases)
         {
