@@ -389,6 +389,7 @@ TEST(UVModuleFrames, WholeSheetPositionsWorkedOutByHand)
         {"a negative constant wraps upward", [](UVModule& m) { m.frameOverTime.Reset(kMinMaxCurveScalar, -0.25f); }, {0.0f, 60.0f}, {0.75f, 0.75f}},
         {"a negative curve wraps upward", [](UVModule& m) { SetKeys(m.frameOverTime, kMinMaxCurveCurve, {Key(0.0f, -0.25f), Key(1.0f, -0.25f)}); },
          {10.0f, 90.0f}, {0.75f, 0.75f}},
+        {"a position just below 0 stays below 1", [](UVModule& m) { m.frameOverTime.Reset(kMinMaxCurveScalar, -1e-9f); }, {0.0f}, {1.0f}},
         {"start frame adds its value", [](UVModule& m) { m.startFrame.Reset(kMinMaxCurveScalar, 0.5f); }, {0.0f, 80.0f}, {0.5f, 0.29992f}},
         {"a start curve is read at time 0 (polynomial form)",
          [](UVModule& m) {
@@ -420,7 +421,10 @@ TEST(UVModuleFrames, WholeSheetPositionsWorkedOutByHand)
         FillStore(store, c.ages);
         const std::vector<float> frames = RunStage(module, store);
         for (size_t i = 0; i < c.frames.size(); ++i)
+        {
             EXPECT_NEAR(c.frames[i], frames[i], kTolerance) << "particle " << i;
+            EXPECT_TRUE(frames[i] >= 0.0f && frames[i] < 1.0f) << "particle " << i << ": " << frames[i];
+        }
     }
 }
 
