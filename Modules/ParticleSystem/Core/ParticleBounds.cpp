@@ -267,15 +267,15 @@ void ComputeRenderColors(const ParticleModuleBlock& modules, const ParticleStore
         if (modules.colorBySpeed.enabled)
             modules.colorBySpeed.Update(store, output.colors);
     }
-    // The texture-sheet module writes each particle's frame here once it exists.
+    if (output.frames != nullptr && modules.uv.enabled)
+        modules.uv.Update(store, output.frames);
 }
 
 void GetTextureSheetTiles(const ParticleModuleBlock& modules, int32_t& tilesX, int32_t& tilesY)
 {
-    // The texture-sheet module answers its tile counts here once it has them.
-    (void)modules;
-    tilesX = 1;
-    tilesY = 1;
+    const bool on = modules.uv.enabled;
+    tilesX = on ? modules.uv.tilesX : 1;
+    tilesY = on ? modules.uv.tilesY : 1;
 }
 
 void EnsureAxisOfRotationForRenderer(ParticleStore& store)

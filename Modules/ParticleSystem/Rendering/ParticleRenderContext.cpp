@@ -115,12 +115,23 @@ void ParticleSystemRenderer::PrepareRenderContext(ParticleSystem& system, const 
     context.cameraVelocity = camera.velocity;
     context.emitterScale = state.emitterScale;
 
-    // The texture-sheet module has no settings of its own yet: its defaults (grid, no mirroring,
-    // no sprites, no channel) hold, with the tile counts the particle system reports.
+    // The texture sheet: the module prepares its sprite table for this renderer first, then the
+    // tile counts, the sheet values and the table the writers read. Releasing the renderer's own
+    // sheet to take the sprites' texture back also drops the renderer's mask flag, which goes back
+    // in.
+    UVModule& uv = system.GetModules().uv;
+    if (uv.ApplySpritesToRenderer(*this) && m_Settings.m_MaskInteraction != kParticleMaskNone)
+        UpdateMaskInteractionProperty();
     int32_t tilesX = 1;
     int32_t tilesY = 1;
     GetTextureSheetTiles(modules, tilesX, tilesY);
-    SetParticleSheetContext(context, modules.uv.enabled, tilesX, tilesY, 0);
+    ParticleSheetSettings& sheet = context.sheet;
+    sheet.mode = uv.mode;
+    sheet.flipU = uv.flipU;
+    sheet.flipV = uv.flipV;
+    sheet.spriteFrames = uv.spriteFrames.data();
+    sheet.spriteFrameCount = uint32_t(uv.spriteFrames.size());
+    SetParticleSheetContext(context, uv.enabled, tilesX, tilesY, uv.uvChannelMask);
 }
 
 void PrepareParticleJobAttributes(const ParticleModuleBlock& modules, ParticleRenderScratch& scratch, const ParticleStore& store,

@@ -102,8 +102,8 @@ struct SpriteFrameRecord
 };
 static_assert(sizeof(SpriteFrameRecord) == 32, "a sprite frame record is 32 bytes");
 
-// The texture-sheet module's values the billboard writers read (its defaults while the module has
-// none of its own: grid mode, no mirroring, no sprites).
+// The texture-sheet module's values the writers read, copied into each pass's context (the
+// defaults: grid mode, no mirroring, no sprites); the sprite table stays the module's.
 struct ParticleSheetSettings
 {
     int32_t mode = 0;  // 1: sprites

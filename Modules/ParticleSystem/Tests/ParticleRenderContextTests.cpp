@@ -378,8 +378,8 @@ TEST_F(ParticleRenderContextTest, MatricesAndDepthPlaneFollowTheSimulationSpace)
         ContextExpectVector(m_Context.cameraVelocity, camera.velocity);
         ContextExpectVector(m_Context.emitterScale, Vector3f(1.0f, 2.0f, 3.0f));
         EXPECT_TRUE(CompareApproximately(m_Context.localBasis, Matrix4x4f::identity));
-        // The placeholder texture sheet animates nothing, even switched on.
-        EXPECT_EQ(m_Context.sheetWord, 0x1001u);
+        // The default texture sheet (one tile, every channel) animates nothing, even switched on.
+        EXPECT_EQ(m_Context.sheetWord, 0x3F001001u);
         EXPECT_EQ(m_Context.frameCount, 1.0f);
         m_System->GetModules().uv.enabled = true;
     }

@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
@@ -46,6 +47,8 @@ namespace
             ProvideMeshRendererClassImplementations();
             ProvideMaterialClassImplementation();
             ProvideTextureClassImplementations();
+            // The texture sheet's sprite list.
+            ProvideSpriteClassImplementation();
             // Real physics scenes: bodies, colliders and the scene queries.
             ProvidePhysicsClassImplementations();
         }

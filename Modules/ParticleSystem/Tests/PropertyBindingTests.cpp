@@ -209,7 +209,8 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
                      VelocityModulePropertyBindings::kPropertyCount + ClampVelocityModulePropertyBindings::kPropertyCount +
                      CustomDataModulePropertyBindings::kPropertyCount + RotationModulePropertyBindings::kPropertyCount +
                      RotationBySpeedModulePropertyBindings::kPropertyCount + CollisionModulePropertyBindings::kPropertyCount +
-                     TriggerModulePropertyBindings::kPropertyCount + TrailModulePropertyBindings::kPropertyCount),
+                     TriggerModulePropertyBindings::kPropertyCount + TrailModulePropertyBindings::kPropertyCount +
+                     UVModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
