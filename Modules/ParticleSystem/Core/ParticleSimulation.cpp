@@ -142,8 +142,8 @@ namespace
         store.Reserve(StepRoundUp32(size));
         store.Resize(size);
 
-        // Start values, then the shape module places and aims the new particles; the lights
-        // module's emission stage follows here once that module exists.
+        // Start values, then the shape module places and aims the new particles and the lights
+        // module picks the lit ones.
         const size_t end = emitted.first + StepRoundUp4(n);
         const float times[4] = {emission.curveTime, emission.curveTime, emission.curveTime, emission.curveTime};
         initial.FillImmediate(store, emission.frame, times, emitted.first, end);
@@ -153,6 +153,8 @@ namespace
             const float timing[2] = {emission.spreadInterval, emission.spreadCarry};
             shape.Emit(*context.state, store, timing, emission.frame, emitted.first, emission.shapeSetsAxes ? 1 : 0, n);
         }
+        if (modules.lights.enabled)
+            modules.lights.AssignLightsToNewParticles(store, emitted.first, n);
 
         for (size_t i = emitted.first; i < end; ++i)
         {
@@ -388,7 +390,10 @@ void EnsureArraysForModules(ParticleSystem& system)
         for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
             if (modules.customData.mode[s] != kCustomDataOff)
                 store.EnsureCustomData(s);
-    // The trail and lights modules add their arrays here once they are built.
+    // The lights module keeps one bit per particle: lit or not.
+    if (modules.lights.enabled)
+        store.EnsureLightBits();
+    // The trail module adds its arrays here once it is built.
 
     if (modules.inheritVelocity.UsesBirthEmitterVelocity())
         store.EnsureBirthEmitterVelocity();
@@ -464,11 +469,13 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
 
 bool NeedsSizesEveryStep(const ParticleSystem& system)
 {
-    // The lights (size affects range) and trail (size affects lifetime) modules ask for it once
-    // they are built. Drag scaled by the particle's size, and the collision and trigger radii, read
-    // this step's sizes.
+    // The trail module (size affects lifetime) asks for it once it is built. Drag scaled by the
+    // particle's size, the collision and trigger radii and light ranges scaled by the particle's
+    // size read this step's sizes.
     const ParticleModuleBlock& modules = system.GetModules();
     if (modules.collision.enabled || modules.trigger.enabled)
+        return true;
+    if (modules.lights.enabled && modules.lights.sizeAffectsRange)
         return true;
     const ClampVelocityModule& limit = modules.clampVelocity;
     return limit.enabled && limit.drag.scalar != 0.0f && limit.multiplyDragByParticleSize;
@@ -648,10 +655,12 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         }
     }
 
-    // Post stages, in this order: collision, trigger, then (once those modules are built) lights and
+    // Post stages, in this order: collision, trigger, lights, then (once that module is built)
     // trails in the per-particle mode. Without that mode any trail rings are emptied.
     RunCollisionStage(context, store, first, deltaTimes);
     RunTriggerStage(context, store, first, deltaTimes);
+    if (system.GetModules().lights.enabled)
+        system.GetModules().lights.Update(context, store);
     ParticleTrailRings& rings = store.trailRings;
     if (!store.hasTrailData && rings.maxPoints > 0)
         for (size_t i = 0; i < rings.count.size(); ++i)

@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
@@ -48,6 +49,8 @@ namespace
             ProvideTextureClassImplementations();
             // Real physics scenes: bodies, colliders and the scene queries.
             ProvidePhysicsClassImplementations();
+            // The lights module's template lights.
+            ProvideLightClassImplementation();
         }
         void AfterEngineClasses() override
         {

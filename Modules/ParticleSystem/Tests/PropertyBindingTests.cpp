@@ -209,7 +209,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
                      VelocityModulePropertyBindings::kPropertyCount + ClampVelocityModulePropertyBindings::kPropertyCount +
                      CustomDataModulePropertyBindings::kPropertyCount + RotationModulePropertyBindings::kPropertyCount +
                      RotationBySpeedModulePropertyBindings::kPropertyCount + CollisionModulePropertyBindings::kPropertyCount +
-                     TriggerModulePropertyBindings::kPropertyCount),
+                     TriggerModulePropertyBindings::kPropertyCount + LightsModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {
