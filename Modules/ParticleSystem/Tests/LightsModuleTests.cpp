@@ -4,6 +4,7 @@
 // bounds' margin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -454,12 +455,30 @@ TEST_F(LightsModuleTest, EmittedParticlesArePickedAsTheyAreBornAndKeepTheirBitWh
     lights().ratio = 0.25f;
     for (int frame = 0; frame < 4; ++frame)
         RunSimulationUpdate(*system, kStep, kParticleUpdateFixedSteps);
-    const ParticleStore& store = system->GetStore();
+    ParticleStore& store = system->GetStore();
     const size_t n = store.GetParticleCount();
     ASSERT_GE(n, 8u);
     ASSERT_TRUE(store.hasLightBits);
     // Every fourth particle born carries a light, whatever order the store keeps them in.
     EXPECT_EQ(n / 4, LitBirths(store, n).size());
+
+    // The seeds of the lit particles that outlive the first three, which are at the end of their
+    // life: the bits move with the particles that fill the gaps.
+    auto litSeeds = [&store](size_t from) {
+        std::vector<uint32_t> seeds;
+        for (size_t i = from; i < store.GetParticleCount(); ++i)
+            if (ParticleStore::GetBit(store.lightBits, i))
+                seeds.push_back(store.randomSeed[i]);
+        std::sort(seeds.begin(), seeds.end());
+        return seeds;
+    };
+    const std::vector<uint32_t> survivors = litSeeds(3);
+    for (size_t i = 0; i < 3; ++i)
+        store.ageFraction[i] = 99.999f;
+    system->GetModules().emission.enabled = false;
+    RunSimulationUpdate(*system, kStep, kParticleUpdateFixedSteps);
+    ASSERT_EQ(n - 3, store.GetParticleCount());
+    EXPECT_EQ(survivors, litSeeds(0));
 }
 
 // ---- the stage -----------------------------------------------------------------------------------
