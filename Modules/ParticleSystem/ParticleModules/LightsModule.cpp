@@ -278,7 +278,11 @@ void LightsModule::Update(const ParticleUpdateContext& context, const ParticleSt
 
         ParticleRecord record;
         PackParticles(store, &record, 1, i);
-        const float t = record.startLifetime != 0.0f ? (record.startLifetime - record.remainingLifetime) / record.startLifetime : 0.0f;
+        // A particle that lives for ever (no inverse lifetime) stays at the start of its curves, as
+        // one of no lifetime does.
+        float t = record.startLifetime != 0.0f ? (record.startLifetime - record.remainingLifetime) / record.startLifetime : 0.0f;
+        if (!std::isfinite(t))
+            t = 0.0f;
         const float rangeScale = rangeCurve.Evaluate(t, ParticleRandom01(record.randomSeed, kRangeRandomOffset));
         const float intensityScale = intensityCurve.Evaluate(t, ParticleRandom01(record.randomSeed, kIntensityRandomOffset));
 

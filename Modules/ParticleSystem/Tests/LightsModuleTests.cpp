@@ -576,6 +576,18 @@ TEST_F(LightsModuleTest, ColourIntensityAndRangeComeFromTheParticleTheCurvesAndT
         EXPECT_NEAR(c.expectedRange, placed.m_Range, 1e-5f);
     }
 
+    // The curves are read at the particle's age; a particle that lives for ever reads their start.
+    lights().rangeCurve.Reset(kMinMaxCurveCurve, 4.0f);  // the ramp 0 to 1 over the life
+    lights().useParticleColor = false;
+    system->GetState().emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    LightsTestParticle aged;
+    aged.size = 0.5f;
+    FillParticles({aged, aged});
+    system->GetStore().invStartLifetime[1] = 0.0f;
+    RunStage();
+    EXPECT_NEAR(0.25f * 4.0f * 0.5f * 5.0f, lights().GetActiveLight(0)->m_Range, 1e-4f) << "a quarter through its life";
+    EXPECT_EQ(0.0f, lights().GetActiveLight(1)->m_Range) << "living for ever";
+
     // The colour module's colour over lifetime tints the particle colour the light takes.
     lights().alphaAffectsIntensity = true;
     ColorModule& overLifetime = system->GetModules().color;
