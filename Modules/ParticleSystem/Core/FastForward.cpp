@@ -88,13 +88,16 @@ void RebuildFromRecords(ParticleUpdateContext& context, ParticleStore& store)
     firstIndex[records.size()] = next;
     store.Resize(next);
     // The shape module places and aims all particles in one pass, dated at the current phases and
-    // asked to set rotation axes; the lights module's emission stage follows here once it exists.
+    // asked to set rotation axes; then the lights module picks the lit ones.
     ShapeModule& shape = system.GetModules().shape;
     if (shape.enabled)
     {
         const float timing[2] = {0.0f, 0.0f};
         shape.Emit(state, store, timing, frame, 0, 1, next);
     }
+    LightsModule& lights = system.GetModules().lights;
+    if (lights.enabled)
+        lights.AssignLightsToNewParticles(store, 0, next);
 
     // Closed-form motion. A particle's age is what its start values say it lived: the skipped
     // groups make the index within a record differ from the particle's place in the record.

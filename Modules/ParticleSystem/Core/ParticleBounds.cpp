@@ -243,7 +243,10 @@ void UpdateBounds(ParticleSystem& system)
     float r = BoundsSizeMargin(system, renderer);
     const Vector3f& pivot = renderer.pivot;
     box.Grow(r * std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)}));
-    // The lights module scales the reach by its light range here once it makes lights.
+    // Particle lights reach as far as their range: the margin grows with it.
+    const LightsModule& lights = system.GetModules().lights;
+    if (lights.enabled)
+        r *= lights.GetBoundsRangeFactor();
     r *= kBoundsSizeReach;
     if (settings.moveWithTransform == kParticleSimulationWorld)
     {

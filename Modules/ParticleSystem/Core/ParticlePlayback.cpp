@@ -66,7 +66,8 @@ namespace
         if (state.stopEmitting)
         {
             state.playState = kParticleStopped;
-            // The lights module drops its lights here once it holds any.
+            // The lights culling no longer holds go back to the pool.
+            system.GetModules().lights.RecycleUnusedLights();
         }
         UpdateBounds(system);
     }
@@ -220,8 +221,8 @@ namespace
         system.GetModules().force.SeedGenerator(system.GetSettings().randomSeed);
         system.GetModules().collision.SetRandomSeed(system.GetSettings().randomSeed);
         system.GetModules().noise.ResetScrollOffset();
-        // The collision and lights modules reset theirs here once they hold any (collider caches,
-        // light lists).
+        // The lights module's picks start again from the seed; its pooled lights stay.
+        system.GetModules().lights.SeedRandom(system.GetSettings().randomSeed);
     }
 
     // Playing, simulated at once or paused: the sub-emitters refresh their bounds and scene nodes.

@@ -142,8 +142,8 @@ namespace
         store.Reserve(StepRoundUp32(size));
         store.Resize(size);
 
-        // Start values, then the shape module places and aims the new particles; the lights
-        // module's emission stage follows here once that module exists.
+        // Start values, then the shape module places and aims the new particles and the lights
+        // module picks the lit ones.
         const size_t end = emitted.first + StepRoundUp4(n);
         const float times[4] = {emission.curveTime, emission.curveTime, emission.curveTime, emission.curveTime};
         initial.FillImmediate(store, emission.frame, times, emitted.first, end);
@@ -153,6 +153,8 @@ namespace
             const float timing[2] = {emission.spreadInterval, emission.spreadCarry};
             shape.Emit(*context.state, store, timing, emission.frame, emitted.first, emission.shapeSetsAxes ? 1 : 0, n);
         }
+        if (modules.lights.enabled)
+            modules.lights.AssignLightsToNewParticles(store, emitted.first, n);
 
         for (size_t i = emitted.first; i < end; ++i)
         {
@@ -389,7 +391,9 @@ void EnsureArraysForModules(ParticleSystem& system)
         for (int s = 0; s < CustomDataModule::kStreamCount; ++s)
             if (modules.customData.mode[s] != kCustomDataOff)
                 store.EnsureCustomData(s);
-    // The lights module adds its bits here once it is built.
+    // The lights module keeps one bit per particle: lit or not.
+    if (modules.lights.enabled)
+        store.EnsureLightBits();
 
     if (modules.inheritVelocity.UsesBirthEmitterVelocity())
         store.EnsureBirthEmitterVelocity();
@@ -474,11 +478,12 @@ bool ComputeSupportsProcedural(const ParticleSystem& system)
 
 bool NeedsSizesEveryStep(const ParticleSystem& system)
 {
-    // The lights module (size affects range) asks for it once it is built. Drag scaled by the
-    // particle's size, the collision and trigger radii and trail points living by the particle's
-    // size read this step's sizes.
+    // Drag scaled by the particle's size, the collision and trigger radii, light ranges and trail
+    // points living by the particle's size read this step's sizes.
     const ParticleModuleBlock& modules = system.GetModules();
     if (modules.collision.enabled || modules.trigger.enabled)
+        return true;
+    if (modules.lights.enabled && modules.lights.sizeAffectsRange)
         return true;
     if (modules.trail.enabled && modules.trail.sizeAffectsLifetime)
         return true;
@@ -671,10 +676,12 @@ void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t 
         }
     }
 
-    // Post stages, in this order: collision, trigger, then lights (once that module is built) and
-    // trails, which record in the per-particle mode and otherwise empty any rings kept.
+    // Post stages, in this order: collision, trigger, lights, then trails, which record in the
+    // per-particle mode and otherwise empty any rings kept.
     RunCollisionStage(context, store, first, deltaTimes);
     RunTriggerStage(context, store, first, deltaTimes);
+    if (system.GetModules().lights.enabled)
+        system.GetModules().lights.Update(context, store);
     RunTrailStage(context, store, first, deltaTimes);
     if (NeedsSizesEveryStep(system))
         ComputeSizes(system, store, first, store.GetParticleCount());

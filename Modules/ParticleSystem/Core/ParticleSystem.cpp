@@ -191,9 +191,10 @@ void ProvideParticleSystemClassImplementation()
 
 void ParticleSystem::CleanupBeforeDelete()
 {
-    // The shape module leaves its mesh's user list; the lights module's shared light data is released
-    // here once that module holds it.
+    // The shape module leaves its mesh's user list; the lights module lets go of its template and its
+    // pooled lights.
     m_Modules->shape.DetachFromMesh();
+    m_Modules->lights.ReleaseAllLights();
     Component::CleanupBeforeDelete();
 }
 
@@ -213,8 +214,9 @@ void ParticleSystem::AwakeAfterLoad(AwakeFromLoadMode mode)
     state.script3DSize = false;
     m_Modules->force.SeedGenerator(m_Settings->randomSeed);
     m_Modules->collision.SetRandomSeed(m_Settings->randomSeed);
+    m_Modules->lights.SeedRandom(m_Settings->randomSeed);
     m_Modules->noise.ResetScrollOffset();
-    // The initial, shape, collision and lights modules run their awake hooks here once they cache
+    // The initial, shape and collision modules run their awake hooks here once they cache
     // transforms or colliders.
     if (IsWorldPlaying() && m_Settings->playOnAwake)
         Play(true);

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Modules/ParticleSystem/ParticleModules/LightsModule.h"
 #include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
 
 #include "Runtime/Math/Random.h"
@@ -19,8 +20,11 @@ namespace
     }
 
     // Light culling's list of additional lights: each visible renderer of a particle system whose
-    // lights module is on adds that module's lights here once the module exists.
-    void ManagerCullParticleLights(LightCullingJobData&, CullingOutput&, CallbackLights&, int&, int) {}
+    // lights module is on adds that module's lights.
+    void ManagerCullParticleLights(LightCullingJobData& work, CullingOutput& output, CallbackLights& lights, int& added, int type)
+    {
+        GatherParticleSystemLights(work, output, lights, added, type);
+    }
 }
 
 void SeedParticleXorshift(uint32_t state[4], uint32_t s)

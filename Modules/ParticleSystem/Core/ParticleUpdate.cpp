@@ -445,8 +445,9 @@ void ParticleSystem::EndUpdateAll()
             ++i;
             continue;
         }
-        // The system has died. (The lights module drops its lights here once it holds them.)
+        // The system has died: the lights culling no longer holds go back to the pool.
         state.playState = kParticleStopped;
+        system.GetModules().lights.RecycleUnusedLights();
         system.RemoveFromLiveList();
         SetParticleRendererRenderingFlag(system, false);
         system.RunStopAction();
@@ -553,7 +554,9 @@ void ParticleSystem::PrepareUpdateContext(ParticleUpdateContext& context)
     // The shape module's source for this update; a skinned source is posed into the emitter's space.
     if (m_Modules->shape.enabled)
         m_Modules->shape.UpdateSources(this, m_State->worldToSimulation);
-    // The lights module's lights follow here once that module exists.
+    // The lights module's template light for this update.
+    if (m_Modules->lights.enabled)
+        m_Modules->lights.PrepareTemplateLight();
 }
 
 void ParticleSystem::FinishUpdate()
@@ -576,7 +579,9 @@ void ParticleSystem::FinishUpdate()
             CullIfInvisible();
         SetParticleRendererRenderingFlag(*this, true);
     }
-    // With the lights module on, AddParticleLightsToLightCulling() here once that module exists.
+    // Light culling asks the particle systems for their lights once any has the lights module on.
+    if (m_Modules->lights.enabled)
+        AddParticleLightsToLightCulling();
     if (IsStopped())
         SetTransformInterest(false);
     FinishEmitterVelocity(*m_State);

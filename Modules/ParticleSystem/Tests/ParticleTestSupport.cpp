@@ -6,6 +6,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
@@ -51,6 +52,8 @@ namespace
             ProvideSpriteClassImplementation();
             // Real physics scenes: bodies, colliders and the scene queries.
             ProvidePhysicsClassImplementations();
+            // The lights module's template lights.
+            ProvideLightClassImplementation();
         }
         void AfterEngineClasses() override
         {

@@ -210,7 +210,7 @@ TEST(ParticlePropertyBinding, TheClassRegistersOneBindingOfKind27OnlyWithTheAnim
                      CustomDataModulePropertyBindings::kPropertyCount + RotationModulePropertyBindings::kPropertyCount +
                      RotationBySpeedModulePropertyBindings::kPropertyCount + CollisionModulePropertyBindings::kPropertyCount +
                      TriggerModulePropertyBindings::kPropertyCount + TrailModulePropertyBindings::kPropertyCount +
-                     UVModulePropertyBindings::kPropertyCount),
+                     UVModulePropertyBindings::kPropertyCount + LightsModulePropertyBindings::kPropertyCount),
               entries.size());
     const struct
     {

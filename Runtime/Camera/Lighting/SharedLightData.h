@@ -110,6 +110,9 @@ public:
     void Release();
     int GetRefCount() const { return m_RefCount.load(); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+    // The label the last holder frees the record under: a record allocated elsewhere than its source
+    // (a copy placed in another owner's memory) names its own.
+    void SetMemoryLabel(MemLabelId label) { m_Label = label; }
 
     void Reset();
     // Clamps every setting into its range and drops cookies of the wrong shape.
