@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -176,6 +177,8 @@ namespace
         if constexpr (kSheet)
             MeshVertexSheetMoves(call, i, setCount, moves, extra);
 
+        // Everything the vertex loop reads lives in locals: the output is written through a byte
+        // pointer, which would otherwise make the compiler reload the placement after every store.
         const uint8_t* position = source.channel[kShaderChannelVertex];
         const uint8_t* normal = source.channel[kShaderChannelNormal];
         const uint8_t* tangent = source.channel[kShaderChannelTangent];
@@ -184,19 +187,45 @@ namespace
         const uint32_t normalStride = source.stride[kShaderChannelNormal];
         const uint32_t tangentStride = source.stride[kShaderChannelTangent];
         const uint32_t colorStride = source.stride[kShaderChannelColor];
+        // A mesh without colours (or with one colour read through stride 0) tints every vertex alike.
+        uint32_t constantTint = color;
+        if (colorStride == 0)
+        {
+            uint32_t tint;
+            std::memcpy(&tint, meshColor, sizeof(tint));
+            constantTint = MeshVertexTint(color, tint);
+        }
         const uint8_t* uv[kMeshVertexUVSets];
+        uint32_t uvStride[kMeshVertexUVSets];
         for (int k = 0; k < kMeshVertexUVSets; ++k)
+        {
             uv[k] = source.channel[kMeshVertexUVChannel + k];
-        const float(&A)[3][3] = placement.axes;
-        const float* origin = placement.origin;
+            uvStride[k] = source.stride[kMeshVertexUVChannel + k];
+        }
+        const float a0x = placement.axes[0][0], a0y = placement.axes[0][1], a0z = placement.axes[0][2];
+        const float a1x = placement.axes[1][0], a1y = placement.axes[1][1], a1z = placement.axes[1][2];
+        const float a2x = placement.axes[2][0], a2y = placement.axes[2][1], a2z = placement.axes[2][2];
+        const float ox = placement.origin[0], oy = placement.origin[1], oz = placement.origin[2];
+        const float r0x = placement.orientation[0][0], r0y = placement.orientation[0][1], r0z = placement.orientation[0][2];
+        const float r1x = placement.orientation[1][0], r1y = placement.orientation[1][1], r1z = placement.orientation[1][2];
+        const float r2x = placement.orientation[2][0], r2y = placement.orientation[2][1], r2z = placement.orientation[2][2];
+        const float extraU = extra[0], extraV = extra[1];
+        float moveScale[kMeshVertexUVSets][2], moveOffset[kMeshVertexUVSets][2];
+        for (int k = 0; k < kMeshVertexUVSets; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                moveScale[k][c] = moves[k].scale[c];
+                moveOffset[k][c] = moves[k].offset[c];
+            }
 
         uint8_t* uvSlot[kMeshVertexStreamUVSets] = {};
         uint8_t* vertexIdSlot = nullptr;
         const uint8_t* record = nullptr;
+        const uint32_t recordBytes = call.customStride;
         if (custom)
         {
             MeshVertexParticleSlots(call, i, placement);
-            const size_t at = size_t(i) * call.customStride;
+            const size_t at = size_t(i) * recordBytes;
             for (int k = 0; k < kMeshVertexStreamUVSets; ++k)
                 if (uint8_t* slot = call.slots.slots[kParticleStreamTexCoord0 + k])
                     uvSlot[k] = slot + at;
@@ -205,52 +234,58 @@ namespace
             record = call.records + at;
         }
 
-        const uint32_t n = source.vertexCount;
-        for (uint32_t j = 0; j < n; ++j)
-        {
+        // The head of vertex j: position and the listed normal, tangent and colour (inlined into
+        // both vertex loops below).
+        auto writePrefix = [&](uint32_t j, uint8_t* at) __attribute__((always_inline)) -> uint8_t* {
             float v[3];
-            std::memcpy(v, position, sizeof(v));
-            position += positionStride;
-            float p[3];
-            for (int c = 0; c < 3; ++c)
-                p[c] = A[0][c] * v[0] + A[1][c] * v[1] + A[2][c] * v[2] + origin[c];
-            MeshVertexStore(out, p, sizeof(p));
+            std::memcpy(v, position + size_t(j) * positionStride, sizeof(v));
+            const float p[3] = {a0x * v[0] + a1x * v[1] + a2x * v[2] + ox, a0y * v[0] + a1y * v[1] + a2y * v[2] + oy, a0z * v[0] + a1z * v[1] + a2z * v[2] + oz};
+            MeshVertexStore(at, p, sizeof(p));
             if constexpr (kNormal)
             {
-                float value[3], turned[3];
-                std::memcpy(value, normal, sizeof(value));
-                normal += normalStride;
-                MeshVertexTurn(placement.orientation, value, turned);
-                MeshVertexStore(out, turned, sizeof(turned));
+                float value[3];
+                std::memcpy(value, normal + size_t(j) * normalStride, sizeof(value));
+                const float turned[3] = {r0x * value[0] + r1x * value[1] + r2x * value[2], r0y * value[0] + r1y * value[1] + r2y * value[2],
+                                         r0z * value[0] + r1z * value[1] + r2z * value[2]};
+                MeshVertexStore(at, turned, sizeof(turned));
             }
             if constexpr (kTangent)
             {
-                float value[4], turned[4];
-                std::memcpy(value, tangent, sizeof(value));
-                tangent += tangentStride;
-                MeshVertexTurn(placement.orientation, value, turned);
-                turned[3] = value[3];
-                MeshVertexStore(out, turned, sizeof(turned));
+                float value[4];
+                std::memcpy(value, tangent + size_t(j) * tangentStride, sizeof(value));
+                const float turned[4] = {r0x * value[0] + r1x * value[1] + r2x * value[2], r0y * value[0] + r1y * value[1] + r2y * value[2],
+                                         r0z * value[0] + r1z * value[1] + r2z * value[2], value[3]};
+                MeshVertexStore(at, turned, sizeof(turned));
             }
             if constexpr (kColor)
             {
-                uint32_t tint;
-                std::memcpy(&tint, meshColor, sizeof(tint));
-                meshColor += colorStride;
-                const uint32_t value = MeshVertexTint(color, tint);
-                MeshVertexStore(out, &value, sizeof(value));
+                uint32_t value = constantTint;
+                if (colorStride != 0)
+                {
+                    uint32_t tint;
+                    std::memcpy(&tint, meshColor + size_t(j) * colorStride, sizeof(tint));
+                    value = MeshVertexTint(color, tint);
+                }
+                MeshVertexStore(at, &value, sizeof(value));
             }
-            if (custom)
+            return at;
+        };
+
+        const uint32_t n = source.vertexCount;
+        if (custom)
+        {
+            for (uint32_t j = 0; j < n; ++j)
             {
+                out = writePrefix(j, out);
                 for (int k = 0; k < kMeshVertexStreamUVSets; ++k)
                 {
                     if (uvSlot[k] == nullptr)
                         continue;
                     float value[2];
-                    std::memcpy(value, uv[k] + size_t(j) * source.stride[kMeshVertexUVChannel + k], sizeof(value));
+                    std::memcpy(value, uv[k] + size_t(j) * uvStride[k], sizeof(value));
                     if constexpr (kSheet)
                         for (int c = 0; c < 2; ++c)
-                            value[c] = value[c] * moves[k].scale[c] + moves[k].offset[c];
+                            value[c] = value[c] * moveScale[k][c] + moveOffset[k][c];
                     std::memcpy(uvSlot[k], value, sizeof(value));
                 }
                 if (vertexIdSlot != nullptr)
@@ -258,25 +293,41 @@ namespace
                     const float id = float(j);
                     std::memcpy(vertexIdSlot, &id, sizeof(id));
                 }
-                MeshVertexStore(out, record, call.customStride);
+                MeshVertexStore(out, record, recordBytes);
             }
-            else
+            return out;
+        }
+        // Standard streams: the UV sets after the head. The common counts of none and one set get
+        // loops of their own.
+        auto standardLoop = [&](auto fixedSets) __attribute__((always_inline)) {
+            constexpr int kFixedSets = decltype(fixedSets)::value;
+            const int sets = kFixedSets >= 0 ? kFixedSets : setCount;
+            for (uint32_t j = 0; j < n; ++j)
             {
-                for (int k = 0; k < setCount; ++k)
+                out = writePrefix(j, out);
+                for (int k = 0; k < sets; ++k)
                 {
                     float value[2];
-                    std::memcpy(value, uv[k], sizeof(value));
-                    uv[k] += source.stride[kMeshVertexUVChannel + k];
+                    std::memcpy(value, uv[k] + size_t(j) * uvStride[k], sizeof(value));
                     if constexpr (kSheet)
                         for (int c = 0; c < 2; ++c)
-                            value[c] = value[c] * moves[k].scale[c] + moves[k].offset[c];
+                            value[c] = value[c] * moveScale[k][c] + moveOffset[k][c];
                     MeshVertexStore(out, value, sizeof(value));
                     // Set 1 carries the frame blend values of the sheet (zeros without it).
                     if (k == 1)
-                        MeshVertexStore(out, extra, sizeof(extra));
+                    {
+                        const float blend[2] = {extraU, extraV};
+                        MeshVertexStore(out, blend, sizeof(blend));
+                    }
                 }
             }
-        }
+        };
+        if (setCount == 0)
+            standardLoop(std::integral_constant<int, 0>());
+        else if (setCount == 1)
+            standardLoop(std::integral_constant<int, 1>());
+        else
+            standardLoop(std::integral_constant<int, -1>());
         return out;
     }
 

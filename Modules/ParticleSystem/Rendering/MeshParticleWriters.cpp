@@ -42,81 +42,55 @@ namespace
     // Bytes of an instance record before the colour: three placement axes and the origin.
     constexpr uint32_t kMeshInstancePlacementBytes = 48;
 
-    // 1 / sqrt(x): the processor's estimate refined by two Newton steps (the bare estimate at 0).
-    inline float MeshWriterReciprocalSqrt(float x)
+    // 1 / sqrt(x) of four lanes: the processor's estimate refined by two Newton steps (lanes whose
+    // value is not above 1e-30 are replaced by the callers' fallbacks).
+    inline void MeshWriterReciprocalSqrt(const float x[4], float r[4])
     {
 #if defined(__SSE__)
-        float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+        const __m128 v = _mm_loadu_ps(x);
+        __m128 e = _mm_rsqrt_ps(_mm_max_ps(v, _mm_set1_ps(kMeshWriterTiny)));
+        const __m128 half = _mm_set1_ps(0.5f), threeHalves = _mm_set1_ps(1.5f);
+        e = _mm_mul_ps(e, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, v), _mm_mul_ps(e, e))));
+        e = _mm_mul_ps(e, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, v), _mm_mul_ps(e, e))));
+        _mm_storeu_ps(r, e);
 #else
-        float r = 1.0f / std::sqrt(x);
+        for (int l = 0; l < 4; ++l)
+            r[l] = 1.0f / std::sqrt(std::max(x[l], kMeshWriterTiny));
 #endif
-        if (x == 0.0f)
-            return r;
-        r = r * (1.5f - 0.5f * x * r * r);
-        r = r * (1.5f - 0.5f * x * r * r);
-        return r;
     }
 
-    // v normalised, or the fallback where its squared length is at most 1e-30.
-    inline void MeshWriterNormalize(float v[3], float fx, float fy, float fz)
+    // v normalised per lane, or the fallback where its squared length is at most 1e-30.
+    inline void MeshWriterNormalize(float v[3][4], float fx, float fy, float fz)
     {
-        const float l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-        const float inv = MeshWriterReciprocalSqrt(l2);
-        if (l2 > kMeshWriterTiny)
+        float l2[4], inv[4];
+        for (int l = 0; l < 4; ++l)
+            l2[l] = v[0][l] * v[0][l] + v[1][l] * v[1][l] + v[2][l] * v[2][l];
+        MeshWriterReciprocalSqrt(l2, inv);
+        const float fallback[3] = {fx, fy, fz};
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < 4; ++l)
+                v[c][l] = l2[l] > kMeshWriterTiny ? v[c][l] * inv[l] : fallback[c];
+    }
+
+    inline void MeshWriterCross(const float a[3][4], const float b[3][4], float out[3][4])
+    {
+        for (int l = 0; l < 4; ++l)
         {
-            v[0] *= inv;
-            v[1] *= inv;
-            v[2] *= inv;
+            out[0][l] = a[1][l] * b[2][l] - a[2][l] * b[1][l];
+            out[1][l] = a[2][l] * b[0][l] - a[0][l] * b[2][l];
+            out[2][l] = a[0][l] * b[1][l] - a[1][l] * b[0][l];
         }
-        else
+    }
+
+    // sin and cos of half of each lane's angle through the particle polynomial.
+    inline void MeshWriterHalfSinCos(const float angle[4], float sine[4], float cosine[4])
+    {
+        for (int l = 0; l < 4; ++l)
         {
-            v[0] = fx;
-            v[1] = fy;
-            v[2] = fz;
+            const float t = angle[l] * 0.5f * 0.15915494f;
+            cosine[l] = ParticleCosTurns(t);
+            sine[l] = ParticleCosTurns(t - 0.25f);
         }
-    }
-
-    inline void MeshWriterCross(const float a[3], const float b[3], float out[3])
-    {
-        out[0] = a[1] * b[2] - a[2] * b[1];
-        out[1] = a[2] * b[0] - a[0] * b[2];
-        out[2] = a[0] * b[1] - a[1] * b[0];
-    }
-
-    // sin and cos of half the angle through the particle polynomial.
-    inline void MeshWriterHalfSinCos(float angle, float& sine, float& cosine)
-    {
-        const float t = angle * 0.5f * 0.15915494f;
-        cosine = ParticleCosTurns(t);
-        sine = ParticleCosTurns(t - 0.25f);
-    }
-
-    struct MeshWriterQuat
-    {
-        float x, y, z, w;
-    };
-
-    inline MeshWriterQuat MeshWriterMultiply(const MeshWriterQuat& a, const MeshWriterQuat& b)
-    {
-        return MeshWriterQuat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                              a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-    }
-
-    // The rotation matrix of a unit quaternion, by columns.
-    inline void MeshWriterRotation(const MeshWriterQuat& q, float R[3][3])
-    {
-        const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-        const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-        const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-        R[0][0] = 1.0f - 2.0f * (yy + zz);
-        R[0][1] = 2.0f * (xy + wz);
-        R[0][2] = 2.0f * (xz - wy);
-        R[1][0] = 2.0f * (xy - wz);
-        R[1][1] = 1.0f - 2.0f * (xx + zz);
-        R[1][2] = 2.0f * (yz + wx);
-        R[2][0] = 2.0f * (xz + wy);
-        R[2][1] = 2.0f * (yz - wx);
-        R[2][2] = 1.0f - 2.0f * (xx + yy);
     }
 
     // What a call decides once: array pointers, the fixed basis, the pivot, the meshes' channels and
@@ -151,97 +125,154 @@ namespace
         MeshParticleVertexCall vertexCall;
     };
 
-    // The placement of particle i.
+    // The placements of four particles (lanes); index holds their store indices.
     template<MeshAlignKind kAlign>
-    void MeshParticleTransform(const MeshWriterCall& call, size_t i, MeshParticlePlacement& out)
+    void MeshParticleTransform(const MeshWriterCall& call, const uint32_t (&index)[4], MeshParticlePlacement (&out)[4])
     {
         const ParticleRenderContext& context = *call.context;
         // 1. Size, scaled by the emitter; expired particles collapse onto their origin.
-        float c[3];
+        float c[3][4];
         for (int k = 0; k < 3; ++k)
-            c[k] = call.size[k][i] * call.emitterScale[k];
-        if (call.ageFraction[i] >= 100.0f)
-            c[0] = c[1] = c[2] = 0.0f;
+            for (int l = 0; l < 4; ++l)
+                c[k][l] = call.size[k][index[l]] * call.emitterScale[k];
+        for (int l = 0; l < 4; ++l)
+            if (call.ageFraction[index[l]] >= 100.0f)
+                c[0][l] = c[1][l] = c[2][l] = 0.0f;
 
         // 2. World position.
         const float* m = context.simToWorld.GetPtr();
-        const float p[3] = {call.position[0][i], call.position[1][i], call.position[2][i]};
-        float P[3];
+        float p[3][4], P[3][4];
         for (int k = 0; k < 3; ++k)
-            P[k] = m[k] * p[0] + m[4 + k] * p[1] + m[8 + k] * p[2] + m[12 + k];
+            for (int l = 0; l < 4; ++l)
+                p[k][l] = call.position[k][index[l]];
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 4; ++l)
+                P[k][l] = m[k] * p[0][l] + m[4 + k] * p[1][l] + m[8 + k] * p[2][l] + m[12 + k];
 
-        // 3. The particle's rotation: Y after X after Z with three angles, else about its axis.
-        MeshWriterQuat q;
+        // 3. The particle's rotation as a quaternion: Y after X after Z with three angles (so the Z
+        // rotation applies first), else about its axis.
+        float qx[4], qy[4], qz[4], qw[4];
         if (call.rotation3D)
         {
-            float s[3], co[3];
+            float angle[3][4], s[3][4], co[3][4];
             for (int k = 0; k < 3; ++k)
-                MeshWriterHalfSinCos(call.angleSign * call.rotation[k][i], s[k], co[k]);
-            const MeshWriterQuat qx{s[0], 0.0f, 0.0f, co[0]}, qy{0.0f, s[1], 0.0f, co[1]}, qz{0.0f, 0.0f, s[2], co[2]};
-            q = MeshWriterMultiply(MeshWriterMultiply(qy, qx), qz);
+                for (int l = 0; l < 4; ++l)
+                    angle[k][l] = call.angleSign * call.rotation[k][index[l]];
+            for (int k = 0; k < 3; ++k)
+                MeshWriterHalfSinCos(angle[k], s[k], co[k]);
+            for (int l = 0; l < 4; ++l)
+            {
+                // qY · qX = (cy·sx, sy·cx, -sy·sx, cy·cx), then · qZ.
+                const float ax = co[1][l] * s[0][l], ay = s[1][l] * co[0][l], az = -s[1][l] * s[0][l], aw = co[1][l] * co[0][l];
+                const float sz = s[2][l], cz = co[2][l];
+                qx[l] = ax * cz + ay * sz;
+                qy[l] = ay * cz - ax * sz;
+                qz[l] = aw * sz + az * cz;
+                qw[l] = aw * cz - az * sz;
+            }
         }
         else
         {
-            float a[3] = {0.0f, 1.0f, 0.0f};
-            if (call.axis[0] != nullptr)
-                for (int k = 0; k < 3; ++k)
-                    a[k] = call.axis[k][i];
+            float a[3][4];
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 4; ++l)
+                    a[k][l] = call.axis[k] != nullptr ? call.axis[k][index[l]] : (k == 1 ? 1.0f : 0.0f);
             MeshWriterNormalize(a, 0.0f, 1.0f, 0.0f);
-            float s, co;
-            MeshWriterHalfSinCos(call.rotation[2][i], s, co);
-            q = MeshWriterQuat{a[0] * s, a[1] * s, a[2] * s, co};
+            float angle[4], s[4];
+            for (int l = 0; l < 4; ++l)
+                angle[l] = call.rotation[2][index[l]];
+            MeshWriterHalfSinCos(angle, s, qw);
+            for (int l = 0; l < 4; ++l)
+            {
+                qx[l] = a[0][l] * s[l];
+                qy[l] = a[1][l] * s[l];
+                qz[l] = a[2][l] * s[l];
+            }
         }
-        float R[3][3];
-        MeshWriterRotation(q, R);
+        // Its rotation matrix by columns.
+        float R[3][3][4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const float xx = qx[l] * qx[l], yy = qy[l] * qy[l], zz = qz[l] * qz[l];
+            const float xy = qx[l] * qy[l], xz = qx[l] * qz[l], yz = qy[l] * qz[l];
+            const float wx = qw[l] * qx[l], wy = qw[l] * qy[l], wz = qw[l] * qz[l];
+            R[0][0][l] = 1.0f - 2.0f * (yy + zz);
+            R[0][1][l] = 2.0f * (xy + wz);
+            R[0][2][l] = 2.0f * (xz - wy);
+            R[1][0][l] = 2.0f * (xy - wz);
+            R[1][1][l] = 1.0f - 2.0f * (xx + zz);
+            R[1][2][l] = 2.0f * (yz + wx);
+            R[2][0][l] = 2.0f * (xz + wy);
+            R[2][1][l] = 2.0f * (yz - wx);
+            R[2][2][l] = 1.0f - 2.0f * (xx + yy);
+        }
 
-        // 4. The alignment basis.
-        float B[3][3];
+        // 4. The alignment basis, by columns.
+        float B[3][3][4];
         if constexpr (kAlign == kMeshAlignFacing || kAlign == kMeshAlignVelocity)
         {
-            float f[3], r[3];
+            float f[3][4], r[3][4], u[3][4], up[3][4];
             const float* camera = context.cameraToWorld.GetPtr();
             if constexpr (kAlign == kMeshAlignFacing)
             {
                 for (int k = 0; k < 3; ++k)
-                    f[k] = P[k] - camera[12 + k];
-                MeshWriterNormalize(f, 0.0f, 0.0f, 1.0f);
-                MeshWriterCross(camera + 4, f, r);
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        f[k][l] = P[k][l] - camera[12 + k];
+                        up[k][l] = camera[4 + k];
+                    }
             }
             else
             {
-                float v[3];
+                float v[3][4];
                 for (int k = 0; k < 3; ++k)
-                    v[k] = call.velocity[k][i] + call.animatedVelocity[k][i];
+                    for (int l = 0; l < 4; ++l)
+                    {
+                        v[k][l] = call.velocity[k][index[l]] + call.animatedVelocity[k][index[l]];
+                        up[k][l] = k == 1 ? 1.0f : 0.0f;
+                    }
                 for (int k = 0; k < 3; ++k)
-                    f[k] = m[k] * v[0] + m[4 + k] * v[1] + m[8 + k] * v[2];
-                MeshWriterNormalize(f, 0.0f, 0.0f, 1.0f);
-                const float up[3] = {0.0f, 1.0f, 0.0f};
-                MeshWriterCross(up, f, r);
+                    for (int l = 0; l < 4; ++l)
+                        f[k][l] = m[k] * v[0][l] + m[4 + k] * v[1][l] + m[8 + k] * v[2][l];
             }
+            MeshWriterNormalize(f, 0.0f, 0.0f, 1.0f);
+            MeshWriterCross(up, f, r);
             MeshWriterNormalize(r, 1.0f, 0.0f, 0.0f);
-            float u[3];
             MeshWriterCross(f, r, u);
             for (int k = 0; k < 3; ++k)
-            {
-                B[0][k] = r[k];
-                B[1][k] = u[k];
-                B[2][k] = f[k];
-            }
+                for (int l = 0; l < 4; ++l)
+                {
+                    B[0][k][l] = r[k][l];
+                    B[1][k][l] = u[k][l];
+                    B[2][k][l] = f[k][l];
+                }
         }
         else
         {
-            std::memcpy(B, call.basis, sizeof(B));
+            for (int col = 0; col < 3; ++col)
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 4; ++l)
+                        B[col][k][l] = call.basis[col][k];
         }
 
         // 5. Orientation O = B·R; 6. placement axes and the origin moved by the pivot.
+        float O[3][3][4];
         for (int col = 0; col < 3; ++col)
             for (int k = 0; k < 3; ++k)
-                out.orientation[col][k] = B[0][k] * R[col][0] + B[1][k] * R[col][1] + B[2][k] * R[col][2];
-        for (int col = 0; col < 3; ++col)
+                for (int l = 0; l < 4; ++l)
+                    O[col][k][l] = B[0][k][l] * R[col][0][l] + B[1][k][l] * R[col][1][l] + B[2][k][l] * R[col][2][l];
+        for (int l = 0; l < 4; ++l)
+        {
+            MeshParticlePlacement& placement = out[l];
+            for (int col = 0; col < 3; ++col)
+                for (int k = 0; k < 3; ++k)
+                {
+                    placement.orientation[col][k] = O[col][k][l];
+                    placement.axes[col][k] = O[col][k][l] * c[col][l];
+                }
             for (int k = 0; k < 3; ++k)
-                out.axes[col][k] = out.orientation[col][k] * c[col];
-        for (int k = 0; k < 3; ++k)
-            out.origin[k] = P[k] + out.axes[0][k] * call.pivot[0] + out.axes[1][k] * call.pivot[1] + out.axes[2][k] * call.pivot[2];
+                placement.origin[k] = P[k][l] + placement.axes[0][k] * call.pivot[0] + placement.axes[1][k] * call.pivot[1] + placement.axes[2][k] * call.pivot[2];
+        }
     }
 
     void PrepareMeshWriterCall(MeshWriterCall& call, const MeshParticleSet& set, const ParticleRenderContext& context, const ParticleStore& store,
@@ -435,32 +466,49 @@ namespace
         const uint32_t* colors = call.scratch->colors;
         uint64_t V = 0, I = 0;
         uint8_t* const indexStart = indexOutput;
-        MeshParticlePlacement placement;
-        for (size_t k = 0; k < call.count; ++k)
+        MeshParticlePlacement placements[4];
+        bool full = false;
+        for (size_t g = 0; g < call.count && !full; g += 4)
         {
-            const uint32_t i = order != nullptr ? order[k].index : uint32_t(k);
-            if (i >= call.count)
-                continue;
-            uint32_t mesh = 0;
-            if constexpr (kRandom)
-                mesh = uint32_t(std::max(MeshParticleChoice(call.randomSeed[i], call.meshCount), 0));
-            const MeshParticleVertexSource& source = call.sources[mesh];
-            const uint32_t indexCount = set.meshes[mesh].indexCount;
-            // The first particle that does not fit ends the walk: no later one is drawn.
-            if (V + source.vertexCount >= limit || V + source.vertexCount > vertexBudget || I + indexCount > indexBudget)
-                break;
-            MeshParticleTransform<kAlign>(call, i, placement);
-            const uint32_t color = colors != nullptr ? colors[i] : 0xFFFFFFFFu;
-            output = call.sheet ? WriteMeshParticleVerticesSheet(call.vertexCall, source, i, color, placement, output)
-                                : WriteMeshParticleVertices(call.vertexCall, source, i, color, placement, output);
-            const void* indices = set.meshes[mesh].indexData;
-            if (indices != nullptr)
-                indexOutput = copies[mesh](indices, indexCount, uint32_t(V), indexOutput);
-            else
-                indexOutput = wide ? MeshWriterFillIndices<uint32_t>(indexOutput, indexCount, uint32_t(V))
-                                   : MeshWriterFillIndices<uint16_t>(indexOutput, indexCount, uint32_t(V));
-            V += source.vertexCount;
-            I += indexCount;
+            // Four slots of the drawing order at a time; the spare lanes of the last group repeat
+            // its last particle and are not written.
+            uint32_t lanes[4];
+            const size_t laneCount = std::min<size_t>(4, call.count - g);
+            for (size_t l = 0; l < 4; ++l)
+            {
+                const size_t k = g + std::min(l, laneCount - 1);
+                const uint32_t i = order != nullptr ? order[k].index : uint32_t(k);
+                lanes[l] = i < call.count ? i : 0u;
+            }
+            MeshParticleTransform<kAlign>(call, lanes, placements);
+            for (size_t l = 0; l < laneCount; ++l)
+            {
+                const uint32_t i = lanes[l];
+                if (order != nullptr && order[g + l].index >= call.count)
+                    continue;
+                uint32_t mesh = 0;
+                if constexpr (kRandom)
+                    mesh = uint32_t(std::max(MeshParticleChoice(call.randomSeed[i], call.meshCount), 0));
+                const MeshParticleVertexSource& source = call.sources[mesh];
+                const uint32_t indexCount = set.meshes[mesh].indexCount;
+                // The first particle that does not fit ends the walk: no later one is drawn.
+                if (V + source.vertexCount >= limit || V + source.vertexCount > vertexBudget || I + indexCount > indexBudget)
+                {
+                    full = true;
+                    break;
+                }
+                const uint32_t color = colors != nullptr ? colors[i] : 0xFFFFFFFFu;
+                output = call.sheet ? WriteMeshParticleVerticesSheet(call.vertexCall, source, i, color, placements[l], output)
+                                    : WriteMeshParticleVertices(call.vertexCall, source, i, color, placements[l], output);
+                const void* indices = set.meshes[mesh].indexData;
+                if (indices != nullptr)
+                    indexOutput = copies[mesh](indices, indexCount, uint32_t(V), indexOutput);
+                else
+                    indexOutput = wide ? MeshWriterFillIndices<uint32_t>(indexOutput, indexCount, uint32_t(V))
+                                       : MeshWriterFillIndices<uint16_t>(indexOutput, indexCount, uint32_t(V));
+                V += source.vertexCount;
+                I += indexCount;
+            }
         }
         // Reserved index slots the walk did not reach draw nothing: they repeat the last index.
         if (I < indexBudget)
@@ -473,12 +521,69 @@ namespace
         }
     }
 
+    // One particle's instance record at its slot.
+    template<bool kRandom>
+    void MeshWriteInstance(const MeshWriterCall& call, uint32_t i, const MeshParticlePlacement& placement, bool color, uint32_t stride, bool frames,
+                           uint32_t (&next)[kMeshWriterMaxMeshes], const uint32_t (&end)[kMeshWriterMaxMeshes], uint8_t* output)
+    {
+        const StreamSlotTable& slots = call.vertexCall.slots;
+        const uint32_t* colors = call.scratch->colors;
+        uint32_t mesh = 0;
+        if constexpr (kRandom)
+            mesh = uint32_t(std::max(MeshParticleChoice(call.randomSeed[i], call.meshCount), 0));
+        // Never a record beyond the mesh's group (nor beyond the buffer the counts sized).
+        if (next[mesh] >= end[mesh])
+            return;
+        const uint32_t slot = kRandom ? next[mesh] : i;
+        ++next[mesh];
+        uint8_t* record = output + size_t(slot) * stride;
+        for (int a = 0; a < 3; ++a)
+            std::memcpy(record + 12 * a, placement.axes[a], 12);
+        std::memcpy(record + 36, placement.origin, 12);
+        uint8_t* at = record + kMeshInstancePlacementBytes;
+        if (color)
+        {
+            const uint32_t value = colors != nullptr ? colors[i] : 0xFFFFFFFFu;
+            std::memcpy(at, &value, 4);
+            at += 4;
+        }
+        if (!call.custom)
+        {
+            const float framePosition = frames ? call.scratch->frames[i] * call.context->frameCount : 0.0f;
+            std::memcpy(at, &framePosition, 4);
+            return;
+        }
+        if (call.customStride == 0)
+            return;
+        const size_t offset = size_t(i) * call.customStride;
+        const uint8_t* particleRecord = call.vertexCall.records + offset;
+        if (slots.slots[kParticleStreamVelocity] != nullptr || slots.slots[kParticleStreamSpeed] != nullptr)
+        {
+            // The instanced velocity is not scaled by the speed modifier.
+            float v[3], turned[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = call.velocity[k][i] + call.animatedVelocity[k][i];
+            for (int k = 0; k < 3; ++k)
+                turned[k] = placement.orientation[0][k] * v[0] + placement.orientation[1][k] * v[1] + placement.orientation[2][k] * v[2];
+            if (uint8_t* slotAt = slots.slots[kParticleStreamVelocity])
+                std::memcpy(slotAt + offset, turned, sizeof(turned));
+            if (uint8_t* slotAt = slots.slots[kParticleStreamSpeed])
+            {
+                const float l2 = turned[0] * turned[0] + turned[1] * turned[1] + turned[2] * turned[2];
+                const float speed = l2 > 0.0f ? std::sqrt(l2) : 0.0f;
+                std::memcpy(slotAt + offset, &speed, sizeof(speed));
+            }
+        }
+        if (uint8_t* slotAt = slots.slots[kParticleStreamCenter])
+            std::memcpy(slotAt + offset, placement.origin, sizeof(placement.origin));
+        std::memcpy(at, particleRecord, call.customStride);
+    }
+
     template<bool kRandom, MeshAlignKind kAlign>
     void MeshWriteInstances(const MeshWriterCall& call, uint8_t* output)
     {
         const MeshParticleSet& set = *call.set;
-        const StreamSlotTable& slots = call.vertexCall.slots;
-        const bool color = !call.custom || slots.slots[kParticleStreamColor] != nullptr;
+        const bool color = !call.custom || call.vertexCall.slots.slots[kParticleStreamColor] != nullptr;
         const uint32_t recordBytes = kMeshInstancePlacementBytes + (color ? 4u : 0u) + (call.custom ? call.customStride : 4u);
         const uint32_t stride = set.instanceStride;
         // A record must fit its slot of the instance buffer.
@@ -494,62 +599,18 @@ namespace
             total += set.meshes[k].instanceCount;
             end[k] = total;
         }
-        const ParticleRenderContext& context = *call.context;
         const bool frames = call.sheet && call.scratch->frames != nullptr;
-        const uint32_t* colors = call.scratch->colors;
-        MeshParticlePlacement placement;
-        for (size_t i = 0; i < call.count; ++i)
+        MeshParticlePlacement placements[4];
+        for (size_t g = 0; g < call.count; g += 4)
         {
-            uint32_t mesh = 0;
-            if constexpr (kRandom)
-                mesh = uint32_t(std::max(MeshParticleChoice(call.randomSeed[i], call.meshCount), 0));
-            // Never a record beyond the mesh's group (nor beyond the buffer the counts sized).
-            if (next[mesh] >= end[mesh])
-                continue;
-            const uint32_t slot = kRandom ? next[mesh] : uint32_t(i);
-            ++next[mesh];
-            MeshParticleTransform<kAlign>(call, i, placement);
-            uint8_t* record = output + size_t(slot) * stride;
-            for (int a = 0; a < 3; ++a)
-                std::memcpy(record + 12 * a, placement.axes[a], 12);
-            std::memcpy(record + 36, placement.origin, 12);
-            uint8_t* at = record + kMeshInstancePlacementBytes;
-            if (color)
-            {
-                const uint32_t value = colors != nullptr ? colors[i] : 0xFFFFFFFFu;
-                std::memcpy(at, &value, 4);
-                at += 4;
-            }
-            if (!call.custom)
-            {
-                const float framePosition = frames ? call.scratch->frames[i] * context.frameCount : 0.0f;
-                std::memcpy(at, &framePosition, 4);
-                continue;
-            }
-            if (call.customStride == 0)
-                continue;
-            uint8_t* particleRecord = call.vertexCall.records + i * call.customStride;
-            const size_t offset = i * call.customStride;
-            if (slots.slots[kParticleStreamVelocity] != nullptr || slots.slots[kParticleStreamSpeed] != nullptr)
-            {
-                // The instanced velocity is not scaled by the speed modifier.
-                float v[3], turned[3];
-                for (int k = 0; k < 3; ++k)
-                    v[k] = call.velocity[k][i] + call.animatedVelocity[k][i];
-                for (int k = 0; k < 3; ++k)
-                    turned[k] = placement.orientation[0][k] * v[0] + placement.orientation[1][k] * v[1] + placement.orientation[2][k] * v[2];
-                if (uint8_t* slotAt = slots.slots[kParticleStreamVelocity])
-                    std::memcpy(slotAt + offset, turned, sizeof(turned));
-                if (uint8_t* slotAt = slots.slots[kParticleStreamSpeed])
-                {
-                    const float l2 = turned[0] * turned[0] + turned[1] * turned[1] + turned[2] * turned[2];
-                    const float speed = l2 > 0.0f ? std::sqrt(l2) : 0.0f;
-                    std::memcpy(slotAt + offset, &speed, sizeof(speed));
-                }
-            }
-            if (uint8_t* slotAt = slots.slots[kParticleStreamCenter])
-                std::memcpy(slotAt + offset, placement.origin, sizeof(placement.origin));
-            std::memcpy(at, particleRecord, call.customStride);
+            // Four particles at a time in store order; spare lanes repeat the last particle.
+            uint32_t lanes[4];
+            const size_t laneCount = std::min<size_t>(4, call.count - g);
+            for (size_t l = 0; l < 4; ++l)
+                lanes[l] = uint32_t(g + std::min(l, laneCount - 1));
+            MeshParticleTransform<kAlign>(call, lanes, placements);
+            for (size_t l = 0; l < laneCount; ++l)
+                MeshWriteInstance<kRandom>(call, lanes[l], placements[l], color, stride, frames, next, end, output);
         }
     }
 
