@@ -658,19 +658,28 @@ TEST(MeshParticleWriterTests, VertexColoursTintTheParticleColourByteByByte)
         uint8_t mesh[4];
         uint32_t particle;
         uint32_t expected;
+        bool floats = false;
     };
     const ColourCase cases[] = {
         {"a mesh without colours keeps the particle colour", false, {0, 0, 0, 0}, 0xC8FF0180u, 0xC8FF0180u},
         {"a mesh colour of 0 gives p >> 8", true, {0, 0, 0, 0}, 0xFFFFFFFFu, 0x00000000u},
         {"white keeps the colour", true, {255, 255, 255, 255}, 0xC8FF0180u, 0xC8FF0180u},
         {"each channel (p · (m + 1)) >> 8", true, {255, 127, 0, 63}, 0xC8C8C8C8u, 0x320064C8u},
+        // Colours stored as floats are not what the kernels read: they read white instead of
+        // running past the colour's bytes.
+        {"float colours are left unread", true, {0, 0, 0, 0}, 0xC8FF0180u, 0xC8FF0180u, true},
     };
     for (const ColourCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         MeshJob job;
         Mesh& mesh = job.NewProbeMesh();
-        if (c.meshColours)
+        if (c.floats)
+        {
+            const std::vector<float> black(16, 0.0f);
+            mesh.SetColors(black.data(), 4);
+        }
+        else if (c.meshColours)
         {
             std::vector<uint8_t> rgba;
             for (int v = 0; v < 4; ++v)
