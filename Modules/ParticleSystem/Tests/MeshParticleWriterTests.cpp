@@ -231,8 +231,16 @@ namespace
                 Budget();
             const size_t vertexBytes = size_t(set.vertexCount) * settings.m_VertexStride;
             const size_t indexBytes = size_t(set.indexCount) * IndexWidth();
-            vertices.assign(vertexBytes + kGuardBytes, kSentinel);
-            indices.assign(indexBytes + kGuardBytes, kSentinel);
+            // Room for one more copy of the largest mesh after the guard, so a writer that passes the
+            // totals shows here rather than in the heap.
+            size_t spareVertices = 0, spareIndices = 0;
+            for (uint32_t k = 0; k < set.meshCount; ++k)
+            {
+                spareVertices = std::max<size_t>(spareVertices, VertexCountOf(k));
+                spareIndices = std::max<size_t>(spareIndices, set.meshes[k].indexCount);
+            }
+            vertices.assign(vertexBytes + kGuardBytes + spareVertices * settings.m_VertexStride, kSentinel);
+            indices.assign(indexBytes + kGuardBytes + spareIndices * IndexWidth(), kSentinel);
             Run(vertices.data(), indices.data());
             for (size_t b = vertexBytes; b < vertices.size(); ++b)
                 ASSERT_EQ(vertices[b], kSentinel) << "vertex byte " << b << " past the reserved vertices";
