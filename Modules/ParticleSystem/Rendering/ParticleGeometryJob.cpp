@@ -13,6 +13,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Rendering/BillboardWriters.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/Rendering/ParticleTrailGeometry.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -177,6 +178,7 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
         return;
     }
 
+    ParticleTrailBatch trails(count);
     int jobCount = 0;
     uint64_t vertexBytes = 0;
     uint32_t largestQuadCount = 0;
@@ -199,8 +201,7 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
         ParticleRendererSettings& settings = renderer.GetWritableSettings();
         data.vertexStride = settings.m_VertexStride;
         data.meshSet.meshCount = 0;
-        // Trails are not drawn yet: no trail batch, nothing to keep apart.
-        settings.m_TrailBatchBreaker = 0;
+        settings.m_TrailBatchBreaker = system != nullptr ? ParticleTrailBatchBreaker(system->GetModules()) : 0;
         data.trailVertexCount = 0;
 
         const int mode = settings.m_RenderMode;
@@ -211,7 +212,10 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
             data.meshSet.instanced = 0;
             continue;
         }
-        if (particleCount == 0 || mode == kParticleRenderNone)
+        if (particleCount == 0)
+            continue;
+        trails.AddRenderer(data, *system, *store, settings, camera);
+        if (mode == kParticleRenderNone)
             continue;
         const uint64_t quads = GeometryRoundUp(particleCount, 4);
         const uint32_t stride = settings.m_VertexStride;
@@ -250,6 +254,7 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
     if (jobCount == 0)
     {
         FreeGeometryBatchBlock(records);
+        trails.Schedule(GetGfxDevice());
         return;
     }
 
@@ -270,4 +275,5 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
     for (ParticleRenderData* data : scheduled)
         data->particleChunk = chunk;
     ParticleSystem::SetRenderGpuFence(0, device.InsertCPUFence());
+    trails.Schedule(device);
 }
