@@ -244,18 +244,23 @@ namespace
 
     TEST_F(ParticleTrailJobTest, ColoursMultiplyAsChannelTimesOnePlusChannelShiftedDown)
     {
+        const ColorRGBAf white(1, 1, 1, 1);
         struct Case
         {
             const char* name;
             uint32_t particleColor;  // RGBA32, r in the low byte
             bool inherit;
             ColorRGBAf trailColor;
+            ColorRGBAf lifetimeColor;  // the trail's colour over the particle's lifetime
+            bool colorModule;          // the colour module tints the particle blue
             ColorRGBA32 expected;
         };
         const Case cases[] = {
-            {"white times white stays white", 0xFFFFFFFFu, true, ColorRGBAf(1, 1, 1, 1), ColorRGBA32(255, 255, 255, 255)},
-            {"any channel times 0 is 0, times 255 is itself", 0x80C86411u, true, ColorRGBAf(1, 0, 1, 1), ColorRGBA32(0x11, 0, 0xC8, 0x80)},
-            {"without inheriting, the trail colour alone", 0x00000000u, false, ColorRGBAf(0, 1, 0, 1), ColorRGBA32(0, 255, 0, 255)},
+            {"white times white stays white", 0xFFFFFFFFu, true, white, white, false, ColorRGBA32(255, 255, 255, 255)},
+            {"any channel times 0 is 0, times 255 is itself", 0x80C86411u, true, ColorRGBAf(1, 0, 1, 1), white, false, ColorRGBA32(0x11, 0, 0xC8, 0x80)},
+            {"without inheriting, the trail colour alone", 0x00000000u, false, ColorRGBAf(0, 1, 0, 1), white, false, ColorRGBA32(0, 255, 0, 255)},
+            {"the colour over lifetime tints too", 0xFFFFFFFFu, false, white, ColorRGBAf(1, 0, 0, 1), false, ColorRGBA32(255, 0, 0, 255)},
+            {"inherited through the colour module", 0xFFFFFFFFu, true, white, white, true, ColorRGBA32(0, 0, 255, 255)},
         };
         for (const Case& c : cases)
         {
@@ -264,6 +269,10 @@ namespace
             store->color[0] = c.particleColor;
             modules->trail.inheritParticleColor = c.inherit;
             modules->trail.colorOverTrail.maxColor = c.trailColor;
+            modules->trail.colorOverLifetime.maxColor = c.lifetimeColor;
+            modules->color.enabled = c.colorModule;
+            modules->color.gradient.Reset(kMinMaxGradientColor);
+            modules->color.gradient.maxColor = ColorRGBAf(0, 0, 1, 1);
             const TrailJobRun run = RunTrailJob(Job(), Reserve());
             for (size_t k = 0; k < 6; ++k)
                 EXPECT_TRUE(c.expected == run.Vertex(k).color) << k << ": " << int(run.Vertex(k).color.r) << " " << int(run.Vertex(k).color.g) << " "
@@ -387,6 +396,25 @@ namespace
         EXPECT_TRUE(run.VertexBytesAre(9, 0));
         for (size_t k = 0; k < run.GuardVertices(); ++k)
             EXPECT_TRUE(run.VertexBytesAre(run.reserved + k, kTrailTestFill));
+    }
+
+    TEST_F(ParticleTrailJobTest, ASystemDestroyedWhileItsTrailJobIsPendingIsFreedByTheJob)
+    {
+        PerParticle({AlongX(0)}, {{AlongX(1)}});
+        ParticleTrailJobData job = Job();
+        std::vector<uint8_t> bytes(size_t(Reserve()) * kParticleTrailVertexStride, kTrailTestFill);
+        GeometryJobData record;
+        record.vertexData = bytes.data();
+        record.vertexCount = Reserve();
+        record.vertexStride = kParticleTrailVertexStride;
+        record.userData = &job;
+        store->userCount.fetch_add(1);
+        EXPECT_TRUE(DestroyObjectChecked(system, true));
+        EXPECT_EQ(1, store->userCount.load()) << "still the job's to read";
+        // The job still reads the store, then frees it and the module block (the sanitizer build
+        // sees a leak or a second free).
+        ParticleTrailGeometryJob(&record);
+        EXPECT_EQ(nullptr, job.store);
     }
 
     // ---- Ribbons ---------------------------------------------------------------------------------
