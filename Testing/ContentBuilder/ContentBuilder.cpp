@@ -334,6 +334,11 @@ namespace contentbuilder
             error = "--emitter-collision needs --emitter: the collision module belongs to the emitter's particle system";
             return false;
         }
+        if (options.emitterTrails && !options.emitter)
+        {
+            error = "--emitter-trails needs --emitter: the trail module belongs to the emitter's particle system";
+            return false;
+        }
         return true;
     }
 
@@ -897,6 +902,7 @@ namespace contentbuilder
                                  error))
             return false;
         EmitterSample emitter;
+        emitter.trails = options.emitterTrails;
         if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr,
                                                   options.emitterMotion, options.emitterCollision, level, levelShared, localID, emitter, error))
             return false;

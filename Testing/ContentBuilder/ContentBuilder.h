@@ -124,6 +124,9 @@ namespace contentbuilder
         // The emitter's particles collide with the physics scene, bounce with 0.5 and live 2 s, and
         // the system sends collision messages (ParticleSystemWriter.h); only with emitter.
         bool emitterCollision = false;
+        // The emitter's particles leave green trails drawn with a second material
+        // (ParticleSystemWriter.h); only with emitter.
+        bool emitterTrails = false;
         // The behaviour goes on "Emitter" rather than on "Sample".
         bool scriptOnEmitter = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,

@@ -79,6 +79,18 @@ namespace contentbuilder
             modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
         }
 
+        // Per-particle trails of points that live half the particle's life, opaque green: the
+        // trail's colour alone, not tinted by the particle's.
+        void SetTrails(TrailModule& trail)
+        {
+            trail.enabled = true;
+            trail.mode = kParticleTrailPerParticle;
+            trail.lifetime.Reset(kMinMaxCurveScalar, 0.5f);
+            trail.inheritParticleColor = false;
+            trail.colorOverTrail.Reset(kMinMaxGradientColor);
+            trail.colorOverTrail.maxColor = ColorRGBAf(0, 1, 0, 1);
+        }
+
         // The system's fields in the transfers' terms; only written and described, never read.
         struct ParticleSystemStoredFields
         {
@@ -154,8 +166,10 @@ namespace contentbuilder
         ParticleSystemRenderer* renderer = static_cast<ParticleSystemRenderer*>(make(TYPEOF(ParticleSystemRenderer)));
         sample.particleShader = static_cast<Shader*>(make(TYPEOF(Shader)));
         sample.particleMaterial = static_cast<Material*>(make(TYPEOF(Material)));
+        if (sample.trails)
+            sample.trailMaterial = static_cast<Material*>(make(TYPEOF(Material)));
         if (emitter == nullptr || transform == nullptr || standIn == nullptr || renderer == nullptr || sample.particleShader == nullptr ||
-            sample.particleMaterial == nullptr)
+            sample.particleMaterial == nullptr || (sample.trails && sample.trailMaterial == nullptr))
         {
             error = "the emitter's scene classes are not registered";
             return false;
@@ -168,6 +182,16 @@ namespace contentbuilder
         renderer->ResetWithContext();
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(0, sample.particleMaterial->GetInstanceID());
+        if (sample.trails)
+        {
+            // The renderer's second slot draws the trails.
+            sample.trailMaterial->Reset();
+            sample.trailMaterial->SetName("SampleTrailMaterial");
+            sample.trailMaterial->SetShader(sample.particleShader);
+            level.MapObjectToFile(sample.trailMaterial->GetInstanceID(), levelShared, kParticleTrailMaterialLocalID);
+            renderer->SetMaterialCount(2);
+            renderer->SetMaterial(1, sample.trailMaterial->GetInstanceID());
+        }
         emitter->SetName("Emitter");
         transform->Reset();
         transform->SetSerializedLocalValues(Vector3f(0, 2, -1), Quaternionf::identity, Vector3f::one);
@@ -211,6 +235,8 @@ namespace contentbuilder
             SetMotion(sample.system->Modules());
         if (collision)
             SetWorldCollision(sample.system->Modules());
+        if (sample.trails)
+            SetTrails(sample.system->Modules().trail);
         sample.tree = std::make_unique<TypeTree>();
         sample.system->GenerateTypeTree(*sample.tree);
 
@@ -235,5 +261,10 @@ namespace contentbuilder
         shared.AddObject(*sample.particleMaterial, kParticleMaterialLocalID);
         preload.GetAssets().push_back(PPtr<Object>(sample.particleShader));
         preload.GetAssets().push_back(PPtr<Object>(sample.particleMaterial));
+        if (sample.trailMaterial != nullptr)
+        {
+            shared.AddObject(*sample.trailMaterial, kParticleTrailMaterialLocalID);
+            preload.GetAssets().push_back(PPtr<Object>(sample.trailMaterial));
+        }
     }
 }

@@ -14,7 +14,9 @@
 // the particles also orbit the emitter's y axis at 2 rad/s while the radial velocity of 0.5 pushes
 // them away from it, a force of 1 along x drives them sideways, a noise field of strength 1 in two
 // dimensions stirs them, and a velocity limit of 1.5 with dampen 1 cuts every faster particle back
-// to that speed in each step.
+// to that speed in each step. With its trails every particle leaves a trail of the points it passed
+// in the last half of its life, opaque green whatever the particle's colour, drawn with a second
+// material "SampleTrailMaterial" on the same shader.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +48,7 @@ namespace contentbuilder
     // Their places in the first scene's shared assets.
     inline constexpr int64_t kParticleShaderLocalID = 150;
     inline constexpr int64_t kParticleMaterialLocalID = 151;
+    inline constexpr int64_t kParticleTrailMaterialLocalID = 155;
 
     class StoredParticleSystem
     {
@@ -79,6 +82,9 @@ namespace contentbuilder
         std::unique_ptr<TypeTree> tree;
         Shader* particleShader = nullptr;  // stands for the shader written from its description
         Material* particleMaterial = nullptr;
+        // Set before AddEmitterObjects: the particles leave trails, drawn with trailMaterial.
+        bool trails = false;
+        Material* trailMaterial = nullptr;
         EmitterSample();
         ~EmitterSample();
     };

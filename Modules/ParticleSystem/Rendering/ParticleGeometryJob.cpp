@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/Rendering/BillboardWriters.h"
 #include "Modules/ParticleSystem/Rendering/MeshParticleWriters.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/Rendering/ParticleTrailGeometry.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -178,6 +179,7 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
         return;
     }
 
+    ParticleTrailBatch trails(count);
     int jobCount = 0;
     uint64_t vertexBytes = 0;
     uint32_t largestQuadCount = 0;
@@ -200,8 +202,7 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
         ParticleRendererSettings& settings = renderer.GetWritableSettings();
         data.vertexStride = settings.m_VertexStride;
         data.meshSet.meshCount = 0;
-        // Trails are not drawn yet: no trail batch, nothing to keep apart.
-        settings.m_TrailBatchBreaker = 0;
+        settings.m_TrailBatchBreaker = system != nullptr ? ParticleTrailBatchBreaker(system->GetModules()) : 0;
         data.trailVertexCount = 0;
 
         const int mode = settings.m_RenderMode;
@@ -212,7 +213,10 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
             data.meshSet.instanced = 0;
             continue;
         }
-        if (particleCount == 0 || mode == kParticleRenderNone)
+        if (particleCount == 0)
+            continue;
+        trails.AddRenderer(data, *system, *store, settings, camera);
+        if (mode == kParticleRenderNone)
             continue;
         const uint64_t quads = GeometryRoundUp(particleCount, 4);
         const uint32_t stride = settings.m_VertexStride;
@@ -251,6 +255,7 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
     if (jobCount == 0)
     {
         FreeGeometryBatchBlock(records);
+        trails.Schedule(GetGfxDevice());
         return;
     }
 
@@ -271,4 +276,5 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
     for (ParticleRenderData* data : scheduled)
         data->particleChunk = chunk;
     ParticleSystem::SetRenderGpuFence(0, device.InsertCPUFence());
+    trails.Schedule(device);
 }

@@ -42,6 +42,7 @@
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
@@ -382,19 +383,53 @@ TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
 }
 
-// The emitter's motion or collision modules without the emitter are refused before anything is
+// The emitter's motion, collision or trails without the emitter are refused before anything is
 // written.
-TEST_F(SampleBundleTest, TheEmittersMotionOrCollisionWithoutTheEmitterIsRefused)
+TEST_F(SampleBundleTest, TheEmittersMotionCollisionOrTrailsWithoutTheEmitterAreRefused)
 {
-    for (bool collision : {false, true})
+    struct Case
     {
+        bool contentbuilder::SampleOptions::* option;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&contentbuilder::SampleOptions::emitterMotion, "--emitter-motion needs --emitter"},
+        {&contentbuilder::SampleOptions::emitterCollision, "--emitter-collision needs --emitter"},
+        {&contentbuilder::SampleOptions::emitterTrails, "--emitter-trails needs --emitter"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
         contentbuilder::SampleOptions options;
-        (collision ? options.emitterCollision : options.emitterMotion) = true;
+        options.*c.option = true;
         std::string error;
         EXPECT_FALSE(contentbuilder::WriteSampleBundle(m_Bundle, options, error));
-        EXPECT_NE(std::string::npos, error.find(collision ? "--emitter-collision needs --emitter" : "--emitter-motion needs --emitter")) << error;
+        EXPECT_NE(std::string::npos, error.find(c.message)) << error;
         EXPECT_FALSE(Exists(m_Data));
     }
+}
+
+// The emitter's trails: the particle renderer's second material, "SampleTrailMaterial", on the
+// particle shader, in the shared assets beside the particle material.
+TEST_F(SampleBundleTest, TheEmittersTrailsAreDrawnWithASecondMaterialOnTheParticleShader)
+{
+    contentbuilder::SampleOptions options;
+    options.emitter = true;
+    options.emitterTrails = true;
+    Write(options);
+    Material* particles = dynamic_cast<Material*>(Read("sharedassets0.assets", contentbuilder::kParticleMaterialLocalID));
+    Material* trails = dynamic_cast<Material*>(Read("sharedassets0.assets", contentbuilder::kParticleTrailMaterialLocalID));
+    ASSERT_NE(nullptr, particles);
+    ASSERT_NE(nullptr, trails);
+    EXPECT_STREQ("SampleTrailMaterial", trails->GetName());
+    ASSERT_NE(nullptr, trails->GetShader());
+    EXPECT_STREQ("Sample/Particle", trails->GetShader()->GetName());
+    EXPECT_EQ(particles->GetShader(), trails->GetShader());
+    PreloadData* sharedPreload = dynamic_cast<PreloadData*>(Read("sharedassets0.assets", 1));
+    ASSERT_NE(nullptr, sharedPreload);
+    const auto& assets = sharedPreload->GetAssets();
+    EXPECT_TRUE(std::any_of(assets.begin(), assets.end(), [trails](const PPtr<Object>& asset) { return asset.GetInstanceID() == trails->GetInstanceID(); }))
+        << "the trail material is preloaded";
 }
 
 TEST_F(SampleBundleTest, AnotherManagerCanTakeTheBuildSettingsSlot)
