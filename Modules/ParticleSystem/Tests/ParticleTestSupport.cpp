@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -45,6 +46,8 @@ namespace
             ProvideRendererClassImplementation();
             ProvideMeshRendererClassImplementations();
             ProvideMaterialClassImplementation();
+            // Mesh particles drawn instanced need a shader with an instancing pass.
+            ProvideShaderClassImplementation();
             ProvideTextureClassImplementations();
             // Real physics scenes: bodies, colliders and the scene queries.
             ProvidePhysicsClassImplementations();
