@@ -26,6 +26,8 @@
 // [--emitter-collision] (with --emitter: the emitter's particles live 2 s, fall onto "Ground" and
 // bounce off it with 0.5, and the system sends collision messages; without --emitter it is refused
 // with exit code 2)
+// [--emitter-mesh] (with --emitter: the emitter's particles are drawn as copies of the sample's "Quad"
+// mesh; without --emitter it is refused with exit code 2)
 // [--script-on Emitter] (the behaviour on "Emitter").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
@@ -161,6 +163,11 @@ int main(int argc, char** argv)
             options.emitterCollision = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--emitter-mesh") == 0)
+        {
+            options.emitterMesh = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -185,7 +192,7 @@ int main(int argc, char** argv)
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
-                     "       [--emitter-collision] [--script-on Emitter]\n",
+                     "       [--emitter-collision] [--emitter-mesh] [--script-on Emitter]\n",
                      argv[0]);
         return 2;
     }

@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/SceneLoading/PreloadData.h"
@@ -144,8 +145,8 @@ namespace contentbuilder
     }
 
     bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion, bool collision,
-                           serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID, EmitterSample& sample,
-                           std::string& error)
+                           Mesh* particleMesh, serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
+                           EmitterSample& sample, std::string& error)
     {
         GameObject* emitter = static_cast<GameObject*>(make(TYPEOF(GameObject)));
         Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
@@ -168,6 +169,12 @@ namespace contentbuilder
         renderer->ResetWithContext();
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(0, sample.particleMaterial->GetInstanceID());
+        if (particleMesh != nullptr)
+        {
+            // Each particle a copy of the mesh (already placed in the shared assets).
+            renderer->GetWritableSettings().m_RenderMode = kParticleRenderMesh;
+            renderer->SetMeshReference(0, PPtr<Mesh>(particleMesh));
+        }
         emitter->SetName("Emitter");
         transform->Reset();
         transform->SetSerializedLocalValues(Vector3f(0, 2, -1), Quaternionf::identity, Vector3f::one);

@@ -14,7 +14,8 @@
 // the particles also orbit the emitter's y axis at 2 rad/s while the radial velocity of 0.5 pushes
 // them away from it, a force of 1 along x drives them sideways, a noise field of strength 1 in two
 // dimensions stirs them, and a velocity limit of 1.5 with dampen 1 cuts every faster particle back
-// to that speed in each step.
+// to that speed in each step. With a particle mesh the renderer draws each particle as a copy of
+// that mesh (Mesh mode, view-aligned, instancing left on where the device and the material allow it).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 
 class Component;
 class Material;
+class Mesh;
 class MonoBehaviour;
 class Object;
 class ParticleModuleBlock;
@@ -84,11 +86,13 @@ namespace contentbuilder
     };
 
     // Makes "Emitter" with its particle system (with its motion modules when motion is set, with
-    // world collision when collision is set), its renderer (and the behaviour, when given, after
-    // them) and adds them to the scene from localID on; the material is referenced in the shared
-    // assets file levelShared. False with the reason when a class is missing.
+    // world collision when collision is set), its renderer (drawing particleMesh's copies when it
+    // is given, else billboards; and the behaviour, when given, after them) and adds them to the
+    // scene from localID on; the material and the mesh are referenced in the shared assets file
+    // levelShared. False with the reason when a class is missing.
     [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion,
-                                         bool collision, serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
+                                         bool collision, Mesh* particleMesh, serializedwriter::SerializedFileWriter& level, int32_t levelShared,
+                                         int64_t& localID,
                                          EmitterSample& sample, std::string& error);
     // Writes the particle shader and material into the shared assets and lists them for preloading.
     void AddEmitterAssets(const EmitterSample& sample, serializedwriter::SerializedFileWriter& shared, PreloadData& preload, const TypeTree& shaderTree);

@@ -382,17 +382,25 @@ TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
 }
 
-// The emitter's motion or collision modules without the emitter are refused before anything is
-// written.
+// The emitter's motion or collision modules, or its mesh, without the emitter are refused before
+// anything is written.
 TEST_F(SampleBundleTest, TheEmittersMotionOrCollisionWithoutTheEmitterIsRefused)
 {
-    for (bool collision : {false, true})
+    const struct
     {
+        bool contentbuilder::SampleOptions::*option;
+        const char* error;
+    } cases[] = {{&contentbuilder::SampleOptions::emitterMotion, "--emitter-motion needs --emitter"},
+                 {&contentbuilder::SampleOptions::emitterCollision, "--emitter-collision needs --emitter"},
+                 {&contentbuilder::SampleOptions::emitterMesh, "--emitter-mesh needs --emitter"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.error);
         contentbuilder::SampleOptions options;
-        (collision ? options.emitterCollision : options.emitterMotion) = true;
+        options.*c.option = true;
         std::string error;
         EXPECT_FALSE(contentbuilder::WriteSampleBundle(m_Bundle, options, error));
-        EXPECT_NE(std::string::npos, error.find(collision ? "--emitter-collision needs --emitter" : "--emitter-motion needs --emitter")) << error;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << error;
         EXPECT_FALSE(Exists(m_Data));
     }
 }
