@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Rendering/BillboardWriters.h"
 #include "Modules/ParticleSystem/Rendering/MeshParticleSet.h"
+#include "Modules/ParticleSystem/Rendering/MeshParticleWriters.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -149,7 +150,7 @@ void ParticleRenderScratch::Free()
     paddedCount = 0;
 }
 
-void WriteParticleGeometry(ParticleRenderJobData& job, void* vertexOutput, void* /*indexOutput*/)
+void WriteParticleGeometry(ParticleRenderJobData& job, void* vertexOutput, void* indexOutput)
 {
     if (job.store == nullptr || job.modules == nullptr || vertexOutput == nullptr)
         return;
@@ -161,14 +162,14 @@ void WriteParticleGeometry(ParticleRenderJobData& job, void* vertexOutput, void*
     if (!scratch.Allocate(count, GeometryUsesTextureSheet(*job.modules, job.context), job.settings.m_SortMode != kParticleSortNone))
         return;
     PrepareParticleJobAttributes(*job.modules, scratch, store, job.context, job.settings);
-    // Meshes (mesh count above 0) have writers of their own; until they exist a mesh job writes
-    // nothing.
     if (job.meshSet.meshCount == 0)
     {
         const bool pivoted = UsesPivotedBillboardWriter(job.settings, store, job.context);
         if (BillboardParticleWriterFunction* writer = SelectBillboardParticleWriter(job.settings.m_RenderMode, job.settings.m_RenderAlignment, store.has3DRotation, pivoted))
             writer(static_cast<uint8_t*>(vertexOutput), job.context, job.settings, *job.modules, store, scratch);
     }
+    else if (MeshParticleWriterFunction* writer = SelectMeshParticleWriter(job.meshSet.meshCount, job.settings.m_RenderAlignment))
+        writer(job.meshSet, job.context, store, scratch, job.settings, *job.modules, static_cast<uint8_t*>(vertexOutput), static_cast<uint8_t*>(indexOutput));
     scratch.Free();
 }
 
