@@ -183,15 +183,16 @@ namespace
                 data.Release();
             for (ComputeBuffer* buffer : buffers)
                 VELTO_DELETE(buffer, kMemParticles);
-            for (int32_t id : objects)
-                if (Object* object = FindRegisteredObject(id))
-                    DeleteEngineObject(object);
+            // The test's runtime shaders go before their shaders.
             for (Shader* shader : shaders)
             {
                 Prism::RuntimeShader*& slot = shader->*MeshDrawRuntimeShaderMember();
                 VELTO_DELETE(slot, kMemShader);
                 slot = nullptr;
             }
+            for (int32_t id : objects)
+                if (Object* object = FindRegisteredObject(id))
+                    DeleteEngineObject(object);
             ReleaseParticleStencilStates();
             device.EndAllGeometryJobs();
             device.ReleaseDynamicVBO();
