@@ -339,6 +339,11 @@ namespace contentbuilder
             error = "--emitter-trails needs --emitter: the trail module belongs to the emitter's particle system";
             return false;
         }
+        if (options.emitterMesh && !options.emitter)
+        {
+            error = "--emitter-mesh needs --emitter: the mesh is drawn by the emitter's particle renderer";
+            return false;
+        }
         return true;
     }
 
@@ -904,7 +909,8 @@ namespace contentbuilder
         EmitterSample emitter;
         emitter.trails = options.emitterTrails;
         if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr,
-                                                  options.emitterMotion, options.emitterCollision, level, levelShared, localID, emitter, error))
+                                                  options.emitterMotion, options.emitterCollision, options.emitterMesh ? quad : nullptr, level, levelShared,
+                                                  localID, emitter, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;

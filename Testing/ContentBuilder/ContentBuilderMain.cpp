@@ -28,6 +28,8 @@
 // with exit code 2)
 // [--emitter-trails] (with --emitter: the emitter's particles leave green trails drawn with a second
 // material; without --emitter it is refused with exit code 2)
+// [--emitter-mesh] (with --emitter: the emitter's particles are drawn as copies of the sample's "Quad"
+// mesh; without --emitter it is refused with exit code 2)
 // [--script-on Emitter] (the behaviour on "Emitter").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
@@ -168,6 +170,11 @@ int main(int argc, char** argv)
             options.emitterTrails = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--emitter-mesh") == 0)
+        {
+            options.emitterMesh = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -192,7 +199,7 @@ int main(int argc, char** argv)
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
-                     "       [--emitter-collision] [--emitter-trails] [--script-on Emitter]\n",
+                     "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--script-on Emitter]\n",
                      argv[0]);
         return 2;
     }

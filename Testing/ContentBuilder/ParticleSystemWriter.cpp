@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/SceneLoading/PreloadData.h"
@@ -156,8 +157,8 @@ namespace contentbuilder
     }
 
     bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion, bool collision,
-                           serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID, EmitterSample& sample,
-                           std::string& error)
+                           Mesh* particleMesh, serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
+                           EmitterSample& sample, std::string& error)
     {
         GameObject* emitter = static_cast<GameObject*>(make(TYPEOF(GameObject)));
         Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
@@ -191,6 +192,12 @@ namespace contentbuilder
             level.MapObjectToFile(sample.trailMaterial->GetInstanceID(), levelShared, kParticleTrailMaterialLocalID);
             renderer->SetMaterialCount(2);
             renderer->SetMaterial(1, sample.trailMaterial->GetInstanceID());
+        }
+        if (particleMesh != nullptr)
+        {
+            // Each particle a copy of the mesh (already placed in the shared assets).
+            renderer->GetWritableSettings().m_RenderMode = kParticleRenderMesh;
+            renderer->SetMeshReference(0, PPtr<Mesh>(particleMesh));
         }
         emitter->SetName("Emitter");
         transform->Reset();

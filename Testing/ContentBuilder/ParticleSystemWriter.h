@@ -17,6 +17,8 @@
 // to that speed in each step. With its trails every particle leaves a trail of the points it passed
 // in the last half of its life, opaque green whatever the particle's colour, drawn with a second
 // material "SampleTrailMaterial" on the same shader.
+// With a particle mesh the renderer draws each particle as a copy of that mesh (Mesh mode,
+// view-aligned, instancing left on where the device and the material allow it).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@
 
 class Component;
 class Material;
+class Mesh;
 class MonoBehaviour;
 class Object;
 class ParticleModuleBlock;
@@ -90,11 +93,13 @@ namespace contentbuilder
     };
 
     // Makes "Emitter" with its particle system (with its motion modules when motion is set, with
-    // world collision when collision is set), its renderer (and the behaviour, when given, after
-    // them) and adds them to the scene from localID on; the material is referenced in the shared
-    // assets file levelShared. False with the reason when a class is missing.
+    // world collision when collision is set), its renderer (drawing particleMesh's copies when it
+    // is given, else billboards; and the behaviour, when given, after them) and adds them to the
+    // scene from localID on; the material and the mesh are referenced in the shared assets file
+    // levelShared. False with the reason when a class is missing.
     [[nodiscard]] bool AddEmitterObjects(const std::function<Object*(const TypeRecord*)>& make, MonoBehaviour* behaviour, bool motion,
-                                         bool collision, serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
+                                         bool collision, Mesh* particleMesh, serializedwriter::SerializedFileWriter& level, int32_t levelShared,
+                                         int64_t& localID,
                                          EmitterSample& sample, std::string& error);
     // Writes the particle shader and material into the shared assets and lists them for preloading.
     void AddEmitterAssets(const EmitterSample& sample, serializedwriter::SerializedFileWriter& shared, PreloadData& preload, const TypeTree& shaderTree);

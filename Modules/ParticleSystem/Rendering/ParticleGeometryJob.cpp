@@ -1,5 +1,6 @@
 // One camera pass of particle geometry: the main thread reserves one dynamic-VBO chunk for every
-// visible billboard renderer plus one shared run of quad indices, and the worker jobs fill it.
+// visible billboard and mesh renderer plus one shared run of quad indices, and the worker jobs fill
+// it; instanced mesh renderers get jobs of their own that write their instance buffers.
 #include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
 
 #include <algorithm>
@@ -12,12 +13,15 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Rendering/BillboardWriters.h"
+#include "Modules/ParticleSystem/Rendering/MeshParticleSet.h"
 #include "Modules/ParticleSystem/Rendering/MeshParticleWriters.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/Rendering/ParticleTrailGeometry.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -73,6 +77,38 @@ namespace
             quad[5] = uint16_t(base + 3);
         }
     }
+
+    // An instanced renderer's job: the device writes the temporary memory's address into the
+    // record's first field; the block lives until its job ends.
+    struct GeometryInstanceBlock
+    {
+        GeometryJobData record;
+        ParticleRenderJobData job;
+    };
+    static_assert(offsetof(GeometryInstanceBlock, record) == 0, "the device writes the block address first");
+
+    GeometryInstanceBlock* AllocateGeometryInstanceBlock()
+    {
+        void* bytes = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(GeometryInstanceBlock), std::max<size_t>(alignof(GeometryInstanceBlock), 16));
+        if (bytes == nullptr)
+            return nullptr;
+        GeometryInstanceBlock* block = static_cast<GeometryInstanceBlock*>(bytes);
+        new (&block->record) GeometryJobData();
+        new (&block->job) ParticleRenderJobData();
+        block->record.userData = &block->job;
+        return block;
+    }
+
+    void FreeGeometryInstanceBlock(GeometryInstanceBlock* block) { VELTO_FREE(kMemTempJobAlloc, block); }
+
+    // The instanced jobs' fences join the manager's, completed with the others.
+    void KeepGeometryInstanceFence(void* fence)
+    {
+        if (fence != nullptr)
+            ParticleSystem::AddRenderJobFence(*static_cast<const JobFence*>(fence));
+    }
+
+    const char* const kGeometryWideIndexWarning = "Trying to render a mesh with 32 bit indices, but only 16 bit indices are supported on this platform.";
 
     bool GeometryUsesTextureSheet(const ParticleModuleBlock& modules, const ParticleRenderContext& context)
     {
@@ -142,6 +178,8 @@ void ReleaseParticleRenderJob(ParticleRenderJobData& job)
 {
     if (job.store == nullptr)
         return;
+    ReleaseMeshParticleSet(job.meshSet);
+    job.meshSet.meshCount = 0;
     // The last user (the component is gone) frees the store and the module block.
     ReleaseParticleStoreUser(job.store, job.modules);
     job.store = nullptr;
@@ -155,11 +193,22 @@ void ParticleGeometryJob(GeometryJobData* record)
         WriteGeometryQuadIndices(static_cast<uint16_t*>(record->indexData), record->indexCount / 6);
     else if (record->vertexData != nullptr && job.store != nullptr)
     {
-        // Never more vertices than were reserved: four per particle slot up to a multiple of four.
-        if (GeometryRoundUp(job.store->GetParticleCount(), 4) * 4 <= record->vertexCount)
+        // Never more vertices than were reserved: billboards take four per particle slot up to a
+        // multiple of four; the mesh writers stop at the set's vertex and index totals.
+        if (job.meshSet.meshCount != 0 || GeometryRoundUp(job.store->GetParticleCount(), 4) * 4 <= record->vertexCount)
             WriteParticleGeometry(job, record->vertexData, record->indexData);
     }
     ReleaseParticleRenderJob(job);
+}
+
+void ParticleInstanceDataJob(GeometryJobData* record)
+{
+    GeometryInstanceBlock* block = reinterpret_cast<GeometryInstanceBlock*>(record);
+    // Without a device buffer (no compute buffers) there is no memory to write.
+    if (block->record.vertexData != nullptr)
+        WriteParticleGeometry(block->job, block->record.vertexData, nullptr);
+    ReleaseParticleRenderJob(block->job);
+    FreeGeometryInstanceBlock(block);
 }
 
 void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const CameraRenderInfo& camera)
@@ -180,9 +229,19 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
     }
 
     ParticleTrailBatch trails(count);
+    dynamic_array<GeometryJobInstruction> instanceEntries(kMemTempAlloc);
+    if (!instanceEntries.reserve(size_t(count)))
+    {
+        FreeGeometryBatchBlock(records);
+        return;
+    }
+
+    GfxDevice& device = GetGfxDevice();
     int jobCount = 0;
     uint64_t vertexBytes = 0;
+    uint64_t indexBytes = 0;
     uint32_t largestQuadCount = 0;
+    bool anyBillboards = false;
     for (int i = 0; i < count; ++i)
     {
         ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(renderers[i]);
@@ -206,11 +265,12 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
         data.trailVertexCount = 0;
 
         const int mode = settings.m_RenderMode;
-        if (mode == kParticleRenderMesh)
+        const bool isMesh = mode == kParticleRenderMesh;
+        if (isMesh && !MeshParticleFirstMeshUsable(settings))
         {
-            // Mesh particles are not drawn yet.
             data.meshSet.indexCount = 0;
             data.meshSet.instanced = 0;
+            data.trailVertexCount = 0;
             continue;
         }
         if (particleCount == 0)
@@ -218,23 +278,82 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
         trails.AddRenderer(data, *system, *store, settings, camera);
         if (mode == kParticleRenderNone)
             continue;
-        const uint64_t quads = GeometryRoundUp(particleCount, 4);
         const uint32_t stride = settings.m_VertexStride;
         const uint64_t vertexOffset = GeometryRoundUp(vertexBytes, stride);
-        const uint64_t end = vertexOffset + uint64_t(stride) * 4 * quads;
+        const bool isBillboard = mode <= kParticleRenderVerticalBillboard;
+        const uint64_t quads = GeometryRoundUp(particleCount, 4);
         // A layout without bytes has nothing to write; a chunk past 32-bit sizes cannot be had.
-        if (stride == 0 || mode > kParticleRenderVerticalBillboard || end > 0xFFFFFFFFull)
+        if (stride == 0 || (!isBillboard && !isMesh) || (isBillboard && vertexOffset + uint64_t(stride) * 4 * quads > 0xFFFFFFFFull))
         {
             data.particleCount = 0;
             continue;
         }
 
-        ParticleRenderJobData& job = *new (&jobs[jobCount]) ParticleRenderJobData();
+        // The job's record: instanced renderers get a block of their own, the others the batch's
+        // next record (taken for good only once a job is scheduled for it).
+        const bool instanced = isMesh && renderer.CanUseGPUInstancing();
+        GeometryInstanceBlock* instanceBlock = instanced ? AllocateGeometryInstanceBlock() : nullptr;
+        if (instanced && instanceBlock == nullptr)
+        {
+            data.particleCount = 0;
+            continue;
+        }
+        ParticleRenderJobData& job = instanced ? instanceBlock->job : *new (&jobs[jobCount]) ParticleRenderJobData();
         job.label = system->GetMemoryLabel();
         job.store = store;
         job.modules = &system->GetModules();
         job.meshSet.meshCount = 0;
+        job.meshSet.instanced = instanced ? 1 : 0;
         renderer.PrepareRenderContext(*system, camera, *store, job.context, job.settings);
+        const bool drawable = !isMesh || renderer.PrepareMeshParticleSet(job.meshSet, *system, job.context, job.settings);
+
+        if (instanced)
+        {
+            // The instance job writes into temporary memory the device uploads into the renderer's
+            // buffer once the job ran.
+            ComputeBuffer* buffer = data.instanceBuffer;
+            data.geometryJobId = device.CreateGeometryJobHandle();
+            data.meshSet = job.meshSet;
+            store->userCount.fetch_add(1, std::memory_order_acq_rel);
+            GeometryJobInstruction entry;
+            entry.handle = data.geometryJobId;
+            entry.data = &instanceBlock->record;
+            entry.vertexBuffer = buffer != nullptr ? buffer->GetGfxBuffer() : nullptr;
+            entry.vertexSize = buffer != nullptr ? uint32_t(buffer->GetStride() * particleCount) : 0u;
+            instanceEntries.push_back(entry);
+            continue;
+        }
+        if (isMesh)
+        {
+            const uint32_t indexSize = job.meshSet.outputIndexFormat == 1 ? 4u : 2u;
+            const uint64_t indexOffset = GeometryRoundUp(indexBytes, indexSize);
+            const uint64_t vertexEnd = vertexOffset + uint64_t(stride) * job.meshSet.vertexCount;
+            const uint64_t indexEnd = indexOffset + uint64_t(indexSize) * job.meshSet.indexCount;
+            if (!drawable || vertexEnd > 0xFFFFFFFFull || indexEnd > 0xFFFFFFFFull)
+            {
+                if (!drawable)
+                    WarningStringObject(kGeometryWideIndexWarning, renderer.GetInstanceID());
+                ReleaseMeshParticleSet(job.meshSet);
+                data.meshSet.indexCount = 0;
+                continue;
+            }
+            GeometryJobData& record = *new (&records[jobCount]) GeometryJobData();
+            record.vertexCount = job.meshSet.vertexCount;
+            record.indexCount = job.meshSet.indexCount;
+            record.vertexStride = stride;
+            record.indexStride = indexSize;
+            record.userData = &job;
+            ++jobCount;
+
+            data.vertexByteOffset = uint32_t(vertexOffset);
+            data.indexByteOffset = uint32_t(indexOffset);
+            data.meshSet = job.meshSet;
+            store->userCount.fetch_add(1, std::memory_order_acq_rel);
+            vertexBytes = vertexEnd;
+            indexBytes = indexEnd;
+            scheduled.push_back(&data);
+            continue;
+        }
 
         GeometryJobData& record = *new (&records[jobCount]) GeometryJobData();
         record.vertexCount = uint32_t(4 * quads);
@@ -247,29 +366,41 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
         data.vertexByteOffset = uint32_t(vertexOffset);
         data.indexByteOffset = 0;
         store->userCount.fetch_add(1, std::memory_order_acq_rel);
-        vertexBytes = end;
+        vertexBytes = vertexOffset + uint64_t(stride) * 4 * quads;
         largestQuadCount = std::max(largestQuadCount, uint32_t(quads));
+        anyBillboards = true;
         scheduled.push_back(&data);
+    }
+
+    if (!instanceEntries.empty())
+    {
+        device.ScheduleGeometryJobsToTempMemory(&ParticleInstanceDataJob, &KeepGeometryInstanceFence, instanceEntries.data(), int(instanceEntries.size()));
+        ParticleSystem::SetRenderGpuFence(2, device.InsertCPUFence());
     }
 
     if (jobCount == 0)
     {
         FreeGeometryBatchBlock(records);
-        trails.Schedule(GetGfxDevice());
+        trails.Schedule(device);
         return;
     }
 
-    // The shared quad indices follow whatever indices the pass holds (none while meshes are not
-    // drawn, so every billboard renderer reads them from byte 0): one run of at most the quads a
-    // 16-bit draw can address.
-    new (&jobs[jobCount]) ParticleRenderJobData();
-    GeometryJobData& indexRecord = *new (&records[jobCount]) GeometryJobData();
-    indexRecord.indexCount = 6 * std::min(largestQuadCount, kParticleQuadsPerDraw);
-    indexRecord.indexStride = 2;
-    indexRecord.userData = &jobs[jobCount];
-    ++jobCount;
+    // The shared quad indices follow every mesh renderer's indices (where the device places the
+    // next 16-bit run): one run of at most the quads a 16-bit draw can address.
+    if (anyBillboards)
+    {
+        const uint32_t quadIndexOffset = uint32_t(GeometryRoundUp(indexBytes, 2));
+        for (ParticleRenderData* data : scheduled)
+            if (data->meshSet.meshCount == 0)
+                data->indexByteOffset = quadIndexOffset;
+        new (&jobs[jobCount]) ParticleRenderJobData();
+        GeometryJobData& indexRecord = *new (&records[jobCount]) GeometryJobData();
+        indexRecord.indexCount = 6 * std::min(largestQuadCount, kParticleQuadsPerDraw);
+        indexRecord.indexStride = 2;
+        indexRecord.userData = &jobs[jobCount];
+        ++jobCount;
+    }
 
-    GfxDevice& device = GetGfxDevice();
     DynamicVBOChunkHandle chunk = UnsetParticleChunk();
     device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeGeometryBatchBlock, &KeepGeometryBatchFence, records, jobCount, kPrimitiveTriangles,
                                           &chunk);

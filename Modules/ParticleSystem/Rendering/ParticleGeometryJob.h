@@ -23,6 +23,9 @@ void PrepareParticleRenderers(BaseRenderer* const* renderers, int count, const C
 // The job function of the particle batch: the shared quad index run or one renderer's vertices,
 // then the release of the job's record.
 void ParticleGeometryJob(GeometryJobData* record);
+// The job function of an instanced mesh renderer: its instance records into the temporary memory
+// the device uploads into the renderer's instance buffer, then the release and the job's block.
+void ParticleInstanceDataJob(GeometryJobData* record);
 // The body shared by the particle and instance jobs: scratch, job attributes, the writer.
 void WriteParticleGeometry(ParticleRenderJobData& job, void* vertexOutput, void* indexOutput);
 // The end of every particle job: drops the job's reference on the store and the module block.
@@ -56,3 +59,7 @@ typedef void ParticleNodeDrawFunction(const RenderNode* nodes, int nodeIndex, in
 typedef void ParticleNodeBatchDrawFunction(const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, int batchOptions, void* extra);
 ParticleNodeDrawFunction* GetParticleBillboardDrawCallback(int maskInteraction);
 ParticleNodeBatchDrawFunction* GetParticleBillboardBatchDrawCallback(int maskInteraction);
+// The same for Mesh-mode nodes: instanced meshes drawn per mesh from the instance buffer, or the
+// per-particle copies the geometry job wrote into the pass's chunk.
+ParticleNodeDrawFunction* GetParticleMeshDrawCallback(int maskInteraction);
+ParticleNodeBatchDrawFunction* GetParticleMeshBatchDrawCallback(int maskInteraction);

@@ -1,6 +1,7 @@
 // Particle render nodes: each visible particle renderer becomes one node carrying a copy of its
 // render data for the pass; the draw callbacks submit the ranges the geometry jobs filled, every
-// node of a batch in one dynamic-VBO draw and the batch's trails in one more.
+// node of a batch in one dynamic-VBO draw and the batch's trails in one more. Instanced mesh nodes
+// draw each of their meshes once, for the particles that chose it, from the instance buffer.
 #include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
 
 #include <algorithm>
@@ -12,7 +13,12 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/GfxDevice/InstancedPropertyLayout.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Material/ProceduralDrawing.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -123,7 +129,87 @@ namespace
             vbo.DrawChunk(first->particleChunk, GeometryDeclaration(device, first->vertexFormat, extra), ranges.data(), int(ranges.size()));
     }
 
-    void DrawGeometryBillboardBatch(const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, const void* extra, int maskInteraction)
+    // The shader properties of instanced mesh particles, looked up once.
+    struct GeometryMeshPropertyIDs
+    {
+        int32_t uvShift = ShaderPropertyNameToID("velto_ParticleUVShiftData");
+        int32_t useMeshColors = ShaderPropertyNameToID("velto_ParticleUseMeshColors");
+        int32_t instanceData = ShaderPropertyNameToID("velto_ParticleInstanceData");
+    };
+    const GeometryMeshPropertyIDs& GeometryMeshProperties()
+    {
+        static const GeometryMeshPropertyIDs ids;
+        return ids;
+    }
+
+    // One instanced mesh node: its geometry job is waited for, then each mesh is drawn for its
+    // particles, whose records lie together mesh by mesh from the first instance on.
+    void DrawGeometryInstancedMeshes(GfxDevice& device, const ParticleRenderData& data, const void* extra)
+    {
+        if (data.instanceBuffer == nullptr)
+            return;
+        device.EndGeometryJob(data.geometryJobId);
+        const GeometryMeshPropertyIDs& ids = GeometryMeshProperties();
+        const MeshParticleSet& set = data.meshSet;
+        ShaderPropertySheet properties(kMemTempAlloc);
+        properties.SetVector(ids.uvShift, Vector4f(set.uvShift[0], set.uvShift[1], set.uvShift[2], set.uvShift[3]), 0);
+        properties.SetFloat(ids.useMeshColors, 0, set.firstMeshHasColors != 0 ? 1.0f : 0.0f);
+        properties.SetBuffer(ids.instanceData, int32_t(data.instanceBuffer->GetBufferID().id), 0);
+        uint32_t base = 0;
+        for (uint32_t k = 0; k < set.meshCount && k < 4; ++k)
+        {
+            const MeshParticleSetMesh& mesh = set.meshes[k];
+            const uint32_t channels = extra != nullptr ? *static_cast<const uint32_t*>(extra)
+                                                       : (mesh.drawData.sharedMesh != nullptr ? mesh.drawData.sharedMesh->m_VertexData.GetChannelMask() : 0u);
+            MeshDrawBuffers buffers;
+            DrawBuffersRange range;
+            if (mesh.instanceCount != 0 && mesh.drawData.GetDrawBuffers(channels, 0, buffers, range))
+            {
+                properties.SetFloat(GetBaseInstanceIDName(), 0, float(base) + 0.5f);
+                device.SetShaderPropertiesCopied(properties);
+                range.instanceCount = mesh.instanceCount;
+                range.firstInstance = base;
+                device.DrawBuffersFromIndexBuffer(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration);
+            }
+            // Later meshes' records follow this mesh's whether or not it could be drawn.
+            base += mesh.instanceCount;
+        }
+    }
+
+    // Mesh nodes of the batch: instanced ones draw on their own, the others' per-particle copies
+    // (with their own indices, 16- or 32-bit) go out in one chunk draw.
+    void DrawGeometryMeshes(GfxDevice& device, DynamicVBO& vbo, const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, const void* extra,
+                            dynamic_array<DynamicVBOChunkRange>& ranges)
+    {
+        const ParticleRenderData* first = nullptr;
+        for (int i = 0; i < itemCount; ++i)
+        {
+            const ParticleRenderData& data = GeometryNodeData(nodes, items[i]).data;
+            if (int(items[i].subsetIndex) == kGeometryTrailMaterialIndex || data.particleCount == 0)
+                continue;
+            if (data.meshSet.instanced != 0)
+            {
+                DrawGeometryInstancedMeshes(device, data, extra);
+                continue;
+            }
+            if (data.meshSet.indexCount == 0)
+                continue;
+            if (first == nullptr)
+                first = &data;
+            DynamicVBOChunkRange range;
+            range.vertexStride = data.vertexStride;
+            range.firstVertexByte = data.vertexByteOffset;
+            range.vertexCount = data.meshSet.vertexCount;
+            range.indexSize = data.meshSet.outputIndexFormat == 1 ? 4 : 2;
+            range.firstIndexByte = data.indexByteOffset;
+            range.indexCount = data.meshSet.indexCount;
+            ranges.push_back(range);
+        }
+        if (!ranges.empty())
+            vbo.DrawChunk(first->particleChunk, GeometryDeclaration(device, first->vertexFormat, extra), ranges.data(), int(ranges.size()));
+    }
+
+    void DrawGeometryBatch(const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, const void* extra, int maskInteraction, bool meshes)
     {
         if (itemCount <= 0)
             return;
@@ -147,32 +233,52 @@ namespace
         DrawGeometryTrails(device, *vbo, nodes, items, itemCount, extra, ranges);
         ranges.clear();
         ApplyRenderNodeCustomProperties(device, nodes[items[0].nodeIndex], int(items[0].subsetIndex));
-        DrawGeometryBillboards(device, *vbo, nodes, items, itemCount, extra, ranges);
+        if (meshes)
+            DrawGeometryMeshes(device, *vbo, nodes, items, itemCount, extra, ranges);
+        else
+            DrawGeometryBillboards(device, *vbo, nodes, items, itemCount, extra, ranges);
     }
 
-    template<int kMask>
-    void DrawGeometryBillboardNodes(const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, int, void* extra)
+    template<int kMask, bool kMeshes>
+    void DrawGeometryNodes(const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, int, void* extra)
     {
-        DrawGeometryBillboardBatch(nodes, items, itemCount, extra, kMask);
+        DrawGeometryBatch(nodes, items, itemCount, extra, kMask, kMeshes);
     }
 
-    template<int kMask>
-    void DrawGeometryBillboardNode(const RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra)
+    template<int kMask, bool kMeshes>
+    void DrawGeometryNode(const RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra)
     {
         const BatchedDrawItem item{uint32_t(nodeIndex), uint32_t(subsetIndex)};
-        DrawGeometryBillboardBatch(nodes, &item, 1, extra, kMask);
+        DrawGeometryBatch(nodes, &item, 1, extra, kMask, kMeshes);
     }
 
-    ParticleNodeDrawFunction* const kGeometryDrawCallbacks[3] = {&DrawGeometryBillboardNode<0>, &DrawGeometryBillboardNode<1>, &DrawGeometryBillboardNode<2>};
-    ParticleNodeBatchDrawFunction* const kGeometryBatchCallbacks[3] = {&DrawGeometryBillboardNodes<0>, &DrawGeometryBillboardNodes<1>,
-                                                                       &DrawGeometryBillboardNodes<2>};
+    // Mesh entries first, then the billboard ones, each by mask interaction.
+    ParticleNodeDrawFunction* const kGeometryDrawCallbacks[2][3] = {
+        {&DrawGeometryNode<0, true>, &DrawGeometryNode<1, true>, &DrawGeometryNode<2, true>},
+        {&DrawGeometryNode<0, false>, &DrawGeometryNode<1, false>, &DrawGeometryNode<2, false>}};
+    ParticleNodeBatchDrawFunction* const kGeometryBatchCallbacks[2][3] = {
+        {&DrawGeometryNodes<0, true>, &DrawGeometryNodes<1, true>, &DrawGeometryNodes<2, true>},
+        {&DrawGeometryNodes<0, false>, &DrawGeometryNodes<1, false>, &DrawGeometryNodes<2, false>}};
+    constexpr int kGeometryMeshCallbacks = 0;
+    constexpr int kGeometryBillboardCallbacks = 1;
 
     int GeometryMaskIndex(int maskInteraction) { return maskInteraction >= 0 && maskInteraction <= 2 ? maskInteraction : 0; }
 
     // ---- Nodes -----------------------------------------------------------------------------------
 
-    // Mesh-mode renderers get no node until mesh particles are drawn.
-    bool GeometryMakesNode(const ParticleSystemRenderer& renderer) { return renderer.GetSettings().m_RenderMode != kParticleRenderMesh; }
+    // Every visible particle renderer gets its node (one with nothing to draw skips itself).
+    bool GeometryMakesNode(const ParticleSystemRenderer&) { return true; }
+
+    // Instanced mesh nodes draw one by one; per-particle mesh copies batch while their indices are
+    // 16-bit, like billboards.
+    uint32_t GeometryBatchFlags(const ParticleRendererSettings& settings, const MeshParticleSet& set)
+    {
+        if (settings.m_RenderMode != kParticleRenderMesh)
+            return kRenderNodeDynamicBatchable;
+        if (settings.m_EnableGPUInstancing)
+            return kRenderNodeProceduralInstanceable;
+        return set.outputIndexFormat == 1 ? 0u : uint32_t(kRenderNodeDynamicBatchable);
+    }
 
     ParticleRenderNodeData* AllocateGeometryNodeData(PerThreadPageAllocator& pages)
     {
@@ -184,12 +290,13 @@ namespace
         const ParticleRendererSettings& settings = renderer.GetSettings();
         new (nodeData) ParticleRenderNodeData{renderer.GetRenderData(), settings.m_RenderMode};
         const int mask = GeometryMaskIndex(settings.m_MaskInteraction);
+        const int kind = settings.m_RenderMode == kParticleRenderMesh ? kGeometryMeshCallbacks : kGeometryBillboardCallbacks;
         node.nodeData = nodeData;
-        node.drawCallback = kGeometryDrawCallbacks[mask];
+        node.drawCallback = kGeometryDrawCallbacks[kind][mask];
         node.alternateDrawCallback = nullptr;
-        node.batchDrawCallback = kGeometryBatchCallbacks[mask];
+        node.batchDrawCallback = kGeometryBatchCallbacks[kind][mask];
         node.cleanupCallback = nullptr;
-        node.batchFlags = kRenderNodeDynamicBatchable;
+        node.batchFlags = GeometryBatchFlags(settings, renderer.GetRenderData().meshSet);
         // Different vertex layouts never share a draw.
         node.batchKey = settings.m_VertexStreamHash ^ uint32_t(settings.m_TrailBatchBreaker);
     }
@@ -245,10 +352,21 @@ const DeviceStencilState* GetParticleStencilState(int maskInteraction)
     return maskInteraction >= 0 && maskInteraction <= 2 ? s_GeometryStencilStates[maskInteraction] : nullptr;
 }
 
-ParticleNodeDrawFunction* GetParticleBillboardDrawCallback(int maskInteraction) { return kGeometryDrawCallbacks[GeometryMaskIndex(maskInteraction)]; }
+ParticleNodeDrawFunction* GetParticleBillboardDrawCallback(int maskInteraction)
+{
+    return kGeometryDrawCallbacks[kGeometryBillboardCallbacks][GeometryMaskIndex(maskInteraction)];
+}
 ParticleNodeBatchDrawFunction* GetParticleBillboardBatchDrawCallback(int maskInteraction)
 {
-    return kGeometryBatchCallbacks[GeometryMaskIndex(maskInteraction)];
+    return kGeometryBatchCallbacks[kGeometryBillboardCallbacks][GeometryMaskIndex(maskInteraction)];
+}
+ParticleNodeDrawFunction* GetParticleMeshDrawCallback(int maskInteraction)
+{
+    return kGeometryDrawCallbacks[kGeometryMeshCallbacks][GeometryMaskIndex(maskInteraction)];
+}
+ParticleNodeBatchDrawFunction* GetParticleMeshBatchDrawCallback(int maskInteraction)
+{
+    return kGeometryBatchCallbacks[kGeometryMeshCallbacks][GeometryMaskIndex(maskInteraction)];
 }
 
 void PrepareParticleRenderNodesMainThread(RenderNodePrepareContext& context) { PrepareGeometryNodes(context, true); }

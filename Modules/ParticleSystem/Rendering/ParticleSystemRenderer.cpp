@@ -6,6 +6,7 @@
 
 #include "Modules/ParticleSystem/Core/ParticleBounds.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
+#include "Modules/ParticleSystem/Rendering/MeshParticleSet.h"
 #include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
@@ -238,6 +239,9 @@ void ParticleSystemRenderer::ResolveMeshes()
     {
         s.m_Meshes[i] = nullptr;
         Mesh* mesh = m_MeshRefs[i].Resolve();
+        // A mesh whose channels the mesh writers would misread counts as missing.
+        if (mesh != nullptr && !MeshParticleMeshIsReadable(*mesh))
+            mesh = nullptr;
         if (mesh == nullptr || mesh->GetSubMeshCount() != 1)
         {
             if (mesh != nullptr)

@@ -79,6 +79,14 @@ public:
     // Main thread: the job's settings copy and the render context of this pass.
     void PrepareRenderContext(ParticleSystem& system, const CameraRenderInfo& camera, ParticleStore& store, ParticleRenderContext& context,
                               ParticleRendererSettings& settings);
+    // Main thread, Mesh mode: fills the job's mesh set (meshes, index lists, the pass's vertex and
+    // index totals within the index limit; instanced: the instance counts, stride and buffer). False
+    // when the output needs 32-bit indices the device lacks.
+    [[nodiscard]] bool PrepareMeshParticleSet(MeshParticleSet& set, ParticleSystem& system, const ParticleRenderContext& context,
+                                              ParticleRendererSettings& settings);
+    // The instanced part: instance counts per mesh, the record stride, the instance buffer (kept while
+    // it fits), the job's custom stream bytes, the mesh-colour flag and the texture-sheet shift.
+    void PrepareInstancing(MeshParticleSet& set, ParticleSystem& system, const ParticleRenderContext& context, ParticleRendererSettings& settings);
 
     // The particle system on the same game object, if any.
     ParticleSystem* GetParticleSystem() const;

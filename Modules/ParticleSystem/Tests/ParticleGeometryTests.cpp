@@ -334,7 +334,7 @@ namespace
             uint32_t particleCount;  // what the render data says afterwards
         };
         const Case cases[] = {
-            {"Mesh mode draws nothing yet", kParticleRenderMesh, 7, true, 7},
+            {"Mesh mode without a mesh", kParticleRenderMesh, 7, true, 7},
             {"None mode has no particle geometry", kParticleRenderNone, 3, true, 3},
             {"no particles", kParticleRenderBillboard, 0, true, 0},
             {"no particle system", kParticleRenderBillboard, 0, false, 0},
@@ -501,7 +501,7 @@ namespace
             else
                 PrepareParticleRenderNodesJob(context);
 
-            ASSERT_EQ(4, context.nodeIndex) << "no node for the Mesh-mode and the removed renderer";
+            ASSERT_EQ(5, context.nodeIndex) << "no node for the removed renderer";
             EXPECT_EQ(6u, context.position);
             const RenderNode* nodes = queue.GetNodes();
             const ParticleRenderNodeData& copy = *static_cast<const ParticleRenderNodeData*>(nodes[0].nodeData);
@@ -510,22 +510,26 @@ namespace
             EXPECT_EQ(8u, copy.data.indexByteOffset);
             EXPECT_EQ(5u, copy.data.trailVertexCount);
             EXPECT_EQ(uint32_t(kParticleRenderBillboard), copy.renderMode);
-            EXPECT_EQ(uint32_t(kParticleRenderHorizontalBillboard), static_cast<const ParticleRenderNodeData*>(nodes[3].nodeData)->renderMode);
-            for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(uint32_t(kParticleRenderHorizontalBillboard), static_cast<const ParticleRenderNodeData*>(nodes[4].nodeData)->renderMode);
+            for (int i = 0; i < 5; ++i)
             {
-                EXPECT_EQ(uint32_t(kRenderNodeDynamicBatchable), nodes[i].batchFlags);
+                // The Mesh-mode node (instancing on by default) draws on its own.
+                EXPECT_EQ(i == 2 ? uint32_t(kRenderNodeProceduralInstanceable) : uint32_t(kRenderNodeDynamicBatchable), nodes[i].batchFlags);
                 EXPECT_EQ(nullptr, nodes[i].cleanupCallback);
             }
             EXPECT_EQ(kStandardLayout.hash, nodes[0].batchKey);
-            EXPECT_EQ(otherLayout.hash, nodes[2].batchKey);
+            EXPECT_EQ(otherLayout.hash, nodes[3].batchKey);
+            EXPECT_EQ(GetParticleMeshDrawCallback(kParticleMaskNone), nodes[2].drawCallback);
+            EXPECT_EQ(GetParticleMeshBatchDrawCallback(kParticleMaskNone), nodes[2].batchDrawCallback);
             EXPECT_EQ(GetParticleBillboardDrawCallback(kParticleMaskNone), nodes[0].drawCallback);
             EXPECT_EQ(GetParticleBillboardBatchDrawCallback(kParticleMaskNone), nodes[0].batchDrawCallback);
             EXPECT_EQ(GetParticleBillboardDrawCallback(kParticleMaskVisibleOutside), nodes[1].drawCallback);
             EXPECT_EQ(GetParticleBillboardBatchDrawCallback(kParticleMaskVisibleOutside), nodes[1].batchDrawCallback);
             // Same layout and mask batch whatever the billboard mode; a layout or mask of its own never.
-            EXPECT_TRUE(nodes[0].CanBatchWith(nodes[3]));
+            EXPECT_TRUE(nodes[0].CanBatchWith(nodes[4]));
             EXPECT_FALSE(nodes[0].CanBatchWith(nodes[1])) << "mask interaction";
-            EXPECT_FALSE(nodes[0].CanBatchWith(nodes[2])) << "vertex layout";
+            EXPECT_FALSE(nodes[0].CanBatchWith(nodes[3])) << "vertex layout";
+            EXPECT_FALSE(nodes[0].CanBatchWith(nodes[2])) << "meshes and billboards";
             queue.GetNodeArray().resize_uninitialized(size_t(context.nodeIndex));
             queue.ReleaseNodes();
             queue.GetNodeArray().resize_uninitialized(0);
@@ -548,7 +552,9 @@ namespace
         context.pages = &pages;
         ASSERT_EQ(0, FillParticleRenderNode(*renderer, queue, context));
         context.nodeIndex = 1;
-        EXPECT_EQ(-1, FillParticleRenderNode(*mesh, queue, context));
+        ASSERT_EQ(1, FillParticleRenderNode(*mesh, queue, context));
+        EXPECT_EQ(GetParticleMeshDrawCallback(kParticleMaskNone), queue.GetNode(1).drawCallback);
+        EXPECT_EQ(uint32_t(kParticleRenderMesh), static_cast<const ParticleRenderNodeData*>(queue.GetNode(1).nodeData)->renderMode);
 
         const RenderNode& node = queue.GetNode(0);
         const ParticleRenderNodeData& copy = *static_cast<const ParticleRenderNodeData*>(node.nodeData);
@@ -557,7 +563,7 @@ namespace
         EXPECT_EQ(GetParticleBillboardDrawCallback(kParticleMaskVisibleInside), node.drawCallback);
         EXPECT_EQ(GetParticleBillboardBatchDrawCallback(kParticleMaskVisibleInside), node.batchDrawCallback);
         EXPECT_EQ(kStandardLayout.hash, node.batchKey);
-        queue.GetNodeArray().resize_uninitialized(1);
+        queue.GetNodeArray().resize_uninitialized(2);
         queue.ReleaseNodes();
         queue.GetNodeArray().resize_uninitialized(0);
     }

@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -47,6 +48,8 @@ namespace
             ProvideRendererClassImplementation();
             ProvideMeshRendererClassImplementations();
             ProvideMaterialClassImplementation();
+            // Mesh particles drawn instanced need a shader with an instancing pass.
+            ProvideShaderClassImplementation();
             ProvideTextureClassImplementations();
             // The texture sheet's sprite list.
             ProvideSpriteClassImplementation();

@@ -383,9 +383,9 @@ TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
 }
 
-// The emitter's motion, collision or trails without the emitter are refused before anything is
-// written.
-TEST_F(SampleBundleTest, TheEmittersMotionCollisionOrTrailsWithoutTheEmitterAreRefused)
+// The emitter's motion, collision, trails or mesh without the emitter are refused before anything
+// is written.
+TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsOrMeshWithoutTheEmitterAreRefused)
 {
     struct Case
     {
@@ -396,6 +396,7 @@ TEST_F(SampleBundleTest, TheEmittersMotionCollisionOrTrailsWithoutTheEmitterAreR
         {&contentbuilder::SampleOptions::emitterMotion, "--emitter-motion needs --emitter"},
         {&contentbuilder::SampleOptions::emitterCollision, "--emitter-collision needs --emitter"},
         {&contentbuilder::SampleOptions::emitterTrails, "--emitter-trails needs --emitter"},
+        {&contentbuilder::SampleOptions::emitterMesh, "--emitter-mesh needs --emitter"},
     };
     for (const Case& c : cases)
     {

@@ -241,3 +241,32 @@ TEST(GLESCaps, FormatUsageFollowsTheExtensions)
         EXPECT_EQ(GetGraphicsCaps().formatCaps[c.format], c.expected) << c.format;
     }
 }
+
+// 32-bit index buffers: every ES 3 context has them, an ES 2 context only with its extension.
+TEST(GLESCaps, ThirtyTwoBitIndicesComeWithES3OrTheES2Extension)
+{
+    struct Case
+    {
+        const char* name;
+        int requested, major;
+        std::vector<std::string> extensions;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"ES 3", 2, 3, {}, true},
+        {"ES 2 without the extension", 1, 2, {}, false},
+        {"ES 2 with GL_OES_element_index_uint", 1, 2, {"GL_OES_element_index_uint"}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingGL gl;
+        gl.ScriptES3Limits();
+        gl.script.integers[GL_MAJOR_VERSION] = c.major;
+        gl.script.integers[GL_MINOR_VERSION] = 0;
+        gl.script.extensions = c.extensions;
+        GetGraphicsCaps().features.has32BitIndices = !c.expected;
+        DetectWith(gl, c.requested);
+        EXPECT_EQ(c.expected, GetGraphicsCaps().features.has32BitIndices);
+    }
+}
