@@ -1,7 +1,6 @@
 // One particle system update: the context and the playback clock, the arrays the modules need, the
 // time-stepping loop, emission into the store, one simulation step and the particles a parent's
-// sub-emitter module asks for. The modules that are not built yet act as off here; each place
-// where one of their stages belongs says so.
+// sub-emitter module asks for.
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 
 #include "Modules/ParticleSystem/Core/ParticleModuleStages.h"
