@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/Rendering/BillboardCorners.h"
 #include "Modules/ParticleSystem/Rendering/BillboardWriters.h"
 #include "Modules/ParticleSystem/Rendering/ParticleVertexStreams.h"
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 
 namespace billboard_writer_tests
 {
@@ -34,22 +35,9 @@ namespace
 
         void Fill(size_t n)
         {
-            store.Reserve((n + 31) / 32 * 32);
-            store.Resize(n);
-            for (size_t i = 0; i < n; ++i)
-            {
-                const float position[3] = {1.0f, 2.0f, 3.0f};
-                for (int c = 0; c < 3; ++c)
-                {
-                    store.position[c][i] = position[c];
-                    store.velocity[c][i] = 0.0f;
-                    store.animatedVelocity[c][i] = 0.0f;
-                }
-                store.rotation[2][i] = 0.0f;
-                store.size[0][i] = 1.0f;
-                store.ageFraction[i] = 50.0f;
-                store.randomSeed[i] = uint32_t(i);
-            }
+            ParticleRestFill fill;
+            fill.position = Vector3f(1.0f, 2.0f, 3.0f);
+            FillParticlesAtRest(store, n, fill);
             colors.assign((n + 3) / 4 * 4, 0u);
             for (size_t i = 0; i < colors.size(); ++i)
                 colors[i] = 0x11000000u + uint32_t(i);

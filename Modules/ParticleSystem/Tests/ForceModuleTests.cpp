@@ -52,20 +52,14 @@ namespace
     // of their own.
     void FillStore(ParticleStore& store, size_t n, const std::vector<float>& ages = {}, float lifetime = 1.0f)
     {
-        store.Reserve(n + 4);
-        store.Resize(n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            for (int c = 0; c < 3; ++c)
-            {
-                store.position[c][i] = 0.0f;
-                store.velocity[c][i] = 0.0f;
-                store.animatedVelocity[c][i] = 0.0f;
-            }
-            store.ageFraction[i] = i < ages.size() ? ages[i] : 0.0f;
-            store.invStartLifetime[i] = 1.0f / lifetime;
-            store.randomSeed[i] = uint32_t(9001 + 7919 * i);
-        }
+        ParticleRestFill fill;
+        fill.ageFraction = 0.0f;
+        fill.invStartLifetime = 1.0f / lifetime;
+        fill.seedBase = 9001;
+        fill.seedStep = 7919;
+        FillParticlesAtRest(store, n, fill);
+        for (size_t i = 0; i < ages.size() && i < n; ++i)
+            store.ageFraction[i] = ages[i];
     }
 
     Vector3f VelocityOf(const ParticleStore& store, size_t i)

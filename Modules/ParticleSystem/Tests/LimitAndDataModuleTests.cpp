@@ -32,21 +32,10 @@ namespace
     // A store of n particles at rest, start size 1, age 50 %, distinct seeds.
     void FillStore(ParticleStore& store, size_t n)
     {
-        store.Reserve(n + 4);
-        store.Resize(n);
-        for (size_t i = 0; i < n; ++i)
-        {
-            for (int c = 0; c < 3; ++c)
-            {
-                store.position[c][i] = 0.0f;
-                store.velocity[c][i] = 0.0f;
-                store.animatedVelocity[c][i] = 0.0f;
-            }
-            store.size[0][i] = 1.0f;
-            store.ageFraction[i] = 50.0f;
-            store.invStartLifetime[i] = 1.0f;
-            store.randomSeed[i] = uint32_t(977 + 31 * i);
-        }
+        ParticleRestFill fill;
+        fill.seedBase = 977;
+        fill.seedStep = 31;
+        FillParticlesAtRest(store, n, fill);
     }
 
     Vector3f TotalOf(const ParticleStore& store, size_t i)

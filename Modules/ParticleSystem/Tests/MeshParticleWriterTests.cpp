@@ -19,6 +19,7 @@
 #include "Modules/ParticleSystem/Rendering/MeshParticleWriters.h"
 #include "Modules/ParticleSystem/Rendering/ParticleGeometryJob.h"
 #include "Modules/ParticleSystem/Rendering/ParticleVertexStreams.h"
+#include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -92,23 +93,10 @@ namespace
 
         void Fill(size_t n)
         {
-            store.Reserve((n + 31) / 32 * 32);
-            store.Resize(n);
-            for (size_t i = 0; i < n; ++i)
-            {
-                const float position[3] = {1.0f, 2.0f, 3.0f};
-                for (int c = 0; c < 3; ++c)
-                {
-                    store.position[c][i] = position[c];
-                    store.velocity[c][i] = 0.0f;
-                    store.animatedVelocity[c][i] = 0.0f;
-                }
-                store.rotation[2][i] = 0.0f;
-                store.size[0][i] = 1.0f;
-                store.ageFraction[i] = 50.0f;
-                store.randomSeed[i] = uint32_t(i);
-                store.color[i] = 0x11223344u;
-            }
+            ParticleRestFill fill;
+            fill.position = Vector3f(1.0f, 2.0f, 3.0f);
+            FillParticlesAtRest(store, n, fill);
+            std::fill(store.color.begin(), store.color.end(), 0x11223344u);
             colors.assign((n + 3) / 4 * 4, 0x11223344u);
             frames.assign(colors.size(), 0.0f);
         }

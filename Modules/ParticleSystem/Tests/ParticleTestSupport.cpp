@@ -199,3 +199,23 @@ void ParticleSafeRead(Object& object, const TypeTree& tree, const dynamic_array<
     transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), 0);
     object.TransferSafeRead(transfer);
 }
+
+void FillParticlesAtRest(ParticleStore& store, size_t n, const ParticleRestFill& fill)
+{
+    store.Reserve((n + 31) & ~size_t(31));
+    store.Resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            store.position[c][i] = fill.position[c];
+            store.velocity[c][i] = 0.0f;
+            store.animatedVelocity[c][i] = 0.0f;
+        }
+        store.rotation[2][i] = 0.0f;
+        store.size[0][i] = fill.size;
+        store.ageFraction[i] = fill.ageFraction;
+        store.invStartLifetime[i] = fill.invStartLifetime;
+        store.randomSeed[i] = fill.seedBase + fill.seedStep * uint32_t(i);
+    }
+}

@@ -102,6 +102,20 @@ private:
 };
 
 // An object's streamed form and its read back.
+// A store's particles set by hand: n particles at one position, at rest, rotation 0, size x, age
+// fraction and inverse start lifetime as given, seeds seedBase + seedStep × i; the capacity n
+// raised to a multiple of 32.
+struct ParticleRestFill
+{
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    float size = 1.0f;
+    float ageFraction = 50.0f;
+    float invStartLifetime = 1.0f;
+    uint32_t seedBase = 0;
+    uint32_t seedStep = 1;
+};
+void FillParticlesAtRest(ParticleStore& store, size_t n, const ParticleRestFill& fill = {});
+
 dynamic_array<uint8_t> ParticleWriteStreamed(Object& object);
 void ParticleReadStreamed(Object& object, const dynamic_array<uint8_t>& bytes);
 // Reads stored bytes through the stored tree into the object (the type-tree matching read).

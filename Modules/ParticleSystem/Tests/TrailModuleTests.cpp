@@ -33,22 +33,13 @@ namespace
     // n particles at the origin with rings, 10 % through a 4 s life, size 1, distinct seeds.
     void TrailFillStore(ParticleStore& store, size_t n)
     {
-        store.Reserve((n + 31) & ~size_t(31));
-        store.Resize(n);
+        ParticleRestFill fill;
+        fill.ageFraction = 10.0f;
+        fill.invStartLifetime = 0.25f;
+        fill.seedBase = 1234;
+        fill.seedStep = 7919;
+        FillParticlesAtRest(store, n, fill);
         store.EnsureTrailRings();
-        for (size_t i = 0; i < n; ++i)
-        {
-            for (int c = 0; c < 3; ++c)
-            {
-                store.position[c][i] = 0.0f;
-                store.velocity[c][i] = 0.0f;
-                store.animatedVelocity[c][i] = 0.0f;
-            }
-            store.size[0][i] = 1.0f;
-            store.ageFraction[i] = 10.0f;
-            store.invStartLifetime[i] = 0.25f;
-            store.randomSeed[i] = uint32_t(1234 + 7919 * i);
-        }
     }
 
     void TrailPlace(ParticleStore& store, size_t i, const Vector3f& p)
