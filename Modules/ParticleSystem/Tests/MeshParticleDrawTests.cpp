@@ -205,19 +205,8 @@ namespace
         // 32-bit, uploaded to the device.
         Mesh* NewMesh(uint32_t vertices, bool wide = false)
         {
-            Mesh* mesh = CreateObjectOfType<Mesh>();
+            Mesh* mesh = NewParticleRowMesh(vertices, vertices / 3 * 3, wide);
             objects.push_back(mesh->GetInstanceID());
-            std::vector<Vector3f> positions(vertices);
-            for (uint32_t i = 0; i < vertices; ++i)
-                positions[i] = Vector3f(float(i), float(i % 2), 0.0f);
-            EXPECT_TRUE(mesh->SetVertices(positions.data(), vertices));
-            if (wide)
-                mesh->GetWritableSharedData().m_IndexFormat = kIndexFormat32;
-            mesh->SetSubMeshCount(1, false);
-            std::vector<uint32_t> indices(vertices / 3 * 3);
-            for (size_t i = 0; i < indices.size(); ++i)
-                indices[i] = uint32_t(i);
-            EXPECT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, true, 0));
             mesh->UploadBuffers();
             return mesh;
         }

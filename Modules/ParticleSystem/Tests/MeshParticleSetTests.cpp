@@ -60,19 +60,8 @@ namespace
         // 300 vertices at most (MeshSetTestIndices), 16- or 32-bit.
         Mesh* NewMesh(uint32_t vertices, bool wide = false)
         {
-            Mesh* mesh = CreateObjectOfType<Mesh>();
+            Mesh* mesh = NewParticleRowMesh(vertices, MeshSetTestIndices(vertices), wide);
             meshes.push_back(mesh->GetInstanceID());
-            std::vector<Vector3f> positions(vertices);
-            for (uint32_t i = 0; i < vertices; ++i)
-                positions[i] = Vector3f(float(i), float(i % 2), 0.0f);
-            EXPECT_TRUE(mesh->SetVertices(positions.data(), vertices));
-            if (wide)
-                mesh->GetWritableSharedData().m_IndexFormat = kIndexFormat32;
-            mesh->SetSubMeshCount(1, false);
-            std::vector<uint32_t> indices(MeshSetTestIndices(vertices));
-            for (size_t i = 0; i < indices.size(); ++i)
-                indices[i] = uint32_t(i);
-            EXPECT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, true, 0));
             return mesh;
         }
 

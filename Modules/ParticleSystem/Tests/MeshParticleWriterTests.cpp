@@ -273,20 +273,6 @@ namespace
         std::vector<uint8_t> indices;
     };
 
-    // A camera turned a quarter about y: right (0, 0, -1), up (0, 1, 0), z axis (1, 0, 0).
-    Matrix4x4f QuarterTurnAboutY(const Vector3f& position)
-    {
-        Matrix4x4f m = Matrix4x4f::identity;
-        m.Get(0, 0) = 0.0f;
-        m.Get(2, 0) = -1.0f;
-        m.Get(0, 2) = 1.0f;
-        m.Get(2, 2) = 0.0f;
-        m.Get(0, 3) = position.x;
-        m.Get(1, 3) = position.y;
-        m.Get(2, 3) = position.z;
-        return m;
-    }
-
     struct PlacementCase
     {
         const char* name;

@@ -219,3 +219,33 @@ void FillParticlesAtRest(ParticleStore& store, size_t n, const ParticleRestFill&
         store.randomSeed[i] = fill.seedBase + fill.seedStep * uint32_t(i);
     }
 }
+
+Matrix4x4f QuarterTurnAboutY(const Vector3f& position)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 0) = 0.0f;
+    m.Get(2, 0) = -1.0f;
+    m.Get(0, 2) = 1.0f;
+    m.Get(2, 2) = 0.0f;
+    m.Get(0, 3) = position.x;
+    m.Get(1, 3) = position.y;
+    m.Get(2, 3) = position.z;
+    return m;
+}
+
+Mesh* NewParticleRowMesh(uint32_t vertices, uint32_t indexCount, bool wide)
+{
+    Mesh* mesh = CreateObjectOfType<Mesh>();
+    std::vector<Vector3f> positions(vertices);
+    for (uint32_t i = 0; i < vertices; ++i)
+        positions[i] = Vector3f(float(i), float(i % 2), 0.0f);
+    EXPECT_TRUE(mesh->SetVertices(positions.data(), vertices));
+    if (wide)
+        mesh->GetWritableSharedData().m_IndexFormat = kIndexFormat32;
+    mesh->SetSubMeshCount(1, false);
+    std::vector<uint32_t> indices(indexCount);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint32_t(i);
+    EXPECT_TRUE(mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kMeshTopologyTriangles, true, 0));
+    return mesh;
+}

@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferStream.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class IPhysics;
+class Mesh;
 class TimeManager;
 
 // The log entries posted while it lives: their messages (one per line), the last one's mode and
@@ -115,6 +117,14 @@ struct ParticleRestFill
     uint32_t seedStep = 1;
 };
 void FillParticlesAtRest(ParticleStore& store, size_t n, const ParticleRestFill& fill = {});
+
+// A camera-to-world matrix turned a quarter about y: right (0, 0, -1), up (0, 1, 0), z axis
+// (1, 0, 0), at the position.
+Matrix4x4f QuarterTurnAboutY(const Vector3f& position);
+
+// A new mesh of `vertices` vertices in a zigzag row along x, one triangle-list sub-mesh over the
+// first indexCount vertices (0, 1, 2, ...), with 16- or 32-bit indices; the caller destroys it.
+Mesh* NewParticleRowMesh(uint32_t vertices, uint32_t indexCount, bool wide);
 
 dynamic_array<uint8_t> ParticleWriteStreamed(Object& object);
 void ParticleReadStreamed(Object& object, const dynamic_array<uint8_t>& bytes);
