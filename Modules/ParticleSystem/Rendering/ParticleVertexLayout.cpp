@@ -193,7 +193,11 @@ void ParticleSystemRenderer::BuildVertexLayout()
 
 bool ParticleSystemRenderer::CanUseGPUInstancing() const
 {
-    if (!m_Settings.m_EnableGPUInstancing || (GetGraphicsCaps().shaderCaps & kShaderCapsInstancing) == 0 || GetMaterialCount() == 0)
+    // The instance records reach the shader through a compute buffer: a device without them
+    // (OpenGL ES 3.0) would draw every instance from an empty buffer, so it draws per-particle
+    // copies instead.
+    const uint32_t needed = kShaderCapsInstancing | kShaderCapsCompute;
+    if (!m_Settings.m_EnableGPUInstancing || (GetGraphicsCaps().shaderCaps & needed) != needed || GetMaterialCount() == 0)
         return false;
     const Material* material = PPtr<Material>(GetMaterial(0)).Resolve();
     const Shader* shader = material != nullptr ? material->GetShader() : nullptr;

@@ -427,6 +427,11 @@ TEST_F(MeshParticleDrawTest, AnInstancedRendererGetsAnInstanceJobWhoseRecordsRea
     ParticleSystemRenderer* renderer = NewRenderer("Instanced", 10, kParticleRenderMesh, {mesh}, true);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(0, NewInstancingMaterial()->GetInstanceID());
+    // The records reach the shader through a compute buffer: without them the renderer draws
+    // per-particle copies rather than instances of an empty buffer.
+    GetGraphicsCaps().shaderCaps &= ~uint32_t(kShaderCapsCompute);
+    EXPECT_FALSE(renderer->CanUseGPUInstancing());
+    GetGraphicsCaps().shaderCaps |= kShaderCapsCompute;
     ASSERT_TRUE(renderer->CanUseGPUInstancing());
     ParticleStore& store = renderer->GetParticleSystem()->GetStore();
     Prepare({renderer});
