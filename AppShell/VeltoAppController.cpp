@@ -330,15 +330,21 @@ void VeltoAppController::RunFrame()
         m_Application->PostEvent(kShellEventTerminate);
 }
 
-bool VeltoAppController::CaptureMainDisplay(const std::string& file, std::string& error)
+void VeltoAppController::PutPictureOnMainSurface()
 {
     // The layer's picture put onto the main surface's back buffer again, without a swap: a silent
-    // frame was never presented, and a presented one was swapped away from the back buffer.
+    // frame was never presented, a presented one was swapped away from the back buffer, and a
+    // headless one is put there only now.
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
     {
         PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
         PresentSurfaceGLES(GetGfxDevice(), m_MainSurface);
     }
+}
+
+bool VeltoAppController::CaptureMainDisplay(const std::string& file, std::string& error)
+{
+    PutPictureOnMainSurface();
     return WriteMainDisplayPNG(file, error);
 }
 
@@ -363,7 +369,10 @@ void VeltoAppController::CallbackPresent()
     if (m_Flags.skipPresent || m_Flags.didResignActive)
         return;
     DisplayManager::Instance().PresentFurtherDisplays();
-    if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
+    // Headless the main surface is a buffer nobody looks at: the picture is put onto it only when
+    // it is read (CaptureMainDisplay), not at every frame, where the two full-screen copies would
+    // cost the software rasteriser more than the frame's own drawing.
+    if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated() && IsMainSurfaceInWindow())
     {
         PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
         PresentSurfaceGLES(GetGfxDevice(), m_MainSurface);

@@ -102,6 +102,9 @@ public:
     // Writes the main display's picture (the layer as a present shows it) to file as a PNG; false
     // with the reason when it cannot be read or written.
     [[nodiscard]] bool CaptureMainDisplay(const std::string& file, std::string& error);
+    // Puts the back buffer's picture onto the main surface as a present would, without showing it:
+    // what a reader of the surface sees (headless, frames put nothing there).
+    void PutPictureOnMainSurface();
     // The process's exit code after the run: 1 when the frame could not be saved or was not reached.
     int FinishRun();
 

@@ -76,6 +76,8 @@ TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCame
     const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     GetGfxDevice().Clear(1, blue, 1.0f, 0);
     VeltoNotifyPresent(nullptr);
+    ASSERT_NE(nullptr, VeltoAppController::Get());
+    VeltoAppController::Get()->PutPictureOnMainSurface();
     int layerWidth = 0, layerHeight = 0;
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(ReadMainSurfacePixels(layerWidth, layerHeight, pixels));

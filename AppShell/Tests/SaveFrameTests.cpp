@@ -73,11 +73,11 @@ TEST(SaveFrameTest, ThePictureIsThePresentedBackBufferTopRowFirst)
     GetGfxDevice().SetScissorRect(RectInt{0, height - band, width, band});
     ClearBackBuffer(red);
     GetGfxDevice().DisableScissor();
-    VeltoNotifyPresent(nullptr);  // the engine's present: the target copied onto the layer
+    VeltoNotifyPresent(nullptr);  // the engine's present (headless it leaves the layer alone)
 
     const std::string file = ::testing::TempDir() + "velto-save-frame-" + std::to_string(getpid()) + ".png";
     std::string error;
-    ASSERT_TRUE(WriteMainDisplayPNG(file, error)) << error;
+    ASSERT_TRUE(s_SaveFramePlayer->Controller().CaptureMainDisplay(file, error)) << error;
     const std::vector<uint8_t> png = ReadFile(file);
     std::remove(file.c_str());
     ASSERT_FALSE(png.empty());
