@@ -90,7 +90,8 @@ namespace
 }
 
 // The quad's renderer holds "SampleMaterial", whose "Sample/LitTexture" shader runs on the device
-// with its one pass, drawing "SampleTexture".
+// with its two passes (the base pass and the pass adding further per-pixel lights, of which the
+// sample has none), drawing "SampleTexture".
 TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
 {
     ASSERT_NE(nullptr, s_FirstFramePlayer);
@@ -105,7 +106,7 @@ TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
     ASSERT_NE(nullptr, material->GetShader());
     EXPECT_STREQ("Sample/LitTexture", material->GetShader()->GetName());
     EXPECT_TRUE(material->GetShader()->IsSupported());
-    EXPECT_EQ(1, material->GetPassCount());
+    EXPECT_EQ(2, material->GetPassCount());
     Texture* texture = material->GetTextureFromScript(ShaderPropertyNameToID("_MainTex"));
     ASSERT_NE(nullptr, texture);
     EXPECT_STREQ("SampleTexture", texture->GetName());

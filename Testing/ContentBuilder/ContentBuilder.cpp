@@ -344,6 +344,11 @@ namespace contentbuilder
             error = "--emitter-mesh needs --emitter: the mesh is drawn by the emitter's particle renderer";
             return false;
         }
+        if (options.emitterLights && !options.emitter)
+        {
+            error = "--emitter-lights needs --emitter: the lights module belongs to the emitter's particle system";
+            return false;
+        }
         return true;
     }
 
@@ -908,6 +913,7 @@ namespace contentbuilder
             return false;
         EmitterSample emitter;
         emitter.trails = options.emitterTrails;
+        emitter.lights = options.emitterLights;
         if (options.emitter && !AddEmitterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnEmitter ? behaviour : nullptr,
                                                   options.emitterMotion, options.emitterCollision, options.emitterMesh ? quad : nullptr, level, levelShared,
                                                   localID, emitter, error))

@@ -130,6 +130,9 @@ namespace contentbuilder
         // The emitter's particles are drawn as copies of the sample's "Quad" mesh rather than as
         // billboards (ParticleSystemWriter.h); only with emitter.
         bool emitterMesh = false;
+        // The emitter's particles carry white point lights copied from a disabled template light
+        // "ParticleLight" (ParticleSystemWriter.h); only with emitter.
+        bool emitterLights = false;
         // The behaviour goes on "Emitter" rather than on "Sample".
         bool scriptOnEmitter = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
@@ -148,7 +151,7 @@ namespace contentbuilder
     // The script component's services the written scripts release their caches through; after the
     // engine classes are started.
     void InstallBundleLayerServices();
-    // Whether the options go together (--emitter-motion, --emitter-collision and --emitter-mesh need --emitter); false with the reason in
+    // Whether the options go together (--emitter-motion, --emitter-collision, --emitter-trails, --emitter-mesh and --emitter-lights need --emitter); false with the reason in
     // error.
     [[nodiscard]] bool CheckSampleOptions(const SampleOptions& options, std::string& error);
     // Writes the bundle into bundleFolder (created when missing); false with the reason in error,

@@ -30,6 +30,8 @@
 // material; without --emitter it is refused with exit code 2)
 // [--emitter-mesh] (with --emitter: the emitter's particles are drawn as copies of the sample's "Quad"
 // mesh; without --emitter it is refused with exit code 2)
+// [--emitter-lights] (with --emitter: the emitter's particles carry white point lights that light the
+// quad near them; without --emitter it is refused with exit code 2)
 // [--script-on Emitter] (the behaviour on "Emitter").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
@@ -175,6 +177,11 @@ int main(int argc, char** argv)
             options.emitterMesh = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--emitter-lights") == 0)
+        {
+            options.emitterLights = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -199,7 +206,8 @@ int main(int argc, char** argv)
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
-                     "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--script-on Emitter]\n",
+                     "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
+                     "       [--script-on Emitter]\n",
                      argv[0]);
         return 2;
     }

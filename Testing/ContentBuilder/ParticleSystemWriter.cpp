@@ -3,6 +3,7 @@
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
@@ -92,6 +93,32 @@ namespace contentbuilder
             trail.colorOverTrail.maxColor = ColorRGBAf(0, 1, 0, 1);
         }
 
+        // The template of the particles' lights: a white point light of range 3, drawn per pixel on
+        // every object it reaches. Its component is off, so it lights nothing itself; the module
+        // reads its settings all the same.
+        void ConfigureParticleLightTemplate(Light& light)
+        {
+            light.Reset();
+            SharedLightData& data = *light.GetSharedLightData();
+            data.m_Type = kLightPoint;
+            data.m_Color = ColorRGBAf(1, 1, 1, 1);
+            data.m_Intensity = kEmitterLightIntensity;
+            data.m_Range = kEmitterLightRange;
+            data.m_RenderMode = kLightRenderModeImportant;
+            light.SetEnabledFlagInternal(false);
+        }
+
+        // Every particle carries a copy of the template in the template's own colour, its range
+        // not scaled by the particle's size (a particle is far smaller than the light's reach).
+        void SetLights(LightsModule& lights, Light& templateLight)
+        {
+            lights.enabled = true;
+            lights.ratio = 1.0f;
+            lights.light = PPtr<Light>(&templateLight);
+            lights.useParticleColor = false;
+            lights.sizeAffectsRange = false;
+        }
+
         // The system's fields in the transfers' terms; only written and described, never read.
         struct ParticleSystemStoredFields
         {
@@ -169,8 +196,18 @@ namespace contentbuilder
         sample.particleMaterial = static_cast<Material*>(make(TYPEOF(Material)));
         if (sample.trails)
             sample.trailMaterial = static_cast<Material*>(make(TYPEOF(Material)));
+        GameObject* lightObject = nullptr;
+        Transform* lightTransform = nullptr;
+        Light* templateLight = nullptr;
+        if (sample.lights)
+        {
+            lightObject = static_cast<GameObject*>(make(TYPEOF(GameObject)));
+            lightTransform = static_cast<Transform*>(make(TYPEOF(Transform)));
+            templateLight = static_cast<Light*>(make(TYPEOF(Light)));
+        }
         if (emitter == nullptr || transform == nullptr || standIn == nullptr || renderer == nullptr || sample.particleShader == nullptr ||
-            sample.particleMaterial == nullptr || (sample.trails && sample.trailMaterial == nullptr))
+            sample.particleMaterial == nullptr || (sample.trails && sample.trailMaterial == nullptr) ||
+            (sample.lights && (lightObject == nullptr || lightTransform == nullptr || templateLight == nullptr)))
         {
             error = "the emitter's scene classes are not registered";
             return false;
@@ -244,6 +281,18 @@ namespace contentbuilder
             SetWorldCollision(sample.system->Modules());
         if (sample.trails)
             SetTrails(sample.system->Modules().trail);
+        if (sample.lights)
+        {
+            // "ParticleLight" sits at the emitter; its light is the module's template.
+            lightObject->SetName("ParticleLight");
+            lightTransform->Reset();
+            lightTransform->SetSerializedLocalValues(Vector3f(0, 2, -1), Quaternionf::identity, Vector3f::one);
+            lightObject->AddComponentInternal(lightTransform);
+            ConfigureParticleLightTemplate(*templateLight);
+            lightObject->AddComponentInternal(templateLight);
+            lightObject->SetActiveFlagInternal(true);
+            SetLights(sample.system->Modules().lights, *templateLight);
+        }
         sample.tree = std::make_unique<TypeTree>();
         sample.system->GenerateTypeTree(*sample.tree);
 
@@ -253,6 +302,12 @@ namespace contentbuilder
         level.AddObject(*renderer, localID++);
         if (behaviour != nullptr)
             level.AddObject(*behaviour, localID++);
+        if (sample.lights)
+        {
+            level.AddObject(*lightObject, localID++);
+            level.AddObject(*lightTransform, localID++);
+            level.AddObject(*templateLight, localID++);
+        }
         return true;
     }
 

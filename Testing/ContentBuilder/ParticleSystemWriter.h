@@ -17,6 +17,10 @@
 // to that speed in each step. With its trails every particle leaves a trail of the points it passed
 // in the last half of its life, opaque green whatever the particle's colour, drawn with a second
 // material "SampleTrailMaterial" on the same shader.
+// With its lights every particle carries a white point light of range 3 and intensity 0.5, drawn per
+// pixel, copied from the light of "ParticleLight" (at the emitter, its light component off, so that
+// only the copies light the scene) by the lights module at a ratio of 1, in the template's colour and
+// with a range that the particle's size leaves alone.
 // With a particle mesh the renderer draws each particle as a copy of that mesh (Mesh mode,
 // view-aligned, instancing left on where the device and the material allow it).
 #include <cstdint>
@@ -52,6 +56,9 @@ namespace contentbuilder
     inline constexpr int64_t kParticleShaderLocalID = 150;
     inline constexpr int64_t kParticleMaterialLocalID = 151;
     inline constexpr int64_t kParticleTrailMaterialLocalID = 155;
+    // The particle lights' template.
+    inline constexpr float kEmitterLightRange = 3.0f;
+    inline constexpr float kEmitterLightIntensity = 0.5f;
 
     class StoredParticleSystem
     {
@@ -88,12 +95,15 @@ namespace contentbuilder
         // Set before AddEmitterObjects: the particles leave trails, drawn with trailMaterial.
         bool trails = false;
         Material* trailMaterial = nullptr;
+        // Set before AddEmitterObjects: the particles carry lights copied from "ParticleLight".
+        bool lights = false;
         EmitterSample();
         ~EmitterSample();
     };
 
     // Makes "Emitter" with its particle system (with its motion modules when motion is set, with
-    // world collision when collision is set), its renderer (drawing particleMesh's copies when it
+    // world collision when collision is set, with "ParticleLight" and the lights module when the sample's
+// lights are set), its renderer (drawing particleMesh's copies when it
     // is given, else billboards; and the behaviour, when given, after them) and adds them to the
     // scene from localID on; the material and the mesh are referenced in the shared assets file
     // levelShared. False with the reason when a class is missing.

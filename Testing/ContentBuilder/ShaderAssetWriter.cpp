@@ -455,9 +455,68 @@ namespace contentbuilder
         pass.name = "FORWARD";
         pass.tags = {{"LIGHTMODE", "FORWARDBASE"}};
         pass.variants.push_back(variant);
+
+        // One more light per draw, added onto the base pass's picture: its colour times the
+        // normal's cosine to it, falling off with the square of the distance over its range and
+        // reaching nothing at the range ("velto_WorldToLight" scales distances by one over it).
+        ShaderVariantDescription added;
+        added.programText =
+            "#version 300 es\n"
+            "uniform highp mat4 velto_ObjectToWorld;\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "uniform highp mat4 velto_WorldToLight;\n"
+            "uniform highp vec4 _MainTex_ST;\n"
+            "uniform highp vec4 _WorldSpaceLightPos0;\n"
+            "uniform mediump vec4 _LightColor0;\n"
+            "#ifdef VERTEX\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in mediump vec3 in_NORMAL0;\n"
+            "in highp vec4 in_TEXCOORD0;\n"
+            "out highp vec2 v_UV;\n"
+            "out mediump vec3 v_Normal;\n"
+            "out highp vec3 v_World;\n"
+            "void main()\n"
+            "{\n"
+            "    v_UV = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+            "    v_Normal = mat3(velto_ObjectToWorld) * in_NORMAL0;\n"
+            "    highp vec4 world = velto_ObjectToWorld * in_POSITION0;\n"
+            "    v_World = world.xyz;\n"
+            "    gl_Position = velto_MatrixVP * world;\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "uniform lowp sampler2D _MainTex;\n"
+            "in highp vec2 v_UV;\n"
+            "in mediump vec3 v_Normal;\n"
+            "in highp vec3 v_World;\n"
+            "layout(location = 0) out mediump vec4 out_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    mediump vec3 n = normalize(v_Normal);\n"
+            "    highp vec3 toLight = _WorldSpaceLightPos0.xyz - v_World * _WorldSpaceLightPos0.w;\n"
+            "    highp vec3 scaled = (velto_WorldToLight * vec4(v_World, 1.0)).xyz;\n"
+            "    highp float d2 = _WorldSpaceLightPos0.w > 0.0 ? dot(scaled, scaled) : 0.0;\n"
+            "    mediump float attenuation = max(0.0, 1.0 - d2) / (1.0 + 25.0 * d2);\n"
+            "    mediump vec3 light = _LightColor0.rgb * (max(0.0, dot(n, normalize(toLight))) * attenuation);\n"
+            "    out_Color = vec4(texture(_MainTex, v_UV).rgb * light, 0.0);\n"
+            "}\n"
+            "#endif\n";
+        added.channels = variant.channels;
+        added.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"velto_WorldToLight", 128, 4, 4},
+                            {"_MainTex_ST", 192, 4, 0}, {"_WorldSpaceLightPos0", 208, 4, 0}, {"_LightColor0", 224, 4, 0}};
+        added.textures = {{"_MainTex", 0, 2}};
+        ShaderPassDescription additive;
+        additive.name = "FORWARD_DELTA";
+        additive.tags = {{"LIGHTMODE", "FORWARDADD"}};
+        additive.zWrite = 0.0f;
+        additive.srcBlend = 1.0f;   // one
+        additive.destBlend = 1.0f;  // one
+        additive.variants.push_back(added);
+
         ShaderSubShaderDescription subShader;
         subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
         subShader.passes.push_back(pass);
+        subShader.passes.push_back(additive);
         description.subShaders.push_back(subShader);
         return description;
     }

@@ -146,9 +146,11 @@ namespace contentbuilder
 
     // The sample bundle's shader: one pass drawing the mesh in a colour ("Velto/Sample Colored").
     ShaderAssetDescription MakeSampleShaderDescription();
-    // The sample scene's shader ("Sample/LitTexture"): one forward base pass drawing "_MainTex" lit by
+    // The sample scene's shader ("Sample/LitTexture"): a forward base pass drawing "_MainTex" lit by
     // the main directional light ("_LightColor0" times the normal's cosine to "_WorldSpaceLightPos0")
-    // plus the ambient spherical harmonics, alpha 1.
+    // plus the ambient spherical harmonics, alpha 1; and a forward add pass adding, once for each
+    // further per-pixel light, the texture lit by that light (the cosine and a fall-off to nothing at
+    // its range).
     ShaderAssetDescription MakeLitTextureShaderDescription();
     // The built-in error shader ("Hidden/InternalErrorShader"): one pass drawing the mesh magenta.
     ShaderAssetDescription MakeErrorShaderDescription();

@@ -383,9 +383,9 @@ TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
 }
 
-// The emitter's motion, collision, trails or mesh without the emitter are refused before anything
-// is written.
-TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsOrMeshWithoutTheEmitterAreRefused)
+// The emitter's motion, collision, trails, lights or mesh without the emitter are refused before
+// anything is written.
+TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheEmitterAreRefused)
 {
     struct Case
     {
@@ -396,6 +396,7 @@ TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsOrMeshWithoutTheEmitter
         {&contentbuilder::SampleOptions::emitterMotion, "--emitter-motion needs --emitter"},
         {&contentbuilder::SampleOptions::emitterCollision, "--emitter-collision needs --emitter"},
         {&contentbuilder::SampleOptions::emitterTrails, "--emitter-trails needs --emitter"},
+        {&contentbuilder::SampleOptions::emitterLights, "--emitter-lights needs --emitter"},
         {&contentbuilder::SampleOptions::emitterMesh, "--emitter-mesh needs --emitter"},
     };
     for (const Case& c : cases)
@@ -492,8 +493,8 @@ namespace
     }
 }
 
-// The sample shaders' texts (the colored one, the sample scene's lit texture and every variant of the
-// two UI shaders) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
+// The sample shaders' texts (the colored one, both passes of the sample scene's lit texture and every
+// variant of the two UI shaders) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -505,8 +506,9 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     for (const contentbuilder::ShaderAssetDescription& description :
          {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription(),
           contentbuilder::MakeUIDefaultShaderDescription(false), contentbuilder::MakeUIDefaultShaderDescription(true)})
-        for (const contentbuilder::ShaderVariantDescription& variant : description.subShaders[0].passes[0].variants)
-            programs.push_back({description.name + (variant.keywords.empty() ? "" : " " + variant.keywords[0]), variant.programText});
+        for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
+            for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
+                programs.push_back({description.name + " " + pass.name + (variant.keywords.empty() ? "" : " " + variant.keywords[0]), variant.programText});
     for (const auto& [name, text] : programs)
     {
         SCOPED_TRACE(name);
