@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -96,23 +97,31 @@ inline bool LoggedScreenPoint(const std::string& output, const std::string& pref
     return at != std::string::npos && std::sscanf(output.c_str() + at + logged.size(), "%d,%d", &x, &y) == 2;
 }
 
-// The pixels of a PNG file the player saved, decoded with the engine's decoder (in the texture's row
-// order); false when the file is missing or does not decode.
+// The pixels of a PNG file the player saved, rows from the bottom up (a texture's row order); false
+// when the file is missing or does not decode.
 [[nodiscard]] inline bool ReadSavedPNG(const std::string& file, int& width, int& height, std::vector<ColorRGBA32>& pixels)
 {
+    // Decoded with the PNG library itself, so that a process test needs no engine in its own
+    // process; rows are turned to run from the bottom up, as a texture's do.
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (png.empty())
         return false;
-    Texture2D* texture = CreateObjectOfType<Texture2D>();
-    texture->Reset();
-    bool read = LoadImageIntoTexture(*texture, png.data(), png.size(), false, false);
-    width = texture->GetDataWidth();
-    height = texture->GetDataHeight();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    width = int(image.width);
+    height = int(image.height);
     pixels.assign(size_t(width) * size_t(height), ColorRGBA32());
-    read = read && texture->GetPixels32(0, pixels.data(), int64_t(pixels.size()));
-    DeleteEngineObject(texture);
-    return read;
+    const png_int_32 rowStride = -png_int_32(width) * 4;  // negative: the last row first
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), rowStride, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
 }
 
 // A run of the player on a bundle until frame N, saving that frame as a PNG, with the decoded picture
