@@ -455,3 +455,54 @@ TEST(CrunchDecoder, DamagedAndTruncatedFilesStayInsideTheirBuffer)
             (void)CrunchTestDecode(damaged);
         }
 }
+
+TEST(CrunchDecoder, Etc2RgbaBlocksCarryTheirAlphaThroughEveryReference)
+{
+    CrunchWriterTexture texture;
+    texture.format = 12;
+    texture.width = texture.height = 8;
+    for (uint32_t i = 0; i < 4; ++i)
+        texture.colorEndpoints.push_back((4 * i + 1) | 9u << 8 | 3u << 16 | i << 24);
+    texture.colorSelectors = {0};
+    texture.alphaEndpoints = {0x1111, 0x2222};
+    uint64_t linear = 0;
+    for (uint32_t t = 0; t < 16; ++t)
+        linear |= uint64_t((t * 3) % 8) << (3 * t);
+    texture.alphaSelectors = {0, linear};
+    // (0, 0) new with a second endpoint 2; (1, 0) new; (0, 1) the block above; (1, 1) above-left,
+    // which takes the second endpoint of (0, 0) and its alpha.
+    CrunchWriterBlock first, second, above, aboveLeft;
+    first.color = 0, first.alpha = 0, first.hasSecondColor = true, first.secondColor = 2;
+    second.color = 1, second.alpha = 1, second.alphaSelector = 1;
+    above.reference = 2;
+    aboveLeft.reference = 3;
+    texture.levels = {{first, second, above, aboveLeft}};
+    const CrunchTestDecoded decoded = CrunchTestDecode(WriteCrunchFile(texture));
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(47, decoded.format);
+    ASSERT_EQ(7 * 16u, decoded.bytes.size());  // the chain of 8, 4, 2 and 1
+    struct Expected
+    {
+        uint8_t alpha, red;
+    };
+    const Expected blocks[4] = {{0x11, 1}, {0x22, 5}, {0x11, 1}, {0x11, 9}};
+    for (int b = 0; b < 4; ++b)
+    {
+        const uint8_t* block = &decoded.bytes[size_t(16 * b)];
+        EXPECT_EQ(blocks[b].alpha, block[0]) << b;
+        if (b != 0)  // one endpoint twice: differential, the red in the top five bits
+            EXPECT_EQ(uint8_t(blocks[b].red << 3), block[8]) << b;
+    }
+    // The first block's second half is endpoint 2: red 9 against 1 is individual mode.
+    EXPECT_EQ(uint8_t((1 << 3 & 0xF0) | (9 >> 1)), decoded.bytes[8]);
+    // Flipped: the alpha indices in the standard order, texel (x, y) at bit 3(4x + y) from the top.
+    uint64_t indices = 0;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+        {
+            const uint64_t v = (linear >> (3 * (4 * y + x))) & 7;
+            indices |= (v < 4 ? 3 - v : v) << (45 - 3 * (4 * x + y));
+        }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(uint8_t(indices >> (40 - 8 * i)), decoded.bytes[size_t(16 + 2 + i)]) << i;
+}
