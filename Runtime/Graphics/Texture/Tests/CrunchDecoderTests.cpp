@@ -5,6 +5,9 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/CrunchDecoder.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Graphics/Texture/TextureImageExtraction.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Testing/CrunchWriter/CrunchWriter.h"
 
 namespace
@@ -505,4 +508,37 @@ TEST(CrunchDecoder, Etc2RgbaBlocksCarryTheirAlphaThroughEveryReference)
         }
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(uint8_t(indices >> (40 - 8 * i)), decoded.bytes[size_t(16 + 2 + i)]) << i;
+}
+
+void InstallTexturesLayer();
+
+TEST(CrunchDecoder, TheTextureLayerDecodesCrunchedPixelsForExtraction)
+{
+    // 8 x 4 ETC: one endpoint of red 16 (132 in eight bits), intensity table 0 (8 and 2); the left
+    // block's texels all nearest the first endpoint, the right block's all nearest the second.
+    CrunchWriterTexture texture;
+    texture.format = 10;
+    texture.width = 8;
+    texture.height = 4;
+    texture.colorEndpoints = {16};
+    texture.colorSelectors = {0x00000000u, 0xFFFFFFFFu};
+    CrunchWriterBlock left, right;
+    right.colorSelector = 1;
+    texture.levels = {{left, right, left, right}};
+    const std::vector<uint8_t> file = WriteCrunchFile(texture);
+
+    const TextureServices saved = GetTextureServices();
+    InstallTexturesLayer();
+    ASSERT_NE(nullptr, GetTextureServices().decrunch);
+    SharedTextureData* crunched = NewSharedTextureData(kMemTexture, 8, 4, 64, file.size(), 1, 1, true, false);
+    memcpy(crunched->GetData(), file.data(), file.size());
+    Image target(8, 4, kTexFormatRGBA32);
+    EXPECT_TRUE(ExtractImage(*crunched, target, 0, false, 0));
+    const uint8_t* row = target.GetRowPtr(2);
+    EXPECT_EQ(132 - 8, row[0]);
+    EXPECT_EQ(0, row[1]);
+    EXPECT_EQ(132 + 8, row[7 * 4]);
+    EXPECT_EQ(8, row[7 * 4 + 2]);  // the modifier lifts every channel
+    crunched->Release();
+    InstallTextureServices(saved);
 }
