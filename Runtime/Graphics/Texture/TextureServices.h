@@ -15,7 +15,7 @@ struct TextureServices
     void (*clearGlobalTextureReferences)(uint32_t textureID) = nullptr;
     // Decodes crunched data of the format into its plain block format: the new format, data and
     // size (the data allocated under the temporary label). Null or false: the decode failed.
-    // Waits for the crunch module.
+    // Filled by VeltoTextures.
     bool (*decrunch)(int32_t format, const uint8_t* data, uint64_t size, int32_t* outFormat, uint8_t** outData, uint64_t* outSize) = nullptr;
     // The format of a render texture's created colour surface, else its descriptor's colour format
     // (-1 when unset). Null: -1.

@@ -1,12 +1,13 @@
-// The texture layer's one installer: the graphics device's texture reload and the conversion of
-// formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation,
-// the pool of GPU fence records (made with a device that has fences, polled as its frames end), the
-// quality settings' anisotropic mode and master texture limit, and the temporary render-texture
-// pool: made at start-up and collected once a frame.
+// The texture layer's one installer: the crunched-texture decoder, the graphics device's texture
+// reload and the conversion of formats a device cannot sample, the render-texture surface map,
+// back-buffer binding and re-creation, the pool of GPU fence records (made with a device that has
+// fences, polled as its frames end), the quality settings' anisotropic mode and master texture
+// limit, and the temporary render-texture pool: made at start-up and collected once a frame.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/CrunchDecoder.h"
 #include "Runtime/Graphics/Texture/GPUFencePool.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
@@ -88,6 +89,7 @@ void InstallTexturesLayer()
 
     TextureServices textures = GetTextureServices();
     textures.getRenderTextureFormat = &RenderTextureFormatOf;
+    textures.decrunch = &DecrunchTextureData;
     InstallTextureServices(textures);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
