@@ -61,7 +61,7 @@ public:
         uint64_t dataSize = 0;
         bool hasMips = false;
     };
-    // Fills the command's cube-array part for the mip count it carries, and marks the texture uploaded.
+    // Fills the command's cube-array fields for the mip count it carries, and marks the texture uploaded.
     void FillAsyncUploadFields(AsyncUploadFields& command, int mipCount);
 
     int GetCubemapCount() const { return m_CubemapCount; }
