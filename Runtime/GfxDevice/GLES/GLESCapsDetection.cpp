@@ -467,7 +467,9 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (!es2 && !g.isVivante)
         caps.shaderCaps |= 0x0400;
     caps.maxTextureArraySlices = f.has2DArrayTextures ? api.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
-    if ((level >= 7 && level <= 12) || (x && (level == 0 || level == 5 || level == 6) && (has("GL_ARB_texture_cube_map_array") || has("GL_OES_texture_cube_map_array") || has("GL_EXT_texture_cube_map_array"))))
+    // An ES 3 context (levels 2 to 4) has cube-map arrays through its extension as the older desktop
+    // levels do; without that the cube array textures of a context that has them would never be made.
+    if ((level >= 7 && level <= 12) || (x && (level == 0 || (level >= 2 && level <= 6)) && (has("GL_ARB_texture_cube_map_array") || has("GL_OES_texture_cube_map_array") || has("GL_EXT_texture_cube_map_array"))))
         caps.shaderCaps |= 0x2000;
     if (desktop || ((level == 4 || x) && (has("GL_ARB_geometry_shader4") || has("GL_OES_geometry_shader") || has("GL_EXT_geometry_shader"))))
         caps.shaderCaps |= 0x1000;

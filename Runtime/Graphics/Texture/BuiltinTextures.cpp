@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/CubemapArray.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
@@ -249,7 +250,7 @@ void CreateBuiltinTextures()
     if (caps.features.has2DArrayTextures)
         s_DefaultTextures[5] = MakeArrayTexture(kDefault2DArray, "VeltoDefault2DArray", 5);
     if ((caps.shaderCaps & kShaderCapsCubeArray) != 0)
-        s_DefaultTextures[6] = MakeArrayTexture(kDefaultCubeArray, "VeltoDefaultCubeArray", 6);
+        s_DefaultTextures[6] = s_OtherBuiltinTextures[kDefaultCubeArray] = MakeBuiltinCubemapArray("VeltoDefaultCubeArray", kDefaultGrey);
     s_DefaultTextures[4] = MakeCubemap(kDefaultCube, "VeltoDefaultCube", kDefaultGrey);
     MakeDitherMask();
     ClampBuiltin(MakeBuiltin2D(kNHxRoughness, 256, 64, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int y, int w, int h) {
