@@ -55,6 +55,8 @@ namespace
         ShaderPassContext& context = *passContext;
         if (source.GetDimension() == 2)
         {
+            if (GetBlitMaterial(kBlitCopy) == nullptr)
+                return kConvertNotDrawn;
             BlitTexture(context, &source, &temporary, 0, Vector2f(1, 1), Vector2f(0, 0), false);
             return kConvertDrawn;
         }
