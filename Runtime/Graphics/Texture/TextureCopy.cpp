@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
@@ -43,12 +44,35 @@ namespace
         return offset <= data.size && size <= data.size - offset;
     }
 
+    struct ConvertFormatEntry
+    {
+        int32_t textureFormat;
+        int32_t renderFormat;
+    };
+    constexpr ConvertFormatEntry kConvertFormats[] = {
+        {2, 5}, {3, 0}, {4, 0}, {5, 0}, {6, 2}, {7, 4}, {13, 5}, {15, 15}, {16, 13}, {17, 2}, {18, 14}, {19, 12}, {20, 11}, {62, 25}, {63, 16},
+    };
+
     // Whether a rectangle at (x, y) of the size lies inside a level of width x height. A rectangle of
     // width 0 at x = width still fits.
     bool CopyRegionFits(int x, int y, int width, int height, int levelWidth, int levelHeight)
     {
         return int64_t(y) + height <= levelHeight && int64_t(x) + width <= levelWidth && x <= levelWidth && y <= levelHeight;
     }
+}
+
+int GetConvertTextureRenderFormat(int32_t textureFormat)
+{
+    for (const ConvertFormatEntry& entry : kConvertFormats)
+    {
+        if (entry.textureFormat != textureFormat)
+            continue;
+        uint32_t linear = 0, sRGB = 0;
+        if (!GetRenderTextureFormatPair(entry.renderFormat, &linear, &sRGB) || !GetGraphicsCaps().IsFormatSupported(int(linear), 0, 0))
+            return -1;
+        return entry.renderFormat;
+    }
+    return -1;
 }
 
 int GetTextureCopyElementCount(const Texture& texture)

@@ -29,6 +29,10 @@ TextureCopyReadableData GetReadableTextureData(Texture& texture, int element);
 [[nodiscard]] bool ValidateCopyTextureElementMip(Texture* source, int sourceElement, int sourceMip, Texture* destination, int destinationElement,
                                                  int destinationMip);
 
+// The render texture format a conversion into a texture of the format draws through; -1 for a
+// format that cannot be converted into, or whose render format the device cannot render to.
+int GetConvertTextureRenderFormat(int32_t textureFormat);
+
 // Each returns true when the device copy was issued, false after an error.
 [[nodiscard]] bool CopyTexture(Texture* source, Texture* destination);
 [[nodiscard]] bool CopyTextureElement(Texture* source, int sourceElement, Texture* destination, int destinationElement);

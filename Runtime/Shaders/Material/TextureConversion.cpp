@@ -3,7 +3,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -20,15 +19,6 @@ namespace
 {
     // Bit 4 of the copy-texture support flags: the device can copy between formats of one size class.
     constexpr int kConvertCopySupportBit = 16;
-
-    struct ConvertFormatEntry
-    {
-        int textureFormat;
-        int renderFormat;
-    };
-    constexpr ConvertFormatEntry kConvertFormats[] = {
-        {2, 5}, {3, 0}, {4, 0}, {5, 0}, {6, 2}, {7, 4}, {13, 5}, {15, 15}, {16, 13}, {17, 2}, {18, 14}, {19, 12}, {20, 11}, {62, 25}, {63, 16},
-    };
 
     int ConvertContext(const Texture* texture) { return texture != nullptr ? texture->GetInstanceID() : 0; }
 
@@ -80,25 +70,15 @@ namespace
     }
 }
 
-int GetConvertTextureRenderFormat(int textureFormat)
-{
-    for (const ConvertFormatEntry& entry : kConvertFormats)
-        if (entry.textureFormat == textureFormat)
-            return entry.renderFormat;
-    return -1;
-}
-
 RenderTexture* ConvertTextureToTemporary(Texture* source, int sourceElement, Texture* destination, int destinationElement)
 {
     if (!ValidateCopyTextureElementMip(source, sourceElement, 0, destination, destinationElement, 0))
         return nullptr;
     const int textureFormat = GetTextureFormatForCopy(destination);
     const int renderFormat = GetConvertTextureRenderFormat(textureFormat);
-    uint32_t linearFormat = 0, sRGBFormat = 0;
-    if (renderFormat < 0 || !GetRenderTextureFormatPair(renderFormat, &linearFormat, &sRGBFormat) ||
-        !GetGraphicsCaps().IsFormatSupported(int(linearFormat), 0, 0))
+    if (renderFormat < 0)
     {
-        PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, ConvertContext(destination),
+        PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, ConvertContext(source),
                              "Unsupported destination format in Graphics.ConvertTexture (%i). This is likely because the device does not support this "
                              "format as a rendertarget format.",
                              textureFormat);

@@ -7,10 +7,6 @@
 class RenderTexture;
 class Texture;
 
-// The render texture format a destination's texture format converts through; -1 for a format that
-// cannot be converted into.
-int GetConvertTextureRenderFormat(int textureFormat);
-
 // True when the destination element was written on the device; false after logging why not.
 [[nodiscard]] bool ConvertTexture(Texture* source, int sourceElement, Texture* destination, int destinationElement);
 
