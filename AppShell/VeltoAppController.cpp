@@ -554,6 +554,7 @@ namespace
         params.renderW = width > 0 ? width : -1;
         params.renderH = height > 0 ? height : -1;
         params.srgb = VeltoGetSRGBRequested() ? 1 : 0;
+        params.wideColor = VeltoGetWideColorRequested() ? 1 : 0;
         params.disableDepthAndStencil = VeltoDisableDepthAndStencilBuffers() ? 1 : 0;
         return params;
     }

@@ -7,6 +7,7 @@
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 namespace
 {
@@ -17,6 +18,10 @@ namespace
         ScreenRect safeArea;
         bool idleTimerDisabled = false;
         bool hasP3Gamut = false;
+        // The requested colour gamut and the frame it was worked out in; -1 stands for "no time
+        // manager", so until one exists the answer stays 0 without reading the settings.
+        int32_t requestedGamut = 0;
+        int32_t requestedGamutFrame = -1;
     };
     IPhoneScreenState s_State;
 
@@ -109,11 +114,26 @@ bool VeltoGetSRGBRequested()
 
 bool IsWideColorFormatAllowed(int gamut) { return gamut == 0 || (gamut == 3 && s_State.hasP3Gamut); }
 
-bool VeltoGetWideColorRequested()
+int32_t GetRequestedColorGamut()
 {
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr && settings->GetBackBufferColorGamut(IsWideColorFormatAllowed(3)) == 3;
+    const TimeManager* time = GetTimeManagerPtr();
+    const int32_t frame = time != nullptr ? time->GetFrameCount() : -1;
+    if (frame == s_State.requestedGamutFrame)
+        return s_State.requestedGamut;
+    int32_t gamut = 0;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        const dynamic_array<int32_t>& gamuts = settings->GetColorGamuts();
+        const auto allowed = std::find_if(gamuts.begin(), gamuts.end(), [](int32_t g) { return IsWideColorFormatAllowed(g); });
+        if (allowed != gamuts.end())
+            gamut = *allowed;
+    }
+    s_State.requestedGamut = gamut;
+    s_State.requestedGamutFrame = frame;
+    return gamut;
 }
+
+bool VeltoGetWideColorRequested() { return GetRequestedColorGamut() == 3; }
 
 bool VeltoMetalFramebufferOnly()
 {

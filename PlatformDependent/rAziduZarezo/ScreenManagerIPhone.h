@@ -40,7 +40,11 @@ void VeltoSetSafeArea(float x, float y, float width, float height);
 [[nodiscard]] int VeltoGetDesiredMSAASampleCount(int fallback);
 // The project renders in linear colour space.
 [[nodiscard]] bool VeltoGetSRGBRequested();
-// The first of the player settings' colour gamuts that the display allows is Display P3 (3).
+// The first of the player settings' colour gamuts ("m_ColorGamuts", in order) that the display
+// allows; 0 when none is, the list is empty or there are no player settings. Worked out once a frame
+// (by the time manager's frame count) and 0 while there is no time manager.
+[[nodiscard]] int32_t GetRequestedColorGamut();
+// The requested colour gamut is Display P3 (3): the shell then builds a wide-colour back buffer.
 [[nodiscard]] bool VeltoGetWideColorRequested();
 // Gamut 0 (sRGB) always; 3 (Display P3) only on a P3 display; nothing else.
 [[nodiscard]] bool IsWideColorFormatAllowed(int gamut);

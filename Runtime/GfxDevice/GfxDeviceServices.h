@@ -62,8 +62,8 @@ struct GfxDeviceServices
     // no client (device creation then fails for those modes).
     // Waits for the threaded graphics client module.
     GfxDevice* (*createClientDevice)(int renderer, int flags, int threadingMode) = nullptr;
-    // Null: the texture steps do nothing. The texture layer answers the texture reload and the
-    // render-texture steps and hands the fence-queue steps to the member it found installed.
+    // Null: the texture steps do nothing. The texture layer answers the texture reload, the
+    // render-texture steps and the fence-queue steps (its pool of GPU fence records).
     // Filled by VeltoTextures.
     void (*runTextureService)(GfxTextureService service) = nullptr;
     // The fallback format of a graphics format (0 ends the chain). Null: no fallbacks.

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include <vector>
 
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
@@ -288,25 +290,94 @@ TEST_F(IPhoneScreenTests, SurfaceParametersFromQualityAndPlayerSettings)
     EXPECT_TRUE(IsWideColorFormatAllowed(3));
 }
 
-TEST(IPhoneScreenSettingsTests, GamutListWithoutP3DisplayGivesSRGB)
+namespace
 {
-    EngineCoreStartup();
-    ASSERT_TRUE(InitializeEngine());
-    PlayerSettings* settings = static_cast<PlayerSettings*>(
-        ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
-    ASSERT_NE(nullptr, settings);
-    settings->Reset();
-    SetManagerInSlot(kPlayerSettingsSlot, settings);
-    settings->GetColorGamuts().clear();
-    settings->GetColorGamuts().push_back(3);
-    settings->GetColorGamuts().push_back(0);
-    ResetScreenManager();
-    EXPECT_FALSE(VeltoGetWideColorRequested());
-    SetDisplayHasP3Gamut(true);
-    EXPECT_TRUE(VeltoGetWideColorRequested());
-    ResetScreenManager();
+    // Player settings with a gamut list and, when asked for, a time manager whose frame the tests
+    // step by hand; both leave their slots when the fixture ends.
+    class IPhoneColorGamutTests : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            EngineCoreStartup();
+            ASSERT_TRUE(InitializeEngine());
+            ResetScreenManager();
+            settings = static_cast<PlayerSettings*>(
+                ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+            ASSERT_NE(nullptr, settings);
+            settings->Reset();
+            SetManagerInSlot(kPlayerSettingsSlot, settings);
+        }
+        void TearDown() override
+        {
+            ResetScreenManager();
+            SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+            DeleteEngineObject(settings);
+            if (time != nullptr)
+            {
+                SetManagerInSlot(kTimeManagerSlot, nullptr);
+                DeleteEngineObject(time);
+            }
+        }
+        void StartTime()
+        {
+            time = static_cast<TimeManager*>(ProduceObjectFromType(TYPEOF(TimeManager), TYPEOF(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+            ASSERT_NE(nullptr, time);
+            time->Reset();
+            SetManagerInSlot(kTimeManagerSlot, time);
+        }
+        void SetGamuts(const std::vector<int32_t>& gamuts)
+        {
+            settings->GetColorGamuts().clear();
+            for (int32_t gamut : gamuts)
+                settings->GetColorGamuts().push_back(gamut);
+        }
+
+        PlayerSettings* settings = nullptr;
+        TimeManager* time = nullptr;
+    };
+}
+
+TEST_F(IPhoneColorGamutTests, TheFirstAllowedGamutOfTheListIsRequested)
+{
+    StartTime();
+    struct Case
+    {
+        std::vector<int32_t> gamuts;
+        bool hasP3;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{3, 0}, false, 0}, {{3, 0}, true, 3}, {{0, 3}, true, 0}, {{1, 3}, true, 3}, {{1, 2}, true, 0}, {{}, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SetGamuts(c.gamuts);
+        SetDisplayHasP3Gamut(c.hasP3);
+        time->Update();  // a new frame: the list is read again
+        EXPECT_EQ(c.expected, GetRequestedColorGamut()) << "P3 " << c.hasP3 << ", first " << (c.gamuts.empty() ? -1 : c.gamuts[0]);
+        EXPECT_EQ(c.expected == 3, VeltoGetWideColorRequested());
+    }
     SetManagerInSlot(kPlayerSettingsSlot, nullptr);
-    DeleteEngineObject(settings);
+    time->Update();
+    EXPECT_EQ(0, GetRequestedColorGamut());  // no player settings
+}
+
+TEST_F(IPhoneColorGamutTests, TheAnswerIsWorkedOutOnceAFrameAndIsZeroWithoutATimeManager)
+{
+    SetGamuts({3, 0});
+    SetDisplayHasP3Gamut(true);
+    EXPECT_EQ(0, GetRequestedColorGamut());
+    EXPECT_FALSE(VeltoGetWideColorRequested());
+
+    StartTime();
+    time->Update();
+    EXPECT_EQ(3, GetRequestedColorGamut());
+    // Within the frame the list is not walked again, whatever changed since.
+    SetGamuts({0});
+    EXPECT_EQ(3, GetRequestedColorGamut());
+    time->Update();
+    EXPECT_EQ(0, GetRequestedColorGamut());
 }
 
 TEST(IPhoneScreenSettingsTests, HomeIndicatorAndDeferredEdgesFollowTheOverrideElseTheSettings)

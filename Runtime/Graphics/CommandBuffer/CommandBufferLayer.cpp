@@ -1,7 +1,9 @@
 // The command buffers' parts of the camera record: the references, the execution and the clean-up of
-// the buffers cameras and lights hold.
+// the buffers cameras and lights hold; and the fence records marking buffers run on other queues.
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferServices.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/Texture/GPUFencePool.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -15,6 +17,14 @@ namespace
     {
         buffer.ExecuteCommandBuffer(passContext, queue, false, nullptr, buffer.GetQueueType(), nullptr);
     }
+
+    // The pool exists only on a device with GPU fences; the record stays pending until the device
+    // reports its fence passed.
+    GfxGPUFenceRecord* TakePooledGPUFence()
+    {
+        GPUFencePool* pool = GetGPUFencePool();
+        return pool != nullptr ? AcquireGPUFence(*pool) : nullptr;
+    }
 }
 
 void InstallCommandBufferLayer()
@@ -25,6 +35,10 @@ void InstallCommandBufferLayer()
     camera.releaseCommandBufferResources = &CleanupBuffer;
     camera.executeCommandBuffer = &ExecuteBuffer;
     InstallCameraServices(camera);
+
+    CommandBufferServices buffers = GetCommandBufferServices();
+    buffers.takePooledGPUFence = &TakePooledGPUFence;
+    InstallCommandBufferServices(buffers);
 }
 
 namespace

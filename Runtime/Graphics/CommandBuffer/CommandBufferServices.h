@@ -8,7 +8,7 @@ struct CommandBufferServices
 {
     // A fence from the device's GPU fence pool, or null when the pool has none. Null: no pool (no
     // markers are placed).
-    // Waits for the GPU fences module.
+    // Filled by VeltoCommandBuffer.
     GfxGPUFenceRecord* (*takePooledGPUFence)() = nullptr;
 };
 

@@ -1,10 +1,13 @@
 // The texture layer's one installer: the graphics device's texture reload and the conversion of
-// formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation, the quality settings' anisotropic mode and master texture limit, and the temporary render-texture
+// formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation,
+// the pool of GPU fence records (made with a device that has fences, polled as its frames end), the
+// quality settings' anisotropic mode and master texture limit, and the temporary render-texture
 // pool: made at start-up and collected once a frame.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/GPUFencePool.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
@@ -28,6 +31,12 @@ namespace
             case GfxTextureService::DestroyRenderTextureList: RenderTexture::CleanupSurfaceMap(); return;
             case GfxTextureService::ActivateBackBuffer: RenderTexture::SetActive(nullptr, 0, -1, 0, 0); return;
             case GfxTextureService::RecreateRenderTextures: RenderTexture::ReleaseAll(); return;
+            case GfxTextureService::CreateGpuFenceQueue: CreateGPUFencePool(); return;
+            case GfxTextureService::DestroyGpuFenceQueue: DestroyGPUFencePool(); return;
+            case GfxTextureService::PollGpuFenceQueue:
+                if (GPUFencePool* pool = GetGPUFencePool())
+                    UpdateGPUFences(*pool);
+                return;
             default: break;
         }
         if (s_PreviousTextureService != nullptr)

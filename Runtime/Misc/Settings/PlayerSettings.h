@@ -315,6 +315,7 @@ public:
     const SplashScreenSettings& GetSplashScreen() const { return m_SplashScreen; }
     dynamic_array<int32_t>& GetStackTraceTypes() { return m_StackTraceTypes; }
     dynamic_array<int32_t>& GetColorGamuts() { return m_ColorGamuts; }
+    const dynamic_array<int32_t>& GetColorGamuts() const { return m_ColorGamuts; }
     dynamic_array<AnyObjectRef>& GetPreloadedAssets() { return m_PreloadedAssets; }
     GUID& GetProductGUID() { return m_ProductGUID; }
     core::string& GetCompanyName() { return m_CompanyName; }

@@ -141,3 +141,41 @@ namespace
         InstallCameraServices(saved);
     }
 }
+
+#include "Runtime/Graphics/Texture/GPUFencePool.h"
+
+namespace
+{
+    TEST_F(CommandBufferEvents, ABufferOnAnotherQueueIsMarkedWithAFenceRecordFromThePool)
+    {
+        InstallCommandBufferLayer();
+        RenderingCommandBuffer* graphics = NewBuffer();
+        graphics->AddSetGlobalFloat(1, 1.0f);
+        RenderingCommandBuffer* compute = NewBuffer();
+        compute->SetQueueType(1);
+        compute->AddSetGlobalFloat(1, 1.0f);
+        CommandBufferEventLists lists(6);
+        lists.AddCommandBuffer(1, graphics, -1);
+        lists.AddCommandBuffer(1, compute, -1);
+
+        // No pool (a device without fences): the layer's member takes nothing.
+        lists.ExecuteCommandBuffers(1, -1, passContext, nullptr);
+        EXPECT_TRUE(device.profileEvents.empty());
+
+        CreateGPUFencePool();
+        lists.ExecuteCommandBuffers(1, -1, passContext, nullptr);
+        ASSERT_EQ(device.profileEvents.size(), 2u);
+        GfxGPUFenceRecord* fence = device.profileEvents[0].first;
+        ASSERT_NE(fence, nullptr);
+        EXPECT_EQ(device.profileEvents[1].first, fence);
+        EXPECT_EQ(device.profileEvents[0].second, 1);
+        EXPECT_EQ(device.profileEvents[1].second, 0);
+        EXPECT_EQ(fence->refCount, 1);  // pending
+        UpdateGPUFences(*GetGPUFencePool());  // the test device's fences pass at once
+        EXPECT_EQ(fence->version, 2);
+        EXPECT_EQ(fence->refCount, 0);
+        DestroyGPUFencePool();
+        ResetCommandBufferServices();
+        lists.CleanupAfterExecution();
+    }
+}

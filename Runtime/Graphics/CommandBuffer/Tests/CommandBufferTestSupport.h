@@ -3,6 +3,7 @@
 // fixture that makes it the real device with a back buffer and a temporary-texture pool.
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/PluginInterface.h"
@@ -21,6 +22,10 @@ public:
     std::vector<RenderSurfaceBase*> boundColors;
     RenderSurfaceBase* activeDepth = nullptr;
     void ExecuteCommandBufferMarker(int queueType) override { markers.push_back(queueType); }
+    // The fence records of the profile events, begin and end alike, with their int.
+    std::vector<std::pair<GfxGPUFenceRecord*, int>> profileEvents;
+    void BeginProfileEvent(GfxGPUFenceRecord* fence, int value) override { profileEvents.emplace_back(fence, value); }
+    void EndProfileEvent(GfxGPUFenceRecord* fence, int value) override { profileEvents.emplace_back(fence, value); }
     void SetProjectionMatrix(const Matrix4x4f& matrix) override
     {
         ++projectionSets;

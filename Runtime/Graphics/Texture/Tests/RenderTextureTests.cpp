@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/StereoRenderTexture.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Graphics/Texture/GPUFencePool.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -497,6 +498,23 @@ namespace
         EXPECT_EQ(format(*defaulted), device.GetDefaultHDRRenderTextureFormat());
         services.runTextureService(GfxTextureService::DestroyRenderTextureList);
         EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(texture->GetColorSurface()), nullptr);
+    }
+
+    TEST_F(RenderTextureTest, TextureServicesMakePollAndDestroyTheFencePool)
+    {
+        InstallTexturesLayer();
+        const GfxDeviceServices& services = GetGfxDeviceServices();
+        ASSERT_NE(services.runTextureService, nullptr);
+        services.runTextureService(GfxTextureService::PollGpuFenceQueue);  // no pool yet: nothing
+        services.runTextureService(GfxTextureService::CreateGpuFenceQueue);
+        GPUFencePool* pool = GetGPUFencePool();
+        ASSERT_NE(pool, nullptr);
+        GfxGPUFenceRecord* record = AcquireGPUFence(*pool);
+        services.runTextureService(GfxTextureService::PollGpuFenceQueue);  // the base device: passed
+        EXPECT_EQ(record->version, 2);
+        EXPECT_EQ(record->refCount, 0);
+        services.runTextureService(GfxTextureService::DestroyGpuFenceQueue);
+        EXPECT_EQ(GetGPUFencePool(), nullptr);
     }
 
     // A render texture's stored fields laid out by hand, optionally without "m_UseDynamicScale".
