@@ -463,10 +463,11 @@ namespace contentbuilder
         Shader* clearShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* blitCopyReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* blitCopyDepthReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        Shader* convertTextureReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* uiDefaultReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* uiDefaultETC1Reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr ||
-            uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr)
+            convertTextureReference == nullptr || uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr)
         {
             error = "the shader class is not registered";
             return false;
@@ -479,6 +480,7 @@ namespace contentbuilder
         managers.MapObjectToFile(clearShaderReference->GetInstanceID(), managerDefaultResources, kClearShaderLocalID);
         managers.MapObjectToFile(blitCopyReference->GetInstanceID(), managerDefaultResources, kBlitCopyShaderLocalID);
         managers.MapObjectToFile(blitCopyDepthReference->GetInstanceID(), managerDefaultResources, kBlitCopyDepthShaderLocalID);
+        managers.MapObjectToFile(convertTextureReference->GetInstanceID(), managerDefaultResources, kConvertTextureShaderLocalID);
         managers.MapObjectToFile(uiDefaultReference->GetInstanceID(), managerDefaultResources, kUIDefaultShaderLocalID);
         managers.MapObjectToFile(uiDefaultETC1Reference->GetInstanceID(), managerDefaultResources, kUIDefaultETC1ShaderLocalID);
         // The image-effect test's invert shader, named in the shader name table.
@@ -538,6 +540,7 @@ namespace contentbuilder
                 mapper.AddShader(clearShaderReference, core::string(MakeClearShaderDescription().name.c_str()));
                 mapper.AddShader(blitCopyReference, core::string("Hidden/BlitCopy"));
                 mapper.AddShader(blitCopyDepthReference, core::string("Hidden/BlitCopyDepth"));
+                mapper.AddShader(convertTextureReference, core::string("Hidden/ConvertTexture"));
                 mapper.AddShader(uiDefaultReference, core::string(kUIDefaultShaderName));
                 mapper.AddShader(uiDefaultETC1Reference, core::string(kUIDefaultETC1ShaderName));
                 if (invertReference != nullptr)
@@ -1002,6 +1005,7 @@ namespace contentbuilder
                                                    std::pair{kClearShaderLocalID, MakeClearShaderDescription()},
                                                    std::pair{kBlitCopyShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopy")},
                                                    std::pair{kBlitCopyDepthShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopyDepth")},
+                                                   std::pair{kConvertTextureShaderLocalID, MakeConvertTextureShaderDescription()},
                                                    std::pair{kUIDefaultShaderLocalID, MakeUIDefaultShaderDescription(false)},
                                                    std::pair{kUIDefaultETC1ShaderLocalID, MakeUIDefaultShaderDescription(true)}})
         {

@@ -620,6 +620,54 @@ namespace contentbuilder
         return description;
     }
 
+    ShaderAssetDescription MakeConvertTextureShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Hidden/ConvertTexture";
+        description.platforms = {9, 5};
+        ShaderPropertyDescription mainTex;
+        mainTex.name = "_MainTex";
+        mainTex.type = 4;
+        mainTex.defaultTexture = "white";
+        mainTex.textureDimension = 4;
+        description.properties.push_back(mainTex);
+        ShaderPropertyDescription faceIndex;
+        faceIndex.name = "_faceIndex";
+        faceIndex.type = 2;
+        description.properties.push_back(faceIndex);
+        // The quad's (u, v) in 0..1 becomes the direction through that texel of the face.
+        ShaderVariantDescription variant = TransformedVariant("in highp vec4 in_TEXCOORD0;\n"
+                                                              "out highp vec2 v_UV;\n",
+                                                              "    v_UV = in_TEXCOORD0.xy;\n",
+                                                              "uniform lowp samplerCube _MainTex;\n"
+                                                              "uniform highp float _faceIndex;\n"
+                                                              "in highp vec2 v_UV;\n"
+                                                              "layout(location = 0) out lowp vec4 out_Color;\n"
+                                                              "void main() {\n"
+                                                              "    highp vec2 c = v_UV * 2.0 - 1.0;\n"
+                                                              "    int face = int(_faceIndex + 0.5);\n"
+                                                              "    highp vec3 d = vec3(1.0, -c.y, -c.x);\n"
+                                                              "    if (face == 1) d = vec3(-1.0, -c.y, c.x);\n"
+                                                              "    else if (face == 2) d = vec3(c.x, 1.0, c.y);\n"
+                                                              "    else if (face == 3) d = vec3(c.x, -1.0, -c.y);\n"
+                                                              "    else if (face == 4) d = vec3(c.x, -c.y, 1.0);\n"
+                                                              "    else if (face == 5) d = vec3(-c.x, -c.y, -1.0);\n"
+                                                              "    out_Color = texture(_MainTex, d);\n"
+                                                              "}\n");
+        variant.channels = {{0, 0}, {4, 4}};
+        variant.parameters.push_back({"_faceIndex", 128, 1, 0});
+        variant.textures = {{"_MainTex", 0, 4}};
+        ShaderPassDescription pass;
+        pass.zWrite = 0.0f;
+        pass.zTest = 8.0f;
+        pass.culling = 0.0f;
+        pass.variants.push_back(variant);
+        ShaderSubShaderDescription subShader;
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
     ShaderAssetDescription MakeInvertShaderDescription()
     {
         ShaderAssetDescription description = MakeBlitCopyShaderDescription(kInvertShaderName);

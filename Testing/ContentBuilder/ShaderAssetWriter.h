@@ -160,6 +160,10 @@ namespace contentbuilder
     // The blit copy shaders ("Hidden/BlitCopy", "Hidden/BlitCopyDepth"): one pass drawing "_MainTex"
     // (scaled and offset by "_MainTex_ST") over the full-screen quad, no depth test or write.
     ShaderAssetDescription MakeBlitCopyShaderDescription(const char* name = "Hidden/BlitCopy");
+    // The texture conversion's shader ("Hidden/ConvertTexture"): one pass drawing face "_faceIndex"
+    // (0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z) of the cube "_MainTex" over the full-screen quad, no depth
+    // test or write.
+    ShaderAssetDescription MakeConvertTextureShaderDescription();
     // The image-effect test bundle's invert shader ("Hidden/TestInvert"): the blit copy's pass writing
     // one minus the colour of "_MainTex", alpha 1.
     ShaderAssetDescription MakeInvertShaderDescription();
@@ -172,4 +176,5 @@ namespace contentbuilder
     inline constexpr int64_t kClearShaderLocalID = 68;
     inline constexpr int64_t kBlitCopyShaderLocalID = 69;
     inline constexpr int64_t kBlitCopyDepthShaderLocalID = 70;
+    inline constexpr int64_t kConvertTextureShaderLocalID = 72;
 }

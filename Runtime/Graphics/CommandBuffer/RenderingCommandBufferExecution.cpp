@@ -21,10 +21,12 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureCopy.h"
 #include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/ImageEffects.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/Material/TextureConversion.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
@@ -95,28 +97,24 @@ struct CommandFullIdentifier
     int32_t instanceID;
 };
 
-// The device copy of a CopyTexture command's mode: 1 the whole texture, 2 every mip of one element,
-// 3 one element and mip, 4 a region; other modes copy nothing.
-void CopyTextureOnDevice(GfxDevice& device, const CommandCopyTexture& command, Texture& source, Texture& dest)
+// A CopyTexture command's mode: 1 the whole texture, 2 every mip of one element, 3 one element and
+// mip, 4 a region; other modes copy nothing. Each goes through the copy's argument checks.
+void CopyTextureOfCommand(const CommandCopyTexture& command, Texture& source, Texture& dest)
 {
     switch (command.mode)
     {
         case 1:
-            device.CopyTexture(source.GetTextureID(), dest.GetTextureID());
+            (void)CopyTexture(&source, &dest);
             break;
         case 2:
-        {
-            const int mips = std::min(source.CountMipmaps(), dest.CountMipmaps());
-            for (int mip = 0; mip < mips; ++mip)
-                device.CopyTextureElementMip(source.GetTextureID(), command.sourceElement, mip, dest.GetTextureID(), command.destElement, mip);
+            (void)CopyTextureElement(&source, command.sourceElement, &dest, command.destElement);
             break;
-        }
         case 3:
-            device.CopyTextureElementMip(source.GetTextureID(), command.sourceElement, command.sourceMip, dest.GetTextureID(), command.destElement, command.destMip);
+            (void)CopyTextureElementMip(&source, command.sourceElement, command.sourceMip, &dest, command.destElement, command.destMip);
             break;
         case 4:
-            device.CopyTextureRegion(source.GetTextureID(), command.sourceElement, command.sourceMip, command.sourceX, command.sourceY, command.width, command.height,
-                                     dest.GetTextureID(), command.destElement, command.destMip, command.destX, command.destY);
+            (void)CopyTextureRegion(&source, command.sourceElement, command.sourceMip, command.sourceX, command.sourceY, command.width, command.height,
+                                    &dest, command.destElement, command.destMip, command.destX, command.destY);
             break;
         default:
             break;
@@ -622,7 +620,16 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                 if (dest == nullptr)
                     ok &= ResolveRenderTarget(command.destType, command.destNameID, "Copy destination", dest);
                 if (ok && source != nullptr && dest != nullptr)
-                    CopyTextureOnDevice(device, command, *source, *dest);
+                    CopyTextureOfCommand(command, *source, *dest);
+                break;
+            }
+            case kRenderCommandConvertTexture:
+            {
+                const auto sourceIndex = ReadPayload<uint32_t>(payload);
+                const auto destIndex = ReadPayload<uint32_t>(payload + 8);
+                Texture* source = sourceIndex < m_Textures.size() ? AsTexture(m_Textures[sourceIndex]) : nullptr;
+                Texture* dest = destIndex < m_Textures.size() ? AsTexture(m_Textures[destIndex]) : nullptr;
+                (void)ConvertTexture(source, ReadPayload<int32_t>(payload + 4), dest, ReadPayload<int32_t>(payload + 12));
                 break;
             }
             case kRenderCommandIssuePluginCustomBlit:

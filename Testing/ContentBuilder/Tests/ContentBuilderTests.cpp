@@ -272,6 +272,10 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), texel(0, 3));
     EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), texel(3, 3));
     EXPECT_NE(nullptr, Read("velto default resources", 1));
+    // The conversion's cube-face shader is a built-in of the default resources.
+    Shader* convert = dynamic_cast<Shader*>(Read("velto default resources", contentbuilder::kConvertTextureShaderLocalID));
+    ASSERT_NE(nullptr, convert);
+    EXPECT_STREQ("Hidden/ConvertTexture", convert->GetName());
     EXPECT_FALSE(IsFileCreated(core::string((m_Data + "/resources.assets").c_str())));  // no text resources asked for
 
     // The sample shader, read through its stored layout and built at its awake (the parsed form and

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
 
+#include <initializer_list>
+
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -40,6 +42,35 @@ void CommandBufferFixture::SetUp()
     if (!LoggedOnceMessagesExist())
         CreateLoggedOnceMessages();
     ClearLoggedOnceMessages();
+}
+
+namespace
+{
+    std::string CopyCallText(const char* name, std::initializer_list<int> values)
+    {
+        std::string text = name;
+        for (int value : values)
+            text += " " + std::to_string(value);
+        return text;
+    }
+}
+
+void CommandBufferDevice::CopyTexture(TextureID source, TextureID destination)
+{
+    copies.push_back(CopyCallText("CopyTexture", {int(source.id), int(destination.id)}));
+}
+
+void CommandBufferDevice::CopyTextureElementMip(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                                int destinationMip)
+{
+    copies.push_back(CopyCallText("CopyTextureElementMip", {int(source.id), sourceElement, sourceMip, int(destination.id), destinationElement, destinationMip}));
+}
+
+void CommandBufferDevice::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                                            int destinationElement, int destinationMip, int destinationX, int destinationY)
+{
+    copies.push_back(CopyCallText("CopyTextureRegion", {int(source.id), sourceElement, sourceMip, x, y, width, height, int(destination.id), destinationElement,
+                                                        destinationMip, destinationX, destinationY}));
 }
 
 void CommandBufferFixture::TearDown()

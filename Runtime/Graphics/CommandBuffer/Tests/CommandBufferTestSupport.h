@@ -41,6 +41,14 @@ public:
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return activeDepth; }
     PluginTextureUpdateParams textureUpdate{};
     void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback*, const PluginTextureUpdateParams& params) override { textureUpdate = params; }
+    // "CopyTexture <source> <destination>", "CopyTextureElementMip <source> <element> <mip>
+    // <destination> <element> <mip>" and "CopyTextureRegion" with its twelve values, by texture id.
+    std::vector<std::string> copies;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElementMip(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                               int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
 };
 
 class CommandBufferFixture : public ::testing::Test
