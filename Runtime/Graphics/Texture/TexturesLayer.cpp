@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
@@ -79,6 +80,7 @@ void InstallTexturesLayer()
 
     TextureServices textures = GetTextureServices();
     textures.getRenderTextureFormat = &RenderTextureFormatOf;
+    textures.makeBuiltinCubemap = &MakeBuiltinCubemap;
     InstallTextureServices(textures);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
