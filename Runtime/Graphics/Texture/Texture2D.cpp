@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
@@ -630,6 +631,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
     }
 }
 
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(Texture2D)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Texture2D)
 
 void SwapTexturePixelBytes(int32_t format, uint8_t* bytes, uint64_t size)
@@ -660,6 +662,7 @@ void ProvideTextureClassImplementations()
     texture2D.size = int32_t(sizeof(Texture2D));
     ProvideEngineClassImplementation(ClassID::Texture2D, texture2D);
     ProvideLowerResBlitTextureClassImplementation();
+    ProvideCubemapClassImplementation();
 }
 
 int32_t GetTextureFormatForCopy(const Object* object)

@@ -103,6 +103,8 @@ private:
     MemLabelId BlockLabel() const;
     void UpdatePowerOfTwo();
 
+protected:
+    // The cube map keeps the same stored layout and replaces the upload and the mip rebuild.
     int32_t m_TextureDimension = 0;
     int32_t m_Width = 0;
     int32_t m_Height = 0;

@@ -40,7 +40,7 @@ struct TextureServices
     // the colour's four bytes, stored as sRGB data, named, clamped on every axis when asked. Null
     // member or result: the built-in cube maps are absent (their properties and default entry stay
     // empty).
-    // Waits for the cubemaps module.
+    // Filled by VeltoTextures.
     Texture* (*makeBuiltinCubemap)(const char* name, const uint8_t colour[4], bool clamp) = nullptr;
     // Makes a built-in volume texture: hidden (hide flags 61), of the size and format from the pixels
     // (width x height x depth texels), no mips, stored as linear data for a one-channel format and as

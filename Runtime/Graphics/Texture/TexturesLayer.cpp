@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/CrunchDecoder.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/GPUFencePool.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
@@ -90,6 +91,7 @@ void InstallTexturesLayer()
     TextureServices textures = GetTextureServices();
     textures.getRenderTextureFormat = &RenderTextureFormatOf;
     textures.decrunch = &DecrunchTextureData;
+    textures.makeBuiltinCubemap = &MakeBuiltinCubemap;
     InstallTextureServices(textures);
 
     PlayerLoopServices loop = GetPlayerLoopServices();

@@ -2,6 +2,7 @@
 // framebuffer with the texture attached reads back its texels.
 #include <gtest/gtest.h>
 #include <vector>
+#include <cstring>
 
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -11,9 +12,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
@@ -36,8 +40,9 @@ namespace
         void ResetAfterTest() override { ResetGfxDeviceServices(); }
     };
 
-    // The texels of the texture attached to a new framebuffer, rows from the bottom up.
-    std::vector<uint8_t> ReadThroughFramebuffer(ApiGLES& api, GLuint texture, int width, int height)
+    // The texels of the texture (or of one cube face, by its target) attached to a new framebuffer,
+    // rows from the bottom up.
+    std::vector<uint8_t> ReadThroughFramebuffer(ApiGLES& api, GLuint texture, int width, int height, GLenum target = GL_TEXTURE_2D)
     {
         auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(api.GetEntry(kGL_glGenFramebuffers));
         auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(api.GetEntry(kGL_glBindFramebuffer));
@@ -48,7 +53,7 @@ namespace
         GLuint framebuffer = 0;
         genFramebuffers(1, &framebuffer);
         bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
         std::vector<uint8_t> texels;
         if (checkStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
         {
@@ -135,4 +140,51 @@ TEST_F(TextureGLESTest, AFormatTheDeviceCannotSampleGoesUpDecodedByTheTextureLay
     texture->UploadTexture();
     ASSERT_TRUE(texture->IsUploaded());
     EXPECT_EQ(expected, ReadBack(*texture, 8, 8));
+}
+
+TEST_F(TextureGLESTest, ACubeOfSixColoursReadsEachColourOnTheFaceOfItsAxis)
+{
+    // Faces in the order +X, -X, +Y, -Y, +Z, -Z.
+    const uint8_t colours[6][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+    Cubemap* cube = CreateObjectOfType<Cubemap>();
+    textures.push_back(cube);
+    cube->Reset();
+    ASSERT_TRUE(cube->InitTexture(2, 2, kTexFormatRGBA32, 0, 6, 1));
+    SharedTextureData* data = cube->GetImageData();
+    for (int face = 0; face < 6; ++face)
+        for (int texel = 0; texel < 4; ++texel)
+            memcpy(data->GetData() + face * data->GetImageSize() + texel * 4, colours[face], 4);
+    cube->UploadTexture();
+    ASSERT_TRUE(cube->IsUploaded());
+    const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(cube->GetTextureID())));
+    ASSERT_NE(0u, name);
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> texels =
+            ReadThroughFramebuffer(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, 2, 2, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face));
+        ASSERT_EQ(16u, texels.size()) << face;
+        for (int texel = 0; texel < 4; ++texel)
+            EXPECT_EQ(std::vector<uint8_t>(colours[face], colours[face] + 4), std::vector<uint8_t>(texels.begin() + texel * 4, texels.begin() + texel * 4 + 4))
+                << "face " << face << " texel " << texel;
+    }
+}
+
+TEST_F(TextureGLESTest, TheLayersBuiltInCubeGoesUpAsOneHiddenCube)
+{
+    const TextureServices& services = GetTextureServices();
+    ASSERT_NE(nullptr, services.makeBuiltinCubemap);
+    const uint8_t grey[4] = {128, 128, 128, 128};
+    Texture* made = services.makeBuiltinCubemap("TestCube", grey, true);
+    ASSERT_NE(nullptr, made);
+    ASSERT_TRUE(made->Is(TYPEOF(Cubemap)));
+    Cubemap* cube = static_cast<Cubemap*>(made);
+    textures.push_back(cube);
+    EXPECT_TRUE(cube->IsUploaded());
+    EXPECT_EQ(4, cube->GetDimension());
+    EXPECT_EQ(61, cube->GetHideFlags());
+    EXPECT_STREQ("TestCube", cube->GetName());
+    const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(cube->GetTextureID())));
+    ASSERT_NE(0u, name);
+    const std::vector<uint8_t> texels = ReadThroughFramebuffer(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, 1, 1, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
+    EXPECT_EQ(std::vector<uint8_t>(grey, grey + 4), texels);
 }
