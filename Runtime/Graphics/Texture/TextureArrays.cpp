@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -9,10 +10,13 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/ImagePixelAccess.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -157,6 +161,10 @@ void Texture2DArray::UploadTexture()
 {
     GfxDevice* device = GetRealGfxDevicePointer();
     if (device == nullptr || !GetGraphicsCaps().features.has2DArrayTextures || m_Data == nullptr || m_SliceSize == 0)
+        return;
+    // The device reads depth slices from the buffer: a buffer shorter than that (a stored texture
+    // whose pixels have not arrived) is not uploaded.
+    if (m_DataSize < m_SliceSize * uint64_t(std::max(m_Depth, 0)))
         return;
     const uint32_t graphicsFormat = GetGraphicsFormat(m_Format, GetActiveTextureColorSpace() != 0);
     device->UploadTexture2DArray(m_TexID, m_Data, size_t(m_SliceSize), m_Width, m_Height, m_Depth, int(graphicsFormat), m_MipCount, 0);
@@ -406,3 +414,165 @@ void ProvideTextureArrayClassImplementations()
     volume.size = int32_t(sizeof(Texture3D));
     ProvideEngineClassImplementation(ClassID::Texture3D, volume);
 }
+
+// ---- Serialized forms ---------------------------------------------------------------------------
+
+namespace
+{
+    // Hides the editor's fields the player still writes.
+    constexpr uint32_t kTextureStackNotEditable = 0x10;
+    // The transfer's option that allocates a buffer even for a texture that is neither readable nor
+    // stored with bytes (its pixels arrive later).
+    constexpr uint32_t kTextureStackAlwaysAllocate = 1u << 24;
+    // No side of a stored array or volume is larger than any device takes.
+    constexpr uint32_t kTextureStackMaxStoredSide = 16384;
+
+    core::string TextureStackFileNameOf(const Object& object)
+    {
+        PersistentManager* persistent = GetPersistentManager();
+        SerializedObjectIdentifier identifier;
+        if (persistent != nullptr && persistent->InstanceIDToFileAndPathID(object.GetInstanceID(), identifier))
+            return persistent->PathIndexToPathName(identifier.serializedFileIndex);
+        return core::string("<no file>");
+    }
+
+    // What is wrong with stored sizes, or null. The sizes come from outside and are checked against
+    // one another before anything is allocated from them.
+    const char* TextureStackStoredProblem(int width, int height, int depth, int format, int mipCount, uint64_t expected, uint32_t dataSize,
+                                          uint32_t byteCount, int mipLimit)
+    {
+        if (uint32_t(width) > kTextureStackMaxStoredSide || uint32_t(height) > kTextureStackMaxStoredSide ||
+            uint32_t(depth) > kTextureStackMaxStoredSide)
+            return "width, height or depth out of range";
+        if (!IsValidTextureFormat(format))
+            return "invalid texture format";
+        if (mipCount < 1 || mipCount > mipLimit)
+            return "invalid mip count";
+        if (byteCount != 0 && !IsCrunchedTextureFormat(format) && uint64_t(byteCount) != expected)
+            return "stored byte count does not match the size, format and mip count";
+        if (byteCount != 0 && dataSize != byteCount)
+            return "m_DataSize does not match the stored byte count";
+        return nullptr;
+    }
+
+    template<class TransferFunction>
+    constexpr bool kTextureStackIsRead = std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>;
+}
+
+template<class TransferFunction>
+void Texture2DArray::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(1);
+    Texture::Transfer(transfer);
+    transfer.Transfer(m_Width, "m_Width", kTextureStackNotEditable);
+    transfer.Transfer(m_Height, "m_Height", kTextureStackNotEditable);
+    transfer.Transfer(m_Depth, "m_Depth", kTextureStackNotEditable);
+    transfer.Transfer(m_Format, "m_Format");
+    transfer.Transfer(m_MipCount, "m_MipCount", kTextureStackNotEditable);
+    uint32_t storedDataSize = uint32_t(m_DataSize);
+    transfer.Transfer(storedDataSize, "m_DataSize", kTextureStackNotEditable);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Align();
+    uint32_t byteCount = uint32_t(m_DataSize);
+    transfer.TransferTypelessDataHeader("image data", byteCount, kMetaFlagHidden);
+    if constexpr (kTextureStackIsRead<TransferFunction>)
+    {
+        FreeData();
+        TextureStackDeleteDeviceTexture(m_TexID, m_Uploaded);
+        const uint64_t expected = uint64_t(uint32_t(std::max(m_Depth, 0))) *
+                                  CalculateMipChainSize(std::max(m_Width, 1), std::max(m_Height, 1), m_Format, std::max(m_MipCount, 1));
+        const char* problem = TextureStackStoredProblem(m_Width, m_Height, m_Depth, m_Format, m_MipCount, expected, storedDataSize, byteCount,
+                                                        CalculateMipMapCount3D(std::max(m_Width, 1), std::max(m_Height, 1), 1));
+        if (problem != nullptr)
+        {
+            PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "Texture '%s' in file '%s' has damaged data (%s): left without pixel data",
+                                 GetName(), TextureStackFileNameOf(*this).c_str(), problem);
+            transfer.TransferTypelessData(byteCount, nullptr);
+            m_Width = m_Height = m_Depth = 0;
+            m_MipCount = 1;
+            m_SliceSize = 0;
+        }
+        else
+        {
+            m_SliceSize = storedDataSize != 0 && m_Depth != 0 ? uint64_t(storedDataSize) / uint64_t(m_Depth) : 0;
+            if (byteCount != 0 || IsReadable() || (transfer.GetFlags() & kTextureStackAlwaysAllocate) != 0)
+                m_Data = TextureStackAllocate(std::max<uint64_t>(byteCount, 1));
+            m_DataSize = m_Data != nullptr ? byteCount : 0;
+            m_TexelSizeX = m_Width > 0 ? 1.0f / float(m_Width) : 1.0f;
+            m_TexelSizeY = m_Height > 0 ? 1.0f / float(m_Height) : 1.0f;
+            transfer.TransferTypelessData(byteCount, m_Data != nullptr && byteCount != 0 ? m_Data : nullptr);
+            if (m_Data != nullptr && byteCount != 0 && transfer.ConvertEndianess())
+                SwapTexturePixelBytes(m_Format, m_Data, byteCount);
+        }
+    }
+    else
+        transfer.TransferTypelessData(byteCount, m_Data);
+    transfer.Align();
+    transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+}
+
+template<class TransferFunction>
+void Texture3D::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    Texture::Transfer(transfer);
+    transfer.Transfer(m_Width, "m_Width", kTextureStackNotEditable);
+    transfer.Transfer(m_Height, "m_Height", kTextureStackNotEditable);
+    transfer.Transfer(m_Depth, "m_Depth", kTextureStackNotEditable);
+    transfer.Transfer(m_Format, "m_Format");
+    if (transfer.IsOldVersion(1))
+    {
+        bool mipMap = false;
+        transfer.Transfer(mipMap, "m_MipMap");
+        m_MipCount = mipMap ? CalculateMipMapCount3D(m_Width, m_Height, m_Depth) : 1;
+    }
+    else
+        transfer.Transfer(m_MipCount, "m_MipCount", kTextureStackNotEditable);
+    transfer.Align();
+    uint32_t storedDataSize = uint32_t(m_DataSize);
+    transfer.Transfer(storedDataSize, "m_DataSize", kTextureStackNotEditable);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Align();
+    uint32_t byteCount = uint32_t(m_DataSize);
+    transfer.TransferTypelessDataHeader("image data", byteCount, kMetaFlagHidden);
+    if constexpr (kTextureStackIsRead<TransferFunction>)
+    {
+        FreeData();
+        TextureStackDeleteDeviceTexture(m_TexID, m_Uploaded);
+        const uint64_t expected = VolumeSize(m_Width, m_Height, m_Depth, m_Format, std::max(m_MipCount, 1));
+        const bool sideTooLarge = uint32_t(m_Width) > kVolumeSideLimit || uint32_t(m_Height) > kVolumeSideLimit || uint32_t(m_Depth) > kVolumeSideLimit;
+        const char* problem = sideTooLarge ? "width, height or depth out of range"
+                                           : TextureStackStoredProblem(m_Width, m_Height, m_Depth, m_Format, m_MipCount, expected, storedDataSize, byteCount,
+                                                                       CalculateMipMapCount3D(std::max(m_Width, 1), std::max(m_Height, 1), std::max(m_Depth, 1)));
+        if (problem != nullptr)
+        {
+            PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "Texture '%s' in file '%s' has damaged data (%s): left without pixel data",
+                                 GetName(), TextureStackFileNameOf(*this).c_str(), problem);
+            transfer.TransferTypelessData(byteCount, nullptr);
+            m_Width = m_Height = m_Depth = 0;
+            m_MipCount = 1;
+        }
+        else
+        {
+            // The spare pixel past the data, as InitTexture leaves it.
+            if (byteCount != 0 || IsReadable() || (transfer.GetFlags() & kTextureStackAlwaysAllocate) != 0)
+                m_Data = TextureStackAllocate(uint64_t(byteCount) + uint64_t(std::max(GetBytesPerPixel(m_Format), 1)));
+            m_DataSize = m_Data != nullptr ? byteCount : 0;
+            m_TexelSizeX = m_Width > 0 ? 1.0f / float(m_Width) : 1.0f;
+            m_TexelSizeY = m_Height > 0 ? 1.0f / float(m_Height) : 1.0f;
+            transfer.TransferTypelessData(byteCount, m_Data != nullptr && byteCount != 0 ? m_Data : nullptr);
+            if (m_Data != nullptr && byteCount != 0 && transfer.ConvertEndianess())
+                SwapTexturePixelBytes(m_Format, m_Data, byteCount);
+        }
+    }
+    else
+        transfer.TransferTypelessData(byteCount, m_Data);
+    transfer.Align();
+    transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(Texture2DArray)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(Texture3D)

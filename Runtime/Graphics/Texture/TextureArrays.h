@@ -17,6 +17,10 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(Texture2DArray); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Texture2DArray); }
 
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     void CleanupBeforeDelete() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
@@ -41,6 +45,7 @@ public:
     const uint8_t* GetData() const { return m_Data; }
     uint64_t GetDataSize() const { return m_DataSize; }
     uint64_t GetSliceSize() const { return m_SliceSize; }
+    size_t GetAdditionalMemorySize() const override { return size_t(m_DataSize); }
     bool IsUploaded() const { return m_Uploaded; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
@@ -68,6 +73,10 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(Texture3D); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Texture3D); }
 
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     void CleanupBeforeDelete() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Reset() override;
@@ -94,6 +103,7 @@ public:
     uint8_t* GetData() { return m_Data; }
     const uint8_t* GetData() const { return m_Data; }
     uint64_t GetDataSize() const { return m_DataSize; }
+    size_t GetAdditionalMemorySize() const override { return size_t(m_DataSize); }
     bool IsUploaded() const { return m_Uploaded; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 

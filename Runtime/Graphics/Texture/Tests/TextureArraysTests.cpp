@@ -16,6 +16,11 @@
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializationFlags.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 void InstallTexturesLayer();
@@ -335,6 +340,160 @@ TEST_F(TextureArraysTest, BuiltinVolumeAndArrayTexturesAreHiddenAndUploaded)
 
     GetGraphicsCaps().features.npotSupport = 0;
     EXPECT_EQ(services.makeBuiltinVolumeTexture("Odd", 3, 1, 1, kTexFormatRGBA32, nullptr, false), nullptr) << "a refused size leaves nothing";
+}
+
+namespace
+{
+    // A volume texture's stored fields laid out by hand: version 2, or version 1 with "m_MipMap" in
+    // place of "m_MipCount".
+    struct StoredTexture3D
+    {
+        int version = 1;
+        core::string name = "stored volume";
+        int32_t forcedFallbackFormat = 4;
+        bool downscaleFallback = false;
+        int32_t width = 4, height = 2, depth = 2, format = kTexFormatRGBA32, mipCount = 1;
+        bool mipMap = true;
+        uint32_t dataSize = 0;
+        GLTextureSettings settings;
+        bool isReadable = true;
+        std::vector<uint8_t> bytes;
+        StreamingInfo streamData;
+
+        static const char* GetTypeString() { return "Texture3D"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(name, "m_Name");
+            transfer.Transfer(forcedFallbackFormat, "m_ForcedFallbackFormat");
+            transfer.Transfer(downscaleFallback, "m_DownscaleFallback");
+            transfer.Align();
+            transfer.Transfer(width, "m_Width");
+            transfer.Transfer(height, "m_Height");
+            transfer.Transfer(depth, "m_Depth");
+            transfer.Transfer(format, "m_Format");
+            if (version == 1)
+                transfer.Transfer(mipMap, "m_MipMap");
+            else
+                transfer.Transfer(mipCount, "m_MipCount");
+            transfer.Align();
+            transfer.Transfer(dataSize, "m_DataSize");
+            transfer.Transfer(settings, "m_TextureSettings");
+            transfer.Transfer(isReadable, "m_IsReadable");
+            transfer.Align();
+            uint32_t size = uint32_t(bytes.size());
+            transfer.TransferTypelessDataHeader("image data", size);
+            transfer.TransferTypelessData(size, bytes.data());
+            transfer.Align();
+            transfer.TransferStreamingInfo("m_StreamData", streamData);
+        }
+    };
+
+    template<class T>
+    dynamic_array<uint8_t> WriteStack(T& texture)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryStreamWriter writer(bytes);
+        StreamWriteTransfer transfer(writer, 0);
+        texture.TransferStreamedWrite(transfer);
+        return bytes;
+    }
+
+    template<class T>
+    void ReadStack(T& texture, const dynamic_array<uint8_t>& bytes)
+    {
+        MemoryStreamReader reader(bytes.data(), bytes.size());
+        StreamReadTransfer transfer(reader, 0);
+        texture.TransferStreamedRead(transfer);
+    }
+
+    void SafeReadVolume(Texture3D& texture, StoredTexture3D& stored)
+    {
+        TypeTree tree;
+        GenerateTypeTreeOf(stored, tree);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryStreamWriter writer(bytes);
+        StreamWriteTransfer write(writer, 0);
+        TransferRoot(write, stored);
+        MemoryStreamReader reader(bytes.data(), bytes.size());
+        TypeTreeReadTransfer transfer(reader);
+        transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), 0);
+        texture.TransferSafeRead(transfer);
+    }
+}
+
+TEST_F(TextureArraysTest, BothKindsRoundTripTheirFieldsAndPixels)
+{
+    Texture2DArray* array = New<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(4, 2, 3, kTexFormatRGBA32, true));
+    array->SetName("layers");
+    array->SetStoredColorSpace(1);
+    array->GetSettingsForWrite().m_FilterMode = 0;
+    for (uint64_t i = 0; i < array->GetDataSize(); ++i)
+        array->GetData()[i] = uint8_t(i * 7);
+    Texture2DArray* arrayBack = New<Texture2DArray>();
+    ReadStack(*arrayBack, WriteStack(*array));
+    EXPECT_STREQ(arrayBack->GetName(), "layers");
+    EXPECT_EQ(arrayBack->GetDataDepth(), 3);
+    EXPECT_EQ(arrayBack->CountMipmaps(), 3);
+    EXPECT_EQ(arrayBack->GetStoredColorSpace(), 1);
+    EXPECT_EQ(arrayBack->GetSettings().m_FilterMode, 0);
+    EXPECT_EQ(arrayBack->GetSliceSize(), array->GetSliceSize()) << "the stored data size over the depth";
+    ASSERT_EQ(arrayBack->GetDataSize(), array->GetDataSize());
+    EXPECT_EQ(0, std::memcmp(arrayBack->GetData(), array->GetData(), size_t(array->GetDataSize())));
+
+    Texture3D* volume = New<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(4, 4, 2, kTexFormatAlpha8, true));
+    for (uint64_t i = 0; i < volume->GetDataSize(); ++i)
+        volume->GetData()[i] = uint8_t(i);
+    Texture3D* volumeBack = New<Texture3D>();
+    ReadStack(*volumeBack, WriteStack(*volume));
+    EXPECT_EQ(volumeBack->GetDataDepth(), 2);
+    EXPECT_EQ(volumeBack->CountMipmaps(), 3);
+    ASSERT_EQ(volumeBack->GetDataSize(), volume->GetDataSize());
+    EXPECT_EQ(0, std::memcmp(volumeBack->GetData(), volume->GetData(), size_t(volume->GetDataSize())));
+}
+
+TEST_F(TextureArraysTest, StoredVolumesOfTheOldVersionAndDamagedOnesAreRead)
+{
+    StoredTexture3D old;
+    old.bytes.assign(size_t(Texture3D::VolumeSize(4, 2, 2, kTexFormatRGBA32, 3)), 0x5A);
+    old.dataSize = uint32_t(old.bytes.size());
+    Texture3D* volume = New<Texture3D>();
+    SafeReadVolume(*volume, old);
+    EXPECT_EQ(volume->CountMipmaps(), 3) << "m_MipMap: the full chain of 4 x 2 x 2";
+    ASSERT_NE(volume->GetData(), nullptr);
+    EXPECT_TRUE(AllBytesAre(volume->GetData(), volume->GetDataSize(), 0x5A));
+
+    struct Case
+    {
+        const char* what;
+        void (*damage)(StoredTexture3D&);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"byte count short of the levels", [](StoredTexture3D& s) { s.bytes.resize(s.bytes.size() - 4); }, "stored byte count does not match"},
+        {"side past the limit", [](StoredTexture3D& s) { s.width = 4096; }, "width, height or depth out of range"},
+        {"negative depth", [](StoredTexture3D& s) { s.depth = -2; }, "width, height or depth out of range"},
+        {"invalid format", [](StoredTexture3D& s) { s.format = 0; }, "invalid texture format"},
+        {"m_DataSize other than the bytes", [](StoredTexture3D& s) { s.dataSize += 4; }, "m_DataSize does not match the stored byte count"},
+        {"mip count past the chain", [](StoredTexture3D& s) { s.version = 2, s.mipCount = 9; }, "invalid mip count"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoredTexture3D stored = old;
+        stored.mipCount = 3;
+        c.damage(stored);
+        Texture3D* damaged = New<Texture3D>();
+        GfxLogCapture log;
+        SafeReadVolume(*damaged, stored);
+        EXPECT_TRUE(log.Contains("has damaged data")) << log.Text();
+        EXPECT_TRUE(log.Contains(c.problem)) << log.Text();
+        EXPECT_EQ(damaged->GetData(), nullptr);
+        EXPECT_EQ(damaged->GetDataWidth(), 0);
+    }
 }
 
 namespace
