@@ -7,6 +7,7 @@
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingServices.h"
@@ -57,6 +58,41 @@ namespace
         return texture;
     }
 
+    // A script's volume texture: nothing is left behind when the size or format is refused (the
+    // refusal is logged by InitTexture).
+    Object* NewScriptTexture3D(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipChain)
+    {
+        Texture3D* texture = CreateObjectOfType<Texture3D>();
+        if (texture == nullptr)
+            return nullptr;
+        texture->Reset();
+        if (!texture->InitTexture(width, height, depth, format, mipChain))
+        {
+            DeleteEngineObject(texture);
+            return nullptr;
+        }
+        texture->AwakeAfterLoad(AwakeFromLoadMode(4));
+        return texture;
+    }
+
+    void ApplyScriptTexture3D(Object& texture, bool updateMipmaps, bool makeNoLongerReadable)
+    {
+        if (Texture3D* volume = dynamic_engine_cast<Texture3D>(&texture))
+            volume->Apply(updateMipmaps, makeNoLongerReadable);
+    }
+
+    bool IsScriptTexture3DReadable(Object& texture)
+    {
+        Texture3D* volume = dynamic_engine_cast<Texture3D>(&texture);
+        return volume != nullptr && volume->IsReadable();
+    }
+
+    void SetScriptTexture3DPixels(Object& texture, const ColorRGBAf* colors, size_t count, int32_t miplevel)
+    {
+        if (Texture3D* volume = dynamic_engine_cast<Texture3D>(&texture))
+            (void)volume->SetPixels(int64_t(count), colors, miplevel);
+    }
+
     // A cull's events of a group go to its managed object's SendEvents; a group without one (made
     // by the engine alone) hears nothing. A raised exception is logged by the invocation.
     void SendCullingGroupEventsToScript(CullingGroup& group, const CullingGroupEvent* events, int count)
@@ -83,6 +119,10 @@ void InstallExportLayer()
     exports.blitTexture = &BlitScriptTexture;
     exports.blitTextureWithMaterial = &BlitScriptTextureWithMaterial;
     exports.newScriptRenderTexture = &NewScriptRenderTexture;
+    exports.newTexture3D = &NewScriptTexture3D;
+    exports.applyTexture3D = &ApplyScriptTexture3D;
+    exports.isTexture3DReadable = &IsScriptTexture3DReadable;
+    exports.setTexture3DPixels = &SetScriptTexture3DPixels;
     InstallExportServices(exports);
 
     CameraServices camera = GetCameraServices();

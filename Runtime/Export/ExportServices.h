@@ -61,18 +61,18 @@ struct ExportServices
     Object* (*newScriptRenderTexture)() = nullptr;
     // A new volume texture, reset and initialised with the size, format and mip chain; null (nothing
     // left behind) when the size or format is refused. Null member: creation fails.
-    // Waits for the volume textures module.
+    // Filled by VeltoExport.
     Object* (*newTexture3D)(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipChain) = nullptr;
     // Uploads the volume texture's pixels (with the mip chain rebuilt when asked); with
     // makeNoLongerReadable its CPU copy is dropped after the upload. Null: nothing.
-    // Waits for the volume textures module.
+    // Filled by VeltoExport.
     void (*applyTexture3D)(Object& texture, bool updateMipmaps, bool makeNoLongerReadable) = nullptr;
     // Whether the volume texture keeps its CPU copy. Null: no volume texture is readable.
-    // Waits for the volume textures module.
+    // Filled by VeltoExport.
     bool (*isTexture3DReadable)(Object& texture) = nullptr;
     // Writes count colours into the CPU copy of the volume texture's mip level (the module reports a
     // bad level or count). Null: nothing is written.
-    // Waits for the volume textures module.
+    // Filled by VeltoExport.
     void (*setTexture3DPixels)(Object& texture, const ColorRGBAf* colors, size_t count, int32_t miplevel) = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ExportServices.h"
 #include "Runtime/Export/Tests/TextureCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Math/Color.h"
 #include "Testing/Harness/ScopedServices.h"
 
@@ -285,6 +287,33 @@ TEST_F(TextureApiTest, VolumeTexturesReachTheirHooksAndRaiseWithoutThem)
     EXPECT_NE(std::string::npos, apply.message.find("Texture 'Volume' is not readable: scripts may not")) << apply.message;
     EXPECT_EQ(1, calls.applies);
     s_Volume = nullptr;
+}
+
+TEST_F(TextureApiTest, AScriptVolumeTextureIsMadeWrittenAndAppliedByTheEngine)
+{
+    InstallExportLayer();
+    GetGraphicsCaps().features.has3DTextures = true;
+    GfxLogCapture log;
+    auto* refused = Allocate<ve::Texture3D>();
+    EXPECT_EQ("VeltoEngine.VeltoException", CatchManaged([&] { ve::Texture3D_ctor(refused, 4096, 1, 1, 4, false); }).className);
+    EXPECT_EQ(nullptr, refused->m_CachedPtr);
+    EXPECT_TRUE(log.Contains("(4096x1x1, max allowed 2048)")) << log.Text();
+
+    auto* volume = Allocate<ve::Texture3D>();
+    ve::Texture3D_ctor(volume, 2, 2, 2, 4, true);
+    Texture3D* native = dynamic_engine_cast<Texture3D>(static_cast<Object*>(volume->m_CachedPtr));
+    ASSERT_NE(nullptr, native);
+    EXPECT_EQ(2, native->CountMipmaps());
+    EXPECT_TRUE(ve::Texture3D_IsReadable(volume));
+    ve::Texture3D_SetPixels(volume, Colors({ColorRGBAf(0, 0, 1, 1)}), 1);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), std::vector<uint8_t>(native->GetData() + 32, native->GetData() + 36)) << "level 1 follows 8 texels";
+    ve::Texture3D_SetPixels(volume, Colors({ColorRGBAf(1, 0, 0, 1)}), 0);
+    EXPECT_TRUE(log.Contains("Array size must be at least width*height")) << "level 0 takes 8 colours";
+
+    ve::Texture3D_Apply(volume, false, true);
+    EXPECT_TRUE(native->IsUploaded());
+    EXPECT_FALSE(ve::Texture3D_IsReadable(volume));
+    EXPECT_EQ(nullptr, native->GetData());
 }
 
 TEST_F(TextureApiTest, ImageConversionRoundTripsPngAndKeepsOrDropsReadability)

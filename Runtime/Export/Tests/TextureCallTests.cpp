@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -30,6 +31,7 @@ protected:
     {
         ExportTestEnvironment::BeforeEngineClasses();
         ProvideTextureClassImplementations();
+        ProvideTextureArrayClassImplementations();
         ProvideRenderTextureClassImplementation();
         ProvideGraphicsCallDoubles();
     }

@@ -46,12 +46,12 @@ struct TextureServices
     // (width x height x depth texels), no mips, stored as linear data for a one-channel format and as
     // sRGB data otherwise, named, point-filtered without anisotropy when asked. Null member or result:
     // the built-in volume textures are absent.
-    // Waits for the volume textures module.
+    // Filled by VeltoTextures.
     Texture* (*makeBuiltinVolumeTexture)(const char* name, int width, int height, int depth, int format, const uint8_t* pixels, bool pointFilter) = nullptr;
     // Makes a built-in array texture of one 1 x 1 layer (dimension 5) or one 1 x 1 cube (dimension
     // 6): hidden, RGBA32 with every texel the colour's four bytes, sRGB data, named. Null member or
-    // result: the built-in array textures are absent.
-    // Waits for the texture arrays module.
+    // result: the built-in array textures are absent (the cube array is not made yet).
+    // Filled by VeltoTextures.
     Texture* (*makeBuiltinArrayTexture)(const char* name, int dimension, const uint8_t colour[4]) = nullptr;
     // Every sprite rebuilds its render data. Null: nothing happens.
     // Filled by VeltoSprites.

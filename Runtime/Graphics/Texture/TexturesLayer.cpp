@@ -2,7 +2,10 @@
 // reload and the conversion of formats a device cannot sample, the render-texture surface map,
 // back-buffer binding and re-creation, the pool of GPU fence records (made with a device that has
 // fences, polled as its frames end), the quality settings' anisotropic mode and master texture
-// limit, and the temporary render-texture pool: made at start-up and collected once a frame.
+// limit, the temporary render-texture pool (made at start-up and collected once a frame), and the
+// built-in cube, volume and array textures.
+#include <cstring>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -14,8 +17,11 @@
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -68,6 +74,68 @@ namespace
         return format == 9 ? device->GetDefaultHDRRenderTextureFormat() : format == 7 ? device->GetDefaultRenderTextureFormat() : format;
     }
 
+    // One-channel data (masks, lookup values) is not colour and is never converted from sRGB.
+    bool TexturesLayerIsOneChannelFormat(int format)
+    {
+        return format == kTexFormatAlpha8 || format == kTexFormatAlpha16 || format == kTexFormatRHalf || format == kTexFormatRFloat ||
+               format == kTexFormatR8;
+    }
+
+    template<class T>
+    T* NewBuiltinTextureStack()
+    {
+        T* texture = CreateObjectOfType<T>();
+        if (texture == nullptr)
+            return nullptr;
+        texture->Reset();
+        texture->AwakeAfterLoad(AwakeFromLoadMode(4));
+        texture->SetHideFlags(61);
+        return texture;
+    }
+
+    Texture* MakeBuiltinVolumeTexture(const char* name, int width, int height, int depth, int format, const uint8_t* pixels, bool pointFilter)
+    {
+        Texture3D* texture = NewBuiltinTextureStack<Texture3D>();
+        if (texture == nullptr)
+            return nullptr;
+        if (!texture->InitTexture(width, height, depth, format, false))
+        {
+            DeleteEngineObject(texture);
+            return nullptr;
+        }
+        if (pixels != nullptr)
+            memcpy(texture->GetData(), pixels, size_t(texture->GetDataSize()));
+        texture->SetStoredColorSpaceNoDirtyNoApply(TexturesLayerIsOneChannelFormat(format) ? 0 : 1);
+        texture->SetName(name);
+        if (pointFilter)
+        {
+            texture->GetSettingsForWrite().m_FilterMode = 0;
+            texture->GetSettingsForWrite().m_Aniso = 0;
+        }
+        texture->Apply(false, false);
+        return texture;
+    }
+
+    // Only single layers are made here; a built-in cube array (dimension 6) needs the cube array class.
+    Texture* MakeBuiltinArrayTexture(const char* name, int dimension, const uint8_t colour[4])
+    {
+        if (dimension != 5)
+            return nullptr;
+        Texture2DArray* texture = NewBuiltinTextureStack<Texture2DArray>();
+        if (texture == nullptr)
+            return nullptr;
+        if (!texture->InitTexture(1, 1, 1, kTexFormatRGBA32, false))
+        {
+            DeleteEngineObject(texture);
+            return nullptr;
+        }
+        memcpy(texture->GetData(), colour, 4);
+        texture->SetStoredColorSpaceNoDirtyNoApply(1);
+        texture->SetName(name);
+        texture->Apply(false, false);
+        return texture;
+    }
+
     void StartTexturesLayer() { CreateRenderBufferManager(); }
 
     void CleanupTexturesLayer() { Texture::ResetGlobalTextureSettings(); }
@@ -92,6 +160,8 @@ void InstallTexturesLayer()
     textures.getRenderTextureFormat = &RenderTextureFormatOf;
     textures.decrunch = &DecrunchTextureData;
     textures.makeBuiltinCubemap = &MakeBuiltinCubemap;
+    textures.makeBuiltinVolumeTexture = &MakeBuiltinVolumeTexture;
+    textures.makeBuiltinArrayTexture = &MakeBuiltinArrayTexture;
     InstallTextureServices(textures);
 
     PlayerLoopServices loop = GetPlayerLoopServices();

@@ -51,6 +51,7 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -270,6 +271,7 @@ void ProvidePlayerClassImplementations()
     ProvideShaderAssetClassImplementations();
     ProvideMaterialsClassImplementations();
     ProvideTextureClassImplementations();
+    ProvideTextureArrayClassImplementations();
     ProvideSpriteClassImplementation();
     ProvideSpriteRendererClassImplementation();
     ProvideRenderTextureClassImplementation();
