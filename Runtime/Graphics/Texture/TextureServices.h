@@ -22,7 +22,7 @@ struct TextureServices
     // Filled by VeltoTextures.
     int32_t (*getRenderTextureFormat)(const Object& renderTexture) = nullptr;
     // The stored format of a volume or array texture. Null: -1.
-    // Waits for the volume textures module.
+    // Filled by VeltoTextures.
     int32_t (*getStoredTextureFormat)(const Object& texture) = nullptr;
     // The pixel width and height of the current camera's viewport. Null or false: no camera renders
     // (the temporary pool then refuses camera-relative sizes).

@@ -75,6 +75,15 @@ namespace
     }
 
     // One-channel data (masks, lookup values) is not colour and is never converted from sRGB.
+    int32_t StoredArrayOrVolumeFormatOf(const Object& object)
+    {
+        if (object.Is(TYPEOF(Texture3D)))
+            return static_cast<const Texture3D&>(object).GetTextureFormat();
+        if (object.Is(TYPEOF(Texture2DArray)))
+            return static_cast<const Texture2DArray&>(object).GetTextureFormat();
+        return -1;
+    }
+
     bool TexturesLayerIsOneChannelFormat(int format)
     {
         return format == kTexFormatAlpha8 || format == kTexFormatAlpha16 || format == kTexFormatRHalf || format == kTexFormatRFloat ||
@@ -159,6 +168,7 @@ void InstallTexturesLayer()
     TextureServices textures = GetTextureServices();
     textures.getRenderTextureFormat = &RenderTextureFormatOf;
     textures.decrunch = &DecrunchTextureData;
+    textures.getStoredTextureFormat = &StoredArrayOrVolumeFormatOf;
     textures.makeBuiltinCubemap = &MakeBuiltinCubemap;
     textures.makeBuiltinVolumeTexture = &MakeBuiltinVolumeTexture;
     textures.makeBuiltinArrayTexture = &MakeBuiltinArrayTexture;

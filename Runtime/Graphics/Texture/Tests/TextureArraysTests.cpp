@@ -338,6 +338,12 @@ TEST_F(TextureArraysTest, BuiltinVolumeAndArrayTexturesAreHiddenAndUploaded)
     EXPECT_EQ(device.arrays[0].bytes, std::vector<uint8_t>(grey, grey + 4));
     EXPECT_EQ(services.makeBuiltinArrayTexture("Cubes", 6, grey), nullptr);
 
+    // The stored format of each, as the format queries of other textures read it.
+    ASSERT_NE(services.getStoredTextureFormat, nullptr);
+    EXPECT_EQ(services.getStoredTextureFormat(*mask3D), kTexFormatAlpha8);
+    EXPECT_EQ(services.getStoredTextureFormat(*layer), static_cast<const Texture2DArray*>(layer)->GetTextureFormat());
+    EXPECT_EQ(services.getStoredTextureFormat(*layer), kTexFormatRGBA32);
+
     GetGraphicsCaps().features.npotSupport = 0;
     EXPECT_EQ(services.makeBuiltinVolumeTexture("Odd", 3, 1, 1, kTexFormatRGBA32, nullptr, false), nullptr) << "a refused size leaves nothing";
 }
