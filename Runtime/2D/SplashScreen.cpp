@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Camera/DeviceMatrixUtility.h"
@@ -444,15 +445,14 @@ namespace
             m_BeganFrame = !m_Device.GetRenderState().insideFrame;
             if (m_BeganFrame)
                 m_Device.BeginFrame();
-            m_Matrices = new DeviceMVPMatricesState(m_Device);
+            m_Matrices.emplace(m_Device);
             SetupPixelCorrectCoordinates(m_Device, m_Display);
             return true;
         }
 
         void EndDrawing() override
         {
-            delete m_Matrices;
-            m_Matrices = nullptr;
+            m_Matrices.reset();
             if (m_BeganFrame)
                 m_Device.EndFrame();
         }
@@ -492,7 +492,8 @@ namespace
         GfxDevice& m_Device;
         int m_Display;
         Material* m_Material;
-        DeviceMVPMatricesState* m_Matrices = nullptr;
+        // The device's matrices, restored when the splash is drawn.
+        std::optional<DeviceMVPMatricesState> m_Matrices;
         bool m_BeganFrame = false;
     };
 
