@@ -1,10 +1,12 @@
 #include "Runtime/2D/SpritesLayer.h"
 
 #include "Runtime/2D/SortingGroupManager.h"
+#include "Runtime/2D/SplashScreen.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderNodes.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -29,6 +31,11 @@ void InstallSpritesLayer()
     camera.updateRendererSortingGroup = &UpdateRendererSortingGroup;
     camera.isSpriteRendererNode = &IsSpriteRendererNode;
     InstallCameraServices(camera);
+
+    // The start-up splash, whose logos are sprites, draws over each display until it has finished.
+    PlayerServices player = GetPlayerServices();
+    player.drawSplashScreen = &DrawSplashScreenForDisplay;
+    InstallPlayerServices(player);
 }
 
 namespace

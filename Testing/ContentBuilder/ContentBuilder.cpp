@@ -349,6 +349,11 @@ namespace contentbuilder
             error = "--emitter-lights needs --emitter: the lights module belongs to the emitter's particle system";
             return false;
         }
+        if (options.splash && !options.sprites)
+        {
+            error = "--splash needs --sprites: its logo is the sprite sample's \"SampleSprite\"";
+            return false;
+        }
         return true;
     }
 
@@ -487,6 +492,19 @@ namespace contentbuilder
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
             managers.MapObjectToFile(invertReference->GetInstanceID(), managerDefaultResources, kInvertShaderLocalID);
+        // The splash's GUI texture shader, named in the shader name table, and the sprite sample's
+        // sprite its logo list names.
+        Shader* guiTextureReference = options.splash ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
+        Object* splashLogoReference = options.splash ? built.Make(FindTypeByName("Sprite")) : nullptr;
+        if (options.splash && (guiTextureReference == nullptr || splashLogoReference == nullptr))
+        {
+            error = "the splash's shader or sprite class is not registered";
+            return false;
+        }
+        if (guiTextureReference != nullptr)
+            managers.MapObjectToFile(guiTextureReference->GetInstanceID(), managerDefaultResources, kGUITextureShaderLocalID);
+        if (splashLogoReference != nullptr)
+            managers.MapObjectToFile(splashLogoReference->GetInstanceID(), managers.AddExternal("sharedassets0.assets"), kSampleSpriteLocalID);
         // The sample shader, named in the shader name table when asked.
         Shader* sampleShaderName = options.nameSampleShader ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (sampleShaderName != nullptr)
@@ -532,6 +550,19 @@ namespace contentbuilder
                 // A reset leaves 0, below the range the load keeps (30 to 1000): stored as the lowest
                 // density, so that the load has nothing to correct (and warns of nothing).
                 values.targetPixelDensity = 30;
+                // The splash is shown only in the splash bundle, whose picture it is.
+                SplashScreenSettings& splash = static_cast<PlayerSettings&>(*manager).GetSplashScreen();
+                splash.m_ShowVeltoSplashScreen = options.splash;
+                if (options.splash)
+                {
+                    splash.m_SplashScreenBackgroundColor = ColorRGBAf(0.9f, 0.9f, 0.9f, 1.0f);
+                    splash.m_SplashScreenLogoStyle = 1;
+                    splash.m_SplashScreenOverlayOpacity = 1.0f;
+                    SplashScreenLogo logo;
+                    logo.logo.instanceID = splashLogoReference->GetInstanceID();
+                    logo.duration = 3.0f;
+                    splash.m_SplashScreenLogos.push_back(logo);
+                }
             }
             else if (manager->Is(TYPEOF(ScriptMapper)))
             {
@@ -547,6 +578,8 @@ namespace contentbuilder
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
                 if (sampleShaderName != nullptr)
                     mapper.AddShader(sampleShaderName, core::string(MakeLitTextureShaderDescription().name.c_str()));
+                if (guiTextureReference != nullptr)
+                    mapper.AddShader(guiTextureReference, core::string(kGUITextureShaderName));
             }
             else if (manager->Is(TYPEOF(BuildSettings)))
             {
@@ -1015,6 +1048,15 @@ namespace contentbuilder
             builtinShader.data = WriteShaderObjectData(description);
             builtinShader.tree = &shaderTree;
             defaultResources.AddRawObject(builtinShader);
+        }
+        if (options.splash)
+        {
+            serializedwriter::RawObject guiTextureShader;
+            guiTextureShader.localID = kGUITextureShaderLocalID;
+            guiTextureShader.classID = ClassID::Shader;
+            guiTextureShader.data = WriteShaderObjectData(MakeGUITextureShaderDescription());
+            guiTextureShader.tree = &shaderTree;
+            defaultResources.AddRawObject(guiTextureShader);
         }
         if (options.scriptOnCamera)
         {

@@ -98,6 +98,10 @@ namespace contentbuilder
         // scene's shared assets, four sprite renderers around the quad, and the graphics settings'
         // default sprite material.
         bool sprites = false;
+        // The splash screen on (needs sprites): background (0.9, 0.9, 0.9), logo style 1, opacity 1 and
+        // one 3-second logo, "SampleSprite"; the default resources hold the GUI texture shader it draws
+        // with. Without it the splash is off.
+        bool splash = false;
         // The first scene also holds the line, trail and projector sample ("Line", "Trail",
         // "Projector"; LineTrailSampleWriter.h).
         bool lineTrailSample = false;

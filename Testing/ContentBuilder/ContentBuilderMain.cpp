@@ -11,7 +11,8 @@
 // [--script-on Camera] (the behaviour on the "Main Camera", with the invert shader "Hidden/TestInvert"
 // in the default resources, for the image-effect test)
 // [--name-sample-shader] (the shader name table names "Sample/LitTexture", which scripts then find)
-// [--sprites] (the sprite sample: four sprite renderers around the quad, SpriteSampleWriter.h).
+// [--sprites] (the sprite sample: four sprite renderers around the quad, SpriteSampleWriter.h)
+// [--splash] (with --sprites: the splash screen on, its one logo "SampleSprite").
 // [--lines] (the first scene also holds the line, trail and projector sample)
 // [--script-on Trail] (the behaviour on that sample's "Trail").
 // [--legacy-slider] (the first scene also holds "Slider", the legacy animation sample)
@@ -100,6 +101,11 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--sprites") == 0)
         {
             options.sprites = true;
+            ++i;
+        }
+        else if (std::strcmp(argv[i], "--splash") == 0)
+        {
+            options.splash = true;
             ++i;
         }
         else if (std::strcmp(argv[i], "--ui-sample") == 0)
@@ -204,7 +210,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
-                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
+                     "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter]\n",

@@ -668,6 +668,38 @@ namespace contentbuilder
         return description;
     }
 
+    ShaderAssetDescription MakeGUITextureShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = kGUITextureShaderName;
+        description.platforms = {9, 5};
+        ShaderPropertyDescription mainTex;
+        mainTex.name = "_MainTex";
+        mainTex.type = 4;
+        mainTex.defaultTexture = "white";
+        description.properties.push_back(mainTex);
+        ShaderVariantDescription variant = TransformedVariant("in highp vec4 in_TEXCOORD0;\n"
+                                                              "in lowp vec4 in_COLOR0;\n"
+                                                              "out highp vec2 v_UV;\n"
+                                                              "out lowp vec4 v_Color;\n",
+                                                              "    v_UV = in_TEXCOORD0.xy;\n"
+                                                              "    v_Color = in_COLOR0;\n",
+                                                              "uniform lowp sampler2D _MainTex;\n"
+                                                              "in highp vec2 v_UV;\n"
+                                                              "in lowp vec4 v_Color;\n"
+                                                              "layout(location = 0) out lowp vec4 out_Color;\n"
+                                                              "void main() { out_Color = texture(_MainTex, v_UV) * v_Color * 2.0; }\n");
+        variant.channels = {{0, 0}, {3, 3}, {4, 4}};
+        variant.textures = {{"_MainTex", 0, 2}};
+        ShaderPassDescription pass = AlphaBlendedPass();
+        pass.zTest = 8.0f;
+        pass.variants.push_back(variant);
+        ShaderSubShaderDescription subShader;
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
     ShaderAssetDescription MakeInvertShaderDescription()
     {
         ShaderAssetDescription description = MakeBlitCopyShaderDescription(kInvertShaderName);

@@ -169,6 +169,11 @@ namespace contentbuilder
     ShaderAssetDescription MakeInvertShaderDescription();
     inline constexpr const char* kInvertShaderName = "Hidden/TestInvert";
     inline constexpr int64_t kInvertShaderLocalID = 71;
+    // The splash bundle's GUI texture shader ("Hidden/Internal-GUITexture"): "_MainTex" times twice
+    // the vertex colour, alpha blended, without depth test, depth write or culling.
+    ShaderAssetDescription MakeGUITextureShaderDescription();
+    inline constexpr const char* kGUITextureShaderName = "Hidden/Internal-GUITexture";
+    inline constexpr int64_t kGUITextureShaderLocalID = 73;
     // The names under which the sample bundle's default resources hold them.
     inline constexpr const char* kErrorShaderResourceName = "Internal-ErrorShader.shader";
     inline constexpr const char* kClearShaderResourceName = "Internal-Clear.shader";

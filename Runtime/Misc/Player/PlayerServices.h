@@ -45,7 +45,7 @@ struct PlayerServices
     // Filled by VeltoCamera.
     void (*renderDisplayCameras)(int displayIndex) = nullptr;
     // Draws the logo splash screen over the display while it has not finished.
-    // Waits for the logo splash module.
+    // Filled by VeltoSprites.
     void (*drawSplashScreen)(int displayIndex) = nullptr;
     // The frame-capture module's present hook: called with 1 before the frame is presented and with 0
     // after. Null: nothing.

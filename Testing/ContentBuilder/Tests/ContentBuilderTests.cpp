@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -387,8 +388,8 @@ TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
 }
 
-// The emitter's motion, collision, trails, lights or mesh without the emitter are refused before
-// anything is written.
+// The emitter's motion, collision, trails, lights or mesh without the emitter, and the splash without
+// the sprite sample, are refused before anything is written.
 TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheEmitterAreRefused)
 {
     struct Case
@@ -402,6 +403,7 @@ TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheE
         {&contentbuilder::SampleOptions::emitterTrails, "--emitter-trails needs --emitter"},
         {&contentbuilder::SampleOptions::emitterLights, "--emitter-lights needs --emitter"},
         {&contentbuilder::SampleOptions::emitterMesh, "--emitter-mesh needs --emitter"},
+        {&contentbuilder::SampleOptions::splash, "--splash needs --sprites"},
     };
     for (const Case& c : cases)
     {
@@ -497,8 +499,8 @@ namespace
     }
 }
 
-// The sample shaders' texts (the colored one, both passes of the sample scene's lit texture and every
-// variant of the two UI shaders) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
+// The sample shaders' texts (the colored one, both passes of the sample scene's lit texture, every
+// variant of the two UI shaders and the splash's GUI texture shader) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -509,7 +511,8 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     std::vector<std::pair<std::string, std::string>> programs;
     for (const contentbuilder::ShaderAssetDescription& description :
          {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription(),
-          contentbuilder::MakeUIDefaultShaderDescription(false), contentbuilder::MakeUIDefaultShaderDescription(true)})
+          contentbuilder::MakeUIDefaultShaderDescription(false), contentbuilder::MakeUIDefaultShaderDescription(true),
+          contentbuilder::MakeGUITextureShaderDescription()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
                 programs.push_back({description.name + " " + pass.name + (variant.keywords.empty() ? "" : " " + variant.keywords[0]), variant.programText});
@@ -547,6 +550,37 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     GetGlobalBootConfig().Clear();
     CleanupGraphicsCaps();
     InitializeGraphicsCaps();
+}
+
+// The splash bundle's player settings show the splash with its background, style, overlay and one
+// 3-second logo (the GUI texture shader it draws with is shown in use by the player's process test).
+TEST_F(SampleBundleTest, TheSplashBundleShowsTheSplashWithItsOneLogo)
+{
+    contentbuilder::SampleOptions options;
+    options.sprites = true;
+    options.splash = true;
+    Write(options);
+    PlayerSettings* settings = static_cast<PlayerSettings*>(Read("globalgamemanagers", kPlayerSettingsSlot + 1));
+    ASSERT_NE(nullptr, settings);
+    const SplashScreenSettings& read = settings->GetSplashScreen();
+    EXPECT_TRUE(read.m_ShowVeltoSplashScreen);
+    EXPECT_TRUE(read.m_SplashScreenBackgroundColor == ColorRGBAf(0.9f, 0.9f, 0.9f, 1.0f));
+    EXPECT_EQ(read.m_SplashScreenLogoStyle, 1);
+    EXPECT_EQ(read.m_SplashScreenOverlayOpacity, 1.0f);
+    ASSERT_EQ(read.m_SplashScreenLogos.size(), 1u);
+    EXPECT_NE(read.m_SplashScreenLogos[0].logo.instanceID, 0);
+    EXPECT_EQ(read.m_SplashScreenLogos[0].duration, 3.0f);
+}
+
+// Every other bundle keeps the splash off, so that its pictures show its scenes from the first frame.
+TEST_F(SampleBundleTest, TheSpriteSampleAloneKeepsTheSplashOff)
+{
+    contentbuilder::SampleOptions options;
+    options.sprites = true;
+    Write(options);
+    PlayerSettings* settings = static_cast<PlayerSettings*>(Read("globalgamemanagers", kPlayerSettingsSlot + 1));
+    ASSERT_NE(nullptr, settings);
+    EXPECT_FALSE(settings->GetSplashScreen().m_ShowVeltoSplashScreen);
 }
 
 // The UI sample's first scene is "UISample": the sample's camera, then "Canvas", an enabled overlay
