@@ -66,31 +66,31 @@ namespace
     }
 }
 
-// ---- Texture2DArray -----------------------------------------------------------------------------
+// ---- Shared by the array and the volume --------------------------------------------------------
 
-Texture2DArray::Texture2DArray(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
+StackedTexture::StackedTexture(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
 
-Texture2DArray::~Texture2DArray() { FreeData(); }
+StackedTexture::~StackedTexture() { FreeData(); }
 
-void Texture2DArray::FreeData()
+void StackedTexture::FreeData()
 {
     TextureStackFree(m_Data);
     m_DataSize = 0;
 }
 
-void Texture2DArray::CleanupBeforeDelete()
+void StackedTexture::CleanupBeforeDelete()
 {
     TextureStackDeleteDeviceTexture(m_TexID, m_Uploaded);
     Texture::CleanupBeforeDelete();
 }
 
-void Texture2DArray::Reset()
+void StackedTexture::Reset()
 {
     Texture::Reset();
     m_TextureSettings = GLTextureSettings();
 }
 
-void Texture2DArray::AwakeAfterLoad(AwakeFromLoadMode mode)
+void StackedTexture::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Texture::AwakeAfterLoad(mode);
     if ((int(mode) & ~4) == 0 && m_Data == nullptr)
@@ -98,6 +98,42 @@ void Texture2DArray::AwakeAfterLoad(AwakeFromLoadMode mode)
     if (!UploadFromStreamData())
         UploadTexture();
 }
+
+void StackedTexture::Apply(bool updateMipmaps, bool makeNoLongerReadable)
+{
+    if (makeNoLongerReadable)
+    {
+        m_IsReadable = false;
+        m_MadeUnreadable = true;
+    }
+    if (updateMipmaps)
+        RebuildMipMap();
+    UploadTexture();
+}
+
+void StackedTexture::UnloadFromDevice(bool force)
+{
+    if (m_MadeUnreadable && !force)
+        return;
+    if (GfxDevice* device = GetRealGfxDevicePointer())
+        device->DeleteTexture(m_TexID);
+    m_Uploaded = false;
+}
+
+void StackedTexture::UploadToDevice()
+{
+    if (m_MadeUnreadable)
+        return;
+    if (m_Data != nullptr || !ReloadFromDiskKeepingSettings(nullptr, m_IsReadable))
+        UploadTexture();
+}
+
+bool StackedTexture::ExtractImage(ImageReference& destination, int blitMode, bool, int) const
+{
+    return TextureStackExtract(m_Data, m_Width, m_Height, m_Format, destination, blitMode);
+}
+
+// ---- Texture2DArray -----------------------------------------------------------------------------
 
 bool Texture2DArray::InitTexture(int width, int height, int depth, int format, bool mipChain)
 {
@@ -189,72 +225,7 @@ void Texture2DArray::RebuildMipMap()
         CreateMipMap(m_Data + m_SliceSize * uint64_t(slice), m_Width, m_Height, 1, m_Format);
 }
 
-void Texture2DArray::Apply(bool updateMipmaps, bool makeNoLongerReadable)
-{
-    if (makeNoLongerReadable)
-    {
-        m_IsReadable = false;
-        m_MadeUnreadable = true;
-    }
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
-void Texture2DArray::UnloadFromDevice(bool force)
-{
-    if (m_MadeUnreadable && !force)
-        return;
-    if (GfxDevice* device = GetRealGfxDevicePointer())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture2DArray::UploadToDevice()
-{
-    if (m_MadeUnreadable)
-        return;
-    if (m_Data != nullptr || !ReloadFromDiskKeepingSettings(nullptr, m_IsReadable))
-        UploadTexture();
-}
-
-bool Texture2DArray::ExtractImage(ImageReference& destination, int blitMode, bool, int) const
-{
-    return TextureStackExtract(m_Data, m_Width, m_Height, m_Format, destination, blitMode);
-}
-
 // ---- Texture3D ----------------------------------------------------------------------------------
-
-Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
-
-Texture3D::~Texture3D() { FreeData(); }
-
-void Texture3D::FreeData()
-{
-    TextureStackFree(m_Data);
-    m_DataSize = 0;
-}
-
-void Texture3D::CleanupBeforeDelete()
-{
-    TextureStackDeleteDeviceTexture(m_TexID, m_Uploaded);
-    Texture::CleanupBeforeDelete();
-}
-
-void Texture3D::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings = GLTextureSettings();
-}
-
-void Texture3D::AwakeAfterLoad(AwakeFromLoadMode mode)
-{
-    Texture::AwakeAfterLoad(mode);
-    if ((int(mode) & ~4) == 0 && m_Data == nullptr)
-        return;
-    if (!UploadFromStreamData())
-        UploadTexture();
-}
 
 uint64_t Texture3D::VolumeSize(int width, int height, int depth, int format, int mipCount)
 {
@@ -345,18 +316,6 @@ void Texture3D::RebuildMipMap()
     CreateMipMap(m_Data, m_Width, m_Height, m_Depth, m_Format);
 }
 
-void Texture3D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
-{
-    if (makeNoLongerReadable)
-    {
-        m_IsReadable = false;
-        m_MadeUnreadable = true;
-    }
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
-}
-
 bool Texture3D::SetPixels(int64_t count, const ColorRGBAf* colors, int mip)
 {
     if (count == 0 || colors == nullptr)
@@ -379,28 +338,6 @@ bool Texture3D::SetPixels(int64_t count, const ColorRGBAf* colors, int mip)
         return false;
     IncrementContentVersion();
     return true;
-}
-
-void Texture3D::UnloadFromDevice(bool force)
-{
-    if (m_MadeUnreadable && !force)
-        return;
-    if (GfxDevice* device = GetRealGfxDevicePointer())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture3D::UploadToDevice()
-{
-    if (m_MadeUnreadable)
-        return;
-    if (m_Data != nullptr || !ReloadFromDiskKeepingSettings(nullptr, m_IsReadable))
-        UploadTexture();
-}
-
-bool Texture3D::ExtractImage(ImageReference& destination, int blitMode, bool, int) const
-{
-    return TextureStackExtract(m_Data, m_Width, m_Height, m_Format, destination, blitMode);
 }
 
 void ProvideTextureArrayClassImplementations()

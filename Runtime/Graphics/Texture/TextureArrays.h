@@ -8,11 +8,57 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Math/Color.h"
 
-class Texture2DArray : public Texture
+// What the array and the volume share: the slices' size and format, the owned byte buffer, and
+// the device texture's life (upload, unload, reload, extraction of the first slice).
+class StackedTexture : public Texture
 {
 public:
-    Texture2DArray(MemLabelId label, ObjectCreationMode mode);
-    ~Texture2DArray() override;
+    StackedTexture(MemLabelId label, ObjectCreationMode mode);
+    ~StackedTexture() override;
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    int GetDataDepth() const override { return m_Depth; }
+    bool IsReadable() const override { return m_IsReadable; }
+    bool HasUploadableData() const override { return m_Data != nullptr || IsPersistentAndAvailable(); }
+    void UnloadFromDevice(bool force) override;
+    void UploadToDevice() override;
+    bool ExtractImage(ImageReference& destination, int blitMode, bool useBestMip, int imageIndex) const override;
+
+    virtual void UploadTexture() = 0;
+    virtual void RebuildMipMap() = 0;
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+    int GetTextureFormat() const { return m_Format; }
+    uint8_t* GetData() { return m_Data; }
+    const uint8_t* GetData() const { return m_Data; }
+    uint64_t GetDataSize() const { return m_DataSize; }
+    size_t GetAdditionalMemorySize() const override { return size_t(m_DataSize); }
+    bool IsUploaded() const { return m_Uploaded; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+
+protected:
+    void FreeData();
+
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_Depth = 0;
+    int32_t m_Format = 5;
+    uint8_t* m_Data = nullptr;
+    uint64_t m_DataSize = 0;
+    bool m_Uploaded = false;
+    bool m_IsReadable = true;
+    bool m_MadeUnreadable = false;
+};
+
+class Texture2DArray : public StackedTexture
+{
+public:
+    Texture2DArray(MemLabelId label, ObjectCreationMode mode) : StackedTexture(label, mode) {}
 
     const TypeRecord* GetType() const override { return TYPEOF(Texture2DArray); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Texture2DArray); }
@@ -21,54 +67,22 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    void CleanupBeforeDelete() override;
-    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    void Reset() override;
-
-    int GetDataWidth() const override { return m_Width; }
-    int GetDataHeight() const override { return m_Height; }
-    int GetDataDepth() const override { return m_Depth; }
     int GetDimension() const override { return 5; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool HasUploadableData() const override { return m_Data != nullptr || IsPersistentAndAvailable(); }
-    void UnloadFromDevice(bool force) override;
-    void UploadToDevice() override;
-    bool ExtractImage(ImageReference& destination, int blitMode, bool useBestMip, int imageIndex) const override;
 
     [[nodiscard]] bool InitTexture(int width, int height, int depth, int format, bool mipChain);
-    void UploadTexture();
-    void RebuildMipMap();
-    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void UploadTexture() override;
+    void RebuildMipMap() override;
 
-    int GetTextureFormat() const { return m_Format; }
-    uint8_t* GetData() { return m_Data; }
-    const uint8_t* GetData() const { return m_Data; }
-    uint64_t GetDataSize() const { return m_DataSize; }
     uint64_t GetSliceSize() const { return m_SliceSize; }
-    size_t GetAdditionalMemorySize() const override { return size_t(m_DataSize); }
-    bool IsUploaded() const { return m_Uploaded; }
-    void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
 private:
-    void FreeData();
-
-    int32_t m_Width = 0;
-    int32_t m_Height = 0;
-    int32_t m_Depth = 0;
-    int32_t m_Format = 5;
-    uint8_t* m_Data = nullptr;
-    uint64_t m_DataSize = 0;
     uint64_t m_SliceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_MadeUnreadable = false;
 };
 
-class Texture3D : public Texture
+class Texture3D : public StackedTexture
 {
 public:
-    Texture3D(MemLabelId label, ObjectCreationMode mode);
-    ~Texture3D() override;
+    Texture3D(MemLabelId label, ObjectCreationMode mode) : StackedTexture(label, mode) {}
 
     const TypeRecord* GetType() const override { return TYPEOF(Texture3D); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Texture3D); }
@@ -77,51 +91,17 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    void CleanupBeforeDelete() override;
-    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    void Reset() override;
-
-    int GetDataWidth() const override { return m_Width; }
-    int GetDataHeight() const override { return m_Height; }
-    int GetDataDepth() const override { return m_Depth; }
     int GetDimension() const override { return 3; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool HasUploadableData() const override { return m_Data != nullptr || IsPersistentAndAvailable(); }
-    void UnloadFromDevice(bool force) override;
-    void UploadToDevice() override;
-    bool ExtractImage(ImageReference& destination, int blitMode, bool useBestMip, int imageIndex) const override;
 
     [[nodiscard]] bool InitTexture(int width, int height, int depth, int format, bool mipChain);
-    void UploadTexture();
-    void RebuildMipMap();
-    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void UploadTexture() override;
+    void RebuildMipMap() override;
     // Writes the whole of a mip level: count colours of a (width >> mip) x (height >> mip) x
     // (depth >> mip) level. False, with the problem logged, when the level or count is wrong.
     [[nodiscard]] bool SetPixels(int64_t count, const ColorRGBAf* colors, int mip);
 
-    int GetTextureFormat() const { return m_Format; }
-    uint8_t* GetData() { return m_Data; }
-    const uint8_t* GetData() const { return m_Data; }
-    uint64_t GetDataSize() const { return m_DataSize; }
-    size_t GetAdditionalMemorySize() const override { return size_t(m_DataSize); }
-    bool IsUploaded() const { return m_Uploaded; }
-    void SetIsReadable(bool readable) { m_IsReadable = readable; }
-
     // Bytes of every level of a volume of the size, format and level count.
     static uint64_t VolumeSize(int width, int height, int depth, int format, int mipCount);
-
-private:
-    void FreeData();
-
-    int32_t m_Width = 0;
-    int32_t m_Height = 0;
-    int32_t m_Depth = 0;
-    int32_t m_Format = 5;
-    uint8_t* m_Data = nullptr;
-    uint64_t m_DataSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_MadeUnreadable = false;
 };
 
 // Registers the two classes with the object model.
