@@ -16,11 +16,8 @@
 #include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Graphics/Texture/Tests/TextureGLESTestSupport.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
-
-// The layers' installers, as the player's start runs them.
-void InstallImageLayer();
-void InstallTexturesLayer();
 
 namespace
 {
@@ -36,29 +33,6 @@ namespace
         void ResetAfterTest() override { ResetGfxDeviceServices(); }
     };
 
-    // The texels of one layer (array slice or volume slice) of the texture, rows from the bottom up.
-    std::vector<uint8_t> ReadLayerThroughFramebuffer(ApiGLES& api, GLuint texture, int layer, int width, int height)
-    {
-        auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(api.GetEntry(kGL_glGenFramebuffers));
-        auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(api.GetEntry(kGL_glBindFramebuffer));
-        auto framebufferTextureLayer = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURELAYERPROC>(api.GetEntry(kGL_glFramebufferTextureLayer));
-        auto checkStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(api.GetEntry(kGL_glCheckFramebufferStatus));
-        auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(api.GetEntry(kGL_glReadPixels));
-        auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(api.GetEntry(kGL_glDeleteFramebuffers));
-        GLuint framebuffer = 0;
-        genFramebuffers(1, &framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        framebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, layer);
-        std::vector<uint8_t> texels;
-        if (checkStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        {
-            texels.assign(size_t(width * height * 4), 0);
-            readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        }
-        bindFramebuffer(GL_FRAMEBUFFER, 0);
-        deleteFramebuffers(1, &framebuffer);
-        return texels;
-    }
 
     // A colour of its own for every layer.
     std::vector<uint8_t> LayerColour(int layer) { return {uint8_t(40 + 60 * layer), uint8_t(200 - 50 * layer), uint8_t(17 * layer), 255}; }
@@ -66,32 +40,9 @@ namespace
 
 VELTO_TEST_ENVIRONMENT(TextureArraysGLESEnvironment);
 
-class TextureArraysGLESTest : public ::testing::Test
+class TextureArraysGLESTest : public TextureGLESFixture<Object>
 {
 protected:
-    void SetUp() override
-    {
-        InstallEGLLayer();
-        InstallImageLayer();
-        InstallTexturesLayer();
-        InitializeGraphicsCaps();
-        device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        if (device == nullptr)
-            GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        TextureIdMap::Create();
-        SetRealGfxDevice(device);
-    }
-    void TearDown() override
-    {
-        for (Object* texture : textures)
-            DeleteEngineObject(texture);
-        if (device == nullptr)
-            return;
-        SetRealGfxDevice(nullptr);
-        VELTO_DELETE(device, kMemGfxDevice);
-        ShutdownDisplayForGLES();
-        TextureIdMap::Destroy();
-    }
     template<class T>
     T* New()
     {
@@ -102,14 +53,10 @@ protected:
     }
     std::vector<uint8_t> ReadLayer(Texture& texture, int layer, int width, int height)
     {
-        const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(texture.GetTextureID())));
+        const GLuint name = NativeName(texture);
         EXPECT_NE(0u, name);
-        return name != 0 ? ReadLayerThroughFramebuffer(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, layer, width, height)
-                         : std::vector<uint8_t>();
+        return name != 0 ? ReadTextureThroughFramebuffer(Api(), name, width, height, layer) : std::vector<uint8_t>();
     }
-
-    GfxDevice* device = nullptr;
-    std::vector<Object*> textures;
 };
 
 TEST_F(TextureArraysGLESTest, EveryLayerOfAnArrayAndAVolumeReadsBackItsColour)

@@ -21,11 +21,8 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Runtime/Graphics/Texture/Tests/TextureGLESTestSupport.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
-
-// The layers' installers, as the player's start runs them.
-void InstallImageLayer();
-void InstallTexturesLayer();
 
 namespace
 {
@@ -39,61 +36,13 @@ namespace
         }
         void ResetAfterTest() override { ResetGfxDeviceServices(); }
     };
-
-    // The texels of the texture (or of one cube face, by its target) attached to a new framebuffer,
-    // rows from the bottom up.
-    std::vector<uint8_t> ReadThroughFramebuffer(ApiGLES& api, GLuint texture, int width, int height, GLenum target = GL_TEXTURE_2D)
-    {
-        auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(api.GetEntry(kGL_glGenFramebuffers));
-        auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(api.GetEntry(kGL_glBindFramebuffer));
-        auto framebufferTexture2D = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api.GetEntry(kGL_glFramebufferTexture2D));
-        auto checkStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(api.GetEntry(kGL_glCheckFramebufferStatus));
-        auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(api.GetEntry(kGL_glReadPixels));
-        auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(api.GetEntry(kGL_glDeleteFramebuffers));
-        GLuint framebuffer = 0;
-        genFramebuffers(1, &framebuffer);
-        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
-        std::vector<uint8_t> texels;
-        if (checkStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        {
-            texels.assign(size_t(width * height * 4), 0);
-            readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        }
-        bindFramebuffer(GL_FRAMEBUFFER, 0);
-        deleteFramebuffers(1, &framebuffer);
-        return texels;
-    }
 }
 
 VELTO_TEST_ENVIRONMENT(TextureGLESEnvironment);
 
-class TextureGLESTest : public ::testing::Test
+class TextureGLESTest : public TextureGLESFixture<Texture2D>
 {
 protected:
-    void SetUp() override
-    {
-        InstallEGLLayer();
-        InstallImageLayer();
-        InstallTexturesLayer();
-        InitializeGraphicsCaps();
-        device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-        if (device == nullptr)
-            GTEST_SKIP() << "no headless OpenGL ES 3 context";
-        TextureIdMap::Create();  // the device keeps its texture records in the id map, as the engine's device start makes it
-        SetRealGfxDevice(device);
-    }
-    void TearDown() override
-    {
-        for (Texture2D* texture : textures)
-            DeleteEngineObject(texture);
-        if (device == nullptr)
-            return;
-        SetRealGfxDevice(nullptr);
-        VELTO_DELETE(device, kMemGfxDevice);
-        ShutdownDisplayForGLES();
-        TextureIdMap::Destroy();
-    }
     Texture2D* NewTexture()
     {
         textures.push_back(CreateObjectOfType<Texture2D>());
@@ -102,13 +51,11 @@ protected:
     }
     std::vector<uint8_t> ReadBack(Texture2D& texture, int width, int height)
     {
-        const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(texture.GetTextureID())));
+        const GLuint name = NativeName(texture);
         EXPECT_NE(0u, name);
-        return name != 0 ? ReadThroughFramebuffer(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, width, height) : std::vector<uint8_t>();
+        return name != 0 ? ReadTextureThroughFramebuffer(Api(), name, width, height) : std::vector<uint8_t>();
     }
 
-    GfxDevice* device = nullptr;
-    std::vector<Texture2D*> textures;
 };
 
 TEST_F(TextureGLESTest, TheSampleTextureUploadsAndAFramebufferReadsBackItsTexels)
@@ -161,7 +108,7 @@ TEST_F(TextureGLESTest, ACubeOfSixColoursReadsEachColourOnTheFaceOfItsAxis)
     for (int face = 0; face < 6; ++face)
     {
         const std::vector<uint8_t> texels =
-            ReadThroughFramebuffer(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, 2, 2, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face));
+            ReadTextureThroughFramebuffer(Api(), name, 2, 2, -1, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face));
         ASSERT_EQ(16u, texels.size()) << face;
         for (int texel = 0; texel < 4; ++texel)
             EXPECT_EQ(std::vector<uint8_t>(colours[face], colours[face] + 4), std::vector<uint8_t>(texels.begin() + texel * 4, texels.begin() + texel * 4 + 4))
@@ -185,6 +132,6 @@ TEST_F(TextureGLESTest, TheLayersBuiltInCubeGoesUpAsOneHiddenCube)
     EXPECT_STREQ("TestCube", cube->GetName());
     const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(cube->GetTextureID())));
     ASSERT_NE(0u, name);
-    const std::vector<uint8_t> texels = ReadThroughFramebuffer(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, 1, 1, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
+    const std::vector<uint8_t> texels = ReadTextureThroughFramebuffer(Api(), name, 1, 1, -1, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
     EXPECT_EQ(std::vector<uint8_t>(grey, grey + 4), texels);
 }
