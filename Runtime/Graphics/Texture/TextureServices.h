@@ -48,9 +48,10 @@ struct TextureServices
     // the built-in volume textures are absent.
     // Filled by VeltoTextures.
     Texture* (*makeBuiltinVolumeTexture)(const char* name, int width, int height, int depth, int format, const uint8_t* pixels, bool pointFilter) = nullptr;
-    // Makes a built-in array texture of one 1 x 1 layer (dimension 5) or one 1 x 1 cube (dimension
-    // 6): hidden, RGBA32 with every texel the colour's four bytes, sRGB data, named. Null member or
-    // result: the built-in array textures are absent (the cube array is not made yet).
+    // Makes a built-in 2D array texture of one 1 x 1 layer (dimension 5): hidden, RGBA32 with every
+    // texel the colour's four bytes, sRGB data, named. Null for any other dimension (the built-in
+    // cube array is made by the cube-array class itself). Null member or result: the built-in
+    // array texture is absent.
     // Filled by VeltoTextures.
     Texture* (*makeBuiltinArrayTexture)(const char* name, int dimension, const uint8_t colour[4]) = nullptr;
     // Every sprite rebuilds its render data. Null: nothing happens.
