@@ -71,11 +71,15 @@ void FreeShadowCasterCullRecord(ShadowCasterCullRecord& record);
 
 enum { kMaxShadowCascades = 4 };
 
-// One caster node of a light's shadow map: its world box and the cascades it is drawn in (bit k).
+// One caster node of a light's shadow map: its world box, the cascades it is drawn in (bit k), its
+// node in the shadow map's caster queue and the range of its material records there.
 struct CasterNodeRecord
 {
     const AABB* bounds = nullptr;
     uint32_t passMask = 1;
+    uint32_t nodeIndex = 0;
+    uint32_t firstMaterial = 0;
+    uint32_t endMaterial = 0;
 };
 
 // What the cascade culling reads of one directional cascade: whether it is used, its split sphere
