@@ -99,6 +99,20 @@ struct GraphicsCaps
     bool hasRandomWrite = false;
     bool hasNativeDepthRenderTextures = true;   // format 1
     bool hasNativeShadowMapRenderTextures = false;  // format 3
+    // Shadow maps: the three support values (a shadow-sampling flag, a second flag point-light maps
+    // also need, and a level that must not be 0; all three set means shadow maps work), native
+    // shadow-map cube maps, point-light distances kept in 8-bit colour, comparison sampling, doubled
+    // point and spot depth bias, the soft filter permitted, the lowest feature level, filtered maps.
+    bool hasShadowSampling = false;
+    bool hasShadowSupport2 = false;
+    int32_t shadowSupportLevel = 0;
+    bool hasNativeShadowMapCubes = false;
+    bool storesShadowDistancesIn8BitColor = false;
+    bool hasShadowComparisonSampling = false;
+    bool doublesShadowDepthBias = false;
+    bool permitsSoftShadowFilter = false;
+    bool isLowestFeatureLevel = false;
+    bool filtersShadowMaps = false;
     bool hasMipMappedRenderTextures = true;
     bool forbidsMipsOn3DRenderTextures = false;
     bool hasRenderTextureMultisampling = false;

@@ -538,7 +538,8 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     f.npotSupport = f.npotRenderSupport = !es2 ? 2 : (x && !g.isVideoCore && has("GL_OES_texture_npot") ? 2 : 1);
     f.hasSRGB = !es2 || (has("GL_EXT_sRGB") && has("GL_EXT_pvrtc_sRGB"));
     f.has3DAndArrayTextures = f.has3DTextures && f.has2DArrayTextures;
-    f.hasShadowSamplers = has("GL_EXT_shadow_samplers");
+    // Comparison samplers are core from ES 3 on; ES 2 has them only through the extension.
+    f.hasShadowSamplers = !es2 || has("GL_EXT_shadow_samplers");
     f.hasNativeDepthTexture = !es2 || has("GL_OES_depth_texture") || has("GL_GOOGLE_depth_texture") || has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") || has("GL_ARB_depth_texture");
     f.hasStencilInDepthTexture = f.hasNativeDepthTexture && !g.noDepthCubemap && g.hasPackedDepthStencil;
     f.hasShadowCompare = f.hasShadowSamplers;
@@ -579,6 +580,18 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasMemorylessMultisampling = f.hasMultisampleAutoResolve;
     caps.hasDynamicResolution = false;
     caps.hasSampleableDepthTextures = f.hasNativeDepthTexture;
+    // Shadow maps are depth textures sampled with comparison; point lights use the native depth cube
+    // where the context has it. The device doubles point and spot depth bias.
+    caps.hasShadowSampling = f.hasShadowSamplers;
+    caps.hasShadowSupport2 = f.hasNativeDepthTexture;
+    caps.shadowSupportLevel = f.hasShadowSamplers && f.hasNativeDepthTexture ? 1 : 0;
+    caps.hasNativeShadowMapCubes = f.hasShadowSamplers && caps.hasDepthCubeRenderTextures;
+    caps.storesShadowDistancesIn8BitColor = false;
+    caps.hasShadowComparisonSampling = f.hasShadowCompare;
+    caps.doublesShadowDepthBias = true;
+    caps.permitsSoftShadowFilter = !es2;
+    caps.isLowestFeatureLevel = es2;
+    caps.filtersShadowMaps = false;
     // A texture's rows start at the bottom as the framebuffer's do: nothing renders upside down.
     caps.renderTexturesNeedNoFlip = true;
 
