@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoLayer.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -65,6 +66,7 @@
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/ShadowSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
@@ -471,8 +473,9 @@ namespace contentbuilder
         Shader* convertTextureReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* uiDefaultReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* uiDefaultETC1Reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        Shader* screenSpaceShadowsReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr ||
-            convertTextureReference == nullptr || uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr)
+            convertTextureReference == nullptr || uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr || screenSpaceShadowsReference == nullptr)
         {
             error = "the shader class is not registered";
             return false;
@@ -488,6 +491,8 @@ namespace contentbuilder
         managers.MapObjectToFile(convertTextureReference->GetInstanceID(), managerDefaultResources, kConvertTextureShaderLocalID);
         managers.MapObjectToFile(uiDefaultReference->GetInstanceID(), managerDefaultResources, kUIDefaultShaderLocalID);
         managers.MapObjectToFile(uiDefaultETC1Reference->GetInstanceID(), managerDefaultResources, kUIDefaultETC1ShaderLocalID);
+        // The screen-space shadows shader, named by the graphics settings' m_ScreenSpaceShadows.
+        managers.MapObjectToFile(screenSpaceShadowsReference->GetInstanceID(), managerDefaultResources, kScreenSpaceShadowsShaderLocalID);
         // The image-effect test's invert shader, named in the shader name table.
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
@@ -574,6 +579,7 @@ namespace contentbuilder
                 mapper.AddShader(convertTextureReference, core::string("Hidden/ConvertTexture"));
                 mapper.AddShader(uiDefaultReference, core::string(kUIDefaultShaderName));
                 mapper.AddShader(uiDefaultETC1Reference, core::string(kUIDefaultETC1ShaderName));
+                mapper.AddShader(screenSpaceShadowsReference, core::string(kScreenSpaceShadowsShaderName));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
                 if (sampleShaderName != nullptr)
@@ -593,6 +599,8 @@ namespace contentbuilder
                 build.GetGraphicsAPIs().clear();
                 for (int32_t api : options.graphicsAPIs)
                     build.GetGraphicsAPIs().push_back(api);
+                if (options.shadows)
+                    build.SetSwitch(BuildSettings::kHasShadows, true);
             }
             else if (manager->Is(TYPEOF(MonoManager)))
             {
@@ -644,8 +652,29 @@ namespace contentbuilder
                     mono.GetScripts().push_back(reference);
                 }
             }
-            else if (options.sprites && manager->Is(TYPEOF(GraphicsSettings)))
-                static_cast<GraphicsSettings&>(*manager).SetSpritesDefaultMaterial(spriteSample.GetMaterialID());
+            else if (manager->Is(TYPEOF(GraphicsSettings)))
+            {
+                GraphicsSettings& graphics = static_cast<GraphicsSettings&>(*manager);
+                if (options.sprites)
+                    graphics.SetSpritesDefaultMaterial(spriteSample.GetMaterialID());
+                BuiltinShaderSettings& screenSpaceShadows = graphics.GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows);
+                screenSpaceShadows.mode = 1;
+                screenSpaceShadows.shader.instanceID = screenSpaceShadowsReference->GetInstanceID();
+                // The shadow sample's directional light is collected into the screen-space texture its
+                // receivers read.
+                if (options.shadows)
+                    for (int tier = 0; tier < 3; ++tier)
+                        graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+            }
+            else if (options.shadows && manager->Is(TYPEOF(QualitySettings)))
+            {
+                for (QualitySetting& quality : static_cast<QualitySettings&>(*manager).GetLevels())
+                {
+                    quality.shadows = 1;
+                    quality.shadowDistance = 20.0f;
+                    quality.shadowCascades = 1;
+                }
+            }
             else if (manager->Is(TYPEOF(ResourceManager)))
                 static_cast<ResourceManager&>(*manager).SetTables(container, dynamic_array<ResourceManager_Dependency>(kMemResource));
             managers.AddObject(*manager, slot + 1);
@@ -679,6 +708,13 @@ namespace contentbuilder
         camera->AddComponentInternal(static_cast<Component*>(cameraTransform));
         // Five units back, looking along +Z.
         static_cast<Transform*>(cameraTransform)->SetSerializedLocalValues(kSampleCameraPosition, Quaternionf::identity, Vector3f::one);
+        // The shadow sample's camera looks down at the origin from (0, 6, -6).
+        float shadowCameraRotation[4];
+        if (options.shadows && ShadowCameraRotation(shadowCameraRotation))
+            static_cast<Transform*>(cameraTransform)
+                ->SetSerializedLocalValues(Vector3f(kShadowCameraPosition[0], kShadowCameraPosition[1], kShadowCameraPosition[2]),
+                                           Quaternionf(shadowCameraRotation[0], shadowCameraRotation[1], shadowCameraRotation[2], shadowCameraRotation[3]),
+                                           Vector3f::one);
         // The camera component comes with the rendering classes; this build may produce none.
         if (Object* cameraComponent = built.Make(TYPEOF(Camera)))
         {
@@ -783,6 +819,16 @@ namespace contentbuilder
         sunTransform->SetSerializedLocalValues(kSampleSunPosition, Quaternionf::identity, Vector3f::one);
         sun->AddComponentInternal(sunTransform);
         ConfigureSampleSun(*sunLight);
+        // The shadow sample's sun shines down along (1, -1, 0) with shadows at full strength.
+        float shadowLightRotation[4];
+        if (options.shadows && ShadowLightRotation(shadowLightRotation))
+        {
+            sunTransform->SetSerializedLocalValues(kSampleSunPosition,
+                                                   Quaternionf(shadowLightRotation[0], shadowLightRotation[1], shadowLightRotation[2], shadowLightRotation[3]),
+                                                   Vector3f::one);
+            sunLight->GetSharedLightData()->m_Shadows.m_Type = options.shadowType;
+            sunLight->GetSharedLightData()->m_Shadows.m_Strength = 1.0f;
+        }
         sun->AddComponentInternal(sunLight);
         ConfigureSampleRenderSettings(*renderSettings);
         const int32_t levelShared = level.AddExternal("sharedassets0.assets");
@@ -916,6 +962,9 @@ namespace contentbuilder
         // leaves show the clear colour).
         if (options.character)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The shadow sample: its floor and cube in place of the sample's "Quad".
+        if (options.shadows)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The driver: a "Driver" object carrying the driver script.
         if (driverScript != nullptr)
         {
@@ -954,6 +1003,10 @@ namespace contentbuilder
                                                   options.emitterMotion, options.emitterCollision, options.emitterMesh ? quad : nullptr, level, levelShared,
                                                   localID, emitter, error))
             return false;
+        ShadowSample shadowSample;
+        if (options.shadows && !AddShadowSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
+                                                       levelShared, localID, shadowSample, error))
+            return false;
         TextSample textSample;
         LineTrailSample lineTrail;
         if (options.lineTrailSample &&
@@ -984,6 +1037,8 @@ namespace contentbuilder
             AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
         if (options.emitter)
             AddEmitterAssets(emitter, shared, *sharedPreload, shaderTree);
+        if (options.shadows)
+            AddShadowSampleAssets(shadowSample, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
         if (options.uiSample)
@@ -1040,7 +1095,8 @@ namespace contentbuilder
                                                    std::pair{kBlitCopyDepthShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopyDepth")},
                                                    std::pair{kConvertTextureShaderLocalID, MakeConvertTextureShaderDescription()},
                                                    std::pair{kUIDefaultShaderLocalID, MakeUIDefaultShaderDescription(false)},
-                                                   std::pair{kUIDefaultETC1ShaderLocalID, MakeUIDefaultShaderDescription(true)}})
+                                                   std::pair{kUIDefaultETC1ShaderLocalID, MakeUIDefaultShaderDescription(true)},
+                                                   std::pair{kScreenSpaceShadowsShaderLocalID, MakeScreenSpaceShadowsShaderDescription()}})
         {
             serializedwriter::RawObject builtinShader;
             builtinShader.localID = builtinLocalID;

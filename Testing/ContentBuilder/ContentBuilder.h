@@ -145,6 +145,14 @@ namespace contentbuilder
         // A class of the player's test scripts (PlayerTests.<class>) for a "Driver" object in the
         // first scene; empty: none.
         std::string driverClass;
+        // The shadow sample (ShadowSampleWriter.h): the first scene's camera at (0, 6, -6) looking at
+        // the origin, its directional light shining along (1, -1, 0) normalised with shadows of
+        // shadowType at strength 1, "Floor" and "Cube" in place of the sample's "Quad"; the quality
+        // levels' shadows 1 at distance 20 with one cascade, the build's "hasShadows" on and
+        // cascaded shadow maps on every graphics tier.
+        bool shadows = false;
+        // The light's shadow type in the shadow sample (0 none, 1 hard, 2 soft).
+        int32_t shadowType = 1;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -38,6 +38,8 @@
 // UISampleWriter.h).
 // [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
 // the first scene).
+// [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
+// ShadowSampleWriter.h; with off the light casts no shadows).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +190,16 @@ int main(int argc, char** argv)
             options.emitterLights = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--shadows") == 0)
+        {
+            options.shadows = true;
+            ++i;
+            if (i < argc && std::strcmp(argv[i], "off") == 0)
+            {
+                options.shadowType = 0;
+                ++i;
+            }
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -213,7 +225,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter]\n",
+                     "       [--script-on Emitter] [--shadows [off]]\n",
                      argv[0]);
         return 2;
     }

@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Testing/ContentBuilder/ShadowSampleWriter.h"
 
 namespace contentbuilder
 {
@@ -517,6 +518,7 @@ namespace contentbuilder
         subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
         subShader.passes.push_back(pass);
         subShader.passes.push_back(additive);
+        subShader.passes.push_back(MakeShadowCasterPass());
         description.subShaders.push_back(subShader);
         return description;
     }

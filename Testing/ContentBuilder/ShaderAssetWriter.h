@@ -150,7 +150,7 @@ namespace contentbuilder
     // the main directional light ("_LightColor0" times the normal's cosine to "_WorldSpaceLightPos0")
     // plus the ambient spherical harmonics, alpha 1; and a forward add pass adding, once for each
     // further per-pixel light, the texture lit by that light (the cosine and a fall-off to nothing at
-    // its range).
+    // its range); and the shadow caster pass (ShadowSampleWriter.h).
     ShaderAssetDescription MakeLitTextureShaderDescription();
     // The built-in error shader ("Hidden/InternalErrorShader"): one pass drawing the mesh magenta.
     ShaderAssetDescription MakeErrorShaderDescription();
