@@ -8,13 +8,23 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/Lighting/ShaderLightValues.h"
+#include "Runtime/Camera/Lighting/ShadowMapCache.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderJobs.h"
+#include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
+#include "Runtime/Camera/RenderLoops/ShadowMapJobs.h"
+#include "Runtime/Camera/RenderLoops/ShadowMapRendering.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
@@ -48,6 +58,8 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& renderContex
 
 ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
 {
+    // A run prepared but never drawn (or drawn without its release) still holds its culling.
+    ReleaseForwardShadowMaps(*this);
     if (grabPasses != nullptr)
         VELTO_DELETE(grabPasses, kMemTempJobAlloc);
     context->Release();
@@ -243,6 +255,251 @@ void AddShadowReceiverBounds(ForwardShaderRenderLoop& loop, int32_t lightIndex, 
     loop.shadowRecords.push_back(record);
 }
 
+const ForwardShadowRecord* FindForwardShadowRecord(const ForwardShaderRenderLoop& loop, int32_t lightIndex)
+{
+    if (lightIndex < 0)
+        return nullptr;
+    if (lightIndex == loop.mainShadowLight)
+        return &loop.mainShadow;
+    for (const ForwardShadowRecord& record : loop.shadowRecords)
+        if (record.lightIndex == lightIndex)
+            return &record;
+    return nullptr;
+}
+
+namespace
+{
+    // The map, matrices and cascades of a cached entry.
+    void TakeCachedShadowMap(ForwardShadowRecord& record, const ShadowMapCacheEntry& entry)
+    {
+        record.cached = &entry;
+        record.shadowMap = entry.shadowMap;
+        record.screenSpace = (entry.flags & kShadowCacheScreenSpaceTexture) != 0;
+        record.cascadeCount = entry.cascadeCount;
+        for (int i = 0; i < 4; ++i)
+        {
+            record.worldToShadow[i] = entry.worldToShadow[i];
+            record.splitSpheres[i] = entry.splitSpheres[i];
+            record.splits[i] = entry.splitDistances[i];
+        }
+        // The cache keeps four split distances; the fifth continues the last by 1%, as the
+        // cascade parameters do for unused cascades.
+        record.splits[4] = record.splits[3] * 1.01f;
+    }
+
+    // A record keeps its light when the frame's cache has its map or its casters could be culled.
+    bool FinishForwardShadowRecord(ForwardShaderRenderLoop& loop, ForwardShadowRecord& record, CullResults* results)
+    {
+        if (record.lightIndex < 0 || size_t(record.lightIndex) >= loop.lights->lights.size())
+            return false;
+        const CulledLight& light = loop.lights->lights[size_t(record.lightIndex)];
+        if (light.lightData == nullptr)
+            return false;
+        if (ShadowMapCache* cache = loop.context->shadowMaps)
+            if (const ShadowMapCacheEntry* entry = cache->Find(light.lightData->m_OwnerInstanceID); entry != nullptr && entry->shadowMap != nullptr)
+            {
+                TakeCachedShadowMap(record, *entry);
+                return true;
+            }
+        if (results == nullptr || record.receiverBounds.m_Min.x > record.receiverBounds.m_Max.x)
+            return false;
+        const Vector3f widen(0.01f, 0.01f, 0.01f);
+        record.receiverBounds.m_Min = record.receiverBounds.m_Min - widen;
+        record.receiverBounds.m_Max = record.receiverBounds.m_Max + widen;
+        record.casterCulling = CullShadowCasters(*results, light, record.receiverBounds);
+        return record.casterCulling != nullptr;
+    }
+
+    void SetForwardShadowOffsets(BuiltinShaderParamValues& builtins, const RenderTexture& texture)
+    {
+        const float x = 0.5f / float(std::max(1, texture.GetWidth())), y = 0.5f / float(std::max(1, texture.GetHeight()));
+        SetBuiltinVector(builtins, "_ShadowOffsets0", Vector4f(-x, -y, 0, 0));
+        SetBuiltinVector(builtins, "_ShadowOffsets1", Vector4f(x, -y, 0, 0));
+        SetBuiltinVector(builtins, "_ShadowOffsets2", Vector4f(-x, y, 0, 0));
+        SetBuiltinVector(builtins, "_ShadowOffsets3", Vector4f(x, y, 0, 0));
+    }
+
+    bool TierUsesCascadedShadowMaps()
+    {
+        const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+        const int tier = std::clamp(int(GetGraphicsCaps().activeTier), 0, 2);
+        return graphics != nullptr && graphics->GetTierSettings(tier).useCascadedShadowMaps;
+    }
+
+    void GiveShadowTextureBack(RenderTexture* texture)
+    {
+        if (texture == nullptr)
+            return;
+        if (RenderBufferManager* pool = GetRenderBufferManager())
+            pool->ReleaseTempBuffer(texture);
+    }
+
+    // One light's map: drawn from its caster culling (or taken from the cache), its receiver values
+    // set, and for a directional light with cascaded shadow maps collected into the screen-space
+    // texture. No texture leaves the light unshadowed.
+    void RenderForwardLightShadowMap(ForwardShaderRenderLoop& loop, ForwardShadowRecord& record, ShaderPassContext& passContext, bool softAllowed)
+    {
+        const CulledLight& light = loop.lights->lights[size_t(record.lightIndex)];
+        SharedLightData& data = *light.lightData;
+        const int shadowType = data.m_Shadows.m_Type;
+        GfxDevice& device = GetGfxDevice();
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        ShadowMapCache* cache = loop.context->shadowMaps;
+
+        RenderTexture* map = record.cached != nullptr ? record.cached->shadowMap : nullptr;
+        bool fresh = false;
+        if (map == nullptr && record.casterCulling != nullptr && loop.results != nullptr)
+        {
+            ShadowMapJobHeader* job = PrepareShadowMapJob(*loop.results, light, *record.casterCulling, record.receiverBounds);
+            ReleaseShadowCasterCulling(record.casterCulling);
+            record.casterCulling = nullptr;
+            if (job != nullptr)
+            {
+                SetupShadowKeywordFlags(passContext, light.type, shadowType, loop.shadowProjection, false, softAllowed);
+                map = RenderShadowMap(*job, passContext, 0);
+                fresh = map != nullptr;
+                record.cascadeCount = job->cascadeCount;
+                for (int i = 0; i < kMaxShadowCascades; ++i)
+                {
+                    record.worldToShadow[i] = job->worldToShadow[i];
+                    record.splitSpheres[i] = job->splitSpheres[i];
+                }
+                for (int i = 0; i <= kMaxShadowCascades; ++i)
+                    record.splits[i] = job->splits[i];
+                device.ReleaseAsyncCommandArg(job);
+            }
+        }
+        record.shadowMap = nullptr;
+        if (map == nullptr)
+        {
+            ClearShadowKeywordFlags(passContext);
+            return;
+        }
+
+        // The receiver values of the light, which the collection below reads too.
+        Vector4f fade;
+        ComputeLightShadowFadeVector(loop.shadowFarClip, fade, data.m_Shadows.m_Strength, loop.shadowDistance, loop.shadowFadeRadius);
+        SetBuiltinVector(builtins, "_LightShadowData", fade);
+        const bool directional = light.type == kLightDirectional;
+        if (light.type == kLightSpot || directional)
+            builtins.SetMatrix(kShaderMatWorldToShadow, record.worldToShadow[0]);
+        if (directional)
+            SetShadowCascadeShaderParams(record.worldToShadow, record.cascadeCount, record.splits, record.splitSpheres, passContext);
+        SetForwardShadowOffsets(builtins, *map);
+
+        // A stereo camera would collect a cached map again for each render; no render is stereo here.
+        const bool collect = directional && !(record.cached != nullptr && record.screenSpace) && TierUsesCascadedShadowMaps() && fresh;
+        if (collect)
+        {
+            // The collection takes the map over and gives it back to the pool.
+            RenderTexture* screen = RenderScreenSpaceShadowMap(*loop.context->camera, data, map, shadowType, loop.shadowProjection, passContext, 0);
+            if (screen == nullptr)
+            {
+                ClearShadowKeywordFlags(passContext);
+                return;
+            }
+            record.shadowMap = screen;
+            record.screenSpace = true;
+        }
+        else
+        {
+            record.shadowMap = map;
+            record.screenSpace = record.cached != nullptr && record.screenSpace;
+        }
+        if (!fresh)
+            return;
+        // A texture drawn in this run serves the frame's later runs through the cache, which gives
+        // it back when the camera is done; without a cache the run gives it back itself.
+        if (cache != nullptr)
+        {
+            ShadowMapCacheEntry entry;
+            entry.shadowMap = record.shadowMap;
+            for (int i = 0; i < 4; ++i)
+            {
+                entry.worldToShadow[i] = record.worldToShadow[i];
+                entry.splitDistances[i] = record.splits[i];
+                entry.splitSpheres[i] = record.splitSpheres[i];
+            }
+            entry.cascadeCount = record.cascadeCount;
+            entry.flags = record.screenSpace ? kShadowCacheScreenSpaceTexture : 0;
+            record.cached = &cache->Insert(data.m_OwnerInstanceID, entry);
+        }
+        else
+            record.temporaryMap = true;
+    }
+}
+
+void SetupForwardShadowRecords(ForwardShaderRenderLoop& loop, CullResults* results)
+{
+    if (loop.mainShadowLight >= 0 && !FinishForwardShadowRecord(loop, loop.mainShadow, results))
+    {
+        loop.mainShadowLight = -1;
+        loop.mainShadow = ForwardShadowRecord();
+    }
+    for (size_t i = 0; i < loop.shadowRecords.size();)
+    {
+        if (FinishForwardShadowRecord(loop, loop.shadowRecords[i], results))
+            ++i;
+        else
+            loop.shadowRecords.erase(loop.shadowRecords.begin() + std::ptrdiff_t(i));
+    }
+}
+
+void RenderForwardShadowMaps(ForwardShaderRenderLoop& loop, ShaderPassContext& passContext)
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool hasLevel = quality != nullptr && quality->GetLevelCount() > 0;
+    if (build != nullptr && hasLevel &&
+        IsSoftShadowFilterAllowed(build->HasShadows(), build->HasSoftShadows(), quality->GetCurrent().shadows, quality->GetCurrent().shadowDistance))
+        loop.flags |= kForwardLoopSoftShadows;
+    if (loop.mainShadowLight < 0 && loop.shadowRecords.empty())
+        return;
+    loop.flags |= kForwardLoopAnyShadows;
+
+    // The shadow-distance fade of the camera's shadow culling data.
+    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    Camera& camera = *loop.context->camera;
+    loop.shadowFarClip = camera.GetFar();
+    if (loop.results != nullptr)
+    {
+        Vector4f centerAndType;
+        GetShadowFadeCenterAndType(loop.results->shadowCullData, centerAndType, loop.shadowDistance, loop.shadowFadeRadius);
+        Vector4f fade;
+        ComputeLightShadowFadeVector(loop.shadowFarClip, fade, 1.0f, loop.shadowDistance, loop.shadowFadeRadius);
+        SetBuiltinVector(builtins, "velto_LightmapFade", fade);
+        SetBuiltinVector(builtins, "velto_ShadowFadeCenterAndType", centerAndType);
+    }
+
+    const bool softAllowed = (loop.flags & kForwardLoopSoftShadows) != 0;
+    if (loop.mainShadowLight >= 0)
+        RenderForwardLightShadowMap(loop, loop.mainShadow, passContext, softAllowed);
+    for (ForwardShadowRecord& record : loop.shadowRecords)
+        RenderForwardLightShadowMap(loop, record, passContext, softAllowed);
+
+    // The maps took over the target, viewport and matrices.
+    camera.SetupRenderDefault(passContext, kRenderFlagSetViewport);
+    ClearShadowKeywordFlags(passContext);
+}
+
+void ReleaseForwardShadowMaps(ForwardShaderRenderLoop& loop)
+{
+    const auto release = [](ForwardShadowRecord& record) {
+        if (record.casterCulling != nullptr)
+            ReleaseShadowCasterCulling(record.casterCulling);
+        record.casterCulling = nullptr;
+        if (record.temporaryMap)
+            GiveShadowTextureBack(record.shadowMap);
+        record.temporaryMap = false;
+        record.shadowMap = nullptr;
+        record.cached = nullptr;
+    };
+    release(loop.mainShadow);
+    for (ForwardShadowRecord& record : loop.shadowRecords)
+        release(record);
+}
+
 // ---- Preparation -----------------------------------------------------------------------------------
 
 namespace
@@ -327,7 +584,7 @@ namespace
 }
 
 ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, int renderingPath,
-                                                        bool opaque)
+                                                        bool opaque, CullResults* results)
 {
     RunSettings run = ReadRunSettings(opaque);
     const bool vertexLitRun = renderingPath == kRenderingPathVertexLit;
@@ -438,11 +695,8 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
         AppendPasses(*loop, int(i), *subShader, record, material, lightmapped, block.lights.pixelLightCount > 0, run);
     }
 
-    // No shadow maps are rendered yet: without a cached map or culling data no light keeps a record.
-    loop->mainShadowLight = -1;
-    loop->mainShadow = ForwardShadowRecord();
-    loop->shadowRecords.clear();
-
+    loop->results = results;
+    SetupForwardShadowRecords(*loop, results);
     return loop;
 }
 
@@ -464,11 +718,11 @@ namespace
     }
 }
 
-void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, int renderingPath, bool opaque,
-                               bool deferredLeftovers, bool clearFirst, int stencilFlags)
+void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, CullResults& results, int renderingPath,
+                               bool opaque, bool deferredLeftovers, bool clearFirst, int stencilFlags)
 {
     (void)stencilFlags;
-    ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(context, list, renderingPath, opaque);
+    ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(context, list, renderingPath, opaque, &results);
     // The draw list sorts on a worker while the main thread clears and runs the first events; the
     // render jobs wait for it.
     JobFence sortFence;
@@ -481,6 +735,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = GetRenderLoopPassContext();
     Camera& camera = *context.camera;
+
+    // The shadow maps draw before the camera's target is cleared: they take over the device's
+    // target and matrices and set the camera's up again.
+    RenderForwardShadowMaps(*loop, passContext);
 
     const Matrix4x4f savedView = device.GetViewMatrix();
     device.SetViewMatrix(context.viewMatrix);
@@ -509,5 +767,6 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
 
     device.SetViewMatrix(savedView);
     camera.ExecuteCommandBuffers(opaque ? 11 : 17, passContext, queue);
+    ReleaseForwardShadowMaps(*loop);
     device.ReleaseAsyncCommandArg(loop);
 }

@@ -11,9 +11,17 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
 
 class GrabPassCache;
+class RenderTexture;
+class ShadowMapJobHeader;
 struct ActiveLightList;
+struct CulledLight;
+struct CullResults;
+struct ShadowCasterCullRecord;
+struct ShadowMapCacheEntry;
 struct SharedMaterialData;
 namespace Prism
 {
@@ -64,15 +72,29 @@ enum ForwardLoopFlags : uint8_t
     kForwardLoopHasGrabPass = 1 << 4,
 };
 
-// A shadow-casting light of the run and the bounds of the objects receiving its shadows. No shadow
-// map is rendered yet, so a record never keeps a map.
+// A shadow-casting light of the run: the bounds of the objects receiving its shadows, and what its
+// receivers' shadows come from. Until its map is drawn a record keeps the light's caster culling (or
+// the frame's cached map); then the texture receivers sample as "_ShadowMapTexture" (the map, or a
+// directional light's screen-space shadow texture) with the matrices and cascades of the map.
 struct ForwardShadowRecord
 {
     int32_t lightIndex = -1;
     MinMaxAABB receiverBounds;
-    int32_t shadowMap = 0;
+    const ShadowMapCacheEntry* cached = nullptr;
+    ShadowCasterCullRecord* casterCulling = nullptr;
+    RenderTexture* shadowMap = nullptr;
+    // The texture is the screen-space shadow texture (receivers take SHADOWS_SCREEN).
+    bool screenSpace = false;
+    Matrix4x4f worldToShadow[4];
+    float splits[5] = {};
+    Vector4f splitSpheres[4];
+    int32_t cascadeCount = 0;
+    // The run owns the texture and gives it back to the temporary pool after its jobs.
     bool temporaryMap = false;
 };
+
+// Bits of a shadow-map cache entry's flags the forward loop writes.
+enum { kShadowCacheScreenSpaceTexture = 1 };
 
 // The lights of one record's object, with its lighting class (0 lightmapped .. 5 renderer SH).
 struct ForwardLightBlock
@@ -104,6 +126,13 @@ public:
     ForwardShadowRecord mainShadow;
     std::vector<ForwardShadowRecord> shadowRecords;
     int32_t shadowProjection = 1;
+    // What the receivers' shadow fade is computed from: the camera's far plane, the shadow distance
+    // and the fade radius of the camera's shadow culling data.
+    float shadowFarClip = 0.0f;
+    float shadowDistance = 0.0f;
+    float shadowFadeRadius = 0.0f;
+    // The culling output the run's shadow casters are culled from (null: no shadow maps).
+    CullResults* results = nullptr;
     GrabPassCache* grabPasses = nullptr;
     SceneRenderSettings sceneSettings;
     uint8_t flags = 0;
@@ -131,15 +160,34 @@ bool UseCoarseSortDistance(int opaqueSortMode, bool hiddenSurfaceRemoval);
 // (none for a non-directional light farther than the shadow distance).
 void AddShadowReceiverBounds(ForwardShaderRenderLoop& loop, int32_t lightIndex, const AABB& bounds, float shadowDistance);
 
-// Prepares the loop argument for the list (subshaders, light blocks, the unsorted draw list) without
-// drawing. The caller sorts the list and releases the argument.
+// The record of the light's shadows in the run (the main shadow light's or its own), or null.
+const ForwardShadowRecord* FindForwardShadowRecord(const ForwardShaderRenderLoop& loop, int32_t lightIndex);
+
+// Finishes the shadow records: a light with a map in the frame's cache takes it; one without has its
+// receiver bounds widened by 0.01 and its casters culled. A light left with neither loses its record
+// (the main shadow light too).
+void SetupForwardShadowRecords(ForwardShaderRenderLoop& loop, CullResults* results);
+// Renders (or takes from the cache) every record's map and sets the receiver values of the light;
+// a directional light on a tier with cascaded shadow maps collects a freshly drawn map into the
+// screen-space shadow texture. Fresh textures go into the frame's cache (or are the run's own when
+// it has none). Leaves the camera's target, viewport and matrices set up again and the shadow
+// keywords clear.
+void RenderForwardShadowMaps(ForwardShaderRenderLoop& loop, ShaderPassContext& passContext);
+// Gives the run's own shadow textures back to the temporary pool and drops any caster culling still
+// held; the records keep no texture afterwards.
+void ReleaseForwardShadowMaps(ForwardShaderRenderLoop& loop);
+
+// Prepares the loop argument for the list (subshaders, light blocks, the unsorted draw list, the
+// shadow records when culling results are given) without drawing. The caller sorts the list and
+// releases the argument.
 ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, int renderingPath,
-                                                        bool opaque);
+                                                        bool opaque, CullResults* results = nullptr);
 
 // Stencil flag of a run over a deferred loop's leftovers.
 enum { kForwardStencilDeferredLeftovers = 128 };
 
-// Draws the list: prepares it, clears (clearFirst) or resets the surface write flags, runs the
-// camera events 10 and 11 (opaque) or 16 and 17 around the render jobs.
-void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, int renderingPath, bool opaque,
-                               bool deferredLeftovers, bool clearFirst, int stencilFlags);
+// Draws the list: prepares it, renders the shadow maps of its receivers' lights, clears (clearFirst)
+// or resets the surface write flags, runs the camera events 10 and 11 (opaque) or 16 and 17 around
+// the render jobs.
+void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, CullResults& results, int renderingPath,
+                               bool opaque, bool deferredLeftovers, bool clearFirst, int stencilFlags);

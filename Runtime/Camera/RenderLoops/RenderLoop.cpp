@@ -284,7 +284,7 @@ namespace
     };
 }
 
-void RenderDeferredLeftovers(int renderingPath, RenderLoopContext& context, CullResults&, const dynamic_array<RenderObjectData>& leftovers)
+void RenderDeferredLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results, const dynamic_array<RenderObjectData>& leftovers)
 {
     if (leftovers.empty())
         return;
@@ -293,7 +293,7 @@ void RenderDeferredLeftovers(int renderingPath, RenderLoopContext& context, Cull
     const bool fog = render != nullptr && render->m_Fog;
     if (fog)
         render->SetFogEnabled(false);
-    DoForwardShaderRenderLoop(context, leftovers, kRenderingPathForward, true, true, false, kForwardStencilDeferredLeftovers);
+    DoForwardShaderRenderLoop(context, leftovers, results, kRenderingPathForward, true, true, false, kForwardStencilDeferredLeftovers);
     if (fog)
         render->SetFogEnabled(true);
 }
@@ -346,7 +346,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
         RenderDeferredLeftovers(renderingPath, context, results, leftovers);
     }
     else
-        DoForwardShaderRenderLoop(context, context.opaque, renderingPath, true, false, true, 0);
+        DoForwardShaderRenderLoop(context, context.opaque, results, renderingPath, true, false, true, 0);
 
     camera.RenderSkybox();
     if (services.renderMotionVectors != nullptr)
@@ -357,7 +357,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
     RenderCameraImageFilters(loop, true);
 
     SetupCameraViewProjection(camera, camera.GetUseJitteredProjectionForTransparentRendering());
-    DoForwardShaderRenderLoop(context, context.transparent, renderingPath, false, false, false, 0);
+    DoForwardShaderRenderLoop(context, context.transparent, results, renderingPath, false, false, false, 0);
     SetupCameraViewProjection(camera, true);
 
     if (ownContext)

@@ -63,6 +63,11 @@
 #include "Testing/ContentBuilder/CharacterSampleWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 #include "Testing/ContentBuilder/UIShaderWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -499,8 +504,9 @@ namespace
     }
 }
 
-// The sample shaders' texts (the colored one, both passes of the sample scene's lit texture, every
-// variant of the two UI shaders and the splash's GUI texture shader) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
+// The sample shaders' texts (the colored one, every pass of the sample scene's lit texture, every
+// variant of the two UI shaders, the splash's GUI texture shader, the shadow sample's lit shader and
+// the screen-space shadows shader) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -512,10 +518,18 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     for (const contentbuilder::ShaderAssetDescription& description :
          {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription(),
           contentbuilder::MakeUIDefaultShaderDescription(false), contentbuilder::MakeUIDefaultShaderDescription(true),
-          contentbuilder::MakeGUITextureShaderDescription()})
+          contentbuilder::MakeGUITextureShaderDescription(), contentbuilder::MakeShadowLitShaderDescription(),
+          contentbuilder::MakeScreenSpaceShadowsShaderDescription()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
-                programs.push_back({description.name + " " + pass.name + (variant.keywords.empty() ? "" : " " + variant.keywords[0]), variant.programText});
+            {
+                std::string name = description.name + " " + pass.name;
+                for (const auto& [tag, value] : pass.tags)
+                    name += " " + value;
+                for (const std::string& keyword : variant.keywords)
+                    name += " " + keyword;
+                programs.push_back({name, variant.programText});
+            }
     for (const auto& [name, text] : programs)
     {
         SCOPED_TRACE(name);
@@ -757,3 +771,131 @@ TEST_F(CharacterBundleTest, OptimizedTheBodyHasNoBoneTransformsToFollow)
 {
     ExpectBody(true);
 }
+
+// The cube mesh: 24 vertices on the unit cube about the origin, each face's two triangles wound to
+// face outwards (the sample quad's winding: (a, b, c) faces along (b - a) x (c - a)) and its normals
+// pointing the same way.
+TEST(ShadowSampleMesh, TheCubesTrianglesAndNormalsFaceOutwards)
+{
+    Mesh* cube = static_cast<Mesh*>(ProduceObjectFromType(TYPEOF(Mesh), TYPEOF(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, cube);
+    contentbuilder::BuildCubeMesh(*cube);
+    const SharedMeshData& shared = cube->GetSharedData();
+    ASSERT_EQ(24, int(shared.m_VertexData.GetVertexCount()));
+    ASSERT_EQ(36u * sizeof(uint16_t), shared.m_IndexBuffer.size());
+    EXPECT_EQ(Vector3f(0, 0, 0), cube->GetLocalAABB().m_Center);
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), cube->GetLocalAABB().m_Extent);
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(shared.m_IndexBuffer.data());
+    const auto position = [&](uint16_t i) { return *reinterpret_cast<const Vector3f*>(shared.m_VertexData.GetChannelPointer(kShaderChannelVertex, i)); };
+    const auto normal = [&](uint16_t i) { return *reinterpret_cast<const Vector3f*>(shared.m_VertexData.GetChannelPointer(kShaderChannelNormal, i)); };
+    for (int t = 0; t < 12; ++t)
+    {
+        const Vector3f a = position(indices[t * 3]), b = position(indices[t * 3 + 1]), c = position(indices[t * 3 + 2]);
+        const Vector3f facing = Cross(b - a, c - a);
+        const Vector3f centroid = (a + b + c) / 3.0f;
+        EXPECT_GT(Dot(facing, centroid), 0.0f) << "triangle " << t;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_GT(Dot(normal(indices[t * 3 + k]), facing), 0.0f) << "triangle " << t;
+    }
+    DeleteEngineObject(cube);
+}
+
+namespace
+{
+    class ShadowBundleTest : public SampleBundleTest
+    {
+    protected:
+        // A game object of the first scene by name (the scene's local ids are dense from 1).
+        GameObject* Find(const char* name)
+        {
+            for (int64_t id = 1; id < 200; ++id)
+                if (GameObject* go = dynamic_cast<GameObject*>(Read("level0", id)); go != nullptr && std::string(go->GetName()) == name)
+                    return go;
+            return nullptr;
+        }
+        void CheckShadowSample(int shadowType);
+    };
+}
+
+// The shadow sample, lit and unshadowed: the settings that let shadows draw (every quality level's
+// shadows 1 at distance 20 with one cascade, the build's "hasShadows", cascaded shadow maps on every
+// tier, the screen-space shadows shader named by the graphics settings), the camera at (0, 6, -6)
+// looking at the origin, the sun along (1, -1, 0) with the asked shadow type at full strength, the
+// floor lying face up and the unit cube at (0, 1.5, 0) in place of the "Quad".
+void ShadowBundleTest::CheckShadowSample(int shadowType)
+{
+    {
+        contentbuilder::SampleOptions options;
+        options.shadows = true;
+        options.shadowType = shadowType;
+        Write(options);
+        QualitySettings* quality = dynamic_cast<QualitySettings*>(Read("globalgamemanagers", kQualitySettingsSlot + 1));
+        ASSERT_NE(nullptr, quality);
+        ASSERT_GT(quality->GetLevelCount(), 0);
+        for (int level = 0; level < quality->GetLevelCount(); ++level)
+        {
+            EXPECT_EQ(1, quality->GetLevel(level).shadows);
+            EXPECT_EQ(20.0f, quality->GetLevel(level).shadowDistance);
+            EXPECT_EQ(1, quality->GetLevel(level).shadowCascades);
+        }
+        BuildSettings* build = dynamic_cast<BuildSettings*>(Read("globalgamemanagers", kBuildSettingsSlot + 1));
+        ASSERT_NE(nullptr, build);
+        EXPECT_TRUE(build->HasShadows());
+        GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(Read("globalgamemanagers", kGraphicsSettingsSlot + 1));
+        ASSERT_NE(nullptr, graphics);
+        for (int tier = 0; tier < 3; ++tier)
+            EXPECT_TRUE(graphics->GetTierSettings(tier).useCascadedShadowMaps);
+        const BuiltinShaderSettings& screenSpace = graphics->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows);
+        EXPECT_EQ(1, screenSpace.mode);
+        // The reference names the default resources, which the player mounts under the library folder.
+        EXPECT_NE(0, screenSpace.shader.instanceID);
+        Shader* collector = dynamic_cast<Shader*>(Read("velto default resources", contentbuilder::kScreenSpaceShadowsShaderLocalID));
+        ASSERT_NE(nullptr, collector);
+        EXPECT_STREQ(contentbuilder::kScreenSpaceShadowsShaderName, collector->GetName());
+
+        GameObject* camera = Find("Main Camera");
+        ASSERT_NE(nullptr, camera);
+        Transform* cameraTransform = camera->QueryComponent<Transform>();
+        EXPECT_EQ(Vector3f(0, 6, -6), cameraTransform->GetLocalPosition());
+        const Vector3f view = RotateVectorByQuat(cameraTransform->GetLocalRotation(), Vector3f(0, 0, 1));
+        EXPECT_NEAR(0.0f, view.x, 1e-5f);
+        EXPECT_NEAR(-0.70710678f, view.y, 1e-5f);
+        EXPECT_NEAR(0.70710678f, view.z, 1e-5f);
+
+        GameObject* sun = Find("Directional Light");
+        ASSERT_NE(nullptr, sun);
+        const Vector3f shining = RotateVectorByQuat(sun->QueryComponent<Transform>()->GetLocalRotation(), Vector3f(0, 0, 1));
+        EXPECT_NEAR(0.70710678f, shining.x, 1e-5f);
+        EXPECT_NEAR(-0.70710678f, shining.y, 1e-5f);
+        EXPECT_NEAR(0.0f, shining.z, 1e-5f);
+        Light* light = sun->QueryComponent<Light>();
+        ASSERT_NE(nullptr, light);
+        EXPECT_EQ(shadowType, light->GetSharedLightData()->m_Shadows.m_Type);
+        EXPECT_EQ(1.0f, light->GetSharedLightData()->m_Shadows.m_Strength);
+
+        GameObject* floor = Find("Floor");
+        ASSERT_NE(nullptr, floor);
+        Transform* floorTransform = floor->QueryComponent<Transform>();
+        const Vector3f up = RotateVectorByQuat(floorTransform->GetLocalRotation(), Vector3f(0, 0, -1));
+        EXPECT_NEAR(1.0f, up.y, 1e-5f);
+        EXPECT_EQ(Vector3f(0, 0, 0), floorTransform->GetLocalPosition());
+        EXPECT_EQ(Vector3f(5, 5, 5), floorTransform->GetLocalScale());
+        GameObject* cube = Find("Cube");
+        ASSERT_NE(nullptr, cube);
+        EXPECT_EQ(Vector3f(0, 1.5f, 0), cube->QueryComponent<Transform>()->GetLocalPosition());
+        for (GameObject* drawn : {floor, cube})
+        {
+            MeshRenderer* renderer = drawn->QueryComponent<MeshRenderer>();
+            ASSERT_NE(nullptr, renderer);
+            Material* material = dynamic_cast<Material*>(ResolveInstanceID(renderer->GetMaterial(0)));
+            ASSERT_NE(nullptr, material);
+            ASSERT_NE(nullptr, material->GetShader());
+            EXPECT_STREQ("Sample/ShadowLit", material->GetShader()->GetName());
+        }
+        EXPECT_EQ(nullptr, Find("Quad"));
+    }
+}
+
+TEST_F(ShadowBundleTest, TheShadowSampleHoldsTheCubeTheFloorAndTheShadowedSun) { CheckShadowSample(1); }
+
+TEST_F(ShadowBundleTest, TheUnshadowedVariantDiffersOnlyInTheSunsShadowType) { CheckShadowSample(0); }
