@@ -5,11 +5,19 @@
 #include <vector>
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingJobs.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
+#include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Lighting/ShaderLightValues.h"
+#include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -367,7 +375,14 @@ namespace
                 {
                     SetForwardBaseLights(block->lights, lights, m_Builtins, m_State.keywords, &m_State.properties, m_Loop.attenuationTexture,
                                          m_Loop.spotCookie);
-                    ApplyForwardShadowMap(m_State, nullptr, true);
+                    // The main light's shadows: the main record's when it is the main shadow light,
+                    // else its own record's.
+                    const int32_t main = block->lights.mainLight;
+                    const ForwardShadowRecord* record = main >= 0 && ReceivesShadows(m_Loop, node) ? FindForwardShadowRecord(m_Loop, main) : nullptr;
+                    if (record != nullptr)
+                        ApplyForwardShadowMap(m_State, m_Builtins, m_Loop, lights.lights[size_t(main)], record);
+                    else
+                        ShadowKeywordsOff(m_State);
                 }
                 const uint16_t indices[2] = {node.lightmapIndex, node.realtimeLightmapIndex};
                 ApplyRenderNodeLightmaps(m_Loop.sceneSettings.lightmaps, indices, m_State.keywords, m_Builtins);
@@ -386,6 +401,7 @@ namespace
                 return;
             const ActiveLightList& lights = *m_Loop.lights;
             const ObjectLightRecord& objectLights = block->lights;
+            const bool receivesShadows = ReceivesShadows(m_Loop, m_Queue.GetNode(int(record.nodeIndex)));
             for (int i = 0; i < objectLights.pixelLightCount; ++i)
             {
                 const CulledLight& light = lights.lights[size_t(objectLights.lights[size_t(i)])];
@@ -398,7 +414,12 @@ namespace
                 const bool directional = light.type == kLightDirectional;
                 if (!directional)
                     SetLightScissorRect(m_Device, light, m_Context.viewport, m_Context.stackTargetType != 3, 0, 0);
-                ApplyForwardShadowMap(m_State, nullptr, directional);
+                const int32_t lightIndex = objectLights.lights[size_t(i)];
+                const ForwardShadowRecord* shadows = receivesShadows ? FindForwardShadowRecord(m_Loop, lightIndex) : nullptr;
+                if (shadows != nullptr)
+                    ApplyForwardShadowMap(m_State, m_Builtins, m_Loop, light, shadows);
+                else
+                    ShadowKeywordsOff(m_State);
                 m_Batch.RenderSingle(m_State, material, shader, pass, entry.GetPassIndex(), int(record.nodeIndex), record.subMeshIndex, m_Loop.grabPasses, 0);
                 if (!directional)
                     RestoreScissor();
@@ -436,9 +457,51 @@ void ForwardRenderJob(GfxDeviceAsyncCommandArg* argument, void* loop)
     job.Run();
 }
 
-void ApplyForwardShadowMap(ShaderPassContext& state, const ForwardShadowRecord* record, bool)
+bool ApplyForwardShadowMap(ShaderPassContext& state, BuiltinShaderParamValues& builtins, const ForwardShaderRenderLoop& loop, const CulledLight& light,
+                           const ForwardShadowRecord* record)
 {
-    // No shadow map is ever rendered yet: every light draws with its shadow keywords off.
-    (void)record;
-    ShadowKeywordsOff(state);
+    if (record == nullptr || record->shadowMap == nullptr || light.lightData == nullptr)
+    {
+        ShadowKeywordsOff(state);
+        return false;
+    }
+    const SharedLightData& data = *light.lightData;
+    const RenderTexture& texture = *record->shadowMap;
+    builtins.SetMatrix(kShaderMatWorldToShadow, record->worldToShadow[0]);
+    const int width = std::max(1, texture.GetWidth()), height = std::max(1, texture.GetHeight());
+    static const int32_t shadowMapName = ShaderPropertyNameToID("_ShadowMapTexture");
+    state.properties.SetTextureById(ShaderTexturePropertyNames(shadowMapName), int32_t(texture.GetTextureID().id), width, height, 1.0f / float(width),
+                                    1.0f / float(height));
+    // A point light's map is a cube.
+    if (texture.GetDimension() != kTexDim2D)
+        state.properties.SetTextureParams(shadowMapName, int32_t(texture.GetTextureID().id), texture.GetDimension(), 0);
+    if (light.type == kLightPoint)
+    {
+        const float range = data.m_Range;
+        const float farPlane = range * 1.01f;
+        const float nearPlane = std::max(data.m_Shadows.m_NearPlane, std::min(range * 0.01f, 0.1f));
+        SetBuiltinVector(builtins, "_LightPositionRange", Vector4f(light.position.x, light.position.y, light.position.z, range > 0.0f ? 1.0f / range : 0.0f));
+        SetBuiltinVector(builtins, "_LightProjectionParams",
+                         Vector4f(farPlane / (nearPlane - farPlane), farPlane * nearPlane / (nearPlane - farPlane), data.m_Shadows.m_Bias, 0.97f));
+    }
+    Vector4f fade;
+    ComputeLightShadowFadeVector(loop.shadowFarClip, fade, data.m_Shadows.m_Strength, loop.shadowDistance, loop.shadowFadeRadius);
+    SetBuiltinVector(builtins, "velto_LightmapFade", fade);
+    SetBuiltinVector(builtins, "_LightShadowData", fade);
+    const float x = 0.5f / float(width), y = 0.5f / float(height);
+    SetBuiltinVector(builtins, "_ShadowOffsets0", Vector4f(-x, -y, 0, 0));
+    SetBuiltinVector(builtins, "_ShadowOffsets1", Vector4f(x, -y, 0, 0));
+    SetBuiltinVector(builtins, "_ShadowOffsets2", Vector4f(-x, y, 0, 0));
+    SetBuiltinVector(builtins, "_ShadowOffsets3", Vector4f(x, y, 0, 0));
+    SetupShadowKeywordFlags(state, light.type, data.m_Shadows.m_Type, loop.shadowProjection, record->screenSpace,
+                            (loop.flags & kForwardLoopSoftShadows) != 0);
+    // A directional light's map read directly names its cascade count.
+    if (light.type == kLightDirectional && !record->screenSpace)
+    {
+        if (record->cascadeCount <= 1)
+            state.keywords.Enable(kKeywordShadowsLast);
+        else
+            state.keywords.Disable(kKeywordShadowsLast);
+    }
+    return true;
 }

@@ -101,5 +101,10 @@ void PrepareForwardJobCursors(ForwardShaderRenderLoopScratch* const* scratches, 
                               int entriesPerJob);
 // The job function the device calls once per scratch (the user data is the loop argument).
 void ForwardRenderJob(GfxDeviceAsyncCommandArg* scratch, void* loop);
-// Shadow keywords for the light from its record's map, or off without one (no maps exist yet).
-void ApplyForwardShadowMap(ShaderPassContext& state, const struct ForwardShadowRecord* record, bool directional);
+// The receiver values of a shadowed light from its record's texture: "velto_WorldToShadow0",
+// "_ShadowMapTexture" in the state's properties, for point lights "_LightPositionRange" and
+// "_LightProjectionParams", the shadow fade as "velto_LightmapFade" and "_LightShadowData", the four
+// half-texel "_ShadowOffsets", and the shadow keywords of the light's type and shadow type; true then.
+// Without a record or texture the shadow keywords go off and the answer is false.
+bool ApplyForwardShadowMap(ShaderPassContext& state, BuiltinShaderParamValues& builtins, const ForwardShaderRenderLoop& loop, const struct CulledLight& light,
+                           const struct ForwardShadowRecord* record);
