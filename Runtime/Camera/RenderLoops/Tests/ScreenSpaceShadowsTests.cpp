@@ -14,6 +14,8 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
@@ -57,6 +60,10 @@ namespace
             ProvideTransformClassImplementations();
             ProvideCameraClassImplementation();
             ProvideShaderClassImplementation();
+            // The collection on Mesa draws with a material into pooled render textures.
+            ProvideMaterialsClassImplementations();
+            ProvideTextureClassImplementations();
+            ProvideRenderTextureClassImplementation();
             ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
             ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
             ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
