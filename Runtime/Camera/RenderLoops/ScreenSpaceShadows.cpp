@@ -46,8 +46,8 @@ namespace
     // The built-in keyword the omni-directional stereo render sets.
     const int kScreenShadowKeywordStereoCubemapRender = 32;
 
-    const char* const kShadowMapTextureName = "_ShadowMapTexture";
-    const char* const kODSWorldTextureName = "_ODSWorldTexture";
+    const char* const kScreenShadowMapTextureName = "_ShadowMapTexture";
+    const char* const kScreenShadowODSTextureName = "_ODSWorldTexture";
 
     // The screen-space shadows material (instance id; 0 none) and whether the disabled setting was
     // reported.
@@ -58,8 +58,8 @@ namespace
     {
         if (!IsShaderPropertyNameRegistryCreated())
             return;
-        (void)ShaderPropertyNameToID(kShadowMapTextureName);
-        (void)ShaderPropertyNameToID(kODSWorldTextureName);
+        (void)ShaderPropertyNameToID(kScreenShadowMapTextureName);
+        (void)ShaderPropertyNameToID(kScreenShadowODSTextureName);
     }
     void StopScreenSpaceShadows(void*)
     {
@@ -69,7 +69,7 @@ namespace
     // After the property-name registry.
     RegisterRuntimeInitializeAndCleanup s_ScreenSpaceShadowsRegistration(&StartScreenSpaceShadows, &StopScreenSpaceShadows, kRuntimeInitOrderDefault + 1);
 
-    void SetShadowKeyword(ShaderKeywordSet& keywords, int keyword, bool on)
+    void ScreenShadowSetKeyword(ShaderKeywordSet& keywords, int keyword, bool on)
     {
         if (on)
             keywords.Enable(keyword);
@@ -78,11 +78,11 @@ namespace
     }
 
     // Without a VR device no camera renders in stereo.
-    bool CameraRendersInStereo(const Camera&) { return false; }
+    bool ScreenShadowCameraInStereo(const Camera&) { return false; }
 
-    void GiveBackShadowMap(const Camera& camera, RenderTexture* shadowMap)
+    void ScreenShadowGiveBackMap(const Camera& camera, RenderTexture* shadowMap)
     {
-        if (shadowMap == nullptr || CameraRendersInStereo(camera))
+        if (shadowMap == nullptr || ScreenShadowCameraInStereo(camera))
             return;
         if (RenderBufferManager* pool = GetRenderBufferManager())
             pool->ReleaseTempBuffer(shadowMap);
@@ -110,7 +110,7 @@ namespace
         return material->GetShader() != nullptr ? material : nullptr;
     }
 
-    int FindScreenShadowPassWithFilter(const Prism::SubShader& subShader, const char* value)
+    int ScreenShadowFindFilterPass(const Prism::SubShader& subShader, const char* value)
     {
         const int32_t tag = ShaderTagRegistry::GetID("ShadowmapFilter");
         const int32_t wanted = ShaderTagRegistry::GetID(value);
@@ -135,7 +135,7 @@ namespace
     }
 
     // The stereo eye's corners from its own projection (implicit: the field of view and aspect).
-    void CalculateStereoFarCorners(const Camera& camera, const Matrix4x4f& eyeProjection, float farDistance, Vector3f outCorners[4])
+    void ScreenShadowStereoFarCorners(const Camera& camera, const Matrix4x4f& eyeProjection, float farDistance, Vector3f outCorners[4])
     {
         static const float kClipCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         if (camera.IsImplicitProjectionMatrix())
@@ -172,7 +172,7 @@ bool CheckShadowsEnabled(bool requirePositiveDistance)
     if (build == nullptr || !build->HasShadows() || !GraphicsCapsSupportShadows())
         return false;
     const QualitySettings* quality = GetQualitySettingsPtr();
-    if (quality == nullptr || quality->GetCurrent().shadows == 0)
+    if (quality == nullptr || quality->GetLevelCount() == 0 || quality->GetCurrent().shadows == 0)
         return false;
     return quality->GetShadowDistance() > 0.0f || !requirePositiveDistance;
 }
@@ -187,8 +187,8 @@ bool IsSoftShadowFilterAllowed(bool hasShadows, bool hasSoftShadows, int quality
 void SetupShadowKeywordFlags(ShaderPassContext& context, int lightType, int shadowType, int projection, bool screenSpace, bool softAllowed)
 {
     ShaderKeywordSet& keywords = context.keywords;
-    SetShadowKeyword(keywords, kShaderKeywordShadowsSoft, shadowType == 2 && softAllowed);
-    SetShadowKeyword(keywords, kShaderKeywordShadowsSplitSpheres, projection == 1 && shadowType != 0 && lightType == 1);
+    ScreenShadowSetKeyword(keywords, kShaderKeywordShadowsSoft, shadowType == 2 && softAllowed);
+    ScreenShadowSetKeyword(keywords, kShaderKeywordShadowsSplitSpheres, projection == 1 && shadowType != 0 && lightType == 1);
     keywords.Disable(kShaderKeywordShadowsDepth);
     keywords.Disable(kShaderKeywordShadowsScreen);
     keywords.Disable(kShaderKeywordShadowsCube);
@@ -228,7 +228,7 @@ void SetShadowCascadeShaderParams(const Matrix4x4f matrices[4], int cascadeCount
     }
     builtins.SetVector(kScreenShadowVecCascadeScales, Vector4f(1.0f, lengths[0] / lengths[1], lengths[0] / lengths[2], lengths[0] / lengths[3]));
 
-    SetShadowKeyword(context.keywords, kShaderKeywordShadowsSingleCascade, cascadeCount <= 1);
+    ScreenShadowSetKeyword(context.keywords, kShaderKeywordShadowsSingleCascade, cascadeCount <= 1);
 }
 
 int ChooseScreenSpaceShadowPass(const Shader& shader, bool soft, bool inverseProjection)
@@ -240,14 +240,14 @@ int ChooseScreenSpaceShadowPass(const Shader& shader, bool soft, bool inversePro
     int pass = -1;
     if (soft && inverseProjection)
     {
-        pass = FindScreenShadowPassWithFilter(subShader, "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS");
+        pass = ScreenShadowFindFilterPass(subShader, "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS");
         if (pass < 0)
-            pass = FindScreenShadowPassWithFilter(subShader, "PCF_SOFT");
+            pass = ScreenShadowFindFilterPass(subShader, "PCF_SOFT");
     }
     else if (soft)
-        pass = FindScreenShadowPassWithFilter(subShader, "PCF_SOFT");
+        pass = ScreenShadowFindFilterPass(subShader, "PCF_SOFT");
     else if (inverseProjection)
-        pass = FindScreenShadowPassWithFilter(subShader, "HardShadow_FORCE_INV_PROJECTION_IN_PS");
+        pass = ScreenShadowFindFilterPass(subShader, "HardShadow_FORCE_INV_PROJECTION_IN_PS");
     return pass >= 1 ? pass : 0;
 }
 
@@ -257,7 +257,7 @@ bool IsScreenSpaceSoftFilterWanted(int shadowType)
         return false;
     const BuildSettings* build = GetBuildSettingsPtr();
     const QualitySettings* quality = GetQualitySettingsPtr();
-    if (build == nullptr || quality == nullptr)
+    if (build == nullptr || quality == nullptr || quality->GetLevelCount() == 0)
         return false;
     if (!IsSoftShadowFilterAllowed(build->HasShadows(), build->HasSoftShadows(), quality->GetCurrent().shadows, quality->GetShadowDistance()))
         return false;
@@ -298,18 +298,18 @@ RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, const SharedLightData&
             s_ScreenSpaceShadowsDisabledReported = true;
             PostLogMessage("Screenspace cascaded shadow map support is disabled in graphics settings", 0, __FILE__, __LINE__, kLogModeWarning);
         }
-        GiveBackShadowMap(camera, shadowMap);
+        ScreenShadowGiveBackMap(camera, shadowMap);
         return nullptr;
     }
     Shader& shader = *material->GetShader();
-    const bool stereo = CameraRendersInStereo(camera);
+    const bool stereo = ScreenShadowCameraInStereo(camera);
 
     // 2. The collection pass samples the map itself.
     ShaderKeywordSet& keywords = context.keywords;
     for (int keyword = kShaderKeywordShadowsDepth; keyword <= kShaderKeywordShadowsSplitSpheres; ++keyword)
         keywords.Disable(keyword);
     keywords.Enable(kShaderKeywordShadowsDepth);
-    SetShadowKeyword(keywords, kShaderKeywordShadowsSplitSpheres, shadowType != 0 && projection == 1);
+    ScreenShadowSetKeyword(keywords, kShaderKeywordShadowsSplitSpheres, shadowType != 0 && projection == 1);
 
     // 3. The target: the camera's full size in pixels.
     RenderBufferManager* pool = GetRenderBufferManager();
@@ -319,7 +319,7 @@ RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, const SharedLightData&
     if (target == nullptr)
     {
         // The map was handed over to this call: it goes back even though nothing is collected.
-        GiveBackShadowMap(camera, shadowMap);
+        ScreenShadowGiveBackMap(camera, shadowMap);
         return nullptr;
     }
     target->SetName("Screenspace ShadowMap");
@@ -335,10 +335,10 @@ RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, const SharedLightData&
     device.SetWorldMatrix(Matrix4x4f::identity);
 
     // 5. The map, and the omni-directional stereo world texture (the camera has none here).
-    context.properties.SetTexture(ShaderTexturePropertyNames(ShaderPropertyNameToID(kShadowMapTextureName)),
+    context.properties.SetTexture(ShaderTexturePropertyNames(ShaderPropertyNameToID(kScreenShadowMapTextureName)),
                                   shadowMap != nullptr ? ResolveMaterialTexture(shadowMap->GetInstanceID()) : nullptr);
     if (keywords.IsEnabled(kScreenShadowKeywordStereoCubemapRender))
-        context.properties.SetTexture(ShaderTexturePropertyNames(ShaderPropertyNameToID(kODSWorldTextureName)), nullptr);
+        context.properties.SetTexture(ShaderTexturePropertyNames(ShaderPropertyNameToID(kScreenShadowODSTextureName)), nullptr);
 
     // 6. The light's command buffers before the mask.
     const bool wasInsideCommandBuffer = context.insideCommandBuffer;
@@ -361,7 +361,7 @@ RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, const SharedLightData&
     for (int eye = 0; eye < eyeCount; ++eye)
     {
         if (stereo)
-            CalculateStereoFarCorners(camera, device.GetStereoMatrix(eye, kStereoMatrixCameraProjection), camera.GetProjectionFar(), corners[eye]);
+            ScreenShadowStereoFarCorners(camera, device.GetStereoMatrix(eye, kStereoMatrixCameraProjection), camera.GetProjectionFar(), corners[eye]);
         else
             CalculateScreenSpaceShadowFarCorners(camera, corners[eye]);
         // Stereo draws read the eyes' own matrices: they get the full-screen quad's too.
@@ -407,11 +407,11 @@ RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, const SharedLightData&
     device.ResumeSinglePassStereo();
 
     // 12. The map is collected.
-    GiveBackShadowMap(camera, shadowMap);
+    ScreenShadowGiveBackMap(camera, shadowMap);
 
     // 13. The receivers read the screen-space texture.
-    SetShadowKeyword(keywords, kShaderKeywordShadowsSoft, shadowType == 2);
-    SetShadowKeyword(keywords, kShaderKeywordShadowsSplitSpheres, projection == 1 && shadowType != 0);
+    ScreenShadowSetKeyword(keywords, kShaderKeywordShadowsSoft, shadowType == 2);
+    ScreenShadowSetKeyword(keywords, kShaderKeywordShadowsSplitSpheres, projection == 1 && shadowType != 0);
     keywords.Disable(kShaderKeywordShadowsDepth);
     keywords.Disable(kShaderKeywordShadowsCube);
     keywords.Enable(kShaderKeywordShadowsScreen);

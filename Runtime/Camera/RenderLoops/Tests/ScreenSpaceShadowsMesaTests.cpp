@@ -224,3 +224,22 @@ TEST_F(ScreenSpaceShadowsMesaTest, TheCollectedTextureIsDarkWhereTheMapIsNearerT
     EXPECT_EQ("####....\n####....\n####....\n####....\n", rows) << MesaPosted();
     GetRenderBufferManager()->ReleaseTempBuffer(screen);
 }
+
+TEST_F(ScreenSpaceShadowsMesaTest, AShaderWithoutPassesMakesNoMaterialAndTheMapGoesBack)
+{
+    contentbuilder::ShaderAssetDescription description = ScreenShadowCollectorDescription();
+    description.name = "Test/NoPasses";
+    description.subShaders[0].passes.clear();
+    Shader* empty = BuildScreenShadowShader(description);
+    graphics->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).shader.instanceID = empty->GetInstanceID();
+    RenderTexture* map = MakeHalfNearShadowMap();
+    ASSERT_NE(nullptr, map);
+    MesaPosted().clear();
+
+    ShaderPassContext context;
+    context.CopyFrom(*GetGlobalPassContext());
+    EXPECT_EQ(nullptr, RenderScreenSpaceShadowMap(*camera, *light, map, 1, 0, context, 0));
+    EXPECT_NE(std::string::npos, MesaPosted().find("This custom render path shader needs to have at least 1 passes.")) << MesaPosted();
+    EXPECT_EQ(0u, GetRenderBufferManager()->CountInUse());
+    DeleteEngineObject(empty);
+}

@@ -70,28 +70,28 @@ namespace
         }
     };
 
-    const int kShadowKeywords[] = {kShaderKeywordShadowsDepth, kShaderKeywordShadowsScreen, kShaderKeywordShadowsCube,
+    const int kScreenShadowKeywords[] = {kShaderKeywordShadowsDepth, kShaderKeywordShadowsScreen, kShaderKeywordShadowsCube,
                                    kShaderKeywordShadowsSoft, kShaderKeywordShadowsSplitSpheres, kShaderKeywordShadowsSingleCascade};
 
     // The shadow keywords that are on, as "DEPTH SOFT ..." in keyword order.
-    std::string ShadowKeywordNames(const ShaderKeywordSet& keywords)
+    std::string ScreenShadowKeywordNames(const ShaderKeywordSet& keywords)
     {
         static const char* const kNames[] = {"DEPTH", "SCREEN", "CUBE", "SOFT", "SPLIT", "SINGLE"};
         std::string names;
         for (int i = 0; i < 6; ++i)
-            if (keywords.IsEnabled(kShadowKeywords[i]))
+            if (keywords.IsEnabled(kScreenShadowKeywords[i]))
                 names += std::string(names.empty() ? "" : " ") + kNames[i];
         return names;
     }
 
-    int BuiltinVector(const char* name)
+    int ScreenShadowBuiltinVector(const char* name)
     {
         int index = -1;
         EXPECT_TRUE(FindBuiltinVectorParam(name, &index)) << name;
         return index;
     }
 
-    int BuiltinMatrix(const char* name)
+    int ScreenShadowBuiltinMatrix(const char* name)
     {
         int index = -1;
         EXPECT_TRUE(FindBuiltinMatrixParam(name, &index)) << name;
@@ -230,19 +230,19 @@ TEST_F(ScreenSpaceShadowsTest, KeywordRulesSelectExactlyOneMapKindAndSoftOrSplit
         // Everything on before: the rules clear what does not apply, and the single-cascade keyword
         // stays as it was.
         ShaderPassContext context;
-        for (int keyword : kShadowKeywords)
+        for (int keyword : kScreenShadowKeywords)
             context.keywords.Enable(keyword);
         SetupShadowKeywordFlags(context, c.lightType, c.shadowType, c.projection, c.screenSpace, c.softAllowed);
-        EXPECT_EQ(std::string(c.expected) + " SINGLE", ShadowKeywordNames(context.keywords))
+        EXPECT_EQ(std::string(c.expected) + " SINGLE", ScreenShadowKeywordNames(context.keywords))
             << "light " << c.lightType << " shadows " << c.shadowType << " projection " << c.projection << " screen " << c.screenSpace;
 
         ShaderPassContext empty;
         SetupShadowKeywordFlags(empty, c.lightType, c.shadowType, c.projection, c.screenSpace, c.softAllowed);
-        EXPECT_EQ(c.expected, ShadowKeywordNames(empty.keywords));
+        EXPECT_EQ(c.expected, ScreenShadowKeywordNames(empty.keywords));
 
         context.keywords.Enable(kShaderKeywordFogLinear);
         ClearShadowKeywordFlags(context);
-        EXPECT_EQ("", ShadowKeywordNames(context.keywords));
+        EXPECT_EQ("", ScreenShadowKeywordNames(context.keywords));
         EXPECT_TRUE(context.keywords.IsEnabled(kShaderKeywordFogLinear)) << "only the shadow keywords are cleared";
     }
 }
@@ -327,32 +327,32 @@ TEST_F(ScreenSpaceShadowsTest, CascadeParametersGoToTheDeviceAndTheCascadeCountS
         state.keywords.Enable(kShaderKeywordShadowsSingleCascade);
         SetShadowCascadeShaderParams(matrices, 4, splits, spheres, state);
         EXPECT_FALSE(state.keywords.IsEnabled(kShaderKeywordShadowsSingleCascade));
-        EXPECT_EQ(Vector4f(0.3f, 5.0f, 10.0f, 20.0f), builtins.GetVector(BuiltinVector("_LightSplitsNear")));
-        EXPECT_EQ(Vector4f(5.0f, 10.0f, 20.0f, 40.0f), builtins.GetVector(BuiltinVector("_LightSplitsFar")));
+        EXPECT_EQ(Vector4f(0.3f, 5.0f, 10.0f, 20.0f), builtins.GetVector(ScreenShadowBuiltinVector("_LightSplitsNear")));
+        EXPECT_EQ(Vector4f(5.0f, 10.0f, 20.0f, 40.0f), builtins.GetVector(ScreenShadowBuiltinVector("_LightSplitsFar")));
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(spheres[i], builtins.GetVector(BuiltinVector(("velto_ShadowSplitSpheres" + std::to_string(i)).c_str())));
-        EXPECT_EQ(Vector4f(4, 9, 16, 25), builtins.GetVector(BuiltinVector("velto_ShadowSplitSqRadii")));
-        const Vector4f scales = builtins.GetVector(BuiltinVector("velto_ShadowCascadeScales"));
+            EXPECT_EQ(spheres[i], builtins.GetVector(ScreenShadowBuiltinVector(("velto_ShadowSplitSpheres" + std::to_string(i)).c_str())));
+        EXPECT_EQ(Vector4f(4, 9, 16, 25), builtins.GetVector(ScreenShadowBuiltinVector("velto_ShadowSplitSqRadii")));
+        const Vector4f scales = builtins.GetVector(ScreenShadowBuiltinVector("velto_ShadowCascadeScales"));
         EXPECT_FLOAT_EQ(1.0f, scales.x);
         EXPECT_NEAR(2.0f, scales.y, 1e-4f);
         EXPECT_NEAR(3.0f, scales.z, 1e-4f);
         EXPECT_NEAR(4.0f, scales.w, 1e-4f);
         for (int i = 1; i < 4; ++i)
-            EXPECT_FLOAT_EQ(float(i), builtins.GetMatrix(BuiltinMatrix(("velto_WorldToShadow" + std::to_string(i)).c_str())).m_Data[12]);
+            EXPECT_FLOAT_EQ(float(i), builtins.GetMatrix(ScreenShadowBuiltinMatrix(("velto_WorldToShadow" + std::to_string(i)).c_str())).m_Data[12]);
     }
     {
         // One cascade of 20: the splits go on by 1% steps past the shadow distance, and the far
         // splits' w is the fifth of them. The first cascade's matrix is the render loop's to write.
         Matrix4x4f marker;
         marker.SetTranslate(Vector3f(77, 0, 0));
-        device.GetBuiltinParamValues().SetMatrix(BuiltinMatrix("velto_WorldToShadow0"), marker);
+        device.GetBuiltinParamValues().SetMatrix(ScreenShadowBuiltinMatrix("velto_WorldToShadow0"), marker);
         const float splits[5] = {0.3f, 20.0f, 20.2f, 20.402f, 20.60602f};
         SetShadowCascadeShaderParams(matrices, 1, splits, spheres, state);
         EXPECT_TRUE(state.keywords.IsEnabled(kShaderKeywordShadowsSingleCascade));
-        const Vector4f far = builtins.GetVector(BuiltinVector("_LightSplitsFar"));
+        const Vector4f far = builtins.GetVector(ScreenShadowBuiltinVector("_LightSplitsFar"));
         EXPECT_FLOAT_EQ(20.0f, far.x);
         EXPECT_FLOAT_EQ(20.0f * 1.01f * 1.01f * 1.01f, far.w);
-        EXPECT_FLOAT_EQ(77.0f, builtins.GetMatrix(BuiltinMatrix("velto_WorldToShadow0")).m_Data[12]);
+        EXPECT_FLOAT_EQ(77.0f, builtins.GetMatrix(ScreenShadowBuiltinMatrix("velto_WorldToShadow0")).m_Data[12]);
         EXPECT_TRUE(builtins.dirty);
     }
 }
@@ -428,7 +428,7 @@ TEST_F(ScreenSpaceShadowsTest, ADisabledSettingReportsOnceGivesNoTextureAndLeave
     {
         state.keywords.Enable(kShaderKeywordShadowsCube);
         EXPECT_EQ(nullptr, RenderScreenSpaceShadowMap(camera, *light, nullptr, 1, 1, state, 0)) << frame;
-        EXPECT_EQ("CUBE", ShadowKeywordNames(state.keywords));
+        EXPECT_EQ("CUBE", ScreenShadowKeywordNames(state.keywords));
     }
     const std::string message = "Screenspace cascaded shadow map support is disabled in graphics settings\n";
     EXPECT_EQ(message, MesaPosted());
