@@ -43,33 +43,34 @@ TEST(ParticleTrailProcessTest, TheEmittersParticlesLeaveGreenTrailsAboveThem)
     ASSERT_GT(greenCount, 0u) << "no green trail pixel in frame 40\n" << trails.run.output;
 
     // The particles fall from the emitter's edge, so what they passed lies above them: below the
-    // emitter's band, where the young particles crowd, a column's run of green pixels mostly ends on
-    // its particle at the bottom. (A run can also end at the top on another particle falling through
-    // the same column; how often depends on the frame times of a busy machine.)
+    // emitter's band, green lies just above a particle's column of pixels and not just below it.
+    // (Whole runs of green are no measure: particles fall through each other's columns, more or less
+    // often with the frame times of a busy machine.)
     const float halfHeight = 4.0f * std::tan(30.0f * float(M_PI) / 180.0f);
     const auto heightOf = [&](int row) { return ((float(row) + 0.5f) / float(height) * 2.0f - 1.0f) * halfHeight; };
-    size_t particleBelow = 0, particleAbove = 0;
+    const int reach = 4;
+    size_t greenOnlyAbove = 0, greenOnlyBelow = 0;
     for (int column = 0; column < width; ++column)
-        for (int row = 0; row < height;)
+        for (int row = 0; row < height && heightOf(row) < 1.7f;)
         {
-            if (!green[at(column, row)])
+            if (!particle[at(column, row)])
             {
                 ++row;
                 continue;
             }
             const int bottom = row;
-            while (row < height && green[at(column, row)])
+            while (row < height && particle[at(column, row)])
                 ++row;
-            if (heightOf(bottom) >= 1.7f)
-                continue;
-            const bool below = bottom > 0 && particle[at(column, bottom - 1)];
-            const bool above = row < height && particle[at(column, row)];
-            if (below && !above)
-                ++particleBelow;
-            else if (above && !below)
-                ++particleAbove;
+            bool above = false, below = false;
+            for (int d = 0; d < reach; ++d)
+            {
+                above = above || (row + d < height && green[at(column, row + d)]);
+                below = below || (bottom - 1 - d >= 0 && green[at(column, bottom - 1 - d)]);
+            }
+            greenOnlyAbove += above && !below;
+            greenOnlyBelow += below && !above;
         }
-    EXPECT_GT(particleBelow, 0u);
-    EXPECT_GT(particleBelow, particleAbove) << greenCount << " green pixels; runs of them ending on a particle below: " << particleBelow
-                                                << ", above: " << particleAbove;
+    EXPECT_GT(greenOnlyAbove, 0u);
+    EXPECT_GT(greenOnlyAbove, 4 * greenOnlyBelow) << greenCount << " green pixels; particle columns with green only above: " << greenOnlyAbove
+                                                  << ", only below: " << greenOnlyBelow;
 }
