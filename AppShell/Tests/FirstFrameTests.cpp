@@ -90,8 +90,8 @@ namespace
 }
 
 // The quad's renderer holds "SampleMaterial", whose "Sample/LitTexture" shader runs on the device
-// with its two passes (the base pass and the pass adding further per-pixel lights, of which the
-// sample has none), drawing "SampleTexture".
+// with its three passes (the base pass, the pass adding further per-pixel lights, of which the
+// sample has none, and the shadow caster pass, unused without shadows), drawing "SampleTexture".
 TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
 {
     ASSERT_NE(nullptr, s_FirstFramePlayer);
@@ -106,7 +106,7 @@ TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
     ASSERT_NE(nullptr, material->GetShader());
     EXPECT_STREQ("Sample/LitTexture", material->GetShader()->GetName());
     EXPECT_TRUE(material->GetShader()->IsSupported());
-    EXPECT_EQ(2, material->GetPassCount());
+    EXPECT_EQ(3, material->GetPassCount());
     Texture* texture = material->GetTextureFromScript(ShaderPropertyNameToID("_MainTex"));
     ASSERT_NE(nullptr, texture);
     EXPECT_STREQ("SampleTexture", texture->GetName());
