@@ -391,6 +391,11 @@ namespace
         const bool collect = directional && !(record.cached != nullptr && record.screenSpace) && TierUsesCascadedShadowMaps() && fresh;
         if (collect)
         {
+            // The collection reads the camera's values (its depth texture's depth parameters and
+            // its camera-to-world matrix), which the map's passes replaced, and the light's.
+            Camera& camera = *loop.context->camera;
+            camera.SetupRenderDefault(passContext, 0);
+            SetPassLight(data, builtins, passContext.keywords, &passContext.properties, 1.0f, loop.attenuationTexture, loop.spotCookie);
             // The collection takes the map over and gives it back to the pool.
             RenderTexture* screen = RenderScreenSpaceShadowMap(*loop.context->camera, data, map, shadowType, loop.shadowProjection, passContext, 0);
             if (screen == nullptr)
