@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -21,7 +22,6 @@
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
-#include "Runtime/Camera/RenderNodeDrawing.h"
 
 namespace
 {
@@ -30,7 +30,6 @@ namespace
         kShadowJobLightSpot = 0,
         kShadowJobLightDirectional = 1,
         kShadowJobLightPoint = 2,
-        kShadowJobLightArea = 3,
     };
 
     // Render-texture formats the map may take.
@@ -282,14 +281,16 @@ namespace
         header.spotCotangent = light.m_SpotCotangent;
     }
 
-    // The subshader whose shadow caster pass draws the material (and the shader to draw with), or -1.
+    // The subshader whose shadow caster pass draws the material, and the shader to draw with (the
+    // camera's replacement shader when it has one); -1 when the material casts nothing.
     int ChooseShadowCasterSubShader(const ShadowMapJobHeader& header, const SharedMaterialData& material, Shader*& outShader)
     {
         Shader* shader = material.shader;
         int subShader = shader->GetActiveSubShaderIndex();
-        outShader = shader;
+        outShader = header.replacementShader != nullptr ? header.replacementShader : shader;
         if (header.replacementShader != nullptr && header.cullData.replacementTag > 0)
         {
+            // The material's tag values, on the stack unless there are many.
             enum { kInlineTagCount = 16 };
             ShaderTagPair inlineTags[kInlineTagCount];
             dynamic_array<ShaderTagPair> heapTags(kMemTempJobAlloc);
@@ -303,7 +304,6 @@ namespace
             for (size_t i = 0; i < count; ++i)
                 tags[i] = ShaderTagPair{material.tagOverrides[i].first, material.tagOverrides[i].second};
             subShader = GetReplacementSubShaderIndex(shader, header.replacementShader, header.cullData.replacementTag, tags, int(count));
-            outShader = header.replacementShader;
         }
         if (subShader < 0)
             return -1;
@@ -640,7 +640,7 @@ ShadowMapJobHeader::ShadowMapJobHeader(SharedLightData& light, const MinMaxAABB*
 ShadowMapJobHeader::~ShadowMapJobHeader()
 {
     // A header released before its job ran to the end must not vanish under the job.
-    if (!jobFence.IsEmpty())
+    if (!jobFence.IsEmpty() && IsJobQueueCreated())
         SyncFence(jobFence);
     casterQueue.WaitForFences();
     if (lightData != nullptr)
@@ -753,12 +753,7 @@ void ReleaseShadowCasterCulling(ShadowCasterCullRecord* record)
 
 ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const CulledLight& light, ShadowCasterCullRecord& casters, const MinMaxAABB& receiverBounds)
 {
-    const Vector3f& lo = receiverBounds.m_Min;
-    const Vector3f& hi = receiverBounds.m_Max;
-    if ((lo.x == kShadowJobInfinity && lo.y == kShadowJobInfinity && lo.z == kShadowJobInfinity) ||
-        (hi.x == -kShadowJobInfinity && hi.y == -kShadowJobInfinity && hi.z == -kShadowJobInfinity))
-        return nullptr;
-    if (light.lightData == nullptr)
+    if (ShadowJobBoxIsEmpty(receiverBounds) || light.lightData == nullptr)
         return nullptr;
     SharedLightData& lightData = *light.lightData;
     const ShadowCullingInput& cull = results.shadowCullData;

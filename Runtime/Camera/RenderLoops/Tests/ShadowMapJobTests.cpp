@@ -178,9 +178,12 @@ namespace
         {
             m_Light->Release();
             m_Material->Release();
-            Prism::RuntimeShader*& slot = m_Shader->*GetShadowJobRuntimeShaderSlot();
-            VELTO_DELETE(slot, kMemShader);
-            slot = nullptr;
+            for (Shader* shader : m_Shaders)
+            {
+                Prism::RuntimeShader*& slot = shader->*GetShadowJobRuntimeShaderSlot();
+                VELTO_DELETE(slot, kMemShader);
+                slot = nullptr;
+            }
             DestroyJobSystem();
             SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
             SetManagerInSlot(kQualitySettingsSlot, nullptr);
@@ -189,22 +192,26 @@ namespace
             GetGraphicsCaps() = m_SavedCaps;
         }
 
-        // One subshader with a shadow caster pass.
-        Shader* NewCasterShader()
+        // Subshaders with a shadow caster pass each.
+        Shader* NewCasterShader(int subShaders = 1)
         {
             Shader* shader = CreateObjectOfType<Shader>();
             Prism::RuntimeShader* runtime = VELTO_NEW(Prism::RuntimeShader, kMemShader);
-            Prism::SubShader* sub = VELTO_NEW(Prism::SubShader, kMemShader);
-            Prism::Pass* pass = VELTO_NEW(Prism::Pass, kMemShader, Prism::kPassKindNormal);
-            pass->m_Tags[kShaderTagLightMode] = ShaderTagRegistry::GetID("SHADOWCASTER");
-            pass->ComputePassInfo();
-            sub->AppendPass(pass);
-            runtime->m_SubShaders.push_back(sub);
+            for (int i = 0; i < subShaders; ++i)
+            {
+                Prism::SubShader* sub = VELTO_NEW(Prism::SubShader, kMemShader);
+                Prism::Pass* pass = VELTO_NEW(Prism::Pass, kMemShader, Prism::kPassKindNormal);
+                pass->m_Tags[kShaderTagLightMode] = ShaderTagRegistry::GetID("SHADOWCASTER");
+                pass->ComputePassInfo();
+                sub->AppendPass(pass);
+                runtime->m_SubShaders.push_back(sub);
+            }
             runtime->ChooseActiveSubShader(nullptr);
             Prism::RuntimeShader*& slot = shader->*GetShadowJobRuntimeShaderSlot();
             if (slot != nullptr && slot != Shader::GetDefaultRuntimeShader())
                 VELTO_DELETE(slot, kMemShader);
             slot = runtime;
+            m_Shaders.push_back(shader);
             return shader;
         }
 
@@ -287,6 +294,7 @@ namespace
         QualitySettings* m_Quality = nullptr;
         SharedLightData* m_Light = nullptr;
         Shader* m_Shader = nullptr;
+        std::vector<Shader*> m_Shaders;
         SharedMaterialData* m_Material = nullptr;
         std::vector<std::unique_ptr<CasterRendererDouble>> m_Casters;
         std::vector<RendererSceneNode> m_Nodes;
@@ -652,4 +660,58 @@ TEST_F(ShadowMapJobTest, TheJobKeepsItsLightDataWhileTheLightChangesItsOwn)
     EXPECT_NEAR(Project(header->cubeProjections[0], Vector3f(0, 0, -10.1f)).z, 1, 1e-4f);
     header->Release();  // the last reference: the original record goes with it
     EXPECT_EQ(m_Light->GetRefCount(), 1);
+}
+
+TEST_F(ShadowMapJobTest, AReplacementShaderDrawsTheCastersWhoseTagItMatches)
+{
+    const CameraServices saved = GetCameraServices();
+    CameraServices services = saved;
+    services.getActiveSubShaderIndex = [](const Shader& shader) { return int(shader.GetRuntimeShader()->m_ActiveSubShaderIndex); };
+    services.getSubShaderCount = [](const Shader& shader) { return shader.GetRuntimeShader()->GetSubShaderCount(); };
+    services.getSubShaderTag = [](const Shader& shader, int sub, int32_t tag) { return shader.GetRuntimeShader()->GetSubShader(sub).GetTag(tag); };
+    InstallCameraServices(services);
+
+    const int32_t renderType = ShaderTagRegistry::GetID("RenderType");
+    Shader* replacement = NewCasterShader(2);
+    replacement->GetRuntimeShader()->GetSubShader(0).m_Tags[renderType] = ShaderTagRegistry::GetID("Transparent");
+    replacement->GetRuntimeShader()->GetSubShader(1).m_Tags[renderType] = ShaderTagRegistry::GetID("Opaque");
+    m_Shader->GetRuntimeShader()->GetSubShader(0).m_Tags[renderType] = ShaderTagRegistry::GetID("Opaque");
+    AddCaster(Vector3f(0, -1, 5));
+
+    struct Case
+    {
+        const char* what;
+        int32_t tag;
+        const char* materialValue;  // null: the shader's own
+        int expectedSubShader;      // -1: no caster
+    };
+    const Case cases[] = {
+        {"the shader's own tag value", renderType, nullptr, 1},
+        {"the material's value", renderType, "Transparent", 0},
+        {"a value the replacement lacks", renderType, "Cutout", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Material->tagOverrides.clear();
+        if (c.materialValue != nullptr)
+            m_Material->SetTagOverride(renderType, ShaderTagRegistry::GetID(c.materialValue));
+        ShadowCullingInput cull = MakeCameraCullData(50);
+        cull.replacementShader = replacement->GetInstanceID();
+        cull.replacementTag = c.tag;
+        ShadowMapJobHeader* header = Prepare(FloorReceivers(), cull);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->replacementShader, replacement);
+        if (c.expectedSubShader < 0)
+            EXPECT_TRUE(header->casterMaterials.empty());
+        else
+        {
+            ASSERT_EQ(header->casterMaterials.size(), 1u);
+            EXPECT_EQ(header->casterMaterials[0].shader, replacement);
+            EXPECT_EQ(header->casterMaterials[0].subShaderIndex, c.expectedSubShader);
+            EXPECT_EQ(header->casterMaterials[0].material, m_Material);
+        }
+        header->Release();
+    }
+    InstallCameraServices(saved);
 }
