@@ -515,6 +515,13 @@ namespace
         const int maskLightType = header.projection == 1 ? kShadowJobLightDirectional : kShadowJobLightSpot;
         ComputeCascadeCasterMasks(header.casterNodes.data(), int(header.casterNodes.size()), cascades, records, rotation, header.lightForward, header.cullData,
                                   maskLightType);
+        // Nothing is drawn into a cascade that cannot be used.
+        uint32_t validMask = 0;
+        for (int i = 0; i < records; ++i)
+            if (header.cascades[i].valid)
+                validMask |= 1u << i;
+        for (CasterNodeRecord& caster : header.casterNodes)
+            caster.passMask &= validMask;
 
         // Atlas placement.
         for (int i = 0; i < records; ++i)

@@ -149,6 +149,11 @@ namespace
             caps.hasShadowComparisonSampling = true;
             caps.usesReverseZ = false;
             CreateJobQueue("Shadow Job Tests", "Worker Thread", 2);
+            // The caster nodes' material references go back through the camera services.
+            m_SavedServices = GetCameraServices();
+            CameraServices services = m_SavedServices;
+            services.releaseSharedMaterialData = [](SharedMaterialData* material) { material->Release(); };
+            InstallCameraServices(services);
 
             m_Graphics = CreateObjectOfType<GraphicsSettings>();
             m_Graphics->Reset();
@@ -178,6 +183,7 @@ namespace
         {
             m_Light->Release();
             m_Material->Release();
+            InstallCameraServices(m_SavedServices);
             for (Shader* shader : m_Shaders)
             {
                 Prism::RuntimeShader*& slot = shader->*GetShadowJobRuntimeShaderSlot();
@@ -290,6 +296,7 @@ namespace
         TierGraphicsSettings& Tier() { return m_Graphics->GetTierSettings(GetGraphicsCaps().activeTier); }
 
         GraphicsCaps m_SavedCaps;
+        CameraServices m_SavedServices;
         GraphicsSettings* m_Graphics = nullptr;
         QualitySettings* m_Quality = nullptr;
         SharedLightData* m_Light = nullptr;
@@ -587,6 +594,8 @@ TEST_F(ShadowMapJobTest, InvalidCascadesKeepTheResetMatrix)
         EXPECT_EQ(IsResetMatrix(header->worldToShadow[0], c.reversedDepth), !c.firstValid);
         EXPECT_EQ(IsResetMatrix(header->worldToShadow[1], c.reversedDepth), !c.secondValid);
         EXPECT_FLOAT_EQ(header->splitSpheres[1].w, 1e18f) << "an invalid cascade's sphere is unbounded";
+        ASSERT_EQ(header->casterNodes.size(), 1u);
+        EXPECT_EQ(header->casterNodes[0].passMask, c.firstValid ? 1u : 0u) << "no caster is drawn into an invalid cascade";
         header->Release();
     }
 }
