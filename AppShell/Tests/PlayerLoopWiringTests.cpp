@@ -96,7 +96,6 @@ namespace
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
         {"service AsyncUploadTimeSliced", "rendering"},
-        {"service UpdateCustomRenderTextures", "rendering"},
         {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.
         {"network managers", "networking"},

@@ -3,6 +3,7 @@
 // (cascade splits, map size and format, a copy of the camera's shadow culling input, the casters'
 // render nodes) and the job that gathers the casters' materials and bounds and computes the view,
 // projection and world-to-shadow matrices of every cascade, cube face or the spot frustum.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Camera/CullingJobs.h"
@@ -57,6 +58,12 @@ public:
     ShadowMapJobHeader(SharedLightData& lightData, const MinMaxAABB* receiverBounds);
     // Waits for the caster preparation's fences, drops the light data's reference.
     ~ShadowMapJobHeader() override;
+    ShadowMapJobHeader(const ShadowMapJobHeader&) = delete;
+    ShadowMapJobHeader& operator=(const ShadowMapJobHeader&) = delete;
+
+    // Headers live in the temporary job label, 16-byte aligned, whoever frees them.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory);
 
     SharedLightData* lightData = nullptr;
     const MinMaxAABB* receiverBounds = nullptr;
@@ -105,6 +112,16 @@ public:
     bool reversedDepth = false;
     int32_t qualityShadows = 0;
     float qualityShadowDistance = 0;
+
+    // The receivers' box as the caller passed it; receiverBounds points here, so the caller's box
+    // need not outlive the job.
+    MinMaxAABB receiverBoundsCopy;
+    // The light's rotation and position (and its inverse) and spot cotangent, copied by the job.
+    Matrix4x4f lightToWorld;
+    Matrix4x4f worldToLight;
+    float spotCotangent = 1;
+    // The camera's replacement shader, resolved on the main thread (null without one).
+    Shader* replacementShader = nullptr;
 };
 
 // The map size for a light; projectedSize is its screen rectangle as fractions of the viewport.
