@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderLoops/ShadowMapRendering.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/RenderLoops/Tests/ShadowMapRenderingTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedPropertyLayout.h"
@@ -131,6 +132,10 @@ protected:
         shader = BuildShadowCasterShader("#version 300 es\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
                                          "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n");
         caps = saved;
+        // The recording device keeps no programs: sub-programs are freed at once, not handed to it.
+        GfxDeviceServices services = GetGfxDeviceServices();
+        services.destroySubProgram = nullptr;
+        InstallGfxDeviceServices(services);
         light = VELTO_NEW(SharedLightData, kMemTempAlloc, kMemTempAlloc);
         header = new ShadowMapJobHeader(*light, nullptr);
         header->cullData.worldToClip.SetIdentity();
