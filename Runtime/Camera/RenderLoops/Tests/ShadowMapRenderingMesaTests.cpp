@@ -49,12 +49,16 @@ namespace
         "}\n#endif\n"
         "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
 
-    // Where each caster draw went: the viewport's x.
+    // Where each caster draw went (the viewport's x), and the mirroring and stereo mode it saw.
     std::vector<int> g_MesaDrawViewports;
+    bool g_MesaDrawMirrored = false;
+    int g_MesaDrawStereoMode = -1;
     void DrawMesaCube(const RenderNode*, int, int, void*)
     {
         GfxDevice& device = GetGfxDevice();
         g_MesaDrawViewports.push_back(device.GetViewport().x);
+        g_MesaDrawMirrored = device.GetRenderState().userBackface;
+        g_MesaDrawStereoMode = device.GetSinglePassStereoMode();
         device.DrawNullGeometry(kPrimitiveTriangles, 36, 1);
     }
 
@@ -346,6 +350,31 @@ protected:
         return depths;
     }
 
+    // The six faces of a point light at the position, +X, -X, +Y, -Y, +Z, -Z: the rows right, up
+    // and back of each face's view, 90 degree perspectives out to 10.1.
+    void SetCubeFaces(const Vector3f& lightPosition)
+    {
+        const Vector3f faces[6][3] = {
+            {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+            {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+            {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)},
+        };
+        for (int f = 0; f < kShadowCubeFaceCount; ++f)
+        {
+            Matrix4x4f& view = header->cubeViews[f];
+            view.SetIdentity();
+            for (int r = 0; r < 3; ++r)
+            {
+                const Vector3f& axis = faces[f][r];
+                view.Get(r, 0) = axis.x;
+                view.Get(r, 1) = axis.y;
+                view.Get(r, 2) = axis.z;
+                view.Get(r, 3) = -(axis.x * lightPosition.x + axis.y * lightPosition.y + axis.z * lightPosition.z);
+            }
+            header->cubeProjections[f].SetPerspective(90, 1, 0.5f, 10.1f);
+        }
+    }
+
     // The level ReadMap gives a caster at view depth d under the device projection the map was drawn
     // with (the device decides the clip-depth range).
     int ExpectedDepthLevel(float d) const
@@ -493,26 +522,7 @@ TEST_F(ShadowMapMesaTest, ACubeBetweenASpotOrPointLightAndTheFloorLiesInTheMapWh
             header->isCube = c.lightType == kLightPoint;
             header->spotView = LookDownView(lightPosition);
             header->spotProjection.SetPerspective(90, 1, 0.5f, 10);
-            // The cube faces +X, -X, +Y, -Y, +Z, -Z: rows right, up and back of each face's view.
-            const Vector3f faces[6][3] = {
-                {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
-                {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
-                {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)},
-            };
-            for (int f = 0; f < kShadowCubeFaceCount; ++f)
-            {
-                Matrix4x4f& view = header->cubeViews[f];
-                view.SetIdentity();
-                for (int r = 0; r < 3; ++r)
-                {
-                    const Vector3f& axis = faces[f][r];
-                    view.Get(r, 0) = axis.x;
-                    view.Get(r, 1) = axis.y;
-                    view.Get(r, 2) = axis.z;
-                    view.Get(r, 3) = -(axis.x * lightPosition.x + axis.y * lightPosition.y + axis.z * lightPosition.z);
-                }
-                header->cubeProjections[f].SetPerspective(90, 1, 0.5f, 10.1f);
-            }
+            SetCubeFaces(lightPosition);
             std::vector<RenderNode> nodes = {MesaCubeNode(Vector3f(0, 0, 0), Vector3f(20, 0.02f, 20))};
             if (withCube == 1)
                 nodes.push_back(MesaCubeNode(Vector3f(0, 2, 0), Vector3f(1, 1, 1)));
@@ -532,4 +542,35 @@ TEST_F(ShadowMapMesaTest, ACubeBetweenASpotOrPointLightAndTheFloorLiesInTheMapWh
         EXPECT_EQ(maps[0][side], maps[1][side]);
         EXPECT_LT(maps[1][side], 255);
     }
+}
+
+TEST_F(ShadowMapMesaTest, MirroredFacesAndSuspendedStereoLastOnlyWhileAPointMapIsDrawn)
+{
+    if (!GetGraphicsCaps().hasNativeShadowMapCubes)
+        GTEST_SKIP() << "no native depth cube maps";
+    header->lightType = kLightPoint;
+    header->lightRange = 10;
+    header->width = header->height = 8;
+    header->isCube = true;
+    SetCubeFaces(Vector3f(0, 0, 0));
+    AddCasters({MesaCubeNode(Vector3f(0, 0, -3), Vector3f(1, 1, 1))}, {1});
+    device->SetSinglePassStereo(2);
+    context.keywords.Enable(30);  // STEREO_INSTANCING_ON
+    device->SetUserBackfaceMode(false);
+    device->SetWireframe(false);
+    map = RenderShadowMap(*header, context, 0);
+    ASSERT_NE(nullptr, map);
+    // The cube straight down -Z lies outside the side planes of every other face: one draw.
+    EXPECT_EQ(1u, g_MesaDrawViewports.size());
+    EXPECT_TRUE(g_MesaDrawMirrored);
+    EXPECT_EQ(0, g_MesaDrawStereoMode);
+    EXPECT_EQ(2, device->GetSinglePassStereoMode());
+    EXPECT_TRUE(context.keywords.IsEnabled(30));
+    EXPECT_FALSE(device->GetRenderState().userBackface);
+    EXPECT_EQ(-1, device->GetRenderState().forceCullMode);
+    float bias = -1, slope = -1;
+    device->GetGlobalDepthBias(bias, slope);
+    EXPECT_EQ(0.0f, bias);
+    EXPECT_EQ(0.0f, slope);
+    device->SetSinglePassStereo(0);
 }
