@@ -11,6 +11,22 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+// Spherical harmonics take part in the transfers as "SphericalHarmonicsL2" with the 27 coefficients
+// "sh[ 0]" ... "sh[26]".
+template<>
+struct SerializeTraits<SphericalHarmonicsL2>
+{
+    static const char* GetTypeString(const SphericalHarmonicsL2&) { return "SphericalHarmonicsL2"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    static void Transfer(SphericalHarmonicsL2& data, TransferFunction& transfer)
+    {
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            transfer.Transfer(data.sh[i], GetSphericalHarmonicsCoefficientName(i));
+    }
+};
+
 template<class TransferFunction>
 void Hash128::Transfer(TransferFunction& transfer)
 {

@@ -12,24 +12,8 @@
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-// Spherical harmonics take part in the transfers as "SphericalHarmonicsL2" with the 27 coefficients
-// "sh[ 0]" ... "sh[26]".
-template<>
-struct SerializeTraits<SphericalHarmonicsL2>
-{
-    static const char* GetTypeString(const SphericalHarmonicsL2&) { return "SphericalHarmonicsL2"; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
-    static void Transfer(SphericalHarmonicsL2& data, TransferFunction& transfer)
-    {
-        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
-            transfer.Transfer(data.sh[i], GetSphericalHarmonicsCoefficientName(i));
-    }
-};
 
 // Sixteen bytes naming a probe set. Ordered by the first eight bytes read as one little-endian
 // number, then by the last eight.
