@@ -28,15 +28,6 @@ struct SerializeTraits<SphericalHarmonicsL2>
 };
 
 template<class TransferFunction>
-void Hash128::Transfer(TransferFunction& transfer)
-{
-    static const char* const kNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                           "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-    for (int i = 0; i < 16; ++i)
-        transfer.Transfer(bytes[i], kNames[i]);
-}
-
-template<class TransferFunction>
 void Matrix3x4f::Transfer(TransferFunction& transfer)
 {
     static const char* const kNames[3][4] = {{"e00", "e01", "e02", "e03"}, {"e10", "e11", "e12", "e13"}, {"e20", "e21", "e22", "e23"}};
@@ -211,15 +202,6 @@ void LightProbes::CheckLoadedData()
     m_Data = LightProbeData();
     m_BakedCoefficients.clear();
     m_BakedLightOcclusion.clear();
-}
-
-void LightProbes::SetData(const LightProbeData& data, const dynamic_array<SphericalHarmonicsL2>& baked, const dynamic_array<LightProbeOcclusion>& occlusion)
-{
-    m_Data = data;
-    m_BakedCoefficients = baked;
-    m_BakedLightOcclusion = occlusion;
-    CheckLoadedData();
-    GetGlobalCallbacks().lightProbesChanged.Invoke();
 }
 
 void LightProbes::AttachRealtimeCoefficients(const dynamic_array<SphericalHarmonicsL2>* coefficients)

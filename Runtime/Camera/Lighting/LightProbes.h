@@ -13,32 +13,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-// Sixteen bytes naming a probe set. Ordered by the first eight bytes read as one little-endian
-// number, then by the last eight.
-struct Hash128
-{
-    uint8_t bytes[16] = {};
-
-    static const char* GetTypeString() { return "Hash128"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
-    uint64_t Half(int index) const
-    {
-        uint64_t value = 0;
-        for (int i = 7; i >= 0; --i)
-            value = (value << 8) | bytes[index * 8 + i];
-        return value;
-    }
-    bool operator==(const Hash128& other) const { return Half(0) == other.Half(0) && Half(1) == other.Half(1); }
-    bool operator<(const Hash128& other) const
-    {
-        const uint64_t a = Half(0), b = other.Half(0);
-        return a != b ? a < b : Half(1) < other.Half(1);
-    }
-};
 
 // Twelve floats, e[r][c] for row r = 0..2 and column c = 0..3, stored as "e00" ... "e23".
 struct Matrix3x4f
@@ -152,8 +128,8 @@ public:
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(LightProbes); }
 
     VELTO_DECLARE_OBJECT_TRANSFERS()
-    // Every pass ends by raising lightProbesChanged once; a read then checks the data and refuses a
-    // damaged asset (see the header comment).
+    // A read checks the data and refuses a damaged asset (see the header comment); every pass, the
+    // type tree and pointer remapping included, then raises lightProbesChanged once.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -168,10 +144,6 @@ public:
     // size is not the probe count is refused silently. Waits for the device's pending geometry jobs
     // first, since render jobs read the probes.
     void AttachRealtimeCoefficients(const dynamic_array<SphericalHarmonicsL2>* coefficients);
-
-    // Replaces the stored data as a load would (the same checks and event); for code that builds
-    // probes itself.
-    void SetData(const LightProbeData& data, const dynamic_array<SphericalHarmonicsL2>& baked, const dynamic_array<LightProbeOcclusion>& occlusion);
 
 private:
     void CheckLoadedData();
