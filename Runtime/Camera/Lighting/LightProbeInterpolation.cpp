@@ -205,7 +205,10 @@ namespace
     {
         const LightProbes* probes = GetSceneLightProbes();
         if (probes == nullptr || !FindLightProbeInterpolation(probes->GetData(), position, hint, sample))
+        {
+            sample = LightProbeSample();
             sample.tetrahedronIndex = -1;
+        }
     }
 }
 

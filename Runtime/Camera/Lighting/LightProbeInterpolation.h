@@ -8,6 +8,7 @@
 
 #include "Runtime/Math/Vector3.h"
 
+struct CameraServices;
 struct LightProbeData;
 struct LightProbeSample;
 struct Tetrahedron;
@@ -34,7 +35,6 @@ void LocateProbeCell(const LightProbeData& data, const Vector3f& position, int32
 // probes without cells, the nearest probe alone. False (the record cleared) without probes.
 [[nodiscard]] bool FindLightProbeInterpolation(const LightProbeData& data, const Vector3f& position, int32_t hint, LightProbeSample& out);
 
-struct CameraServices;
 // The cameras' light-probe members from the scene's light probes: whether there are any, and the
 // interpolation record of a position (index -1 without probes).
 void FillLightProbeCameraServices(CameraServices& camera);
