@@ -310,10 +310,10 @@ struct CameraServices
     // Waits for the reflection probes module.
     bool (*getProbeAnchorPosition)(Object& anchor, Vector3f& position) = nullptr;
     // Whether the scene has light probes. Null: false.
-    // Waits for the light probes module.
+    // Filled by VeltoLighting.
     bool (*hasLightProbes)() = nullptr;
     // Fills the light-probe sample of a position from the tetrahedron hint. Null: no tetrahedron.
-    // Waits for the light probes module.
+    // Filled by VeltoLighting.
     void (*findProbeInterpolation)(const Vector3f& position, int32_t hint, LightProbeSample& sample) = nullptr;
     // Makes the sample refer to one probe. Null: the index stored, no weights.
     // Filled by VeltoRenderLoops.
