@@ -94,7 +94,7 @@ struct CameraServices
     // Filled by VeltoRenderLoops.
     void (*renderFinalImageFilters)(RenderLoop& loop) = nullptr;
     // Renders the camera's depth and depth-normals textures when it needs them. Null: nothing.
-    // Waits for the camera depth textures module.
+    // Filled by VeltoRenderLoops.
     void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
     // Runs the managed static pre-render and post-render callbacks with the camera's managed object.
     // Null: nothing.
