@@ -94,7 +94,7 @@ struct CameraServices
     // Filled by VeltoRenderLoops.
     void (*renderFinalImageFilters)(RenderLoop& loop) = nullptr;
     // Renders the camera's depth and depth-normals textures when it needs them. Null: nothing.
-    // Waits for the camera depth textures module.
+    // Filled by VeltoRenderLoops.
     void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
     // Runs the managed static pre-render and post-render callbacks with the camera's managed object.
     // Null: nothing.
@@ -310,10 +310,10 @@ struct CameraServices
     // Waits for the reflection probes module.
     bool (*getProbeAnchorPosition)(Object& anchor, Vector3f& position) = nullptr;
     // Whether the scene has light probes. Null: false.
-    // Waits for the light probes module.
+    // Filled by VeltoLighting.
     bool (*hasLightProbes)() = nullptr;
     // Fills the light-probe sample of a position from the tetrahedron hint. Null: no tetrahedron.
-    // Waits for the light probes module.
+    // Filled by VeltoLighting.
     void (*findProbeInterpolation)(const Vector3f& position, int32_t hint, LightProbeSample& sample) = nullptr;
     // Makes the sample refer to one probe. Null: the index stored, no weights.
     // Filled by VeltoRenderLoops.

@@ -82,6 +82,7 @@ namespace
         to.dynamicBatchedDrawCalls = from.dynamicBatchedDrawCalls;
         to.instancedBatchedDrawCalls = from.instancedBatchedDrawCalls;
         to.grabs = from.grabs;
+        to.shadowCasters = from.shadowCasters;
         to.dynamicBatches = from.dynamicBatches;
         to.dynamicBatchedMeshes = from.dynamicBatchedMeshes;
         to.dynamicBatchedPrimitives = from.dynamicBatchedPrimitives;

@@ -120,6 +120,8 @@ struct GfxDeviceStats
     int instancedBatchedDrawCalls = 0;
     // Copies of the active render target into render textures.
     int grabs = 0;
+    // Shadow caster draws (one per material of every caster drawn into a shadow map pass).
+    int shadowCasters = 0;
     // Immediate dynamic batching: batches drawn, meshes, primitives and vertices they held, and the
     // time spent between their begin and end (seconds).
     int dynamicBatches = 0;
@@ -321,6 +323,7 @@ public:
     virtual void EndDynamicBatching(int transformType);
     virtual void AddSetPassCallStat() { m_Stats.setPassCalls++; }
     void AddGrabStat() { m_Stats.grabs++; }
+    void AddShadowCasterStats(int count) { __atomic_add_fetch(&m_Stats.shadowCasters, count, __ATOMIC_RELAXED); }
     // One draw call and one batch of the given primitive and vertex counts.
     void AddDrawCallStats(int primitives, int vertices)
     {

@@ -7,6 +7,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
+#include "Runtime/Camera/Lighting/LightProbeInterpolation.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
@@ -145,6 +147,7 @@ void InstallLightingLayer()
     CameraServices camera = GetCameraServices();
     FillLightingCameraServices(camera);
     FillProjectorCameraServices(camera);
+    FillLightProbeCameraServices(camera);
     InstallCameraServices(camera);
     SettingsServices settings = GetSettingsServices();
     FillLightingSettingsServices(settings);
@@ -156,6 +159,7 @@ void ProvideLightingClassImplementations()
     ProvideLightClassImplementation();
     ProvideRenderSettingsClassImplementation();
     ProvideProjectorClassImplementation();
+    ProvideLightProbesClassImplementation();
 }
 
 namespace

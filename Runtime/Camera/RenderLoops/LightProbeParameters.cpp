@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/Lighting/LightProbeInterpolation.h"
+#include "Runtime/Camera/Lighting/SceneLightProbes.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,8 +30,32 @@ namespace
         return true;
     }
 
-    int TetrahedronProbeCount(const LightProbeTetrahedron& tetrahedron) { return tetrahedron.indices[3] < 0 ? 3 : 4; }
+    int TetrahedronProbeCount(const Tetrahedron& tetrahedron) { return tetrahedron.indices[3] < 0 ? 3 : 4; }
+
+    size_t ProbeCellCount(const ProbeContext& context) { return context.probes != nullptr ? context.probes->m_Tetrahedralization.m_Tetrahedra.size() : 0; }
+
+    const Tetrahedron& ProbeCell(const ProbeContext& context, int32_t index) { return context.probes->m_Tetrahedralization.m_Tetrahedra[size_t(index)]; }
+
+    bool HasProbeOcclusion(const ProbeContext& context) { return context.occlusion != nullptr && !context.occlusion->empty(); }
 }
+
+// ---- The scene's light probes --------------------------------------------------------------------
+
+void SetProbeContextLightProbes(ProbeContext& context, const LightProbes* probes)
+{
+    context.probes = nullptr;
+    context.bakedCoefficients = nullptr;
+    context.occlusion = nullptr;
+    context.realtimeCoefficients = nullptr;
+    if (probes == nullptr || probes->GetProbeCount() == 0)
+        return;
+    context.probes = &probes->GetData();
+    context.bakedCoefficients = &probes->GetBakedCoefficients();
+    context.occlusion = &probes->GetBakedLightOcclusion();
+    context.realtimeCoefficients = probes->GetRealtimeCoefficients();
+}
+
+void CaptureSceneLightProbes(ProbeContext& context) { SetProbeContextLightProbes(context, GetSceneLightProbes()); }
 
 // ---- Lightmap scale-offsets ----------------------------------------------------------------------
 
@@ -94,14 +120,15 @@ void ApplyVertexLitLightmapMatrix(LightmapScaleOffsetCache& cache, const RenderN
 void GetProbeSH(const ProbeContext& context, int probeIndex, int lightingClass, float out[27])
 {
     std::fill(out, out + 27, 0.0f);
-    const LightProbeData* probes = context.probes;
-    if (probes == nullptr || probeIndex < 0)
+    if (probeIndex < 0)
         return;
-    if ((lightingClass == kLightingClassBakedProbes || lightingClass == kLightingClassAllProbes) && size_t(probeIndex) < probes->bakedCoefficients.size())
-        std::copy(probes->bakedCoefficients[size_t(probeIndex)].sh, probes->bakedCoefficients[size_t(probeIndex)].sh + 27, out);
-    if ((lightingClass == kLightingClassRealtimeProbes || lightingClass == kLightingClassAllProbes) && size_t(probeIndex) < probes->realtimeSH.size())
+    const dynamic_array<SphericalHarmonicsL2>* baked = context.bakedCoefficients;
+    const dynamic_array<SphericalHarmonicsL2>* realtimeSH = context.realtimeCoefficients;
+    if ((lightingClass == kLightingClassBakedProbes || lightingClass == kLightingClassAllProbes) && baked != nullptr && size_t(probeIndex) < baked->size())
+        std::copy((*baked)[size_t(probeIndex)].sh, (*baked)[size_t(probeIndex)].sh + 27, out);
+    if ((lightingClass == kLightingClassRealtimeProbes || lightingClass == kLightingClassAllProbes) && realtimeSH != nullptr && size_t(probeIndex) < realtimeSH->size())
     {
-        const float* realtime = probes->realtimeSH[size_t(probeIndex)].sh;
+        const float* realtime = (*realtimeSH)[size_t(probeIndex)].sh;
         for (int i = 0; i < 27; ++i)
             out[i] += realtime[i] * context.realtimeProbeFactor;
     }
@@ -115,10 +142,9 @@ void InterpolateProbeSH(const ProbeContext& context, const LightProbeSample& sam
         return;
     }
     std::fill(out, out + 27, 0.0f);
-    const LightProbeData* probes = context.probes;
-    if (probes == nullptr || sample.tetrahedronIndex < 0 || size_t(sample.tetrahedronIndex) >= probes->tetrahedra.size())
+    if (sample.tetrahedronIndex < 0 || size_t(sample.tetrahedronIndex) >= ProbeCellCount(context))
         return;
-    const LightProbeTetrahedron& tetrahedron = probes->tetrahedra[size_t(sample.tetrahedronIndex)];
+    const Tetrahedron& tetrahedron = ProbeCell(context, sample.tetrahedronIndex);
     float probe[27];
     for (int p = 0; p < TetrahedronProbeCount(tetrahedron); ++p)
     {
@@ -183,17 +209,17 @@ void ApplyNodeProbeSH(SHCache& cache, const ProbeContext& context, int lightingC
 Vector4f InterpolateProbeOcclusion(const ProbeContext& context, const LightProbeSample& sample)
 {
     const Vector4f none(1, 1, 1, 1);
-    const LightProbeData* probes = context.probes;
-    if (probes == nullptr || probes->occlusion.empty() || sample.tetrahedronIndex < 0)
+    if (!HasProbeOcclusion(context) || sample.tetrahedronIndex < 0)
         return none;
+    const dynamic_array<LightProbeOcclusion>& occlusions = *context.occlusion;
     int indices[4] = {sample.tetrahedronIndex, -1, -1, -1};
     float weights[4] = {1, 0, 0, 0};
     int count = 1;
     if (sample.valid)
     {
-        if (size_t(sample.tetrahedronIndex) >= probes->tetrahedra.size())
+        if (size_t(sample.tetrahedronIndex) >= ProbeCellCount(context))
             return none;
-        const LightProbeTetrahedron& tetrahedron = probes->tetrahedra[size_t(sample.tetrahedronIndex)];
+        const Tetrahedron& tetrahedron = ProbeCell(context, sample.tetrahedronIndex);
         count = TetrahedronProbeCount(tetrahedron);
         for (int p = 0; p < count; ++p)
         {
@@ -201,22 +227,22 @@ Vector4f InterpolateProbeOcclusion(const ProbeContext& context, const LightProbe
             weights[p] = sample.weights[p];
         }
     }
-    else if (size_t(sample.tetrahedronIndex) >= probes->occlusion.size())
+    else if (size_t(sample.tetrahedronIndex) >= occlusions.size())
         return none;
 
     float sums[4] = {0, 0, 0, 0};
     bool marked[4] = {false, false, false, false};
     for (int p = 0; p < count; ++p)
     {
-        if (indices[p] < 0 || size_t(indices[p]) >= probes->occlusion.size())
+        if (indices[p] < 0 || size_t(indices[p]) >= occlusions.size())
             continue;
-        const LightProbeOcclusion& occlusion = probes->occlusion[size_t(indices[p])];
+        const LightProbeOcclusion& occlusion = occlusions[size_t(indices[p])];
         for (int e = 0; e < 4; ++e)
         {
-            const int channel = occlusion.maskChannel[e];
+            const int channel = occlusion.m_OcclusionMaskChannel[e];
             if (channel < 0 || channel > 3)
                 continue;
-            sums[channel] += weights[p] * occlusion.occlusion[e];
+            sums[channel] += weights[p] * occlusion.m_Occlusion[e];
             marked[channel] = true;
         }
     }
@@ -225,35 +251,35 @@ Vector4f InterpolateProbeOcclusion(const ProbeContext& context, const LightProbe
 
 namespace
 {
-    float ProbeOcclusionForLight(const LightProbeData& probes, int probeIndex, int lightIndex)
+    float ProbeOcclusionForLight(const dynamic_array<LightProbeOcclusion>& occlusions, int probeIndex, int lightIndex)
     {
-        if (probeIndex < 0 || size_t(probeIndex) >= probes.occlusion.size())
+        if (probeIndex < 0 || size_t(probeIndex) >= occlusions.size())
             return 1.0f;
-        const LightProbeOcclusion& occlusion = probes.occlusion[size_t(probeIndex)];
+        const LightProbeOcclusion& occlusion = occlusions[size_t(probeIndex)];
         for (int e = 0; e < 4; ++e)
-            if (occlusion.lightIndex[e] == lightIndex)
-                return occlusion.occlusion[e];
+            if (occlusion.m_ProbeOcclusionLightIndex[e] == lightIndex)
+                return occlusion.m_Occlusion[e];
         return 1.0f;
     }
 }
 
 float GetProbeLightOcclusion(const ProbeContext& context, const LightProbeSample& sample, int lightProbeOcclusionIndex)
 {
-    const LightProbeData* probes = context.probes;
-    if (lightProbeOcclusionIndex < 0 || probes == nullptr || probes->occlusion.empty() || sample.tetrahedronIndex < 0)
+    if (lightProbeOcclusionIndex < 0 || !HasProbeOcclusion(context) || sample.tetrahedronIndex < 0)
         return 1.0f;
+    const dynamic_array<LightProbeOcclusion>& occlusions = *context.occlusion;
     if (!sample.valid)
     {
-        if (size_t(sample.tetrahedronIndex) >= probes->occlusion.size())
+        if (size_t(sample.tetrahedronIndex) >= occlusions.size())
             return 1.0f;
-        return ProbeOcclusionForLight(*probes, sample.tetrahedronIndex, lightProbeOcclusionIndex);
+        return ProbeOcclusionForLight(occlusions, sample.tetrahedronIndex, lightProbeOcclusionIndex);
     }
-    if (size_t(sample.tetrahedronIndex) >= probes->tetrahedra.size())
+    if (size_t(sample.tetrahedronIndex) >= ProbeCellCount(context))
         return 1.0f;
-    const LightProbeTetrahedron& tetrahedron = probes->tetrahedra[size_t(sample.tetrahedronIndex)];
+    const Tetrahedron& tetrahedron = ProbeCell(context, sample.tetrahedronIndex);
     float sum = 0.0f;
     for (int p = 0; p < TetrahedronProbeCount(tetrahedron); ++p)
-        sum += sample.weights[p] * ProbeOcclusionForLight(*probes, tetrahedron.indices[p], lightProbeOcclusionIndex);
+        sum += sample.weights[p] * ProbeOcclusionForLight(occlusions, tetrahedron.indices[p], lightProbeOcclusionIndex);
     return sum;
 }
 
@@ -271,62 +297,14 @@ void ApplyNodeProbeOcclusion(ProbeOcclusionCache& cache, const ProbeContext& con
 
 // ---- Probe interpolation -------------------------------------------------------------------------
 
-namespace
-{
-    // The barycentric weights of the position in an inner cell; false when the cell is flat or the
-    // position lies outside it.
-    bool TetrahedronWeights(const LightProbeData& probes, const LightProbeTetrahedron& tetrahedron, const Vector3f& position, float weights[4])
-    {
-        for (int i = 0; i < 4; ++i)
-            if (tetrahedron.indices[i] < 0 || size_t(tetrahedron.indices[i]) >= probes.positions.size())
-                return false;
-        const Vector3f& v3 = probes.positions[size_t(tetrahedron.indices[3])];
-        const Vector3f a = probes.positions[size_t(tetrahedron.indices[0])] - v3;
-        const Vector3f b = probes.positions[size_t(tetrahedron.indices[1])] - v3;
-        const Vector3f c = probes.positions[size_t(tetrahedron.indices[2])] - v3;
-        const Vector3f p = position - v3;
-        const float volume = Dot(a, Cross(b, c));
-        if (std::fabs(volume) < 1e-12f)
-            return false;
-        weights[0] = Dot(p, Cross(b, c)) / volume;
-        weights[1] = Dot(a, Cross(p, c)) / volume;
-        weights[2] = Dot(a, Cross(b, p)) / volume;
-        weights[3] = 1.0f - weights[0] - weights[1] - weights[2];
-        const float tolerance = -1e-4f;
-        return weights[0] >= tolerance && weights[1] >= tolerance && weights[2] >= tolerance && weights[3] >= tolerance;
-    }
-}
-
 bool FindProbeInterpolation(const ProbeContext& context, const Vector3f& position, int32_t hint, LightProbeSample& out)
 {
-    out = LightProbeSample();
-    const LightProbeData* probes = context.probes;
-    if (probes == nullptr || probes->positions.empty())
-        return false;
-    float weights[4];
-    const size_t cellCount = probes->tetrahedra.size();
-    if (hint >= 0 && size_t(hint) < cellCount && TetrahedronWeights(*probes, probes->tetrahedra[size_t(hint)], position, weights))
+    if (context.probes == nullptr)
     {
-        out.valid = 1;
-        out.tetrahedronIndex = hint;
-        std::copy(weights, weights + 4, out.weights);
-        return true;
+        out = LightProbeSample();
+        return false;
     }
-    for (size_t i = 0; i < cellCount; ++i)
-        if (TetrahedronWeights(*probes, probes->tetrahedra[i], position, weights))
-        {
-            out.valid = 1;
-            out.tetrahedronIndex = int32_t(i);
-            std::copy(weights, weights + 4, out.weights);
-            return true;
-        }
-    // Outside every inner cell: the nearest probe alone.
-    size_t nearest = 0;
-    for (size_t i = 1; i < probes->positions.size(); ++i)
-        if (SqrMagnitude(probes->positions[i] - position) < SqrMagnitude(probes->positions[nearest] - position))
-            nearest = i;
-    SetSingleProbeInterpolation(int32_t(nearest), out);
-    return true;
+    return FindLightProbeInterpolation(*context.probes, position, hint, out);
 }
 
 void SetSingleProbeInterpolation(int32_t probeIndex, LightProbeSample& out)

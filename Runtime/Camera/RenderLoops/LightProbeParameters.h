@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
@@ -17,39 +18,24 @@ struct BuiltinShaderParamValues;
 struct LightProbeSample;
 struct RenderNode;
 
-// The baked occlusion of one probe: up to four lights (-1 none), their occlusion and the shadow-mask
-// channel each goes to (-1 none).
-struct LightProbeOcclusion
-{
-    int32_t lightIndex[4] = {-1, -1, -1, -1};
-    float occlusion[4] = {0, 0, 0, 0};
-    int8_t maskChannel[4] = {-1, -1, -1, -1};
-};
-
-// One cell of the probes' tetrahedralisation; an outer cell has a negative fourth index.
-struct LightProbeTetrahedron
-{
-    int32_t indices[4] = {-1, -1, -1, -1};
-};
-
-// The scene's light-probe data.
-struct LightProbeData
-{
-    std::vector<Vector3f> positions;
-    std::vector<LightProbeTetrahedron> tetrahedra;
-    std::vector<SphericalHarmonicsL2> bakedCoefficients;
-    std::vector<LightProbeOcclusion> occlusion;   // empty: no occlusion data
-    std::vector<SphericalHarmonicsL2> realtimeSH; // empty: no realtime probes
-};
-
-// What the probe parameters read of the scene: the ambient SH in shader form, the light-probe data
-// when the scene's probes are valid, and the realtime-probe factor.
+// What the probe parameters read of the scene: the ambient SH in shader form, the light probes when
+// the scene's probes are valid (cells and positions, baked SH and occlusion per probe, realtime SH),
+// and the realtime-probe factor. Null arrays: no such data.
 struct ProbeContext
 {
     SHBlock ambientSH = {};
     const LightProbeData* probes = nullptr;
+    const dynamic_array<SphericalHarmonicsL2>* bakedCoefficients = nullptr;
+    const dynamic_array<LightProbeOcclusion>* occlusion = nullptr;
+    const dynamic_array<SphericalHarmonicsL2>* realtimeCoefficients = nullptr;
     float realtimeProbeFactor = 1.0f;
 };
+
+// Points the context's light-probe data at the asset's, or clears it for null or an asset without
+// probes.
+void SetProbeContextLightProbes(ProbeContext& context, const LightProbes* probes);
+// The same with the scene's light probes.
+void CaptureSceneLightProbes(ProbeContext& context);
 
 // The lighting class of a node: 0 lightmapped, 1 ambient, 2 baked probes, 3 realtime probes only,
 // 4 baked and realtime probes, 5 SH from the renderer's properties.
@@ -89,7 +75,8 @@ void ApplyNodeProbeOcclusion(ProbeOcclusionCache& cache, const ProbeContext& con
 Vector4f InterpolateProbeOcclusion(const ProbeContext& context, const LightProbeSample& sample);
 float GetProbeLightOcclusion(const ProbeContext& context, const LightProbeSample& sample, int lightProbeOcclusionIndex);
 
-// The tetrahedron around the position (the hint tried first) with its weights; without one, the
-// nearest probe alone. False when the context has no probe data.
+// The cell around the position, walked to from the hint, with its weights: a tetrahedron inside the
+// probes' hull, the hull cell of the face in front of the position outside it; for probes without
+// cells, the nearest probe alone. False when the context has no probe data.
 [[nodiscard]] bool FindProbeInterpolation(const ProbeContext& context, const Vector3f& position, int32_t hint, LightProbeSample& out);
 void SetSingleProbeInterpolation(int32_t probeIndex, LightProbeSample& out);

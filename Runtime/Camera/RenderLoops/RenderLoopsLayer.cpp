@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -39,6 +40,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.renderFinalImageFilters = [](RenderLoop& loop) { RenderCameraImageFilters(loop, false); };
     camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
+    camera.renderDepthTextures = &RenderCameraDepthTextures;
 }
 
 void InstallRenderLoopsLayer()

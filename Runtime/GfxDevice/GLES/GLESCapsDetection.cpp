@@ -594,6 +594,9 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.filtersShadowMaps = false;
     // A texture's rows start at the bottom as the framebuffer's do: nothing renders upside down.
     caps.renderTexturesNeedNoFlip = true;
+    // Clip depth runs from -1 to 1, so projections keep the whole depth range and a shadow map's
+    // stored depth is what the receivers' scale-biased projection computes.
+    caps.usesOpenGLDepthRange = true;
 
     BuildGLESFormatUsage(api, caps, level, compute);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -198,4 +199,20 @@ Texture* MakeBuiltinCubemap(const char* name, const uint8_t colour[4], bool clam
     }
     cube->UploadTexture();
     return cube;
+}
+
+void Cubemap::FillAsyncUploadCommand(AsyncUploadCommand& command, int)
+{
+    command.format = m_TextureFormat;
+    command.path = GetFileSystem() != nullptr ? GetFileSystem()->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    command.fileOffset = m_StreamData.offset;
+    command.faceSize = uint64_t(std::max(m_CompleteImageSize, 0));
+    command.dataSize = uint64_t(std::max(m_ImageCount, 0)) * command.faceSize;
+    command.imageCount = 1;
+    command.width = m_Width;
+    command.height = m_Height;
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = 1;
+    command.SetWrapModes(1, 1, 1);
+    command.SetHasMips(HasMipMap());
+    m_Uploaded = true;
 }

@@ -6,6 +6,7 @@
 // It also remembers the 2D textures its faces were made from.
 #include <vector>
 
+#include "Runtime/Graphics/Texture/AsyncUploadCommand.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/Core/PPtr.h"
 
@@ -39,6 +40,10 @@ public:
     // the decoded bytes each. False when the decode fails; nothing reaches the device then.
     [[nodiscard]] static bool UploadCubeFaces(TextureID texture, int textureFormat, const uint8_t* data, uint64_t dataSize, uint64_t faceSize,
                                               int width, int height, int mipCount, int graphicsFormat, uint32_t uploadFlags, GfxDevice& device);
+
+    // Fills the cube's part of the upload command for streamed faces (after the common part) and
+    // marks the texture uploaded; the cube then samples clamped on every axis.
+    void FillAsyncUploadCommand(AsyncUploadCommand& command, int ignored);
 
     std::vector<PPtr<Texture2D>>& GetSourceTextures() { return m_SourceTextures; }
     const std::vector<PPtr<Texture2D>>& GetSourceTextures() const { return m_SourceTextures; }

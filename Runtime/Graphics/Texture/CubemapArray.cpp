@@ -238,8 +238,9 @@ void CubemapArray::UploadTexture()
     }
 }
 
-void CubemapArray::FillAsyncUploadFields(AsyncUploadFields& command, int mipCount)
+void CubemapArray::FillAsyncUploadCommand(AsyncUploadCommand& command, int)
 {
+    const int mipCount = command.MipCount();
     command.format = m_Format;
     command.path = GetFileSystem() != nullptr ? GetFileSystem()->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
     command.fileOffset = m_StreamData.offset;
@@ -251,7 +252,7 @@ void CubemapArray::FillAsyncUploadFields(AsyncUploadFields& command, int mipCoun
         command.dataSize = m_StreamData.size;
     else
         command.dataSize = CalculateMipChainSize(command.width, command.height, m_Format, mipCount) * uint64_t(command.depth);
-    command.hasMips = HasMipMap();
+    command.SetHasMips(HasMipMap());
     m_Uploaded = true;
 }
 

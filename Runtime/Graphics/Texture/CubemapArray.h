@@ -6,6 +6,7 @@
 // objects come from CubemapArray::Produce.
 #include <cstdint>
 
+#include "Runtime/Graphics/Texture/AsyncUploadCommand.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 
 class CubemapArray : public Texture
@@ -49,20 +50,9 @@ public:
     void UploadTexture();
     void ReleaseDeviceTexture();
 
-    // The fields the asynchronous upload takes for streamed data.
-    struct AsyncUploadFields
-    {
-        int32_t format = 0;
-        core::string path;
-        uint64_t fileOffset = 0;
-        uint64_t elementSize = 0;
-        int32_t cubeCount = 0;
-        int32_t width = 0, height = 0, depth = 0;
-        uint64_t dataSize = 0;
-        bool hasMips = false;
-    };
-    // Fills the command's cube-array fields for the mip count it carries, and marks the texture uploaded.
-    void FillAsyncUploadFields(AsyncUploadFields& command, int mipCount);
+    // Fills the cube-array part of the upload command for streamed data (the common part, its mip
+    // count among it, filled first), and marks the texture uploaded.
+    void FillAsyncUploadCommand(AsyncUploadCommand& command, int ignored);
 
     int GetCubemapCount() const { return m_CubemapCount; }
     int GetFormat() const { return m_Format; }

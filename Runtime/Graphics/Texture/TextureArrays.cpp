@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -223,6 +224,11 @@ void Texture2DArray::RebuildMipMap()
     }
     for (int slice = 0; slice < m_Depth; ++slice)
         CreateMipMap(m_Data + m_SliceSize * uint64_t(slice), m_Width, m_Height, 1, m_Format);
+}
+
+uint64_t Texture2DArray::StreamedImageBytes() const
+{
+    return CalculateMipChainSize(m_Width, m_Height, m_Format, m_MipCount) * uint64_t(std::max(m_Depth, 0));
 }
 
 // ---- Texture3D ----------------------------------------------------------------------------------
@@ -513,3 +519,16 @@ void Texture3D::Transfer(TransferFunction& transfer)
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Texture2DArray)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Texture3D)
+
+void StackedTexture::PrepareStreamedUpload(AsyncUploadCommand& command)
+{
+    command.format = m_Format;
+    command.path = GetFileSystem() != nullptr ? GetFileSystem()->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    command.fileOffset = m_StreamData.offset;
+    command.width = m_Width;
+    command.height = m_Height;
+    command.depth = GetDataDepth();
+    command.SetHasMips(HasMipMap());
+    command.dataSize = IsCrunchedTextureFormat(m_Format) ? uint64_t(m_StreamData.size) : StreamedImageBytes();
+    m_Uploaded = true;
+}

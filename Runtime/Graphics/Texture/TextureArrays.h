@@ -5,6 +5,7 @@
 // device cannot take is refused at creation, and a refused creation leaves the old contents alone.
 #include <cstdint>
 
+#include "Runtime/Graphics/Texture/AsyncUploadCommand.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Math/Color.h"
 
@@ -32,6 +33,9 @@ public:
     virtual void UploadTexture() = 0;
     virtual void RebuildMipMap() = 0;
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // Fills this texture's part of the upload command for streamed data (after the common part) and
+    // marks the texture uploaded.
+    void PrepareStreamedUpload(AsyncUploadCommand& command);
 
     int GetTextureFormat() const { return m_Format; }
     uint8_t* GetData() { return m_Data; }
@@ -43,6 +47,8 @@ public:
 
 protected:
     void FreeData();
+    // The bytes the streamed data holds when not crunched.
+    virtual uint64_t StreamedImageBytes() const = 0;
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
@@ -76,6 +82,7 @@ public:
     uint64_t GetSliceSize() const { return m_SliceSize; }
 
 private:
+    uint64_t StreamedImageBytes() const override;
     uint64_t m_SliceSize = 0;
 };
 
@@ -102,6 +109,9 @@ public:
 
     // Bytes of every level of a volume of the size, format and level count.
     static uint64_t VolumeSize(int width, int height, int depth, int format, int mipCount);
+
+private:
+    uint64_t StreamedImageBytes() const override { return VolumeSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount); }
 };
 
 // Registers the two classes with the object model.

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -36,6 +37,7 @@ namespace
             ProvideLightClassImplementation();
             ProvideRenderSettingsClassImplementation();
             ProvideProjectorClassImplementation();
+            ProvideLightProbesClassImplementation();
             ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<TextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             InitBuiltinShaderParamNames();

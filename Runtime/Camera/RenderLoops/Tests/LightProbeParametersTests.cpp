@@ -2,6 +2,7 @@
 // probe occlusion, against probe data built in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -52,25 +53,44 @@ namespace
         return sample;
     }
 
+    // The probe arrays a context points at.
+    struct TestProbes
+    {
+        LightProbeData data;
+        dynamic_array<SphericalHarmonicsL2> baked;
+        dynamic_array<LightProbeOcclusion> occlusion;
+
+        ProbeContext Context() const
+        {
+            ProbeContext context;
+            context.probes = &data;
+            context.bakedCoefficients = &baked;
+            context.occlusion = &occlusion;
+            return context;
+        }
+    };
+
     // Four probes at the corners of a unit tetrahedron (baked SH 1, 2, 3, 4), one inner cell and one
     // outer cell over the first three.
-    LightProbeData MakeProbes()
+    TestProbes MakeProbes()
     {
-        LightProbeData probes;
-        probes.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+        TestProbes probes;
+        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+        probes.data.m_Positions.assign(positions, positions + 4);
         for (int i = 0; i < 4; ++i)
-            probes.bakedCoefficients.push_back(ConstantSH(float(i + 1)));
-        LightProbeTetrahedron inner;
-        inner.indices[0] = 0;
-        inner.indices[1] = 1;
-        inner.indices[2] = 2;
-        inner.indices[3] = 3;
-        LightProbeTetrahedron outer;
-        outer.indices[0] = 0;
-        outer.indices[1] = 1;
-        outer.indices[2] = 2;
-        outer.indices[3] = -1;
-        probes.tetrahedra = {inner, outer};
+            probes.baked.push_back(ConstantSH(float(i + 1)));
+        // (P - probe 3) to the weights of probes 0, 1 and 2.
+        Tetrahedron inner;
+        const int32_t innerIndices[4] = {0, 1, 2, 3};
+        std::copy(innerIndices, innerIndices + 4, inner.indices);
+        const float rows[3][3] = {{-1, -1, -1}, {1, 0, 0}, {0, 1, 0}};
+        for (int r = 0; r < 3; ++r)
+            std::copy(rows[r], rows[r] + 3, inner.matrix.e[r]);
+        Tetrahedron outer;
+        const int32_t outerIndices[4] = {0, 1, 2, -1};
+        std::copy(outerIndices, outerIndices + 4, outer.indices);
+        probes.data.m_Tetrahedralization.m_Tetrahedra.push_back(inner);
+        probes.data.m_Tetrahedralization.m_Tetrahedra.push_back(outer);
         return probes;
     }
 }
@@ -115,9 +135,8 @@ TEST_F(LightProbeParametersTest, StaticBatchNodesGetIdentityScaleOffsetsAndUnlit
 
 TEST(LightProbeInterpolation, AnOuterCellBlendsThreeProbesAndAnInnerCellFour)
 {
-    const LightProbeData probes = MakeProbes();
-    ProbeContext context;
-    context.probes = &probes;
+    const TestProbes probes = MakeProbes();
+    const ProbeContext context = probes.Context();
     LightProbeSample sample = CellSample(1, {0.5f, 0.25f, 0.25f, 100.0f});  // the last weight is not read for an outer cell
     float sh[27];
     InterpolateProbeSH(context, sample, kLightingClassBakedProbes, sh);
@@ -139,8 +158,10 @@ TEST(LightProbeInterpolation, AnOuterCellBlendsThreeProbesAndAnInnerCellFour)
     InterpolateProbeSH(context, sample, kLightingClassAllProbes, sh);
     EXPECT_EQ(4.0f, sh[5]);
 
-    // Outside the cells the nearest probe stands alone; without data nothing is found.
-    ASSERT_TRUE(FindProbeInterpolation(context, Vector3f(3, 0, 0), 0, sample));
+    // Probes without cells: the nearest one stands alone; without data nothing is found.
+    TestProbes uncelled = MakeProbes();
+    uncelled.data.m_Tetrahedralization.m_Tetrahedra.clear();
+    ASSERT_TRUE(FindProbeInterpolation(uncelled.Context(), Vector3f(3, 0, 0), 0, sample));
     EXPECT_EQ(0, sample.valid);
     EXPECT_EQ(1, sample.tetrahedronIndex);
     EXPECT_FALSE(FindProbeInterpolation(ProbeContext(), Vector3f(0, 0, 0), -1, sample));
@@ -148,21 +169,20 @@ TEST(LightProbeInterpolation, AnOuterCellBlendsThreeProbesAndAnInnerCellFour)
 
 TEST(LightProbeOcclusionTest, ChannelsNoProbeMapsStayOneAndLightsBlendByWeight)
 {
-    LightProbeData probes = MakeProbes();
+    TestProbes probes = MakeProbes();
     probes.occlusion.resize(4);
     // Probe 0: light 7 on channel 0 (occlusion 0.2); probe 1: light 7 on channel 0 (0.6) and light 9
     // on channel 2 (0.5); probes 2 and 3 map nothing.
-    probes.occlusion[0].lightIndex[0] = 7;
-    probes.occlusion[0].occlusion[0] = 0.2f;
-    probes.occlusion[0].maskChannel[0] = 0;
-    probes.occlusion[1].lightIndex[0] = 7;
-    probes.occlusion[1].occlusion[0] = 0.6f;
-    probes.occlusion[1].maskChannel[0] = 0;
-    probes.occlusion[1].lightIndex[1] = 9;
-    probes.occlusion[1].occlusion[1] = 0.5f;
-    probes.occlusion[1].maskChannel[1] = 2;
-    ProbeContext context;
-    context.probes = &probes;
+    probes.occlusion[0].m_ProbeOcclusionLightIndex[0] = 7;
+    probes.occlusion[0].m_Occlusion[0] = 0.2f;
+    probes.occlusion[0].m_OcclusionMaskChannel[0] = 0;
+    probes.occlusion[1].m_ProbeOcclusionLightIndex[0] = 7;
+    probes.occlusion[1].m_Occlusion[0] = 0.6f;
+    probes.occlusion[1].m_OcclusionMaskChannel[0] = 0;
+    probes.occlusion[1].m_ProbeOcclusionLightIndex[1] = 9;
+    probes.occlusion[1].m_Occlusion[1] = 0.5f;
+    probes.occlusion[1].m_OcclusionMaskChannel[1] = 2;
+    const ProbeContext context = probes.Context();
     LightProbeSample sample = CellSample(0, {0.5f, 0.25f, 0.125f, 0.125f});
     const Vector4f occlusion = InterpolateProbeOcclusion(context, sample);
     EXPECT_FLOAT_EQ(0.5f * 0.2f + 0.25f * 0.6f, occlusion.x);
@@ -182,9 +202,8 @@ TEST(LightProbeOcclusionTest, ChannelsNoProbeMapsStayOneAndLightsBlendByWeight)
 
 TEST_F(LightProbeParametersTest, NodeSHByLightingClassAndEqualBlocksSkipped)
 {
-    LightProbeData probes = MakeProbes();
-    ProbeContext context;
-    context.probes = &probes;
+    TestProbes probes = MakeProbes();
+    ProbeContext context = probes.Context();
     context.ambientSH.vectors[0] = Vector4f(0.5f, 0, 0, 0);
     RenderNode node = MakeNode(1);
     SetSingleProbeInterpolation(1, node.lightProbeSample);
@@ -214,12 +233,11 @@ TEST_F(LightProbeParametersTest, NodeSHByLightingClassAndEqualBlocksSkipped)
 
 TEST_F(LightProbeParametersTest, ProbeOcclusionIsOneUnlessRequestedForProbeLitNodes)
 {
-    LightProbeData probes = MakeProbes();
+    TestProbes probes = MakeProbes();
     probes.occlusion.resize(4);
-    probes.occlusion[2].occlusion[0] = 0.25f;
-    probes.occlusion[2].maskChannel[0] = 1;
-    ProbeContext context;
-    context.probes = &probes;
+    probes.occlusion[2].m_Occlusion[0] = 0.25f;
+    probes.occlusion[2].m_OcclusionMaskChannel[0] = 1;
+    const ProbeContext context = probes.Context();
     RenderNode node = MakeNode(1);
     SetSingleProbeInterpolation(2, node.lightProbeSample);
     ProbeOcclusionCache cache;

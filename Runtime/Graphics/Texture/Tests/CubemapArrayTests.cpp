@@ -402,8 +402,9 @@ TEST_F(CubemapArrayTest, TheAsyncUploadFieldsDescribeTheStreamedFaces)
     texture->GetStreamData().path = "archive:/res";
     texture->GetStreamData().offset = 128;
     texture->GetStreamData().size = 999;
-    CubemapArray::AsyncUploadFields command;
-    texture->FillAsyncUploadFields(command, 4);
+    AsyncUploadCommand command;
+    command.packed = 4;  // the common part's mip count
+    texture->FillAsyncUploadCommand(command, 0);
     EXPECT_EQ(kTexFormatRGBA32, command.format);
     EXPECT_EQ(128u, command.fileOffset);
     EXPECT_EQ(texture->GetFaceSize(), command.elementSize);
@@ -412,6 +413,6 @@ TEST_F(CubemapArrayTest, TheAsyncUploadFieldsDescribeTheStreamedFaces)
     EXPECT_EQ(8, command.height);
     EXPECT_EQ(12, command.depth);
     EXPECT_EQ(uint64_t(4 * (64 + 16 + 4 + 1)) * 12, command.dataSize);
-    EXPECT_TRUE(command.hasMips);
+    EXPECT_NE(0, command.flags & kAsyncUploadHasMips);
     EXPECT_TRUE(texture->IsUploaded());
 }

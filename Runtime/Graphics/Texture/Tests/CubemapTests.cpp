@@ -328,3 +328,28 @@ TEST_F(CubemapTest, SourceTexturesAreSixNullsWrittenAfterTheTextureAndReadAtTheS
         EXPECT_EQ(stored, read->GetSourceTextures().size());
     }
 }
+
+TEST_F(CubemapTest, StreamedFacesFillTheUploadCommandClampedWithTheirStoredSizes)
+{
+    Cubemap* cube = NewFilledCube(16, true);
+    cube->GetSettingsForWrite().m_WrapU = 0;
+    cube->GetStreamData().path = "archive:/res";
+    cube->GetStreamData().offset = 4096;
+    AsyncUploadCommand command;
+    command.packed = 5 | (2u << 25);  // the common part: 5 mips, repeat on U
+    cube->FillAsyncUploadCommand(command, 0);
+    EXPECT_EQ(kTexFormatRGBA32, command.format);
+    EXPECT_EQ("archive:/res", command.path);
+    EXPECT_EQ(4096u, command.fileOffset);
+    const uint64_t face = uint64_t(4) * (256 + 64 + 16 + 4 + 1);
+    EXPECT_EQ(face, command.faceSize);
+    EXPECT_EQ(6 * face, command.dataSize);
+    EXPECT_EQ(1, command.imageCount);
+    EXPECT_EQ(16, command.width);
+    EXPECT_EQ(16, command.height);
+    EXPECT_EQ(5, command.MipCount());
+    EXPECT_EQ((1u << 25) | (1u << 27) | (1u << 29), command.packed & (0x3Fu << 25));
+    EXPECT_NE(0, command.flags & kAsyncUploadHasMips);
+    EXPECT_EQ(1, cube->GetSettings().m_WrapU);
+    EXPECT_TRUE(cube->IsUploaded());
+}

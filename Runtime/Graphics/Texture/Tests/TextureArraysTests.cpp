@@ -516,3 +516,43 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(TextureArraysTestEnvironment);
+
+TEST_F(TextureArraysTest, StreamedSlicesFillTheUploadCommandWithTheirByteCount)
+{
+    // The array's bytes are its chain times its slices, the volume's its levels, a crunched
+    // texture's what the file holds.
+    Texture2DArray* array = New<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(8, 4, 3, kTexFormatRGBA32, true));
+    Texture3D* volume = New<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(4, 4, 4, kTexFormatRGBA32, true));
+    Texture3D* flat = New<Texture3D>();
+    ASSERT_TRUE(flat->InitTexture(4, 2, 2, kTexFormatRGBA32, false));
+    struct Case
+    {
+        StackedTexture* texture;
+        int width, height, depth;
+        uint64_t bytes;
+        bool mips;
+    } cases[] = {
+        {array, 8, 4, 3, 3u * 4u * (32 + 8 + 2 + 1), true},
+        {volume, 4, 4, 4, 4u * (64 + 8 + 1), true},
+        {flat, 4, 2, 2, 4u * 16, false},
+    };
+    for (const Case& c : cases)
+    {
+        c.texture->GetStreamData().path = "archive:/slices";
+        c.texture->GetStreamData().offset = 64;
+        c.texture->GetStreamData().size = 7;
+        AsyncUploadCommand command;
+        c.texture->PrepareStreamedUpload(command);
+        EXPECT_EQ(kTexFormatRGBA32, command.format);
+        EXPECT_EQ("archive:/slices", command.path);
+        EXPECT_EQ(64u, command.fileOffset);
+        EXPECT_EQ(c.width, command.width);
+        EXPECT_EQ(c.height, command.height);
+        EXPECT_EQ(c.depth, command.depth);
+        EXPECT_EQ(c.bytes, command.dataSize);
+        EXPECT_EQ(c.mips, (command.flags & kAsyncUploadHasMips) != 0);
+        EXPECT_TRUE(c.texture->IsUploaded());
+    }
+}
