@@ -5,7 +5,8 @@
 // its shadows off: the shadow map's culling, job and caster draws, the screen-space collection and the
 // receivers' shadow values. Baseline: the same 1,000 cubes drawn directly through the device's GL
 // entry table into a depth texture of the map's size with a depth-only program (per cube the matrix
-// uniform and glDrawElements, then glFinish). The ratio of the best times is printed; the shadows are
+// uniform and glDrawElements, then glFinish). The ratio of the best processor times of the drawing
+// thread is printed, and that of the wall-clock times with the rasterizer's threads; the shadows are
 // expected within 2 times the direct draws.
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Benchmarks/BestRateReporter.h"
-#include "Benchmarks/HeadlessPlayer.h"
-#include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -299,7 +298,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_FrameShadowsOff", &BM_FrameShadowsOff)->Iterations(10)->Repetitions(5);
     benchmark::RegisterBenchmark("BM_DirectDepthDraws", &BM_DirectDepthDraws)->Iterations(10)->Repetitions(5);
     InitializeInterleaved(argc, argv);
-    BestRateReporter reporter;
+    gridframe::FrameTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -314,5 +313,10 @@ int main(int argc, char** argv)
                     "%.2f ms against %.2f ms of direct depth draws: %.2fx the time%s\n",
                     1e3 * count / on, 1e3 * count / off, 1e3 * shadows, 1e3 * baseline, ratio, ratio <= 2.0 ? "" : " (above the expected 2x)");
     }
+    const double onWall = reporter.BestWallSeconds("BM_FrameShadowsOn"), offWall = reporter.BestWallSeconds("BM_FrameShadowsOff");
+    const double directWall = reporter.BestWallSeconds("BM_DirectDepthDraws");
+    if (onWall > 0 && offWall > 0 && directWall > 0)
+        std::printf("wall-clock time with the rasterizer's threads: the shadows %.2f ms (%.2f ms with, %.2f ms without), direct %.2f ms: %.2fx\n",
+                    1e3 * (onWall - offWall), 1e3 * onWall, 1e3 * offWall, 1e3 * directWall, (onWall - offWall) / directWall);
     return 0;
 }
