@@ -8,14 +8,17 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -34,6 +37,18 @@ namespace
         const SphericalHarmonicsL2& probe = render->GetAmbientProbeForRendering();
         std::copy(probe.sh, probe.sh + SphericalHarmonicsL2::kFloatCount, settings.ambientProbe);
         probe.GetShaderConstants(settings.ambientShaderConstants);
+    }
+
+    void CaptureSceneRenderSettingsWithLightmaps(SceneRenderSettings& settings)
+    {
+        CaptureSceneRenderSettings(settings);
+        CaptureSceneLightmaps(settings);
+    }
+
+    GISettings* SceneLightmapGISettings()
+    {
+        LightmapSettings* settings = GetLightmapSettings();
+        return settings != nullptr ? &settings->GetGISettings() : nullptr;
     }
 
     int LightCount()
@@ -58,7 +73,7 @@ namespace
 void FillLightingCameraServices(CameraServices& camera)
 {
     camera.updateLightTransforms = &UpdateLightTransforms;
-    camera.captureSceneRenderSettings = &CaptureSceneRenderSettings;
+    camera.captureSceneRenderSettings = &CaptureSceneRenderSettingsWithLightmaps;
     camera.getLightCount = &LightCount;
     camera.scheduleLightCulling = &ScheduleCameraLightCulling;
     camera.createShadowMapCache = &CreateShadowMapCache;
@@ -140,6 +155,10 @@ void ScheduleCameraLightCulling(CullResults& results, const JobFence& sceneCulli
 
 void FillLightingSettingsServices(SettingsServices& settings) { settings.recomputeLightColors = &RecomputeAllLightColors; }
 
+void FillLightmapLoadingServices(LoadingServices& loading) { loading.applySceneLightmaps = &ApplySceneLightmaps; }
+
+void FillLightmapMeshRenderersServices(MeshRenderersServices& renderers) { renderers.getLightmapGISettings = &SceneLightmapGISettings; }
+
 void InstallLightingLayer()
 {
     CameraServices camera = GetCameraServices();
@@ -149,6 +168,12 @@ void InstallLightingLayer()
     SettingsServices settings = GetSettingsServices();
     FillLightingSettingsServices(settings);
     InstallSettingsServices(settings);
+    LoadingServices loading = GetLoadingServices();
+    FillLightmapLoadingServices(loading);
+    InstallLoadingServices(loading);
+    MeshRenderersServices renderers = GetMeshRenderersServices();
+    FillLightmapMeshRenderersServices(renderers);
+    InstallMeshRenderersServices(renderers);
 }
 
 void ProvideLightingClassImplementations()
@@ -156,6 +181,7 @@ void ProvideLightingClassImplementations()
     ProvideLightClassImplementation();
     ProvideRenderSettingsClassImplementation();
     ProvideProjectorClassImplementation();
+    ProvideLightmapSettingsClassImplementation();
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -36,6 +37,8 @@ namespace
             ProvideLightClassImplementation();
             ProvideRenderSettingsClassImplementation();
             ProvideProjectorClassImplementation();
+            ProvideLightmapSettingsClassImplementation();
+            ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<LightmapRendererDouble>());
             ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<TextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             InitBuiltinShaderParamNames();
