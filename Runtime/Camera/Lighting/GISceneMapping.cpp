@@ -265,6 +265,8 @@ Vector4f EnlightenSceneMapping::ComputeDynamicLightmapST(const Renderer* rendere
     // A statically batched renderer's realtime UVs were baked into the batch with its own
     // scale-offset; the system's transform is applied on top of that.
     const Vector4f& own = renderer->GetRendererData().realtimeLightmapScaleOffset;
+    if (own.x == 0.0f || own.y == 0.0f)
+        return stored;  // a zero scale has no inverse
     return Vector4f(stored.x / own.x, stored.y / own.y, stored.z - stored.x * own.z / own.x, stored.w - stored.y * own.w / own.y);
 }
 

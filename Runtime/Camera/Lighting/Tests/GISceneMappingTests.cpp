@@ -202,13 +202,6 @@ TEST(GISceneMappingTest, ABlockNamingMoreSystemsThanExistIsClippedToTheArrays)
     EXPECT_EQ(m.RemoveSceneBlock(5).first, -1);
 }
 
-TEST(GISceneMappingTest, AStaticallyBatchedRendererUndoesItsOwnScaleOffset)
-{
-    EnlightenRendererInformation entry;
-    entry.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.25f, 0.1f, 0.2f);
-    EXPECT_EQ(EnlightenSceneMapping::ComputeDynamicLightmapST(nullptr, entry), entry.dynamicLightmapSTInSystem);
-}
-
 TEST_F(LightingFixture, TheGISettingsWriteBakedEnvironmentLightingAsRealtimeWithoutBakedLightmaps)
 {
     struct Case

@@ -717,3 +717,78 @@ TEST(LightmapGeometryTest, TriangleWeightsFollowThePointInEveryProjection)
             EXPECT_NEAR(w[k], 1.0f / 3.0f, 1e-6f) << c.what << " " << k;
     }
 }
+
+TEST_F(LightmapSettingsTest, TheNewActiveSceneTakesThePreviousScenesLightmapState)
+{
+    LightmapSettings* previous = NewManager();
+    LightmapSettings* next = NewManager();
+    const int32_t texture = NewTexture();
+    previous->AppendLightmaps(4, Lightmaps(2));
+    previous->AppendLightmaps(5, dynamic_array<LightmapData>(1, LightmapData{texture, 0, 0}, kMemTempAlloc));
+    previous->GetEnlightenSceneMapping().m_Renderers.push_back(EnlightenRendererInformation());
+    previous->GetEnlightenSceneMapping().m_Systems.push_back(EnlightenSystemInformation());
+    previous->GetEnlightenSceneMapping().ResetSceneBlocks(4);
+    previous->GetEnlightenSceneMapping().BuildRendererIndex();
+    const LightmapTextureIDs realtime[2] = {{1, 2, 3}, {4, 5, 6}};
+    previous->SetRealtimeLightmaps(realtime, 2);
+    previous->SetLightProbesID(77);
+    next->SetLightmapsMode(0);
+    next->GetGISettings().m_AlbedoBoost = 2.0f;
+
+    RuntimeScene* from = RuntimeScene::Create(kMemTempAlloc, "Assets/From.velto", "", 0);
+    RuntimeScene* to = RuntimeScene::Create(kMemTempAlloc, "Assets/To.velto", "", 1);
+    from->SetLevelManagerID(int(kLightmapSettingsSlot) - int(kFirstLevelManagerSlot), previous->GetInstanceID());
+    to->SetLevelManagerID(int(kLightmapSettingsSlot) - int(kFirstLevelManagerSlot), next->GetInstanceID());
+    LightmapSettings::OnActiveSceneChanged(from, to);
+    LightmapSettings::OnActiveSceneChanged(from, nullptr);  // no new scene: nothing
+
+    ASSERT_EQ(next->GetLightmaps().size(), 3u);
+    EXPECT_EQ(next->GetLightmaps()[2].m_Lightmap, texture);
+    ASSERT_EQ(next->GetLightmapSceneRanges().size(), 2u);
+    EXPECT_EQ(next->GetLightmapSceneRanges()[1].sceneHandle, 5);
+    EXPECT_EQ(next->GetEnlightenSceneMapping().FindSceneBlock(4), 0);
+    EXPECT_NE(next->GetEnlightenSceneMapping().FindRendererInformation(0), nullptr);
+    EXPECT_EQ(next->GetLightProbesID(), 77);
+    const LightmapSettingsData* data = next->GetSharedData();
+    ASSERT_EQ(data->m_LightmapTextureCount, 3);
+    EXPECT_EQ(data->m_LightmapTextures[2].colorTextureID, previous->GetSharedData()->m_LightmapTextures[2].colorTextureID);
+    ASSERT_EQ(data->m_RealtimeLightmapTextureCount, 2);
+    EXPECT_EQ(data->m_RealtimeLightmapTextures[1].shadowMaskTextureID, 6);
+    EXPECT_NE(data->m_RealtimeLightmapTextures, previous->GetSharedData()->m_RealtimeLightmapTextures) << "a copy of the records";
+    // The new scene keeps its own mode and GI settings.
+    EXPECT_EQ(next->GetLightmapsMode(), 0);
+    EXPECT_EQ(next->GetGISettings().m_AlbedoBoost, 2.0f);
+    from->Release();
+    to->Release();
+}
+
+TEST_F(LightmapSettingsTest, AStaticallyBatchedRendererUndoesItsOwnRealtimeScaleOffset)
+{
+    EnlightenRendererInformation entry;
+    entry.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.25f, 0.1f, 0.2f);
+    LightmapRendererDouble* renderer = NewRenderer(0xFFFF, 0);
+    renderer->GetRendererData().realtimeLightmapScaleOffset = Vector4f(2.0f, 4.0f, 0.5f, 0.25f);
+    EXPECT_EQ(EnlightenSceneMapping::ComputeDynamicLightmapST(renderer, entry), entry.dynamicLightmapSTInSystem) << "not batched";
+    renderer->GetRendererData().staticBatchSubMeshCount = 1;
+    const Vector4f st = EnlightenSceneMapping::ComputeDynamicLightmapST(renderer, entry);
+    EXPECT_FLOAT_EQ(st.x, 0.25f);
+    EXPECT_FLOAT_EQ(st.y, 0.0625f);
+    EXPECT_FLOAT_EQ(st.z, 0.1f - 0.5f * 0.5f / 2.0f);
+    EXPECT_FLOAT_EQ(st.w, 0.2f - 0.25f * 0.25f / 4.0f);
+    // A zero scale cannot be undone: the stored value stands instead of infinities.
+    renderer->GetRendererData().realtimeLightmapScaleOffset = Vector4f(0.0f, 4.0f, 0.5f, 0.25f);
+    EXPECT_EQ(EnlightenSceneMapping::ComputeDynamicLightmapST(renderer, entry), entry.dynamicLightmapSTInSystem);
+}
+
+TEST_F(LightmapSettingsTest, TheScenesLightProbesAreOnlyAProbeSet)
+{
+    LightmapSettings* active = NewActiveManager();
+    for (int32_t id : {0, NewTexture(), 12345})
+    {
+        active->SetLightProbesID(id);
+        EXPECT_EQ(GetSceneLightProbes(), nullptr) << id;
+        EXPECT_EQ(active->GetLightProbes(), nullptr) << id;
+    }
+    SetManagerInSlot(kLightmapSettingsSlot, nullptr);
+    EXPECT_EQ(GetSceneLightProbes(), nullptr);
+}
