@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/SceneLightProbes.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -268,9 +269,20 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(LightmapSettings)
 
 LightProbes* LightmapSettings::GetLightProbes() const
 {
-    // The probe set's class derives from Object alone, so the resolved object is the probe set.
     Object* object = m_LightProbes != 0 ? PPtrResolveInstanceID(m_LightProbes, TYPEOF(LightProbes)) : nullptr;
-    return reinterpret_cast<LightProbes*>(object);
+    return static_cast<LightProbes*>(object);
+}
+
+bool LightmapSettings::HasLightProbeData() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && probes->GetProbeCount() > 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && !probes->GetData().m_Tetrahedralization.m_Tetrahedra.empty();
 }
 
 Vector4f LightmapSettings::GetLightmapDecodeValues() const
@@ -418,8 +430,8 @@ void LightmapSettings::MergeAdditiveScene(int sceneHandle, AwakeFromLoadQueue& o
             m_EnlightenSceneMapping.AppendSceneMapping(sceneHandle, loadedMapping);
         }
     }
-    // The loaded scene's probes replace the active ones.
-    if (loaded->GetLightProbes() != nullptr)
+    // The loaded scene's probes replace the active ones when it has any.
+    if (loaded->HasLightProbeData())
         m_LightProbes = loaded->m_LightProbes;
 }
 

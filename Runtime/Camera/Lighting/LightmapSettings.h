@@ -102,6 +102,9 @@ public:
     void SetLightProbesID(int32_t instanceID) { m_LightProbes = instanceID; }
     // The probe set when it resolves to one, else null.
     LightProbes* GetLightProbes() const;
+    // The probe set resolves and has at least one probe, or at least one tetrahedron.
+    bool HasLightProbeData() const;
+    bool HasLightProbeTetrahedra() const;
     // 4 floats each: the baked lightmaps' decode vector and the realtime lightmaps'.
     Vector4f GetLightmapDecodeValues() const;
     static Vector4f GetDynamicLightmapDecodeValues();

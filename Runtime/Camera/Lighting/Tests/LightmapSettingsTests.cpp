@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Lighting/LightingLayer.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/SceneLightProbes.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
@@ -108,7 +109,7 @@ namespace
         }
     };
 
-    struct StoredHash
+    struct StoredMappingHash
     {
         uint8_t bytes[16] = {};
         static const char* GetTypeString() { return "Hash128"; }
@@ -127,7 +128,7 @@ namespace
         StoredPointer<kStoredObjectPointer> renderer;
         StoredVector4 st;
         int32_t systemId = 0;
-        StoredHash hash;
+        StoredMappingHash hash;
         static const char* GetTypeString() { return "EnlightenRendererInformation"; }
         template<class T>
         void Transfer(T& t)
@@ -143,7 +144,7 @@ namespace
     {
         uint32_t rendererIndex = 0, rendererSize = 0;
         int32_t atlasIndex = 0, atlasOffsetX = 0, atlasOffsetY = 0;
-        StoredHash input, radiosity;
+        StoredMappingHash input, radiosity;
         static const char* GetTypeString() { return "EnlightenSystemInformation"; }
         template<class T>
         void Transfer(T& t)
@@ -161,7 +162,7 @@ namespace
     struct StoredMappingAtlas
     {
         int32_t size = 0;
-        StoredHash hash;
+        StoredMappingHash hash;
         int32_t firstSystemId = 0;
         static const char* GetTypeString() { return "EnlightenSystemAtlasInformation"; }
         template<class T>
@@ -190,7 +191,7 @@ namespace
     {
         std::vector<StoredMappingRenderer> renderers;
         std::vector<StoredMappingSystem> systems;
-        std::vector<StoredHash> probesets;
+        std::vector<StoredMappingHash> probesets;
         std::vector<StoredMappingAtlas> atlases;
         std::vector<StoredMappingTerrain> terrains;
         static const char* GetTypeString() { return "EnlightenSceneMapping"; }
@@ -789,6 +790,13 @@ TEST_F(LightmapSettingsTest, TheScenesLightProbesAreOnlyAProbeSet)
         EXPECT_EQ(GetSceneLightProbes(), nullptr) << id;
         EXPECT_EQ(active->GetLightProbes(), nullptr) << id;
     }
+    // A probe set without probes resolves but counts as no probe data.
+    LightProbes* empty = CreateObjectOfType<LightProbes>();
+    made.push_back(empty);
+    active->SetLightProbesID(empty->GetInstanceID());
+    EXPECT_EQ(GetSceneLightProbes(), empty);
+    EXPECT_FALSE(active->HasLightProbeData());
+    EXPECT_FALSE(active->HasLightProbeTetrahedra());
     SetManagerInSlot(kLightmapSettingsSlot, nullptr);
     EXPECT_EQ(GetSceneLightProbes(), nullptr);
 }
