@@ -325,8 +325,8 @@ struct CameraServices
     // added. Null: 0.
     // Filled by VeltoLighting.
     int (*addProjectorNodes)(RenderNodeQueue& queue, int firstIndex, PerThreadPageAllocator& pages) = nullptr;
-    // Captures the scene's ambient probe, lightmaps mode and lightmaps (the lightmaps stay empty
-    // until the lightmap settings exist). Null: an empty snapshot.
+    // Captures the scene's ambient probe, lightmaps mode and lightmaps (the snapshot holds the
+    // lightmap settings' shared block while it or a copy lives). Null: an empty snapshot.
     // Filled by VeltoLighting.
     void (*captureSceneRenderSettings)(SceneRenderSettings& settings) = nullptr;
     // The LOD cross-fade value of a scene record (its manager index, LOD group and mask) from the

@@ -4,6 +4,7 @@
 // step that closes the holes deferred renderers leave) and the main-thread finish that builds the
 // deferred renderers and the projectors' nodes.
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -41,6 +42,8 @@ struct SceneRenderSettings
     float ambientProbe[27] = {};
     Vector4f ambientShaderConstants[7] = {};
     RenderNodeLightmapData lightmaps;
+    // Keeps the block the lightmap records live in while this snapshot or a copy of it exists.
+    std::shared_ptr<const void> lightmapsHolder;
     bool hasBakedLightmaps = false;
     bool hasRealtimeLightmaps = false;
 };

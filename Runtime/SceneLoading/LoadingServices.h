@@ -169,7 +169,7 @@ struct LoadingServices
     void (*audioSceneChange)() = nullptr;                 // null when there is no audio module
     // Lighting settings: single and first-scene loads apply the new scene's lightmaps, additive loads
     // append the loaded scene's.
-    // Waits for the lightmap settings module.
+    // Filled by VeltoLighting.
     void (*applySceneLightmaps)(AwakeFromLoadQueue& queue, int loadMode) = nullptr;
     // Waits for the realtime GI module.
     bool (*isRealtimeGIEnabled)() = nullptr;

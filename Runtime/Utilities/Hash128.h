@@ -1,12 +1,25 @@
 #pragma once
 // A 128-bit identity: sixteen bytes, stored as "Hash128" with "bytes[0]" ... "bytes[15]" ("UInt8").
-// Where hashes are ordered, the first eight bytes are compared as one little-endian 64-bit number
+// All zero means none. Where hashes are ordered, the first eight bytes are compared as one little-endian 64-bit number
 // and, when equal, the last eight the same way.
 #include <cstdint>
 
 struct Hash128
 {
     uint8_t bytes[16] = {};
+
+    Hash128() = default;
+    // From its two halves, each stored little-endian.
+    Hash128(uint64_t low, uint64_t high)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            bytes[i] = uint8_t(low >> (8 * i));
+            bytes[8 + i] = uint8_t(high >> (8 * i));
+        }
+    }
+    // All zero means none.
+    bool IsValid() const { return Half(0) != 0 || Half(1) != 0; }
 
     static const char* GetTypeString() { return "Hash128"; }
     template<class TransferFunction>

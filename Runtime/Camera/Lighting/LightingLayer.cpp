@@ -10,14 +10,17 @@
 #include "Runtime/Camera/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -36,6 +39,18 @@ namespace
         const SphericalHarmonicsL2& probe = render->GetAmbientProbeForRendering();
         std::copy(probe.sh, probe.sh + SphericalHarmonicsL2::kFloatCount, settings.ambientProbe);
         probe.GetShaderConstants(settings.ambientShaderConstants);
+    }
+
+    void CaptureSceneRenderSettingsWithLightmaps(SceneRenderSettings& settings)
+    {
+        CaptureSceneRenderSettings(settings);
+        CaptureSceneLightmaps(settings);
+    }
+
+    GISettings* SceneLightmapGISettings()
+    {
+        LightmapSettings* settings = GetLightmapSettings();
+        return settings != nullptr ? &settings->GetGISettings() : nullptr;
     }
 
     int LightCount()
@@ -60,7 +75,7 @@ namespace
 void FillLightingCameraServices(CameraServices& camera)
 {
     camera.updateLightTransforms = &UpdateLightTransforms;
-    camera.captureSceneRenderSettings = &CaptureSceneRenderSettings;
+    camera.captureSceneRenderSettings = &CaptureSceneRenderSettingsWithLightmaps;
     camera.getLightCount = &LightCount;
     camera.scheduleLightCulling = &ScheduleCameraLightCulling;
     camera.createShadowMapCache = &CreateShadowMapCache;
@@ -142,6 +157,10 @@ void ScheduleCameraLightCulling(CullResults& results, const JobFence& sceneCulli
 
 void FillLightingSettingsServices(SettingsServices& settings) { settings.recomputeLightColors = &RecomputeAllLightColors; }
 
+void FillLightmapLoadingServices(LoadingServices& loading) { loading.applySceneLightmaps = &ApplySceneLightmaps; }
+
+void FillLightmapMeshRenderersServices(MeshRenderersServices& renderers) { renderers.getLightmapGISettings = &SceneLightmapGISettings; }
+
 void InstallLightingLayer()
 {
     CameraServices camera = GetCameraServices();
@@ -152,6 +171,12 @@ void InstallLightingLayer()
     SettingsServices settings = GetSettingsServices();
     FillLightingSettingsServices(settings);
     InstallSettingsServices(settings);
+    LoadingServices loading = GetLoadingServices();
+    FillLightmapLoadingServices(loading);
+    InstallLoadingServices(loading);
+    MeshRenderersServices renderers = GetMeshRenderersServices();
+    FillLightmapMeshRenderersServices(renderers);
+    InstallMeshRenderersServices(renderers);
 }
 
 void ProvideLightingClassImplementations()
@@ -160,6 +185,7 @@ void ProvideLightingClassImplementations()
     ProvideRenderSettingsClassImplementation();
     ProvideProjectorClassImplementation();
     ProvideLightProbesClassImplementation();
+    ProvideLightmapSettingsClassImplementation();
 }
 
 namespace

@@ -4,6 +4,8 @@
 // colour refresh.
 struct CameraServices;
 struct SettingsServices;
+struct LoadingServices;
+struct MeshRenderersServices;
 struct CullResults;
 struct JobFence;
 struct LightCullingParameters;
@@ -12,6 +14,9 @@ struct ActiveLightList;
 
 void FillLightingCameraServices(CameraServices& camera);
 void FillLightingSettingsServices(SettingsServices& settings);
+// The lightmap settings' part: the scene load's lightmap hook and the scene's GI settings.
+void FillLightmapLoadingServices(LoadingServices& loading);
+void FillLightmapMeshRenderersServices(MeshRenderersServices& renderers);
 void InstallLightingLayer();
 // A camera cull's light culling: its parameters from the cull, the lights culled after scene
 // culling, and the list copied into the result in its five runs.

@@ -9,8 +9,10 @@
 
 #include "ManagedApi/CoreModule/LightingQualityApi.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
@@ -19,7 +21,7 @@
 namespace
 {
     // The export tests' environment with the engine's light component in place of its stand-in, and
-    // the engine's projector.
+    // the engine's projector, lightmap settings and textures.
     class LightCallTestEnvironment : public ExportTestEnvironment
     {
     protected:
@@ -28,6 +30,8 @@ namespace
             ScriptComponentTestEnvironment::BeforeEngineClasses();
             ProvideLightClassImplementation();
             ProvideProjectorClassImplementation();
+            ProvideLightmapSettingsClassImplementation();
+            ProvideTextureClassImplementations();
         }
     };
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -38,6 +39,8 @@ namespace
             ProvideRenderSettingsClassImplementation();
             ProvideProjectorClassImplementation();
             ProvideLightProbesClassImplementation();
+            ProvideLightmapSettingsClassImplementation();
+            ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<LightmapRendererDouble>());
             ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<TextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             InitBuiltinShaderParamNames();

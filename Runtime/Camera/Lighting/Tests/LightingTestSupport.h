@@ -11,6 +11,7 @@
 
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -33,6 +34,8 @@ public:
     void UnloadFromDevice(bool) override {}
     void UploadToDevice() override {}
     bool ExtractImage(ImageReference&, int, bool, int) const override { return false; }
+    // Without a device textures get no id; tests that compare ids give them one.
+    void SetTextureIDValue(uint32_t id) { m_TexID.id = id; }
     int width = 64;
     int height = 64;
     int dimension = 2;
@@ -45,6 +48,15 @@ public:
     MaterialDouble(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     const TypeRecord* GetType() const override { return TYPEOF(Material); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Material); }
+};
+
+// Registered as MeshRenderer: a renderer that adds no render node, for the lightmap indices.
+class LightmapRendererDouble : public Renderer
+{
+public:
+    LightmapRendererDouble(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTypeMeshRenderer, label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(MeshRenderer); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshRenderer); }
 };
 
 // What the lighting service doubles saw.

@@ -9,7 +9,7 @@ struct MeshRenderersServices
 {
     // The global-illumination settings of the scene's lightmap data, made private first. Null: one
     // record with the defaults kept by this layer.
-    // Waits for the lightmap settings module.
+    // Filled by VeltoLighting.
     GISettings* (*getLightmapGISettings)() = nullptr;
     // Whether the active render pipeline supports the lightmap bake type. Null: no pipeline answers,
     // so false.
