@@ -21,13 +21,26 @@
 #include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
 {
+    // A renderer registered as MeshRenderer whose world bounds the test sets.
+    class ProxyRendererDouble : public Renderer
+    {
+    public:
+        ProxyRendererDouble(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTypeMeshRenderer, label, mode) {}
+        const TypeRecord* GetType() const override { return TYPEOF(MeshRenderer); }
+        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshRenderer); }
+    };
+
     class ProxyVolumeTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
@@ -38,6 +51,8 @@ namespace
             ProvideTransformClassImplementations();
             ProvideTextureClassImplementations();
             ProvideTextureArrayClassImplementations();
+            ProvideRendererClassImplementation();
+            ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<ProxyRendererDouble>());
         }
     };
 
@@ -142,6 +157,18 @@ namespace
             static_cast<Transform*>(transform)->SetLocalScale(scale);
             go->SetActive(true);
             return go;
+        }
+
+        // A renderer on the game object with the light-probe usage and world bounds.
+        ProxyRendererDouble* AddRenderer(GameObject& go, uint32_t usage, const AABB& bounds)
+        {
+            ProxyRendererDouble* renderer = CreateObjectOfType<ProxyRendererDouble>();
+            renderer->Reset();
+            go.AddComponentInternal(renderer);
+            BaseRendererData& data = renderer->GetRendererData();
+            data.flags = (data.flags & ~kRendererLightProbeUsageMask) | (usage << kRendererLightProbeUsageShift);
+            data.worldBounds = bounds;
+            return renderer;
         }
 
         // A volume with a custom box of the size, on a game object at the position.
@@ -496,4 +523,74 @@ TEST_F(LightProbeProxyVolumeTest, ALightProbeChangeDirtiesOnlyVolumesOfAutomatic
     EXPECT_FALSE(volumes[0]->dirty) << "unregistered";
     for (LightProbeProxyVolume* volume : volumes)
         global.RemoveVolume(*volume);
+}
+
+TEST_F(LightProbeProxyVolumeTest, AutomaticBoxesCoverTheActiveProxyRenderersAndRenderersFindTheirVolume)
+{
+    // The volume's object at (1, 0, 0) with a proxy renderer, a child with a renderer of another
+    // usage and a flat proxy renderer that does not count, and an inactive child.
+    GameObject* root = NewGameObject(Vector3f(1, 0, 0));
+    GameObject* child = NewGameObject(Vector3f(0, 0, 0));
+    GameObject* inactive = NewGameObject(Vector3f(0, 0, 0));
+    for (GameObject* go : {child, inactive})
+        ASSERT_TRUE(SetParent(*go->QueryComponent<Transform>(), root->QueryComponent<Transform>(), 0));
+    ProxyRendererDouble* user = AddRenderer(*root, 2, AABB(Vector3f(5, 0, 0), Vector3f(1, 2, 3)));
+    AddRenderer(*child, 1, AABB(Vector3f(50, 0, 0), Vector3f(1, 1, 1)));
+    AddRenderer(*child, 2, AABB(Vector3f(-50, 0, 0), Vector3f(0, 0, 0)));
+    AddRenderer(*inactive, 2, AABB(Vector3f(0, 50, 0), Vector3f(1, 1, 1)));
+    inactive->SetActive(false);
+
+    m_Volumes.push_back(std::make_unique<LightProbeProxyVolume>(root));
+    LightProbeProxyVolume& volume = *m_Volumes.back();
+    struct Case
+    {
+        const char* what;
+        int mode;
+        Vector3f center;
+    };
+    const Case cases[] = {
+        {"automatic world: the renderer's box as it stands", kProxyVolumeBoxAutomaticWorld, Vector3f(5, 0, 0)},
+        {"automatic local: in the object's space", kProxyVolumeBoxAutomaticLocal, Vector3f(4, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        volume.boundingBoxMode = c.mode;
+        volume.UpdateBounds();
+        EXPECT_EQ(c.center, volume.localBounds.m_Center);
+        EXPECT_EQ(Vector3f(1, 2, 3), volume.localBounds.m_Extent);
+        EXPECT_EQ(Vector3f(5, 0, 0), volume.worldBounds.m_Center);
+    }
+    // A custom box without a size takes the renderers' box in the object's space once.
+    volume.boundingBoxMode = kProxyVolumeBoxCustom;
+    volume.UpdateBounds();
+    EXPECT_EQ(Vector3f(2, 4, 6), volume.customBoxSize);
+    EXPECT_EQ(Vector3f(4, 0, 0), volume.customBoxOrigin);
+    EXPECT_EQ(Vector3f(0, 0, 0), volume.localBounds.m_Center);
+    EXPECT_EQ(Vector3f(5, 0, 0), volume.worldBounds.m_Center);
+
+    // Renderers: the volume on their own object, else on their override object.
+    GameObject* other = NewGameObject(Vector3f(0, 0, 0));
+    ProxyRendererDouble* own = AddRenderer(*other, 2, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    m_Volumes.push_back(std::make_unique<LightProbeProxyVolume>(other));
+    const ProxyTestProbes probes;
+    const ProbeContext lighting = probes.Context(false);
+    manager.AddVolume(volume);
+    manager.AddVolume(*m_Volumes.back());
+    manager.Update(Frame(lighting));
+    ASSERT_TRUE(manager.IsEnabled());
+    EXPECT_EQ(0, manager.GetRendererVolumeIndex(*user));
+    EXPECT_EQ(1, manager.GetRendererVolumeIndex(*own));
+    ProxyRendererDouble* stranger = AddRenderer(*NewGameObject(Vector3f(0, 0, 0)), 2, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    EXPECT_EQ(-1, manager.GetRendererVolumeIndex(*stranger)) << "no volume on its object, no override";
+    stranger->SetLightProbeVolumeOverride(other->GetInstanceID());
+    EXPECT_EQ(1, manager.GetRendererVolumeIndex(*stranger));
+    own->SetLightProbeVolumeOverride(root->GetInstanceID());
+    EXPECT_EQ(1, manager.GetRendererVolumeIndex(*own)) << "its own object's volume comes first";
+    own->GetRendererData().flags &= ~kRendererLightProbeUsageMask;
+    EXPECT_EQ(-1, manager.GetRendererVolumeIndex(*own)) << "not a proxy-volume user";
+    manager.UpdateEnabled(false, false, false);
+    EXPECT_EQ(-1, manager.GetRendererVolumeIndex(*user)) << "disabled";
+    manager.RemoveVolume(volume);
+    manager.RemoveVolume(*m_Volumes.back());
 }
