@@ -251,6 +251,8 @@ LightProbeProxyVolume::LightProbeProxyVolume(GameObject* gameObject) : m_GameObj
 
 LightProbeProxyVolume::~LightProbeProxyVolume()
 {
+    // The manager must not keep a volume that is gone.
+    GetLightProbeProxyVolumeManager().RemoveVolume(*this);
     DestroyTextures(m_CombinedTextures);
     DestroyTextures(m_RealtimeTextures);
 }
@@ -352,9 +354,10 @@ void LightProbeProxyVolume::UpdateResolution()
             continue;
         }
         const float density = std::clamp(probeDensity, 0.01f, 1.0f);
-        // A non-finite or negative size gives no cells rather than an undefined conversion.
+        // A negative or non-finite size gives one cell, a huge one the most cells, rather than an
+        // undefined conversion.
         const float cells = size[axis] * density + 0.5f;
-        const uint32_t c = cells >= 1.0f && cells < 4294967040.0f ? uint32_t(cells) : 0u;
+        const uint32_t c = !(cells >= 1.0f) ? 0u : uint32_t(std::min(cells, 2147483648.0f));
         uint64_t p = 1;
         while (p < c)
             p <<= 1;

@@ -40,7 +40,7 @@ class LightProbeProxyVolume
 public:
     // The owner's Transform places the volume; a volume without one sits at the origin, unscaled.
     explicit LightProbeProxyVolume(GameObject* gameObject);
-    // Destroys the volume's textures.
+    // Leaves the scene's manager and destroys the volume's textures.
     ~LightProbeProxyVolume();
     LightProbeProxyVolume(const LightProbeProxyVolume&) = delete;
     LightProbeProxyVolume& operator=(const LightProbeProxyVolume&) = delete;

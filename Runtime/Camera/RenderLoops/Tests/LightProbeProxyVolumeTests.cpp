@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureArrays.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Camera/Renderer.h"
@@ -227,6 +229,7 @@ TEST_F(LightProbeProxyVolumeTest, AutomaticResolutionTakesTheNearerPowerOfTwoTie
         {"a tiny box still has one cell", 0.1f, 1, 1, 1},
         {"c 64 is clamped to 32", 128, 0.5f, 1, 32},
         {"c 1000 is clamped to 32", 1000, 1, 1, 32},
+        {"an enormous box is clamped to 32", 1e30f, 1, 1, 32},
     };
     for (const Case& c : cases)
     {
@@ -521,8 +524,8 @@ TEST_F(LightProbeProxyVolumeTest, ALightProbeChangeDirtiesOnlyVolumesOfAutomatic
     volumes[0]->dirty = false;
     GetGlobalCallbacks().lightProbesChanged.Invoke();
     EXPECT_FALSE(volumes[0]->dirty) << "unregistered";
-    for (LightProbeProxyVolume* volume : volumes)
-        global.RemoveVolume(*volume);
+    m_Volumes.clear();
+    EXPECT_TRUE(global.GetVolumes().empty()) << "a destroyed volume leaves the manager";
 }
 
 TEST_F(LightProbeProxyVolumeTest, AutomaticBoxesCoverTheActiveProxyRenderersAndRenderersFindTheirVolume)
@@ -593,4 +596,37 @@ TEST_F(LightProbeProxyVolumeTest, AutomaticBoxesCoverTheActiveProxyRenderersAndR
     EXPECT_EQ(-1, manager.GetRendererVolumeIndex(*user)) << "disabled";
     manager.RemoveVolume(volume);
     manager.RemoveVolume(*m_Volumes.back());
+}
+
+TEST_F(LightProbeProxyVolumeTest, AFillOnWorkerJobsWritesWhatTheSerialFillWrites)
+{
+    const ProxyTestProbes probes;
+    const ProbeContext lighting = probes.Context(true);
+    LightProbeProxyVolume& volume = NewVolume(Vector3f(8, 4, 4));
+    volume.resolutionMode = kProxyVolumeResolutionCustom;
+    const int resolution[3] = {8, 4, 5};  // 160 cells: three jobs, the last one partial
+    std::copy(resolution, resolution + 3, volume.customResolution);
+    volume.UpdateBounds();
+    volume.UpdateResolution();
+    ASSERT_TRUE(volume.CreateTextures(true));
+    auto fill = [&] {
+        volume.FillTextures(lighting, false);
+        std::vector<float> texels;
+        for (const Texture3D* texture : {volume.GetCombinedTexture(), volume.GetRealtimeTexture()})
+        {
+            const float* data = reinterpret_cast<const float*>(texture->GetData());
+            texels.insert(texels.end(), data, data + size_t(texture->GetDataWidth()) * texture->GetDataHeight() * texture->GetDataDepth() * 4);
+        }
+        return texels;
+    };
+    const std::vector<float> serial = fill();
+    CreateJobSystem();
+    const std::vector<float> threaded = fill();
+    DestroyJobSystem();
+    ASSERT_EQ(serial.size(), threaded.size());
+    EXPECT_TRUE(serial == threaded);
+    // A new texture's bytes are 0xCD: none may be left.
+    float untouched;
+    std::memset(&untouched, 0xCD, sizeof(untouched));
+    EXPECT_EQ(serial.end(), std::find(serial.begin(), serial.end(), untouched)) << "every texel written";
 }
