@@ -10,6 +10,11 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RenderLoops/LightProbeProxyVolume.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
@@ -364,8 +369,19 @@ int16_t LightProbeProxyVolumeManager::GetRendererVolumeIndex(const Renderer& ren
     const uint32_t usage = (renderer.GetRendererData().flags & kRendererLightProbeUsageMask) >> kRendererLightProbeUsageShift;
     if (usage != 2)
         return -1;
-    // No proxy-volume component exists yet: neither the renderer's game object nor its override
-    // object can carry one.
+    const GameObject* own = renderer.GetGameObjectPtr();
+    for (size_t i = 0; i < m_Volumes.size(); ++i)
+        if (own != nullptr && m_Volumes[i]->GetGameObject() == own)
+            return int16_t(i);
+    const int32_t overrideID = renderer.GetLightProbeVolumeOverride();
+    if (overrideID == 0)
+        return -1;
+    for (size_t i = 0; i < m_Volumes.size(); ++i)
+    {
+        const GameObject* other = m_Volumes[i]->GetGameObject();
+        if (other != nullptr && other->GetInstanceID() == overrideID)
+            return int16_t(i);
+    }
     return -1;
 }
 
@@ -375,8 +391,100 @@ void LightProbeProxyVolumeManager::UpdateEnabled(bool hasLightProbeData, bool pr
     m_Enabled = hasLightProbeData && probesPresent && tierEnablesProxyVolumes;
 }
 
+bool LightProbeProxyVolumeManager::IsSupported()
+{
+    if (!IsGfxDeviceCreated())
+        return false;
+    switch (int(GetGfxDevice().GetRenderer()))
+    {
+        case 2: case 13: case 14: case 16: case 17: case 18: case 21: case 23:
+            break;
+        default:
+            return false;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.features.has3DTextures)
+        return false;
+    return caps.IsFormatSupported(kProxyVolumeTexelFormat, 0, 0) || caps.IsFormatSupported(kProxyVolumeFallbackFormat, 0, 0);
+}
+
+void LightProbeProxyVolumeManager::Update(const LightProbeProxyVolumeFrame& frame)
+{
+    m_Records.resize_uninitialized(0);
+    if (m_Volumes.empty())
+        return;
+    m_Enabled = frame.hasLightProbes && frame.supported && frame.tierEnablesProxyVolumes;
+    // Devices without the preferred float format take the texels rotated.
+    const bool rotate = m_Enabled && !GetGraphicsCaps().IsFormatSupported(kProxyVolumeTexelFormat, 0, 0);
+    for (size_t i = 0; i < m_Volumes.size(); ++i)
+    {
+        LightProbeProxyVolume& volume = *m_Volumes[i];
+        volume.volumeIndex = int16_t(i);
+        volume.UpdateBounds();
+        volume.UpdateResolution();
+        if (m_Enabled && frame.lighting != nullptr)
+        {
+            const bool hasRealtime = volume.GetRealtimeTexture() != nullptr;
+            if (hasRealtime != frame.realtimeTexturesNeeded || volume.refreshMode == kProxyVolumeRefreshEveryFrame || volume.dirty)
+            {
+                if (volume.CreateTextures(frame.realtimeTexturesNeeded))
+                {
+                    volume.FillTextures(*frame.lighting, rotate);
+                    volume.UploadTextures();
+                    volume.dirty = false;
+                }
+            }
+        }
+        m_Records.push_back(volume.GetRendererData());
+    }
+}
+
+void LightProbeProxyVolumeManager::OnLightProbesChanged()
+{
+    for (LightProbeProxyVolume* volume : m_Volumes)
+        if (volume->refreshMode == kProxyVolumeRefreshAutomatic)
+            volume->MarkDirty();
+}
+
+void LightProbeProxyVolumeManager::AddVolume(LightProbeProxyVolume& volume)
+{
+    for (LightProbeProxyVolume* existing : m_Volumes)
+        if (existing == &volume)
+            return;
+    m_Volumes.push_back(&volume);
+}
+
+void LightProbeProxyVolumeManager::RemoveVolume(LightProbeProxyVolume& volume)
+{
+    for (size_t i = 0; i < m_Volumes.size(); ++i)
+        if (m_Volumes[i] == &volume)
+        {
+            m_Volumes.erase(m_Volumes.begin() + i);
+            // The records follow the volumes by index: drop them until the next update.
+            m_Records.resize_uninitialized(0);
+            return;
+        }
+}
+
 LightProbeProxyVolumeManager& GetLightProbeProxyVolumeManager()
 {
     static LightProbeProxyVolumeManager manager;
     return manager;
+}
+
+namespace
+{
+    void ProxyVolumesOnLightProbesChanged() { GetLightProbeProxyVolumeManager().OnLightProbesChanged(); }
+}
+
+void RegisterLightProbeProxyVolumeCallbacks()
+{
+    CallbackArray<>& callbacks = GetGlobalCallbacks().lightProbesChanged;
+    callbacks.Unregister(&ProxyVolumesOnLightProbesChanged);
+    (void)callbacks.Register(&ProxyVolumesOnLightProbesChanged);
+}
+
+void UnregisterLightProbeProxyVolumeCallbacks()
+{
+    GetGlobalCallbacks().lightProbesChanged.Unregister(&ProxyVolumesOnLightProbesChanged);
 }

@@ -170,23 +170,59 @@ void InitProxyVolumeCache(ProxyVolumeCache& cache, BatchRenderer& batch, Builtin
 void GetProxyVolumeRecord(const ProxyVolumeRecord* records, int count, int index, ProxyVolumeRecord& out);
 void SetProxyVolume(BatchRenderer& batch, const ProxyVolumeRecord& record, int lightingClass, bool enabled);
 
-// The proxy volumes of the scene. There is no proxy-volume component yet: the manager keeps its
-// per-frame switch and records, and finds no volume on any renderer.
+// What a renderer using a proxy volume receives; the default record stands for no volume.
+using LightProbeProxyVolumeRendererData = ProxyVolumeRecord;
+
+class LightProbeProxyVolume;
+struct ProbeContext;
+
+// What one frame's update of the proxy volumes reads of the scene and the device.
+struct LightProbeProxyVolumeFrame
+{
+    bool hasLightProbes = false;          // the scene's light probe data with at least one probe
+    bool supported = false;               // LightProbeProxyVolumeManager::IsSupported()
+    bool tierEnablesProxyVolumes = false; // the current graphics tier's "enableLPPV"
+    bool realtimeTexturesNeeded = false;  // realtime global illumination needs the realtime textures
+    const ProbeContext* lighting = nullptr;  // the scene's lighting captured for the fills; null: none
+};
+
+// The proxy volumes of the scene, in registration order, and one renderer record per volume,
+// rebuilt by every update. No component registers volumes in this engine yet, so at run time the
+// list stays empty and every renderer that asks for a volume gets the default record.
 class LightProbeProxyVolumeManager
 {
 public:
     // -1 unless enabled and the renderer's light-probe usage asks for a proxy volume (2); then the
-    // index of the volume on the renderer's game object or its override object, -1 when neither has
-    // one.
+    // index of the volume on the renderer's game object or else on its override object, -1 when
+    // neither has one.
     int16_t GetRendererVolumeIndex(const Renderer& renderer) const;
-    // Per frame: empties the records; enabled = scene light-probe data, its probes present, and the
-    // graphics tier's "enableLPPV".
+    // Empties the records; enabled = scene light-probe data, its probes present, and the graphics
+    // tier's "enableLPPV".
     void UpdateEnabled(bool hasLightProbeData, bool probesPresent, bool tierEnablesProxyVolumes);
+    // Once per frame (nothing with no volumes): every volume gets its index, bounds and resolution;
+    // when enabled, a volume that is dirty, refreshes every frame, or whose realtime textures are
+    // missing or superfluous is refilled and uploaded; then its record is appended.
+    void Update(const LightProbeProxyVolumeFrame& frame);
+    // Marks every volume of automatic refresh dirty (the scene's light probes changed).
+    void OnLightProbesChanged();
+    // Whether the device can sample the volumes' textures: device kinds 2, 13, 14, 16, 17, 18, 21
+    // and 23 (not the OpenGL ES kinds), 3D textures, and graphics format 87 or else 52.
+    static bool IsSupported();
+
+    void AddVolume(LightProbeProxyVolume& volume);
+    void RemoveVolume(LightProbeProxyVolume& volume);
+    const dynamic_array<LightProbeProxyVolume*>& GetVolumes() const { return m_Volumes; }
+
     bool IsEnabled() const { return m_Enabled; }
     const dynamic_array<ProxyVolumeRecord>& GetRecords() const { return m_Records; }
 
 private:
-    bool m_Enabled = false;
+    dynamic_array<LightProbeProxyVolume*> m_Volumes;
     dynamic_array<ProxyVolumeRecord> m_Records;
+    bool m_Enabled = false;
 };
 LightProbeProxyVolumeManager& GetLightProbeProxyVolumeManager();
+// Connects the manager to the global lightProbesChanged callbacks, and back off; the render loops'
+// start-up and clean-up call them.
+void RegisterLightProbeProxyVolumeCallbacks();
+void UnregisterLightProbeProxyVolumeCallbacks();

@@ -22,7 +22,21 @@ namespace
         const int tier = GetGraphicsCaps().activeTier;
         if (const GraphicsSettings* settings = GetGraphicsSettingsPtr(); settings != nullptr && tier >= 0 && tier < 3)
             tierEnables = settings->GetTierSettings(tier).enableLPPV;
-        GetLightProbeProxyVolumeManager().UpdateEnabled(probes, probes, tierEnables);
+        LightProbeProxyVolumeManager& manager = GetLightProbeProxyVolumeManager();
+        manager.UpdateEnabled(probes, probes, tierEnables);
+        if (manager.GetVolumes().empty())
+            return;
+        ProbeContext lighting;
+        CaptureSceneLightProbes(lighting);
+        LightProbeProxyVolumeFrame frame;
+        frame.hasLightProbes = probes;
+        frame.supported = LightProbeProxyVolumeManager::IsSupported();
+        frame.tierEnablesProxyVolumes = tierEnables;
+        // The realtime textures serve the realtime global illumination, which this engine does not
+        // run yet.
+        frame.realtimeTexturesNeeded = false;
+        frame.lighting = &lighting;
+        manager.Update(frame);
     }
 }
 
@@ -52,5 +66,6 @@ void InstallRenderLoopsLayer()
 
 namespace
 {
-    LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, nullptr, nullptr});
+    LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &RegisterLightProbeProxyVolumeCallbacks,
+                                          &UnregisterLightProbeProxyVolumeCallbacks});
 }
