@@ -43,19 +43,6 @@
 
 using namespace render_loops_tests;
 
-// The runtime shader a test builds goes into the shader's slot (a private member, reached through an
-// explicit instantiation, which may name it).
-namespace
-{
-    template<Prism::RuntimeShader* Shader::*Member>
-    struct DepthPassRuntimeShaderSlot
-    {
-        friend Prism::RuntimeShader* Shader::*GetDepthPassRuntimeShaderSlot() { return Member; }
-    };
-    Prism::RuntimeShader* Shader::*GetDepthPassRuntimeShaderSlot();
-    template struct DepthPassRuntimeShaderSlot<&Shader::m_RuntimeShader>;
-}
-
 namespace
 {
     class DepthPassTestEnvironment : public ObjectModelTestEnvironment
@@ -130,7 +117,7 @@ namespace
             m_Results.reset();
             for (Shader* shader : m_Shaders)
             {
-                Prism::RuntimeShader*& slot = shader->*GetDepthPassRuntimeShaderSlot();
+                Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
                 VELTO_DELETE(slot, kMemShader);
                 slot = nullptr;
             }
@@ -165,7 +152,7 @@ namespace
                     sub->m_Tags[ShaderTagRegistry::GetID(name)] = ShaderTagRegistry::GetID(value);
                 runtime->m_SubShaders.push_back(sub);
             }
-            Prism::RuntimeShader*& slot = shader->*GetDepthPassRuntimeShaderSlot();
+            Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
             if (slot != nullptr && slot != Shader::GetDefaultRuntimeShader())
                 VELTO_DELETE(slot, kMemShader);
             slot = runtime;

@@ -33,19 +33,6 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-// The runtime shader a test builds goes into the shader's slot (a private member, reached through an
-// explicit instantiation, which may name it).
-namespace
-{
-    template<Prism::RuntimeShader* Shader::*Member>
-    struct RuntimeShaderSlot
-    {
-        friend Prism::RuntimeShader* Shader::*GetRuntimeShaderSlot() { return Member; }
-    };
-    Prism::RuntimeShader* Shader::*GetRuntimeShaderSlot();
-    template struct RuntimeShaderSlot<&Shader::m_RuntimeShader>;
-}
-
 namespace
 {
     class ProjectorTestEnvironment : public ObjectModelTestEnvironment
@@ -112,7 +99,7 @@ namespace
                 DeleteEngineObject(object);
             for (Shader* shader : m_Shaders)
             {
-                Prism::RuntimeShader*& slot = shader->*GetRuntimeShaderSlot();
+                Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
                 VELTO_DELETE(slot, kMemShader);
                 slot = nullptr;
                 DeleteEngineObject(shader);
@@ -147,7 +134,7 @@ namespace
             runtime->m_SubShaders.push_back(sub);
             runtime->ChooseActiveSubShader(nullptr);
             runtime->m_IgnoreProjector = ignoreProjector;
-            Prism::RuntimeShader*& slot = shader->*GetRuntimeShaderSlot();
+            Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
             if (slot != nullptr && slot != Shader::GetDefaultRuntimeShader())
                 VELTO_DELETE(slot, kMemShader);
             slot = runtime;

@@ -37,19 +37,6 @@
 // The object model of these tests (cameras on game objects, shaders) is the environment of the
 // library's test binary (BatchRendererTests.cpp).
 
-// The runtime shader a test builds goes into the shader's slot (a private member, reached through an
-// explicit instantiation, which may name it).
-namespace
-{
-    template<Prism::RuntimeShader* Shader::*Member>
-    struct RuntimeShaderSlot
-    {
-        friend Prism::RuntimeShader* Shader::*GetRuntimeShaderSlot() { return Member; }
-    };
-    Prism::RuntimeShader* Shader::*GetRuntimeShaderSlot();
-    template struct RuntimeShaderSlot<&Shader::m_RuntimeShader>;
-}
-
 namespace
 {
     // A subshader of passes by light mode ("" for none) and kind.
@@ -121,7 +108,7 @@ namespace
             DeleteRenderLoop(m_Loop);
             for (Shader* shader : m_Shaders)
             {
-                Prism::RuntimeShader*& slot = shader->*GetRuntimeShaderSlot();
+                Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
                 VELTO_DELETE(slot, kMemShader);
                 slot = nullptr;
             }
@@ -149,7 +136,7 @@ namespace
                 runtime->m_SubShaders.push_back(sub);
             }
             runtime->ChooseActiveSubShader(nullptr);
-            Prism::RuntimeShader*& slot = shader->*GetRuntimeShaderSlot();
+            Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
             if (slot != nullptr && slot != Shader::GetDefaultRuntimeShader())
                 VELTO_DELETE(slot, kMemShader);
             slot = runtime;

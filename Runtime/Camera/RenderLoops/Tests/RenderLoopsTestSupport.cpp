@@ -6,10 +6,25 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+
+// The slot is reached through an explicit instantiation, which may name a private member.
+namespace
+{
+    template<Prism::RuntimeShader* Shader::*Member>
+    struct RenderLoopsRuntimeShaderSlot
+    {
+        friend Prism::RuntimeShader* Shader::*GetRenderLoopsRuntimeShaderSlot() { return Member; }
+    };
+    Prism::RuntimeShader* Shader::*GetRenderLoopsRuntimeShaderSlot();
+    template struct RenderLoopsRuntimeShaderSlot<&Shader::m_RuntimeShader>;
+}
 
 namespace render_loops_tests
 {
+    Prism::RuntimeShader*& RuntimeShaderSlot(Shader& shader) { return shader.*GetRenderLoopsRuntimeShaderSlot(); }
+
     std::vector<std::string> g_Draws;
     bool g_LastBatchInstanced = false;
     std::vector<uint64_t> g_LastInstanceSlots;

@@ -21,6 +21,9 @@ struct SharedMaterialData;
 
 namespace render_loops_tests
 {
+    // The shader's runtime-shader slot (a private member), where tests put the shaders they build.
+    Prism::RuntimeShader*& RuntimeShaderSlot(Shader& shader);
+
     // The device of the tests: what the per-draw sheets carried and the world matrices set.
     class RecordingDevice : public TestGfxDevice
     {

@@ -35,19 +35,6 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-// The runtime shader a test builds goes into the shader's slot (a private member, reached through an
-// explicit instantiation, which may name it).
-namespace
-{
-    template<Prism::RuntimeShader* Shader::*Member>
-    struct ScreenShadowRuntimeShaderSlot
-    {
-        friend Prism::RuntimeShader* Shader::*GetScreenShadowRuntimeShaderSlot() { return Member; }
-    };
-    Prism::RuntimeShader* Shader::*GetScreenShadowRuntimeShaderSlot();
-    template struct ScreenShadowRuntimeShaderSlot<&Shader::m_RuntimeShader>;
-}
-
 namespace
 {
     class ScreenShadowsTestEnvironment : public ObjectModelTestEnvironment
@@ -127,7 +114,7 @@ namespace
         {
             for (Shader* shader : m_Shaders)
             {
-                Prism::RuntimeShader*& slot = shader->*GetScreenShadowRuntimeShaderSlot();
+                Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
                 VELTO_DELETE(slot, kMemShader);
                 slot = nullptr;
                 DeleteEngineObject(shader);
@@ -173,7 +160,7 @@ namespace
             }
             runtime->m_SubShaders.push_back(sub);
             runtime->ChooseActiveSubShader(nullptr);
-            Prism::RuntimeShader*& slot = shader->*GetScreenShadowRuntimeShaderSlot();
+            Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
             if (slot != nullptr && slot != Shader::GetDefaultRuntimeShader())
                 VELTO_DELETE(slot, kMemShader);
             slot = runtime;

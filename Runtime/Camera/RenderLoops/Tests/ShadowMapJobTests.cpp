@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/ShadowMapJobs.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/Tests/CullingTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -29,19 +30,6 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
-
-// The runtime shader a test builds goes into the shader's slot (a private member, reached through an
-// explicit instantiation, which may name it).
-namespace
-{
-    template<Prism::RuntimeShader* Shader::*Member>
-    struct ShadowJobRuntimeShaderSlot
-    {
-        friend Prism::RuntimeShader* Shader::*GetShadowJobRuntimeShaderSlot() { return Member; }
-    };
-    Prism::RuntimeShader* Shader::*GetShadowJobRuntimeShaderSlot();
-    template struct ShadowJobRuntimeShaderSlot<&Shader::m_RuntimeShader>;
-}
 
 namespace
 {
@@ -186,7 +174,7 @@ namespace
             InstallCameraServices(m_SavedServices);
             for (Shader* shader : m_Shaders)
             {
-                Prism::RuntimeShader*& slot = shader->*GetShadowJobRuntimeShaderSlot();
+                Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
                 VELTO_DELETE(slot, kMemShader);
                 slot = nullptr;
             }
@@ -213,7 +201,7 @@ namespace
                 runtime->m_SubShaders.push_back(sub);
             }
             runtime->ChooseActiveSubShader(nullptr);
-            Prism::RuntimeShader*& slot = shader->*GetShadowJobRuntimeShaderSlot();
+            Prism::RuntimeShader*& slot = render_loops_tests::RuntimeShaderSlot(*shader);
             if (slot != nullptr && slot != Shader::GetDefaultRuntimeShader())
                 VELTO_DELETE(slot, kMemShader);
             slot = runtime;
