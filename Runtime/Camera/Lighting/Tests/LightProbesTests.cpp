@@ -146,41 +146,6 @@ namespace
 
     // ---- The stored form, written independently of the class ---------------------------------------
 
-    // Little-endian bytes of what a transfer function visits, with counted lists.
-    class ProbeBytesWriter
-    {
-    public:
-        template<class T>
-        void Transfer(T& data, const char*, uint32_t = 0)
-        {
-            if constexpr (std::is_arithmetic_v<T>)
-            {
-                uint8_t raw[sizeof(T)];
-                std::memcpy(raw, &data, sizeof(T));
-                bytes.insert(bytes.end(), raw, raw + sizeof(T));
-            }
-            else
-                SerializeTraits<T>::Transfer(data, *this);
-        }
-        template<class T>
-        void TransferWithTypeString(T& data, const char* name, const char*, uint32_t = 0) { Transfer(data, name); }
-        template<class Container>
-        void TransferSTLStyleArray(Container& data, uint32_t)
-        {
-            int32_t count = int32_t(data.size());
-            Transfer(count, "size");
-            for (auto& element : data)
-                Transfer(element, "data");
-        }
-        void Align()
-        {
-            while (bytes.size() % 4 != 0)
-                bytes.push_back(0);
-        }
-        bool IsReading() const { return false; }
-        std::vector<uint8_t> bytes;
-    };
-
     struct StoredList
     {
         std::vector<int32_t> lightIndices;
@@ -423,7 +388,7 @@ namespace
         {
             TypeTree tree;
             GenerateTypeTreeOf(stored, tree);
-            ProbeBytesWriter bytes;
+            StoredBytesTransfer bytes;
             stored.Transfer(bytes);
             serializedwriter::SerializedFileWriter writer;
             serializedwriter::RawObject raw;
@@ -489,7 +454,7 @@ TEST_F(LightProbesTest, EveryTransferPassRaisesTheEventOnce)
 TEST_F(LightProbesTest, TheStoredFormReadsBackFieldForField)
 {
     StoredLightProbes stored = StoredTetrahedron();
-    ProbeBytesWriter bytes;
+    StoredBytesTransfer bytes;
     stored.Transfer(bytes);
     // Name, cells of 80 bytes, rays, one set of 24 bytes, positions, one map pair of 20 bytes (no
     // align after it), 27-float coefficients, occlusion records of 48 bytes.

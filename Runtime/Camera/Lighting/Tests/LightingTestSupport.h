@@ -91,7 +91,8 @@ public:
     std::vector<std::pair<std::string, int>> entries;
 };
 
-// Writes what a transfer function visits as the little-endian bytes of a stored object.
+// Writes what a transfer function visits as the little-endian bytes of a stored object, lists as
+// their count and elements.
 class StoredBytesTransfer
 {
 public:
@@ -106,6 +107,20 @@ public:
         }
         else
             SerializeTraits<T>::Transfer(data, *this);
+    }
+    template<class T>
+    void TransferWithTypeString(T& data, const char* name, const char*, uint32_t = 0)
+    {
+        Transfer(data, name);
+    }
+    // A counted list: the count, then every element.
+    template<class Container>
+    void TransferSTLStyleArray(Container& data, uint32_t)
+    {
+        int32_t count = int32_t(data.size());
+        Transfer(count, "size");
+        for (auto& element : data)
+            Transfer(element, "data");
     }
     void TransferPPtr(int32_t&, uint32_t)
     {

@@ -28,40 +28,6 @@ namespace
 {
     // ---- Stored forms, as files of each version hold them ----
 
-    // Writes the visited fields as little-endian bytes, arrays as a count and their elements.
-    class LightmapStoredBytes
-    {
-    public:
-        template<class T>
-        void Transfer(T& data, const char*, uint32_t = 0)
-        {
-            if constexpr (std::is_arithmetic_v<T>)
-            {
-                uint8_t raw[sizeof(T)];
-                std::memcpy(raw, &data, sizeof(T));
-                bytes.insert(bytes.end(), raw, raw + sizeof(T));
-            }
-            else
-                SerializeTraits<T>::Transfer(data, *this);
-        }
-        template<class Container>
-        void TransferSTLStyleArray(Container& data, uint32_t)
-        {
-            int32_t count = int32_t(data.size());
-            Transfer(count, "size");
-            for (auto& element : data)
-                Transfer(element, "data");
-        }
-        void Align()
-        {
-            while (bytes.size() % 4 != 0)
-                bytes.push_back(0);
-        }
-        void SetVersion(int) {}
-        bool IsReading() const { return false; }
-        std::vector<uint8_t> bytes;
-    };
-
     // A stored pointer: the pair as it stands in the file. A path id names an object of the same
     // file that the test file does not hold, so it reads as an id that does not resolve.
     template<const char* kTypeName>
@@ -297,7 +263,7 @@ namespace
         ScopedServices<ObjectServices, GetObjectServices, InstallObjectServices> scope(services);
         TypeTree tree;
         GenerateTypeTreeOf(stored, tree);
-        LightmapStoredBytes bytes;
+        StoredBytesTransfer bytes;
         stored.Transfer(bytes);
         serializedwriter::SerializedFileWriter writer;
         serializedwriter::RawObject raw;
