@@ -421,7 +421,9 @@ TEST_F(CubemapMesaTest, EachFaceOfTheMaskReadsTheQuadOnItsAxisAndTheOthersStay)
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
         FillCube(cube, grey, 1);
         GetCubeRenderLog().paths.clear();
-        ASSERT_TRUE(RenderCameraToCubemap(*camera, cube, c.mask, nullptr, nullptr, c.supersample, kCubemapStereoMono));
+        int culled = 0;
+        auto countCull = [](Camera&, CullResults&, void* data) { ++*static_cast<int*>(data); };
+        ASSERT_TRUE(RenderCameraToCubemap(*camera, cube, c.mask, countCull, &culled, c.supersample, kCubemapStereoMono));
         int rendered = 0;
         for (int face = 0; face < 6; ++face)
         {
@@ -430,6 +432,7 @@ TEST_F(CubemapMesaTest, EachFaceOfTheMaskReadsTheQuadOnItsAxisAndTheOthersStay)
             ExpectNear(selected ? AxisColour(face) : std::vector<int>{128, 128, 128}, FaceCentre(cube, face), 2, "face " + std::to_string(face));
         }
         EXPECT_EQ(rendered, int(GetCubeRenderLog().paths.size())) << "one render per selected face";
+        EXPECT_EQ(rendered, culled) << "the callback sees each face's culling results";
         for (float fov : GetCubeRenderLog().fovs)
             EXPECT_EQ(90.0f, fov);
         for (float aspect : GetCubeRenderLog().aspects)
