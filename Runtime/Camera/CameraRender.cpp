@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderInfo.h"
+#include "Runtime/Camera/CameraRenderOldState.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
@@ -76,98 +77,72 @@ namespace
     {
         return (flags & (kRenderFlagSinglePassStereo | kRenderFlagStereoInstancing | kRenderFlagStereoMultiview)) != 0;
     }
-
-    // A global texture value of the pass context (reference, texel size, scale and offset), kept
-    // around a standalone render.
-    struct SavedGlobalTexture
-    {
-        ShaderTexturePropertyNames names;
-        ShaderTextureRecord record;
-        bool present = false;
-
-        void Save(const char* name)
-        {
-            ShaderPassContext* context = GetGlobalPassContext();
-            if (context == nullptr || !IsShaderPropertyNameRegistryCreated())
-                return;
-            names = ShaderTexturePropertyNames(ShaderPropertyNameToID(name));
-            if (names.name == -1)
-                return;
-            const int index = context->properties.FindPropertyIndex(names.name, kShaderPropertyTexture);
-            present = index >= 0;
-            if (present)
-                record = *context->properties.GetTextureValue(index);
-        }
-
-        void Restore() const
-        {
-            ShaderPassContext* context = GetGlobalPassContext();
-            if (present && context != nullptr)
-                context->properties.SetTextureRecord(names, record);
-        }
-    };
 }
 
-// What a standalone render puts back when it is done.
-struct CameraRenderOldState
+void CameraSavedGlobalTexture::Save(const char* name)
 {
-    RectInt viewport;
-    RectInt scissor;
-    bool scissorEnabled = false;
-    int32_t activeRenderTexture = 0;
-    bool sRGBWrite = false;
-    Camera* currentCamera = nullptr;
-    CameraStackRenderingState* currentStackState = nullptr;
-    Matrix4x4f view;
-    Matrix4x4f world;
-    Matrix4x4f projection;
-    SavedGlobalTexture depthTexture;
-    SavedGlobalTexture depthNormalsTexture;
+    ShaderPassContext* context = GetGlobalPassContext();
+    if (context == nullptr || !IsShaderPropertyNameRegistryCreated())
+        return;
+    names = ShaderTexturePropertyNames(ShaderPropertyNameToID(name));
+    if (names.name == -1)
+        return;
+    const int index = context->properties.FindPropertyIndex(names.name, kShaderPropertyTexture);
+    present = index >= 0;
+    if (present)
+        record = *context->properties.GetTextureValue(index);
+}
 
-    void Save(GfxDevice& device)
-    {
-        viewport = device.GetViewport();
-        scissorEnabled = device.IsScissorEnabled();
-        scissor = device.GetScissorRect();
-        const CameraServices& services = GetCameraServices();
-        activeRenderTexture = services.getActiveRenderTexture != nullptr ? services.getActiveRenderTexture() : 0;
-        sRGBWrite = device.GetSRGBWrite();
-        if (RenderManager* manager = GetRenderManager())
-        {
-            currentCamera = manager->GetCurrentCamera();
-            currentStackState = manager->GetCurrentStackState();
-        }
-        view = device.GetViewMatrix();
-        world = device.GetWorldMatrix();
-        projection = device.GetProjectionMatrix();
-        depthTexture.Save("_CameraDepthTexture");
-        depthNormalsTexture.Save("_CameraDepthNormalsTexture");
-    }
+void CameraSavedGlobalTexture::Restore() const
+{
+    ShaderPassContext* context = GetGlobalPassContext();
+    if (present && context != nullptr)
+        context->properties.SetTextureRecord(names, record);
+}
 
-    void Restore(GfxDevice& device)
+void CameraRenderOldState::Save(GfxDevice& device)
+{
+    viewport = device.GetViewport();
+    scissorEnabled = device.IsScissorEnabled();
+    scissor = device.GetScissorRect();
+    const CameraServices& services = GetCameraServices();
+    activeRenderTexture = services.getActiveRenderTexture != nullptr ? services.getActiveRenderTexture() : 0;
+    sRGBWrite = device.GetSRGBWrite();
+    if (RenderManager* manager = GetRenderManager())
     {
-        if (RenderManager* manager = GetRenderManager())
-            manager->SetCurrentCamera(currentCamera, currentStackState);
-        if (currentCamera != nullptr)
-            if (ShaderPassContext* context = GetGlobalPassContext())
-                currentCamera->SetupRenderDefault(*context, 0);
-        const CameraServices& services = GetCameraServices();
-        if (services.setActiveRenderTexture != nullptr)
-            services.setActiveRenderTexture(activeRenderTexture);
-        device.SetSRGBWrite(sRGBWrite);
-        device.SetViewport(viewport);
-        if (scissorEnabled)
-            device.SetScissorRect(scissor);
-        else
-            device.DisableScissor();
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
-        UpdateDeviceCameraClipPlanes(device);
-        depthTexture.Restore();
-        depthNormalsTexture.Restore();
+        currentCamera = manager->GetCurrentCamera();
+        currentStackState = manager->GetCurrentStackState();
     }
-};
+    view = device.GetViewMatrix();
+    world = device.GetWorldMatrix();
+    projection = device.GetProjectionMatrix();
+    depthTexture.Save("_CameraDepthTexture");
+    depthNormalsTexture.Save("_CameraDepthNormalsTexture");
+}
+
+void CameraRenderOldState::Restore(GfxDevice& device)
+{
+    if (RenderManager* manager = GetRenderManager())
+        manager->SetCurrentCamera(currentCamera, currentStackState);
+    if (currentCamera != nullptr)
+        if (ShaderPassContext* context = GetGlobalPassContext())
+            currentCamera->SetupRenderDefault(*context, 0);
+    const CameraServices& services = GetCameraServices();
+    if (services.setActiveRenderTexture != nullptr)
+        services.setActiveRenderTexture(activeRenderTexture);
+    device.SetSRGBWrite(sRGBWrite);
+    device.SetViewport(viewport);
+    if (scissorEnabled)
+        device.SetScissorRect(scissor);
+    else
+        device.DisableScissor();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    UpdateDeviceCameraClipPlanes(device);
+    depthTexture.Restore();
+    depthNormalsTexture.Restore();
+}
 
 Camera::PerformRenderFunction& Camera::DefaultPerformRenderFunction()
 {

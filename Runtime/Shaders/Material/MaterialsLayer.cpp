@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Shaders/Material/CameraCubemap.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -470,7 +471,11 @@ void InstallMaterialsLayer()
 namespace
 {
     // The built-in blit materials live until the engine shuts down.
-    void CleanupMaterialsLayer() { ClearBlitMaterials(); }
+    void CleanupMaterialsLayer()
+    {
+        ClearBlitMaterials();
+        ClearCubemapMaterials();
+    }
 
     LayerRegistration s_MaterialsLayer({"VeltoMaterials", &InstallMaterialsLayer, nullptr, &CleanupMaterialsLayer});
 }
