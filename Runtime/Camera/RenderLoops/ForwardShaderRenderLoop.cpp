@@ -626,8 +626,7 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
     std::vector<LightCandidate> candidates;
     // The scene's light probes: objects whose lighting class blends them take their probe cell's
     // lighting into their harmonics.
-    ProbeContext probes;
-    CaptureSceneLightProbes(probes);
+    const ProbeContext& probes = context.probes;
     const uint8_t probeSceneFlags = GetProbeContextSceneFlags(probes);
 
     for (size_t i = 0; i < loop->records.size(); ++i)
