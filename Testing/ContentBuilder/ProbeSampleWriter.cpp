@@ -481,6 +481,7 @@ namespace contentbuilder
             error = "the probe sample's classes are not registered";
             return false;
         }
+        sample.lightProbesTree = std::make_shared<TypeTree>();
         if (!MakeProbeSampleLightmap(*sample.lightmap))
         {
             error = "cannot make the probe sample's lightmap";
@@ -587,13 +588,12 @@ namespace contentbuilder
 
         // The light probes, written from their stored form; the object made for them stands for them
         // in references.
-        static TypeTree s_ProbesTree;
         ProbeSampleProbes probes = MakeProbeSampleProbes();
-        GenerateTypeTreeOf(probes, s_ProbesTree, kTransferReadWriteFromSerializedFile);
+        GenerateTypeTreeOf(probes, *sample.lightProbesTree, kTransferReadWriteFromSerializedFile);
         serializedwriter::RawObject raw;
         raw.localID = kProbeSampleLightProbesLocalID;
         raw.classID = ClassID::LightProbes;
-        raw.tree = &s_ProbesTree;
+        raw.tree = sample.lightProbesTree.get();
         shared.MapObjectToFile(sample.lightProbes->GetInstanceID(), 0, kProbeSampleLightProbesLocalID);
         shared.AddWrittenObject(raw, [probes](StreamWriteTransfer& transfer) mutable { TransferRoot(transfer, probes); });
 

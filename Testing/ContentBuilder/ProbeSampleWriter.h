@@ -10,6 +10,7 @@
 // lightmap (non-directional) and the light probes.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class LightmapSettings;
@@ -62,6 +63,7 @@ namespace contentbuilder
         Texture2D* lightmap = nullptr;
         Object* lightProbes = nullptr;  // stands for the probes written as raw data
         LightmapSettings* lightmapSettings = nullptr;
+        std::shared_ptr<TypeTree> lightProbesTree;  // the probes' stored layout, kept until the file is built
     };
     // Adds the two quads and the scene's LightmapSettings to the scene from the given local id on;
     // false with the reason in error.
