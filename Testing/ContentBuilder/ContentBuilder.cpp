@@ -67,6 +67,7 @@
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/ProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
@@ -349,6 +350,11 @@ namespace contentbuilder
         if (options.emitterLights && !options.emitter)
         {
             error = "--emitter-lights needs --emitter: the lights module belongs to the emitter's particle system";
+            return false;
+        }
+        if (options.probes && options.shadows)
+        {
+            error = "--probes and --shadows each put their own objects in place of the sample's \"Quad\"";
             return false;
         }
         if (options.splash && !options.sprites)
@@ -965,6 +971,9 @@ namespace contentbuilder
         // The shadow sample: its floor and cube in place of the sample's "Quad".
         if (options.shadows)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The probe sample: its two quads in place of the sample's "Quad".
+        if (options.probes)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The driver: a "Driver" object carrying the driver script.
         if (driverScript != nullptr)
         {
@@ -1007,6 +1016,10 @@ namespace contentbuilder
         if (options.shadows && !AddShadowSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
                                                        levelShared, localID, shadowSample, error))
             return false;
+        ProbeSample probeSample;
+        if (options.probes && !AddProbeSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
+                                                     levelShared, localID, probeSample, error))
+            return false;
         TextSample textSample;
         LineTrailSample lineTrail;
         if (options.lineTrailSample &&
@@ -1039,6 +1052,8 @@ namespace contentbuilder
             AddEmitterAssets(emitter, shared, *sharedPreload, shaderTree);
         if (options.shadows)
             AddShadowSampleAssets(shadowSample, shared, *sharedPreload, shaderTree);
+        if (options.probes)
+            AddProbeSampleAssets(probeSample, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
         if (options.uiSample)

@@ -153,6 +153,10 @@ namespace contentbuilder
         bool shadows = false;
         // The light's shadow type in the shadow sample (0 none, 1 hard, 2 soft).
         int32_t shadowType = 1;
+        // The probe sample (ProbeSampleWriter.h): "ProbeLit" lit by the scene's light probes and
+        // "Lightmapped" lit by its lightmap in place of the sample's "Quad", with the scene's
+        // LightmapSettings holding the probes and the lightmap.
+        bool probes = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

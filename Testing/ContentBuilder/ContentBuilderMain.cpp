@@ -39,7 +39,8 @@
 // [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
 // the first scene).
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
-// ShadowSampleWriter.h; with off the light casts no shadows).
+// ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
+// by light probes and one lit by a lightmap, ProbeSampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,11 @@ int main(int argc, char** argv)
                 ++i;
             }
         }
+        else if (std::strcmp(argv[i], "--probes") == 0)
+        {
+            options.probes = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -225,7 +231,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]]\n",
+                     "       [--script-on Emitter] [--shadows [off]] [--probes]\n",
                      argv[0]);
         return 2;
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderJobs.h"
+#include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/Camera/RenderLoops/ShadowMapJobs.h"
 #include "Runtime/Camera/RenderLoops/ShadowMapRendering.h"
@@ -623,6 +624,10 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
     SphericalHarmonicsL2 ambient;
     std::copy(context.sceneSettings.ambientProbe, context.sceneSettings.ambientProbe + SphericalHarmonicsL2::kFloatCount, ambient.sh);
     std::vector<LightCandidate> candidates;
+    // The scene's light probes: objects whose lighting class blends them take their probe cell's
+    // lighting into their harmonics.
+    const ProbeContext& probes = context.probes;
+    const uint8_t probeSceneFlags = GetProbeContextSceneFlags(probes);
 
     for (size_t i = 0; i < loop->records.size(); ++i)
     {
@@ -630,7 +635,7 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
         const RenderNode& node = context.queue->GetNode(int(record.nodeIndex));
         const bool lightmapped = node.lightmapIndex < kLightmapIndexNotBaked;
         const bool realtimeLightmapped = node.realtimeLightmapIndex < kLightmapIndexNotBaked;
-        const int lightingClass = GetRendererLightingMode(0, node.rendererFlags, lightmapped, realtimeLightmapped, 0, false);
+        const int lightingClass = GetRendererLightingMode(probeSceneFlags, node.rendererFlags, lightmapped, realtimeLightmapped, 0, false);
 
         const Prism::RuntimeShader* runtime = record.shader != nullptr ? record.shader->GetRuntimeShader() : nullptr;
         if (record.subShaderIndex == -1 && runtime != nullptr)
@@ -668,6 +673,12 @@ ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& conte
             lightFlags |= kLightFlagNoPixelLights;
         ObjectLightingInputs inputs;
         inputs.rendererHarmonics = &ambient;
+        SphericalHarmonicsL2 probeLighting;
+        if (lightingClass >= kLightingClassBakedProbes && lightingClass <= kLightingClassAllProbes)
+        {
+            InterpolateProbeSH(probes, node.lightProbeSample, lightingClass, probeLighting.sh);
+            inputs.probeHarmonics = &probeLighting;
+        }
         SelectLightsForObject(block.lights, candidates.data(), int(candidates.size()), lights, uint32_t(node.layer), node.worldBounds.m_Center,
                               node.worldBounds.m_Extent, false, lightFlags, run.pixelLightCount, &inputs);
         if (subShader == nullptr)

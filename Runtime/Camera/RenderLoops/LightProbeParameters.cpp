@@ -57,6 +57,13 @@ void SetProbeContextLightProbes(ProbeContext& context, const LightProbes* probes
 
 void CaptureSceneLightProbes(ProbeContext& context) { SetProbeContextLightProbes(context, GetSceneLightProbes()); }
 
+uint8_t GetProbeContextSceneFlags(const ProbeContext& context)
+{
+    if (context.probes == nullptr)
+        return 0;
+    return context.probes->m_Tetrahedralization.m_Tetrahedra.empty() ? 1 : 3;
+}
+
 // ---- Lightmap scale-offsets ----------------------------------------------------------------------
 
 void InitLightmapScaleOffsetCache(LightmapScaleOffsetCache& cache, BatchRenderer& batch, BuiltinShaderParamValues& builtins)

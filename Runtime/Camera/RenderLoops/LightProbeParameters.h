@@ -36,6 +36,9 @@ struct ProbeContext
 void SetProbeContextLightProbes(ProbeContext& context, const LightProbes* probes);
 // The same with the scene's light probes.
 void CaptureSceneLightProbes(ProbeContext& context);
+// The scene flags the renderers' lighting mode is chosen with: bit 0 the context has light probes,
+// bit 1 it has them with cells to blend in (the usages that interpolate need those).
+uint8_t GetProbeContextSceneFlags(const ProbeContext& context);
 
 // The lighting class of a node: 0 lightmapped, 1 ambient, 2 baked probes, 3 realtime probes only,
 // 4 baked and realtime probes, 5 SH from the renderer's properties.

@@ -70,6 +70,9 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedSceneRenderData
         if (shared->sceneSettings != nullptr)
             context->sceneSettings = *shared->sceneSettings;
     }
+    for (int i = 0; i < kSphericalHarmonicsShaderVectorCount; ++i)
+        context->probes.ambientSH.vectors[i] = context->sceneSettings.ambientShaderConstants[i];
+    CaptureSceneLightProbes(context->probes);
     context->slot = &slot;
     if (RenderManager* manager = GetRenderManager())
         if (const CameraStackRenderingState* stack = manager->GetCurrentStackState())

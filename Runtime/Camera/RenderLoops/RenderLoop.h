@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -74,6 +75,9 @@ struct RenderLoopContext
     Camera* camera;
     // The scene render settings captured with the culling output (ambient probe, lightmaps).
     SceneRenderSettings sceneSettings;
+    // The scene's ambient and light probes captured with the context, which the loops light their
+    // objects with (no probe data without scene probes).
+    ProbeContext probes;
     ShadowMapCache* shadowMaps = nullptr;
     Matrix4x4f viewMatrix;
     RectInt viewport;

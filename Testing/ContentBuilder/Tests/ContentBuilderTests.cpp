@@ -393,14 +393,16 @@ TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
 }
 
-// The emitter's motion, collision, trails, lights or mesh without the emitter, and the splash without
-// the sprite sample, are refused before anything is written.
+// The emitter's motion, collision, trails, lights or mesh without the emitter, the splash without
+// the sprite sample, and the probe sample with the shadow sample (both replace the "Quad") are
+// refused before anything is written.
 TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheEmitterAreRefused)
 {
     struct Case
     {
         bool contentbuilder::SampleOptions::* option;
         const char* message;
+        bool contentbuilder::SampleOptions::* with = nullptr;
     };
     const Case cases[] = {
         {&contentbuilder::SampleOptions::emitterMotion, "--emitter-motion needs --emitter"},
@@ -409,12 +411,15 @@ TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheE
         {&contentbuilder::SampleOptions::emitterLights, "--emitter-lights needs --emitter"},
         {&contentbuilder::SampleOptions::emitterMesh, "--emitter-mesh needs --emitter"},
         {&contentbuilder::SampleOptions::splash, "--splash needs --sprites"},
+        {&contentbuilder::SampleOptions::probes, "--probes and --shadows", &contentbuilder::SampleOptions::shadows},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.message);
         contentbuilder::SampleOptions options;
         options.*c.option = true;
+        if (c.with != nullptr)
+            options.*c.with = true;
         std::string error;
         EXPECT_FALSE(contentbuilder::WriteSampleBundle(m_Bundle, options, error));
         EXPECT_NE(std::string::npos, error.find(c.message)) << error;

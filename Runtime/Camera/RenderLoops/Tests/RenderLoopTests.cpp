@@ -449,6 +449,86 @@ TEST_F(RenderLoopTest, ForwardPassesDropForwardAddWithoutAdditionalLightsAndVert
     base->Release();
 }
 
+// The objects' light blocks: a renderer blending the light probes takes its cell's lighting into its
+// harmonics when the scene's probes have cells; without cells or probes, like a renderer that does
+// not blend them, it keeps the ambient, and a lightmapped one takes no probe lighting.
+TEST_F(RenderLoopTest, PreparedLightBlocksTakeTheProbeCellsLightingForRenderersBlendingProbes)
+{
+    // Four probes with baked band-0 lighting 1, 2, 3 and 5 in one cell; the ambient's is 0.5.
+    LightProbeData data;
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    data.m_Positions.assign(positions, positions + 4);
+    Tetrahedron cell;
+    const int32_t indices[4] = {0, 1, 2, 3};
+    std::copy(indices, indices + 4, cell.indices);
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(cell);
+    LightProbeData withoutCells = data;
+    withoutCells.m_Tetrahedralization.m_Tetrahedra.clear();
+    dynamic_array<SphericalHarmonicsL2> baked(kMemTempAlloc);
+    for (float value : {1.0f, 2.0f, 3.0f, 5.0f})
+    {
+        SphericalHarmonicsL2 sh;
+        sh.SetZero();
+        sh.sh[0] = value;
+        baked.push_back(sh);
+    }
+    m_Context->sceneSettings.ambientProbe[0] = 0.5f;
+
+    m_Slots.reserve(3);
+    Shader* shader = NewShader({{{"FORWARDBASE"}}});
+    SharedMaterialData* material = NewMaterial(shader, 1);
+    LightProbeSample sample;
+    sample.tetrahedronIndex = 0;
+    sample.valid = 1;
+    const float weights[4] = {0.5f, 0.25f, 0.125f, 0.125f};
+    std::copy(weights, weights + 4, sample.weights);
+    for (int n = 0; n < 3; ++n)
+    {
+        RenderNode& node = AddNode(material, 2000);
+        node.lightProbeSample = sample;
+        if (n != 1)
+            node.rendererFlags |= 1u << kRendererLightProbeUsageShift;
+        if (n == 2)
+            node.lightmapIndex = 0;
+    }
+    FixSlots();
+    CullResults results;
+    BuildRenderObjectLists(*m_Context, results);
+    ASSERT_EQ(3u, m_Context->opaque.size());
+
+    // 0.5 x 1 + 0.25 x 2 + 0.125 x 3 + 0.125 x 5
+    const float blended = 2.0f;
+    struct Case
+    {
+        const char* what;
+        const LightProbeData* probes;
+        float expected[3];  // band 0 of the three nodes' harmonics: blending, not blending, lightmapped
+        int classes[3];
+    };
+    const Case cases[] = {
+        {"probes with cells", &data, {blended, 0.5f, 0.5f}, {kLightingClassAllProbes, kLightingClassAmbient, kLightingClassLightmapped}},
+        {"probes without cells", &withoutCells, {0.5f, 0.5f, 0.5f}, {kLightingClassAmbient, kLightingClassAmbient, kLightingClassLightmapped}},
+        {"no probes", nullptr, {0.5f, 0.5f, 0.5f}, {kLightingClassAmbient, kLightingClassAmbient, kLightingClassLightmapped}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Context->probes.probes = c.probes;
+        m_Context->probes.bakedCoefficients = c.probes != nullptr ? &baked : nullptr;
+        ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(*m_Context, m_Context->opaque, kRenderingPathForward, true);
+        for (size_t r = 0; r < loop->records.size(); ++r)
+        {
+            const uint32_t node = loop->records[r].nodeIndex;
+            const ForwardLightBlock* block = loop->GetLightBlock(int(r));
+            ASSERT_NE(nullptr, block);
+            EXPECT_EQ(c.classes[node], block->lightingClass) << "node " << node;
+            EXPECT_FLOAT_EQ(c.expected[node], block->lights.shConstants[kSHAr].w) << "node " << node;
+        }
+        loop->Release();
+    }
+    m_Context->probes = ProbeContext();
+}
+
 TEST_F(RenderLoopTest, PreparationMakesEntriesOfTheDrawnPassesOnly)
 {
     m_Slots.reserve(4);

@@ -1,0 +1,79 @@
+// The real player on the probe sample, headless: "ProbeLit", inside one tetrahedron of light probes
+// lit red below it in z and blue above, reads the even blend of its cell's probes; "Lightmapped"
+// reads its constant lightmap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Testing/ContentBuilder/ProbeSampleWriter.h"
+
+namespace
+{
+    // Where a world point lands in a saved picture, as Camera::WorldToScreenPoint places it for the
+    // sample's camera (its transform's inverse with z flipped, the default 60 degree perspective from
+    // 0.3 to 1000 at the picture's aspect, the whole picture its viewport); rows from the bottom up.
+    bool ProbeSampleScreenPoint(const SavedFrame& frame, const Vector3f& world, int& column, int& row)
+    {
+        if (frame.width <= 0 || frame.height <= 0)
+            return false;
+        const float* p = contentbuilder::kProbeSampleCameraPosition;
+        Matrix4x4f flip, inverse, projection;
+        flip.SetScale(Vector3f(1, 1, -1));
+        inverse.SetTRInverse(Vector3f(p[0], p[1], p[2]), Quaternionf::identity);
+        projection.SetPerspective(60.0f, float(frame.width) / float(frame.height), 0.3f, 1000.0f);
+        const Matrix4x4f clip = projection * (flip * inverse);
+        const float x = clip.Get(0, 0) * world.x + clip.Get(0, 1) * world.y + clip.Get(0, 2) * world.z + clip.Get(0, 3);
+        const float y = clip.Get(1, 0) * world.x + clip.Get(1, 1) * world.y + clip.Get(1, 2) * world.z + clip.Get(1, 3);
+        const float w = clip.Get(3, 0) * world.x + clip.Get(3, 1) * world.y + clip.Get(3, 2) * world.z + clip.Get(3, 3);
+        if (std::fabs(w) <= 1e-7f)
+            return false;
+        column = int(std::floor((x / w + 1.0f) * float(frame.width) * 0.5f));
+        row = int(std::floor((y / w + 1.0f) * float(frame.height) * 0.5f));
+        return column >= 0 && row >= 0 && column < frame.width && row < frame.height;
+    }
+
+    // The largest distance, over every channel of the texels within two of the pixel, from the colour.
+    int ProbeSampleDeviation(const SavedFrame& frame, int column, int row, const int colour[3])
+    {
+        int deviation = 0;
+        for (int y = std::max(0, row - 2); y <= std::min(frame.height - 1, row + 2); ++y)
+            for (int x = std::max(0, column - 2); x <= std::min(frame.width - 1, column + 2); ++x)
+            {
+                const ColorRGBA32& p = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
+                deviation = std::max({deviation, std::abs(int(p.r) - colour[0]), std::abs(int(p.g) - colour[1]), std::abs(int(p.b) - colour[2])});
+            }
+        return deviation;
+    }
+}
+
+TEST(ProbeSampleProcessTest, TheProbeLitQuadBlendsItsCellsProbesAndTheLightmappedQuadReadsItsLightmap)
+{
+    const SavedFrame frame = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/ProbeSample", 3, "probes");
+    EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
+    ASSERT_TRUE(frame.read) << frame.run.output;
+
+    struct Case
+    {
+        const char* what;
+        const float* position;
+        int colour[3];
+    };
+    const Case cases[] = {
+        // Half the red probes' (200, 0, 0) and half the blue probes' (0, 0, 200).
+        {"the probe-lit quad's centre", contentbuilder::kProbeLitQuadPosition, {100, 0, 100}},
+        {"the lightmapped quad's centre", contentbuilder::kLightmappedQuadPosition, {64, 192, 64}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int column = 0, row = 0;
+        ASSERT_TRUE(ProbeSampleScreenPoint(frame, Vector3f(c.position[0], c.position[1], c.position[2]), column, row));
+        EXPECT_LE(ProbeSampleDeviation(frame, column, row, c.colour), 3) << "at " << column << "," << row;
+    }
+}
