@@ -477,14 +477,14 @@ namespace
     void ProxyVolumesOnLightProbesChanged() { GetLightProbeProxyVolumeManager().OnLightProbesChanged(); }
 }
 
-void RegisterLightProbeProxyVolumeCallbacks()
+void ConnectLightProbeProxyVolumesToProbeChanges()
 {
     CallbackArray<>& callbacks = GetGlobalCallbacks().lightProbesChanged;
     callbacks.Unregister(&ProxyVolumesOnLightProbesChanged);
     (void)callbacks.Register(&ProxyVolumesOnLightProbesChanged);
 }
 
-void UnregisterLightProbeProxyVolumeCallbacks()
+void DisconnectLightProbeProxyVolumesFromProbeChanges()
 {
     GetGlobalCallbacks().lightProbesChanged.Unregister(&ProxyVolumesOnLightProbesChanged);
 }

@@ -224,5 +224,5 @@ private:
 LightProbeProxyVolumeManager& GetLightProbeProxyVolumeManager();
 // Connects the manager to the global lightProbesChanged callbacks, and back off; the render loops'
 // start-up and clean-up call them.
-void RegisterLightProbeProxyVolumeCallbacks();
-void UnregisterLightProbeProxyVolumeCallbacks();
+void ConnectLightProbeProxyVolumesToProbeChanges();
+void DisconnectLightProbeProxyVolumesFromProbeChanges();

@@ -66,6 +66,6 @@ void InstallRenderLoopsLayer()
 
 namespace
 {
-    LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &RegisterLightProbeProxyVolumeCallbacks,
-                                          &UnregisterLightProbeProxyVolumeCallbacks});
+    LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
+                                          &DisconnectLightProbeProxyVolumesFromProbeChanges});
 }

@@ -75,14 +75,14 @@ namespace
         std::vector<int> executedJobs;
     };
 
-    struct PassSpec
+    struct PassLayout
     {
         const char* lightMode;
     };
 
-    struct SubShaderSpec
+    struct SubShaderLayout
     {
-        std::vector<PassSpec> passes;
+        std::vector<PassLayout> passes;
         std::vector<std::pair<const char*, const char*>> tags;
         int queue = -1;
         bool canCastShadows = true;
@@ -130,14 +130,14 @@ namespace
             g_Draws.clear();
         }
 
-        Shader* NewShader(const std::vector<SubShaderSpec>& subShaders)
+        Shader* NewShader(const std::vector<SubShaderLayout>& subShaders)
         {
             Shader* shader = CreateObjectOfType<Shader>();
             Prism::RuntimeShader* runtime = VELTO_NEW(Prism::RuntimeShader, kMemShader);
-            for (const SubShaderSpec& spec : subShaders)
+            for (const SubShaderLayout& layout : subShaders)
             {
                 Prism::SubShader* sub = VELTO_NEW(Prism::SubShader, kMemShader);
-                for (const PassSpec& entry : spec.passes)
+                for (const PassLayout& entry : layout.passes)
                 {
                     m_Passes.push_back(std::make_unique<TestPass>());
                     Prism::Pass& pass = m_Passes.back()->Get();
@@ -148,7 +148,7 @@ namespace
                     pass.AddRef();
                     sub->AppendPass(&pass);
                 }
-                for (const auto& [name, value] : spec.tags)
+                for (const auto& [name, value] : layout.tags)
                     sub->m_Tags[ShaderTagRegistry::GetID(name)] = ShaderTagRegistry::GetID(value);
                 runtime->m_SubShaders.push_back(sub);
             }
@@ -157,7 +157,7 @@ namespace
                 VELTO_DELETE(slot, kMemShader);
             slot = runtime;
             // The shader's own caster pass is the first over all subshaders; the choice resets the
-            // subshaders' queues and casting flags, which the specs then set.
+            // subshaders' queues and casting flags, which the layouts then set.
             shader->SelectSubShaderAndShadowCaster();
             runtime->m_ActiveSubShaderIndex = 0;
             for (size_t i = 0; i < subShaders.size(); ++i)
@@ -223,7 +223,7 @@ namespace
         std::vector<std::unique_ptr<TestPass>> m_Passes;
     };
 
-    const SubShaderSpec kCaster{{{"FORWARDBASE"}, {"SHADOWCASTER"}}, {}};
+    const SubShaderLayout kCaster{{{"FORWARDBASE"}, {"SHADOWCASTER"}}, {}};
 }
 
 VELTO_TEST_ENVIRONMENT(DepthPassTestEnvironment);
@@ -237,7 +237,7 @@ TEST_F(DepthPassTest, TheDepthPassDrawsOpaqueSlotsWithACasterPassOfTheirOwnOrThe
     Shader* noCaster = NewShader({{{{"FORWARDBASE"}}, {}}});
     // Subshader 0 has no caster pass; the shader's fallback caster is subshader 1's.
     Shader* fallback = NewShader({{{{"FORWARDBASE"}}, {}}, kCaster});
-    SubShaderSpec forbidden = kCaster;
+    SubShaderLayout forbidden = kCaster;
     forbidden.canCastShadows = false;
     Shader* mayNotCast = NewShader({forbidden});
 

@@ -513,14 +513,14 @@ TEST_F(LightProbeProxyVolumeTest, ALightProbeChangeDirtiesOnlyVolumesOfAutomatic
         global.AddVolume(volume);
         volumes.push_back(&volume);
     }
-    RegisterLightProbeProxyVolumeCallbacks();
-    RegisterLightProbeProxyVolumeCallbacks();  // twice: still one entry
+    ConnectLightProbeProxyVolumesToProbeChanges();
+    ConnectLightProbeProxyVolumesToProbeChanges();  // twice: still one entry
     GetGlobalCallbacks().lightProbesChanged.Invoke();
     EXPECT_TRUE(volumes[0]->dirty);
     EXPECT_FALSE(volumes[1]->dirty);
     EXPECT_FALSE(volumes[2]->dirty);
 
-    UnregisterLightProbeProxyVolumeCallbacks();
+    DisconnectLightProbeProxyVolumesFromProbeChanges();
     volumes[0]->dirty = false;
     GetGlobalCallbacks().lightProbesChanged.Invoke();
     EXPECT_FALSE(volumes[0]->dirty) << "unregistered";
