@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -22,6 +23,9 @@
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 
 struct PlayerRun
@@ -152,4 +156,28 @@ inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, con
     saved.read = ReadSavedPNG(file, saved.width, saved.height, saved.pixels);
     std::filesystem::remove_all(folder);
     return saved;
+}
+
+// Where a world point lands in a saved picture, as Camera::WorldToScreenPoint places it for a camera at
+// the position and rotation with the default 60 degree perspective from 0.3 to 1000 at the picture's
+// aspect and the whole picture its viewport (its transform's inverse with z flipped); rows from the
+// bottom up. False when the point is behind the camera's plane or outside the picture.
+inline bool SavedFrameScreenPoint(const SavedFrame& frame, const Vector3f& cameraPosition, const Quaternionf& cameraRotation,
+                                  const Vector3f& world, int& column, int& row)
+{
+    if (frame.width <= 0 || frame.height <= 0)
+        return false;
+    Matrix4x4f flip, inverse, projection;
+    flip.SetScale(Vector3f(1, 1, -1));
+    inverse.SetTRInverse(cameraPosition, cameraRotation);
+    projection.SetPerspective(60.0f, float(frame.width) / float(frame.height), 0.3f, 1000.0f);
+    const Matrix4x4f clip = projection * (flip * inverse);
+    const float x = clip.Get(0, 0) * world.x + clip.Get(0, 1) * world.y + clip.Get(0, 2) * world.z + clip.Get(0, 3);
+    const float y = clip.Get(1, 0) * world.x + clip.Get(1, 1) * world.y + clip.Get(1, 2) * world.z + clip.Get(1, 3);
+    const float w = clip.Get(3, 0) * world.x + clip.Get(3, 1) * world.y + clip.Get(3, 2) * world.z + clip.Get(3, 3);
+    if (std::fabs(w) <= 1e-7f)
+        return false;
+    column = int(std::floor((x / w + 1.0f) * float(frame.width) * 0.5f));
+    row = int(std::floor((y / w + 1.0f) * float(frame.height) * 0.5f));
+    return column >= 0 && row >= 0 && column < frame.width && row < frame.height;
 }

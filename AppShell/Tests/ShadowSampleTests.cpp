@@ -15,29 +15,15 @@
 
 namespace
 {
-    // Where a world point lands in a saved picture, as Camera::WorldToScreenPoint places it for the
-    // sample's camera (its transform's inverse with z flipped, the default 60 degree perspective from
-    // 0.3 to 1000 at the picture's aspect, the whole picture its viewport); rows from the bottom up.
+    // Where a world point lands in the shadow sample's picture.
     bool ShadowSampleScreenPoint(const SavedFrame& frame, const Vector3f& world, int& column, int& row)
     {
         float rotation[4];
-        if (!contentbuilder::ShadowCameraRotation(rotation) || frame.width <= 0 || frame.height <= 0)
+        if (!contentbuilder::ShadowCameraRotation(rotation))
             return false;
         const Vector3f position(contentbuilder::kShadowCameraPosition[0], contentbuilder::kShadowCameraPosition[1],
                                 contentbuilder::kShadowCameraPosition[2]);
-        Matrix4x4f flip, inverse, projection;
-        flip.SetScale(Vector3f(1, 1, -1));
-        inverse.SetTRInverse(position, Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]));
-        projection.SetPerspective(60.0f, float(frame.width) / float(frame.height), 0.3f, 1000.0f);
-        const Matrix4x4f clip = projection * (flip * inverse);
-        const float x = clip.Get(0, 0) * world.x + clip.Get(0, 1) * world.y + clip.Get(0, 2) * world.z + clip.Get(0, 3);
-        const float y = clip.Get(1, 0) * world.x + clip.Get(1, 1) * world.y + clip.Get(1, 2) * world.z + clip.Get(1, 3);
-        const float w = clip.Get(3, 0) * world.x + clip.Get(3, 1) * world.y + clip.Get(3, 2) * world.z + clip.Get(3, 3);
-        if (std::fabs(w) <= 1e-7f)
-            return false;
-        column = int(std::floor((x / w + 1.0f) * float(frame.width) * 0.5f));
-        row = int(std::floor((y / w + 1.0f) * float(frame.height) * 0.5f));
-        return column >= 0 && row >= 0 && column < frame.width && row < frame.height;
+        return SavedFrameScreenPoint(frame, position, Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]), world, column, row);
     }
 
     // The smallest and largest channel over the texels within two of the point's pixel.
