@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -41,6 +42,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
     camera.renderDepthTextures = &RenderCameraDepthTextures;
+    FillSkyboxCameraServices(camera);
 }
 
 void InstallRenderLoopsLayer()
@@ -52,5 +54,6 @@ void InstallRenderLoopsLayer()
 
 namespace
 {
-    LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, nullptr, nullptr});
+    // The sky's meshes go with the engine's clean-up, while the device still exists.
+    LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, nullptr, &CleanupSkyboxBuffers});
 }
