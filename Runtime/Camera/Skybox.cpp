@@ -145,13 +145,20 @@ namespace
         buffers.streams[0].stride = mesh.stride;
         buffers.streamCount = 1;
         AddDefaultVertexStream(device, buffers, mesh.vertexCount, channels, mesh.format->GetAvailableChannels());
-        buffers.vertexDeclaration = mesh.format->GetVertexDeclaration(device, channels);
+        // The device's own declaration of the layout (the format's cache would keep one device's
+        // declarations past that device).
+        uint32_t mask = mesh.format->GetAvailableChannels();
+        const uint32_t missing = channels & ~mask;
+        if ((missing & kMissingDefaultChannelsMask) != 0)
+            mask |= kMissingDefaultChannelsMask;
+        if ((missing & kTexCoordChannelsMask) != 0)
+            mask |= kTexCoordChannelsMask;
+        buffers.vertexDeclaration = device.GetVertexDeclaration(mesh.format->BuildLayout(mask, nullptr));
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
         range.firstVertex = first;
         range.vertexCount = count;
         device.DrawBuffers(nullptr, 0, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration);
-        device.AddDrawCallStats(int(count), int(count));
     }
 
     Vector3f SkyboxMidpoint(const Vector3f& a, const Vector3f& b) { return Normalize(0.5f * a + 0.5f * b); }

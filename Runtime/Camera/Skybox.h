@@ -56,7 +56,7 @@ typedef std::array<Vector3f, 3> SkyboxTriangle;
 // The octahedron split three times: 512 triangles on the unit sphere.
 std::vector<SkyboxTriangle> BuildSkyboxSphereBase();
 // One refinement step near the horizon: triangles with a vertex above |y| > threshold stay, the
-// others are split at their most horizontal edge into four.
+// others are split at their most horizontal edge into three.
 std::vector<SkyboxTriangle> RefineSkyboxSphere(const std::vector<SkyboxTriangle>& triangles, float threshold);
 // The sphere as it is drawn: the base refined at 0.5, then at 0.25.
 std::vector<SkyboxTriangle> BuildSkyboxSphere();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -28,6 +33,8 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
@@ -121,6 +128,8 @@ namespace
                 pass.name = passes[i];
                 pass.tags = {{"LIGHTMODE", passes[i]}};
                 pass.culling = 0.0f;
+                // As skies are drawn: behind what is there, without depth writes, so a sky outside
+                // the depth range fails the test against the cleared depth.
                 pass.zWrite = 0.0f;
                 pass.variants.push_back(variant);
                 subShader.passes.push_back(pass);
@@ -203,7 +212,8 @@ namespace
         std::vector<uint8_t> CentrePixel()
         {
             std::vector<uint8_t> pixel(4, 0xEE);
-            SkyGL<PFNGLREADPIXELSPROC>("glReadPixels")(kSkyTargetSize / 2, kSkyTargetSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+            ImageReference image(1, 1, 4, kTexFormatRGBA32, pixel.data());
+            EXPECT_TRUE(device->ReadbackImage(image, kSkyTargetSize / 2, kSkyTargetSize / 2, 1, 1, 0, 0));
             return pixel;
         }
 
@@ -262,7 +272,7 @@ TEST(SkyboxComponent, TheCameraTakesItsOwnEnabledSkyWithAMaterialElseTheScenes)
             skybox->SetEnabled(c.enabled);
         }
         if (c.destroyMaterial)
-            DestroySingleObject(c.material);
+            DeleteEngineObject(c.material);
         s_Drawn.clear();
         camera->RenderSkybox();
         ASSERT_EQ(1u, s_Drawn.size()) << c.name;
@@ -287,31 +297,49 @@ TEST(SkyboxComponent, SettingNoMaterialWritesZero)
     EXPECT_EQ(nullptr, skybox->GetMaterial());
 }
 
-TEST(SkyboxComponent, StoredSkiesReadBackWithTheirMaterialAndEnabledFlag)
+TEST(SkyboxComponent, StoredSkiesKeepTheirMaterialReferenceAndEnabledFlag)
 {
+    // The reader opens files through the engine's file system and its read manager.
+    CreateFileSystem();
+    CreateAsyncReadManager();
     Material* material = Material::CreateMaterial(nullptr, 0);
     struct Case
     {
         const char* name;
         bool withMaterial, enabled;
     };
-    const Case cases[] = {{"custom material", true, true}, {"no material", false, true}, {"disabled", true, false}};
+    const Case cases[] = {{"no material", false, true}, {"custom material", true, true}, {"disabled", true, false}};
     for (const Case& c : cases)
     {
-        GameObject* go = NewSkyGameObject(c.name);
-        Skybox* written = AddSkybox(*go);
+        Skybox* written = CreateObjectOfType<Skybox>();
+        written->Reset();
         written->SetMaterial(c.withMaterial ? material : nullptr);
         written->SetEnabled(c.enabled);
         serializedwriter::SerializedFileWriter writer;
         writer.AddObject(*written, 1);
-        if (c.withMaterial)
-            writer.AddObject(*material, 2);
+        // The material lives in another file; the sky stores the reference to it.
+        writer.MapObjectToFile(material->GetInstanceID(), writer.AddExternal("sky/materials.assets"), 7);
         Skybox* read = CreateObjectOfType<Skybox>();
         read->Reset();
         ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read)) << c.name;
         EXPECT_EQ(c.enabled, read->GetEnabled()) << c.name;
-        EXPECT_EQ(c.withMaterial, read->GetMaterialInstanceID() != 0) << c.name;
+        // Without a persistence manager the reference reads as none; the file holds it as the last
+        // field: (file 1, object 7) for the stored material, (0, 0) without one.
+        EXPECT_EQ(0, read->GetMaterialInstanceID()) << c.name;
+        serializedwriter::BuildInfo info;
+        const std::vector<uint8_t> bytes = writer.Build(&info);
+        ASSERT_EQ(1u, info.objects.size());
+        const serializedwriter::BuildInfo::Placement& placement = info.objects[0];
+        ASSERT_GE(placement.size, 12u);
+        int32_t fileID = -1;
+        int64_t pathID = -1;
+        std::memcpy(&fileID, bytes.data() + placement.position + placement.size - 12, 4);
+        std::memcpy(&pathID, bytes.data() + placement.position + placement.size - 8, 8);
+        EXPECT_EQ(c.withMaterial ? 1 : 0, fileID) << c.name;
+        EXPECT_EQ(c.withMaterial ? 7 : 0, pathID) << c.name;
     }
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
 }
 
 // ---- The sphere ----------------------------------------------------------------------------------------
@@ -328,18 +356,23 @@ TEST(SkyboxSphere, TheSplitOctahedronHas512TrianglesOnTheUnitSphereAndTheRefinem
             if (std::fabs(Magnitude(v) - 1.0f) > 1e-5f)
                 ++offSphere;
     EXPECT_EQ(0, offSphere);
-    // Only triangles with every vertex within the band are split, each into four.
+    // Only triangles with every vertex within the band are split, each into three.
     size_t inBand = 0;
     for (const SkyboxTriangle& t : base)
         if (std::fabs(t[0].y) <= 0.5f && std::fabs(t[1].y) <= 0.5f && std::fabs(t[2].y) <= 0.5f)
             ++inBand;
-    EXPECT_EQ(base.size() + 3 * inBand, RefineSkyboxSphere(base, 0.5f).size());
+    EXPECT_EQ(base.size() + 2 * inBand, RefineSkyboxSphere(base, 0.5f).size());
 }
 
 TEST(SkyboxSphere, TheRefinementSplitsAtTheMostHorizontalEdgeAndCutsTheRestAlongTheShorterDiagonal)
 {
-    auto at = [](float x, float y, float z) { return Normalize(Vector3f(x, y, z)); };
-    const Vector3f a0 = at(1, 0, 0), b0 = at(0, 0.01f, 1), c0 = at(0.6f, 0.3f, 0.6f);
+    // A point of the unit sphere at height y, the angle about Y in degrees; heights are exact in
+    // binary so that the edge comparisons below tie where they should.
+    auto at = [](float y, float degrees) {
+        const float r = std::sqrt(1.0f - y * y), a = degrees * 3.14159265f / 180.0f;
+        return Vector3f(r * std::cos(a), y, r * std::sin(a));
+    };
+    const Vector3f a0 = at(0, 0), b0 = at(0.125f, 40), c0 = at(0.375f, 20);
     struct Case
     {
         const char* name;
@@ -347,12 +380,12 @@ TEST(SkyboxSphere, TheRefinementSplitsAtTheMostHorizontalEdgeAndCutsTheRestAlong
         int apex;  // index into the triangle; -1: left as it is
     };
     const Case cases[] = {
-        {"a vertex above the band", {at(1, 0, 0), at(0, 0.9f, 1), at(0, 0, 1)}, -1},
+        {"a vertex above the band", {at(0, 0), at(0.75f, 30), at(0, 60)}, -1},
         {"ab most horizontal", {a0, b0, c0}, 2},
         {"bc most horizontal", {c0, a0, b0}, 0},
         {"ca most horizontal", {b0, c0, a0}, 1},
-        {"all level: the last edge", {at(1, 0, 0), at(0, 0, 1), at(-1, 0, 0.2f)}, 1},
-        {"ab and bc tie: the later edge", {at(1, 0, 0), at(1, 0.1f, 1), at(0, 0.2f, 1)}, 1},
+        {"all level: the last edge", {at(0, 0), at(0, 40), at(0, 80)}, 1},
+        {"ab and bc tie: the later edge", {at(0, 0), at(0.25f, 30), at(0.5f, 60)}, 1},
     };
     for (const Case& c : cases)
     {
@@ -431,8 +464,10 @@ TEST_F(SkyboxMesaTest, TheSkyHasOnePercentOfTheNearPlaneAndNoFarPlaneAndTheMatri
     EXPECT_FLOAT_EQ(0.0f, projection.Get(3, 3));
     // A point 0.003 ahead lies on the near plane; one very far ahead stays inside the depth range.
     auto ndcZ = [&](float distance) {
-        const Vector4f clip = projection.MultiplyVector4(Vector4f(0, 0, -distance, 1));
-        return clip.z / clip.w;
+        // Column-major: row r of (0, 0, -d, 1) is -d m(r, 2) + m(r, 3).
+        const float z = -distance * projection.Get(2, 2) + projection.Get(2, 3);
+        const float w = -distance * projection.Get(3, 2) + projection.Get(3, 3);
+        return z / w;
     };
     EXPECT_NEAR(-1.0f, ndcZ(0.003f), 1e-4f);
     EXPECT_LT(ndcZ(1e7f), 1.0f);
@@ -449,8 +484,9 @@ TEST_F(SkyboxMesaTest, TheSkyHasOnePercentOfTheNearPlaneAndNoFarPlaneAndTheMatri
     world.SetTranslate(Vector3f(1, 2, 3));
     view.SetTranslate(Vector3f(-4, 5, 6));
     proj.SetPerspective(50.0f, 1.0f, 1.0f, 9.0f);
-    device->SetWorldMatrix(world);
+    // The view first: setting it resets the world matrix.
     device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
     device->SetProjectionMatrix(proj);
     DrawSkybox(Material::CreateMaterial(BuildSkyShader("Sky/Restore", {kSixAlways}), 0), *camera);
     for (int i = 0; i < 16; ++i)
@@ -533,6 +569,6 @@ TEST_F(SkyboxMesaTest, ACameraTurnedAboutYSeesTheFaceOnItsAxis)
         const std::vector<uint8_t> pixel = CentrePixel();
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(kSkyFaceColors[c.face][channel] * 255.0f, float(pixel[size_t(channel)]), 2.0f)
-                << "yaw " << c.yaw << " channel " << channel << MesaLog();
+                << "yaw " << c.yaw << " channel " << channel << " pixel " << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]) << " " << int(pixel[3]) << MesaPosted();
     }
 }
