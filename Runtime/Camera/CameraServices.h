@@ -116,8 +116,12 @@ struct CameraServices
     // The scene's skybox material (instance id; 0 when none or it does not resolve). Null: 0.
     // Filled by VeltoLighting.
     int32_t (*getSkyboxMaterial)() = nullptr;
+    // The sky material of the camera's own game object: its enabled Skybox component's material
+    // (instance id) when it resolves, else 0 (the scene's then counts). Null: 0.
+    // Filled by VeltoRenderLoops.
+    int32_t (*getCameraSkyboxMaterial)(const Camera& camera) = nullptr;
     // Draws the skybox material for the camera, the device's matrices kept. Null: nothing.
-    // Waits for the skybox module.
+    // Filled by VeltoRenderLoops.
     void (*drawSkybox)(int32_t materialInstanceID, Camera& camera) = nullptr;
     // Whether the graphics settings name a render pipeline asset while scripting runs. Null: false.
     // Filled by VeltoScriptableRenderLoop.

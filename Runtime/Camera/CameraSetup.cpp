@@ -59,9 +59,13 @@ namespace
         return ColorRGBAf(GammaToLinearSpaceValue(c.r), GammaToLinearSpaceValue(c.g), GammaToLinearSpaceValue(c.b), c.a);
     }
 
-    int32_t SkyboxMaterial()
+    // The camera's own sky material first, else the scene's.
+    int32_t SkyboxMaterial(const Camera& camera)
     {
         const CameraServices& services = GetCameraServices();
+        if (services.getCameraSkyboxMaterial != nullptr)
+            if (const int32_t own = services.getCameraSkyboxMaterial(camera); own != 0)
+                return own;
         return services.getSkyboxMaterial != nullptr ? services.getSkyboxMaterial() : 0;
     }
 }
@@ -240,7 +244,7 @@ bool Camera::SetRenderTargetsForCamera()
 
 void Camera::Clear(bool onlyColor)
 {
-    const int32_t skybox = SkyboxMaterial();
+    const int32_t skybox = SkyboxMaterial(*this);
     int mode = int(m_ClearFlags);
     ColorRGBAf color = m_BackGroundColor;
     if (skybox != 0 && mode == kCameraClearSkybox)
@@ -292,7 +296,7 @@ void Camera::Clear(bool onlyColor)
 
 void Camera::RenderSkybox()
 {
-    const int32_t skybox = SkyboxMaterial();
+    const int32_t skybox = SkyboxMaterial(*this);
     if (m_ClearFlags != kCameraClearSkybox || skybox == 0)
         return;
     ShaderPassContext* context = GetGlobalPassContext();

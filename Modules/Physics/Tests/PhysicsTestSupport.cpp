@@ -56,16 +56,16 @@ namespace
         void SetUp() override
         {
             // The recorder takes the place of a class the player has no code for.
-            ProvideEngineClassImplementation(ClassID::Skybox, ConcreteClassImplementation<MessageRecorder>());
+            ProvideEngineClassImplementation(ClassID::FlareLayer, ConcreteClassImplementation<MessageRecorder>());
             // The camera's ray test reaches physics through the camera services.
             ProvideCameraClassImplementation();
             ASSERT_TRUE(StartEngine(EngineStartProfile::kEngine));
             MessageHandlerTable& table = GetMessageHandlerTable();
             for (const MessageDescriptor* message : {&kOnCollisionEnterMessage, &kOnCollisionExitMessage, &kOnCollisionStayMessage})
-                table.RegisterHandler(TYPEOF(Skybox), *message, &MessageRecorder::Record, TYPEOF_BUILTIN(Collision));
+                table.RegisterHandler(TYPEOF(FlareLayer), *message, &MessageRecorder::Record, TYPEOF_BUILTIN(Collision));
             for (const MessageDescriptor* message : {&kOnTriggerEnterMessage, &kOnTriggerExitMessage, &kOnTriggerStayMessage})
-                table.RegisterHandler(TYPEOF(Skybox), *message, &MessageRecorder::Record, TYPEOF(Collider));
-            table.RegisterHandler(TYPEOF(Skybox), kOnJointBreakMessage, &MessageRecorder::Record, TYPEOF_BUILTIN(float));
+                table.RegisterHandler(TYPEOF(FlareLayer), *message, &MessageRecorder::Record, TYPEOF(Collider));
+            table.RegisterHandler(TYPEOF(FlareLayer), kOnJointBreakMessage, &MessageRecorder::Record, TYPEOF_BUILTIN(float));
             table.CheckParameterTypes();
             if (!IsJobQueueCreated())
                 CreateJobSystem();
@@ -110,7 +110,7 @@ GameObject& PhysicsTest::Make(const char* name, const Vector3f& position, std::i
 
 MessageRecorder& PhysicsTest::AddRecorder(GameObject& go, uint32_t mask)
 {
-    MessageRecorder* recorder = static_cast<MessageRecorder*>(AddComponentWithRequirements(go, TYPEOF(Skybox), nullptr, nullptr));
+    MessageRecorder* recorder = static_cast<MessageRecorder*>(AddComponentWithRequirements(go, TYPEOF(FlareLayer), nullptr, nullptr));
     if (mask != 0)
         recorder->SetMask(mask);
     return *recorder;

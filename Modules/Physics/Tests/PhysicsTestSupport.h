@@ -33,7 +33,7 @@ class MessageRecorder : public Behaviour
 {
 public:
     MessageRecorder(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    const TypeRecord* GetType() const override { return TYPEOF(Skybox); }
+    const TypeRecord* GetType() const override { return TYPEOF(FlareLayer); }
     uint32_t GetSupportedMessages() override { return m_Mask; }
     void AddToManager() override {}
     void RemoveFromManager() override {}

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -55,6 +56,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
     camera.renderDepthTextures = &RenderCameraDepthTextures;
+    FillSkyboxCameraServices(camera);
 }
 
 void InstallRenderLoopsLayer()
@@ -66,6 +68,13 @@ void InstallRenderLoopsLayer()
 
 namespace
 {
+    // The layer's clean-up: the proxy volumes leave the probe-change callbacks, and the sky's meshes
+    // go while the device still exists.
+    void CleanupRenderLoopsLayer()
+    {
+        DisconnectLightProbeProxyVolumesFromProbeChanges();
+        CleanupSkyboxBuffers();
+    }
     LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
-                                          &DisconnectLightProbeProxyVolumesFromProbeChanges});
+                                          &CleanupRenderLoopsLayer});
 }

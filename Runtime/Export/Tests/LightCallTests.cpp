@@ -11,17 +11,20 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 
 namespace
 {
     // The export tests' environment with the engine's light component in place of its stand-in, and
-    // the engine's projector, lightmap settings and textures.
+    // the engine's projector, lightmap settings, textures, sky component and materials.
     class LightCallTestEnvironment : public ExportTestEnvironment
     {
     protected:
@@ -32,6 +35,9 @@ namespace
             ProvideProjectorClassImplementation();
             ProvideLightmapSettingsClassImplementation();
             ProvideTextureClassImplementations();
+            ProvideSkyboxClassImplementation();
+            ProvideShaderClassImplementation();
+            ProvideMaterialsClassImplementations();
         }
     };
 

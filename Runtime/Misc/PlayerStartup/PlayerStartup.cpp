@@ -16,6 +16,7 @@
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
@@ -264,6 +265,7 @@ void ProvidePlayerClassImplementations()
     ProvidePreloadDataClassImplementation();
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
+    ProvideSkyboxClassImplementation();
     ProvideRendererClassImplementation();
     ProvideMeshRendererClassImplementations();
     ProvideLineRendererClassImplementations();
