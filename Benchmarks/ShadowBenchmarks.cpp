@@ -39,16 +39,6 @@ namespace
         return reinterpret_cast<Entry>(static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi().GetEntry(entry));
     }
 
-    GameObject* FindShadowSampleObject(const char* name)
-    {
-        std::vector<Object*> objects;
-        Object::CollectObjectsOfType(TYPEOF(GameObject), objects, false);
-        for (Object* object : objects)
-            if (std::strcmp(object->GetName(), name) == 0)
-                return static_cast<GameObject*>(object);
-        return nullptr;
-    }
-
     SharedLightData* s_Sun = nullptr;
     std::vector<Matrix4x4f> s_CubeWorlds;
     int s_MapWidth = 0, s_MapHeight = 0;
@@ -230,8 +220,8 @@ namespace
     // cube's height.
     bool BuildShadowGrid()
     {
-        GameObject* cube = FindShadowSampleObject("Cube");
-        GameObject* sun = FindShadowSampleObject("Directional Light");
+        GameObject* cube = gridframe::FindGameObject("Cube");
+        GameObject* sun = gridframe::FindGameObject("Directional Light");
         Light* light = sun != nullptr ? sun->QueryComponent<Light>() : nullptr;
         if (cube == nullptr || light == nullptr)
             return false;
