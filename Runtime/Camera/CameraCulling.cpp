@@ -334,6 +334,9 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     results.visibleLights.hasMainLight = false;
     results.visibleLights.culledLights.reset();
     results.visibleReflectionProbes.clear();
+    results.reflectionProbeBounds.clear();
+    results.reflectionProbeData.clear();
+    results.defaultReflectionBlend = ReflectionProbeBlendData();
     if (results.sharedData != nullptr)
         results.sharedData->Release();
     results.sharedData = nullptr;

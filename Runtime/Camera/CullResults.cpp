@@ -37,7 +37,7 @@ void SharedSceneRenderData::Release()
 // ---- Culling results ------------------------------------------------------------------------------
 
 CullResults::CullResults()
-    : willRenderObjectRenderers(kMemTempJobAlloc), visibleReflectionProbes(kMemTempJobAlloc), lodMaskSets(kMemTempJobAlloc)
+    : willRenderObjectRenderers(kMemTempJobAlloc), reflectionProbeBounds(kMemTempJobAlloc), reflectionProbeData(kMemTempJobAlloc), visibleReflectionProbes(kMemTempJobAlloc), lodMaskSets(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : willRenderLists)
         list.set_memory_label(kMemTempJobAlloc);
@@ -174,7 +174,9 @@ SharedSceneRenderData* CullResults::GetOrCreateSharedSceneRenderData(CullResults
 
     // Reflection probes, then the per-object probe lists.
     SyncFence(results.probeCullingFence);
-    data->reflectionProbes.assign(results.visibleReflectionProbes.begin(), results.visibleReflectionProbes.end());
+    data->reflectionProbes.clear();
+    for (const CulledReflectionProbe& probe : results.visibleReflectionProbes)
+        data->reflectionProbes.push_back(ReflectionProbeRecord{probe.bounds, int32_t(probe.index)});
     SchedulePerObjectReflectionProbeCulling(data->queue, data->reflectionProbes, data->perObjectLists);
 
     // The scene settings.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/ReflectionProbeTypes.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -86,7 +87,12 @@ struct CullResults
     dynamic_array<BaseRenderer*> willRenderLists[kWillRenderTypeCount];
     // Light culling's output: the lights the scene's nodes may be lit by, each with one reference.
     ActiveLights visibleLights;
-    dynamic_array<ReflectionProbeRecord> visibleReflectionProbes;
+    // The reflection-probe manager's block, copied once per camera (bounds and data by probe index,
+    // then the default blend data), and the camera's visible probes built from it.
+    dynamic_array<AABB> reflectionProbeBounds;
+    dynamic_array<ReflectionProbeData> reflectionProbeData;
+    ReflectionProbeBlendData defaultReflectionBlend;
+    dynamic_array<CulledReflectionProbe> visibleReflectionProbes;
 
     SceneCullingParameters sceneCullingParameters;
     const void* occlusionData = nullptr;
