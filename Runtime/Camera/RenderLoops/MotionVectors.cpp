@@ -276,6 +276,11 @@ namespace
     void MotionVectorSortJob(void* userData)
     {
         MotionVectorRenderLoop& loop = *static_cast<MotionVectorRenderLoop*>(userData);
+        if (loop.draws.size() < 2 || loop.context->queue == nullptr)
+        {
+            loop.Release();
+            return;
+        }
         const RenderNodeQueue& queue = *loop.context->queue;
         auto keyOf = [&loop, &queue](int drawIndex) {
             const MotionVectorDraw& draw = loop.draws[size_t(drawIndex)];
@@ -530,8 +535,20 @@ void RenderCameraMotionVectors(RenderLoopContext& context)
         }
         (void)material->SetPass(ownDepth ? kMotionCameraPassOwnDepth : kMotionCameraPassSharedDepth, passContext, shader->GetActiveSubShaderIndex());
         const float nearDistance = camera.GetProjectionNear();
-        const int eyes = singlePassStereo ? 2 : 1;
-        for (int eye = 0; eye < eyes; ++eye)
+        if (singlePassStereo)
+        {
+            // One quad per eye, each drawn into its own eye.
+            const int activeEye = device.GetStereoActiveEye();
+            device.SuspendSinglePassStereo();
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                device.SetStereoActiveEye(1 << eye);
+                DrawMotionFullScreenQuad(device, camera, nearDistance);
+            }
+            device.SetStereoActiveEye(activeEye);
+            device.ResumeSinglePassStereo();
+        }
+        else
             DrawMotionFullScreenQuad(device, camera, nearDistance);
     }
 

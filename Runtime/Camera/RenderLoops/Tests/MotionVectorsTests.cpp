@@ -319,7 +319,6 @@ namespace
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
             InstallShaderAssetLayer();
             InstallMaterialsLayer();
-            InstallRenderLoopsLayer();
             RegisterBuiltinShaderKeywords();
             RegisterBuiltinShaderTags();
             CreateGlobalPassContext();
@@ -357,6 +356,9 @@ namespace
             camera->SetNear(0.5f);
             camera->SetFar(20.0f);
             camera->SetDepthTextureMode(kDepthTextureModeDepth | kDepthTextureModeMotionVectors);
+            // The layer's services as the player has them (after the camera: the tests make render
+            // loops of their own).
+            InstallRenderLoopsLayer();
             g_MotionDraws.clear();
         }
 
@@ -364,6 +366,9 @@ namespace
         {
             if (device == nullptr)
                 return;
+            // The queue gives the nodes' material references back while the materials layer is in.
+            results.sharedData->Release();
+            results.sharedData = nullptr;
             for (SharedMaterialData* material : materials)
                 material->Release();
             if (depthTexture != nullptr)
