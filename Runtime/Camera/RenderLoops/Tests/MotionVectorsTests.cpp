@@ -199,12 +199,12 @@ namespace
 
     enum { kZTestLessEqual = 4, kZTestAlways = 8 };
 
-    // Markers: the object pass writes (2 + "_ForceNoMotion", "_HasLastPositionData"), camera pass 1
-    // (0.25, 0) and pass 2 (0.5, 0).
+    // Markers: the object pass writes (2 + "_ForceNoMotion", "_HasLastPositionData" - 1000
+    // "_MotionVectorDepthBias"), camera pass 1 (0.25, 0) and pass 2 (0.5, 0).
     Shader* BuildMarkerShader(int passCount = 3)
     {
         std::vector<contentbuilder::ShaderPassDescription> passes = {
-            MotionPass(ObjectProgram("out_Motion = vec4(2.0 + _ForceNoMotion, _HasLastPositionData, 0.0, 1.0);"), "MOTIONVECTORS", kZTestAlways, 0.0f,
+            MotionPass(ObjectProgram("out_Motion = vec4(2.0 + _ForceNoMotion, _HasLastPositionData - 1000.0 * _MotionVectorDepthBias, 0.0, 1.0);"), "MOTIONVECTORS", kZTestAlways, 0.0f,
                        false),
             MotionPass(ScreenProgram("out_Motion = vec4(0.25, 0.0, 0.0, 1.0);"), nullptr, kZTestAlways, 0.0f, true),
             MotionPass(ScreenProgram("out_Motion = vec4(0.5, 0.0, 0.0, 1.0);"), nullptr, kZTestAlways, 0.0f, true),
@@ -574,6 +574,7 @@ TEST_F(MotionVectorsMesaTest, OnlyObjectsThatMoveOrMustNotMoveAreRedrawnWithThei
         {4, 1, 0.0f, true},         // its own motion-vector pass
         {5, 1, 0.0f, false, true},  // last-frame vertex positions
     });
+    build->SetSwitch(BuildSettings::kEnableDynamicBatching, false);
     const std::vector<float> motion = Render();
     ASSERT_FALSE(motion.empty()) << MesaPosted();
     EXPECT_TRUE(textureSet);
@@ -586,6 +587,14 @@ TEST_F(MotionVectorsMesaTest, OnlyObjectsThatMoveOrMustNotMoveAreRedrawnWithThei
         EXPECT_FLOAT_EQ(expected[column].first, At(motion, column).first) << "column " << column;
         EXPECT_FLOAT_EQ(expected[column].second, At(motion, column).second) << "column " << column;
     }
+
+    // A build with dynamic batching pulls the redrawn objects' depth towards the camera.
+    build->SetSwitch(BuildSettings::kEnableDynamicBatching, true);
+    const std::vector<float> biased = Render();
+    ASSERT_FALSE(biased.empty());
+    EXPECT_NEAR(1.0f, At(biased, 2).second, 1e-3f);
+    EXPECT_NEAR(2.0f, At(biased, 5).second, 1e-3f);
+    EXPECT_FLOAT_EQ(0.0f, At(biased, 1).second);
 }
 
 TEST_F(MotionVectorsMesaTest, TheTargetDecidesTheCameraPassAndTheTexturesDepth)
