@@ -1,6 +1,10 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/LensFlares.h"
+#include "Runtime/Camera/RenderLoops/LightHalos.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
@@ -8,6 +12,7 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -57,6 +62,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
     camera.renderDepthTextures = &RenderCameraDepthTextures;
     FillSkyboxCameraServices(camera);
+    FillFlareCameraServices(camera);
 }
 
 void InstallRenderLoopsLayer()
@@ -64,6 +70,20 @@ void InstallRenderLoopsLayer()
     CameraServices camera = GetCameraServices();
     FillRenderLoopsCameraServices(camera);
     InstallCameraServices(camera);
+    LightingServices lighting = GetLightingServices();
+    FillHaloLightingServices(lighting);
+    FillFlareLightingServices(lighting);
+    InstallLightingServices(lighting);
+    SettingsServices settings = GetSettingsServices();
+    FillHaloSettingsServices(settings);
+    InstallSettingsServices(settings);
+    RenderLoopServices loops = GetRenderLoopServices();
+    FillHaloRenderLoopServices(loops);
+    InstallRenderLoopServices(loops);
+    // The engine initialises its classes before it installs the layers, so the graphics settings'
+    // class initialisation found no halo-list hook: the list is made here (once); the settings'
+    // class clean-up or the layer's clean-up destroys it.
+    CreateHaloList();
 }
 
 namespace
@@ -74,6 +94,8 @@ namespace
     {
         DisconnectLightProbeProxyVolumesFromProbeChanges();
         CleanupSkyboxBuffers();
+        DestroyHaloList();
+        DestroyFlareManager();
     }
     LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
                                           &CleanupRenderLoopsLayer});

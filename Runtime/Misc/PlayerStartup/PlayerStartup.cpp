@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/ExportLayer.h"
@@ -266,6 +267,7 @@ void ProvidePlayerClassImplementations()
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
     ProvideSkyboxClassImplementation();
+    ProvideFlareLayerClassImplementation();
     ProvideRendererClassImplementation();
     ProvideMeshRendererClassImplementations();
     ProvideLineRendererClassImplementations();
