@@ -213,7 +213,8 @@ float FadeFlareBrightness(float brightness, float target, float fadeSpeed, float
 
 bool IsFlareCandidate(const Vector3f& viewportPoint, bool directional, float farPlane)
 {
-    return (directional || viewportPoint.z < farPlane) && viewportPoint.x > 0.0f && viewportPoint.x < 1.0f && viewportPoint.y > 0.0f &&
+    // Only in front of the camera: a point behind it projects into the viewport mirrored.
+    return (directional || viewportPoint.z < farPlane) && viewportPoint.z > 0.0f && viewportPoint.x > 0.0f && viewportPoint.x < 1.0f && viewportPoint.y > 0.0f &&
            viewportPoint.y < 1.0f;
 }
 

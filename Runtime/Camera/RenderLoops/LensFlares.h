@@ -130,7 +130,8 @@ void DestroyFlareManager();
 
 // The brightness after one fade step towards the target (0 or 1): up by speed x dt, down by half that.
 float FadeFlareBrightness(float brightness, float target, float fadeSpeed, float dt);
-// The viewport point of a flare is a fade-in candidate.
+// The viewport point of a flare is a fade-in candidate: in front of the camera, strictly inside the
+// viewport and, unless directional, before the far plane.
 bool IsFlareCandidate(const Vector3f& viewportPoint, bool directional, float farPlane);
 // Writes the flare's four vertices per element to output.
 void FillFlareGeometry(const FlareDrawRecord& record, FlareVertex* output);
