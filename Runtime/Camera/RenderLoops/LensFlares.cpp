@@ -232,6 +232,7 @@ void DestroyFlareManager()
     if (s_FlareManager != nullptr)
         VELTO_DELETE(s_FlareManager, kMemRenderer);
     s_FlareManager = nullptr;
+    s_FlareMaterial = 0;
 }
 
 int FlareManager::AddFlare()

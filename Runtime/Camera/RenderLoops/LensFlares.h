@@ -125,7 +125,7 @@ private:
 
 // The manager, made on first use.
 FlareManager& GetFlareManager();
-// Drops the manager (at shutdown).
+// Drops the manager and forgets the flare material (at shutdown).
 void DestroyFlareManager();
 
 // The brightness after one fade step towards the target (0 or 1): up by speed x dt, down by half that.

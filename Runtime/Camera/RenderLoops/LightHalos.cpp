@@ -329,6 +329,8 @@ void DestroyHaloList()
     if (s_HaloList != nullptr)
         VELTO_DELETE(s_HaloList, kMemRenderer);
     s_HaloList = nullptr;
+    // The material goes with the list: a new list makes its own from the settings' shader.
+    s_HaloMaterial = 0;
 }
 
 void RenderLoopHalos(RenderLoopContext& context)

@@ -103,6 +103,7 @@ ColorRGBA32 HaloDrawColor(const Halo& halo, float viewZ, bool linearColorSpace);
 // its clean-up).
 HaloList* GetHaloList();
 void CreateHaloList();
+// Destroys the list and forgets its material.
 void DestroyHaloList();
 
 // The render loop driver's halo draw: the list's halos for the context's camera, once per eye in
