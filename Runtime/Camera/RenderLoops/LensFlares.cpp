@@ -227,6 +227,8 @@ FlareManager& GetFlareManager()
     return *s_FlareManager;
 }
 
+FlareManager* GetFlareManagerIfCreated() { return s_FlareManager; }
+
 void DestroyFlareManager()
 {
     if (s_FlareManager != nullptr)
@@ -645,7 +647,8 @@ void FlareLayer::RemoveFromManager()
     // By the id it registered: the camera component may already be gone.
     if (m_RegisteredCamera == 0)
         return;
-    GetFlareManager().RemoveCamera(m_RegisteredCamera);
+    if (FlareManager* manager = GetFlareManagerIfCreated())
+        manager->RemoveCamera(m_RegisteredCamera);
     m_RegisteredCamera = 0;
 }
 
@@ -665,9 +668,14 @@ void ProvideFlareLayerClassImplementation() { ProvideEngineClassImplementation(C
 void FillFlareLightingServices(LightingServices& lighting)
 {
     lighting.acquireFlareSlot = []() -> int32_t { return GetFlareManager().AddFlare(); };
-    lighting.releaseFlareSlot = [](int32_t slot) { GetFlareManager().ReleaseFlare(slot); };
+    // Lights released at shutdown find no manager and make none.
+    lighting.releaseFlareSlot = [](int32_t slot) {
+        if (FlareManager* manager = GetFlareManagerIfCreated())
+            manager->ReleaseFlare(slot);
+    };
     lighting.fillFlareSlot = [](int32_t slot, const LightFlareSlot& data) {
-        FlareEntry* entry = GetFlareManager().GetFlare(slot);
+        FlareManager* manager = GetFlareManagerIfCreated();
+        FlareEntry* entry = manager != nullptr ? manager->GetFlare(slot) : nullptr;
         if (entry == nullptr)
             return;
         entry->color = data.color;

@@ -125,6 +125,8 @@ private:
 
 // The manager, made on first use.
 FlareManager& GetFlareManager();
+// The manager, or null before its first use and after DestroyFlareManager.
+FlareManager* GetFlareManagerIfCreated();
 // Drops the manager and forgets the flare material (at shutdown).
 void DestroyFlareManager();
 
