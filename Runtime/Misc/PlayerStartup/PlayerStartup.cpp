@@ -267,7 +267,10 @@ void ProvidePlayerClassImplementations()
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
     ProvideSkyboxClassImplementation();
-    ProvideFlareLayerClassImplementation();
+    // A host that brought its own class for the flare layer (the physics tests' message recorder
+    // stands in for it) keeps it.
+    if (EngineClassImplementation provided; !GetProvidedEngineClassImplementation(ClassID::FlareLayer, provided))
+        ProvideFlareLayerClassImplementation();
     ProvideRendererClassImplementation();
     ProvideMeshRendererClassImplementations();
     ProvideLineRendererClassImplementations();
