@@ -1,6 +1,10 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/LensFlares.h"
+#include "Runtime/Camera/RenderLoops/LightHalos.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
@@ -11,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -60,6 +65,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
     camera.renderDepthTextures = &RenderCameraDepthTextures;
     FillSkyboxCameraServices(camera);
+    FillFlareCameraServices(camera);
 }
 
 void InstallRenderLoopsLayer()
@@ -68,11 +74,23 @@ void InstallRenderLoopsLayer()
     FillRenderLoopsCameraServices(camera);
     InstallCameraServices(camera);
     RenderLoopServices loops = GetRenderLoopServices();
+    FillHaloRenderLoopServices(loops);
     loops.renderMotionVectors = [](RenderLoopContext& context, CullResults&) { RenderCameraMotionVectors(context); };
     InstallRenderLoopServices(loops);
     GfxDeviceServices device = GetGfxDeviceServices();
     device.supportsMotionVectors = &SupportsMotionVectors;
     InstallGfxDeviceServices(device);
+    LightingServices lighting = GetLightingServices();
+    FillHaloLightingServices(lighting);
+    FillFlareLightingServices(lighting);
+    InstallLightingServices(lighting);
+    SettingsServices settings = GetSettingsServices();
+    FillHaloSettingsServices(settings);
+    InstallSettingsServices(settings);
+    // The engine initialises its classes before it installs the layers, so the graphics settings'
+    // class initialisation found no halo-list hook: the list is made here (once); the settings'
+    // class clean-up or the layer's clean-up destroys it.
+    CreateHaloList();
 }
 
 namespace
@@ -84,6 +102,8 @@ namespace
         DisconnectLightProbeProxyVolumesFromProbeChanges();
         CleanupSkyboxBuffers();
         CleanupMotionVectors();
+        DestroyHaloList();
+        DestroyFlareManager();
     }
     LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
                                           &CleanupRenderLoopsLayer});
