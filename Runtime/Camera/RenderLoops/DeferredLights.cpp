@@ -231,16 +231,19 @@ Material* GetDeferredShadingMaterial()
     if (settings == nullptr)
         return nullptr;
     const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading);
-    builtin.CreateMaterialIfNeeded(s_DeferredShadingMaterial, 1);
-    if (s_DeferredShadingMaterial == 0)
-        return nullptr;
-    Material* material = PPtr<Material>(s_DeferredShadingMaterial);
-    if (material == nullptr)
+    Material* material = nullptr;
+    for (int attempt = 0; attempt < 2 && material == nullptr; ++attempt)
     {
-        // The material went away with the objects of an unloaded scene: made anew next time.
-        s_DeferredShadingMaterial = 0;
-        return nullptr;
+        builtin.CreateMaterialIfNeeded(s_DeferredShadingMaterial, 1);
+        if (s_DeferredShadingMaterial == 0)
+            return nullptr;
+        material = PPtr<Material>(s_DeferredShadingMaterial);
+        // The material went away with the objects of an unloaded scene: it is made anew.
+        if (material == nullptr)
+            s_DeferredShadingMaterial = 0;
     }
+    if (material == nullptr)
+        return nullptr;
     return material->GetShader() != nullptr ? material : nullptr;
 }
 
@@ -691,11 +694,13 @@ void RenderDeferredLight(DeferredLightPassState& state, DeferredLightEntry& entr
         stencil = CreateLightStencil(device, kLightsCompareEqual, uint8_t(readMask), 0xFF, kLightsStencilKeep, kLightsStencilKeep, kLightsStencilKeep);
     device.SetStencilState(stencil, int(reference));
 
-    // 9. Inside the volume the back faces are drawn where the scene is in front of them.
+    // 9. Inside the volume the back faces are drawn where the scene is in front of them. A quad has
+    // no side to cull: it draws with culling off, as a target that renders upside down turns its
+    // winding round.
     if (localLight && light.crossesNearPlane && !light.crossesFarPlane)
         SetLightRasterAndDepth(device, kLightsCullFront, kLightsCompareGreater);
     else
-        SetLightRasterAndDepth(device, kLightsCullBack, kLightsCompareLessEqual);
+        SetLightRasterAndDepth(device, asQuad ? kLightsCullOff : kLightsCullBack, kLightsCompareLessEqual);
 
     // 10. The shape.
     if (channels >= 0)

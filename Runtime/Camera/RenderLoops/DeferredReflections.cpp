@@ -176,16 +176,20 @@ namespace
         const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections);
         if (builtin.mode == 0)
             return nullptr;
+        Material* material = nullptr;
+    for (int attempt = 0; attempt < 2 && material == nullptr; ++attempt)
+    {
         builtin.CreateMaterialIfNeeded(s_DeferredReflectionsMaterial, 1);
         if (s_DeferredReflectionsMaterial == 0)
             return nullptr;
-        Material* material = PPtr<Material>(s_DeferredReflectionsMaterial);
+        material = PPtr<Material>(s_DeferredReflectionsMaterial);
+        // The material went away with the objects of an unloaded scene: it is made anew.
         if (material == nullptr)
-        {
             s_DeferredReflectionsMaterial = 0;
-            return nullptr;
-        }
-        return material->GetShader() != nullptr ? material : nullptr;
+    }
+    if (material == nullptr)
+        return nullptr;
+    return material->GetShader() != nullptr ? material : nullptr;
     }
 
     int ApplyReflectionsPass(Material& material, int pass, ShaderPassContext& passContext)
@@ -305,8 +309,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
                 DrawFullScreenQuad(device, camera, nearDistance * 1.001f);
             continue;
         }
-        if (box == nullptr)
-            continue;
+        // Without the built-in box the states are set and nothing is drawn.
         material->SetFloatFromScript(kLightAsQuad, 0.0f);
         if (reachesNear)
         {
@@ -314,7 +317,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
             const int channels = ApplyReflectionsPass(*material, 0, passContext);
             SetReflectionsRasterAndDepth(device, kReflectionsCullFront, kReflectionsCompareGreater);
             device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
-            if (channels >= 0)
+            if (channels >= 0 && box != nullptr)
                 DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
             continue;
         }
@@ -332,7 +335,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
                 device.SetStencilState(ReflectionsStencil(device, kReflectionsCompareAlways, 0xFF, kDeferredStencilVolumeMark, kReflectionsStencilKeep,
                                                           kReflectionsStencilKeep, kReflectionsStencilInvert),
                                        kDeferredStencilDrawn);
-                if (channels >= 0)
+                if (channels >= 0 && box != nullptr)
                     DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
             }
             const int channels = ApplyReflectionsPass(*material, 0, passContext);
@@ -341,7 +344,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
             device.SetStencilState(ReflectionsStencil(device, kReflectionsCompareEqual, marked, kDeferredStencilVolumeMark, kReflectionsStencilZero,
                                                       kReflectionsStencilZero, kReflectionsStencilZero),
                                    marked);
-            if (channels >= 0)
+            if (channels >= 0 && box != nullptr)
                 DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
             continue;
         }
@@ -349,7 +352,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
         const int channels = ApplyReflectionsPass(*material, 0, passContext);
         SetReflectionsRasterAndDepth(device, kReflectionsCullBack, kReflectionsCompareLessEqual);
         device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
-        if (channels >= 0)
+        if (channels >= 0 && box != nullptr)
             DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
     }
 
