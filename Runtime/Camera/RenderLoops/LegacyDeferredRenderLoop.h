@@ -5,28 +5,16 @@
 // buffer, and a final pass ("PREPASSFINAL") draws the objects again, combining the light buffer with
 // their own materials into the camera target. Objects without a legacy deferred subshader are handed
 // back as leftovers for the forward loop. Main thread only; draws directly through a BatchRenderer.
-// Textures are instance ids of temporary built-in render textures (0: none).
-#include <cstdint>
-
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class RenderTexture;
 struct CullResults;
 
-// What the loop hands back besides the leftovers (all empty at the start).
-struct LegacyDeferredOutputs
-{
-    int32_t depthTexture = 0;        // the normals texture paired with the target depth, or a depth texture of its own
-    int32_t depthNormalsTexture = 0; // "Camera DepthNormals" when the camera asks for depth-normals
-    bool depthResolved = false;      // the depth texture holds its own depth buffer
-};
-
 // Draws the opaque list on path 2 and appends the records without a legacy deferred subshader to
-// `leftovers`.
-void DoLegacyDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& leftovers,
-                                CullResults& results, LegacyDeferredOutputs& outputs);
-
-// The path-2 branch of the deferred loop service: the loop above, its depth outputs left with the
-// camera stack's temporaries.
-void RenderLegacyDeferredLoop(RenderLoopContext& context, CullResults& results, const dynamic_array<RenderObjectData>& opaque,
-                              dynamic_array<RenderObjectData>& leftovers);
+// `leftovers`. The outputs start empty: `depthTexture` is the camera's depth texture (the normals
+// texture paired with the target depth, or a depth texture of its own), `depthNormalsTexture` the
+// combined depth-normals texture when the camera asks for one, `depthResolved` whether the depth
+// texture holds its own depth buffer. All are temporaries of the camera stack.
+void RenderLegacyDeferredLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& leftovers,
+                              CullResults& results, RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture, bool& depthResolved);
