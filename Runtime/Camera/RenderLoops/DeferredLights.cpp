@@ -606,7 +606,8 @@ void RenderDeferredLight(DeferredLightPassState& state, DeferredLightEntry& entr
     material->SetFloatFromScript(kLightAsQuad, asQuad ? 1.0f : 0.0f);
     material->SetVectorUnsaved(kLightPos, Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
     material->SetVectorUnsaved(kLightDir, Vector4f(direction.x, direction.y, direction.z, 0.0f));
-    material->SetVectorUnsaved(kLightColor, LightsColorVector(data.m_FinalColor));
+    // The final colour in the active colour space, as the forward passes get it.
+    material->SetVectorUnsaved(kLightColor, LightsColorVector(data.m_LightVectors.Color()));
     if (Texture* attenuation = LightsTextureOf(state.attenuationTexture))
         material->SetTextureFromScript(kLightTextureB0, attenuation);
 

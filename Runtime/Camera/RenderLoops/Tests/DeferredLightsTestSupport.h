@@ -227,12 +227,17 @@ namespace deferred_lights_tests
             DestroyGlobalPassContext();
         }
 
-        // A light record of the type with the colour (its final colour) and the culling mask.
+        // A light record of the type with the colour and the culling mask.
         CulledLight MakeLight(int type, const ColorRGBAf& color, uint32_t cullingMask)
         {
             SharedLightData* data = VELTO_NEW(SharedLightData, kMemDefault, kMemDefault);
             data->m_Type = type;
             data->m_FinalColor = color;
+            // The colour the shaders get (already in the active colour space).
+            data->m_LightVectors.v[8] = color.r;
+            data->m_LightVectors.v[9] = color.g;
+            data->m_LightVectors.v[10] = color.b;
+            data->m_LightVectors.v[11] = color.a;
             data->m_Range = 5.0f;
             data->m_LocalToWorld.SetIdentity();
             data->m_WorldToLocal.SetIdentity();
