@@ -8,6 +8,7 @@
 
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderLoops/DeferredLights.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Tests/DeferredLightsTestSupport.h"
@@ -213,4 +214,64 @@ TEST_F(DeferredLightsMesaTest, TheDefaultReflectionCoversDrawnPixelsOnlyWhenTheS
     ComposeDeferredReflections(*world.context, reflections, light, light->GetDepthSurface());
     EXPECT_EQ("........", ReadColumns(light, 0)) << MesaPosted();
     EXPECT_EQ(".#######", ReadColumns(light, 2));
+}
+
+TEST_F(DeferredLightsMesaTest, AShadowedLightDarkensThePixelsItsShadowMapCovers)
+{
+    // A depth map of the target's size, near (0.25) on the left half, far on the right, read at 0.5
+    // by a stand-in whose light is scaled by the shadow term like the built-in one.
+    RenderTexture* map = GetRenderBufferManager()->GetTempBuffer(kTargetWidth, kTargetHeight, 2, 3, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, map);
+    textures.push_back(map);
+    ASSERT_TRUE(RenderTexture::SetActive(map, 0, -1, 0, 0));
+    const float none[4] = {0, 0, 0, 0};
+    device->Clear(2, none, 1.0f, 0);
+    RectInt left;
+    left.width = kTargetWidth / 2;
+    left.height = kTargetHeight;
+    device->SetScissorRect(left);
+    device->Clear(2, none, 0.25f, 0);
+    device->DisableScissor();
+
+    contentbuilder::ShaderPassDescription pass = ColorPass("_LightColor");
+    pass.variants[0].programText =
+        PassProgram("uniform highp vec4 _LightColor;\nuniform highp vec4 _LightShadowData;\nuniform highp sampler2DShadow _ShadowMapTexture;\n",
+                    "highp float lit = texture(_ShadowMapTexture, vec3(gl_FragCoord.xy / vec2(8.0, 4.0), 0.5));"
+                    " out_Color = _LightColor * mix(_LightShadowData.x, 1.0, lit);");
+    pass.variants[0].parameters.push_back({"_LightShadowData", 144, 4, 0});
+    pass.variants[0].textures = {{"_ShadowMapTexture", 0, 2}};
+    Shader* shadowed = BuildShader(Description("Test/DeferredShadowed", {pass}, kDeferredShadingProperties), true);
+    world.graphics->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).shader.instanceID = shadowed->GetInstanceID();
+
+    const float black[4] = {0, 0, 0, 0};
+    RenderTexture* buffer = MakeTarget(std::vector<int>(kTargetWidth, 128), black);
+    ASSERT_NE(nullptr, buffer);
+    // A spot light around the camera (drawn as a quad) with its map in the frame's cache; strength 0.75.
+    CulledLight light = world.MakeLight(kLightSpot, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu);
+    light.crossesNearPlane = light.crossesFarPlane = true;
+    world.lights.back()->m_Shadows.m_Type = 1;
+    world.lights.back()->m_Shadows.m_Strength = 0.75f;
+    ShadowMapCacheEntry cached;
+    cached.shadowMap = map;
+    cached.cascadeCount = 1;
+    DeferredLightEntry entry;
+    entry.light = &light;
+    entry.cachedShadowMap = &cached;
+
+    DeferredLayerStencilTable layers;
+    DeferredLightPassState state;
+    state.context = world.context;
+    state.results = &results;
+    state.passContext = GetGlobalPassContext();
+    state.layers = &layers;
+    state.lightBuffer = buffer;
+    state.depthSurface = buffer->GetDepthSurface();
+    state.highDynamicRange = true;
+    state.qualityShadows = 1;
+    RenderDeferredLight(state, entry);
+    // Shadowed: 1 - 0.75 of the light.
+    EXPECT_EQ("(64)(64)(64)(64)####", ReadColumns(buffer)) << MesaPosted();
+    // The cache keeps its map: nothing went back to the pool.
+    EXPECT_EQ(2u, GetRenderBufferManager()->CountInUse());
+    DeleteEngineObject(shadowed);
 }

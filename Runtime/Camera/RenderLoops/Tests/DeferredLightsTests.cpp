@@ -10,6 +10,8 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderJobs.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredLights.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/Tests/DeferredLightsTestSupport.h"
@@ -478,4 +480,72 @@ TEST_F(DeferredLightsTest, AProbeBoxReachingOnlyTheNearPlaneIsDrawnFromInside)
         EXPECT_EQ(c.runs.size() > 1, device.Has("colour off")) << "a pre-pass only for a box reaching neither plane";
         GetRenderBufferManager()->ReleaseTempBuffer(reflections);
     }
+}
+
+TEST_F(DeferredLightsTest, ShadowedLightsGetTheReceiverValuesTheForwardLoopGivesTheSameMap)
+{
+    RenderTexture* map = GetRenderBufferManager()->GetTempBuffer(64, 32, 2, 3, 0, 1, 1, 0);
+    ASSERT_NE(nullptr, map);
+    Matrix4x4f worldToShadow;
+    worldToShadow.SetTranslate(Vector3f(0.25f, 0.5f, 0.75f));
+    for (int type : {kLightSpot, kLightPoint})
+    {
+        SCOPED_TRACE(type);
+        CulledLight light = world.MakeLight(type, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu);
+        light.position = Vector3f(1, 2, 3);
+        SharedLightData& data = *world.lights.back();
+        data.m_Shadows.m_Type = 1;
+        data.m_Shadows.m_Strength = 0.6f;
+        data.m_Shadows.m_NearPlane = 0.3f;
+
+        // The forward loop's values for the map.
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        ForwardShaderRenderLoop* loop = new ForwardShaderRenderLoop(*world.context);
+        ForwardShadowRecord record;
+        record.shadowMap = map;
+        record.worldToShadow[0] = worldToShadow;
+        ShaderPassContext forwardState;
+        forwardState.CopyFrom(*GetGlobalPassContext());
+        ASSERT_TRUE(ApplyForwardShadowMap(forwardState, builtins, *loop, light, &record));
+        loop->Release();
+        const BuiltinShaderParamValues forward = builtins;
+
+        ShadowMapCacheEntry cached;
+        cached.shadowMap = map;
+        cached.worldToShadow[0] = worldToShadow;
+        cached.cascadeCount = 1;
+        DeferredLightEntry entry;
+        entry.light = &light;
+        entry.cachedShadowMap = &cached;
+        DeferredLightPassState state;
+        state.context = world.context;
+        state.results = &results;
+        state.passContext = GetGlobalPassContext();
+        state.layers = &layers;
+        state.qualityShadows = 1;
+        state.shadowFade = Vector4f(0, 5, 0, 0);
+        RenderDeferredLight(state, entry);
+
+        if (type == kLightSpot)
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(forward.matrices[kShaderMatWorldToShadow].m_Data[i], builtins.matrices[kShaderMatWorldToShadow].m_Data[i]) << i;
+        std::vector<const char*> names = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3"};
+        if (type == kLightPoint)
+            names.insert(names.end(), {"_LightPositionRange", "_LightProjectionParams"});
+        for (const char* name : names)
+        {
+            int index = 0;
+            ASSERT_TRUE(FindBuiltinVectorParam(name, &index));
+            EXPECT_EQ(forward.vectors[index], builtins.vectors[index]) << name;
+        }
+        int shadowData = 0;
+        ASSERT_TRUE(FindBuiltinVectorParam("_LightShadowData", &shadowData));
+        EXPECT_FLOAT_EQ(forward.vectors[shadowData].x, builtins.vectors[shadowData].x);
+        for (int keyword : {kShaderKeywordShadowsDepth, kShaderKeywordShadowsCube, kShaderKeywordShadowsScreen})
+            EXPECT_EQ(forwardState.keywords.IsEnabled(keyword), GetGlobalPassContext()->keywords.IsEnabled(keyword)) << keyword;
+        Material* material = GetDeferredShadingMaterial();
+        ASSERT_NE(nullptr, material);
+        EXPECT_EQ(static_cast<Texture*>(map), material->GetTextureFromScript(ShaderPropertyNameToID("_ShadowMapTexture")));
+    }
+    GetRenderBufferManager()->ReleaseTempBuffer(map);
 }
