@@ -643,10 +643,13 @@ void RenderDeferredLight(DeferredLightPassState& state, DeferredLightEntry& entr
     const bool localLight = light.type == kLightSpot || light.type == kLightPoint;
     const bool prePass = localLight && !light.crossesNearPlane && !light.crossesFarPlane && mode == kDeferredLightRealtime;
     Matrix4x4f lightToWorld = data.m_LocalToWorld;
+    // Without the stencil-write shader nothing is marked, and the light is tested without the mark.
+    bool marked = false;
     if (prePass)
     {
         if (Material* stencilWrite = Material::GetStencilWriteMaterial(); stencilWrite != nullptr && stencilWrite->GetShader() != nullptr)
         {
+            marked = true;
             const int channels = stencilWrite->SetPass(0, passContext, stencilWrite->GetShader()->GetActiveSubShaderIndex());
             GfxBlendState noColor;
             for (GfxRenderTargetBlendState& target : noColor.renderTargets)
@@ -684,7 +687,7 @@ void RenderDeferredLight(DeferredLightPassState& state, DeferredLightEntry& entr
         reference |= kDeferredStencilRealtimeLit;
     }
     const DeviceStencilState* stencil = nullptr;
-    if (prePass)
+    if (marked)
     {
         readMask |= kDeferredStencilVolumeMark;
         reference |= kDeferredStencilVolumeMark;

@@ -323,9 +323,12 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
         }
         if (!reachesFar)
         {
-            // The pre-pass marks bit 4 where the scene lies inside the box.
+            // The pre-pass marks bit 4 where the scene lies inside the box (without the stencil-write
+            // shader the box is drawn over the G-buffer pixels without the mark).
+            bool marked = false;
             if (Material* stencilWrite = Material::GetStencilWriteMaterial(); stencilWrite != nullptr && stencilWrite->GetShader() != nullptr)
             {
+                marked = true;
                 const int channels = stencilWrite->SetPass(0, passContext, stencilWrite->GetShader()->GetActiveSubShaderIndex());
                 GfxBlendState noColor;
                 for (GfxRenderTargetBlendState& target : noColor.renderTargets)
@@ -340,10 +343,13 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
             }
             const int channels = ApplyReflectionsPass(*material, 0, passContext);
             SetReflectionsRasterAndDepth(device, kReflectionsCullBack, kReflectionsCompareLessEqual);
-            const uint8_t marked = kDeferredStencilDrawn | kDeferredStencilVolumeMark;
-            device.SetStencilState(ReflectionsStencil(device, kReflectionsCompareEqual, marked, kDeferredStencilVolumeMark, kReflectionsStencilZero,
-                                                      kReflectionsStencilZero, kReflectionsStencilZero),
-                                   marked);
+            const uint8_t inside = kDeferredStencilDrawn | kDeferredStencilVolumeMark;
+            if (marked)
+                device.SetStencilState(ReflectionsStencil(device, kReflectionsCompareEqual, inside, kDeferredStencilVolumeMark, kReflectionsStencilZero,
+                                                          kReflectionsStencilZero, kReflectionsStencilZero),
+                                       inside);
+            else
+                device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
             if (channels >= 0 && box != nullptr)
                 DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
             continue;

@@ -549,3 +549,18 @@ TEST_F(DeferredLightsTest, ShadowedLightsGetTheReceiverValuesTheForwardLoopGives
     }
     GetRenderBufferManager()->ReleaseTempBuffer(map);
 }
+
+TEST_F(DeferredLightsTest, WithoutTheStencilWriteShaderAVolumeIsLitWithoutThePrePassMark)
+{
+    // The stencil-write material is made on first use: here without any shader to find.
+    SetManagerInSlot(kScriptMapperSlot, nullptr);
+    ASSERT_EQ(nullptr, Material::GetStencilWriteMaterial() != nullptr ? Material::GetStencilWriteMaterial()->GetShader() : nullptr);
+    CulledLight light = world.MakeLight(kLightPoint, ColorRGBAf(1, 1, 1, 1), 0xFFFFFFFFu);
+    DeferredLightEntry entry;
+    entry.light = &light;
+    Draw(entry);
+    EXPECT_FALSE(device.Has("colour off"));
+    const std::vector<std::string> expected = {"stencil cmp 3 read 128 write 255 ops 000 ref 128", "cull 2", "depth 4 write 0"};
+    EXPECT_EQ(expected, device.From("stencil cmp 3"));
+    SetManagerInSlot(kScriptMapperSlot, world.mapper);
+}
