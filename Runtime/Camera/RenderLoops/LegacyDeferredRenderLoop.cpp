@@ -525,7 +525,10 @@ Material* GetLegacyDeferredLightingMaterial()
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
-    settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).CreateMaterialIfNeeded(s_LegacyLightingMaterial, 2);
+    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting);
+    if (builtin.mode == 0)
+        return nullptr;
+    builtin.CreateMaterialIfNeeded(s_LegacyLightingMaterial, 2);
     if (s_LegacyLightingMaterial == 0)
         return nullptr;
     Material* material = PPtr<Material>(s_LegacyLightingMaterial);
