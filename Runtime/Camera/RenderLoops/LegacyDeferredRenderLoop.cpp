@@ -941,7 +941,8 @@ namespace
         passContext.properties.SetFloat(names.lightAsQuad, 0, asQuad ? 1.0f : 0.0f);
         passContext.properties.SetVector(names.lightPos, Vector4f(light.position.x, light.position.y, light.position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f), 0);
         passContext.properties.SetVector(names.lightDir, Vector4f(direction.x, direction.y, direction.z, 0.0f), 0);
-        const ColorRGBAf& color = data.m_FinalColor;
+        // The final colour in the active colour space, as the forward passes get it ("_LightColor0").
+        const ColorRGBAf color = data.m_LightVectors.Color();
         passContext.properties.SetVector(names.lightColor, Vector4f(color.r, color.g, color.b, color.a), 0);
         if (Texture2D* attenuation = GetAttenuationTexture())
             material.SetTextureFromScript(names.lightTextureB0, attenuation);
@@ -1010,7 +1011,10 @@ namespace
             }
             else
             {
-                raster.cullMode = kLegacyCullBack;
+                // The full-screen quad always faces the camera, but its corners wind clockwise
+                // only on some devices: it is drawn without culling, which keeps every pixel a
+                // back-face test of a screen-aligned quad would keep.
+                raster.cullMode = asQuad ? kLegacyCullOff : kLegacyCullBack;
                 depth.depthFunc = kLegacyCompareLessEqual;
             }
             device.SetRasterState(device.CreateRasterState(raster));
