@@ -624,3 +624,28 @@ TEST_F(LegacyDeferredMesaTest, TheLitQuadReadsTheForwardPixel)
     GetRenderBufferManager()->ReleaseTempBuffer(pass.normals);
     GetRenderBufferManager()->ReleaseTempBuffer(pass.lightBuffer);
 }
+
+TEST_F(LegacyDeferredMesaTest, TheLoopSortsDrawsAndHandsBackItsLeftoversAndTheNormalsAsDepthTexture)
+{
+    // A forward-only quad in front of a legacy one; no lights: the final pass reads the white fake
+    // buffer, so the legacy quad comes out black over the cleared target.
+    AddQuad(legacyShader, 0.0f, false);
+    AddQuad(forwardShader, -1.0f, true);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    dynamic_array<RenderObjectData> opaque(kMemTempAlloc);
+    opaque.assign(records.data(), records.data() + records.size());
+    dynamic_array<RenderObjectData> leftovers(kMemTempAlloc);
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormals = nullptr;
+    bool resolved = true;
+    RenderLegacyDeferredLoop(*context, opaque, leftovers, results, depthTexture, depthNormals, resolved);
+    ASSERT_EQ(1u, leftovers.size());
+    EXPECT_EQ(1u, leftovers[0].nodeIndex);
+    ASSERT_NE(nullptr, depthTexture) << MesaLog();
+    EXPECT_STREQ("Deferred NormalsSpec", depthTexture->GetName());
+    EXPECT_FALSE(resolved) << "renderer 11 and 17 resolve; ES 3 does not";
+    EXPECT_EQ(nullptr, depthNormals) << "the camera asked for no depth-normals";
+    EXPECT_TRUE(GetGlobalPassContext()->setStencilState) << "passes set their own stencil state again";
+    const std::vector<uint8_t> pixel = ReadLegacyPixel(target, kLegacyMesaSize / 2, kLegacyMesaSize / 2);
+    EXPECT_EQ(0, pixel[2]) << "the legacy quad covers the background";
+}
