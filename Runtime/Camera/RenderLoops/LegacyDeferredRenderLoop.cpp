@@ -129,9 +129,10 @@ namespace
         if (IsShaderPropertyNameRegistryCreated())
             RegisterLegacyDeferredNames();
     }
+    // At engine clean-up the objects go with the object system: the material is only forgotten.
     void StopLegacyDeferred(void*)
     {
-        ReleaseLegacyDeferredLightingMaterial();
+        s_LegacyLightingMaterial = 0;
         s_LegacyNamesRegistered = false;
     }
     // After the property-name registry.

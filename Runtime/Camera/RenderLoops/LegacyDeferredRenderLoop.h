@@ -93,6 +93,7 @@ void RenderLegacyDeferredLighting(LegacyDeferredPass& pass, DeferredLightList& l
 void RenderLegacyDeferredFinalPass(LegacyDeferredPass& pass);
 
 // The graphics settings' legacy deferred lighting material, made once (at least two passes); null
-// when it cannot be made. Dropped at engine clean-up and by ReleaseLegacyDeferredLightingMaterial.
+// when the setting's mode is 0 or it cannot be made. Forgotten at engine clean-up; destroyed by
+// ReleaseLegacyDeferredLightingMaterial (tests and shutdown paths that keep the object system).
 Material* GetLegacyDeferredLightingMaterial();
 void ReleaseLegacyDeferredLightingMaterial();
