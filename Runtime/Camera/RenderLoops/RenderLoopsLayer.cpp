@@ -3,9 +3,12 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
+#include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -64,6 +67,12 @@ void InstallRenderLoopsLayer()
     CameraServices camera = GetCameraServices();
     FillRenderLoopsCameraServices(camera);
     InstallCameraServices(camera);
+    RenderLoopServices loops = GetRenderLoopServices();
+    loops.renderMotionVectors = [](RenderLoopContext& context, CullResults&) { RenderCameraMotionVectors(context); };
+    InstallRenderLoopServices(loops);
+    GfxDeviceServices device = GetGfxDeviceServices();
+    device.supportsMotionVectors = &SupportsMotionVectors;
+    InstallGfxDeviceServices(device);
 }
 
 namespace
@@ -74,6 +83,7 @@ namespace
     {
         DisconnectLightProbeProxyVolumesFromProbeChanges();
         CleanupSkyboxBuffers();
+        CleanupMotionVectors();
     }
     LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
                                           &CleanupRenderLoopsLayer});
