@@ -769,7 +769,9 @@ namespace
         Camera& camera = *pass.camera;
         const bool stereo = LegacyCameraInStereo(camera);
         const int shadowType = shared.qualityShadows == 1 ? 1 : data.m_Shadows.m_Type;
-        SetupShadowKeywordFlags(passContext, light.type, shadowType, shared.qualityProjection, false, shared.softAllowed);
+        // A cached directional map may already be the screen-space collection of the cascades.
+        bool screenSpace = entry.cachedShadowMap != nullptr && (entry.cachedShadowMap->flags & kLegacyShadowCacheScreenSpace) != 0;
+        SetupShadowKeywordFlags(passContext, light.type, shadowType, shared.qualityProjection, screenSpace, shared.softAllowed);
         device.SetViewMatrix(pass.context->viewMatrix);
         device.SetStencilState(shared.disabledStencil, 0);
 
@@ -828,7 +830,6 @@ namespace
             SetBuiltinVector(builtins, "_LightProjectionParams", Vector4f(f / (n - f), f * n / (n - f), data.m_Shadows.m_Bias, 0.97f));
         }
         SetBuiltinVector(builtins, "_LightShadowData", Vector4f(1.0f - data.m_Shadows.m_Strength, 0, 0, 0));
-        bool screenSpace = entry.cachedShadowMap != nullptr && (entry.cachedShadowMap->flags & kLegacyShadowCacheScreenSpace) != 0;
         if (light.type == kLightSpot)
             builtins.SetMatrix(kShaderMatWorldToShadow, worldToShadow[0]);
         else if (light.type == kLightDirectional)
