@@ -321,7 +321,7 @@ namespace
         }
 
         // A quad node of the shader at depth z covering the camera's view, its world bounds given.
-        void AddQuad(Shader* shader, float z, bool receivesShadows, int layer = 0, const AABB* bounds = nullptr)
+        void AddQuad(Shader* shader, float z, bool receivesShadows, int layer = 0, const AABB* bounds = nullptr, float left = -4.0f, float width = 8.0f)
         {
             SharedMaterialData* material = CreateSharedMaterialData();
             material->shader = shader;
@@ -330,9 +330,9 @@ namespace
             slots.push_back(RenderNodeMaterial{material, -1});
             RenderNode node{};
             node.worldMatrix.SetIdentity();
-            node.worldMatrix.m_Data[0] = 8.0f;
+            node.worldMatrix.m_Data[0] = width;
             node.worldMatrix.m_Data[5] = 8.0f;
-            node.worldMatrix.m_Data[12] = -4.0f;
+            node.worldMatrix.m_Data[12] = left;
             node.worldMatrix.m_Data[13] = -4.0f;
             node.worldMatrix.m_Data[14] = z;
             node.worldBounds = bounds != nullptr ? *bounds : AABB(Vector3f(0, 0, z), Vector3f(4, 4, 0));
@@ -648,4 +648,43 @@ TEST_F(LegacyDeferredMesaTest, TheLoopSortsDrawsAndHandsBackItsLeftoversAndTheNo
     EXPECT_TRUE(GetGlobalPassContext()->setStencilState) << "passes set their own stencil state again";
     const std::vector<uint8_t> pixel = ReadLegacyPixel(target, kLegacyMesaSize / 2, kLegacyMesaSize / 2);
     EXPECT_EQ(0, pixel[2]) << "the legacy quad covers the background";
+}
+
+TEST_F(LegacyDeferredMesaTest, ALightExcludingALayerLeavesThePixelsTheBasePassMarkedWithThatLayersBit)
+{
+    // Two legacy quads side by side, the right one on layer 3, which the light leaves out: the base
+    // pass marks it with the layer's stencil bit and the light's stencil test skips it.
+    AddQuad(legacyShader, 0.0f, false, 0, nullptr, -4.0f, 4.0f);
+    AddQuad(legacyShader, 0.0f, false, 3, nullptr, 0.0f, 4.0f);
+    CulledLight culled = MakeDirectionalLight(Vector3f(0.0f, 0.0f, 1.0f), ColorRGBAf(1, 1, 1, 1));
+    culled.cullingMask = ~(1u << 3);
+    ActiveLights visible;
+    ActiveLightRecord record;
+    record.cullingMask = culled.cullingMask;
+    visible.lights.push_back(record);
+
+    ShaderPassContext& passContext = *GetGlobalPassContext();
+    camera->SetupRenderDefault(passContext, kRenderFlagSetViewport);
+    LegacyDeferredPass pass = MakePass();
+    BuildLegacyDeferredLayerTable(visible, pass.layers);
+    ASSERT_EQ(3, pass.layers.bits[3]);
+    passContext.setStencilState = false;
+    dynamic_array<RenderObjectData> leftovers(kMemTempAlloc);
+    pass.normals = RenderLegacyDeferredBasePass(pass, leftovers);
+    ASSERT_NE(nullptr, pass.normals) << MesaLog();
+    pass.depthSourceDepth = pass.targetDepth;
+    DeferredLightList lights;
+    DeferredLightEntry entry;
+    entry.light = &culled;
+    lights.lights.push_back(entry);
+    RenderLegacyDeferredLighting(pass, lights);
+    passContext.setStencilState = true;
+    ASSERT_NE(nullptr, pass.lightBuffer) << MesaLog();
+    RenderLegacyDeferredFinalPass(pass);
+    const std::vector<uint8_t> included = ReadLegacyPixel(target, 3, kLegacyMesaSize / 2);
+    const std::vector<uint8_t> excluded = ReadLegacyPixel(target, kLegacyMesaSize - 4, kLegacyMesaSize / 2);
+    EXPECT_NEAR(204, included[0], 3) << "0.8 x full light" << MesaLog();
+    EXPECT_EQ(0, excluded[0]) << "the excluded layer stays unlit";
+    GetRenderBufferManager()->ReleaseTempBuffer(pass.normals);
+    GetRenderBufferManager()->ReleaseTempBuffer(pass.lightBuffer);
 }
