@@ -67,6 +67,7 @@
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
@@ -357,6 +358,11 @@ namespace contentbuilder
             error = "--probes and --shadows each put their own objects in place of the sample's \"Quad\"";
             return false;
         }
+        if (options.sky && (options.shadows || options.probes))
+        {
+            error = "--sky draws the sample's \"Quad\" reflective, which --shadows and --probes replace";
+            return false;
+        }
         if (options.splash && !options.sprites)
         {
             error = "--splash needs --sprites: its logo is the sprite sample's \"SampleSprite\"";
@@ -480,6 +486,18 @@ namespace contentbuilder
         Shader* uiDefaultReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* uiDefaultETC1Reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* screenSpaceShadowsReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        // The cube-map shaders, found by name.
+        const std::tuple<const char*, int64_t, ShaderAssetDescription> cubeShaders[] = {
+            {kCubeBlendShaderName, kCubeBlendShaderLocalID, MakeCubeBlendShaderDescription()},
+            {kCubeCopyShaderName, kCubeCopyShaderLocalID, MakeCubeCopyShaderDescription()},
+            {kCubeBlurShaderName, kCubeBlurShaderLocalID, MakeCubeBlurShaderDescription()}};
+        Shader* cubeShaderReferences[3] = {};
+        for (Shader*& reference : cubeShaderReferences)
+            if ((reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)))) == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
         if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr ||
             convertTextureReference == nullptr || uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr || screenSpaceShadowsReference == nullptr)
         {
@@ -499,6 +517,8 @@ namespace contentbuilder
         managers.MapObjectToFile(uiDefaultETC1Reference->GetInstanceID(), managerDefaultResources, kUIDefaultETC1ShaderLocalID);
         // The screen-space shadows shader, named by the graphics settings' m_ScreenSpaceShadows.
         managers.MapObjectToFile(screenSpaceShadowsReference->GetInstanceID(), managerDefaultResources, kScreenSpaceShadowsShaderLocalID);
+        for (size_t i = 0; i < 3; ++i)
+            managers.MapObjectToFile(cubeShaderReferences[i]->GetInstanceID(), managerDefaultResources, std::get<1>(cubeShaders[i]));
         // The image-effect test's invert shader, named in the shader name table.
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
@@ -586,6 +606,8 @@ namespace contentbuilder
                 mapper.AddShader(uiDefaultReference, core::string(kUIDefaultShaderName));
                 mapper.AddShader(uiDefaultETC1Reference, core::string(kUIDefaultETC1ShaderName));
                 mapper.AddShader(screenSpaceShadowsReference, core::string(kScreenSpaceShadowsShaderName));
+                for (size_t i = 0; i < 3; ++i)
+                    mapper.AddShader(cubeShaderReferences[i], core::string(std::get<0>(cubeShaders[i])));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
                 if (sampleShaderName != nullptr)
@@ -722,11 +744,11 @@ namespace contentbuilder
                                            Quaternionf(shadowCameraRotation[0], shadowCameraRotation[1], shadowCameraRotation[2], shadowCameraRotation[3]),
                                            Vector3f::one);
         // The camera component comes with the rendering classes; this build may produce none.
-        if (Object* cameraComponent = built.Make(TYPEOF(Camera)))
+        Camera* mainCamera = static_cast<Camera*>(built.Make(TYPEOF(Camera)));
+        if (mainCamera != nullptr)
         {
-            Camera& main = *static_cast<Camera*>(cameraComponent);
-            ConfigureSampleCamera(main);
-            camera->AddComponentInternal(&main);
+            ConfigureSampleCamera(*mainCamera);
+            camera->AddComponentInternal(mainCamera);
         }
         sample->SetName("Sample");
         sampleTransform->Reset();
@@ -915,6 +937,15 @@ namespace contentbuilder
         quadRenderer->SetMaterialCount(1);
         quadRenderer->SetMaterial(0, sampleMaterial->GetInstanceID());
         quadObject->AddComponentInternal(quadRenderer);
+        // The sky sample: the camera clears with the sample's sky, the scene reflects its cube map and
+        // the "Quad" is drawn reflective.
+        SkySample skySample;
+        if (options.sky)
+        {
+            if (!MakeSkySample([&built](const TypeRecord* type) { return built.Make(type); }, level, levelShared, skySample, error))
+                return false;
+            ConfigureSkySampleScene(skySample, mainCamera, *renderSettings, *quadRenderer);
+        }
         std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
         if (options.uiSample)
             levelObjects = {camera};
@@ -1054,6 +1085,8 @@ namespace contentbuilder
             AddShadowSampleAssets(shadowSample, shared, *sharedPreload, shaderTree);
         if (options.probes)
             AddProbeSampleAssets(probeSample, shared, *sharedPreload, shaderTree);
+        if (options.sky)
+            AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
         if (options.uiSample)
@@ -1119,6 +1152,15 @@ namespace contentbuilder
             builtinShader.data = WriteShaderObjectData(description);
             builtinShader.tree = &shaderTree;
             defaultResources.AddRawObject(builtinShader);
+        }
+        for (const auto& [cubeName, cubeLocalID, description] : cubeShaders)
+        {
+            serializedwriter::RawObject cubeShader;
+            cubeShader.localID = cubeLocalID;
+            cubeShader.classID = ClassID::Shader;
+            cubeShader.data = WriteShaderObjectData(description);
+            cubeShader.tree = &shaderTree;
+            defaultResources.AddRawObject(cubeShader);
         }
         if (options.splash)
         {

@@ -40,7 +40,9 @@
 // the first scene).
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
-// by light probes and one lit by a lightmap, ProbeSampleWriter.h).
+// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--sky] (the sky sample: the camera
+// clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
+// SkySampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +208,11 @@ int main(int argc, char** argv)
             options.probes = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--sky") == 0)
+        {
+            options.sky = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -231,7 +238,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes]\n",
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky]\n",
                      argv[0]);
         return 2;
     }

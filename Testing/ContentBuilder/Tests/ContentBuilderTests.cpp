@@ -64,6 +64,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
@@ -412,6 +413,8 @@ TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheE
         {&contentbuilder::SampleOptions::emitterMesh, "--emitter-mesh needs --emitter"},
         {&contentbuilder::SampleOptions::splash, "--splash needs --sprites"},
         {&contentbuilder::SampleOptions::probes, "--probes and --shadows", &contentbuilder::SampleOptions::shadows},
+        {&contentbuilder::SampleOptions::sky, "--sky draws the sample's \"Quad\" reflective", &contentbuilder::SampleOptions::shadows},
+        {&contentbuilder::SampleOptions::sky, "--sky draws the sample's \"Quad\" reflective", &contentbuilder::SampleOptions::probes},
     };
     for (const Case& c : cases)
     {
@@ -510,8 +513,9 @@ namespace
 }
 
 // The sample shaders' texts (the colored one, every pass of the sample scene's lit texture, every
-// variant of the two UI shaders, the splash's GUI texture shader, the shadow sample's lit shader and
-// the screen-space shadows shader) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
+// variant of the two UI shaders, the splash's GUI texture shader, the shadow sample's lit shader,
+// the screen-space shadows shader, the three cube-map shaders and the sky sample's sky and reflective
+// shaders) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -524,7 +528,9 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
          {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription(),
           contentbuilder::MakeUIDefaultShaderDescription(false), contentbuilder::MakeUIDefaultShaderDescription(true),
           contentbuilder::MakeGUITextureShaderDescription(), contentbuilder::MakeShadowLitShaderDescription(),
-          contentbuilder::MakeScreenSpaceShadowsShaderDescription()})
+          contentbuilder::MakeScreenSpaceShadowsShaderDescription(), contentbuilder::MakeCubeCopyShaderDescription(),
+          contentbuilder::MakeCubeBlurShaderDescription(), contentbuilder::MakeCubeBlendShaderDescription(),
+          contentbuilder::MakeSixSidedSkyShaderDescription(), contentbuilder::MakeReflectiveShaderDescription()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
             {
@@ -589,6 +595,23 @@ TEST_F(SampleBundleTest, TheSplashBundleShowsTheSplashWithItsOneLogo)
     ASSERT_EQ(read.m_SplashScreenLogos.size(), 1u);
     EXPECT_NE(read.m_SplashScreenLogos[0].logo.instanceID, 0);
     EXPECT_EQ(read.m_SplashScreenLogos[0].duration, 3.0f);
+}
+
+// The cube-map rendering finds its three shaders by name in every bundle: the default resources
+// hold them under their names (the name table's references into that file resolve only where the
+// player mounts it, under the library folder).
+TEST_F(SampleBundleTest, TheCubeMapShadersAreBuiltinsOfTheDefaultResources)
+{
+    Write(contentbuilder::SampleOptions());
+    for (const auto& [name, localID] : {std::pair{contentbuilder::kCubeBlendShaderName, contentbuilder::kCubeBlendShaderLocalID},
+                                        std::pair{contentbuilder::kCubeCopyShaderName, contentbuilder::kCubeCopyShaderLocalID},
+                                        std::pair{contentbuilder::kCubeBlurShaderName, contentbuilder::kCubeBlurShaderLocalID}})
+    {
+        SCOPED_TRACE(name);
+        Shader* stored = dynamic_cast<Shader*>(Read("velto default resources", localID));
+        ASSERT_NE(nullptr, stored);
+        EXPECT_STREQ(name, stored->GetName());
+    }
 }
 
 // Every other bundle keeps the splash off, so that its pictures show its scenes from the first frame.
