@@ -63,6 +63,7 @@
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/CharacterSampleWriter.h"
+#include "Testing/ContentBuilder/DeferredSampleWriter.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -363,6 +364,11 @@ namespace contentbuilder
             error = "--sky draws the sample's \"Quad\" reflective, which --shadows and --probes replace";
             return false;
         }
+        if (options.deferred && (options.shadows || options.probes || options.sky))
+        {
+            error = "--deferred draws the sample's \"Quad\" with its own shader, which --shadows, --probes and --sky replace";
+            return false;
+        }
         if (options.splash && !options.sprites)
         {
             error = "--splash needs --sprites: its logo is the sprite sample's \"SampleSprite\"";
@@ -498,6 +504,18 @@ namespace contentbuilder
                 error = "the shader class is not registered";
                 return false;
             }
+        // The built-in shaders of the deferred paths and the camera's later passes.
+        const std::vector<DeferredBuiltinShader>& deferredShaders = DeferredBuiltinShaders();
+        std::vector<Shader*> deferredShaderReferences;
+        for (size_t i = 0; i < deferredShaders.size(); ++i)
+        {
+            deferredShaderReferences.push_back(static_cast<Shader*>(built.Make(TYPEOF(Shader))));
+            if (deferredShaderReferences.back() == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
+        }
         if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr ||
             convertTextureReference == nullptr || uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr || screenSpaceShadowsReference == nullptr)
         {
@@ -519,6 +537,8 @@ namespace contentbuilder
         managers.MapObjectToFile(screenSpaceShadowsReference->GetInstanceID(), managerDefaultResources, kScreenSpaceShadowsShaderLocalID);
         for (size_t i = 0; i < 3; ++i)
             managers.MapObjectToFile(cubeShaderReferences[i]->GetInstanceID(), managerDefaultResources, std::get<1>(cubeShaders[i]));
+        for (size_t i = 0; i < deferredShaders.size(); ++i)
+            managers.MapObjectToFile(deferredShaderReferences[i]->GetInstanceID(), managerDefaultResources, deferredShaders[i].localID);
         // The image-effect test's invert shader, named in the shader name table.
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
@@ -608,6 +628,8 @@ namespace contentbuilder
                 mapper.AddShader(screenSpaceShadowsReference, core::string(kScreenSpaceShadowsShaderName));
                 for (size_t i = 0; i < 3; ++i)
                     mapper.AddShader(cubeShaderReferences[i], core::string(std::get<0>(cubeShaders[i])));
+                for (size_t i = 0; i < deferredShaders.size(); ++i)
+                    mapper.AddShader(deferredShaderReferences[i], core::string(deferredShaders[i].name));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
                 if (sampleShaderName != nullptr)
@@ -688,6 +710,13 @@ namespace contentbuilder
                 BuiltinShaderSettings& screenSpaceShadows = graphics.GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows);
                 screenSpaceShadows.mode = 1;
                 screenSpaceShadows.shader.instanceID = screenSpaceShadowsReference->GetInstanceID();
+                for (size_t i = 0; i < deferredShaders.size(); ++i)
+                    if (deferredShaders[i].slot >= 0)
+                    {
+                        BuiltinShaderSettings& builtin = graphics.GetBuiltinShaderSettings(GraphicsSettings::BuiltinShaderType(deferredShaders[i].slot));
+                        builtin.mode = 1;
+                        builtin.shader.instanceID = deferredShaderReferences[i]->GetInstanceID();
+                    }
                 // The shadow sample's directional light is collected into the screen-space texture its
                 // receivers read.
                 if (options.shadows)
@@ -946,6 +975,16 @@ namespace contentbuilder
                 return false;
             ConfigureSkySampleScene(skySample, mainCamera, *renderSettings, *quadRenderer);
         }
+        // The deferred sample: the camera on path 3 with a flare layer, the "Quad" drawn with the
+        // deferred sample shader, and a point light with its halo above it.
+        DeferredSample deferredSample;
+        if (options.deferred)
+        {
+            if (!AddDeferredSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, sampleTexture->GetInstanceID(), level, levelShared,
+                                          localID, deferredSample, error))
+                return false;
+            ConfigureDeferredSampleScene([&built](const TypeRecord* type) { return built.Make(type); }, deferredSample, mainCamera, *camera, *quadRenderer);
+        }
         std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
         if (options.uiSample)
             levelObjects = {camera};
@@ -1087,6 +1126,8 @@ namespace contentbuilder
             AddProbeSampleAssets(probeSample, shared, *sharedPreload, shaderTree);
         if (options.sky)
             AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
+        if (options.deferred)
+            AddDeferredSampleAssets(deferredSample, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
         if (options.uiSample)
@@ -1150,6 +1191,15 @@ namespace contentbuilder
             builtinShader.localID = builtinLocalID;
             builtinShader.classID = ClassID::Shader;
             builtinShader.data = WriteShaderObjectData(description);
+            builtinShader.tree = &shaderTree;
+            defaultResources.AddRawObject(builtinShader);
+        }
+        for (const DeferredBuiltinShader& deferredShader : deferredShaders)
+        {
+            serializedwriter::RawObject builtinShader;
+            builtinShader.localID = deferredShader.localID;
+            builtinShader.classID = ClassID::Shader;
+            builtinShader.data = WriteShaderObjectData(deferredShader.describe());
             builtinShader.tree = &shaderTree;
             defaultResources.AddRawObject(builtinShader);
         }

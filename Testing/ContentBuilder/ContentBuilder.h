@@ -161,6 +161,10 @@ namespace contentbuilder
         // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
         // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".
         bool sky = false;
+        // The deferred sample (DeferredSampleWriter.h): the first scene's camera on rendering path 3
+        // with a FlareLayer, the "Quad" drawn with "Sample/DeferredLitTexture", and a point light with
+        // its halo on above the quad.
+        bool deferred = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -42,7 +42,8 @@
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
 // by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
-// SkySampleWriter.h).
+// SkySampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
+// flare layer, a point light with its halo above the quad, DeferredSampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,11 @@ int main(int argc, char** argv)
             options.sky = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--deferred") == 0)
+        {
+            options.deferred = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -238,7 +244,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky]\n",
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred]\n",
                      argv[0]);
         return 2;
     }

@@ -61,6 +61,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/CharacterSampleWriter.h"
+#include "Testing/ContentBuilder/DeferredSampleWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
@@ -415,6 +416,7 @@ TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheE
         {&contentbuilder::SampleOptions::probes, "--probes and --shadows", &contentbuilder::SampleOptions::shadows},
         {&contentbuilder::SampleOptions::sky, "--sky draws the sample's \"Quad\" reflective", &contentbuilder::SampleOptions::shadows},
         {&contentbuilder::SampleOptions::sky, "--sky draws the sample's \"Quad\" reflective", &contentbuilder::SampleOptions::probes},
+        {&contentbuilder::SampleOptions::deferred, "--deferred draws the sample's \"Quad\" with its own shader", &contentbuilder::SampleOptions::sky},
     };
     for (const Case& c : cases)
     {
@@ -514,8 +516,9 @@ namespace
 
 // The sample shaders' texts (the colored one, every pass of the sample scene's lit texture, every
 // variant of the two UI shaders, the splash's GUI texture shader, the shadow sample's lit shader,
-// the screen-space shadows shader, the three cube-map shaders and the sky sample's sky and reflective
-// shaders) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
+// the screen-space shadows shader, the three cube-map shaders, the sky sample's sky and reflective
+// shaders, the deferred sample's shader and the built-in shaders of the deferred paths, motion vectors,
+// halos and flares) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -530,7 +533,12 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
           contentbuilder::MakeGUITextureShaderDescription(), contentbuilder::MakeShadowLitShaderDescription(),
           contentbuilder::MakeScreenSpaceShadowsShaderDescription(), contentbuilder::MakeCubeCopyShaderDescription(),
           contentbuilder::MakeCubeBlurShaderDescription(), contentbuilder::MakeCubeBlendShaderDescription(),
-          contentbuilder::MakeSixSidedSkyShaderDescription(), contentbuilder::MakeReflectiveShaderDescription()})
+          contentbuilder::MakeSixSidedSkyShaderDescription(), contentbuilder::MakeReflectiveShaderDescription(),
+          contentbuilder::MakeDeferredLitTextureShaderDescription(), contentbuilder::MakeDeferredShadingShaderDescription(),
+          contentbuilder::MakeDeferredReflectionsShaderDescription(), contentbuilder::MakeLegacyDeferredLightingShaderDescription(),
+          contentbuilder::MakeDepthNormalsShaderDescription(), contentbuilder::MakeMotionVectorsShaderDescription(),
+          contentbuilder::MakeLightHaloShaderDescription(), contentbuilder::MakeLensFlareShaderDescription(),
+          contentbuilder::MakeStencilWriteShaderDescription(), contentbuilder::MakeCombineDepthNormalsShaderDescription()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
             {
