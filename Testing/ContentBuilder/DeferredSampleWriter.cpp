@@ -151,7 +151,7 @@ namespace contentbuilder
         const char kDeferredAttenuation[] =
             "highp float DeferredAttenuation(highp vec3 world, out highp vec3 toLight)\n"
             "{\n"
-            "#if defined(DIRECTIONAL)\n"
+            "#if !defined(POINT) && !defined(SPOT)\n"
             "    toLight = -_LightDir.xyz;\n"
             "    return 1.0;\n"
             "#else\n"
@@ -184,8 +184,9 @@ namespace contentbuilder
             "}\n"
             "#endif\n";
 
+        // A pass without a light keyword lights as a directional light does.
         const std::vector<std::vector<std::string>> kDeferredLightKeywords = {
-            {"DIRECTIONAL"}, {"POINT"}, {"SPOT"}, {"DIRECTIONAL", "VELTO_HDR_ON"}, {"POINT", "VELTO_HDR_ON"}, {"SPOT", "VELTO_HDR_ON"}};
+            {}, {"DIRECTIONAL"}, {"POINT"}, {"SPOT"}, {"VELTO_HDR_ON"}, {"DIRECTIONAL", "VELTO_HDR_ON"}, {"POINT", "VELTO_HDR_ON"}, {"SPOT", "VELTO_HDR_ON"}};
 
         const std::vector<DeferredUniform> kDeferredLightUniforms = {
             {"velto_ObjectToWorld", kDeferredMatrix}, {"velto_MatrixVP", kDeferredMatrix},      {"velto_CameraToWorld", kDeferredMatrix},
@@ -306,6 +307,12 @@ namespace contentbuilder
             return pass;
         }
 
+        // The motion passes' parameters, the same in each pass.
+        const std::vector<DeferredUniform> kDeferredMotionUniforms = {
+            {"velto_ObjectToWorld", kDeferredMatrix}, {"velto_MatrixVP", kDeferredMatrix},  {"_NonJitteredVP", kDeferredMatrix},
+            {"_PreviousVP", kDeferredMatrix},         {"_PreviousM", kDeferredMatrix},      {"_ForceNoMotion", kDeferredFloat},
+            {"_HasLastPositionData", kDeferredFloat}, {"_MotionVectorDepthBias", kDeferredFloat}};
+
         // An object's motion: where it is now through the non-jittered view-projection against where
         // it was through the previous one and its previous world matrix, half the clip difference (the
         // viewport's 0..1 units), none when forced still.
@@ -314,67 +321,55 @@ namespace contentbuilder
             ShaderPassDescription pass;
             pass.name = "MOTIONVECTORS";
             pass.tags = {{"LIGHTMODE", "MOTIONVECTORS"}};
-            pass.zWrite = 0.0f;
-            pass.variants.push_back(DeferredVariant({},
-                                                    {{"velto_ObjectToWorld", kDeferredMatrix},
-                                                     {"velto_MatrixVP", kDeferredMatrix},
-                                                     {"_PreviousM", kDeferredMatrix},
-                                                     {"_PreviousVP", kDeferredMatrix},
-                                                     {"_NonJitteredVP", kDeferredMatrix},
-                                                     {"_ForceNoMotion", kDeferredFloat},
-                                                     {"_MotionVectorDepthBias", kDeferredFloat}},
-                                                    {{0, 0}}, {},
+            pass.culling = 0.0f;
+            pass.variants.push_back(DeferredVariant({}, kDeferredMotionUniforms, {{0, 0}}, {},
                                                     "#ifdef VERTEX\n"
                                                     "in highp vec4 in_POSITION0;\n"
-                                                    "out highp vec4 v_Now;\n"
-                                                    "out highp vec4 v_Before;\n"
+                                                    "out highp vec4 v_Local;\n"
                                                     "void main()\n"
                                                     "{\n"
-                                                    "    highp vec4 world = velto_ObjectToWorld * in_POSITION0;\n"
-                                                    "    v_Now = _NonJitteredVP * world;\n"
-                                                    "    v_Before = _PreviousVP * (_PreviousM * in_POSITION0);\n"
-                                                    "    highp vec4 clip = velto_MatrixVP * world;\n"
+                                                    "    v_Local = in_POSITION0;\n"
+                                                    "    highp vec4 clip = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
                                                     "    clip.z += _MotionVectorDepthBias * clip.w;\n"
                                                     "    gl_Position = clip;\n"
                                                     "}\n"
                                                     "#endif\n"
                                                     "#ifdef FRAGMENT\n"
-                                                    "in highp vec4 v_Now;\n"
-                                                    "in highp vec4 v_Before;\n"
+                                                    "in highp vec4 v_Local;\n"
                                                     "layout(location = 0) out highp vec4 out_Motion;\n"
                                                     "void main()\n"
                                                     "{\n"
-                                                    "    highp vec2 motion = (v_Now.xy / v_Now.w - v_Before.xy / v_Before.w) * 0.5;\n"
-                                                    "    out_Motion = vec4(_ForceNoMotion > 0.5 ? vec2(0.0) : motion, 0.0, 1.0);\n"
+                                                    "    highp vec4 now = _NonJitteredVP * (velto_ObjectToWorld * v_Local);\n"
+                                                    "    highp vec4 before = _PreviousVP * (_PreviousM * v_Local);\n"
+                                                    "    highp vec2 velocity = (now.xy / now.w - before.xy / before.w) * 0.5;\n"
+                                                    "    out_Motion = vec4(velocity * (1.0 - _ForceNoMotion), 0.0, 1.0);\n"
                                                     "}\n"
                                                     "#endif\n"));
             return pass;
         }
 
-        // The camera's motion at every pixel: the pixel's world position from the depth texture, now
-        // against the previous view-projection.
-        ShaderPassDescription DeferredCameraMotionPass()
+        // The camera's motion at every pixel over the full-screen quad: the pixel's world position
+        // from the depth texture through the inverse of the non-jittered view-projection, now against
+        // the previous view-projection. With its own depth buffer the pass also lays the scene's depth.
+        ShaderPassDescription DeferredCameraMotionPass(bool ownDepth)
         {
             ShaderPassDescription pass = DeferredScreenPass();
-            pass.name = "CAMERAMOTION";
-            pass.variants.push_back(DeferredVariant({},
-                                                    {{"velto_ObjectToWorld", kDeferredMatrix},
-                                                     {"velto_MatrixVP", kDeferredMatrix},
-                                                     {"velto_CameraToWorld", kDeferredMatrix},
-                                                     {"velto_CameraInvProjection", kDeferredMatrix},
-                                                     {"_PreviousVP", kDeferredMatrix},
-                                                     {"_NonJitteredVP", kDeferredMatrix},
-                                                     {"_ScreenParams", kDeferredVector}},
-                                                    {{0, 0}}, {"_CameraDepthTexture"},
-                                                    std::string(kDeferredPositionOnlyVertex) + "#ifdef FRAGMENT\n" +
-                                                        DeferredSamplerDeclarations({"_CameraDepthTexture"}) + kDeferredWorldFromDepth +
+            pass.name = ownDepth ? "CAMERAMOTION_OWNDEPTH" : "CAMERAMOTION";
+            pass.zWrite = ownDepth ? 1.0f : 0.0f;
+            pass.variants.push_back(DeferredVariant({}, kDeferredMotionUniforms, {{0, 0}, {4, 4}}, {"_CameraDepthTexture"},
+                                                    std::string(kDeferredBlitVertex) +
+                                                        "#ifdef FRAGMENT\n"
+                                                        "uniform highp sampler2D _CameraDepthTexture;\n"
+                                                        "in highp vec2 v_UV;\n"
                                                         "layout(location = 0) out highp vec4 out_Motion;\n"
                                                         "void main()\n"
                                                         "{\n"
-                                                        "    highp vec4 world = vec4(DeferredWorldPosition(gl_FragCoord.xy / _ScreenParams.xy), 1.0);\n"
-                                                        "    highp vec4 now = _NonJitteredVP * world;\n"
-                                                        "    highp vec4 before = _PreviousVP * world;\n"
-                                                        "    out_Motion = vec4((now.xy / now.w - before.xy / before.w) * 0.5, 0.0, 1.0);\n"
+                                                        "    highp float d = texture(_CameraDepthTexture, v_UV).r;\n"
+                                                        "    highp vec4 world = inverse(_NonJitteredVP) * vec4(v_UV * 2.0 - 1.0, d * 2.0 - 1.0, 1.0);\n"
+                                                        "    world /= world.w;\n"
+                                                        "    highp vec4 previous = _PreviousVP * world;\n"
+                                                        "    out_Motion = vec4(v_UV - (previous.xy / previous.w * 0.5 + 0.5), 0.0, 1.0);\n" +
+                                                        std::string(ownDepth ? "    gl_FragDepth = d;\n" : "") +
                                                         "}\n"
                                                         "#endif\n"));
             return pass;
@@ -432,6 +427,15 @@ namespace contentbuilder
         // "_LightBuffer" is the loop's global: a material default would hide it.
         for (const char* texture : {"_LightTexture0", "_LightTextureB0", "_ShadowMapTexture"})
             description.properties.push_back(DeferredTextureProperty(texture));
+        // The light values the lights set on the material.
+        for (const char* vector : {"_LightPos", "_LightDir", "_LightColor"})
+        {
+            ShaderPropertyDescription property;
+            property.name = vector;
+            property.type = 1;
+            description.properties.push_back(property);
+        }
+        description.properties.push_back(DeferredFloatProperty("_LightAsQuad", 0.0f));
         description.properties.push_back(DeferredFloatProperty("_SrcBlend", 1.0f));
         description.properties.push_back(DeferredFloatProperty("_DstBlend", 1.0f));
         description.properties.push_back(DeferredFloatProperty("_StencilNonBackground", 128.0f));
@@ -516,9 +520,11 @@ namespace contentbuilder
             light.culling = 0.0f;
             light.srcBlend = highDynamicRange ? 1.0f : 2.0f;  // one, or the light buffer's colour
             light.destBlend = highDynamicRange ? 1.0f : 0.0f;
-            for (const char* type : {"DIRECTIONAL", "POINT", "SPOT"})
+            for (const char* type : {"", "DIRECTIONAL", "POINT", "SPOT"})
             {
-                std::vector<std::string> keywords = {type};
+                std::vector<std::string> keywords;
+                if (*type != 0)
+                    keywords.push_back(type);
                 if (highDynamicRange)
                     keywords.push_back("VELTO_HDR_ON");
                 light.variants.push_back(DeferredVariant(keywords, kDeferredLightUniforms, {{0, 0}}, samplers,
@@ -590,10 +596,7 @@ namespace contentbuilder
 
     ShaderAssetDescription MakeMotionVectorsShaderDescription()
     {
-        ShaderPassDescription cameraMotion = DeferredCameraMotionPass();
-        ShaderPassDescription ownDepth = DeferredCameraMotionPass();
-        ownDepth.name = "CAMERAMOTION_OWNDEPTH";
-        return DeferredShader("Hidden/Internal-MotionVectors", {DeferredObjectMotionPass(), cameraMotion, ownDepth});
+        return DeferredShader("Hidden/Internal-MotionVectors", {DeferredObjectMotionPass(), DeferredCameraMotionPass(false), DeferredCameraMotionPass(true)});
     }
 
     ShaderAssetDescription MakeLightHaloShaderDescription()

@@ -73,10 +73,11 @@ namespace contentbuilder
     // depth-normals texture, subshader "RenderType" "Opaque": the view-space normal stereographically
     // in xy and the linear 0..1 depth in two bytes of zw.
     ShaderAssetDescription MakeDepthNormalsShaderDescription();
-    // "Hidden/Internal-MotionVectors" (m_MotionVectors): pass 0 "MOTIONVECTORS" draws an object's
-    // motion ("_NonJitteredVP" now against "_PreviousVP" x "_PreviousM" before; nothing with
-    // "_ForceNoMotion" 1); passes 1 and 2 the camera's motion over the whole screen from
-    // "_CameraDepthTexture". Motion is written as two half floats, in viewport units.
+    // "Hidden/Internal-MotionVectors" (m_MotionVectors), three passes without culling: pass 0
+    // "MOTIONVECTORS" draws an object's motion ("_NonJitteredVP" x the world matrix now against
+    // "_PreviousVP" x "_PreviousM" before; none with "_ForceNoMotion" 1), with depth writes; passes 1 and
+    // 2 draw the camera's motion over the full-screen quad from "_CameraDepthTexture" (pass 2 into the
+    // texture's own depth, which it writes). Motion is written as two half floats, in viewport units.
     ShaderAssetDescription MakeMotionVectorsShaderDescription();
     // "Hidden/Internal-Halo" (m_LightHalo): the vertex colour times "_HaloFalloff"'s alpha at uv0,
     // added, without depth writes or culling.
