@@ -426,6 +426,14 @@ void ProbeAnchorManager::SetInterested(Transform& transform, bool interested)
         TransformHierarchyChangeDispatch::SetSystemInterested(access, m_HierarchySystem, interested);
 }
 
+void ProbeAnchorManager::Resolve(int32_t transformInstanceID, Entry& entry, Transform& transform)
+{
+    SetInterested(transform, true);
+    entry.position = transform.GetPosition();
+    entry.transform = &transform;
+    m_Pending.erase(transformInstanceID);
+}
+
 void ProbeAnchorManager::AddAnchor(int32_t transformInstanceID)
 {
     if (transformInstanceID == 0)
@@ -439,10 +447,7 @@ void ProbeAnchorManager::AddAnchor(int32_t transformInstanceID)
     if (entry.count == 0)
     {
         if (Transform* transform = FindAnchorTransform(transformInstanceID))
-        {
-            SetInterested(*transform, true);
-            entry.position = transform->GetPosition();
-        }
+            Resolve(transformInstanceID, entry, *transform);
         else
             m_Pending.insert(transformInstanceID, 1);
     }
@@ -468,18 +473,21 @@ void ProbeAnchorManager::RemoveAnchor(int32_t transformInstanceID)
 
 void ProbeAnchorManager::UpdateAnchors()
 {
-    dynamic_array<int32_t> resolved(kMemTempAlloc);
-    for (const auto& pending : m_Pending)
-        if (Transform* transform = FindAnchorTransform(pending.first))
+    // Pending anchors whose transform exists now resolve; a resolved anchor whose transform went
+    // away (or is another object now) waits, or resolves to the new one.
+    for (auto& anchor : m_Anchors)
+    {
+        Transform* transform = FindAnchorTransform(anchor.first);
+        Entry& entry = anchor.second;
+        if (transform == nullptr)
         {
-            SetInterested(*transform, true);
-            auto found = m_Anchors.find(pending.first);
-            if (found != m_Anchors.end())
-                found->second.position = transform->GetPosition();
-            resolved.push_back(pending.first);
+            entry.transform = nullptr;
+            if (!m_Pending.contains(anchor.first))
+                m_Pending.insert(anchor.first, 1);
         }
-    for (int32_t id : resolved)
-        m_Pending.erase(id);
+        else if (transform != entry.transform || m_Pending.contains(anchor.first))
+            Resolve(anchor.first, entry, *transform);
+    }
     if (m_ChangeSystem < 0 || GetTransformChangeDispatchPtr() == nullptr)
         return;
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
@@ -490,7 +498,7 @@ void ProbeAnchorManager::UpdateAnchors()
         if (transform == nullptr)
             continue;
         auto found = m_Anchors.find(transform->GetInstanceID());
-        if (found != m_Anchors.end())
+        if (found != m_Anchors.end() && found->second.transform == transform)
             found->second.position = transform->GetPosition();
     }
 }
@@ -512,10 +520,12 @@ int ProbeAnchorManager::GetReferenceCount(int32_t transformInstanceID) const
 
 void ProbeAnchorManager::OnAnchorHierarchyChanged(int32_t transformInstanceID)
 {
-    if (!m_Anchors.contains(transformInstanceID))
+    auto found = m_Anchors.find(transformInstanceID);
+    if (found == m_Anchors.end())
         return;
     if (Transform* transform = FindAnchorTransform(transformInstanceID))
         SetInterested(*transform, false);
+    found->second.transform = nullptr;
     m_Pending.insert(transformInstanceID, 1);
 }
 

@@ -99,7 +99,8 @@ public:
     // Reference-counted by transform instance id; 0 is ignored.
     void AddAnchor(int32_t transformInstanceID);
     void RemoveAnchor(int32_t transformInstanceID);
-    // Resolves pending anchors and takes the positions of changed transforms.
+    // Resolves pending anchors (an anchor whose transform went away waits again for one of its id)
+    // and takes the positions of changed transforms.
     void UpdateAnchors();
     // The cached world position; false when the anchor is not registered.
     bool GetAnchorPosition(int32_t transformInstanceID, Vector3f& position) const;
@@ -116,7 +117,9 @@ private:
     {
         int count = 0;
         Vector3f position = Vector3f(0, 0, 0);
+        Transform* transform = nullptr;  // the transform resolved for the id (null while pending)
     };
+    void Resolve(int32_t transformInstanceID, Entry& entry, Transform& transform);
     void SetInterested(Transform& transform, bool interested);
 
     hash_map<int32_t, uint8_t> m_Pending;  // a set: the value is unused

@@ -387,22 +387,30 @@ int ReflectionProbes::RequestRefresh(ReflectionProbe& probe, int timeSlicingMode
     }
     probe.targetTexture = targetTexture;
     probe.refreshRequested = 1;
+    // A refused step (an unlisted probe, or a refresh step running) drops the request: nothing is
+    // left pending that no step would ever finish.
+    bool accepted = true;
     if (timeSlicingMode == kReflectionProbeIndividualFaces)
     {
         for (int face = 0; face < 6; ++face)
-            ScheduleStep(probe, kReflectionProbeStepRenderFaces, 1 << face);
-        ScheduleStep(probe, kReflectionProbeStepConvolve, kReflectionProbeAllFaces);
-        ScheduleStep(probe, kReflectionProbeStepFinish, kReflectionProbeAllFaces);
+            accepted = ScheduleStep(probe, kReflectionProbeStepRenderFaces, 1 << face) && accepted;
+        accepted = ScheduleStep(probe, kReflectionProbeStepConvolve, kReflectionProbeAllFaces) && accepted;
+        accepted = ScheduleStep(probe, kReflectionProbeStepFinish, kReflectionProbeAllFaces) && accepted;
         probe.refreshPending = 1;
     }
     else if (timeSlicingMode == kReflectionProbeNoTimeSlicing)
-        ScheduleStep(probe, kReflectionProbeStepFullRefresh, kReflectionProbeAllFaces);
+        accepted = ScheduleStep(probe, kReflectionProbeStepFullRefresh, kReflectionProbeAllFaces);
     else
     {
-        ScheduleStep(probe, kReflectionProbeStepRenderFaces, kReflectionProbeAllFaces);
-        ScheduleStep(probe, kReflectionProbeStepConvolve, kReflectionProbeAllFaces);
-        ScheduleStep(probe, kReflectionProbeStepFinish, kReflectionProbeAllFaces);
+        accepted = ScheduleStep(probe, kReflectionProbeStepRenderFaces, kReflectionProbeAllFaces) && accepted;
+        accepted = ScheduleStep(probe, kReflectionProbeStepConvolve, kReflectionProbeAllFaces) && accepted;
+        accepted = ScheduleStep(probe, kReflectionProbeStepFinish, kReflectionProbeAllFaces) && accepted;
         probe.refreshPending = 1;
+    }
+    if (!accepted)
+    {
+        probe.refreshPending = 0;
+        probe.refreshRequested = 0;
     }
     probe.renderID = CurrentFrame();
     return probe.renderID;
@@ -414,16 +422,16 @@ void ReflectionProbes::RefreshAll()
         RequestRefresh(*probe, kReflectionProbeNoTimeSlicing, 0, true);
 }
 
-void ReflectionProbes::ScheduleStep(ReflectionProbe& probe, int step, int faceMask)
+bool ReflectionProbes::ScheduleStep(ReflectionProbe& probe, int step, int faceMask)
 {
     if (!IsRegistered(probe))
-        return;
+        return false;
     if (m_NotUpdating == 0)
     {
         WarningStringObject(
             Format("Reflection Probe '%s' cannot schedule a refresh at this point. Recursive rendering has been detected.", probe.GetName()).c_str(),
             probe.instanceID);
-        return;
+        return false;
     }
     ReflectionProbeUpdateRequest request;
     request.probe = &probe;
@@ -440,6 +448,7 @@ void ReflectionProbes::ScheduleStep(ReflectionProbe& probe, int step, int faceMa
     }
     else
         m_TimeSlicedQueue.push_back(request);
+    return true;
 }
 
 bool ReflectionProbes::ProcessRequests()
@@ -459,15 +468,13 @@ bool ReflectionProbes::ProcessRequests()
             continue;
         }
         m_ImmediateRequests.erase(m_ImmediateRequests.begin() + i);
-        ExecuteStep(request);
-        finished = finished || request.step == kReflectionProbeStepFinish;
+        finished = ExecuteStep(request) || finished;
     }
     if (!m_TimeSlicedQueue.empty())
     {
         const ReflectionProbeUpdateRequest request = m_TimeSlicedQueue.front();
         m_TimeSlicedQueue.pop_front();
-        ExecuteStep(request);
-        finished = finished || request.step == kReflectionProbeStepFinish;
+        finished = ExecuteStep(request) || finished;
     }
     m_NotUpdating = 1;
     return finished;
@@ -475,7 +482,7 @@ bool ReflectionProbes::ProcessRequests()
 
 // ---- Steps ------------------------------------------------------------------------------------------
 
-void ReflectionProbes::ExecuteStep(const ReflectionProbeUpdateRequest& request)
+bool ReflectionProbes::ExecuteStep(const ReflectionProbeUpdateRequest& request)
 {
     ReflectionProbe& probe = *request.probe;
     switch (request.step)
@@ -489,7 +496,7 @@ void ReflectionProbes::ExecuteStep(const ReflectionProbeUpdateRequest& request)
         case kReflectionProbeStepFinish:
             Convolve(probe, true, kReflectionProbeAllFaces, 2, -1, true);
             FinishRefresh(probe);
-            break;
+            return true;
         case kReflectionProbeStepFullRefresh:
         {
             const int bounces = ReflectionBounces();
@@ -503,11 +510,13 @@ void ReflectionProbes::ExecuteStep(const ReflectionProbeUpdateRequest& request)
             // Nothing rendered: the request is over all the same.
             if (bounces <= 0)
                 probe.refreshPending = 0;
-            break;
+            // Each bounce ends with a finish.
+            return bounces > 0;
         }
         default:
             break;
     }
+    return false;
 }
 
 void ReflectionProbes::RenderFaces(ReflectionProbe& probe, int faceMask)
@@ -625,17 +634,8 @@ ReflectionProbeRenderData* ReflectionProbes::AcquireRenderData(ReflectionProbe& 
     return data;
 }
 
-RenderTexture* ReflectionProbes::CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
+int ReflectionProbes::ClampResolution(const ReflectionProbe& probe, int resolution)
 {
-    GfxDevice& device = GetGfxDevice();
-    const bool hdr = probe.hdr != 0 && IsHDRRenderTextureFormat(device.GetDefaultHDRRenderTextureFormat());
-    const int format = hdr ? device.GetDefaultHDRRenderTextureFormat() : device.GetDefaultRenderTextureFormat();
-    int resolution = probe.resolution;
-    if (const Texture* target = ResolveTexture(probe.targetTexture))
-    {
-        resolution = target->GetDataWidth();
-        mipmaps = target->HasMipMap();
-    }
     if (resolution < kReflectionProbeMinResolution)
     {
         WarningStringObject(Format("The minimum cubemap resolution is %d. The reflection probe '%s' will use this resolution instead when baking the cubemap.",
@@ -652,6 +652,21 @@ RenderTexture* ReflectionProbes::CreateProbeTexture(const ReflectionProbe& probe
                             probe.instanceID);
         resolution = kReflectionProbeMaxResolution;
     }
+    return resolution;
+}
+
+RenderTexture* ReflectionProbes::CreateProbeTexture(const ReflectionProbe& probe, bool mipmaps)
+{
+    GfxDevice& device = GetGfxDevice();
+    const bool hdr = probe.hdr != 0 && IsHDRRenderTextureFormat(device.GetDefaultHDRRenderTextureFormat());
+    const int format = hdr ? device.GetDefaultHDRRenderTextureFormat() : device.GetDefaultRenderTextureFormat();
+    int resolution = probe.resolution;
+    if (const Texture* target = ResolveTexture(probe.targetTexture))
+    {
+        resolution = target->GetDataWidth();
+        mipmaps = target->HasMipMap();
+    }
+    resolution = ClampResolution(probe, resolution);
     RenderTexture* texture = CreateObjectOfType<RenderTexture>(kMemRenderer);
     texture->SetHideFlags(kProbeHideFlags);
     texture->SetName(probe.GetName());

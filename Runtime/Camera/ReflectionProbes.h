@@ -149,6 +149,10 @@ public:
     // The deferred pass's box: the half extents only.
     static Vector3f GetProbeBoxExtents(const ReflectionProbe& probe);
 
+    // The cube edge a refresh renders the probe at: the resolution asked for, clamped to 16..2048
+    // with a warning naming the probe.
+    static int ClampResolution(const ReflectionProbe& probe, int resolution);
+
     // The hidden camera of the refreshes, made on first use.
     Camera* GetProbeCamera();
 
@@ -159,9 +163,11 @@ public:
     bool IsUpdating() const { return m_NotUpdating == 0; }
 
 private:
-    void ScheduleStep(ReflectionProbe& probe, int step, int faceMask);
+    // False when the step is not queued (an unlisted probe, or a step already running).
+    bool ScheduleStep(ReflectionProbe& probe, int step, int faceMask);
     bool ProcessRequests();
-    void ExecuteStep(const ReflectionProbeUpdateRequest& request);
+    // True when the step finished a refresh.
+    bool ExecuteStep(const ReflectionProbeUpdateRequest& request);
     void RenderFaces(ReflectionProbe& probe, int faceMask);
     void Convolve(ReflectionProbe& probe, bool blurFromFirst, int faceMask, int firstLevel, int lastLevel, bool glossy);
     void FinishRefresh(ReflectionProbe& probe);
