@@ -1,6 +1,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
@@ -39,6 +42,66 @@ namespace
         frame.lighting = &lighting;
         manager.Update(frame);
     }
+
+    // ---- Reflection probes ----------------------------------------------------------------------------
+    void UpdateReflectionProbeData()
+    {
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            probes->UpdateProbeTransforms();
+        if (ProbeAnchorManager* anchors = GetProbeAnchorManager())
+            anchors->UpdateAnchors();
+    }
+
+    void UpdateReflectionProbes()
+    {
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            (void)probes->Update();
+    }
+
+    int ReflectionProbeCount()
+    {
+        const ReflectionProbes* probes = GetReflectionProbes();
+        return probes != nullptr ? int(probes->GetProbes().size()) : 0;
+    }
+
+    bool ProbeAnchorPosition(Object& anchor, Vector3f& position)
+    {
+        const ProbeAnchorManager* anchors = GetProbeAnchorManager();
+        return anchors != nullptr && anchors->GetAnchorPosition(anchor.GetInstanceID(), position);
+    }
+
+    void AddProbeAnchorReference(int32_t anchor)
+    {
+        if (ProbeAnchorManager* anchors = GetProbeAnchorManager())
+            anchors->AddAnchor(anchor);
+    }
+
+    void RemoveProbeAnchorReference(int32_t anchor)
+    {
+        if (ProbeAnchorManager* anchors = GetProbeAnchorManager())
+            anchors->RemoveAnchor(anchor);
+    }
+
+    void SetDefaultReflection(int32_t cubemap, float intensity)
+    {
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            probes->SetDefaultReflection(cubemap, intensity);
+    }
+}
+
+void FillReflectionProbeServices(CameraServices& camera, LightingServices& lighting)
+{
+    camera.updateReflectionProbeData = &UpdateReflectionProbeData;
+    camera.getReflectionProbeBlend = &GetReflectionProbeAnchorBlendInfo;
+    camera.getProbeAnchorPosition = &ProbeAnchorPosition;
+    camera.getReflectionProbeCount = &ReflectionProbeCount;
+    camera.scheduleReflectionProbeCulling = &ScheduleCameraReflectionProbeCulling;
+    camera.addProbeAnchorReference = &AddProbeAnchorReference;
+    camera.removeProbeAnchorReference = &RemoveProbeAnchorReference;
+    camera.updateReflectionProbes = &UpdateReflectionProbes;
+    lighting.setDefaultReflection = &SetDefaultReflection;
+    lighting.createReflectionProbes = &CreateReflectionProbes;
+    lighting.destroyReflectionProbes = &DestroyReflectionProbes;
 }
 
 void FillRenderLoopsCameraServices(CameraServices& camera)
@@ -62,8 +125,11 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
 void InstallRenderLoopsLayer()
 {
     CameraServices camera = GetCameraServices();
+    LightingServices lighting = GetLightingServices();
     FillRenderLoopsCameraServices(camera);
+    FillReflectionProbeServices(camera, lighting);
     InstallCameraServices(camera);
+    InstallLightingServices(lighting);
 }
 
 namespace
