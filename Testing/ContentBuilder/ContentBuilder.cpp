@@ -1194,6 +1194,17 @@ namespace contentbuilder
             builtinShader.tree = &shaderTree;
             defaultResources.AddRawObject(builtinShader);
         }
+        // The light volumes and the probes' box the deferred paths load by name.
+        for (const DeferredBuiltinMesh& entry : kDeferredBuiltinMeshes)
+        {
+            Mesh* volume = static_cast<Mesh*>(built.Make(TYPEOF(Mesh)));
+            if (volume == nullptr || !BuildDeferredBuiltinMesh(entry.name, *volume))
+            {
+                error = std::string("cannot make the built-in mesh ") + entry.name;
+                return false;
+            }
+            defaultResources.AddObject(*volume, entry.localID);
+        }
         for (const DeferredBuiltinShader& deferredShader : deferredShaders)
         {
             serializedwriter::RawObject builtinShader;

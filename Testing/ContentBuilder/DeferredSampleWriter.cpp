@@ -1,8 +1,14 @@
 #include "Testing/ContentBuilder/DeferredSampleWriter.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightTypes.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
@@ -17,6 +23,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/ShadowSampleWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -724,6 +731,128 @@ namespace contentbuilder
             {"Hidden/Internal-CombineDepthNormals", 86, -1, &MakeCombineDepthNormalsShaderDescription},
         };
         return shaders;
+    }
+
+    namespace
+    {
+        // The mesh of positions alone, triangles turned to face away from the inside point.
+        void FillDeferredVolume(Mesh& mesh, const char* name, const std::vector<Vector3f>& positions, std::vector<std::array<uint16_t, 3>> triangles,
+                                const Vector3f& inside)
+        {
+            mesh.SetName(name);
+            mesh.ResizeVertices(uint32_t(positions.size()), 1u << kShaderChannelVertex);
+            VertexData& data = mesh.GetWritableSharedData().m_VertexData;
+            for (uint32_t v = 0; v < positions.size(); ++v)
+            {
+                const float position[3] = {positions[v].x, positions[v].y, positions[v].z};
+                std::memcpy(data.GetChannelPointer(kShaderChannelVertex, v), position, sizeof(position));
+            }
+            std::vector<uint16_t> indices;
+            for (std::array<uint16_t, 3>& t : triangles)
+            {
+                // A triangle (a, b, c) faces along (b - a) x (c - a).
+                const Vector3f& a = positions[t[0]];
+                if (Dot(Cross(positions[t[1]] - a, positions[t[2]] - a), a - inside) < 0.0f)
+                    std::swap(t[1], t[2]);
+                indices.insert(indices.end(), t.begin(), t.end());
+            }
+            SharedMeshData& shared = mesh.GetWritableSharedData();
+            shared.m_IndexFormat = kIndexFormat16;
+            shared.m_IndexBuffer.resize_uninitialized(indices.size() * sizeof(uint16_t));
+            std::memcpy(shared.m_IndexBuffer.data(), indices.data(), indices.size() * sizeof(uint16_t));
+            shared.m_SubMeshes[0].indexCount = uint32_t(indices.size());
+            mesh.RecalculateSubMeshVertexRange(0);
+            mesh.RecalculateBounds();
+        }
+
+        // The icosahedron on the unit sphere: its twelve corners and twenty faces (the corner triples
+        // at edge length from one another).
+        void DeferredIcosahedron(std::vector<Vector3f>& positions, std::vector<std::array<uint16_t, 3>>& triangles)
+        {
+            const float phi = (1.0f + std::sqrt(5.0f)) * 0.5f;
+            for (float a : {-1.0f, 1.0f})
+                for (float b : {-phi, phi})
+                {
+                    positions.push_back(Normalize(Vector3f(0, a, b)));
+                    positions.push_back(Normalize(Vector3f(a, b, 0)));
+                    positions.push_back(Normalize(Vector3f(b, 0, a)));
+                }
+            const float edge = Magnitude(Normalize(Vector3f(0, -1, -phi)) - Normalize(Vector3f(0, 1, -phi)));
+            auto adjacent = [&](size_t i, size_t j) { return std::fabs(Magnitude(positions[i] - positions[j]) - edge) < 1e-4f; };
+            for (size_t i = 0; i < positions.size(); ++i)
+                for (size_t j = i + 1; j < positions.size(); ++j)
+                    for (size_t k = j + 1; k < positions.size(); ++k)
+                        if (adjacent(i, j) && adjacent(j, k) && adjacent(i, k))
+                            triangles.push_back({uint16_t(i), uint16_t(j), uint16_t(k)});
+        }
+
+        // Each triangle split into four at its edges' midpoints pushed onto the unit sphere.
+        void DeferredSubdivide(std::vector<Vector3f>& positions, std::vector<std::array<uint16_t, 3>>& triangles)
+        {
+            std::vector<std::array<uint16_t, 3>> split;
+            std::vector<std::pair<std::pair<uint16_t, uint16_t>, uint16_t>> midpoints;
+            auto midpoint = [&](uint16_t a, uint16_t b) {
+                const std::pair<uint16_t, uint16_t> key(std::min(a, b), std::max(a, b));
+                for (const auto& [edge, index] : midpoints)
+                    if (edge == key)
+                        return index;
+                positions.push_back(Normalize(positions[a] + positions[b]));
+                midpoints.push_back({key, uint16_t(positions.size() - 1)});
+                return uint16_t(positions.size() - 1);
+            };
+            for (const std::array<uint16_t, 3>& t : triangles)
+            {
+                const uint16_t ab = midpoint(t[0], t[1]), bc = midpoint(t[1], t[2]), ca = midpoint(t[2], t[0]);
+                split.push_back({t[0], ab, ca});
+                split.push_back({ab, t[1], bc});
+                split.push_back({ca, bc, t[2]});
+                split.push_back({ab, bc, ca});
+            }
+            triangles = split;
+        }
+
+        // Pushes the corners out until no face plane cuts into the unit sphere.
+        void DeferredEncloseUnitSphere(std::vector<Vector3f>& positions, const std::vector<std::array<uint16_t, 3>>& triangles)
+        {
+            float nearest = 1.0f;
+            for (const std::array<uint16_t, 3>& t : triangles)
+            {
+                const Vector3f n = Normalize(Cross(positions[t[1]] - positions[t[0]], positions[t[2]] - positions[t[0]]));
+                nearest = std::min(nearest, std::fabs(Dot(n, positions[t[0]])));
+            }
+            for (Vector3f& p : positions)
+                p = p / nearest;
+        }
+    }
+
+    bool BuildDeferredBuiltinMesh(const char* name, Mesh& mesh)
+    {
+        const std::string which = name;
+        if (which == "Cube")
+        {
+            BuildCubeMesh(mesh);
+            return true;
+        }
+        std::vector<Vector3f> positions;
+        std::vector<std::array<uint16_t, 3>> triangles;
+        if (which == "icosahedron" || which == "icosphere")
+        {
+            DeferredIcosahedron(positions, triangles);
+            if (which == "icosphere")
+                for (int step = 0; step < 2; ++step)
+                    DeferredSubdivide(positions, triangles);
+            DeferredEncloseUnitSphere(positions, triangles);
+            FillDeferredVolume(mesh, name, positions, triangles, Vector3f(0, 0, 0));
+            return true;
+        }
+        if (which == "pyramid")
+        {
+            positions = {Vector3f(0, 0, 0), Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+            triangles = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {1, 2, 3}, {1, 3, 4}};
+            FillDeferredVolume(mesh, name, positions, triangles, Vector3f(0, 0, 0.75f));
+            return true;
+        }
+        return false;
     }
 
     ShaderAssetDescription MakeDeferredLitTextureShaderDescription()

@@ -21,6 +21,7 @@
 class Camera;
 class GameObject;
 class Material;
+class Mesh;
 class MeshRenderer;
 class Object;
 class PreloadData;
@@ -91,6 +92,22 @@ namespace contentbuilder
     // "Hidden/Internal-CombineDepthNormals": one blit pass encoding "_CameraDepthTexture" and the
     // G-buffer normals "_CameraNormalsTexture" as the depth-normals texture does.
     ShaderAssetDescription MakeCombineDepthNormalsShaderDescription();
+
+    // The built-in meshes the deferred paths load by name from the default resources: the light
+    // volumes "icosahedron.fbx" (local id 10212), "icosphere.fbx" (10211, the icosahedron split twice)
+    // and "pyramid.fbx" (10213), and the reflection probes' box "Cube.fbx" (10202, the unit cube of
+    // BuildCubeMesh). Lights scale them by their range: the icosahedron and the icosphere lie
+    // outside the unit sphere, their faces touching it; the pyramid has its apex at the origin and
+    // its base (+-1, +-1) at z = 1. Triangles face outwards.
+    struct DeferredBuiltinMesh
+    {
+        const char* name;
+        int64_t localID;
+    };
+    inline constexpr DeferredBuiltinMesh kDeferredBuiltinMeshes[] = {
+        {"icosahedron", 10212}, {"icosphere", 10211}, {"pyramid", 10213}, {"Cube", 10202}};
+    // Fills the mesh of the table's entry; false for a name the table does not hold.
+    [[nodiscard]] bool BuildDeferredBuiltinMesh(const char* name, Mesh& mesh);
 
     // "Sample/DeferredLitTexture": "Sample/LitTexture"'s passes ("FORWARDBASE", "FORWARDADD",
     // "SHADOWCASTER") and "DEFERRED" (the G-buffer above), "PREPASSBASE" (the normal in 0..1, no
