@@ -51,8 +51,14 @@ struct LightingServices
 
     // The reflection probes' default reflection becomes the cubemap (instance id, 0: none) with the
     // intensity. Null: nothing.
-    // Waits for the reflection probes module.
+    // Filled by VeltoRenderLoops.
     void (*setDefaultReflection)(int32_t cubemapInstanceID, float intensity) = nullptr;
+    // The render settings' class initialisation makes the reflection probe manager and its clean-up
+    // destroys it. Null: nothing (no manager; renderers get no probe data).
+    // Filled by VeltoRenderLoops.
+    void (*createReflectionProbes)() = nullptr;
+    // Filled by VeltoRenderLoops.
+    void (*destroyReflectionProbes)() = nullptr;
     // The instance id of the built-in spot cookie texture. Null: 0.
     // Empty in the player: the player's built-in resources carry no spot cookie, so spot lights have none.
     int32_t (*getBuiltinSpotCookie)() = nullptr;

@@ -5,6 +5,8 @@
 #include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/RenderLoops/LightHalos.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
@@ -47,6 +49,66 @@ namespace
         frame.lighting = &lighting;
         manager.Update(frame);
     }
+
+    // ---- Reflection probes ----------------------------------------------------------------------------
+    void UpdateReflectionProbeData()
+    {
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            probes->UpdateProbeTransforms();
+        if (ProbeAnchorManager* anchors = GetProbeAnchorManager())
+            anchors->UpdateAnchors();
+    }
+
+    void UpdateReflectionProbes()
+    {
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            (void)probes->Update();
+    }
+
+    int ReflectionProbeCount()
+    {
+        const ReflectionProbes* probes = GetReflectionProbes();
+        return probes != nullptr ? int(probes->GetProbes().size()) : 0;
+    }
+
+    bool ProbeAnchorPosition(Object& anchor, Vector3f& position)
+    {
+        const ProbeAnchorManager* anchors = GetProbeAnchorManager();
+        return anchors != nullptr && anchors->GetAnchorPosition(anchor.GetInstanceID(), position);
+    }
+
+    void AddProbeAnchorReference(int32_t anchor)
+    {
+        if (ProbeAnchorManager* anchors = GetProbeAnchorManager())
+            anchors->AddAnchor(anchor);
+    }
+
+    void RemoveProbeAnchorReference(int32_t anchor)
+    {
+        if (ProbeAnchorManager* anchors = GetProbeAnchorManager())
+            anchors->RemoveAnchor(anchor);
+    }
+
+    void SetDefaultReflection(int32_t cubemap, float intensity)
+    {
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            probes->SetDefaultReflection(cubemap, intensity);
+    }
+}
+
+void FillReflectionProbeServices(CameraServices& camera, LightingServices& lighting)
+{
+    camera.updateReflectionProbeData = &UpdateReflectionProbeData;
+    camera.getReflectionProbeBlend = &GetReflectionProbeAnchorBlendInfo;
+    camera.getProbeAnchorPosition = &ProbeAnchorPosition;
+    camera.getReflectionProbeCount = &ReflectionProbeCount;
+    camera.scheduleReflectionProbeCulling = &ScheduleCameraReflectionProbeCulling;
+    camera.addProbeAnchorReference = &AddProbeAnchorReference;
+    camera.removeProbeAnchorReference = &RemoveProbeAnchorReference;
+    camera.updateReflectionProbes = &UpdateReflectionProbes;
+    lighting.setDefaultReflection = &SetDefaultReflection;
+    lighting.createReflectionProbes = &CreateReflectionProbes;
+    lighting.destroyReflectionProbes = &DestroyReflectionProbes;
 }
 
 void FillRenderLoopsCameraServices(CameraServices& camera)
@@ -71,7 +133,9 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
 void InstallRenderLoopsLayer()
 {
     CameraServices camera = GetCameraServices();
+    LightingServices lighting = GetLightingServices();
     FillRenderLoopsCameraServices(camera);
+    FillReflectionProbeServices(camera, lighting);
     InstallCameraServices(camera);
     RenderLoopServices loops = GetRenderLoopServices();
     FillHaloRenderLoopServices(loops);
@@ -80,7 +144,6 @@ void InstallRenderLoopsLayer()
     GfxDeviceServices device = GetGfxDeviceServices();
     device.supportsMotionVectors = &SupportsMotionVectors;
     InstallGfxDeviceServices(device);
-    LightingServices lighting = GetLightingServices();
     FillHaloLightingServices(lighting);
     FillFlareLightingServices(lighting);
     InstallLightingServices(lighting);

@@ -356,10 +356,12 @@ bool InitializeEngine()
         // The statically linked modules hand in their requirement tables and callbacks, then initialise.
         RegisterStaticModules();
         ModuleRegistry::Get().initialize.Invoke();
+        // Every library the player links fills the records of the layers below, bottom layer
+        // first, before the classes initialise: a class's initialisation may call a service (the
+        // render settings make the reflection probe manager through theirs).
+        InstallRegisteredLayers();
     };
     StartEngineClasses(classes);
-    // Every library the player links fills the records of the layers below, bottom layer first.
-    InstallRegisteredLayers();
     return true;
 }
 
