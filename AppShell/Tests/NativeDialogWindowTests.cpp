@@ -1,7 +1,8 @@
 // The native dialog on a display (run under xvfb-run): the message box opens and blocks its caller
 // until a key closes it. The box runs its own event loop on its own X connection, so another thread
 // of the test sends the key: it waits for the box's window, focuses it and presses Return through
-// the X test extension (xdotool), which chooses the default button "Ok".
+// the X test extension (xdotool), which chooses the default button "Ok". The box draws its text in
+// the X server's core fonts (xfonts-base); without them it cannot be shown.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
