@@ -34,8 +34,11 @@ TEST(AssetCatalogPlayerTest, ThePlayerServesTheBundlesCatalogFilesUnderRes)
     EXPECT_EQ("level two", ReadCatalogText("res:Levels/Two"));
     EXPECT_EQ("(not opened)", ReadCatalogText("res:Missing"));
     EXPECT_EQ("(not opened)", ReadCatalogText("res:Levels")) << "a folder is not an asset";
-    FileAccessor writer;
-    EXPECT_FALSE(writer.OpenPath("res:Greeting", kFileOpenWrite));
+    {
+        // Entries refer to their handler: each is gone before the clean-up destroys the catalog's.
+        FileAccessor writer;
+        EXPECT_FALSE(writer.OpenPath("res:Greeting", kFileOpenWrite));
+    }
     EXPECT_TRUE(player.Terminate());
     EXPECT_EQ(nullptr, GetAssetCatalogHandler()) << "the clean-up unmounts the catalog";
 }

@@ -98,7 +98,6 @@ namespace
     }
 
     AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
-    bool s_PendingAssetRequestCompleted = false;
 }
 
 core::string AssetNameFromPath(const char* path, const core::string& prefix)
@@ -256,6 +255,3 @@ void UnmountAssetCatalog()
 }
 
 AssetCatalogFileSystemHandler* GetAssetCatalogHandler() { return s_AssetCatalog; }
-
-void CompletePendingAssetRequest() { s_PendingAssetRequestCompleted = true; }
-bool HasCompletedPendingAssetRequest() { return s_PendingAssetRequestCompleted; }

@@ -88,8 +88,3 @@ private:
 void MountAssetCatalog(const char* bundleFolder);
 void UnmountAssetCatalog();
 AssetCatalogFileSystemHandler* GetAssetCatalogHandler();
-
-// The engine's platform-event step calls this when an asset-catalog request was raised: the held
-// request (there is none in this system) completes.
-void CompletePendingAssetRequest();
-bool HasCompletedPendingAssetRequest();
