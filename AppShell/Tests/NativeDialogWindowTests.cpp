@@ -1,0 +1,51 @@
+// The native dialog on a display (run under xvfb-run): the message box opens and blocks its caller
+// until a key closes it. The box runs its own event loop on its own X connection, so another thread
+// of the test sends the key: it waits for the box's window, focuses it and presses Return through
+// the X test extension (xdotool), which chooses the default button "Ok". The box draws its text in
+// the X server's core fonts (xfonts-base); without them it cannot be shown.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "AppShell/NativeDialog.h"
+#include "Platform/Shell/ShellDesktop.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+    std::string g_DialogWindowLog;
+    bool DialogWindowCaptureLog(int, const char* format, va_list args)
+    {
+        char line[1024];
+        std::vsnprintf(line, sizeof line, format, args);
+        g_DialogWindowLog += line;
+        return false;
+    }
+}
+
+TEST(NativeDialogWindowTest, TheMessageBoxBlocksUntilAnXKeyEventClosesIt)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(ShellDisplayExists()) << "runs under xvfb-run";
+    int closerStatus = -1;
+    std::thread closer([&closerStatus] {
+        // --sync waits for the window; the key goes to the focused window through XTest.
+        closerStatus = std::system("timeout 20 xdotool search --sync --name '^Debug$' windowfocus --sync %1 sleep 0.2 key Return");
+    });
+    g_DialogWindowLog.clear();
+    SetLogPrintHook(&DialogWindowCaptureLog);
+    int pumps = 0;
+    static int* s_Pumps = nullptr;
+    s_Pumps = &pumps;
+    ShowNativeDialog("You can attach a native debugger now if you want", [] { ++*s_Pumps; });
+    SetLogPrintHook(nullptr);
+    closer.join();
+    EXPECT_EQ(0, closerStatus) << "the box's window was found and sent the key";
+    EXPECT_EQ(1, pumps);
+    EXPECT_EQ(std::string::npos, g_DialogWindowLog.find("[Ok]")) << "shown, not logged: " << g_DialogWindowLog;
+}
