@@ -1,8 +1,10 @@
 // The native dialog on a display (run under xvfb-run): the message box opens and blocks its caller
 // until a key closes it. The box runs its own event loop on its own X connection, so another thread
 // of the test sends the key: it waits for the box's window, focuses it and presses Return through
-// the X test extension (xdotool), which chooses the default button "Ok". The box draws its text in
-// the X server's core fonts (xfonts-base); without them it cannot be shown.
+// the X test extension (xdotool), which chooses the default button "Ok". The box's title is a UTF-8
+// property that xdotool's name search does not read, so the window is found in the window tree
+// (xwininfo). The box draws its text in the X server's core fonts (xfonts-base); without them it
+// cannot be shown.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "AppShell/NativeDialog.h"
 #include "Platform/Shell/ShellDesktop.h"
@@ -29,14 +33,20 @@ namespace
 
 TEST(NativeDialogWindowTest, TheMessageBoxBlocksUntilAnXKeyEventClosesIt)
 {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool or xwininfo is not installed (scripts/setup.sh installs them)";
     ASSERT_TRUE(ShellDisplayExists()) << "runs under xvfb-run";
     int closerStatus = -1;
-    std::thread closer([&closerStatus] {
-        // --sync waits for the window; the key goes to the focused window through XTest.
-        closerStatus = std::system("timeout 20 xdotool search --sync --name '^Debug$' windowfocus --sync %1 sleep 0.2 key Return");
-    });
+    // Up to 20 s for the window; the key goes to the focused window through XTest. A box that never
+    // shows or does not close is ended by stopping the test's other children (the box runs in one),
+    // so that the test fails instead of waiting for ever.
+    const std::string script =
+        "for i in $(seq 100); do "
+        "id=$(xwininfo -root -tree | awk '$2 == \"\\\"Debug\\\":\" { print $1; exit }'); "
+        "if [ -n \"$id\" ] && timeout 10 xdotool windowfocus --sync \"$id\" sleep 0.2 key Return; then exit 0; fi; "
+        "sleep 0.2; done; "
+        "for child in $(pgrep -P " + std::to_string(getpid()) + "); do [ \"$child\" != \"$$\" ] && kill \"$child\"; done; exit 1";
+    std::thread closer([&closerStatus, &script] { closerStatus = std::system(script.c_str()); });
     g_DialogWindowLog.clear();
     SetLogPrintHook(&DialogWindowCaptureLog);
     int pumps = 0;
