@@ -2,12 +2,19 @@
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
+#include "Runtime/Camera/RenderLoops/DeferredDepth.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -39,6 +46,38 @@ namespace
         frame.lighting = &lighting;
         manager.Update(frame);
     }
+
+    // The deferred paths: path 3 the deferred shading loop, path 2 the legacy deferred lighting loop.
+    void RenderDeferredLoopOfPath(int renderingPath, RenderLoopContext& context, CullResults& results, const dynamic_array<RenderObjectData>& opaque,
+                                  dynamic_array<RenderObjectData>& leftovers)
+    {
+        if (renderingPath == kRenderingPathDeferred)
+        {
+            DeferredLoopOutputs outputs;
+            DoDeferredRenderLoop(context, opaque, leftovers, results, outputs);
+        }
+        else if (renderingPath == kRenderingPathLegacyDeferred)
+        {
+            RenderTexture* depth = nullptr;
+            RenderTexture* depthNormals = nullptr;
+            bool resolved = false;
+            RenderLegacyDeferredLoop(context, opaque, leftovers, results, depth, depthNormals, resolved);
+        }
+    }
+
+    // A material needs per-object lights when it draws after the opaque queues or its shader has no
+    // subshader for the deferred lighting path (3 legacy deferred, 4 deferred shading).
+    bool DeferredMaterialNeedsForwardLighting(const SharedMaterialData* data, int32_t customRenderQueue, int lightingPath)
+    {
+        const Shader* shader = data != nullptr ? static_cast<const Shader*>(data->shader) : nullptr;
+        const Prism::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        const int32_t queue = customRenderQueue >= 0 ? customRenderQueue : (runtime != nullptr ? runtime->m_Queue : 2000);
+        if (queue > kOpaqueRenderQueueLast)
+            return true;
+        if (runtime == nullptr || lightingPath < 0 || lightingPath >= Prism::kLightingPathCount)
+            return true;
+        return runtime->m_BestSubShaderForPath[lightingPath] < 0;
+    }
 }
 
 void FillRenderLoopsCameraServices(CameraServices& camera)
@@ -56,6 +95,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
     camera.renderDepthTextures = &RenderCameraDepthTextures;
+    camera.materialNeedsForwardLighting = &DeferredMaterialNeedsForwardLighting;
     FillSkyboxCameraServices(camera);
 }
 
@@ -64,6 +104,9 @@ void InstallRenderLoopsLayer()
     CameraServices camera = GetCameraServices();
     FillRenderLoopsCameraServices(camera);
     InstallCameraServices(camera);
+    RenderLoopServices loops = GetRenderLoopServices();
+    loops.renderDeferredLoop = &RenderDeferredLoopOfPath;
+    InstallRenderLoopServices(loops);
 }
 
 namespace
