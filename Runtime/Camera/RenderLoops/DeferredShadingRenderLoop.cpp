@@ -98,6 +98,12 @@ namespace
         return material->GetShader() != nullptr ? material : nullptr;
     }
 
+    // The loop's own material of the deferred shading shader: its final pass is the second.
+    Material* DeferredShadingLoopMaterial()
+    {
+        return DeferredMaterialOfSlot(GraphicsSettings::kDeferredShading, s_DeferredShadingMaterial, 2, false);
+    }
+
     Material* GetDeferredReflectionsMaterial()
     {
         return DeferredMaterialOfSlot(GraphicsSettings::kDeferredReflections, s_DeferredReflectionsMaterial, 1, true);
@@ -534,12 +540,7 @@ void DeferredGBufferJob(GfxDeviceAsyncCommandArg* argument, void* loop)
 
 // ---- The loop -------------------------------------------------------------------------------------
 
-Material* GetDeferredShadingMaterial()
-{
-    return DeferredMaterialOfSlot(GraphicsSettings::kDeferredShading, s_DeferredShadingMaterial, 2, false);
-}
-
-void ReleaseDeferredShadingMaterials()
+void ReleaseDeferredShadingLoopMaterials()
 {
     s_DeferredShadingMaterial = 0;
     s_DeferredReflectionsMaterial = 0;
@@ -662,7 +663,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
                           CullResults& results, DeferredLoopOutputs& outputs)
 {
     outputs = DeferredLoopOutputs();
-    Material* shading = GetDeferredShadingMaterial();
+    Material* shading = DeferredShadingLoopMaterial();
     if (shading == nullptr)
         return;
 
@@ -756,7 +757,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     SyncFence(classifyFence);
     SyncFence(sortFence);
     camera.ExecuteCommandBuffers(kEventAfterGBuffer, passContext, queue);
-    device.SetStencilState(nullptr, 0);
+    const DeviceStencilState* noStencil = device.CreateStencilState(GfxStencilState());
+    device.SetStencilState(noStencil, 0);
 
     // 11. The lights and their receivers.
     MinMaxAABB receivers = loop->receiverBounds;
@@ -863,6 +865,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
 
     // 18. Back to the camera's target and state.
     BindCameraTarget(cameraTarget, depth);
+    device.SetStencilState(noStencil, 0);
     device.SetViewMatrix(savedView);
     device.SetBackfaceMode(false);
     SetNegativeScaleSign(builtins, false);

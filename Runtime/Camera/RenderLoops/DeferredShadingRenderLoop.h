@@ -139,8 +139,6 @@ struct DeferredLoopOutputs
 void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& leftovers,
                           CullResults& results, DeferredLoopOutputs& outputs);
 
-// The material of the built-in deferred shading shader (null when it is missing or switched off),
-// and the kept materials dropped (shutdown and tests).
-class Material;
-Material* GetDeferredShadingMaterial();
-void ReleaseDeferredShadingMaterials();
+// Forgets the loop's kept materials of the built-in deferred shading and reflections shaders
+// (shutdown and tests).
+void ReleaseDeferredShadingLoopMaterials();
