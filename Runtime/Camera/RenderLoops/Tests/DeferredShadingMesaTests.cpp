@@ -236,6 +236,20 @@ namespace
         contentbuilder::ShaderSubShaderDescription subShader;
         subShader.passes = {light, final};
         description.subShaders.push_back(subShader);
+        // What the lights set on the material (colour 0, vector 1, float 2, texture 4).
+        const std::pair<const char*, int> properties[] = {{"_LightPos", 1},      {"_LightDir", 1},       {"_LightColor", 0},
+                                                          {"_LightAsQuad", 2},   {"_SrcBlend", 2},       {"_DstBlend", 2},
+                                                          {"_LightTexture0", 4}, {"_LightTextureB0", 4}, {"_ShadowMapTexture", 4}};
+        for (const auto& [name, type] : properties)
+        {
+            contentbuilder::ShaderPropertyDescription property;
+            property.name = name;
+            property.description = name;
+            property.type = type;
+            if (type == 4)
+                property.defaultTexture = "white";
+            description.properties.push_back(property);
+        }
         return description;
     }
 
