@@ -74,10 +74,10 @@ namespace
 
     const int kDeferredBuiltinTypes[kDeferredGBufferCount] = {10, 11, 12, 13, 16};
 
-    int32_t s_DeferredShadingMaterial = 0;
-    int32_t s_DeferredReflectionsMaterial = 0;
+    int32_t s_ShadingLoopMaterial = 0;
+    int32_t s_ShadingLoopReflectionsMaterial = 0;
 
-    Material* DeferredMaterialOfSlot(int slot, int32_t& kept, int minimumPasses, bool requireEnabled)
+    Material* ShadingLoopMaterialOfSlot(int slot, int32_t& kept, int minimumPasses, bool requireEnabled)
     {
         GraphicsSettings* settings = GetGraphicsSettingsPtr();
         if (settings == nullptr)
@@ -101,17 +101,17 @@ namespace
     // The loop's own material of the deferred shading shader: its final pass is the second.
     Material* DeferredShadingLoopMaterial()
     {
-        return DeferredMaterialOfSlot(GraphicsSettings::kDeferredShading, s_DeferredShadingMaterial, 2, false);
+        return ShadingLoopMaterialOfSlot(GraphicsSettings::kDeferredShading, s_ShadingLoopMaterial, 2, false);
     }
 
-    Material* GetDeferredReflectionsMaterial()
+    Material* ShadingLoopReflectionsMaterial()
     {
-        return DeferredMaterialOfSlot(GraphicsSettings::kDeferredReflections, s_DeferredReflectionsMaterial, 1, true);
+        return ShadingLoopMaterialOfSlot(GraphicsSettings::kDeferredReflections, s_ShadingLoopReflectionsMaterial, 1, true);
     }
 
-    const Prism::RuntimeShader* RuntimeOf(const Shader* shader) { return shader != nullptr ? shader->GetRuntimeShader() : nullptr; }
+    const Prism::RuntimeShader* ShadingLoopRuntimeOf(const Shader* shader) { return shader != nullptr ? shader->GetRuntimeShader() : nullptr; }
 
-    uint32_t StaticBatchID(const RenderObjectData& record) { return record.staticBatchKey >> 16; }
+    uint32_t ShadingLoopStaticBatchID(const RenderObjectData& record) { return record.staticBatchKey >> 16; }
 
     // Float bits as an unsigned key whose order follows the float's.
     uint32_t DeferredOrderedFloatBits(float value)
@@ -154,11 +154,11 @@ namespace
         return GetGraphicsCaps().IsFormatSupported(int(GetGraphicsFormatForRenderTexture(renderTextureFormat, false)), 0, 0);
     }
 
-    RenderTexture* CameraTargetTexture(const Camera& camera) { return DeferredRenderTextureOf(camera.GetCurrentTargetTexture()); }
+    RenderTexture* ShadingLoopCameraTarget(const Camera& camera) { return DeferredRenderTextureOf(camera.GetCurrentTargetTexture()); }
 
     // The depth the camera draws with: its explicit depth target, else its target's, else the back
     // buffer's.
-    RenderSurfaceBase* CameraDepthSurface(const Camera& camera, RenderTexture* target)
+    RenderSurfaceBase* ShadingLoopCameraDepth(const Camera& camera, RenderTexture* target)
     {
         if (camera.GetTargetDepthBuffer() != nullptr)
             return camera.GetTargetDepthBuffer();
@@ -167,18 +167,18 @@ namespace
         return GetGfxDevice().GetBackBufferDepthSurface();
     }
 
-    RenderSurfaceBase* TargetColorSurface(RenderTexture* target)
+    RenderSurfaceBase* ShadingLoopColorSurface(RenderTexture* target)
     {
         return target != nullptr ? target->GetColorSurface() : GetGfxDevice().GetBackBufferColorSurface();
     }
 
-    void BindCameraTarget(RenderTexture* target, RenderSurfaceBase* depth)
+    void ShadingLoopBindTarget(RenderTexture* target, RenderSurfaceBase* depth)
     {
-        RenderSurfaceBase* color = TargetColorSurface(target);
+        RenderSurfaceBase* color = ShadingLoopColorSurface(target);
         (void)RenderTexture::SetRenderTargetSurfaces(1, &color, depth, &target, 0, -1, 0, 0);
     }
 
-    bool RecordIsShadowReceiver(const RenderNode& node) { return (node.rendererFlags & kRendererReceiveShadowsBit) != 0; }
+    bool ShadingLoopIsReceiver(const RenderNode& node) { return (node.rendererFlags & kRendererReceiveShadowsBit) != 0; }
 
     void DeferredSortJob(void* userData) { SortDeferredDrawOrder(*static_cast<DeferredRenderLoop*>(userData)); }
     void DeferredClassifyJob(void* userData) { ClassifyDeferredRecords(*static_cast<DeferredRenderLoop*>(userData)); }
@@ -189,7 +189,7 @@ namespace
         state.keywords.Disable(kDeferredKeywordProceduralInstancing);
     }
 
-    ReflectionProbeBlock DefaultReflectionBlockOf(const ReflectionProbeBlendData& blend)
+    ReflectionProbeBlock ShadingLoopDefaultReflections(const ReflectionProbeBlendData& blend)
     {
         ReflectionProbeBlock block;
         for (int i = 0; i < 2; ++i)
@@ -208,7 +208,7 @@ namespace
 
     // The reflection probes bound once when the reflections pass adds reflections later: the black
     // cube with unit decode values in both slots.
-    ReflectionProbeBlock BlackReflectionBlock()
+    ReflectionProbeBlock ShadingLoopBlackReflections()
     {
         ReflectionProbeBlock block;
         const Texture* black = GetBlackCubeTexture();
@@ -222,14 +222,14 @@ namespace
     }
 
     // What the G-buffer job applies per node; it applies the pass again when it changes.
-    struct DeferredDrawState
+    struct ShadingLoopDrawState
     {
         const SharedMaterialData* material = nullptr;
         const Shader* shader = nullptr;
         uint32_t flags = 0xFFFFFFFFu;  // subshader, odd negative scale, LOD fade bits
         uint32_t lightmapIndices = 0xFFFFFFFFu;
         int stencil = -1;
-        bool operator==(const DeferredDrawState& o) const
+        bool operator==(const ShadingLoopDrawState& o) const
         {
             return material == o.material && shader == o.shader && flags == o.flags && lightmapIndices == o.lightmapIndices && stencil == o.stencil;
         }
@@ -270,8 +270,8 @@ bool DeferredRecordLess(const RenderObjectData& a, const RenderObjectData& b, co
     {
         if (a.materialKey != b.materialKey)
             return a.materialKey < b.materialKey;
-        if (StaticBatchID(a) != StaticBatchID(b))
-            return int32_t(StaticBatchID(a)) < int32_t(StaticBatchID(b));
+        if (ShadingLoopStaticBatchID(a) != ShadingLoopStaticBatchID(b))
+            return int32_t(ShadingLoopStaticBatchID(a)) < int32_t(ShadingLoopStaticBatchID(b));
         return nodeA.staticBatchFirstSubset < nodeB.staticBatchFirstSubset;
     }
     const uint32_t lightmapsA = uint32_t(nodeA.lightmapIndex) | (uint32_t(nodeA.realtimeLightmapIndex) << 16);
@@ -337,7 +337,7 @@ int GetDeferredSubShaderIndex(const RenderObjectData& record)
 {
     if (record.subShaderIndex >= 0)
         return record.subShaderIndex;
-    const Prism::RuntimeShader* runtime = RuntimeOf(record.shader);
+    const Prism::RuntimeShader* runtime = ShadingLoopRuntimeOf(record.shader);
     return runtime != nullptr ? runtime->m_BestSubShaderForPath[kSubShaderPathDeferred] : -1;
 }
 
@@ -355,7 +355,7 @@ void ClassifyDeferredRecords(DeferredRenderLoop& loop)
         const Vector3f& extent = node.worldBounds.m_Extent;
         const float reach = std::fabs(extent.x * view.Get(2, 0)) + std::fabs(extent.y * view.Get(2, 1)) + std::fabs(extent.z * view.Get(2, 2));
         const bool inside = !(-record.viewDepth - loop.shadowDistance > reach);
-        const bool receiverInside = inside && RecordIsShadowReceiver(node);
+        const bool receiverInside = inside && ShadingLoopIsReceiver(node);
         if (receiverInside)
         {
             loop.receiverBounds.Encapsulate(node.worldBounds.m_Center - extent);
@@ -419,7 +419,7 @@ namespace
             SetLightmapScaleOffsets(m_Lightmaps, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0));
             m_SceneFlags = GetProbeContextSceneFlags(m_Context.probes);
             if ((loop.flags & kDeferredLoopReflections) != 0)
-                SetReflectionProbes(m_Batch, BlackReflectionBlock());
+                SetReflectionProbes(m_Batch, ShadingLoopBlackReflections());
             else
                 SetReflectionProbes(m_Batch, loop.defaultReflections);
         }
@@ -442,7 +442,7 @@ namespace
         void DrawRecord(const RenderObjectData& record)
         {
             const int subShaderIndex = GetDeferredSubShaderIndex(record);
-            const Prism::RuntimeShader* runtime = RuntimeOf(record.shader);
+            const Prism::RuntimeShader* runtime = ShadingLoopRuntimeOf(record.shader);
             if (subShaderIndex < 0 || runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
                 return;
             const RenderNode& node = m_Queue.GetNode(int(record.nodeIndex));
@@ -455,7 +455,7 @@ namespace
             const int lightingClass =
                 GetRendererLightingMode(m_SceneFlags, node.rendererFlags, lightmapped, node.realtimeLightmapIndex < kLightmapIndexNotBaked, 0, false);
 
-            DeferredDrawState state;
+            ShadingLoopDrawState state;
             state.material = material;
             state.shader = record.shader;
             state.flags = uint32_t(subShaderIndex) & 0x7FFFu;
@@ -523,7 +523,7 @@ namespace
         ProbeOcclusionCache m_ProbeOcclusion;
         ReflectionProbeCache m_Reflections;
         uint8_t m_SceneFlags = 0;
-        DeferredDrawState m_Last;
+        ShadingLoopDrawState m_Last;
         const Prism::Pass* m_LastPass = nullptr;
         bool m_HasLast = false;
     };
@@ -542,20 +542,20 @@ void DeferredGBufferJob(GfxDeviceAsyncCommandArg* argument, void* loop)
 
 void ReleaseDeferredShadingLoopMaterials()
 {
-    s_DeferredShadingMaterial = 0;
-    s_DeferredReflectionsMaterial = 0;
+    s_ShadingLoopMaterial = 0;
+    s_ShadingLoopReflectionsMaterial = 0;
 }
 
 namespace
 {
-    struct DeferredGBuffer
+    struct ShadingLoopGBuffer
     {
         RenderTexture* targets[kDeferredGBufferCount] = {};
         int count = 0;
     };
 
     // Makes the targets, clears them and binds them all with the camera's depth.
-    void SetupDeferredGBuffer(DeferredGBuffer& gbuffer, Camera& camera, RenderTexture* cameraTarget, RenderSurfaceBase* depth, bool hdr, int shadowmaskMode)
+    void SetupDeferredGBuffer(ShadingLoopGBuffer& gbuffer, Camera& camera, RenderTexture* cameraTarget, RenderSurfaceBase* depth, bool hdr, int shadowmaskMode)
     {
         GfxDevice& device = GetGfxDevice();
         const bool tenBit = DeferredFormatRenders(kDeferredFormatARGB2101010);
@@ -573,7 +573,7 @@ namespace
         if (hdr)
         {
             // The camera's own target is the light buffer: it is cleared the camera's way first.
-            BindCameraTarget(cameraTarget, depth);
+            ShadingLoopBindTarget(cameraTarget, depth);
             camera.Clear(false);
         }
 
@@ -582,7 +582,7 @@ namespace
         for (int i = 0; i < gbuffer.count; ++i)
         {
             textures[i] = i == kDeferredGBufferLight && hdr ? cameraTarget : gbuffer.targets[i];
-            colors[i] = TargetColorSurface(textures[i]);
+            colors[i] = ShadingLoopColorSurface(textures[i]);
         }
         const int clearFlags = camera.GetClearFlags() == kDeferredCameraClearNothing ? 1 : 7;
         const float black[4] = {0, 0, 0, 0};
@@ -638,11 +638,11 @@ namespace
             device.ReleaseAsyncCommandArg(scratch);
     }
 
-    void FinalDeferredPass(Camera& camera, RenderNodeQueue& queue, RenderTexture* cameraTarget, RenderSurfaceBase* depth, RenderTexture* lightBuffer,
+    void ShadingLoopFinalPass(Camera& camera, RenderNodeQueue& queue, RenderTexture* cameraTarget, RenderSurfaceBase* depth, RenderTexture* lightBuffer,
                            Material& material, ShaderPassContext& passContext)
     {
         GfxDevice& device = GetGfxDevice();
-        BindCameraTarget(cameraTarget, depth);
+        ShadingLoopBindTarget(cameraTarget, depth);
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
         passContext.properties.SetFloat(ShaderPropertyNameToID("_StencilNonBackground"), 0, float(kDeferredStencilDrawn));
@@ -686,7 +686,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     if (const LightmapSettings* lightmaps = GetLightmapSettings())
         loop->lightmapDecode = lightmaps->GetLightmapDecodeValues();
     loop->realtimeLightmapDecode = LightmapSettings::GetDynamicLightmapDecodeValues();
-    loop->defaultReflections = DefaultReflectionBlockOf(results.defaultReflectionBlend);
+    loop->defaultReflections = ShadingLoopDefaultReflections(results.defaultReflectionBlend);
 
     SyncFenceNoClear(results.lightCullingFence);
     const ActiveLights& lights = results.visibleLights;
@@ -730,11 +730,11 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     }
 
     // 9. The camera's target and the reflections material.
-    RenderTexture* cameraTarget = RenderTexture::EnsureCreated(CameraTargetTexture(camera));
-    if (GetDeferredReflectionsMaterial() != nullptr)
+    RenderTexture* cameraTarget = RenderTexture::EnsureCreated(ShadingLoopCameraTarget(camera));
+    if (ShadingLoopReflectionsMaterial() != nullptr)
         loop->flags |= kDeferredLoopReflections;
     const bool hdr = camera.IsHDRActive();
-    RenderSurfaceBase* depth = CameraDepthSurface(camera, cameraTarget);
+    RenderSurfaceBase* depth = ShadingLoopCameraDepth(camera, cameraTarget);
 
     // 10. The G-buffer.
     device.SetBackfaceMode(false);
@@ -745,7 +745,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     stencilDesc.front = GfxStencilFaceState{kDeferredStencilAlways, kDeferredStencilReplace, kDeferredStencilKeep, kDeferredStencilKeep};
     stencilDesc.back = stencilDesc.front;
     const DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
-    DeferredGBuffer gbuffer;
+    ShadingLoopGBuffer gbuffer;
     SetupDeferredGBuffer(gbuffer, camera, cameraTarget, depth, hdr, shadowmaskMode);
     const Matrix4x4f savedView = device.GetViewMatrix();
     device.SetViewMatrix(context.viewMatrix);
@@ -780,7 +780,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         RenderLeftoverDepth(context, results, cameraTarget, leftovers, gbuffer.targets[0] != nullptr ? gbuffer.targets[0]->GetColorSurface() : nullptr, depth,
                             cameraWantsDepth);
         if (hdr)
-            BindCameraTarget(cameraTarget, depth);
+            ShadingLoopBindTarget(cameraTarget, depth);
     }
     RenderTexture* resolvedDepth = nullptr;
     TextureID resolvedID;
@@ -856,7 +856,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         camera.ExecuteCommandBuffers(kEventAfterFinalPass, passContext, queue);
     }
     else
-        FinalDeferredPass(camera, queue, cameraTarget, depth, gbuffer.targets[kDeferredGBufferLight], *shading, passContext);
+        ShadingLoopFinalPass(camera, queue, cameraTarget, depth, gbuffer.targets[kDeferredGBufferLight], *shading, passContext);
 
     // 17. Depth-normals.
     if ((camera.GetDepthTextureMode() & kDeferredDepthTextureModeDepthNormals) != 0)
@@ -864,14 +864,14 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
     outputs.gbuffer0 = gbuffer.targets[0];
 
     // 18. Back to the camera's target and state.
-    BindCameraTarget(cameraTarget, depth);
+    ShadingLoopBindTarget(cameraTarget, depth);
     device.SetStencilState(noStencil, 0);
     device.SetViewMatrix(savedView);
     device.SetBackfaceMode(false);
     SetNegativeScaleSign(builtins, false);
     FreeDeferredLightList(lightList);
     if (camera.GetTargetDepthBuffer() != nullptr)
-        BindCameraTarget(cameraTarget, camera.GetTargetDepthBuffer());
+        ShadingLoopBindTarget(cameraTarget, camera.GetTargetDepthBuffer());
     loop->leftovers = nullptr;
     device.ReleaseAsyncCommandArg(loop);
 }
