@@ -485,6 +485,7 @@ namespace
                 record.type = kLightDirectional;
                 record.cullingMask = lightCullingMask;
                 shared->lights.lights.push_back(record);
+                shared->lights.runCounts[kRunDirectional] = 1;
                 shared->lights.hasMainLight = true;
             }
             shared->lights.culledLights = lights;
