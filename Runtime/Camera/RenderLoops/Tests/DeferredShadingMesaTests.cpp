@@ -778,3 +778,26 @@ TEST_F(DeferredShadingMesaTest, ShadowmaskLightsWithFewerThanFiveTargetsSendLigh
     }
     caps.supportedRenderTargetCount = targets;
 }
+
+TEST_F(DeferredShadingMesaTest, MaterialsNeedForwardLightingAfterTheOpaqueQueuesOrWithoutTheDeferredPathsSubshader)
+{
+    SharedMaterialData* deferred = MaterialOf(Keep(BuildDeferredMesaShader(QuadDescription("Test/Quad", true))));
+    SharedMaterialData* forwardOnly = MaterialOf(Keep(BuildDeferredMesaShader(QuadDescription("Test/ForwardOnly", false))));
+    const auto needs = GetCameraServices().materialNeedsForwardLighting;
+    ASSERT_NE(nullptr, needs);
+    struct Case
+    {
+        SharedMaterialData* material;
+        int32_t customQueue;
+        int lightingPath;
+        bool expected;
+    };
+    const Case cases[] = {
+        {deferred, -1, 4, false},   {deferred, 2500, 4, false}, {deferred, 2501, 4, true},
+        {forwardOnly, -1, 4, true}, {deferred, -1, 3, true},    {nullptr, -1, 4, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, needs(c.material, c.customQueue, c.lightingPath))
+            << (c.material == forwardOnly ? "forward only" : c.material == nullptr ? "none" : "deferred") << " queue " << c.customQueue << " path "
+            << c.lightingPath;
+}
