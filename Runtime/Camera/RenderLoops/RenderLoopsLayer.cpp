@@ -6,10 +6,12 @@
 #include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
+#include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
@@ -106,7 +108,11 @@ void InstallRenderLoopsLayer()
     InstallCameraServices(camera);
     RenderLoopServices loops = GetRenderLoopServices();
     loops.renderDeferredLoop = &RenderDeferredLoopOfPath;
+    loops.renderMotionVectors = [](RenderLoopContext& context, CullResults&) { RenderCameraMotionVectors(context); };
     InstallRenderLoopServices(loops);
+    GfxDeviceServices device = GetGfxDeviceServices();
+    device.supportsMotionVectors = &SupportsMotionVectors;
+    InstallGfxDeviceServices(device);
 }
 
 namespace
@@ -117,6 +123,7 @@ namespace
     {
         DisconnectLightProbeProxyVolumesFromProbeChanges();
         CleanupSkyboxBuffers();
+        CleanupMotionVectors();
     }
     LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
                                           &CleanupRenderLoopsLayer});
