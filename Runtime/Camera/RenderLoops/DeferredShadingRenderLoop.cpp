@@ -587,19 +587,22 @@ namespace
         const int clearFlags = camera.GetClearFlags() == kDeferredCameraClearNothing ? 1 : 7;
         const float black[4] = {0, 0, 0, 0};
         const float white[4] = {1, 1, 1, 1};
+        // With high dynamic range target 3 keeps the camera's own clear (its background is what the
+        // lights add to); only the G-buffer's own targets start from black.
+        const int blackCount = hdr ? kDeferredGBufferLight : 4;
         if (device.GetSinglePassStereoMode() == 1)
         {
             for (int i = 0; i < gbuffer.count; ++i)
             {
+                if (i >= blackCount && i < 4)
+                    continue;
                 (void)RenderTexture::SetRenderTargetSurfaces(1, &colors[i], depth, &textures[i], 0, -1, 0, 0);
                 device.Clear(i == 4 ? 1 : clearFlags, i == 4 ? white : black, 1.0f, 0);
             }
         }
         else
         {
-            (void)RenderTexture::SetRenderTargetSurfaces(4, colors, depth, textures, 0, -1, 0, 0);
-            // With high dynamic range the camera target was cleared already; clearing it again to black
-            // keeps what the G-buffer expects there (no light yet).
+            (void)RenderTexture::SetRenderTargetSurfaces(blackCount, colors, depth, textures, 0, -1, 0, 0);
             device.Clear(clearFlags, black, 1.0f, 0);
             if (gbuffer.count == 5)
             {
@@ -839,8 +842,10 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
                 pool->ReleaseTempBuffer(reflections);
     }
 
-    // 15. Lights.
+    // 15. Lights, with the shadow fade of the camera's shadow distance.
     Vector4f shadowFade(0, 0, 0, 0);
+    ComputeLightShadowFadeVector(camera.GetFar(), shadowFade, 1.0f, shadowDistance, fadeRadius);
+    SetBuiltinVector(builtins, "velto_LightmapFade", shadowFade);
     if (lightList != nullptr)
     {
         RenderTexture* targets[kDeferredGBufferCount] = {};

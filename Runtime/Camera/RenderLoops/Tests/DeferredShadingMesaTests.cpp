@@ -622,6 +622,9 @@ TEST_F(DeferredShadingMesaTest, HighDynamicRangeDrawsNoFinalPassAndTargetThreeIs
     Render(kRenderingPathDeferred, {quad});
     const std::vector<float> hdrPixel = Pixel(hdrTarget, 4, 4);
     EXPECT_EQ((std::vector<float>{0, 255, 0, 255}), std::vector<float>(hdrPixel.begin(), hdrPixel.begin() + 4)) << MesaPosted();
+    // Where nothing is drawn the camera's own clear stays: the G-buffer does not clear its target.
+    Render(kRenderingPathDeferred, {});
+    EXPECT_EQ((std::vector<float>{0, 0, 255, 255}), Pixel(hdrTarget, 4, 4)) << MesaPosted();
 
     // In low dynamic range the final pass copies the light buffer (target 3) into the camera target.
     RenderTexture* ldrTarget = MakeCameraTarget(false);
