@@ -149,6 +149,19 @@ namespace
         return RenderTexture::EnsureCreated(texture);
     }
 
+    // A temporary of the current camera stack goes back with the stack, not before.
+    bool ShadingLoopHeldByStack(const RenderTexture& texture)
+    {
+        RenderManager* manager = GetRenderManager();
+        const CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+        if (stack == nullptr)
+            return false;
+        for (int32_t held : stack->builtinTemporaries)
+            if (held != 0 && held == texture.GetInstanceID())
+                return true;
+        return false;
+    }
+
     bool DeferredFormatRenders(int renderTextureFormat)
     {
         return GetGraphicsCaps().IsFormatSupported(int(GetGraphicsFormatForRenderTexture(renderTextureFormat, false)), 0, 0);
@@ -649,7 +662,9 @@ namespace
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
         passContext.properties.SetFloat(ShaderPropertyNameToID("_StencilNonBackground"), 0, float(kDeferredStencilDrawn));
-        camera.Clear(false);
+        // Colour only: the G-buffer's depth and stencil marks are what the final pass tests and the
+        // forward leftovers and transparent objects draw against.
+        camera.Clear(true);
         const int32_t lightBufferName = ShaderPropertyNameToID("_LightBuffer");
         if (lightBuffer != nullptr)
             DeferredPublishTexture(passContext, "_LightBuffer", lightBuffer);
@@ -837,7 +852,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, const dynamic_array<Render
         RenderTexture* reflections = nullptr;
         RenderDeferredReflections(context, results, cameraTarget, depth, reflections);
         ComposeDeferredReflections(context, reflections, lightBuffer, depth);
-        if (reflections != nullptr)
+        if (reflections != nullptr && !ShadingLoopHeldByStack(*reflections))
             if (RenderBufferManager* pool = GetRenderBufferManager())
                 pool->ReleaseTempBuffer(reflections);
     }

@@ -613,6 +613,20 @@ TEST_F(DeferredShadingMesaTest, AnObjectWithoutADeferredSubshaderIsDrawnForwardA
     EXPECT_NEAR(114.0f, pixel[1], 3.0f);
 }
 
+TEST_F(DeferredShadingMesaTest, LeftoversBehindADeferredObjectStayHiddenByTheGBuffersDepth)
+{
+    // Without a light the deferred quad in front shows its emission (green) and the forward-only quad
+    // behind draws black where the depth lets it.
+    withLight = false;
+    SharedMaterialData* emissive = MaterialOf(Keep(BuildDeferredMesaShader(QuadDescription("Test/Emissive", true, "0.0, 1.0, 0.0, 1.0"))));
+    SharedMaterialData* forwardOnly = MaterialOf(Keep(BuildDeferredMesaShader(QuadDescription("Test/ForwardOnly", false))));
+    RenderTexture* target = MakeCameraTarget(false);
+    std::vector<RenderObjectData> leftovers;
+    Render(kRenderingPathDeferred, {emissive, forwardOnly}, nullptr, &leftovers);
+    ASSERT_EQ(1u, leftovers.size());
+    EXPECT_EQ((std::vector<float>{0, 255, 0, 255}), Pixel(target, 4, 4)) << MesaPosted();
+}
+
 TEST_F(DeferredShadingMesaTest, HighDynamicRangeDrawsNoFinalPassAndTargetThreeIsTheCameraTarget)
 {
     // The G-buffer writes (0, 1, 0) into target 3; without a light nothing else adds to it.
