@@ -219,6 +219,8 @@ public:
         return builtinType >= 0 && builtinType < kBuiltinRenderTextureTypeCount && m_BuiltinMSAAAllowed[builtinType];
     }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    // Whether the targets were set as explicit buffers rather than through a target texture.
+    bool HasExplicitTargetBuffers() const { return m_ExplicitTargetBuffers; }
     int32_t GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(int32_t id) { m_CurrentTargetTexture = id; }
     // The texture of a built-in render-texture type (4 depth-normals, 3 depth, 2 current target,

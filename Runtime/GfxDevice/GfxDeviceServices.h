@@ -115,6 +115,11 @@ struct GfxDeviceServices
     // exist. Null: nothing is skinned on the GPU.
     // Waits for the skinned mesh module.
     bool (*dispatchSkinningKernel)(const GfxSkinningDispatch& dispatch) = nullptr;
+    // Whether the camera motion-vector pass can draw on this device (its shader exists and is
+    // supported, and the device renders into two half floats); what the scripting
+    // SystemInfo.supportsMotionVectors answers. Null: the graphics caps' motion-vector flag.
+    // Filled by VeltoRenderLoops.
+    bool (*supportsMotionVectors)() = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

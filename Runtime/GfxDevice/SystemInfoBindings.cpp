@@ -20,7 +20,11 @@ namespace
 
     int32_t SystemInfo_GetGraphicsShaderLevel() { return GetGraphicsCaps().GetShaderLevel(); }
 
-    bool SystemInfo_SupportsMotionVectors() { return GetGraphicsCaps().hasMotionVectors > 0; }
+    bool SystemInfo_SupportsMotionVectors()
+    {
+        const GfxDeviceServices& services = GetGfxDeviceServices();
+        return services.supportsMotionVectors != nullptr ? services.supportsMotionVectors() : GetGraphicsCaps().hasMotionVectors > 0;
+    }
 
     bool SystemInfo_SupportsImageEffects() { return GetGraphicsCaps().hasImageEffects; }
 

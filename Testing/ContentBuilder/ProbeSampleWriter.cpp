@@ -26,6 +26,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
+#include "Testing/SerializedWriter/StoredLightProbes.h"
 
 namespace contentbuilder
 {
@@ -126,174 +127,10 @@ namespace contentbuilder
 
         // ---- The light probes as stored ------------------------------------------------------------
 
-        struct ProbeSampleVector
-        {
-            float x = 0, y = 0, z = 0;
-            static const char* GetTypeString() { return "Vector3f"; }
-            template<class T>
-            void Transfer(T& t)
-            {
-                t.Transfer(x, "x");
-                t.Transfer(y, "y");
-                t.Transfer(z, "z");
-            }
-        };
-
-        struct ProbeSampleCell
-        {
-            int32_t indices[4] = {0, 0, 0, 0};
-            int32_t neighbors[4] = {-1, -1, -1, -1};
-            float matrix[3][4] = {};
-            static const char* GetTypeString() { return "Tetrahedron"; }
-            struct MatrixView
-            {
-                float (&e)[3][4];
-                static const char* GetTypeString() { return "Matrix3x4f"; }
-                template<class T>
-                void Transfer(T& t)
-                {
-                    static const char* const kNames[3][4] = {{"e00", "e01", "e02", "e03"}, {"e10", "e11", "e12", "e13"}, {"e20", "e21", "e22", "e23"}};
-                    for (int r = 0; r < 3; ++r)
-                        for (int c = 0; c < 4; ++c)
-                            t.Transfer(e[r][c], kNames[r][c]);
-                }
-            };
-            template<class T>
-            void Transfer(T& t)
-            {
-                static const char* const kIndices[4] = {"indices[0]", "indices[1]", "indices[2]", "indices[3]"};
-                static const char* const kNeighbors[4] = {"neighbors[0]", "neighbors[1]", "neighbors[2]", "neighbors[3]"};
-                for (int i = 0; i < 4; ++i)
-                    t.Transfer(indices[i], kIndices[i]);
-                for (int i = 0; i < 4; ++i)
-                    t.Transfer(neighbors[i], kNeighbors[i]);
-                MatrixView view{matrix};
-                t.Transfer(view, "matrix");
-            }
-        };
-
-        struct ProbeSampleHash
-        {
-            uint8_t bytes[16] = {};
-            static const char* GetTypeString() { return "Hash128"; }
-            template<class T>
-            void Transfer(T& t)
-            {
-                for (int i = 0; i < 16; ++i)
-                {
-                    const std::string name = "bytes[" + std::to_string(i) + "]";
-                    t.Transfer(bytes[i], name.c_str());
-                }
-            }
-        };
-
-        struct ProbeSampleSet
-        {
-            ProbeSampleHash hash;
-            int32_t offset = 0, size = 0;
-            static const char* GetTypeString() { return "ProbeSetIndex"; }
-            template<class T>
-            void Transfer(T& t)
-            {
-                t.Transfer(hash, "m_Hash");
-                t.Transfer(offset, "m_Offset");
-                t.Transfer(size, "m_Size");
-            }
-        };
-
-        struct ProbeSamplePair
-        {
-            ProbeSampleHash first;
-            int32_t second = 0;
-            static const char* GetTypeString() { return "pair"; }
-            template<class T>
-            void Transfer(T& t)
-            {
-                t.Transfer(first, "first");
-                t.Transfer(second, "second");
-            }
-        };
-
-        struct ProbeSampleSH
-        {
-            float sh[27] = {};
-            static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
-            template<class T>
-            void Transfer(T& t)
-            {
-                for (int i = 0; i < 27; ++i)
-                    t.Transfer(sh[i], GetSphericalHarmonicsCoefficientName(i));
-            }
-        };
-
-        struct ProbeSampleOcclusion
-        {
-            std::vector<int32_t> lightIndices{-1, -1, -1, -1};
-            std::vector<float> occlusion{1, 1, 1, 1};
-            std::vector<int8_t> channels{-1, -1, -1, -1};
-            static const char* GetTypeString() { return "LightProbeOcclusion"; }
-            template<class T>
-            void Transfer(T& t)
-            {
-                t.TransferWithTypeString(lightIndices, "m_ProbeOcclusionLightIndex", "staticvector");
-                t.TransferWithTypeString(occlusion, "m_Occlusion", "staticvector");
-                t.TransferWithTypeString(channels, "m_OcclusionMaskChannel", "staticvector");
-            }
-        };
-
-        struct ProbeSampleProbes
-        {
-            core::string name = "ProbeSampleProbes";
-            std::vector<ProbeSampleCell> cells;
-            std::vector<ProbeSampleVector> rays;
-            std::vector<ProbeSampleSet> sets;
-            std::vector<ProbeSampleVector> positions;
-            std::vector<ProbeSamplePair> map;
-            std::vector<ProbeSampleSH> baked;
-            std::vector<ProbeSampleOcclusion> occlusion;
-
-            static const char* GetTypeString() { return "LightProbes"; }
-            struct TetrahedralizationView
-            {
-                ProbeSampleProbes& owner;
-                static const char* GetTypeString() { return "ProbeSetTetrahedralization"; }
-                template<class U>
-                void Transfer(U& u)
-                {
-                    u.Transfer(owner.cells, "m_Tetrahedra");
-                    u.Align();
-                    u.Transfer(owner.rays, "m_HullRays");
-                    u.Align();
-                }
-            };
-            struct DataView
-            {
-                ProbeSampleProbes& owner;
-                static const char* GetTypeString() { return "LightProbeData"; }
-                template<class U>
-                void Transfer(U& u)
-                {
-                    TetrahedralizationView tetrahedralization{owner};
-                    u.Transfer(tetrahedralization, "m_Tetrahedralization");
-                    u.Transfer(owner.sets, "m_ProbeSets");
-                    u.Align();
-                    u.Transfer(owner.positions, "m_Positions");
-                    u.Align();
-                    u.TransferWithTypeString(owner.map, "m_NonTetrahedralizedProbeSetIndexMap", "map");
-                }
-            };
-            template<class T>
-            void Transfer(T& t)
-            {
-                t.Transfer(name, "m_Name", kMetaFlagHidden);
-                DataView data{*this};
-                t.Transfer(data, "m_Data");
-                t.Transfer(baked, "m_BakedCoefficients");
-                t.Align();
-                t.Transfer(occlusion, "m_BakedLightOcclusion");
-                t.Align();
-            }
-        };
+        using ProbeSampleVector = serializedwriter::StoredProbeVector;
+        using ProbeSampleCell = serializedwriter::StoredProbeCell;
+        using ProbeSampleSH = serializedwriter::StoredProbeSH;
+        using ProbeSampleProbes = serializedwriter::StoredLightProbes;
 
         Vector3f ProbeSampleVertex(const ProbeSampleProbes& probes, int32_t index)
         {
@@ -322,9 +159,9 @@ namespace contentbuilder
             const Vector3f rows[3] = {Cross(b, c) / volume, Cross(c, a) / volume, Cross(a, b) / volume};
             for (int r = 0; r < 3; ++r)
             {
-                cell.matrix[r][0] = rows[r].x;
-                cell.matrix[r][1] = rows[r].y;
-                cell.matrix[r][2] = rows[r].z;
+                cell.matrix.e[r][0] = rows[r].x;
+                cell.matrix.e[r][1] = rows[r].y;
+                cell.matrix.e[r][2] = rows[r].z;
             }
             return cell;
         }
@@ -364,10 +201,10 @@ namespace contentbuilder
             const float constants[3] = {-Dot(n2, v0) - Dot(n1, r0), -Dot(n1, v0) - Dot(n0, r0), -Dot(n0, v0)};
             for (int r = 0; r < 3; ++r)
             {
-                cell.matrix[r][0] = normals[r].x / lead;
-                cell.matrix[r][1] = normals[r].y / lead;
-                cell.matrix[r][2] = normals[r].z / lead;
-                cell.matrix[r][3] = constants[r] / lead;
+                cell.matrix.e[r][0] = normals[r].x / lead;
+                cell.matrix.e[r][1] = normals[r].y / lead;
+                cell.matrix.e[r][2] = normals[r].z / lead;
+                cell.matrix.e[r][3] = constants[r] / lead;
             }
             return cell;
         }
@@ -380,6 +217,7 @@ namespace contentbuilder
             const Vector3f positions[4] = {Vector3f(x - 3, y, -1), Vector3f(x + 3, y, -1), Vector3f(x, y - 3, 1), Vector3f(x, y + 3, 1)};
             const Vector3f centre(x, y, 0);
             ProbeSampleProbes probes;
+            probes.name = "ProbeSampleProbes";
             for (const Vector3f& p : positions)
             {
                 probes.positions.push_back({p.x, p.y, p.z});

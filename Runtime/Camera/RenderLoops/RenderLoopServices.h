@@ -17,7 +17,7 @@ struct RenderLoopServices
     void (*renderDeferredLoop)(int renderingPath, RenderLoopContext& context, CullResults& results, const dynamic_array<RenderObjectData>& opaque,
                                dynamic_array<RenderObjectData>& leftovers) = nullptr;
     // The camera's motion-vector pass after the skybox. Null: none.
-    // Waits for the motion vectors module.
+    // Filled by VeltoRenderLoops.
     void (*renderMotionVectors)(RenderLoopContext& context, CullResults& results) = nullptr;
     // The light halos after the motion vectors. Null: none.
     // Waits for the halos and flares module.

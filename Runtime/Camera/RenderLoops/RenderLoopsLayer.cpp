@@ -6,9 +6,12 @@
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
+#include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -130,6 +133,12 @@ void InstallRenderLoopsLayer()
     FillReflectionProbeServices(camera, lighting);
     InstallCameraServices(camera);
     InstallLightingServices(lighting);
+    RenderLoopServices loops = GetRenderLoopServices();
+    loops.renderMotionVectors = [](RenderLoopContext& context, CullResults&) { RenderCameraMotionVectors(context); };
+    InstallRenderLoopServices(loops);
+    GfxDeviceServices device = GetGfxDeviceServices();
+    device.supportsMotionVectors = &SupportsMotionVectors;
+    InstallGfxDeviceServices(device);
 }
 
 namespace
@@ -140,6 +149,7 @@ namespace
     {
         DisconnectLightProbeProxyVolumesFromProbeChanges();
         CleanupSkyboxBuffers();
+        CleanupMotionVectors();
     }
     LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
                                           &CleanupRenderLoopsLayer});

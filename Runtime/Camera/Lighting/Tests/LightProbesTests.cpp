@@ -26,6 +26,7 @@
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
+#include "Testing/SerializedWriter/StoredLightProbes.h"
 
 namespace
 {
@@ -146,187 +147,11 @@ namespace
 
     // ---- The stored form, written independently of the class ---------------------------------------
 
-    struct StoredList
-    {
-        std::vector<int32_t> lightIndices;
-        std::vector<float> occlusion;
-        std::vector<int8_t> channels;
-        static const char* GetTypeString() { return "LightProbeOcclusion"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            t.TransferWithTypeString(lightIndices, "m_ProbeOcclusionLightIndex", "staticvector");
-            t.TransferWithTypeString(occlusion, "m_Occlusion", "staticvector");
-            t.TransferWithTypeString(channels, "m_OcclusionMaskChannel", "staticvector");
-        }
-    };
-
-    struct StoredSH
-    {
-        float sh[27] = {};
-        static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            for (int i = 0; i < 27; ++i)
-                t.Transfer(sh[i], GetSphericalHarmonicsCoefficientName(i));
-        }
-    };
-
-    struct StoredVector
-    {
-        float x = 0, y = 0, z = 0;
-        static const char* GetTypeString() { return "Vector3f"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            t.Transfer(x, "x");
-            t.Transfer(y, "y");
-            t.Transfer(z, "z");
-        }
-    };
-
-    struct StoredCell
-    {
-        int32_t indices[4] = {0, 0, 0, 0};
-        int32_t neighbors[4] = {-1, -1, -1, -1};
-        struct Matrix
-        {
-            float e[12] = {};
-            static const char* GetTypeString() { return "Matrix3x4f"; }
-            template<class T>
-            void Transfer(T& t)
-            {
-                static const char* const kNames[12] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20", "e21", "e22", "e23"};
-                for (int i = 0; i < 12; ++i)
-                    t.Transfer(e[i], kNames[i]);
-            }
-        } matrix;
-        static const char* GetTypeString() { return "Tetrahedron"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            static const char* const kIndices[4] = {"indices[0]", "indices[1]", "indices[2]", "indices[3]"};
-            static const char* const kNeighbors[4] = {"neighbors[0]", "neighbors[1]", "neighbors[2]", "neighbors[3]"};
-            for (int i = 0; i < 4; ++i)
-                t.Transfer(indices[i], kIndices[i]);
-            for (int i = 0; i < 4; ++i)
-                t.Transfer(neighbors[i], kNeighbors[i]);
-            t.Transfer(matrix, "matrix");
-        }
-    };
-
-    struct StoredHash
-    {
-        uint8_t bytes[16] = {};
-        static const char* GetTypeString() { return "Hash128"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            for (int i = 0; i < 16; ++i)
-            {
-                const std::string name = "bytes[" + std::to_string(i) + "]";
-                t.Transfer(bytes[i], name.c_str());
-            }
-        }
-    };
-
-    struct StoredSet
-    {
-        StoredHash hash;
-        int32_t offset = 0, size = 0;
-        static const char* GetTypeString() { return "ProbeSetIndex"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            t.Transfer(hash, "m_Hash");
-            t.Transfer(offset, "m_Offset");
-            t.Transfer(size, "m_Size");
-        }
-    };
-
-    struct StoredPair
-    {
-        StoredHash first;
-        int32_t second = 0;
-        static const char* GetTypeString() { return "pair"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            t.Transfer(first, "first");
-            t.Transfer(second, "second");
-        }
-    };
-
-    struct StoredLightProbes;
-    struct StoredTetrahedralizationView
-    {
-        StoredLightProbes& owner;
-        static const char* GetTypeString() { return "ProbeSetTetrahedralization"; }
-        template<class U>
-        void Transfer(U& u);
-    };
-    struct StoredDataView
-    {
-        StoredLightProbes& owner;
-        static const char* GetTypeString() { return "LightProbeData"; }
-        template<class U>
-        void Transfer(U& u);
-    };
-
-    // The asset as stored: name, probes, cells, baked SH and occlusion, and, when asked, a field the
-    // class does not know (so that the loader takes the safe read).
-    struct StoredLightProbes
-    {
-        core::string name = "Probes";
-        std::vector<StoredCell> cells;
-        std::vector<StoredVector> rays;
-        std::vector<StoredSet> sets;
-        std::vector<StoredVector> positions;
-        std::vector<StoredPair> map;
-        std::vector<StoredSH> baked;
-        std::vector<StoredList> occlusion;
-        bool extraField = false;
-
-        static const char* GetTypeString() { return "LightProbes"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            t.Transfer(name, "m_Name", kMetaFlagHidden);
-            StoredDataView data{*this};
-            t.Transfer(data, "m_Data");
-            t.Transfer(baked, "m_BakedCoefficients");
-            t.Align();
-            t.Transfer(occlusion, "m_BakedLightOcclusion");
-            t.Align();
-            if (extraField)
-            {
-                int32_t extra = 7;
-                t.Transfer(extra, "m_Extra");
-            }
-        }
-    };
-
-    template<class U>
-    void StoredTetrahedralizationView::Transfer(U& u)
-    {
-        u.Transfer(owner.cells, "m_Tetrahedra");
-        u.Align();
-        u.Transfer(owner.rays, "m_HullRays");
-        u.Align();
-    }
-
-    template<class U>
-    void StoredDataView::Transfer(U& u)
-    {
-        StoredTetrahedralizationView tetrahedralization{owner};
-        u.Transfer(tetrahedralization, "m_Tetrahedralization");
-        u.Transfer(owner.sets, "m_ProbeSets");
-        u.Align();
-        u.Transfer(owner.positions, "m_Positions");
-        u.Align();
-        u.TransferWithTypeString(owner.map, "m_NonTetrahedralizedProbeSetIndexMap", "map");
-    }
+    using serializedwriter::StoredLightProbes;
+    using StoredCell = serializedwriter::StoredProbeCell;
+    using StoredSet = serializedwriter::StoredProbeSet;
+    using StoredPair = serializedwriter::StoredProbeSetPair;
+    using StoredSH = serializedwriter::StoredProbeSH;
 
     // The four-probe tetrahedron as stored, each probe with four occlusion slots.
     StoredLightProbes StoredTetrahedron()
@@ -339,7 +164,7 @@ namespace
             std::copy(cell.indices, cell.indices + 4, out.indices);
             std::copy(cell.neighbors, cell.neighbors + 4, out.neighbors);
             for (int i = 0; i < 12; ++i)
-                out.matrix.e[i] = cell.matrix.e[i / 4][i % 4];
+                out.matrix.e[i / 4][i % 4] = cell.matrix.e[i / 4][i % 4];
             stored.cells.push_back(out);
         }
         for (const Vector3f& ray : data.m_Tetrahedralization.m_HullRays)
