@@ -133,6 +133,10 @@ namespace
             if (ReflectionProbes* manager = GetReflectionProbes())
                 for (auto& probe : probes)
                     manager->RemoveProbe(*probe);
+            // The realtime cubes go while the device that made them still exists.
+            for (auto& probe : probes)
+                if (probe->realtimeTexture != nullptr)
+                    DeleteEngineObject(probe->realtimeTexture);
             for (GameObject* go : gameObjects)
                 DeleteEngineObject(go);
         }
