@@ -104,7 +104,7 @@ struct CameraServices
     void (*invokeManagedPostRender)(Camera& camera) = nullptr;
     // Draws the camera's flare layer (when its game object has an enabled one) with the view
     // matrix. Null: nothing.
-    // Waits for the lens flares module.
+    // Filled by VeltoRenderLoops.
     void (*renderFlareLayer)(Camera& camera, const Matrix4x4f& view) = nullptr;
     // Draws the camera's legacy GUI layer (when its game object has an enabled one) with the render's
     // pass context. Null: nothing.

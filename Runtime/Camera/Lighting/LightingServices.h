@@ -31,22 +31,22 @@ struct LightingServices
     LightFalloffTable* (*acquireFalloffTable)() = nullptr;
 
     // Adds a halo entry and returns its id (0: refused). Null: 0 (no halo).
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     int32_t (*addHalo)() = nullptr;
     // Removes the entry with the id. Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*removeHalo)(int32_t id) = nullptr;
     // Writes the entry with the id (no entry: nothing). Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*setHalo)(int32_t id, Transform& transform, ColorRGBA32 color, float size, uint32_t layerMask) = nullptr;
     // A free lens-flare slot's index. Null: -1 (no flare).
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     int32_t (*acquireFlareSlot)() = nullptr;
     // Frees the slot. Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*releaseFlareSlot)(int32_t slot) = nullptr;
     // Fills the slot and marks it in use. Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*fillFlareSlot)(int32_t slot, const LightFlareSlot& data) = nullptr;
 
     // The reflection probes' default reflection becomes the cubemap (instance id, 0: none) with the

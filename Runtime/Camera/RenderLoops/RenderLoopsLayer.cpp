@@ -2,6 +2,9 @@
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/LensFlares.h"
+#include "Runtime/Camera/RenderLoops/LightHalos.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
@@ -14,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -123,6 +127,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
     camera.renderDepthTextures = &RenderCameraDepthTextures;
     FillSkyboxCameraServices(camera);
+    FillFlareCameraServices(camera);
 }
 
 void InstallRenderLoopsLayer()
@@ -132,13 +137,22 @@ void InstallRenderLoopsLayer()
     FillRenderLoopsCameraServices(camera);
     FillReflectionProbeServices(camera, lighting);
     InstallCameraServices(camera);
-    InstallLightingServices(lighting);
     RenderLoopServices loops = GetRenderLoopServices();
+    FillHaloRenderLoopServices(loops);
     loops.renderMotionVectors = [](RenderLoopContext& context, CullResults&) { RenderCameraMotionVectors(context); };
     InstallRenderLoopServices(loops);
     GfxDeviceServices device = GetGfxDeviceServices();
     device.supportsMotionVectors = &SupportsMotionVectors;
     InstallGfxDeviceServices(device);
+    FillHaloLightingServices(lighting);
+    FillFlareLightingServices(lighting);
+    InstallLightingServices(lighting);
+    SettingsServices settings = GetSettingsServices();
+    FillHaloSettingsServices(settings);
+    InstallSettingsServices(settings);
+    // The list is made here too (once), for a start that initialises the classes before it installs
+    // the layers; the settings' class clean-up or the layer's clean-up destroys it.
+    CreateHaloList();
 }
 
 namespace
@@ -150,6 +164,8 @@ namespace
         DisconnectLightProbeProxyVolumesFromProbeChanges();
         CleanupSkyboxBuffers();
         CleanupMotionVectors();
+        DestroyHaloList();
+        DestroyFlareManager();
     }
     LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, &ConnectLightProbeProxyVolumesToProbeChanges,
                                           &CleanupRenderLoopsLayer});

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/ExportLayer.h"
@@ -266,6 +267,10 @@ void ProvidePlayerClassImplementations()
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
     ProvideSkyboxClassImplementation();
+    // A host that brought its own class for the flare layer (the physics tests' message recorder
+    // stands in for it) keeps it.
+    if (EngineClassImplementation provided; !GetProvidedEngineClassImplementation(ClassID::FlareLayer, provided))
+        ProvideFlareLayerClassImplementation();
     ProvideRendererClassImplementation();
     ProvideMeshRendererClassImplementations();
     ProvideLineRendererClassImplementations();
