@@ -189,9 +189,8 @@ void InstallRenderLoopsLayer()
     SettingsServices settings = GetSettingsServices();
     FillHaloSettingsServices(settings);
     InstallSettingsServices(settings);
-    // The engine initialises its classes before it installs the layers, so the graphics settings'
-    // class initialisation found no halo-list hook: the list is made here (once); the settings'
-    // class clean-up or the layer's clean-up destroys it.
+    // The list is made here too (once), for a start that initialises the classes before it installs
+    // the layers; the settings' class clean-up or the layer's clean-up destroys it.
     CreateHaloList();
 }
 
