@@ -157,6 +157,10 @@ namespace contentbuilder
         // "Lightmapped" lit by its lightmap in place of the sample's "Quad", with the scene's
         // LightmapSettings holding the probes and the lightmap.
         bool probes = false;
+        // The launch screen (LaunchScreenWriter.h): the bundle folder's launch images, and the player
+        // settings' loading indicator style (-1, none, without it).
+        bool launchScreen = false;
+        int32_t launchIndicatorStyle = -1;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

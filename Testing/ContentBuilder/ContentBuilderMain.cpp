@@ -41,6 +41,8 @@
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
 // by light probes and one lit by a lightmap, ProbeSampleWriter.h).
+// [--launch-screen <style>] (the bundle folder's launch images and the loading indicator's style,
+// LaunchScreenWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,6 +203,12 @@ int main(int argc, char** argv)
                 ++i;
             }
         }
+        else if (std::strcmp(argv[i], "--launch-screen") == 0 && i + 1 < argc)
+        {
+            options.launchScreen = true;
+            options.launchIndicatorStyle = std::atoi(argv[i + 1]);
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--probes") == 0)
         {
             options.probes = true;
@@ -231,7 +239,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes]\n",
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--launch-screen <style>]\n",
                      argv[0]);
         return 2;
     }
