@@ -292,6 +292,13 @@ namespace shell
         LayoutSubviews();
     }
 
+    void ActivityIndicator::RemoveFromParent()
+    {
+        if (m_Parent != nullptr && m_Parent->Indicator() == this)
+            m_Parent->SetIndicator(nullptr);
+        m_Parent = nullptr;
+    }
+
     void ActivityIndicator::LayoutSubviews()
     {
         if (m_Parent == nullptr)
@@ -313,8 +320,9 @@ void HideSplashScreen()
 {
     if (s_SplashScreen)
     {
+        // Removed with its parent: an indicator still on it is left without one.
         if (s_ActivityIndicator && s_ActivityIndicator->Parent() == s_SplashScreen.get())
-            HideActivityIndicator();
+            s_ActivityIndicator->RemoveFromParent();
         s_SplashScreen->FreeSubviews();
     }
     s_SplashScreen.reset();
@@ -336,8 +344,7 @@ void HideActivityIndicator()
     if (!s_ActivityIndicator)
         return;
     s_ActivityIndicator->StopAnimating();
-    if (shell::SplashScreen* parent = s_ActivityIndicator->Parent(); parent != nullptr && parent->Indicator() == s_ActivityIndicator.get())
-        parent->SetIndicator(nullptr);
+    s_ActivityIndicator->RemoveFromParent();
     s_ActivityIndicator.reset();
 }
 

@@ -190,6 +190,7 @@ namespace shell
         void Show(SplashScreen& parent);
         void LayoutSubviews();
         void StopAnimating() { m_Animating = false; }
+        void RemoveFromParent();
         bool IsAnimating() const { return m_Animating; }
         double CentreX() const { return m_CentreX; }
         double CentreY() const { return m_CentreY; }

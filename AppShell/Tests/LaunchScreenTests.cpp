@@ -329,6 +329,19 @@ TEST_F(LaunchScreenFixture, TheIndicatorSitsAtItsParentsCentreThroughATurnAndGoe
     EXPECT_EQ(nullptr, shell::SplashScreen::Instance()->Indicator());
 }
 
+TEST_F(LaunchScreenFixture, HidingTheSplashFirstLeavesTheIndicatorWithoutAParent)
+{
+    ShowSplashScreen();
+    ShowActivityIndicator(shell::SplashScreen::Instance(), 1);
+    HideSplashScreen();
+    ASSERT_NE(nullptr, shell::ActivityIndicator::Instance());
+    EXPECT_EQ(nullptr, shell::ActivityIndicator::Instance()->Parent());
+    LaunchScreenPicture picture;
+    EXPECT_FALSE(ComposeLaunchScreenPicture(picture));
+    HideActivityIndicator();
+    EXPECT_EQ(nullptr, shell::ActivityIndicator::Instance());
+}
+
 TEST_F(LaunchScreenFixture, ATransitionsTurnGivesTheOrientationTheSplashIsLaidOutFor)
 {
     ShowSplashScreen();
