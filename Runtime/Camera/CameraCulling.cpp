@@ -420,8 +420,9 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
             SyncFence(results.gatherFence);
         if ((lightCount > 0 || gathering) && services.scheduleLightCulling)
             services.scheduleLightCulling(results, results.sceneCullingFence);
-        const int probeCount = services.getReflectionProbeCount ? services.getReflectionProbeCount() : 0;
-        if (probeCount > 0 && services.scheduleReflectionProbeCulling)
+        // The probe step copies the manager's block (the default blend too, which every renderer
+        // needs) and culls only when probes exist.
+        if (services.scheduleReflectionProbeCulling)
             services.scheduleReflectionProbeCulling(results, results.sceneCullingFence);
     }
     SyncFence(results.sceneCullingFence);

@@ -104,7 +104,7 @@ struct CameraServices
     void (*invokeManagedPostRender)(Camera& camera) = nullptr;
     // Draws the camera's flare layer (when its game object has an enabled one) with the view
     // matrix. Null: nothing.
-    // Waits for the lens flares module.
+    // Filled by VeltoRenderLoops.
     void (*renderFlareLayer)(Camera& camera, const Matrix4x4f& view) = nullptr;
     // Draws the camera's legacy GUI layer (when its game object has an enabled one) with the render's
     // pass context. Null: nothing.
@@ -172,11 +172,11 @@ struct CameraServices
     // The LOD group listing the renderer takes it out of its list. Null: nothing.
     // Filled by VeltoMeshRenderers.
     void (*removeRendererFromLODGroup)(Renderer& renderer) = nullptr;
-    // Adds or drops one reference to a probe anchor (a transform's instance id) in the probe anchor
-    // manager. Null: nothing.
-    // Waits for the light probes module.
+    // Adds or drops one reference to a probe anchor (a transform's instance id) in the reflection
+    // probes' anchor manager. Null: nothing.
+    // Filled by VeltoRenderLoops.
     void (*addProbeAnchorReference)(int32_t anchorInstanceID) = nullptr;
-    // Waits for the light probes module.
+    // Filled by VeltoRenderLoops.
     void (*removeProbeAnchorReference)(int32_t anchorInstanceID) = nullptr;
     // The index of the light-probe proxy volume the renderer uses, -1 for none. Null: -1.
     // Filled by VeltoRenderLoops.
@@ -303,15 +303,17 @@ struct CameraServices
     bool (*passRequiresSoftVegetation)(const Shader& shader, int passIndex) = nullptr;
 
     // ---- Probes, projectors and scene data -------------------------------------------------------
-    // Brings the reflection-probe system's per-probe data up to date. Null: nothing.
-    // Waits for the reflection probes module.
+    // Brings the reflection-probe system's per-probe data up to date (the probes' and anchors'
+    // positions). Null: nothing.
+    // Filled by VeltoRenderLoops.
     void (*updateReflectionProbeData)() = nullptr;
-    // The reflection-probe blend for an anchor (or the bounds without one): the probe box and two
-    // probe indexes. Null: the bounds and no probes (-1, -1).
-    // Waits for the reflection probes module.
+    // The reflection-probe blend for an anchor (or the bounds without one): the probe box and, when
+    // the anchor carries a probe, that probe's index and importance (else -1, -1). Null: the bounds
+    // and no probes (-1, -1).
+    // Filled by VeltoRenderLoops.
     void (*getReflectionProbeBlend)(Object* anchor, const AABB& worldBounds, AABB& probeBox, int16_t indices[2]) = nullptr;
     // The anchor's position for probe lookups; false when the anchor has none. Null: false.
-    // Waits for the reflection probes module.
+    // Filled by VeltoRenderLoops.
     bool (*getProbeAnchorPosition)(Object& anchor, Vector3f& position) = nullptr;
     // Whether the scene has light probes. Null: false.
     // Filled by VeltoLighting.
@@ -356,11 +358,11 @@ struct CameraServices
     // Filled by VeltoLighting.
     void (*scheduleLightCulling)(CullResults& results, const JobFence& sceneCullingFence) = nullptr;
     // The number of reflection probes. Null: 0.
-    // Waits for the reflection probes module.
+    // Filled by VeltoRenderLoops.
     int (*getReflectionProbeCount)() = nullptr;
     // Schedules reflection-probe culling into results.visibleReflectionProbes after the
     // scene-culling fence; its fence goes to results.probeCullingFence. Null: nothing.
-    // Waits for the reflection probes module.
+    // Filled by VeltoRenderLoops.
     void (*scheduleReflectionProbeCulling)(CullResults& results, const JobFence& sceneCullingFence) = nullptr;
     // Calls the managed SendEvents of the group with its events. Null: nothing.
     // Filled by VeltoExport.
@@ -385,6 +387,10 @@ struct CameraServices
     // Updates the light-probe proxy volumes. Null: nothing.
     // Filled by VeltoRenderLoops.
     void (*updateLightProbeProxyVolumes)() = nullptr;
+    // The reflection probes' per-frame update (the refreshes due this frame), which the render
+    // manager runs after the render-texture cameras and before the display cameras. Null: nothing.
+    // Filled by VeltoRenderLoops.
+    void (*updateReflectionProbes)() = nullptr;
 
     // ---- Instanced and batched drawing ------------------------------------------------------------
     // Whether the node is a sprite renderer's (its renderer data then leads with the colour and the

@@ -10,7 +10,8 @@
 
 // ---- Shared scene render data ---------------------------------------------------------------------
 
-SharedSceneRenderData::SharedSceneRenderData(MemLabelId memLabel) : label(memLabel), queue(memLabel), reflectionProbes(memLabel)
+SharedSceneRenderData::SharedSceneRenderData(MemLabelId memLabel)
+    : label(memLabel), queue(memLabel), reflectionProbes(memLabel), visibleReflectionProbes(memLabel)
 {
     for (dynamic_array<SceneNode>& nodes : sceneNodes)
         nodes.set_memory_label(memLabel);
@@ -177,6 +178,8 @@ SharedSceneRenderData* CullResults::GetOrCreateSharedSceneRenderData(CullResults
     data->reflectionProbes.clear();
     for (const CulledReflectionProbe& probe : results.visibleReflectionProbes)
         data->reflectionProbes.push_back(ReflectionProbeRecord{probe.bounds, int32_t(probe.index)});
+    data->visibleReflectionProbes.assign(results.visibleReflectionProbes.begin(), results.visibleReflectionProbes.end());
+    data->defaultReflectionBlend = results.defaultReflectionBlend;
     SchedulePerObjectReflectionProbeCulling(data->queue, data->reflectionProbes, data->perObjectLists);
 
     // The scene settings.

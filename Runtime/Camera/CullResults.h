@@ -49,6 +49,10 @@ struct SharedSceneRenderData
     };
     dynamic_array<SortingGroupRecord> sortingGroups;
     dynamic_array<ReflectionProbeRecord> reflectionProbes;
+    // The culling's visible probes in the same order (the per-object probe lists index both) and
+    // the blend a renderer without probes gets.
+    dynamic_array<CulledReflectionProbe> visibleReflectionProbes;
+    ReflectionProbeBlendData defaultReflectionBlend;
     PerObjectLightingLists perObjectLists;
     SceneRenderSettings* sceneSettings = nullptr;
     bool realtimeGIEnabled = false;

@@ -156,7 +156,8 @@ void RenderManager::ClearState()
 
 // ---- Rendering --------------------------------------------------------------------------------------------
 
-void RenderManager::RenderCameras(const CameraList& cameras, bool offscreen, int displayIndex, void (*preImageEffectsCallback)(Camera&))
+void RenderManager::RenderCameras(const CameraList& cameras, bool offscreen, int displayIndex, void (*preImageEffectsCallback)(Camera&),
+                                  void (*afterCameras)())
 {
     m_InsideRendering = true;
     std::vector<CameraStack> stacks;
@@ -201,6 +202,8 @@ void RenderManager::RenderCameras(const CameraList& cameras, bool offscreen, int
         ReleaseCameraStackTemporaries(state);
         m_CurrentStackState = nullptr;
     }
+    if (afterCameras != nullptr)
+        afterCameras();
     m_InsideRendering = false;
     ProcessPendingCameras();
 }
@@ -228,10 +231,17 @@ bool RenderManager::RenderThroughPipeline(const CameraList& cameras, bool offscr
 
 void RenderManager::RenderTextureCameras()
 {
-    // Reflection probes have no per-frame update yet.
-    if (RenderThroughPipeline(m_OffscreenCameras, true, -1))
+    const CameraServices& services = GetCameraServices();
+    void (*updateProbes)() = services.updateReflectionProbes;
+    // A render pipeline gets the probes refreshed before it draws the texture cameras.
+    if (services.isRenderPipelineActive != nullptr && services.isRenderPipelineActive())
+    {
+        if (updateProbes != nullptr)
+            updateProbes();
+        (void)RenderThroughPipeline(m_OffscreenCameras, true, -1);
         return;
-    RenderCameras(m_OffscreenCameras, true, -1, nullptr);
+    }
+    RenderCameras(m_OffscreenCameras, true, -1, nullptr, updateProbes);
 }
 
 void RenderManager::RenderDisplayCameras(int displayIndex, void (*preImageEffectsCallback)(Camera&))

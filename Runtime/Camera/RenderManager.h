@@ -27,7 +27,8 @@ public:
 
     void AddCamera(Camera& camera);
     void RemoveCamera(Camera* camera);
-    // Every off-screen camera, stack by stack; once per frame before the device frame begins.
+    // Every off-screen camera, stack by stack, then the reflection probes' per-frame update; once
+    // per frame before the device frame begins.
     void RenderTextureCameras();
     // The on-screen cameras of the display (-1: every display) by ascending depth.
     void RenderDisplayCameras(int displayIndex, void (*preImageEffectsCallback)(Camera&) = nullptr);
@@ -71,7 +72,9 @@ private:
     // With a render pipeline assigned the pipeline renders the cameras (display -1: all); false
     // without one.
     bool RenderThroughPipeline(const CameraList& cameras, bool offscreen, int displayIndex);
-    void RenderCameras(const CameraList& cameras, bool offscreen, int displayIndex, void (*preImageEffectsCallback)(Camera&));
+    // afterCameras runs once the cameras are drawn, before the queued camera changes apply.
+    void RenderCameras(const CameraList& cameras, bool offscreen, int displayIndex, void (*preImageEffectsCallback)(Camera&),
+                       void (*afterCameras)() = nullptr);
 
     int32_t m_CurrentCamera = 0;
     CameraStackRenderingState* m_CurrentStackState = nullptr;

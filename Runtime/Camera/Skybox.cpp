@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/ShaderLightValues.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -340,9 +341,10 @@ void SetSkyboxSunParams(BuiltinShaderParamValues& builtins, ShaderKeywordSet& ke
             if (Transform* transform = go->QueryComponent<Transform>())
                 d = transform->TransformDirection(d);
         direction = Vector4f(d.x, d.y, d.z, 0);
-        // No reflection probe renders here yet: the sun always shows its colour.
+        // A reflection probe's capture leaves the sun's colour out of the sky.
         const ColorRGBAf c = sun->GetLightData().m_FinalColor;
-        color = Vector4f(c.r, c.g, c.b, c.a);
+        if (!IsRenderingReflectionProbe())
+            color = Vector4f(c.r, c.g, c.b, c.a);
     }
     SetBuiltinVector(builtins, "_WorldSpaceLightPos0", direction);
     SetBuiltinVector(builtins, "_LightColor0", color);

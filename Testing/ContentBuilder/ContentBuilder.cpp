@@ -64,10 +64,12 @@
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/CharacterSampleWriter.h"
+#include "Testing/ContentBuilder/DeferredSampleWriter.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
@@ -358,6 +360,16 @@ namespace contentbuilder
             error = "--probes and --shadows each put their own objects in place of the sample's \"Quad\"";
             return false;
         }
+        if (options.sky && (options.shadows || options.probes))
+        {
+            error = "--sky draws the sample's \"Quad\" reflective, which --shadows and --probes replace";
+            return false;
+        }
+        if (options.deferred && (options.shadows || options.probes || options.sky))
+        {
+            error = "--deferred draws the sample's \"Quad\" with its own shader, which --shadows, --probes and --sky replace";
+            return false;
+        }
         if (options.splash && !options.sprites)
         {
             error = "--splash needs --sprites: its logo is the sprite sample's \"SampleSprite\"";
@@ -483,6 +495,30 @@ namespace contentbuilder
         Shader* uiDefaultReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* uiDefaultETC1Reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* screenSpaceShadowsReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        // The cube-map shaders, found by name.
+        const std::tuple<const char*, int64_t, ShaderAssetDescription> cubeShaders[] = {
+            {kCubeBlendShaderName, kCubeBlendShaderLocalID, MakeCubeBlendShaderDescription()},
+            {kCubeCopyShaderName, kCubeCopyShaderLocalID, MakeCubeCopyShaderDescription()},
+            {kCubeBlurShaderName, kCubeBlurShaderLocalID, MakeCubeBlurShaderDescription()}};
+        Shader* cubeShaderReferences[3] = {};
+        for (Shader*& reference : cubeShaderReferences)
+            if ((reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)))) == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
+        // The built-in shaders of the deferred paths and the camera's later passes.
+        const std::vector<DeferredBuiltinShader>& deferredShaders = DeferredBuiltinShaders();
+        std::vector<Shader*> deferredShaderReferences;
+        for (size_t i = 0; i < deferredShaders.size(); ++i)
+        {
+            deferredShaderReferences.push_back(static_cast<Shader*>(built.Make(TYPEOF(Shader))));
+            if (deferredShaderReferences.back() == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
+        }
         if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr ||
             convertTextureReference == nullptr || uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr || screenSpaceShadowsReference == nullptr)
         {
@@ -502,6 +538,10 @@ namespace contentbuilder
         managers.MapObjectToFile(uiDefaultETC1Reference->GetInstanceID(), managerDefaultResources, kUIDefaultETC1ShaderLocalID);
         // The screen-space shadows shader, named by the graphics settings' m_ScreenSpaceShadows.
         managers.MapObjectToFile(screenSpaceShadowsReference->GetInstanceID(), managerDefaultResources, kScreenSpaceShadowsShaderLocalID);
+        for (size_t i = 0; i < 3; ++i)
+            managers.MapObjectToFile(cubeShaderReferences[i]->GetInstanceID(), managerDefaultResources, std::get<1>(cubeShaders[i]));
+        for (size_t i = 0; i < deferredShaders.size(); ++i)
+            managers.MapObjectToFile(deferredShaderReferences[i]->GetInstanceID(), managerDefaultResources, deferredShaders[i].localID);
         // The image-effect test's invert shader, named in the shader name table.
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
@@ -590,6 +630,10 @@ namespace contentbuilder
                 mapper.AddShader(uiDefaultReference, core::string(kUIDefaultShaderName));
                 mapper.AddShader(uiDefaultETC1Reference, core::string(kUIDefaultETC1ShaderName));
                 mapper.AddShader(screenSpaceShadowsReference, core::string(kScreenSpaceShadowsShaderName));
+                for (size_t i = 0; i < 3; ++i)
+                    mapper.AddShader(cubeShaderReferences[i], core::string(std::get<0>(cubeShaders[i])));
+                for (size_t i = 0; i < deferredShaders.size(); ++i)
+                    mapper.AddShader(deferredShaderReferences[i], core::string(deferredShaders[i].name));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
                 if (sampleShaderName != nullptr)
@@ -670,6 +714,13 @@ namespace contentbuilder
                 BuiltinShaderSettings& screenSpaceShadows = graphics.GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows);
                 screenSpaceShadows.mode = 1;
                 screenSpaceShadows.shader.instanceID = screenSpaceShadowsReference->GetInstanceID();
+                for (size_t i = 0; i < deferredShaders.size(); ++i)
+                    if (deferredShaders[i].slot >= 0)
+                    {
+                        BuiltinShaderSettings& builtin = graphics.GetBuiltinShaderSettings(GraphicsSettings::BuiltinShaderType(deferredShaders[i].slot));
+                        builtin.mode = 1;
+                        builtin.shader.instanceID = deferredShaderReferences[i]->GetInstanceID();
+                    }
                 // The shadow sample's directional light is collected into the screen-space texture its
                 // receivers read.
                 if (options.shadows)
@@ -726,11 +777,11 @@ namespace contentbuilder
                                            Quaternionf(shadowCameraRotation[0], shadowCameraRotation[1], shadowCameraRotation[2], shadowCameraRotation[3]),
                                            Vector3f::one);
         // The camera component comes with the rendering classes; this build may produce none.
-        if (Object* cameraComponent = built.Make(TYPEOF(Camera)))
+        Camera* mainCamera = static_cast<Camera*>(built.Make(TYPEOF(Camera)));
+        if (mainCamera != nullptr)
         {
-            Camera& main = *static_cast<Camera*>(cameraComponent);
-            ConfigureSampleCamera(main);
-            camera->AddComponentInternal(&main);
+            ConfigureSampleCamera(*mainCamera);
+            camera->AddComponentInternal(mainCamera);
         }
         sample->SetName("Sample");
         sampleTransform->Reset();
@@ -919,6 +970,25 @@ namespace contentbuilder
         quadRenderer->SetMaterialCount(1);
         quadRenderer->SetMaterial(0, sampleMaterial->GetInstanceID());
         quadObject->AddComponentInternal(quadRenderer);
+        // The sky sample: the camera clears with the sample's sky, the scene reflects its cube map and
+        // the "Quad" is drawn reflective.
+        SkySample skySample;
+        if (options.sky)
+        {
+            if (!MakeSkySample([&built](const TypeRecord* type) { return built.Make(type); }, level, levelShared, skySample, error))
+                return false;
+            ConfigureSkySampleScene(skySample, mainCamera, *renderSettings, *quadRenderer);
+        }
+        // The deferred sample: the camera on path 3 with a flare layer, the "Quad" drawn with the
+        // deferred sample shader, and a point light with its halo above it.
+        DeferredSample deferredSample;
+        if (options.deferred)
+        {
+            if (!AddDeferredSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, sampleTexture->GetInstanceID(), level, levelShared,
+                                          localID, deferredSample, error))
+                return false;
+            ConfigureDeferredSampleScene([&built](const TypeRecord* type) { return built.Make(type); }, deferredSample, mainCamera, *camera, *quadRenderer);
+        }
         std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
         if (options.uiSample)
             levelObjects = {camera};
@@ -1058,6 +1128,10 @@ namespace contentbuilder
             AddShadowSampleAssets(shadowSample, shared, *sharedPreload, shaderTree);
         if (options.probes)
             AddProbeSampleAssets(probeSample, shared, *sharedPreload, shaderTree);
+        if (options.sky)
+            AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
+        if (options.deferred)
+            AddDeferredSampleAssets(deferredSample, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
         if (options.uiSample)
@@ -1123,6 +1197,35 @@ namespace contentbuilder
             builtinShader.data = WriteShaderObjectData(description);
             builtinShader.tree = &shaderTree;
             defaultResources.AddRawObject(builtinShader);
+        }
+        // The light volumes and the probes' box the deferred paths load by name.
+        for (const DeferredBuiltinMesh& entry : kDeferredBuiltinMeshes)
+        {
+            Mesh* volume = static_cast<Mesh*>(built.Make(TYPEOF(Mesh)));
+            if (volume == nullptr || !BuildDeferredBuiltinMesh(entry.name, *volume))
+            {
+                error = std::string("cannot make the built-in mesh ") + entry.name;
+                return false;
+            }
+            defaultResources.AddObject(*volume, entry.localID);
+        }
+        for (const DeferredBuiltinShader& deferredShader : deferredShaders)
+        {
+            serializedwriter::RawObject builtinShader;
+            builtinShader.localID = deferredShader.localID;
+            builtinShader.classID = ClassID::Shader;
+            builtinShader.data = WriteShaderObjectData(deferredShader.describe());
+            builtinShader.tree = &shaderTree;
+            defaultResources.AddRawObject(builtinShader);
+        }
+        for (const auto& [cubeName, cubeLocalID, description] : cubeShaders)
+        {
+            serializedwriter::RawObject cubeShader;
+            cubeShader.localID = cubeLocalID;
+            cubeShader.classID = ClassID::Shader;
+            cubeShader.data = WriteShaderObjectData(description);
+            cubeShader.tree = &shaderTree;
+            defaultResources.AddRawObject(cubeShader);
         }
         if (options.splash)
         {

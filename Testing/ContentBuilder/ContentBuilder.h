@@ -157,6 +157,14 @@ namespace contentbuilder
         // "Lightmapped" lit by its lightmap in place of the sample's "Quad", with the scene's
         // LightmapSettings holding the probes and the lightmap.
         bool probes = false;
+        // The sky sample (SkySampleWriter.h): the first scene's camera clears with the skybox, its
+        // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
+        // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".
+        bool sky = false;
+        // The deferred sample (DeferredSampleWriter.h): the first scene's camera on rendering path 3
+        // with a FlareLayer, the "Quad" drawn with "Sample/DeferredLitTexture", and a point light with
+        // its halo on above the quad.
+        bool deferred = false;
         // The launch screen (LaunchScreenWriter.h): the bundle folder's launch images, and the player
         // settings' loading indicator style (-1, none, without it).
         bool launchScreen = false;

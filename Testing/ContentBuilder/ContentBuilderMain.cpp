@@ -40,7 +40,10 @@
 // the first scene).
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
-// by light probes and one lit by a lightmap, ProbeSampleWriter.h).
+// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--sky] (the sky sample: the camera
+// clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
+// SkySampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
+// flare layer, a point light with its halo above the quad, DeferredSampleWriter.h).
 // [--launch-screen <style>] (the bundle folder's launch images and the loading indicator's style,
 // LaunchScreenWriter.h).
 #include <cstdio>
@@ -214,6 +217,16 @@ int main(int argc, char** argv)
             options.probes = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--sky") == 0)
+        {
+            options.sky = true;
+            ++i;
+        }
+        else if (std::strcmp(argv[i], "--deferred") == 0)
+        {
+            options.deferred = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -239,7 +252,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--launch-screen <style>]\n",
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--launch-screen <style>]\n",
                      argv[0]);
         return 2;
     }

@@ -188,9 +188,14 @@ namespace contentbuilder
                 storedPass.m_State.rtBlend[0].srcBlend.val = pass.srcBlend;
                 storedPass.m_State.rtBlend[0].destBlend.val = pass.destBlend;
                 storedPass.m_State.rtBlend[0].colMask.val = pass.colorMask;
+                if (pass.stencilCompare != 0.0f)
+                    for (SerializedStencilOp* op : {&storedPass.m_State.stencilOp, &storedPass.m_State.stencilOpFront, &storedPass.m_State.stencilOpBack})
+                        op->comp.val = pass.stencilCompare;
                 for (const auto& [property, value] : {std::pair{&pass.zTestProperty, &storedPass.m_State.zTest},
                                                       std::pair{&pass.zWriteProperty, &storedPass.m_State.zWrite},
-                                                      std::pair{&pass.cullingProperty, &storedPass.m_State.culling}})
+                                                      std::pair{&pass.cullingProperty, &storedPass.m_State.culling},
+                                                      std::pair{&pass.srcBlendProperty, &storedPass.m_State.rtBlend[0].srcBlend},
+                                                      std::pair{&pass.destBlendProperty, &storedPass.m_State.rtBlend[0].destBlend}})
                 {
                     if (property->empty())
                         continue;

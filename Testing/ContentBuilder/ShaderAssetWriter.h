@@ -78,6 +78,13 @@ namespace contentbuilder
         std::string stencilReadMaskProperty;
         std::string stencilWriteMaskProperty;
         std::string colorMaskProperty;
+        // The blend factors of the first target read from named float properties (empty: the
+        // constants above).
+        std::string srcBlendProperty;
+        std::string destBlendProperty;
+        // The stencil comparison on both faces where no property names it (0: the stored default,
+        // no stencil test), for passes that test against a reference from properties.
+        float stencilCompare = 0.0f;
         std::vector<ShaderVariantDescription> variants;
     };
 

@@ -31,28 +31,34 @@ struct LightingServices
     LightFalloffTable* (*acquireFalloffTable)() = nullptr;
 
     // Adds a halo entry and returns its id (0: refused). Null: 0 (no halo).
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     int32_t (*addHalo)() = nullptr;
     // Removes the entry with the id. Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*removeHalo)(int32_t id) = nullptr;
     // Writes the entry with the id (no entry: nothing). Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*setHalo)(int32_t id, Transform& transform, ColorRGBA32 color, float size, uint32_t layerMask) = nullptr;
     // A free lens-flare slot's index. Null: -1 (no flare).
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     int32_t (*acquireFlareSlot)() = nullptr;
     // Frees the slot. Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*releaseFlareSlot)(int32_t slot) = nullptr;
     // Fills the slot and marks it in use. Null: nothing.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*fillFlareSlot)(int32_t slot, const LightFlareSlot& data) = nullptr;
 
     // The reflection probes' default reflection becomes the cubemap (instance id, 0: none) with the
     // intensity. Null: nothing.
-    // Waits for the reflection probes module.
+    // Filled by VeltoRenderLoops.
     void (*setDefaultReflection)(int32_t cubemapInstanceID, float intensity) = nullptr;
+    // The render settings' class initialisation makes the reflection probe manager and its clean-up
+    // destroys it. Null: nothing (no manager; renderers get no probe data).
+    // Filled by VeltoRenderLoops.
+    void (*createReflectionProbes)() = nullptr;
+    // Filled by VeltoRenderLoops.
+    void (*destroyReflectionProbes)() = nullptr;
     // The instance id of the built-in spot cookie texture. Null: 0.
     // Empty in the player: the player's built-in resources carry no spot cookie, so spot lights have none.
     int32_t (*getBuiltinSpotCookie)() = nullptr;

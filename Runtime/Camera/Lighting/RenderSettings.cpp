@@ -415,6 +415,8 @@ void RenderSettings::RefreshLightHalosAndFlares(int kind)
 void RenderSettings::InitializeClass()
 {
     CreateLightManager();
+    if (void (*create)() = GetLightingServices().createReflectionProbes)
+        create();
     GetGlobalCallbacks().onActiveSceneChanged.Register(&OnActiveSceneChanged);
 }
 
@@ -422,6 +424,8 @@ void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().onActiveSceneChanged.Unregister(&OnActiveSceneChanged);
     DestroyLightManager();
+    if (void (*destroy)() = GetLightingServices().destroyReflectionProbes)
+        destroy();
     if (s_PreviousCleanup != nullptr)
         s_PreviousCleanup();
 }

@@ -19,6 +19,7 @@
 
 class Camera;
 class GfxDevice;
+class Material;
 class Mesh;
 class RenderTexture;
 class ShadowMapCache;
@@ -96,6 +97,10 @@ void FreeDeferredLightList(DeferredLightList* list);
 // mask of all ones).
 uint32_t GetExcludedLayerStencilBits(uint32_t cullingMask, const DeferredLayerStencilTable& layers);
 
+// The material of the graphics settings' deferred shading shader (made once, kept), or null when the
+// shader is missing or has no pass.
+Material* GetDeferredShadingMaterial();
+
 // The light volume meshes of the built-in resources, loaded once (null while a mesh is missing).
 struct DeferredLightMeshes
 {
@@ -130,11 +135,19 @@ struct DeferredLightPassState
     RenderSurfaceBase* depthSurface = nullptr;
     RenderTexture* normals = nullptr;
     Vector4f shadowFade = Vector4f(0, 0, 0, 0);
+    MinMaxAABB receiverBounds;
     int32_t qualityShadows = 0;
     int32_t qualityShadowProjection = 1;
     bool leftoversHaveReceivers = false;
     bool highDynamicRange = false;
-    const DeviceStencilState* disabledStencil = nullptr;
+    bool softShadows = false;
+    int32_t shadowmaskMode = 0;
+    // The cookie of spot lights without one (the render settings' spot cookie, resolved once per
+    // render) and the attenuation lookup.
+    int32_t spotCookie = 0;
+    int32_t attenuationTexture = 0;
+    // The light buffer with depthSurface is the bound target.
+    bool lightBufferBound = false;
 };
 
 // Draws all lights into the light buffer: G-buffer target 3, or the camera target when the G-buffer
@@ -145,5 +158,5 @@ struct DeferredLightPassState
 void RenderDeferredLights(RenderLoopContext& context, CullResults& results, DeferredLightList& lights, RenderTexture* cameraTarget,
                           RenderTexture* const gbuffer[kDeferredGBufferCount], const Vector4f& shadowFade, const DeferredLayerStencilTable& layers,
                           bool leftoversHaveReceivers, RenderSurfaceBase* depthSurface);
-// Draws one light of the list.
-void RenderDeferredLight(DeferredLightPassState& state, const DeferredLightEntry& entry);
+// Draws one light of the list; a shadow-caster culling the entry holds is used up.
+void RenderDeferredLight(DeferredLightPassState& state, DeferredLightEntry& entry);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingJobs.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -239,6 +240,7 @@ namespace
             InitLODFadeCache(m_LODFade, m_Batch, m_Builtins);
             InitSHCache(m_SH, m_Batch, m_Builtins, m_State);
             InitLightColorCache(m_LightColor, m_Batch, m_Builtins);
+            InitReflectionProbeCache(m_ReflectionProbes, m_Batch, m_Builtins);
             SetLightmapScaleOffsets(m_Lightmaps, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0));
             m_CbEnd = m_Queue.callbackNodeFirst + m_Queue.callbackNodeCount;
             m_Cursor = scratch.callbackCursor;
@@ -344,6 +346,7 @@ namespace
             if (type == kPassVertexLM)
                 ApplyVertexLitLightmapMatrix(m_Lightmaps, node);
             SetLODFade(m_LODFade, node.lodFade);
+            ApplyNodeReflectionProbes(int(record.nodeIndex), node);
             if (type == kPassForwardBase && block != nullptr)
             {
                 SHBlock sh;
@@ -394,6 +397,23 @@ namespace
             m_Batch.Add(int(record.nodeIndex), record.subMeshIndex);
         }
 
+        // The node's blend of its probes (the default reflection without them), applied when it
+        // differs from the last one.
+        void ApplyNodeReflectionProbes(int nodeIndex, const RenderNode& node)
+        {
+            const SharedSceneRenderData* shared = m_Context.shared;
+            if (shared == nullptr)
+                return;
+            ReflectionProbeBlendData blend;
+            CalculateRenderNodeReflectionProbeBlend(shared->defaultReflectionBlend, shared->visibleReflectionProbes, node, shared->perObjectLists.probeIndices,
+                                                    shared->perObjectLists.probeOffsets, nodeIndex, blend);
+            const ReflectionProbeBlock probes = MakeReflectionProbeBlock(blend);
+            if (probes == m_ReflectionProbes.block)
+                return;
+            m_ReflectionProbes.block = probes;
+            SetReflectionProbes(m_Batch, probes);
+        }
+
         void DrawForwardAdd(const RenderPassEntry& entry, const RenderObjectData& record, const ForwardLightBlock* block, const SharedMaterialData& material,
                             Shader* shader, Prism::Pass& pass)
         {
@@ -438,6 +458,7 @@ namespace
         LODFadeCache m_LODFade;
         SHCache m_SH;
         LightColorCache m_LightColor;
+        ReflectionProbeCache m_ReflectionProbes;
         ForwardJobReapplyTracker m_Tracker;
         bool m_ZeroSHApplied = false;
         bool m_ScissorWasOn = false;

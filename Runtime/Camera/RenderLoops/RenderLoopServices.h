@@ -20,7 +20,7 @@ struct RenderLoopServices
     // Filled by VeltoRenderLoops.
     void (*renderMotionVectors)(RenderLoopContext& context, CullResults& results) = nullptr;
     // The light halos after the motion vectors. Null: none.
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*renderHalos)(RenderLoopContext& context) = nullptr;
 };
 

@@ -184,6 +184,31 @@ TEST_F(RenderManagerTest, WithARenderPipelineThePipelineRendersTheCamerasOfEachL
     EXPECT_TRUE(s_Culled.empty()) << "the pipeline culls for itself";
 }
 
+// The reflection probes' per-frame update runs once a frame, after the texture cameras and before
+// the screen's, while the pass still holds camera changes back; with a render pipeline, before the
+// pipeline draws the texture cameras.
+TEST_F(RenderManagerTest, ReflectionProbesUpdateBetweenTheTextureCamerasAndTheScreens)
+{
+    CameraServices services = GetCameraServices();
+    services.updateReflectionProbes = [] {
+        s_Culled.push_back(GetRenderManager()->IsInsideRendering() ? "probes (inside the pass)" : "probes");
+    };
+    InstallCameraServices(services);
+    AddScreenCamerasAndATextureCamera();
+    RenderFrame();
+    EXPECT_EQ(s_Culled, std::vector<std::string>({"Texture 5", "probes (inside the pass)", "Minus 1", "First 0", "Second 0"}));
+
+    s_Culled.clear();
+    services.isRenderPipelineActive = [] { return true; };
+    services.renderCameraListWithRenderPipeline = [](const std::vector<Camera*>& cameras) {
+        for (Camera* camera : cameras)
+            s_Culled.push_back(std::string("pipeline ") + camera->GetName());
+    };
+    InstallCameraServices(services);
+    RenderFrame();
+    EXPECT_EQ(s_Culled, std::vector<std::string>({"probes", "pipeline Texture 5", "pipeline Minus 1", "pipeline First 0", "pipeline Second 0"}));
+}
+
 TEST_F(RenderManagerTest, RemovingTheCurrentCameraMakesTheLowestOnScreenCameraCurrent)
 {
     Camera* high = NewCameraAtDepth("High", 3);

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/ExportLayer.h"
@@ -266,6 +267,10 @@ void ProvidePlayerClassImplementations()
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
     ProvideSkyboxClassImplementation();
+    // A host that brought its own class for the flare layer (the physics tests' message recorder
+    // stands in for it) keeps it.
+    if (EngineClassImplementation provided; !GetProvidedEngineClassImplementation(ClassID::FlareLayer, provided))
+        ProvideFlareLayerClassImplementation();
     ProvideRendererClassImplementation();
     ProvideMeshRendererClassImplementations();
     ProvideLineRendererClassImplementations();
@@ -351,10 +356,12 @@ bool InitializeEngine()
         // The statically linked modules hand in their requirement tables and callbacks, then initialise.
         RegisterStaticModules();
         ModuleRegistry::Get().initialize.Invoke();
+        // Every library the player links fills the records of the layers below, bottom layer
+        // first, before the classes initialise: a class's initialisation may call a service (the
+        // render settings make the reflection probe manager through theirs).
+        InstallRegisteredLayers();
     };
     StartEngineClasses(classes);
-    // Every library the player links fills the records of the layers below, bottom layer first.
-    InstallRegisteredLayers();
     return true;
 }
 

@@ -54,9 +54,9 @@ struct SettingsServices
     void (*createRenderManager)() = nullptr;
     // Filled by VeltoCamera.
     void (*destroyRenderManager)() = nullptr;
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*createLightHalos)() = nullptr;
-    // Waits for the halos and flares module.
+    // Filled by VeltoRenderLoops.
     void (*destroyLightHalos)() = nullptr;
 
     // --- Lights, shaders and materials ------------------------------------------------------------

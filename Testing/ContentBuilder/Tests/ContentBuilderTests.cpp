@@ -61,9 +61,11 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/CharacterSampleWriter.h"
+#include "Testing/ContentBuilder/DeferredSampleWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
@@ -412,6 +414,9 @@ TEST_F(SampleBundleTest, TheEmittersMotionCollisionTrailsLightsOrMeshWithoutTheE
         {&contentbuilder::SampleOptions::emitterMesh, "--emitter-mesh needs --emitter"},
         {&contentbuilder::SampleOptions::splash, "--splash needs --sprites"},
         {&contentbuilder::SampleOptions::probes, "--probes and --shadows", &contentbuilder::SampleOptions::shadows},
+        {&contentbuilder::SampleOptions::sky, "--sky draws the sample's \"Quad\" reflective", &contentbuilder::SampleOptions::shadows},
+        {&contentbuilder::SampleOptions::sky, "--sky draws the sample's \"Quad\" reflective", &contentbuilder::SampleOptions::probes},
+        {&contentbuilder::SampleOptions::deferred, "--deferred draws the sample's \"Quad\" with its own shader", &contentbuilder::SampleOptions::sky},
     };
     for (const Case& c : cases)
     {
@@ -510,8 +515,10 @@ namespace
 }
 
 // The sample shaders' texts (the colored one, every pass of the sample scene's lit texture, every
-// variant of the two UI shaders, the splash's GUI texture shader, the shadow sample's lit shader and
-// the screen-space shadows shader) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
+// variant of the two UI shaders, the splash's GUI texture shader, the shadow sample's lit shader,
+// the screen-space shadows shader, the three cube-map shaders, the sky sample's sky and reflective
+// shaders, the deferred sample's shader and the built-in shaders of the deferred paths, motion vectors,
+// halos and flares) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -524,7 +531,14 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
          {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription(),
           contentbuilder::MakeUIDefaultShaderDescription(false), contentbuilder::MakeUIDefaultShaderDescription(true),
           contentbuilder::MakeGUITextureShaderDescription(), contentbuilder::MakeShadowLitShaderDescription(),
-          contentbuilder::MakeScreenSpaceShadowsShaderDescription()})
+          contentbuilder::MakeScreenSpaceShadowsShaderDescription(), contentbuilder::MakeCubeCopyShaderDescription(),
+          contentbuilder::MakeCubeBlurShaderDescription(), contentbuilder::MakeCubeBlendShaderDescription(),
+          contentbuilder::MakeSixSidedSkyShaderDescription(), contentbuilder::MakeReflectiveShaderDescription(),
+          contentbuilder::MakeDeferredLitTextureShaderDescription(), contentbuilder::MakeDeferredShadingShaderDescription(),
+          contentbuilder::MakeDeferredReflectionsShaderDescription(), contentbuilder::MakeLegacyDeferredLightingShaderDescription(),
+          contentbuilder::MakeDepthNormalsShaderDescription(), contentbuilder::MakeMotionVectorsShaderDescription(),
+          contentbuilder::MakeLightHaloShaderDescription(), contentbuilder::MakeLensFlareShaderDescription(),
+          contentbuilder::MakeStencilWriteShaderDescription(), contentbuilder::MakeCombineDepthNormalsShaderDescription()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
             {
@@ -589,6 +603,32 @@ TEST_F(SampleBundleTest, TheSplashBundleShowsTheSplashWithItsOneLogo)
     ASSERT_EQ(read.m_SplashScreenLogos.size(), 1u);
     EXPECT_NE(read.m_SplashScreenLogos[0].logo.instanceID, 0);
     EXPECT_EQ(read.m_SplashScreenLogos[0].duration, 3.0f);
+}
+
+// The cube-map rendering finds its three shaders by name in every bundle, the deferred paths their
+// meshes: the default resources hold them under their names (the name table's references into that file resolve only where the
+// player mounts it, under the library folder).
+TEST_F(SampleBundleTest, TheCubeMapShadersAndTheLightVolumesAreBuiltinsOfTheDefaultResources)
+{
+    Write(contentbuilder::SampleOptions());
+    for (const auto& [name, localID] : {std::pair{contentbuilder::kCubeBlendShaderName, contentbuilder::kCubeBlendShaderLocalID},
+                                        std::pair{contentbuilder::kCubeCopyShaderName, contentbuilder::kCubeCopyShaderLocalID},
+                                        std::pair{contentbuilder::kCubeBlurShaderName, contentbuilder::kCubeBlurShaderLocalID}})
+    {
+        SCOPED_TRACE(name);
+        Shader* stored = dynamic_cast<Shader*>(Read("velto default resources", localID));
+        ASSERT_NE(nullptr, stored);
+        EXPECT_STREQ(name, stored->GetName());
+    }
+    // So do the light volumes and the probes' box, at the ids the built-in resource table gives them.
+    for (const contentbuilder::DeferredBuiltinMesh& entry : contentbuilder::kDeferredBuiltinMeshes)
+    {
+        SCOPED_TRACE(entry.name);
+        Mesh* stored = dynamic_cast<Mesh*>(Read("velto default resources", entry.localID));
+        ASSERT_NE(nullptr, stored);
+        EXPECT_STREQ(entry.name, stored->GetName());
+        EXPECT_GT(stored->GetSharedData().m_IndexBuffer.size(), 0u);
+    }
 }
 
 // Every other bundle keeps the splash off, so that its pictures show its scenes from the first frame.
@@ -803,6 +843,56 @@ TEST(ShadowSampleMesh, TheCubesTrianglesAndNormalsFaceOutwards)
             EXPECT_GT(Dot(normal(indices[t * 3 + k]), facing), 0.0f) << "triangle " << t;
     }
     DeleteEngineObject(cube);
+}
+
+// The deferred paths' light volumes, scaled by a light's range, must hold every point the light
+// reaches: each face turned outwards, and the points of the unit sphere (the icosahedron and the
+// icosphere) or of the unit-range cone of half-angle 45 degrees (the pyramid, scaled in x and y by
+// the cone's tangent) inside every face's plane.
+TEST(DeferredBuiltinMeshes, EachLightVolumeFacesOutwardsAndHoldsItsLightsReach)
+{
+    struct Case
+    {
+        const char* name;
+        size_t triangles;
+        bool cone;
+    };
+    const Case cases[] = {{"icosahedron", 20, false}, {"icosphere", 320, false}, {"pyramid", 6, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = static_cast<Mesh*>(ProduceObjectFromType(TYPEOF(Mesh), TYPEOF(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, mesh);
+        ASSERT_TRUE(contentbuilder::BuildDeferredBuiltinMesh(c.name, *mesh));
+        const SharedMeshData& shared = mesh->GetSharedData();
+        ASSERT_EQ(c.triangles * 3 * sizeof(uint16_t), shared.m_IndexBuffer.size());
+        const uint16_t* indices = reinterpret_cast<const uint16_t*>(shared.m_IndexBuffer.data());
+        const auto position = [&](uint16_t i) { return *reinterpret_cast<const Vector3f*>(shared.m_VertexData.GetChannelPointer(kShaderChannelVertex, i)); };
+        // Points the light reaches: on the unit sphere, or on the cone's axis, rim and cap.
+        std::vector<Vector3f> reached;
+        for (int i = 0; i <= 8; ++i)
+            for (int j = 0; j < 16; ++j)
+            {
+                const float polar = (c.cone ? 0.785398f : 3.14159265f) * float(i) / 8.0f, azimuth = 6.2831853f * float(j) / 16.0f;
+                const Vector3f direction(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar));
+                reached.push_back(direction);
+                if (c.cone)
+                    reached.push_back(direction * 0.5f);
+            }
+        const Vector3f inside = c.cone ? Vector3f(0, 0, 0.75f) : Vector3f(0, 0, 0);
+        for (size_t t = 0; t < c.triangles; ++t)
+        {
+            const Vector3f a = position(indices[t * 3]), b = position(indices[t * 3 + 1]), d = position(indices[t * 3 + 2]);
+            const Vector3f facing = Normalize(Cross(b - a, d - a));
+            EXPECT_GT(Dot(facing, a - inside), 0.0f) << "triangle " << t;
+            for (const Vector3f& p : reached)
+                EXPECT_LE(Dot(facing, p - a), 1e-4f) << "triangle " << t << " leaves out (" << p.x << ", " << p.y << ", " << p.z << ")";
+        }
+        DeleteEngineObject(mesh);
+    }
+    Mesh* unknown = static_cast<Mesh*>(ProduceObjectFromType(TYPEOF(Mesh), TYPEOF(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_FALSE(contentbuilder::BuildDeferredBuiltinMesh("cone", *unknown));
+    DeleteEngineObject(unknown);
 }
 
 namespace

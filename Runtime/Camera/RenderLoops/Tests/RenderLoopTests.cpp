@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderJobs.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
@@ -863,6 +865,96 @@ TEST_F(RenderLoopTest, JobsDrawEachObjectsBasePassWithItsMainLightAndOneAddDrawP
     const std::vector<SeenDraw> expected = {{0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}};
     EXPECT_EQ(expected, SeenDraws());
     lights.Clear();
+}
+
+namespace
+{
+    // What the reflection values were at each draw: node, "velto_SpecCube0_HDR".x, "velto_SpecCube0".s
+    // texture, the blend weight in "velto_SpecCube0_BoxMin".w (the vector two after the decode values).
+    struct SeenReflection
+    {
+        int node;
+        float decode;
+        int32_t texture;
+        float blend;
+        bool operator==(const SeenReflection& o) const { return node == o.node && decode == o.decode && texture == o.texture && blend == o.blend; }
+    };
+    std::ostream& operator<<(std::ostream& out, const SeenReflection& r)
+    {
+        return out << "(" << r.node << " " << r.decode << " " << r.texture << " " << r.blend << ")";
+    }
+    std::vector<SeenReflection>& SeenReflections()
+    {
+        static std::vector<SeenReflection> seen;
+        return seen;
+    }
+    void RecordDrawWithReflection(const RenderNode*, int nodeIndex, int, void*)
+    {
+        const BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
+        SeenReflections().push_back(SeenReflection{nodeIndex, builtins.GetVector(kBuiltinVecSpecCube0HDR).x, builtins.textures[kBuiltinTexSpecCube0].words[0],
+                                                   builtins.GetVector(kBuiltinVecSpecCube0HDR + 2).w});
+    }
+}
+
+// Every node draws with its reflection blend: without probes the scene's default (sky) reflection,
+// a node whose per-object list names a probe that probe.
+TEST_F(RenderLoopTest, EveryNodeDrawsWithItsReflectionBlendAndWithoutProbesTheSkys)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    ReflectionProbeBlendData sky;
+    for (ReflectionProbeBlendEntry& entry : sky.probes)
+    {
+        entry.textureID = 501;
+        entry.hdrDecode = Vector4f(2, 1, 0, 0);
+        entry.boxExtents = Vector3f(inf, inf, inf);
+    }
+    m_Shared->defaultReflectionBlend = sky;
+    CulledReflectionProbe probe;
+    probe.index = 0;
+    probe.bounds = AABB(Vector3f(3, 0, 0), Vector3f(2, 2, 2));
+    probe.data.textureID.id = 502;
+    probe.data.hdrDecode = Vector4f(4, 1, 0, 0);
+    probe.data.probeMatrix.SetTranslate(Vector3f(3, 0, 0));
+    m_Shared->visibleReflectionProbes.push_back(probe);
+    // Node 0 has no probe in its list, node 1 the probe, node 2 too but its usage is off.
+    m_Shared->perObjectLists.probeIndices.push_back(0);
+    m_Shared->perObjectLists.probeIndices.push_back(0);
+    for (uint32_t offset : {0u, 0u, 1u, 2u})
+        m_Shared->perObjectLists.probeOffsets.push_back(offset);
+
+    SharedMaterialData* material = NewMaterial(nullptr, 1);
+    m_Slots.reserve(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        RenderNode& node = AddNode(material, 2000, Vector3f(i == 0 ? -5.0f : 3.0f, 0, 0));
+        node.drawCallback = &RecordDrawWithReflection;
+        node.probeBlendBounds = node.worldBounds;
+        node.reflectionProbeIndices[0] = -1;
+        if (i < 2)
+            node.rendererFlags |= 1u << kRendererReflectionProbeUsageShift;
+    }
+    FixSlots();
+    render_loops_tests::TestPass pass;
+    ForwardShaderRenderLoop* loop = new ForwardShaderRenderLoop(*m_Context);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        RenderObjectData record;
+        record.nodeIndex = i;
+        record.renderQueue = 2000;
+        record.subShaderIndex = 0;
+        loop->records.push_back(record);
+        loop->lightBlockOffsets.push_back(-1);
+        loop->entries.push_back(RenderPassEntry{&pass.Get(), int32_t(i), kPassEntryFirstPass | (kPassAlways << kPassEntryTypeShift)});
+    }
+    SeenReflections().clear();
+    ShaderPassContext state;
+    state.CopyFrom(*GetGlobalPassContext());
+    JobFence none;
+    ScheduleForwardRenderJobs(*loop, none, true, false, state);
+    loop->Release();
+    // The renderer inside the probe's box takes it with its whole weight; the others the sky's.
+    const std::vector<SeenReflection> expected = {{0, 2.0f, 501, 0.0f}, {1, 4.0f, 502, 1.0f}, {2, 2.0f, 501, 0.0f}};
+    EXPECT_EQ(expected, SeenReflections());
 }
 
 namespace
