@@ -195,6 +195,7 @@ namespace shell
         double CentreX() const { return m_CentreX; }
         double CentreY() const { return m_CentreY; }
         const ActivityIndicatorLook& Look() const { return m_Look; }
+        double ContentScaleFactor() const { return m_ContentScaleFactor; }
         SplashScreen* Parent() const { return m_Parent; }
 
     private:

@@ -294,6 +294,7 @@ TEST_F(LaunchScreenFixture, TheIndicatorSitsAtItsParentsCentreThroughATurnAndGoe
     shell::ActivityIndicator* indicator = shell::ActivityIndicator::Instance();
     ASSERT_NE(nullptr, indicator);
     EXPECT_TRUE(indicator->IsAnimating());
+    EXPECT_EQ(2, indicator->ContentScaleFactor());  // the main screen's scale
     EXPECT_EQ(187.5, indicator->CentreX());
     EXPECT_EQ(333.5, indicator->CentreY());
     ShowActivityIndicator(shell::SplashScreen::Instance(), 1);  // one indicator only
