@@ -3,6 +3,8 @@
 #include "AppShell/FrameCapture.h"
 #include "AppShell/InputDelivery.h"
 #include "AppShell/Keyboard.h"
+#include "AppShell/LaunchScreen.h"
+#include "AppShell/LaunchScreenPainter.h"
 #include "AppShell/Sensors.h"
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "PlatformDependent/rAziduZarezo/VeltoLaunchScreen.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -62,6 +65,9 @@ VeltoAppController::VeltoAppController(std::string bundlePath, int frameLimit)
 VeltoAppController::~VeltoAppController()
 {
     DisplayManager::Instance().Shutdown();  // its connections point at this controller's screens
+    HideActivityIndicator();
+    HideSplashScreen();
+    ReleaseShownLaunchScreenPicture();
     if (g_AppController == this)
         g_AppController = nullptr;
 }
@@ -81,6 +87,42 @@ void VeltoAppController::DidFinishLaunching()
         KeyboardDelegate::Instance().SetTextInput(&m_Application->Input());
     VeltoInitApplicationNoGraphics(m_BundlePath.c_str());
     SelectRenderingAPI();
+    CreateUI();
+}
+
+void VeltoAppController::CreateUI()
+{
+    // The launch screen over the window, and the loading indicator on it, until the game's view shows.
+    LaunchScreenEnvironment launch;
+    launch.bundlePath = m_BundlePath;
+    // The main screen as the shell reported it to the engine (the window's pixels, or headless the
+    // requested size; the surface's without a report), at the window's scale or headless 2.
+    int width = ScreenManagerGetWidth();
+    int height = ScreenManagerGetHeight();
+    if ((width <= 0 || height <= 0) && !GetMainSurfaceSize(width, height))
+        width = height = 0;
+    ShellWindowMetrics window;
+    const bool inWindow = m_Application != nullptr && m_Application->ResizeWindow(0, 0, window);  // sizes of 0: only reports
+    double scale = inWindow ? double(NativeScale(window)) : 2.0;
+    if (inWindow)
+    {
+        const float contentScale = VeltoGetContentScaleOverride(window.density, NativeScale(window));
+        if (contentScale > 0.0f)
+            scale = contentScale;
+    }
+    launch.scale = scale;
+    launch.screenWidth = width / scale;
+    launch.screenHeight = height / scale;
+    launch.supportedOrientationMask = VeltoGetLaunchSupportedOrientations();
+    launch.controllerOrientation = [] { return ScreenManagerGetOrientation(); };
+    launch.updateScreenSize = [](int w, int h, int o) { (void)VeltoUpdateScreenSize(w, h, o); };
+    launch.setSafeArea = [](float x, float y, float w, float h) { VeltoSetSafeArea(x, y, w, h); };
+    launch.surfaceSize = [](int& w, int& h) { return GetMainSurfaceSize(w, h); };
+    launch.present = &PaintLaunchScreenPicture;
+    launch.time = [] { return GetTimeSinceStartup(); };
+    SetLaunchScreenEnvironment(std::move(launch));
+    ShowSplashScreen();
+    ShowActivityIndicator(shell::SplashScreen::Instance(), VeltoGetLoadingActivityIndicatorStyle());
 }
 
 void VeltoAppController::SelectRenderingAPI()
@@ -144,6 +186,9 @@ void VeltoAppController::WillTerminate()
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
         DestroySurfaceGLES(GetGfxDevice(), m_MainSurface);
     GetShellSensors().StopMotionSensors();
+    HideActivityIndicator();
+    HideSplashScreen();
+    ReleaseShownLaunchScreenPicture();  // its context goes before the display does
     VeltoCleanup();
     // The window's surface goes before the window and its connection do.
     DetachMainWindowForGLES();
@@ -223,6 +268,8 @@ void VeltoAppController::StartVelto()
 
 void VeltoAppController::ShowGameUI()
 {
+    HideActivityIndicator();
+    HideSplashScreen();
     if (m_RootController == nullptr)
         TransitionToViewController(CreateRootViewController());
     if (m_RootController != nullptr)
@@ -344,7 +391,17 @@ void VeltoAppController::PutPictureOnMainSurface()
 
 bool VeltoAppController::CaptureMainDisplay(const std::string& file, std::string& error)
 {
-    PutPictureOnMainSurface();
+    // Until the game's first frame is presented the display still shows the launch screen.
+    if (IsLaunchScreenPictureShown())
+    {
+        if (!RepaintShownLaunchScreenPicture())
+        {
+            error = "the launch screen's picture could not be drawn";
+            return false;
+        }
+    }
+    else
+        PutPictureOnMainSurface();
     return WriteMainDisplayPNG(file, error);
 }
 
@@ -368,6 +425,7 @@ void VeltoAppController::CallbackPresent()
 {
     if (m_Flags.skipPresent || m_Flags.didResignActive)
         return;
+    ReleaseShownLaunchScreenPicture();  // the game's picture replaces it
     DisplayManager::Instance().PresentFurtherDisplays();
     // Headless the main surface is a buffer nobody looks at: the picture is put onto it only when
     // it is read (CaptureMainDisplay), not at every frame, where the two full-screen copies would
@@ -417,6 +475,7 @@ void VeltoAppController::ApplyScreenRequest()
     VeltoSetSafeArea(0.0f, 0.0f, float(answer.width), float(answer.height));
     std::printf("-> screen %d x %d, orientation %d (%s)\n", ScreenManagerGetWidth(), ScreenManagerGetHeight(), orientation,
                 hasWindow ? "window" : "headless");
+    LaunchScreenScreenChanged(answer.width, answer.height);  // a splash that is up follows the screen
 }
 
 void VeltoAppController::Quit()

@@ -43,9 +43,13 @@ public:
     // none; the graphics start then fails).
     void SelectRenderingAPI();
     int RenderingAPI() const { return m_RenderingAPI; }
+    // At launch: the launch screen over the window with the player settings' loading indicator on
+    // it, shown until ShowGameUI.
+    void CreateUI();
     // The deferred engine start (once; a second call reports an assertion failure).
     void StartVelto();
-    // The game UI: appReady, then one silent frame (its present is ignored) and a normal one.
+    // The game UI: the launch screen goes, appReady, then one silent frame (its present is ignored)
+    // and a normal one.
     void ShowGameUI();
     // One tick of the frame timer: paused for the tick; unless inactive, repaint, then drain input.
     void RepaintDisplayLink();

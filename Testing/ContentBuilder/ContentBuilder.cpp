@@ -1,4 +1,5 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/LaunchScreenWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -398,6 +399,8 @@ namespace contentbuilder
         }
         else
             (void)remove((data + "/boot.config").c_str());  // a copy without it: absence is the point
+        if (options.launchScreen && !WriteLaunchImages(bundleFolder, error))
+            return false;
 
         BuiltObjects built;
         // While the scene is written, the bundle's script manager stands in the engine's slot when the
@@ -601,6 +604,7 @@ namespace contentbuilder
                 // A reset leaves 0, below the range the load keeps (30 to 1000): stored as the lowest
                 // density, so that the load has nothing to correct (and warns of nothing).
                 values.targetPixelDensity = 30;
+                values.iosShowActivityIndicatorOnLoading = options.launchScreen ? options.launchIndicatorStyle : -1;
                 // The splash is shown only in the splash bundle, whose picture it is.
                 SplashScreenSettings& splash = static_cast<PlayerSettings&>(*manager).GetSplashScreen();
                 splash.m_ShowVeltoSplashScreen = options.splash;

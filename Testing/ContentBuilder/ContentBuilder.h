@@ -165,6 +165,10 @@ namespace contentbuilder
         // with a FlareLayer, the "Quad" drawn with "Sample/DeferredLitTexture", and a point light with
         // its halo on above the quad.
         bool deferred = false;
+        // The launch screen (LaunchScreenWriter.h): the bundle folder's launch images, and the player
+        // settings' loading indicator style (-1, none, without it).
+        bool launchScreen = false;
+        int32_t launchIndicatorStyle = -1;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -46,6 +46,8 @@
 // flare layer, a point light with its halo above the quad, DeferredSampleWriter.h).
 // [--catalog-file <name> <text>]... (a file of the asset catalog, served as "res:<name>",
 // CatalogFileWriter.h).
+// [--launch-screen <style>] (the bundle folder's launch images and the loading indicator's style,
+// LaunchScreenWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +211,12 @@ int main(int argc, char** argv)
                 ++i;
             }
         }
+        else if (std::strcmp(argv[i], "--launch-screen") == 0 && i + 1 < argc)
+        {
+            options.launchScreen = true;
+            options.launchIndicatorStyle = std::atoi(argv[i + 1]);
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--probes") == 0)
         {
             options.probes = true;
@@ -254,7 +262,8 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n",
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
+                     "       [--launch-screen <style>]\n",
                      argv[0]);
         return 2;
     }
