@@ -34,11 +34,11 @@ namespace
 
     const StreamedSamplePixel kStreamedClear{64, 128, 191};
 
-    // The quad's extent on the picture: the first and last texels of the middle row and column that
-    // are not the clear colour.
-    bool StreamedSampleQuadBounds(const SavedFrame& frame, int& left, int& right, int& top, int& bottom)
+    // The quad's extent on the picture (rows from the bottom up): the first and last texels of the
+    // middle row and column that are not the clear colour.
+    bool StreamedSampleQuadBounds(const SavedFrame& frame, int& left, int& right, int& low, int& high)
     {
-        left = right = top = bottom = -1;
+        left = right = low = high = -1;
         const int midRow = frame.height / 2, midColumn = frame.width / 2;
         for (int x = 0; x < frame.width; ++x)
             if (StreamedSampleDeviation(frame, x, midRow, kStreamedClear) > 8)
@@ -49,30 +49,30 @@ namespace
         for (int y = 0; y < frame.height; ++y)
             if (StreamedSampleDeviation(frame, midColumn, y, kStreamedClear) > 8)
             {
-                top = top < 0 ? y : top;
-                bottom = y;
+                low = low < 0 ? y : low;
+                high = y;
             }
-        return left >= 0 && top >= 0 && right - left > 40 && bottom - top > 40;
+        return left >= 0 && low >= 0 && right - left > 40 && high - low > 40;
     }
 
     // The sample's picture on the quad: orange in the middle; of the outer ring red at the bottom left,
-    // green at the bottom right, blue at the top left, white at the top right (rows top first).
+    // green at the bottom right, blue at the top left, white at the top right.
     void ExpectTheSamplePicture(const SavedFrame& frame)
     {
-        int left, right, top, bottom;
-        ASSERT_TRUE(StreamedSampleQuadBounds(frame, left, right, top, bottom)) << "no quad on the picture";
-        const int w = right - left, h = bottom - top;
+        int left, right, low, high;
+        ASSERT_TRUE(StreamedSampleQuadBounds(frame, left, right, low, high)) << "no quad on the picture";
+        const int w = right - left, h = high - low;
         const struct
         {
             const char* what;
             int column, row;
             StreamedSamplePixel colour;
         } points[] = {
-            {"centre", left + w / 2, top + h / 2, {255, 128, 0}},
-            {"bottom left", left + w / 10, bottom - h / 10, {255, 0, 0}},
-            {"bottom right", right - w / 10, bottom - h / 10, {0, 255, 0}},
-            {"top left", left + w / 10, top + h / 10, {0, 0, 255}},
-            {"top right", right - w / 10, top + h / 10, {255, 255, 255}},
+            {"centre", left + w / 2, low + h / 2, {255, 128, 0}},
+            {"bottom left", left + w / 10, low + h / 10, {255, 0, 0}},
+            {"bottom right", right - w / 10, low + h / 10, {0, 255, 0}},
+            {"top left", left + w / 10, high - h / 10, {0, 0, 255}},
+            {"top right", right - w / 10, high - h / 10, {255, 255, 255}},
         };
         for (const auto& point : points)
             EXPECT_LE(StreamedSampleDeviation(frame, point.column, point.row, point.colour), 2) << point.what;
