@@ -18,8 +18,10 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
+#include "Runtime/Graphics/Texture/CubemapArray.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Graphics/Texture/Tests/TextureGLESTestSupport.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -35,6 +37,7 @@ namespace
         {
             InitializeShaderPropertyNames();
             ProvideTextureClassImplementations();
+            ProvideTextureArrayClassImplementations();
         }
         void ResetAfterTest() override { ResetGfxDeviceServices(); }
     };
@@ -112,6 +115,19 @@ protected:
         return texture;
     }
 
+    // Layered textures keep their buffer; it is cleared once its bytes are in the resource file, so
+    // that only the streamed bytes can reach the device.
+    void StreamLayers(Texture& texture, uint8_t* data, uint64_t bytes, uint8_t seed, std::vector<uint8_t>& expected)
+    {
+        StreamFillPattern(data, bytes, seed);
+        expected.assign(data, data + bytes);
+        texture.GetStreamData().path = ResourcePath().c_str();
+        texture.GetStreamData().offset = file.size();
+        texture.GetStreamData().size = uint32_t(bytes);
+        file.insert(file.end(), data, data + bytes);
+        memset(data, 0, size_t(bytes));
+    }
+
     std::string ResourcePath() const { return folder + "/sharedassets0.resS"; }
 
     void WriteResourceFile(size_t keep = size_t(-1))
@@ -181,6 +197,50 @@ TEST_F(AsyncUploadGLESTest, StreamedTexturesAndACubeMapEndWithTheirPixels)
             << "face " << f;
     EXPECT_EQ(1, sky->GetSettings().m_WrapU) << "a streamed cube samples clamped";
     EXPECT_TRUE(s_StreamConsole.empty()) << s_StreamConsole;
+}
+
+TEST_F(AsyncUploadGLESTest, StreamedArraysVolumesAndCubeArraysEndWithEveryLayer)
+{
+    Texture2DArray* array = CreateObjectOfType<Texture2DArray>();
+    Texture3D* volume = CreateObjectOfType<Texture3D>();
+    CubemapArray* cubes = CubemapArray::Produce(kMemBaseObject, AwakeFromLoadMode(4));
+    array->Reset();
+    volume->Reset();
+    ASSERT_TRUE(array->InitTexture(16, 16, 3, kTexFormatRGBA32, false));
+    ASSERT_TRUE(volume->InitTexture(8, 8, 4, kTexFormatRGBA32, false));
+    const bool cubeArrays = (GetGraphicsCaps().shaderCaps & kShaderCapsCubeArray) != 0;
+    ASSERT_TRUE(cubes->Create(8, 8, 1, kTexFormatRGBA32, false));
+    std::vector<uint8_t> arrayBytes, volumeBytes, cubeBytes;
+    StreamLayers(*array, array->GetData(), array->GetDataSize(), 9, arrayBytes);
+    StreamLayers(*volume, volume->GetData(), volume->GetDataSize(), 60, volumeBytes);
+    StreamLayers(*cubes, cubes->GetPixelData(), cubes->GetDataSize(), 130, cubeBytes);
+    WriteResourceFile();
+    for (Texture* texture : std::vector<Texture*>{array, volume, cubes})
+        texture->AfterReload();
+    PumpUploads();
+    for (Texture* texture : std::vector<Texture*>{array, volume, cubes})
+        texture->AwakeAfterLoad(AwakeFromLoadMode(3));
+
+    struct Layers
+    {
+        const char* what;
+        Texture* texture;
+        int size, count;
+        const std::vector<uint8_t>& bytes;
+    };
+    const Layers cases[] = {{"2D array", array, 16, 3, arrayBytes}, {"volume", volume, 8, 4, volumeBytes}, {"cube array", cubes, 8, 6, cubeBytes}};
+    for (const Layers& c : cases)
+    {
+        if (c.texture == cubes && !cubeArrays)
+            continue;
+        const size_t layer = size_t(c.size) * size_t(c.size) * 4;
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(std::vector<uint8_t>(c.bytes.begin() + i * layer, c.bytes.begin() + (i + 1) * layer),
+                      ReadTextureThroughFramebuffer(Api(), NativeName(*c.texture), c.size, c.size, i))
+                << c.what << " layer " << i;
+    }
+    for (Object* object : std::vector<Object*>{array, volume, cubes})
+        DeleteEngineObject(object);
 }
 
 TEST_F(AsyncUploadGLESTest, AMissingOrShortResourceFilePrintsItsFailureAndLeavesTheTextureEmpty)
