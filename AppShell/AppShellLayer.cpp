@@ -1,21 +1,32 @@
 #include "AppShell/AppShellLayer.h"
 
+#include "AppShell/DeviceFolders.h"
 #include "AppShell/DeviceInfo.h"
 #include "AppShell/DisplayManager.h"
 #include "AppShell/FontCatalogue.h"
 #include "AppShell/InputDelivery.h"
 #include "AppShell/Keyboard.h"
+#include "AppShell/NativeDialog.h"
+#include "AppShell/PlatformServices.h"
 #include "AppShell/Sensors.h"
+#include "AppShell/SystemFonts.h"
 #include "AppShell/VeltoAppController.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
+#include "ManagedApi/IMGUIModule/IMGUIServices.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
+#include "Runtime/Files/FilesServices.h"
+#include "Runtime/Misc/MiscServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -54,14 +65,77 @@ namespace
     void PollAccelerometer() { GetShellSensors().PollAccelerometer(); }
     void PollGameControllers() { GetShellSensors().PollGameControllers(); }
     bool GyroAvailable() { return GetShellSensors().IsGyroAvailable(); }
+
+    // The debugger-wait dialog: its completion runs once the dialog is dismissed.
+    void DebuggerDialog(const char* message, void (*completion)())
+    {
+        ShowNativeDialog(message, nullptr);
+        if (completion != nullptr)
+            completion();
+    }
+    void OpenURLText(const char* url) { OpenURL(url); }
+
+    core::string ShellFolderString(const char* path) { return path != nullptr ? core::string(path) : core::string(); }
+    core::string ShellLibraryPath() { return ShellFolderString(appshell::VeltoLibraryPath()); }
+    core::string ShellCachesPath() { return ShellFolderString(appshell::VeltoCachesPath()); }
+    core::string ShellDocumentsPath() { return ShellFolderString(appshell::VeltoDocumentsPath()); }
+
+    void ShellFontCopy(char (&to)[256], const std::string& from)
+    {
+        const size_t size = std::min(from.size(), sizeof to - 1);
+        std::memcpy(to, from.data(), size);
+        to[size] = 0;
+    }
+    // The text renderer's record of an installed face. A path that does not fit the record would
+    // name another file: such a face has no path (the renderer then treats it as not installed).
+    TextRendering::SystemFontDescriptor ShellFindSystemFont(const char* family, bool bold, bool italic)
+    {
+        const SystemFontFace face = FindSystemFont(family, bold, italic);
+        TextRendering::SystemFontDescriptor descriptor;
+        if (face.path.size() < sizeof descriptor.path)
+            ShellFontCopy(descriptor.path, face.path);
+        ShellFontCopy(descriptor.fontName, face.fontName);
+        ShellFontCopy(descriptor.familyName, face.familyName);
+        ShellFontCopy(descriptor.styleName, face.styleName);
+        descriptor.bold = face.bold;
+        descriptor.italic = face.italic;
+        return descriptor;
+    }
 }
 
-// The system language's font names; no system font catalogue on this platform.
+// The system language's font names and the installed system fonts.
 static void InstallShellFontServices()
 {
     TextRenderingServices text = GetTextRenderingServices();
     text.getLanguageStringTable = &GetLanguageStringTable;
+    text.findSystemFont = &ShellFindSystemFont;
     InstallTextRenderingServices(text);
+}
+
+// The application's folders under the XDG folders, the backup attribute, the native dialog, the
+// system language, the URL opener and the clipboard.
+static void InstallShellPlatformServices()
+{
+    FilesServices files = GetFilesServices();
+    files.libraryPath = &ShellLibraryPath;
+    files.cachesPath = &ShellCachesPath;
+    files.documentsPath = &ShellDocumentsPath;
+    files.setFileExcludedFromBackup = &VeltoSetExcludeFromBackup;
+    InstallFilesServices(files);
+
+    MiscServices misc = GetMiscServices();
+    misc.showNativeDialog = &DebuggerDialog;
+    misc.getSystemLanguage = &GetSystemLanguageCodeCached;
+    InstallMiscServices(misc);
+
+    ExportSystemServices system = GetExportSystemServices();
+    system.openURL = &OpenURLText;
+    InstallExportSystemServices(system);
+
+    IMGUIServices gui = GetIMGUIServices();
+    gui.getSystemCopyBuffer = &GetSystemCopyBuffer;
+    gui.setSystemCopyBuffer = &SetSystemCopyBuffer;
+    InstallIMGUIServices(gui);
 }
 
 void InstallAppShellLayer()
@@ -103,6 +177,7 @@ void InstallAppShellLayer()
     loading.keyboardLostFocus = &VeltoKeyboardLostFocus;
     InstallLoadingServices(loading);
     InstallShellFontServices();
+    InstallShellPlatformServices();
 }
 
 namespace

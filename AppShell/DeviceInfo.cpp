@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Files/AsyncReadManager.h"
@@ -174,3 +175,95 @@ const char* VeltoVendorIdentifier()
     }();
     return identifier.c_str();
 }
+
+std::string PreferredLanguageOfLocale(const char* value)
+{
+    if (value == nullptr)
+        return std::string();
+    std::string text(value);
+    const size_t colon = text.find(':');  // LANGUAGE lists the preferences in order
+    if (colon != std::string::npos)
+        text.resize(colon);
+    const size_t end = text.find_first_of(".@");
+    if (end != std::string::npos)
+        text.resize(end);
+    if (text == "C" || text == "POSIX")
+        return std::string();
+    for (char& c : text)
+        if (c == '_')
+            c = '-';
+    return text;
+}
+
+const char* VeltoSystemLanguage()
+{
+    static const std::string language = [] {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        {
+            const char* value = std::getenv(name);
+            if (value == nullptr || value[0] == '\0')
+                continue;
+            // A locale without a language ends the search: it is the one in effect.
+            return PreferredLanguageOfLocale(value);
+        }
+        return std::string();
+    }();
+    return language.empty() ? nullptr : language.c_str();
+}
+
+int32_t SystemLanguageCodeOf(const char* language)
+{
+    const int32_t kUnknown = 42;
+    if (language == nullptr)
+        return kUnknown;
+    static const struct
+    {
+        const char* prefix;
+        int32_t code;
+    } kScripts[] = {{"zh-Hans", 40}, {"zh-Hant", 41}, {"zh-HK", 41}, {"zh-TW", 41}};
+    for (const auto& script : kScripts)
+        if (std::strncmp(language, script.prefix, std::strlen(script.prefix)) == 0)
+            return script.code;
+    static const struct
+    {
+        char letters[3];
+        int32_t code;
+    } kLanguages[] = {{"af", 0},  {"ar", 1},  {"eu", 2},  {"be", 3},  {"bg", 4},  {"ca", 5},  {"zh", 6},  {"hr", 31}, {"cs", 7},
+                      {"da", 8},  {"nl", 9},  {"en", 10}, {"et", 11}, {"fo", 12}, {"fi", 13}, {"fr", 14}, {"de", 15}, {"el", 16},
+                      {"he", 17}, {"iw", 17}, {"hu", 18}, {"is", 19}, {"id", 20}, {"in", 20}, {"it", 21}, {"ja", 22}, {"ko", 23},
+                      {"lv", 24}, {"lt", 25}, {"no", 26}, {"nb", 26}, {"pl", 27}, {"pt", 28}, {"ro", 29}, {"ru", 30}, {"sr", 31},
+                      {"sk", 32}, {"sl", 33}, {"es", 34}, {"sv", 35}, {"th", 36}, {"tr", 37}, {"uk", 38}, {"vi", 39}};
+    for (const auto& entry : kLanguages)
+        if (std::strncmp(language, entry.letters, 2) == 0)
+            return entry.code;
+    return kUnknown;
+}
+
+int32_t GetSystemLanguageCodeCached()
+{
+    static const int32_t code = SystemLanguageCodeOf(VeltoSystemLanguage());
+    return code;
+}
+
+const char* const* FallbackFontListFor(const char* language)
+{
+    static const char* const kJapaneseFirst[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"};
+    static const char* const kKoreanFirst[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
+    static const char* const kChineseFirst[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
+    if (language != nullptr && std::strncmp(language, "ko", 2) == 0)
+        return kKoreanFirst;
+    if (language != nullptr && std::strncmp(language, "zh", 2) == 0)
+        return kChineseFirst;
+    return kJapaneseFirst;
+}
+
+const char* const* VeltoFallbackFontList()
+{
+    static const char* const* const list = FallbackFontListFor(VeltoSystemLanguage());
+    return list;
+}
+
+const char* const* GetFallbackFontList() { return VeltoFallbackFontList(); }
+
+const char* VeltoAdvertisingIdentifier() { return nullptr; }
+bool VeltoAdvertisingTrackingEnabled() { return false; }

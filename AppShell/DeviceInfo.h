@@ -1,8 +1,9 @@
 #pragma once
 // The device's facts as the shell answers them for the engine (the system information calls): the
 // system's name and version and the hardware model from uname, the device name from the host name,
-// the physical memory, and this install's vendor identifier. Each is computed on first use and kept
-// for the life of the process; strings stay owned by the shell.
+// the physical memory, this install's vendor identifier, the preferred language and its engine code,
+// the East Asian fallback fonts and the advertising identifier. Each is computed on first use and
+// kept for the life of the process; strings stay owned by the shell.
 #include <cstdint>
 #include <string>
 
@@ -28,3 +29,29 @@ constexpr const char* kVendorIdentifierFileName = "vendor-identifier";
 std::string ReadOrMakeVendorIdentifier(const std::string& folder);
 // Whether the text is a UUID as the identifier is written: 8-4-4-4-12 hexadecimal digits.
 bool IsVendorIdentifierText(const std::string& text);
+
+// The device's preferred language as its settings name it ("en-US", "zh-Hant-HK"), from the locale
+// variables: the first entry of LANGUAGE (a colon-separated list), else LC_ALL, LC_MESSAGES, then
+// LANG, without the locale's codeset (".UTF-8") and modifier ("@euro"), "_" written "-". Null when
+// none is set, or the locale is "C" or "POSIX" (no language chosen).
+const char* VeltoSystemLanguage();
+// That rule over one variable's value; empty for no language.
+std::string PreferredLanguageOfLocale(const char* value);
+// The engine's system-language code of a preferred language: "zh-Hans" 40, "zh-Hant", "zh-HK" and
+// "zh-TW" 41 (as prefixes), else by the first two letters (af 0 ... vi 39; hr and sr share 31, iw
+// is he, in is id, nb is no); 42 for anything else and for null.
+int32_t SystemLanguageCodeOf(const char* language);
+// The code of VeltoSystemLanguage, computed once.
+int32_t GetSystemLanguageCodeCached();
+
+// The four families the engine's font fallback tries for East Asian text, Japanese first by
+// default, Korean first for a language starting "ko", the Chinese ones first for "zh".
+const char* const* FallbackFontListFor(const char* language);
+// The list for the system language, chosen on the first call and kept (four entries).
+const char* const* VeltoFallbackFontList();
+const char* const* GetFallbackFontList();
+
+// The advertising identifier and its tracking flag. This desktop has no advertising framework, so
+// the identifier stays as last read: null, and tracking is off.
+const char* VeltoAdvertisingIdentifier();
+bool VeltoAdvertisingTrackingEnabled();

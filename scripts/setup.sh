@@ -9,7 +9,7 @@ packages=(
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libglu1-mesa-dev
     python3
     rapidjson-dev
-    libbullet-dev libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libastcenc-dev libmbedtls-dev libfreetype-dev fonts-dejavu-core xvfb xauth
+    libbullet-dev libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libastcenc-dev libmbedtls-dev libfreetype-dev fonts-dejavu-core xvfb xauth xdotool x11-utils xfonts-base
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
+#include "ManagedApi/IMGUIModule/IMGUIServices.h"
 
 #include <deque>
 
@@ -79,10 +80,22 @@ namespace VeltoEngine
     int32_t Event_get_keyCode(Event* self) { return self->m_KeyCode; }
     managed::String* Event_get_commandName(Event* self) { return self->m_CommandName; }
 
-    managed::String* GUIUtility_get_systemCopyBuffer() { return managed::StringNewUtf16(g_CopyBuffer.data(), int32_t(g_CopyBuffer.size())); }
+    managed::String* GUIUtility_get_systemCopyBuffer()
+    {
+        if (GetIMGUIServices().getSystemCopyBuffer != nullptr)
+            return managed::StringNew(GetIMGUIServices().getSystemCopyBuffer().c_str());
+        return managed::StringNewUtf16(g_CopyBuffer.data(), int32_t(g_CopyBuffer.size()));
+    }
 
     void GUIUtility_set_systemCopyBuffer(managed::String* value)
     {
+        if (GetIMGUIServices().setSystemCopyBuffer != nullptr)
+        {
+            char* text = managed::StringToUtf8(value);
+            GetIMGUIServices().setSystemCopyBuffer(text);
+            managed::FreeText(text);
+            return;
+        }
         if (value == nullptr)
             g_CopyBuffer.clear();
         else

@@ -21,7 +21,7 @@ namespace TextRendering
 struct TextRenderingServices
 {
     // The best match of the family with the traits. Null: no file for any family.
-    // Empty in the player: the Linux shell has no system font catalogue, so faces come from font data and fallback fonts.
+    // Filled by VeltoAppShell.
     TextRendering::SystemFontDescriptor (*findSystemFont)(const char* familyName, bool bold, bool italic) = nullptr;
     // The null-terminated list of font names for the system language. Null: no names.
     // Filled by VeltoAppShell.

@@ -1,4 +1,5 @@
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "PlatformDependent/rAziduZarezo/AssetCatalogFileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +121,9 @@ void VeltoInitRuntime(const char* bundlePath, int argc, const char* const* argv)
 
 void VeltoInitApplicationNoGraphics(const char* bundlePath)
 {
-    // The managed runtime, the preference store, then phase 1 over the bundle's "Data".
+    // The asset catalog's "res:" files are served from the start on; then the managed runtime, the
+    // preference store and phase 1 over the bundle's "Data".
+    MountAssetCatalog(bundlePath);
     EngineStartOptions options;
     options.bundleFolder = bundlePath;
     EngineStartStep failed = EngineStartStep::kCount;
@@ -253,6 +256,7 @@ void VeltoCleanup()
     if (g_CleanedUp || !IsEngineCoreStarted())
         return;
     g_CleanedUp = true;
+    UnmountAssetCatalog();
     // The player's clean-up (forced: the quit cannot be refused), the graphics device, the core.
     StopEngine();
 }

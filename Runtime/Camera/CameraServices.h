@@ -370,7 +370,7 @@ struct CameraServices
     // Whether a material draws after the opaque queues or lacks a pass of the deferred pass type
     // (3 legacy deferred, 4 deferred shading): its node then needs per-object lights. Null: only a
     // custom render queue above 2500 counts.
-    // Waits for the deferred render loops module.
+    // Filled by VeltoRenderLoops.
     bool (*materialNeedsForwardLighting)(const SharedMaterialData* data, int32_t customRenderQueue, int passType) = nullptr;
 
     // ---- The per-frame update of renderers and lights --------------------------------------------

@@ -11,13 +11,13 @@ struct FilesServices
     // no backup attribute (setting it succeeds without effect).
     // Empty in the player: on this desktop the running program's folder is the bundle.
     core::string (*dataBundlePath)() = nullptr;
-    // Empty in the player: on this desktop the folders under HOME are the player's.
+    // Filled by VeltoAppShell.
     core::string (*libraryPath)() = nullptr;
-    // Empty in the player: on this desktop the folders under HOME are the player's.
+    // Filled by VeltoAppShell.
     core::string (*cachesPath)() = nullptr;
-    // Empty in the player: on this desktop the folders under HOME are the player's.
+    // Filled by VeltoAppShell.
     core::string (*documentsPath)() = nullptr;
-    // Empty in the player: this desktop has no backup attribute.
+    // Filled by VeltoAppShell.
     bool (*setFileExcludedFromBackup)(const char* path, bool excluded) = nullptr;
 };
 

@@ -8,10 +8,10 @@
 struct MiscServices
 {
     // Shows the platform's native dialog with the message; the completion runs when it is closed.
-    // Waits for the device shell module.
+    // Filled by VeltoAppShell.
     void (*showNativeDialog)(const char* message, void (*completion)()) = nullptr;
     // The engine's system-language value of the device's preferred language.
-    // Waits for the device shell module.
+    // Filled by VeltoAppShell.
     int32_t (*getSystemLanguage)() = nullptr;
 };
 

@@ -44,21 +44,26 @@
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
 // SkySampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
 // flare layer, a point light with its halo above the quad, DeferredSampleWriter.h)
+// [--catalog-file <name> <text>]... (a file of the asset catalog, served as "res:<name>",
+// CatalogFileWriter.h)
 // [--streamed-textures [truncated]] (the sample texture and four more textures streamed from a
 // resource file, StreamedTextureWriter.h; with truncated the file keeps only its first half).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
+#include "Testing/ContentBuilder/CatalogFileWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
 int main(int argc, char** argv)
 {
     contentbuilder::SampleOptions options;
+    std::vector<contentbuilder::CatalogFile> catalogFiles;
     bool usable = argc >= 2;
     for (int i = 2; usable && i < argc;)
     {
@@ -241,6 +246,11 @@ int main(int argc, char** argv)
             options.speakerWithoutClip = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--catalog-file") == 0 && i + 2 < argc)
+        {
+            catalogFiles.push_back({argv[i + 1], argv[i + 2]});
+            i += 3;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -256,7 +266,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred]\n"
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--streamed-textures [truncated]]\n",
                      argv[0]);
         return 2;
@@ -280,7 +290,9 @@ int main(int argc, char** argv)
     // scene stores.
     (void)InitializeScriptingRuntime("", "", 1, argv);
 
-    const bool written = contentbuilder::WriteSampleBundle(argv[1], options, error);
+    bool written = contentbuilder::WriteSampleBundle(argv[1], options, error);
+    if (written)
+        written = contentbuilder::WriteCatalogFiles(argv[1], catalogFiles, error);
     if (!written)
         std::fprintf(stderr, "VeltoContentBuilder: %s\n", error.c_str());
     // The runtime's threads end before the process does, whether or not the bundle was written.

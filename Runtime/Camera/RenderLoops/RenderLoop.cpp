@@ -318,7 +318,8 @@ void RenderCameraImageFilters(RenderLoop& loop, bool opaque)
     RenderNodeQueue temporary(kMemTempAlloc);
     camera.ExecuteCommandBuffers(opaque ? 12 : 18, passContext, temporary);
     const std::vector<ImageFilter>& list = opaque ? loop.filters.opaque : loop.filters.final;
-    if (!list.empty())
+    // An empty final list still copies a stack's intermediate target into its final one.
+    if (!list.empty() || !opaque)
     {
         RenderTexture* target = opaque ? RenderImageFiltersOpaque(loop.filters) : RenderImageFiltersFinal(loop.filters);
         camera.SetCurrentTargetTexture(target != nullptr ? static_cast<Object*>(target)->GetInstanceID() : 0);

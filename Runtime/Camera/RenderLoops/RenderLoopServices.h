@@ -13,7 +13,7 @@ struct RenderLoopServices
     // Draws the opaque list with the deferred shading loop (path 3) or the legacy deferred lighting
     // loop (path 2) and appends what it leaves to the forward loop to `leftovers`. Null: the opaque
     // list is drawn by the forward loop.
-    // Waits for the deferred render loops module.
+    // Filled by VeltoRenderLoops.
     void (*renderDeferredLoop)(int renderingPath, RenderLoopContext& context, CullResults& results, const dynamic_array<RenderObjectData>& opaque,
                                dynamic_array<RenderObjectData>& leftovers) = nullptr;
     // The camera's motion-vector pass after the skybox. Null: none.

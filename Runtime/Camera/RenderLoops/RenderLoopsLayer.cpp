@@ -8,6 +8,9 @@
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/CameraDepthTextures.h"
+#include "Runtime/Camera/RenderLoops/DeferredDepth.h"
+#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/MotionVectors.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
@@ -17,6 +20,9 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -50,6 +56,37 @@ namespace
         manager.Update(frame);
     }
 
+    // The deferred paths: path 3 the deferred shading loop, path 2 the legacy deferred lighting loop.
+    void RenderDeferredLoopOfPath(int renderingPath, RenderLoopContext& context, CullResults& results, const dynamic_array<RenderObjectData>& opaque,
+                                  dynamic_array<RenderObjectData>& leftovers)
+    {
+        if (renderingPath == kRenderingPathDeferred)
+        {
+            DeferredLoopOutputs outputs;
+            DoDeferredRenderLoop(context, opaque, leftovers, results, outputs);
+        }
+        else if (renderingPath == kRenderingPathLegacyDeferred)
+        {
+            RenderTexture* depth = nullptr;
+            RenderTexture* depthNormals = nullptr;
+            bool resolved = false;
+            RenderLegacyDeferredLoop(context, opaque, leftovers, results, depth, depthNormals, resolved);
+        }
+    }
+
+    // A material needs per-object lights when it draws after the opaque queues or its shader has no
+    // subshader for the deferred lighting path (3 legacy deferred, 4 deferred shading).
+    bool DeferredMaterialNeedsForwardLighting(const SharedMaterialData* data, int32_t customRenderQueue, int lightingPath)
+    {
+        const Shader* shader = data != nullptr ? static_cast<const Shader*>(data->shader) : nullptr;
+        const Prism::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        const int32_t queue = customRenderQueue >= 0 ? customRenderQueue : (runtime != nullptr ? runtime->m_Queue : 2000);
+        if (queue > kOpaqueRenderQueueLast)
+            return true;
+        if (runtime == nullptr || lightingPath < 0 || lightingPath >= Prism::kLightingPathCount)
+            return true;
+        return runtime->m_BestSubShaderForPath[lightingPath] < 0;
+    }
     // ---- Reflection probes ----------------------------------------------------------------------------
     void UpdateReflectionProbeData()
     {
@@ -126,6 +163,7 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
     camera.renderDepthTextures = &RenderCameraDepthTextures;
+    camera.materialNeedsForwardLighting = &DeferredMaterialNeedsForwardLighting;
     FillSkyboxCameraServices(camera);
     FillFlareCameraServices(camera);
 }
@@ -138,6 +176,7 @@ void InstallRenderLoopsLayer()
     FillReflectionProbeServices(camera, lighting);
     InstallCameraServices(camera);
     RenderLoopServices loops = GetRenderLoopServices();
+    loops.renderDeferredLoop = &RenderDeferredLoopOfPath;
     FillHaloRenderLoopServices(loops);
     loops.renderMotionVectors = [](RenderLoopContext& context, CullResults&) { RenderCameraMotionVectors(context); };
     InstallRenderLoopServices(loops);
@@ -150,9 +189,8 @@ void InstallRenderLoopsLayer()
     SettingsServices settings = GetSettingsServices();
     FillHaloSettingsServices(settings);
     InstallSettingsServices(settings);
-    // The engine initialises its classes before it installs the layers, so the graphics settings'
-    // class initialisation found no halo-list hook: the list is made here (once); the settings'
-    // class clean-up or the layer's clean-up destroys it.
+    // The list is made here too (once), for a start that initialises the classes before it installs
+    // the layers; the settings' class clean-up or the layer's clean-up destroys it.
     CreateHaloList();
 }
 

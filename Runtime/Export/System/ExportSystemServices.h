@@ -11,7 +11,7 @@ struct ExportSystemServices
 {
     // The shell's URL opener, given the UTF-8 text. Null: the URL is only recorded (see
     // GetRecordedOpenURLCount); no text is ever handed to a command shell.
-    // Waits for the device shell module.
+    // Filled by VeltoAppShell.
     void (*openURL)(const char* url) = nullptr;
     // Stops the process after an unhandled managed exception was recorded. Null: a trap instruction.
     // Empty in the player: a trap instruction stops the player.

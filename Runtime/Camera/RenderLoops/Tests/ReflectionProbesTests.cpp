@@ -133,6 +133,10 @@ namespace
             if (ReflectionProbes* manager = GetReflectionProbes())
                 for (auto& probe : probes)
                     manager->RemoveProbe(*probe);
+            // The realtime cubes go while the device that made them still exists.
+            for (auto& probe : probes)
+                if (probe->realtimeTexture != nullptr)
+                    DeleteEngineObject(probe->realtimeTexture);
             for (GameObject* go : gameObjects)
                 DeleteEngineObject(go);
         }
@@ -955,7 +959,7 @@ TEST_F(ReflectionProbesMesaTest, NoBouncesOrRealtimeProbesOffLeaveRequestsUndone
     DeleteEngineObject(settings);
 }
 
-TEST_F(ReflectionProbesMesaTest, AnActiveSceneChangeReleasesTheFreeRenderDataAndKeepsWhatIsInUse)
+TEST_F(ReflectionProbesMesaTest, AnActiveSceneChangeReleasesTheFreeRenderDataAndRefreshAllRefreshesEveryProbe)
 {
     ReflectionProbe& done = NewRealtimeProbe("Done");
     Manager().RequestRefresh(done, kReflectionProbeNoTimeSlicing, 0, false);
@@ -972,6 +976,14 @@ TEST_F(ReflectionProbesMesaTest, AnActiveSceneChangeReleasesTheFreeRenderDataAnd
     while (!Manager().GetTimeSlicedQueue().empty())
         (void)Manager().Update();
     EXPECT_EQ(1, busy.realtimeRendered);
+
+    // The refresh-all event asks every probe for a full refresh at once.
+    GetGlobalCallbacks().onRefreshReflectionProbes.Invoke();
+    ASSERT_EQ(2u, Manager().GetImmediateRequests().size());
+    EXPECT_EQ(&done, Manager().GetImmediateRequests()[0].probe);
+    EXPECT_EQ(kReflectionProbeStepFullRefresh, Manager().GetImmediateRequests()[1].step);
+    EXPECT_TRUE(Manager().Update());
+    EXPECT_TRUE(Manager().GetImmediateRequests().empty());
 }
 
 // The render settings hand their default reflection to the probes when they apply themselves: the
