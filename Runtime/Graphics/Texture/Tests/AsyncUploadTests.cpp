@@ -1,6 +1,7 @@
 // The streamed upload against a recording device: the time slice bounds how many ready commands one
 // step uploads, and data whose size the device cannot take goes up as the converted device-size
-// images, the scaled one under the texture id and the padded one under the second id.
+// images, the scaled one under the texture id and the padded one under the second id; crunched data
+// is decoded on its job before the upload, and data that cannot be decoded fails its upload.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,8 +19,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
+#include "Runtime/Graphics/Texture/CrunchDecoder.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Testing/CrunchWriter/CrunchWriter.h"
 
 namespace
 {
@@ -89,9 +93,9 @@ protected:
         return texture;
     }
 
-    void WriteFile()
+    void WriteFile(const std::string& name = "stream.resS")
     {
-        FILE* out = fopen((folder + "/stream.resS").c_str(), "wb");
+        FILE* out = fopen((folder + "/" + name).c_str(), "wb");
         ASSERT_NE(nullptr, out);
         fwrite(file.data(), 1, file.size(), out);
         fclose(out);
@@ -185,5 +189,78 @@ TEST_F(AsyncUploadTest, DataTheDeviceCannotTakeGoesUpScaledUnderTheIdAndPaddedUn
             << "the padded image starts with the stored row, unscaled";
         textures.pop_back();
         DeleteEngineObject(texture);
+    }
+}
+
+TEST_F(AsyncUploadTest, CrunchedDataIsDecodedBeforeItsUploadAndUndecodableDataFailsIt)
+{
+    // An 8 x 8 crunched DXT1 file of one level: four new blocks.
+    CrunchWriterTexture crunched;
+    crunched.width = crunched.height = 8;
+    crunched.colorEndpoints = {0x001F | (0xF800u << 16), 0x07E0 | (0x001Fu << 16)};
+    crunched.colorSelectors = {0x00000000u, 0x1B1B1B1Bu};
+    std::vector<CrunchWriterBlock> blocks(4);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        blocks[i].color = i & 1;
+        blocks[i].colorSelector = i >> 1;
+    }
+    crunched.levels.push_back(blocks);
+    const std::vector<uint8_t> good = WriteCrunchFile(crunched);
+    std::vector<uint8_t> bad(good.size(), 0x5A);
+
+    const int32_t kDXT1Crunched = 28;
+    int32_t decodedFormat = 0;
+    uint8_t* decoded = nullptr;
+    uint64_t decodedSize = 0;
+    ASSERT_TRUE(DecrunchTextureData(kDXT1Crunched, good.data(), good.size(), &decodedFormat, &decoded, &decodedSize));
+    const std::vector<uint8_t> expected(decoded, decoded + decodedSize);
+    VELTO_FREE(kMemTempAlloc, decoded);
+    ASSERT_GE(expected.size(), 32u) << "at least the top level's four DXT1 blocks";
+
+    struct Case
+    {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        bool uploads;
+    };
+    const Case cases[] = {{"a good file", good, true}, {"bytes no decoder takes", bad, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        device.uploads.clear();
+        // A file of its own: the read thread keeps recently read files open.
+        const std::string name = std::string(c.uploads ? "good" : "bad") + ".resS";
+        file = c.bytes;
+        WriteFile(name);
+        AsyncUploadManager& manager = *GetAsyncUploadManager();
+        AsyncUploadCommand* command = manager.AllocateCommand();
+        command->textureID = 77;
+        command->format = kDXT1Crunched;
+        command->dataSize = c.bytes.size();
+        command->imageCount = 1;
+        command->width = command->height = command->dataWidth = command->dataHeight = 8;
+        command->packed = 1u | (2u << 14);  // one level, two-dimensional
+        command->path = (folder + "/" + name).c_str();
+        command->name = "Crunchy";
+        const AsyncUploadFence fence = manager.QueueUploadCommand(command);
+        ReadEverything(1);
+        GfxLogCapture log;
+        device.AsyncUploadProcess(100, 4, 0);
+        EXPECT_TRUE(AsyncUploadManager::IsUploadDone(fence.command, fence.version));
+        if (c.uploads)
+        {
+            ASSERT_EQ(1u, device.uploads.size());
+            EXPECT_EQ(77u, device.uploads[0].texture);
+            EXPECT_EQ(int(GetGraphicsFormat(kTexFormatDXT1, false)), device.uploads[0].graphicsFormat);
+            EXPECT_EQ(int(expected.size()), device.uploads[0].dataSize);
+            EXPECT_EQ(std::vector<uint8_t>(expected.begin(), expected.begin() + 16), device.uploads[0].firstBytes);
+            EXPECT_FALSE(log.Contains("AsyncResourceUpload failed."));
+        }
+        else
+        {
+            EXPECT_TRUE(device.uploads.empty());
+            EXPECT_TRUE(log.Contains("AsyncResourceUpload failed.")) << log.Text();
+        }
     }
 }
