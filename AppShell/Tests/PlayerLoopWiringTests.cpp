@@ -95,7 +95,6 @@ namespace
         {"step EnlightenRuntimeUpdate", "rendering"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
-        {"service AsyncUploadTimeSliced", "rendering"},
         {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.
         {"network managers", "networking"},

@@ -205,6 +205,18 @@ GfxDevice::~GfxDevice()
     m_Containers = nullptr;
 }
 
+void GfxDevice::AsyncUploadProcess(int timeSliceMs, int bufferSizeMB, int stopTextureID)
+{
+    if (GetGfxDeviceServices().asyncUploadProcess != nullptr)
+        GetGfxDeviceServices().asyncUploadProcess(*this, timeSliceMs, bufferSizeMB, stopTextureID);
+}
+
+void GfxDevice::AsyncUploadSync(uint32_t textureID, void* command, uint64_t version, int bufferSizeMB)
+{
+    if (GetGfxDeviceServices().asyncUploadSync != nullptr)
+        GetGfxDeviceServices().asyncUploadSync(*this, textureID, command, version, bufferSizeMB);
+}
+
 void GfxDevice::ReleaseDeviceResources()
 {
     // Jobs still writing into device buffers end first; the dynamic VBO's buffers go back through

@@ -524,9 +524,11 @@ public:
     virtual void* GetRenderThreadJobQueue() { return nullptr; }
     virtual int ReservedOperation8() { return 0; }
     virtual int SetActiveDisplay(int) { return 0; }
-    // One step of the asynchronous texture upload manager; nothing until it exists.
-    virtual void AsyncUploadProcess(int, int, int) {}
-    virtual void AsyncUploadSync(uint32_t, void*, int, int) {}
+    // One step of the asynchronous texture upload for this device (time slice in milliseconds, ring
+    // buffer size in megabytes, the texture id after whose upload the step stops, 0 for none), and the
+    // wait until one queued command (with its version at queueing) is done.
+    virtual void AsyncUploadProcess(int timeSliceMs, int bufferSizeMB, int stopTextureID);
+    virtual void AsyncUploadSync(uint32_t textureID, void* command, uint64_t version, int bufferSizeMB);
     virtual void SaveState(GfxDeviceSavedState* state) const;
     virtual void ApplySavedState(const GfxDeviceSavedState* state);
     virtual void CopyStateFrom(const GfxDevice& other);

@@ -120,6 +120,12 @@ struct GfxDeviceServices
     // SystemInfo.supportsMotionVectors answers. Null: the graphics caps' motion-vector flag.
     // Filled by VeltoRenderLoops.
     bool (*supportsMotionVectors)() = nullptr;
+    // The asynchronous texture upload's step and its wait for one command, run with this device: what
+    // the base device's AsyncUploadProcess and AsyncUploadSync do. Null: nothing is uploaded.
+    // Filled by VeltoTextures.
+    void (*asyncUploadProcess)(GfxDevice& device, int timeSliceMs, int bufferSizeMB, int stopTextureID) = nullptr;
+    // Filled by VeltoTextures.
+    void (*asyncUploadSync)(GfxDevice& device, uint32_t textureID, void* command, uint64_t version, int bufferSizeMB) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

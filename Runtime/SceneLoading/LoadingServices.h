@@ -120,11 +120,11 @@ struct LoadingServices
     void (*activeSceneChanged)(int previousHandle, int newHandle) = nullptr;  // "Internal_ActiveSceneChanged"
 
     // --- Texture upload ------------------------------------------------------------------------
-    // Waits for the async upload module.
+    // Filled by VeltoTextures.
     void (*runAsyncUploadStep)() = nullptr;
     // For a texture whose pixels went to the asynchronous upload: its fence and the value at
     // hand-over (non-zero); false for anything else.
-    // Waits for the async upload module.
+    // Filled by VeltoTextures.
     bool (*getUploadFence)(Object* object, const std::atomic<uint64_t>** fence, uint64_t* value) = nullptr;
 
     // --- Memory (InstallSceneLoadingLayer) -------------------------------------------

@@ -70,6 +70,7 @@
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 #include "Testing/ContentBuilder/SkySampleWriter.h"
+#include "Testing/ContentBuilder/StreamedTextureWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
@@ -947,6 +948,10 @@ namespace contentbuilder
             error = "cannot make the sample texture";
             return false;
         }
+        StreamedTextureSample streamedTextures;
+        if (options.streamedTextures &&
+            !MakeStreamedTextureSample([&built](const TypeRecord* type) { return built.Make(type); }, *sampleTexture, streamedTextures, error))
+            return false;
         // The shader is written from its description; this object stands for it in references.
         Shader* sampleShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Material* sampleMaterial = static_cast<Material*>(built.Make(TYPEOF(Material)));
@@ -1132,6 +1137,8 @@ namespace contentbuilder
             AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
         if (options.deferred)
             AddDeferredSampleAssets(deferredSample, shared, *sharedPreload, shaderTree);
+        if (options.streamedTextures)
+            AddStreamedTextureAssets(streamedTextures, shared, *sharedPreload);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
         if (options.uiSample)
@@ -1257,6 +1264,10 @@ namespace contentbuilder
         archive.AddFile("level0", level.Build());
         archive.AddFile("sharedassets0.assets", shared.Build());
         archive.AddFile(kToneResource, toneBank, 0);
+        if (options.streamedTextures && options.streamedTexturesTruncated)
+            streamedTextures.resource.resize(streamedTextures.resource.size() / 2);
+        if (options.streamedTextures)
+            archive.AddFile(kStreamedTextureResource, streamedTextures.resource, 0);
         archive.AddFile("velto default resources", defaultResources.Build());
         if (!container.empty())
             archive.AddFile("resources.assets", resources.Build());

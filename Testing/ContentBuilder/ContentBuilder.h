@@ -169,6 +169,11 @@ namespace contentbuilder
         // settings' loading indicator style (-1, none, without it).
         bool launchScreen = false;
         int32_t launchIndicatorStyle = -1;
+        // The streamed-texture sample (StreamedTextureWriter.h): "SampleTexture" at 1024 x 1024, three
+        // more 1024 x 1024 textures and a cube map, their pixels in "sharedassets0.resS".
+        bool streamedTextures = false;
+        // The resource file cut to its first half: the textures whose pixels lie past the cut fail to load.
+        bool streamedTexturesTruncated = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -43,11 +43,13 @@
 // by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
 // SkySampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
-// flare layer, a point light with its halo above the quad, DeferredSampleWriter.h).
+// flare layer, a point light with its halo above the quad, DeferredSampleWriter.h)
 // [--catalog-file <name> <text>]... (a file of the asset catalog, served as "res:<name>",
 // CatalogFileWriter.h).
 // [--launch-screen <style>] (the bundle folder's launch images and the loading indicator's style,
-// LaunchScreenWriter.h).
+// LaunchScreenWriter.h)
+// [--streamed-textures [truncated]] (the sample texture and four more textures streamed from a
+// resource file, StreamedTextureWriter.h; with truncated the file keeps only its first half).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,6 +229,16 @@ int main(int argc, char** argv)
             options.sky = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--streamed-textures") == 0)
+        {
+            options.streamedTextures = true;
+            ++i;
+            if (i < argc && std::strcmp(argv[i], "truncated") == 0)
+            {
+                options.streamedTexturesTruncated = true;
+                ++i;
+            }
+        }
         else if (std::strcmp(argv[i], "--deferred") == 0)
         {
             options.deferred = true;
@@ -263,7 +275,8 @@ int main(int argc, char** argv)
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
-                     "       [--launch-screen <style>]\n",
+                     "       [--launch-screen <style>]\n"
+                     "       [--streamed-textures [truncated]]\n",
                      argv[0]);
         return 2;
     }

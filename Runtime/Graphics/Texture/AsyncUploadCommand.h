@@ -2,9 +2,11 @@
 // What a texture hands the asynchronous upload for data that lies in a resource file: where the
 // bytes are, how many, and how they become the device texture. The common part (sizes, sampling,
 // flags) is the texture base's; each texture class fills its own part.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Threads/AtomicNode.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class Texture;
@@ -31,6 +33,8 @@ enum AsyncUploadCommandFlags : uint8_t
 
 struct AsyncUploadCommand
 {
+    // The command pool's link: a free command sits in the pool as it is.
+    AtomicNode poolLink = {};
     uint32_t textureID = 0;
     uint32_t secondTextureID = 0;
     uint64_t dataSize = 0;      // one image with all its levels; rewritten by decrunching
@@ -55,13 +59,18 @@ struct AsyncUploadCommand
     AsyncUploadImage scaledImage;
     Texture* texture = nullptr;
     uint64_t fileOffset = 0;
-    uint32_t version = 1;
+    // Completion counter: never 0, raised by one each time the command finishes. The texture keeps
+    // the value it saw at queueing; a different value means done.
+    std::atomic<uint64_t> version{1};
     uint32_t bufferBytes = 0;
     int32_t skipMips = 0;
     JobFence jobFence;
     core::string path;
     core::string name;
     uint8_t jobKind = 0;
+    // Set when the texture went away before its upload: the bytes are still read and released, but
+    // nothing reaches the device texture (whose id may already serve another texture).
+    std::atomic<bool> cancelled{false};
 
     int MipCount() const { return int(packed & 0xFFu); }
     // Sets the three wrap modes of the packed word.
@@ -70,4 +79,11 @@ struct AsyncUploadCommand
         packed = (packed & ~(0x3Fu << 25)) | (uint32_t(u & 3) << 25) | (uint32_t(v & 3) << 27) | (uint32_t(w & 3) << 29);
     }
     void SetHasMips(bool hasMips) { flags = uint8_t(hasMips ? flags | kAsyncUploadHasMips : flags & ~kAsyncUploadHasMips); }
+};
+
+// What a texture keeps of its queued upload: the command and its version at queueing.
+struct AsyncUploadFence
+{
+    AsyncUploadCommand* command = nullptr;
+    uint64_t version = 0;
 };

@@ -43,7 +43,7 @@ public:
 
     // Fills the cube's part of the upload command for streamed faces (after the common part) and
     // marks the texture uploaded; the cube then samples clamped on every axis.
-    void FillAsyncUploadCommand(AsyncUploadCommand& command, int ignored);
+    void FillAsyncUploadCommand(AsyncUploadCommand& command, int ignored) override;
 
     std::vector<PPtr<Texture2D>>& GetSourceTextures() { return m_SourceTextures; }
     const std::vector<PPtr<Texture2D>>& GetSourceTextures() const { return m_SourceTextures; }

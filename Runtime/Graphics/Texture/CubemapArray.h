@@ -52,7 +52,7 @@ public:
 
     // Fills the cube-array part of the upload command for streamed data (the common part, its mip
     // count among it, filled first), and marks the texture uploaded.
-    void FillAsyncUploadCommand(AsyncUploadCommand& command, int ignored);
+    void FillAsyncUploadCommand(AsyncUploadCommand& command, int ignored) override;
 
     int GetCubemapCount() const { return m_CubemapCount; }
     int GetFormat() const { return m_Format; }

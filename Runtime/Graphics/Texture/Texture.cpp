@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -86,6 +87,9 @@ Texture* Texture::FindTextureByTextureID(TextureID id)
 
 void Texture::CleanupBeforeDelete()
 {
+    // A pending streamed upload must not reach the id once it is freed (another texture may get it).
+    AsyncUploadManager::CancelUpload(m_UploadFence.command, m_UploadFence.version);
+    m_UploadFence = AsyncUploadFence();
     UnregisterTextureID(m_TexID);
     // No global shader property may keep a handle of a texture that is gone.
     if (m_TexID.id != 0 && GetTextureServices().clearGlobalTextureReferences != nullptr)
@@ -331,13 +335,53 @@ bool Texture::ReloadFromDiskKeepingSettings(const SharedTextureData* data, bool 
     return true;
 }
 
+void Texture::AfterReload()
+{
+    NamedObject::AfterReload();
+    if (!m_StreamData.path.empty())
+        (void)QueueStreamedUpload(0, m_MipCount);
+}
+
+bool Texture::QueueStreamedUpload(uint32_t uploadFlags, int argument)
+{
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (m_StreamData.path.empty() || manager == nullptr)
+        return false;
+    AsyncUploadManager::CancelUpload(m_UploadFence.command, m_UploadFence.version);
+    AsyncUploadCommand& command = *manager->AllocateCommand();
+    command.textureID = m_TexID.id;
+    command.name = GetName();
+    command.forcedFallbackFormat = m_ForcedFallbackFormat;
+    command.dataWidth = GetDataWidth();
+    command.dataHeight = GetDataHeight();
+    command.mipBias = m_TextureSettings.m_MipBias;
+    command.uploadFlags = uploadFlags;
+    command.packed = (uint32_t(CountMipmaps()) & 0xFFu) | ((uint32_t(m_TextureSettings.m_Aniso) & 0x3Fu) << 8) |
+                     ((uint32_t(GetDimension()) & 0xFu) << 14) | ((uint32_t(m_LightmapFormat) & 0xFu) << 18) |
+                     ((uint32_t(m_TextureSettings.m_FilterMode) & 0x7u) << 22);
+    command.SetWrapModes(m_TextureSettings.m_WrapU, m_TextureSettings.m_WrapV, m_TextureSettings.m_WrapW);
+    command.flags = uint8_t((GetActiveTextureColorSpace() & kAsyncUploadColorSpaceMask) | (m_DownscaleFallback ? kAsyncUploadDownscaleFallback : 0));
+    command.texture = this;
+    FillAsyncUploadCommand(command, argument);
+    m_UploadFence = manager->QueueUploadCommand(&command);
+    return true;
+}
+
 bool Texture::UploadFromStreamData()
 {
     if (m_StreamData.path.empty())
         return false;
     RegisterTextureID(m_TexID);
-    // The asynchronous upload manager is not part of this build: no command was prepared.
-    ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+    if (m_UploadFence.command == nullptr)
+    {
+        ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+        return true;
+    }
+    if (!AsyncUploadManager::IsUploadDone(m_UploadFence.command, m_UploadFence.version))
+    {
+        if (GfxDevice* device = GetRealGfxDevicePointer())
+            device->AsyncUploadSync(m_TexID.id, m_UploadFence.command, m_UploadFence.version, GetAsyncUploadBufferSizeSetting());
+    }
     return true;
 }
 

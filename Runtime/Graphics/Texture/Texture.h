@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Texture/AsyncUploadCommand.h"
 #include "Runtime/Graphics/Format/GLTextureSettings.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -51,6 +52,9 @@ public:
     bool AnswersBaseQuery() const override { return true; }
 
     void CleanupBeforeDelete() override;
+    // After every read of the stored data: a texture whose pixels lie in a resource file queues their
+    // upload.
+    void AfterReload() override;
     void CheckConsistency() override;
     void Reset() override;
     void SetName(const char* name) override;
@@ -78,6 +82,8 @@ public:
     virtual int GetDataDepth() const { return 1; }
     virtual int GetDimension() const = 0;
     virtual int GetRenderTextureUsageMode() const { return 0; }
+    // The class's part of a streamed upload command, after the common part is filled.
+    virtual void FillAsyncUploadCommand(AsyncUploadCommand&, int) {}
     virtual bool UploadFromStreamData();
     virtual bool IsReadable() const { return true; }
     virtual void UnloadFromDevice(bool force) = 0;
@@ -115,6 +121,13 @@ public:
     // Back to the start-up values (limit 0, limits 1 and 16, mode 1, forced range 9 to 16).
     static void ResetGlobalTextureSettings();
 
+    // Queues the asynchronous upload of the streamed data (the common part of the command, then the
+    // class's part); false without a streamed-data path or an upload manager. A still pending earlier
+    // upload of this texture is cancelled.
+    bool QueueStreamedUpload(uint32_t uploadFlags, int argument);
+    // The upload queued last; done once its command's version moved on.
+    AsyncUploadFence GetUploadFence() const { return m_UploadFence; }
+
     bool IsPersistentAndAvailable() const;
     [[nodiscard]] bool ReloadFromDiskKeepingSettings(const SharedTextureData* data, bool readable);
 
@@ -145,4 +158,5 @@ protected:
     int32_t m_MipCount = 1;
     StreamingInfo m_StreamData;
     int32_t m_ContentVersion = 0;
+    AsyncUploadFence m_UploadFence;
 };

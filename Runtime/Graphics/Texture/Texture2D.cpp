@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
@@ -481,6 +482,64 @@ void Texture2D::AwakeAfterLoad(AwakeFromLoadMode mode)
         return;
     if (!UploadFromStreamData() && m_TexData != nullptr)
         UploadTexture();
+}
+
+void Texture2D::FillAsyncUploadCommand(AsyncUploadCommand& command, int)
+{
+    if (m_TextureDimension == 1)
+        m_TextureDimension = 2;
+    command.packed = (command.packed & ~(0xFu << 14)) | (uint32_t(m_TextureDimension & 0xF) << 14);
+    const int format = m_TextureFormat;
+    const bool crunched = IsCrunchedTextureFormat(format);
+    command.format = format;
+    command.path = GetFileSystem() != nullptr ? GetFileSystem()->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    command.fileOffset = m_StreamData.offset;
+    // Crunched data is one file holding every image.
+    command.imageCount = crunched ? 1 : std::max(m_ImageCount, 1);
+    command.dataSize = crunched ? uint64_t(m_StreamData.size) : uint64_t(std::max(m_CompleteImageSize, 0));
+    command.SetHasMips(HasMipMap());
+    command.width = m_Width;
+    command.height = m_Height;
+    const int block = GetTextureFormatBlockAlignment(format);
+    if (crunched || (m_Width % block == 0 && m_Height % block == 0 && (m_PowerOfTwo || IsNonPowerOfTwoAllowed())))
+    {
+        command.flags = uint8_t(command.flags & ~kAsyncUploadConvert);
+        m_TexelSizeX = 1.0f / float(std::max(m_Width, 1));
+        m_TexelSizeY = 1.0f / float(std::max(m_Height, 1));
+        m_Uploaded = true;
+        return;
+    }
+    command.flags = uint8_t(command.flags | kAsyncUploadConvert);
+    const bool mips = HasMipMap();
+    const int w = RoundToDeviceSize(m_Width, mips, format);
+    const int h = RoundToDeviceSize(m_Height, mips, format);
+    const int mipCount = mips ? CalculateMipMapCount3D(w, h, 1) : 1;
+    auto describe = [&](AsyncUploadImage& image, int imageFormat) {
+        image.width = w;
+        image.height = h;
+        image.format = imageFormat;
+        image.mipCount = mipCount;
+        image.imageCount = command.imageCount;
+        image.imageSize = mips ? CalculateMipChainSize(w, h, imageFormat, mipCount) : CalculateImageSize(w, h, imageFormat);
+    };
+    describe(command.scaledImage, IsBlockCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
+    describe(command.paddedImage, format);
+    command.width = w;
+    command.height = h;
+    if (m_LightmapFormat == 6)
+    {
+        m_GLWidth = w;
+        m_GLHeight = h;
+        m_TexelSizeX = 1.0f / float(w);
+        m_TexelSizeY = 1.0f / float(h);
+    }
+    else if (w != m_Width || h != m_Height)
+    {
+        m_UsesScaledPair = true;
+        command.secondTextureID = GetTextureID().id;
+        command.flags = uint8_t(command.flags | kAsyncUploadSecondTexture);
+    }
+    m_Uploaded = true;
 }
 
 bool Texture2D::UploadFromStreamData()

@@ -42,6 +42,9 @@ public:
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetDimension() const override { return m_TextureDimension; }
+    // The plain texture's part of a streamed upload: the whole chain from the file, or device-size
+    // images made from it where the device cannot take the data's size.
+    void FillAsyncUploadCommand(AsyncUploadCommand& command, int ignored) override;
     bool UploadFromStreamData() override;
     bool IsReadable() const override { return m_IsReadable; }
     void UnloadFromDevice(bool force) override;

@@ -36,6 +36,12 @@ public:
     // Fills this texture's part of the upload command for streamed data (after the common part) and
     // marks the texture uploaded.
     void PrepareStreamedUpload(AsyncUploadCommand& command);
+    // The streamed upload's class part: the preparation above, and one slice's bytes per element.
+    void FillAsyncUploadCommand(AsyncUploadCommand& command, int) override
+    {
+        PrepareStreamedUpload(command);
+        command.elementSize = command.depth > 0 ? command.dataSize / uint64_t(command.depth) : command.dataSize;
+    }
 
     int GetTextureFormat() const { return m_Format; }
     uint8_t* GetData() { return m_Data; }

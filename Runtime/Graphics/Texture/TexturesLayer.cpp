@@ -2,13 +2,16 @@
 // reload and the conversion of formats a device cannot sample, the render-texture surface map,
 // back-buffer binding and re-creation, the pool of GPU fence records (made with a device that has
 // fences, polled as its frames end), the quality settings' anisotropic mode and master texture
-// limit, the temporary render-texture pool (made at start-up and collected once a frame), and the
-// built-in cube, volume and array textures.
+// limit, the temporary render-texture pool (made at start-up and collected once a frame), the
+// built-in cube, volume and array textures, and the streamed texture upload (its manager made at
+// start-up, its step run at the start of every frame and of every loading step, and the upload fence
+// the loading waits on before it wakes a texture).
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/CrunchDecoder.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
@@ -23,6 +26,7 @@
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -145,9 +149,27 @@ namespace
         return texture;
     }
 
-    void StartTexturesLayer() { CreateRenderBufferManager(); }
+    bool TexturesLayerUploadFence(Object* object, const std::atomic<uint64_t>** fence, uint64_t* value)
+    {
+        const AsyncUploadFence upload = AsyncUploadManager::GetTextureUploadFence(object);
+        if (upload.command == nullptr)
+            return false;
+        *fence = &upload.command->version;
+        *value = upload.version;
+        return true;
+    }
 
-    void CleanupTexturesLayer() { Texture::ResetGlobalTextureSettings(); }
+    void StartTexturesLayer()
+    {
+        CreateRenderBufferManager();
+        CreateAsyncUploadManager();
+    }
+
+    void CleanupTexturesLayer()
+    {
+        DestroyAsyncUploadManager();
+        Texture::ResetGlobalTextureSettings();
+    }
 }
 
 void InstallTexturesLayer()
@@ -158,7 +180,14 @@ void InstallTexturesLayer()
     gfx.runTextureService = &RunTextureService;
     gfx.convertImages = &ConvertImages;
     gfx.getDefaultTextureID = &GetBuiltinDefaultTextureID;
+    gfx.asyncUploadProcess = &ProcessAsyncUploads;
+    gfx.asyncUploadSync = &SyncAsyncUpload;
     InstallGfxDeviceServices(gfx);
+
+    LoadingServices loading = GetLoadingServices();
+    loading.runAsyncUploadStep = &RunAsyncUploadStep;
+    loading.getUploadFence = &TexturesLayerUploadFence;
+    InstallLoadingServices(loading);
 
     SettingsServices settings = GetSettingsServices();
     settings.setAnisoLimit = &SetAnisoLimit;
@@ -176,6 +205,7 @@ void InstallTexturesLayer()
 
     PlayerLoopServices loop = GetPlayerLoopServices();
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::CleanupRenderBuffers, "VeltoTextures", &CollectTemporaryRenderTextures);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::AsyncUploadTimeSliced, "VeltoTextures", &RunAsyncUploadStep);
     InstallPlayerLoopServices(loop);
 }
 

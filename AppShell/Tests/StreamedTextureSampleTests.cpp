@@ -1,0 +1,108 @@
+// The real player on the streamed-texture sample, headless: the sample texture, three more large
+// textures and a cube map have their pixels only in the archive's resource file, so the quad shows the
+// sample's picture only when the asynchronous upload brought them to the device. With the resource
+// file cut to half, the textures past the cut print their failure and stay empty, and the player
+// still runs to its last frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "AppShell/Tests/EngineReportSupport.h"
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+
+namespace
+{
+    struct StreamedSamplePixel
+    {
+        int r, g, b;
+    };
+
+    // The largest channel distance from the colour over the texels within two of the point.
+    int StreamedSampleDeviation(const SavedFrame& frame, int column, int row, StreamedSamplePixel colour)
+    {
+        int deviation = 0;
+        for (int y = std::max(0, row - 2); y <= std::min(frame.height - 1, row + 2); ++y)
+            for (int x = std::max(0, column - 2); x <= std::min(frame.width - 1, column + 2); ++x)
+            {
+                const ColorRGBA32& p = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
+                deviation = std::max({deviation, std::abs(int(p.r) - colour.r), std::abs(int(p.g) - colour.g), std::abs(int(p.b) - colour.b)});
+            }
+        return deviation;
+    }
+
+    const StreamedSamplePixel kStreamedClear{64, 128, 191};
+
+    // The quad's extent on the picture (rows from the bottom up): the first and last texels of the
+    // middle row and column that are not the clear colour.
+    bool StreamedSampleQuadBounds(const SavedFrame& frame, int& left, int& right, int& low, int& high)
+    {
+        left = right = low = high = -1;
+        const int midRow = frame.height / 2, midColumn = frame.width / 2;
+        for (int x = 0; x < frame.width; ++x)
+            if (StreamedSampleDeviation(frame, x, midRow, kStreamedClear) > 8)
+            {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        for (int y = 0; y < frame.height; ++y)
+            if (StreamedSampleDeviation(frame, midColumn, y, kStreamedClear) > 8)
+            {
+                low = low < 0 ? y : low;
+                high = y;
+            }
+        return left >= 0 && low >= 0 && right - left > 40 && high - low > 40;
+    }
+
+    // The sample's picture on the quad: orange in the middle; of the outer ring red at the bottom left,
+    // green at the bottom right, blue at the top left, white at the top right.
+    void ExpectTheSamplePicture(const SavedFrame& frame)
+    {
+        int left, right, low, high;
+        ASSERT_TRUE(StreamedSampleQuadBounds(frame, left, right, low, high)) << "no quad on the picture";
+        const int w = right - left, h = high - low;
+        const struct
+        {
+            const char* what;
+            int column, row;
+            StreamedSamplePixel colour;
+        } points[] = {
+            {"centre", left + w / 2, low + h / 2, {255, 128, 0}},
+            {"bottom left", left + w / 10, low + h / 10, {255, 0, 0}},
+            {"bottom right", right - w / 10, low + h / 10, {0, 255, 0}},
+            {"top left", left + w / 10, high - h / 10, {0, 0, 255}},
+            {"top right", right - w / 10, high - h / 10, {255, 255, 255}},
+        };
+        for (const auto& point : points)
+            EXPECT_LE(StreamedSampleDeviation(frame, point.column, point.row, point.colour), 2) << point.what;
+        EXPECT_LE(StreamedSampleDeviation(frame, 2, 2, kStreamedClear), 2) << "corner";
+    }
+}
+
+TEST(StreamedTextureSampleProcessTest, TheQuadShowsTheStreamedSampleTextureAndNothingIsReported)
+{
+    const SavedFrame frame = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/StreamedTextures", 3, "streamed");
+    EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
+    ASSERT_TRUE(frame.read) << frame.run.output;
+    // Nothing reported but the sample script's load of a scene this bundle does not have.
+    EXPECT_EQ("", EngineReportsIn(frame.run.output, {"Scene 'Second' couldn't be loaded"})) << frame.run.output;
+    EXPECT_EQ(std::string::npos, frame.run.output.find("async texture load")) << frame.run.output;
+    ExpectTheSamplePicture(frame);
+}
+
+TEST(StreamedTextureSampleProcessTest, TexturesPastTheEndOfAShortResourceFilePrintTheirFailureAndThePlayerRunsOn)
+{
+    const std::string bundle = VELTO_TEST_BUNDLES "/StreamedTexturesTruncated";
+    const SavedFrame frame = RunPlayerSavingFrame(bundle, 3, "streamed-truncated");
+    EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
+    ASSERT_TRUE(frame.read) << frame.run.output;
+    // The file keeps the sample texture and the first large one; the rest lie past the cut.
+    for (const char* name : {"Streamed2", "Streamed3", "StreamedCube"})
+        EXPECT_NE(std::string::npos, frame.run.output.find(std::string("async texture load: failed to load ") + name + " from "))
+            << name << "\n" << frame.run.output;
+    for (const char* name : {"SampleTexture", "Streamed1"})
+        EXPECT_EQ(std::string::npos, frame.run.output.find(std::string("async texture load: failed to load ") + name + " from ")) << name;
+    EXPECT_NE(std::string::npos, frame.run.output.find("/Data/sharedassets0.resS\n")) << "the failure names the resource file";
+    ExpectTheSamplePicture(frame);
+}
