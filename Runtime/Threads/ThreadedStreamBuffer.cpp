@@ -296,6 +296,21 @@ void ThreadedStreamBuffer::ReadReleaseData()
         SendReadSignal();
 }
 
+void ThreadedStreamBuffer::ReadSkipToPublishedWritePosition()
+{
+    const uint32_t published = m_WriterPosition.load();
+    uint32_t offset = published - m_Reader.base;
+    if (offset > m_Reader.size)
+    {
+        // The writer has wrapped to the start of the ring since the reader's last wrap.
+        m_Reader.base += m_Reader.size;
+        offset = published - m_Reader.base;
+    }
+    m_Reader.position = offset;
+    m_Reader.limit = offset;
+    ReadReleaseData();
+}
+
 uint32_t ThreadedStreamBuffer::StreamPieceSize(uint32_t pieceSize) const
 {
     // A piece must fit into the ring beside what the other side still holds.

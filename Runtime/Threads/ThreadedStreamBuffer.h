@@ -65,6 +65,9 @@ public:
     // In-place reading: reserve, read, release.
     const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
     void ReadReleaseData();
+    // Drops everything the writer has published and not yet been read (a reader that lost the
+    // framing resumes at the writer's published position), then publishes the read position.
+    void ReadSkipToPublishedWritePosition();
     template<class T> T ReadValueType()
     {
         static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");

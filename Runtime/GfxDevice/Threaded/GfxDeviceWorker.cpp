@@ -1,0 +1,599 @@
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
+#include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+namespace
+{
+    // Fields read in place: 4-aligned, or 8-aligned (pointers, 64-bit values and blocks with them).
+    template<class T> T WorkerRead(ThreadedStreamBuffer& stream)
+    {
+        T value;
+        std::memcpy(&value, stream.GetReadDataPointer(sizeof(T), 4), sizeof(T));
+        return value;
+    }
+    template<class T> T WorkerReadA8(ThreadedStreamBuffer& stream)
+    {
+        T value;
+        std::memcpy(&value, stream.GetReadDataPointer(sizeof(T), 8), sizeof(T));
+        return value;
+    }
+    bool WorkerReadFlag(ThreadedStreamBuffer& stream) { return *static_cast<const uint8_t*>(stream.GetReadDataPointer(1, 4)) != 0; }
+    const void* WorkerReadBlock(ThreadedStreamBuffer& stream, size_t size, uint32_t alignment) { return stream.GetReadDataPointer(uint32_t(size), alignment); }
+
+    void* WorkerThreadEntry(void* worker)
+    {
+        static_cast<GfxDeviceWorker*>(worker)->Run();
+        return nullptr;
+    }
+
+    VertexDeclaration* WorkerResolveDeclaration(GfxDevice& device, VertexDeclaration* declaration)
+    {
+        ThreadedVertexDeclaration* proxy = static_cast<ThreadedVertexDeclaration*>(declaration);
+        if (proxy == nullptr)
+            return nullptr;
+        if (proxy->realDeclaration == nullptr)
+            proxy->realDeclaration = device.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(proxy->layout));
+        return proxy->realDeclaration;
+    }
+
+    GfxBuffer* WorkerRealBuffer(GfxBuffer* buffer) { return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr; }
+
+    // Copies the client's common surface part over the worker-side surface, keeping the real
+    // record's own links.
+    void WorkerCopyCommonSurfacePart(ThreadedRenderSurface& client)
+    {
+        RenderSurfaceBase* real = client.realSurface;
+        if (real == nullptr)
+            return;
+        int* sharedRefCount = real->sharedRefCount;
+        std::memcpy(static_cast<void*>(real), static_cast<const RenderSurfaceBase*>(&client), sizeof(RenderSurfaceBase));
+        real->sharedRefCount = sharedRefCount;
+        real->resolveSurface = GfxDeviceWorker::RealSurface(client.resolveSurface);
+    }
+}
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* clientStream) : m_ClientStream(clientStream)
+{
+    m_Requests = CreateAtomicQueue(kMemThread);
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        VELTO_DELETE(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+    }
+    SetRealGfxDeviceThread(CurrentThreadID());
+    if (m_RealDevice != nullptr)
+    {
+        GfxDevice* device = m_RealDevice;
+        m_RealDevice = nullptr;
+        if (GetRealGfxDevicePointer() == device)
+            ::SetRealGfxDevice(nullptr);
+        VELTO_DELETE(device, kMemGfxDevice);
+    }
+    DestroyAtomicQueue(m_Requests, kMemThread);
+}
+
+RenderSurfaceBase* GfxDeviceWorker::RealSurface(RenderSurfaceBase* clientSurface)
+{
+    return clientSurface != nullptr ? static_cast<ThreadedRenderSurface*>(clientSurface)->realSurface : nullptr;
+}
+
+void GfxDeviceWorker::StartThread()
+{
+    m_Thread = VELTO_NEW(Thread, kMemGfxThread);
+    m_Thread->SetName("VeltoGfxDeviceWorker");
+    m_Thread->SetTempAllocatorBlockSize(0x40000);
+    // The device moves to the worker: the main thread lets go of it first.
+    m_RealDevice->ReleaseThreadOwnership();
+    m_Thread->SetPriority(GetThreadPriority());
+    m_Thread->Run(&WorkerThreadEntry, this, 0, GetThreadAffinity());
+}
+
+void GfxDeviceWorker::Run()
+{
+    m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThread(CurrentThreadID());
+    m_OwnsDevice.store(true, std::memory_order_release);
+    if (m_RealDevice->IsThreadable())
+        static_cast<GfxThreadableDevice*>(m_RealDevice)->OnDeviceCreated();
+    RunCommandLoop(*m_ClientStream);
+}
+
+void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
+{
+    ThreadedStreamBuffer* previous = m_CurrentStream;
+    m_CurrentStream = &stream;
+    int sincePublished = 0;
+    for (;;)
+    {
+        const int result = RunCommand(stream);
+        if (++sincePublished == kGfxWorkerPublishInterval)
+        {
+            stream.ReadReleaseData();
+            sincePublished = 0;
+        }
+        if (result != 0)
+            break;
+    }
+    m_CurrentStream = previous;
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(int id, ThreadedStreamBuffer&)
+{
+    ErrorStringFormat("Gfx command not handled: %d (Last command: %d)", id, m_LastCommand);
+}
+
+void GfxDeviceWorker::QueueGpuProgramRequest(GpuProgramCreateRequest* request)
+{
+    AtomicNode* node = static_cast<AtomicNode*>(VELTO_MALLOC(kMemThread, sizeof(AtomicNode)));
+    node->_next = nullptr;
+    node->data[0] = request;
+    node->data[1] = node->data[2] = nullptr;
+    m_Requests->Enqueue(node);
+}
+
+void GfxDeviceWorker::ProcessGpuProgramRequests()
+{
+    while (AtomicNode* node = m_Requests->Dequeue())
+    {
+        GpuProgramCreateRequest* request = static_cast<GpuProgramCreateRequest*>(node->Data(0));
+        VELTO_FREE(kMemThread, node);
+        *request->resultSlot = m_RealDevice->CreateGpuProgram(request->programType, request->source, request->outResult);
+        request->done.Signal();
+    }
+}
+
+const uint8_t* GfxDeviceWorker::ReadBufferData(ThreadedStreamBuffer& stream, size_t size, bool byPointer)
+{
+    if (byPointer)
+        return WorkerReadA8<const uint8_t*>(stream);
+    if (size > stream.GetMaxInPlaceSize())
+    {
+        m_Scratch.resize(size);
+        stream.ReadStreamingData(m_Scratch.data(), uint32_t(size), 0, 4, kGfxStreamPieceSize);
+        return m_Scratch.data();
+    }
+    // What was read so far may be reused by the writer; the data itself only after the call.
+    stream.ReadReleaseData();
+    return static_cast<const uint8_t*>(stream.GetReadDataPointer(uint32_t(size), 4));
+}
+
+void GfxDeviceWorker::ReleaseBufferData(ThreadedStreamBuffer& stream)
+{
+    stream.ReadReleaseData();
+    m_Scratch.clear();
+    m_Scratch.shrink_to_fit();
+}
+
+void GfxDeviceWorker::CopyStatistics(GfxDeviceStats& destination)
+{
+    Mutex::AutoLock lock(m_StatsLock);
+    destination = m_Stats;
+}
+
+int GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
+{
+    const uint32_t id = WorkerRead<uint32_t>(stream);
+    if (!IsHandledGfxCommand(id))
+    {
+        ReportUnhandledCommand(int(id), stream);
+        // The framing is lost after an id no writer produces: skip what the writer published.
+        stream.ReadSkipToPublishedWritePosition();
+        return 0;
+    }
+    const int result = ExecuteCommand(id, stream);
+    m_LastCommand = int(id);
+    return result;
+}
+
+int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_RealDevice;
+    switch (GfxCommand(id))
+    {
+        case kGfxCmd_InvalidateState: device.InvalidateState(); break;
+        case kGfxCmd_SetMaxBufferedFrames: device.SetMaxBufferedFrames(WorkerRead<int32_t>(stream)); break;
+        case kGfxCmd_Clear:
+        {
+            struct Block { uint32_t flags; float color[4]; float depth; int32_t stencil; };
+            const Block* block = static_cast<const Block*>(WorkerReadBlock(stream, sizeof(Block), 4));
+            device.Clear(int(block->flags), block->color, block->depth, uint32_t(block->stencil));
+            break;
+        }
+        case kGfxCmd_SetUserBackfaceMode: device.SetUserBackfaceMode(WorkerRead<int32_t>(stream) != 0); break;
+        case kGfxCmd_SetForceCullMode: device.SetForceCullMode(WorkerRead<int32_t>(stream)); break;
+        case kGfxCmd_SetInvertProjectionMatrix: device.SetInvertProjectionMatrix(WorkerRead<int32_t>(stream) != 0); break;
+        case kGfxCmd_BlendBarrier: device.BlendBarrier(); break;
+        case kGfxCmd_CreateBlendState:
+        {
+            ThreadedBlendState* state = WorkerReadA8<ThreadedBlendState*>(stream);
+            state->realState = device.CreateBlendState(state->descriptor);
+            break;
+        }
+        case kGfxCmd_CreateDepthState:
+        {
+            ThreadedDepthState* state = WorkerReadA8<ThreadedDepthState*>(stream);
+            state->realState = device.CreateDepthState(state->descriptor);
+            break;
+        }
+        case kGfxCmd_CreateStencilState:
+        {
+            ThreadedStencilState* state = WorkerReadA8<ThreadedStencilState*>(stream);
+            state->realState = device.CreateStencilState(state->descriptor);
+            break;
+        }
+        case kGfxCmd_CreateRasterState:
+        {
+            ThreadedRasterState* state = WorkerReadA8<ThreadedRasterState*>(stream);
+            state->realState = device.CreateRasterState(state->descriptor);
+            break;
+        }
+        case kGfxCmd_SetBlendState:
+        {
+            ThreadedBlendState* state = WorkerReadA8<ThreadedBlendState*>(stream);
+            device.SetBlendState(state != nullptr ? state->realState : nullptr);
+            break;
+        }
+        case kGfxCmd_SetDepthState:
+        {
+            ThreadedDepthState* state = WorkerReadA8<ThreadedDepthState*>(stream);
+            device.SetDepthState(state != nullptr ? state->realState : nullptr);
+            break;
+        }
+        case kGfxCmd_SetStencilState:
+        {
+            ThreadedStencilState* state = WorkerReadA8<ThreadedStencilState*>(stream);
+            const int32_t stencilRef = WorkerRead<int32_t>(stream);
+            device.SetStencilState(state != nullptr ? state->realState : nullptr, stencilRef);
+            break;
+        }
+        case kGfxCmd_SetRasterState:
+        {
+            ThreadedRasterState* state = WorkerReadA8<ThreadedRasterState*>(stream);
+            device.SetRasterState(state != nullptr ? state->realState : nullptr);
+            break;
+        }
+        case kGfxCmd_SetSRGBWrite: device.SetSRGBWrite(WorkerRead<int32_t>(stream) != 0); break;
+        case kGfxCmd_SetWorldMatrix:
+        case kGfxCmd_SetViewMatrix:
+        case kGfxCmd_SetProjectionMatrix:
+        {
+            const Matrix4x4f* matrix = static_cast<const Matrix4x4f*>(WorkerReadBlock(stream, sizeof(Matrix4x4f), 4));
+            if (id == kGfxCmd_SetWorldMatrix)
+                device.SetWorldMatrix(*matrix);
+            else if (id == kGfxCmd_SetViewMatrix)
+                device.SetViewMatrix(*matrix);
+            else
+                device.SetProjectionMatrix(*matrix);
+            break;
+        }
+        case kGfxCmd_UpdateViewProjectionMatrix: device.UpdateViewProjectionMatrix(); break;
+        case kGfxCmd_SetStereoActiveEye: device.SetStereoActiveEye(WorkerRead<int32_t>(stream)); break;
+        case kGfxCmd_SetBackfaceMode: device.SetBackfaceMode(WorkerReadFlag(stream)); break;
+        case kGfxCmd_SetViewport: device.SetViewport(*static_cast<const RectInt*>(WorkerReadBlock(stream, sizeof(RectInt), 4))); break;
+        case kGfxCmd_SetScissorRect: device.SetScissorRect(*static_cast<const RectInt*>(WorkerReadBlock(stream, sizeof(RectInt), 4))); break;
+        case kGfxCmd_DisableScissor: device.DisableScissor(); break;
+        case kGfxCmd_SetTextures:
+        {
+            const int32_t* header = static_cast<const int32_t*>(WorkerReadBlock(stream, 8, 4));
+            const int32_t stage = header[0];
+            const int32_t count = header[1];
+            const GfxTextureBinding* bindings = static_cast<const GfxTextureBinding*>(WorkerReadBlock(stream, sizeof(GfxTextureBinding) * size_t(count), 4));
+            device.SetTextures(stage, count, bindings);
+            break;
+        }
+        case kGfxCmd_SetTextureParams:
+        {
+            TextureID texture;
+            texture.id = WorkerRead<uint32_t>(stream);
+            const GfxTextureSamplingParams* params = static_cast<const GfxTextureSamplingParams*>(WorkerReadBlock(stream, sizeof(GfxTextureSamplingParams), 4));
+            device.SetTextureParams(texture, *params);
+            break;
+        }
+        case kGfxCmd_SetShadersThreadable:
+        {
+            struct Block { GpuProgram* programs[kShaderStageCount]; const GpuProgramParameters* parameters[kShaderStageCount]; };
+            const Block block = WorkerReadA8<Block>(stream);
+            const uint8_t* values[kShaderStageCount] = {};
+            for (int stage = 0; stage < kShaderStageCount; ++stage)
+            {
+                if (block.programs[stage] == nullptr)
+                    continue;
+                const uint32_t size = WorkerRead<uint32_t>(stream);
+                values[stage] = static_cast<const uint8_t*>(WorkerReadBlock(stream, size, 4));
+            }
+            if (device.IsThreadable())
+                static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(block.programs, block.parameters, values);
+            break;
+        }
+        case kGfxCmd_DestroySubProgram: device.DestroySubProgram(WorkerReadA8<void*>(stream)); break;
+        case kGfxCmd_UpdateConstantBuffer:
+        {
+            const int64_t bufferID = WorkerReadA8<int64_t>(stream);
+            const int64_t size = WorkerRead<int64_t>(stream);
+            const uint8_t* data = size != 0 ? ReadBufferData(stream, size_t(size), false) : nullptr;
+            device.UpdateConstantBuffer(int(bufferID), data, int(size));
+            if (size != 0)
+                ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_CreateColorSurfacePlatform:
+        case kGfxCmd_CreateDepthSurfacePlatform:
+        {
+            ThreadedRenderSurface* surface = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            const int32_t format = WorkerRead<int32_t>(stream);
+            WorkerCopyCommonSurfacePart(*surface);
+            const bool created = id == kGfxCmd_CreateColorSurfacePlatform ? device.CreateColorSurfacePlatform(surface->realSurface, format)
+                                                                          : device.CreateDepthSurfacePlatform(surface->realSurface, format);
+            if (!created)
+            {
+                surface->realSurface->flags |= kSurfaceCreateFailed;
+                __atomic_or_fetch(&surface->flags, int(kSurfaceCreateFailed), __ATOMIC_RELEASE);
+            }
+            break;
+        }
+        case kGfxCmd_DestroyRenderSurfacePlatform:
+        {
+            ThreadedRenderSurface* surface = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            if (surface->realSurface != nullptr)
+                device.DestroyRenderSurfacePlatform(surface->realSurface);
+            break;
+        }
+        case kGfxCmd_DiscardContents:
+        {
+            ThreadedRenderSurface* surface = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            device.DiscardContents(surface->realSurface);
+            break;
+        }
+        case kGfxCmd_SetRenderTargets:
+        {
+            RenderTargetSetup setup = WorkerReadA8<RenderTargetSetup>(stream);
+            for (int i = 0; i < setup.colorCount && i < kMaxColorRenderTargets; ++i)
+            {
+                RenderSurfaceBase* real = RealSurface(setup.color[i]);
+                if (real != nullptr)
+                    real->resolveSurface = RealSurface(setup.color[i]->resolveSurface);
+                setup.color[i] = real != nullptr ? real : device.GetBackBufferColorSurface();
+            }
+            RenderSurfaceBase* depth = RealSurface(setup.depth);
+            if (depth != nullptr)
+                depth->resolveSurface = RealSurface(setup.depth->resolveSurface);
+            setup.depth = depth != nullptr ? depth : device.GetBackBufferDepthSurface();
+            device.SetRenderTargets(setup);
+            break;
+        }
+        case kGfxCmd_ResolveColorSurface:
+        {
+            RenderSurfaceBase* source = WorkerReadA8<RenderSurfaceBase*>(stream);
+            RenderSurfaceBase* destination = WorkerReadA8<RenderSurfaceBase*>(stream);
+            device.ResolveColorSurface(RealSurface(source), RealSurface(destination));
+            break;
+        }
+        case kGfxCmd_UploadTexture2D:
+        {
+            const int32_t* b = static_cast<const int32_t*>(WorkerReadBlock(stream, 36, 4));
+            int32_t a[9];
+            std::memcpy(a, b, sizeof(a));
+            const uint8_t* data = ReadBufferData(stream, size_t(uint32_t(a[2])), (uint32_t(a[7]) & 1u) != 0);
+            TextureID texture;
+            texture.id = uint32_t(a[0]);
+            device.UploadTexture2D(texture, a[1], data, a[2], a[3], a[4], a[5], a[6], uint32_t(a[7]), a[8]);
+            ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_UploadTextureSubData2D:
+        case kGfxCmd_UploadTexture3D:
+        {
+            int32_t a[8];
+            std::memcpy(a, WorkerReadBlock(stream, sizeof(a), 4), sizeof(a));
+            const bool byPointer = id == kGfxCmd_UploadTexture3D && (uint32_t(a[7]) & 1u) != 0;
+            const uint8_t* data = ReadBufferData(stream, size_t(uint32_t(a[1])), byPointer);
+            TextureID texture;
+            texture.id = uint32_t(a[0]);
+            if (id == kGfxCmd_UploadTextureSubData2D)
+                device.UploadTextureSubData2D(texture, data, a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+            else
+                device.UploadTexture3D(texture, data, a[1], a[2], a[3], a[4], a[5], a[6], uint32_t(a[7]));
+            ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_UploadTextureCube:
+        {
+            int32_t a[7];
+            std::memcpy(a, WorkerReadBlock(stream, sizeof(a), 4), sizeof(a));
+            const uint8_t* data = ReadBufferData(stream, size_t(uint32_t(a[1])), (uint32_t(a[6]) & 1u) != 0);
+            TextureID texture;
+            texture.id = uint32_t(a[0]);
+            device.UploadTextureCube(texture, data, a[1], a[2], a[3], a[4], a[5], uint32_t(a[6]));
+            ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_DeleteTexture:
+        {
+            TextureID texture;
+            texture.id = WorkerRead<uint32_t>(stream);
+            device.DeleteTexture(texture);
+            break;
+        }
+        case kGfxCmd_BeginFrame: device.BeginFrame(); break;
+        case kGfxCmd_EndFrame: device.EndFrame(); break;
+        case kGfxCmd_PresentFrame:
+        {
+            struct Block { uint8_t signalPresent; uint8_t pad[3]; int32_t eye; int32_t presentCount; };
+            const Block block = WorkerRead<Block>(stream);
+            if (block.eye == -1)
+                device.PresentFrame();
+            else
+                device.PresentFrameForEye(block.eye);
+            if (block.signalPresent != 0)
+                m_Present.Signal();
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            m_PresentedCount.store(uint32_t(block.presentCount), std::memory_order_release);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_Flush:
+            device.Flush();
+            stream.ReadReleaseData();
+            break;
+        case kGfxCmd_FinishRendering:
+            device.FinishRendering();
+            stream.ReadReleaseData();
+            m_Reply.Signal();
+            break;
+        case kGfxCmd_InsertCPUFence:
+            m_FenceCounter.store(NextGfxCPUFence(m_FenceCounter.load(std::memory_order_relaxed)), std::memory_order_release);
+            m_Fence.Signal();
+            break;
+        case kGfxCmd_CaptureScreenshot:
+        {
+            struct Block { int32_t left, bottom, width, height; uint8_t* rgba; uint8_t* result; };
+            const Block block = WorkerReadA8<Block>(stream);
+            *block.result = device.CaptureScreenshot(block.left, block.bottom, block.width, block.height, block.rgba) ? 1 : 0;
+            m_Reply.Signal();
+            break;
+        }
+        case kGfxCmd_ReadbackImage:
+        {
+            struct Block { ImageReference* image; int32_t a[6]; uint8_t* result; };
+            const Block block = WorkerReadA8<Block>(stream);
+            *block.result = device.ReadbackImage(*block.image, block.a[0], block.a[1], block.a[2], block.a[3], block.a[4], block.a[5]) ? 1 : 0;
+            m_Reply.Signal();
+            break;
+        }
+        case kGfxCmd_GrabIntoRenderTexture:
+        {
+            struct Block { RenderSurfaceBase* color; RenderSurfaceBase* depth; int32_t x, y, width, height; };
+            const Block block = WorkerReadA8<Block>(stream);
+            device.GrabIntoRenderTexture(RealSurface(block.color), RealSurface(block.depth), block.x, block.y, block.width, block.height);
+            break;
+        }
+        case kGfxCmd_SynchronizeStats:
+        {
+            Mutex::AutoLock lock(m_StatsLock);
+            m_Stats = device.GetFrameStats();
+            break;
+        }
+        case kGfxCmd_SetWireframe: device.SetWireframe(WorkerRead<int32_t>(stream) != 0); break;
+        case kGfxCmd_Quit:
+            m_Reply.Signal();
+            return 1;
+        case kGfxCmd_CreateBuffer:
+        {
+            ThreadedBuffer* buffer = WorkerReadA8<ThreadedBuffer*>(stream);
+            const bool hasData = WorkerReadFlag(stream);
+            const uint32_t flags = WorkerRead<uint32_t>(stream);
+            const uint8_t* data = hasData ? ReadBufferData(stream, buffer->GetBufferSize(), (flags & 1u) != 0) : nullptr;
+            buffer->realBuffer = device.CreateBuffer(buffer->GetDesc(), data, flags);
+            if (hasData)
+                ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_DeleteBuffer:
+        {
+            ThreadedBuffer* buffer = WorkerReadA8<ThreadedBuffer*>(stream);
+            if (buffer->realBuffer != nullptr)
+                device.DeleteBuffer(buffer->realBuffer);
+            VELTO_DELETE(buffer, kMemGfxThread);
+            break;
+        }
+        case kGfxCmd_UpdateBuffer:
+        {
+            struct Block { ThreadedBuffer* buffer; uint32_t flags; int32_t hasData; };
+            const Block block = WorkerReadA8<Block>(stream);
+            const uint8_t* data = block.hasData != 0 ? ReadBufferData(stream, block.buffer->GetBufferSize(), (block.flags & 1u) != 0) : nullptr;
+            device.UpdateBuffer(block.buffer->realBuffer, data, block.flags);
+            if (block.hasData != 0)
+                ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_EndBufferWrite:
+        {
+            struct Block { ThreadedBuffer* buffer; uint64_t offset; uint64_t size; };
+            const Block block = WorkerReadA8<Block>(stream);
+            const uint8_t* data = ReadBufferData(stream, size_t(block.size), false);
+            GfxBuffer* real = block.buffer->realBuffer;
+            const uint64_t limit = real != nullptr ? uint64_t(real->GetBufferSize()) : 0;
+            if (real == nullptr || block.offset + block.size > limit || block.offset > limit || block.size > limit)
+            {
+                ErrorString("Illegal offset/size in BeginBufferWrite()");
+            }
+            else if (void* target = device.BeginBufferWrite(real, size_t(block.offset), size_t(block.size)))
+            {
+                std::memcpy(target, data, size_t(block.size));
+                device.EndBufferWrite(real, size_t(block.size));
+            }
+            ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_DrawBuffers:
+        {
+            struct Block { ThreadedBuffer* indexBuffer; int32_t indexSize; int32_t streamCount; int32_t drawCount; int32_t pad; VertexDeclaration* declaration; };
+            struct StreamRecord { GfxBuffer* buffer; uint32_t stride; uint32_t pad; };
+            const Block block = WorkerReadA8<Block>(stream);
+            const StreamRecord* records = static_cast<const StreamRecord*>(WorkerReadBlock(stream, sizeof(StreamRecord) * size_t(block.streamCount), 8));
+            const DrawBuffersRange* ranges = static_cast<const DrawBuffersRange*>(WorkerReadBlock(stream, sizeof(DrawBuffersRange) * size_t(block.drawCount), 4));
+            VertexStreamSource streams[kMaxVertexStreams];
+            const int streamCount = block.streamCount < kMaxVertexStreams ? block.streamCount : kMaxVertexStreams;
+            for (int i = 0; i < streamCount; ++i)
+            {
+                streams[i].buffer = WorkerRealBuffer(records[i].buffer);
+                streams[i].stride = records[i].stride;
+            }
+            device.DrawBuffers(WorkerRealBuffer(block.indexBuffer), block.indexSize, streams, streamCount, ranges, block.drawCount,
+                               WorkerResolveDeclaration(device, block.declaration));
+            break;
+        }
+        case kGfxCmd_AllocRenderSurface:
+        {
+            ThreadedRenderSurface* surface = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            const bool color = WorkerReadFlag(stream);
+            surface->realSurface = device.AllocRenderSurface(color);
+            break;
+        }
+        case kGfxCmd_DeallocRenderSurface:
+        {
+            ThreadedRenderSurface* surface = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            if (surface->realSurface != nullptr)
+                device.DeallocRenderSurface(surface->realSurface);
+            VELTO_FREE(kMemGfxDevice, surface);
+            break;
+        }
+        case kGfxCmd_WorkerAcquireThreadOwnership:
+            device.AcquireThreadOwnership();
+            SetRealGfxDeviceThread(CurrentThreadID());
+            m_OwnsDevice.store(true, std::memory_order_release);
+            m_Reply.Signal();
+            break;
+        case kGfxCmd_WorkerReleaseThreadOwnership:
+            device.ReleaseThreadOwnership();
+            m_OwnsDevice.store(false, std::memory_order_release);
+            m_Reply.Signal();
+            break;
+        case kGfxCmd_DestroyGpuProgram: device.DestroyGpuProgram(WorkerReadA8<GpuProgram*>(stream)); break;
+        case kGfxCmd_ProcessGpuProgramRequests: ProcessGpuProgramRequests(); break;
+        default:
+            // A command of the table whose writer this client does not have yet: its payload is
+            // unknown here, so it is reported and skipped like an id outside the table.
+            ReportUnhandledCommand(int(id), stream);
+            stream.ReadSkipToPublishedWritePosition();
+            break;
+    }
+    return 0;
+}
