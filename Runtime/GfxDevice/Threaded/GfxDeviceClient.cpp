@@ -243,7 +243,11 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
 {
     if (m_State.invertProjection == invert)
         return;
+    // The base updates the view-projection product through the virtual call: that is the client's
+    // own state here, the real device makes its own product.
+    m_InsideBaseUpdate = true;
     GfxDevice::SetInvertProjectionMatrix(invert);
+    m_InsideBaseUpdate = false;
     if (!m_Serialize)
         return m_RealDevice->SetInvertProjectionMatrix(invert);
     WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
@@ -403,6 +407,8 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->UpdateViewProjectionMatrix();
     WriteCommand(kGfxCmd_UpdateViewProjectionMatrix);

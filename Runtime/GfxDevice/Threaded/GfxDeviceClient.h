@@ -179,6 +179,7 @@ private:
     std::map<GfxDepthState, ThreadedDepthState*, GfxDescriptorLess<GfxDepthState>> m_DepthStates;
     std::map<GfxStencilState, ThreadedStencilState*, GfxDescriptorLess<GfxStencilState>> m_StencilStates;
     std::map<GfxRasterState, ThreadedRasterState*, GfxDescriptorLess<GfxRasterState>> m_RasterStates;
+    bool m_InsideBaseUpdate = false;
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     RectInt m_Viewport;
@@ -198,6 +199,11 @@ private:
     std::map<VertexLayoutKey, ThreadedVertexDeclaration*> m_Declarations;
     std::vector<uint8_t> m_ValueScratch;
 };
+
+// The device stack's client factory (the threading modes 1, 2, 3 and 5): the client in front of a
+// new real device for the renderer, its worker thread started in modes 2 and 3; null when the real
+// device cannot be created.
+GfxDevice* CreateThreadedClientGfxDevice(int renderer, int flags, int threadingMode);
 
 // The time the main thread spent waiting for room in a main queue, accumulated over the process
 // (seconds); the frame statistics subtract it from the main thread's frame time.

@@ -103,6 +103,8 @@ void GfxDeviceWorker::StartThread()
     m_RealDevice->ReleaseThreadOwnership();
     m_Thread->SetPriority(GetThreadPriority());
     m_Thread->Run(&WorkerThreadEntry, this, 0, GetThreadAffinity());
+    // Until then the calling thread would still pass for the device's thread.
+    m_Started.WaitForSignal();
 }
 
 void GfxDeviceWorker::Run()
@@ -110,6 +112,7 @@ void GfxDeviceWorker::Run()
     m_RealDevice->AcquireThreadOwnership();
     SetRealGfxDeviceThread(CurrentThreadID());
     m_OwnsDevice.store(true, std::memory_order_release);
+    m_Started.Signal();
     if (m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(m_RealDevice)->OnDeviceCreated();
     RunCommandLoop(*m_ClientStream);

@@ -47,7 +47,8 @@ public:
 
     void SetRealDevice(GfxDevice* device) { m_RealDevice = device; }
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
-    // Starts the worker thread; the calling thread gives up the real device first.
+    // Starts the worker thread; the calling thread gives up the real device first. Returns once the
+    // worker thread is the real device's thread.
     void StartThread();
     bool HasThread() const { return m_Thread != nullptr; }
     // The worker thread's body: takes the device and runs the main queue's commands.
@@ -83,6 +84,7 @@ private:
     Semaphore m_Present;
     Semaphore m_Fence;
     Semaphore m_Reply;
+    Semaphore m_Started;
     Mutex m_StatsLock;
     GfxDeviceStats m_Stats;
     int m_LastCommand = 0;
