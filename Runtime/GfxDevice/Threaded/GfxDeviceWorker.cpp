@@ -81,6 +81,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
     if (m_RealDevice != nullptr)
     {
         GfxDevice* device = m_RealDevice;
+        if (m_ReleasedAtQuit)
+            device->AcquireThreadOwnership();
         m_RealDevice = nullptr;
         if (GetRealGfxDevicePointer() == device)
             ::SetRealGfxDevice(nullptr);
@@ -495,6 +497,14 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
         }
         case kGfxCmd_SetWireframe: device.SetWireframe(WorkerRead<int32_t>(stream) != 0); break;
         case kGfxCmd_Quit:
+            // The device is destroyed on the destroying thread: it must not stay bound to this one
+            // (an OpenGL ES context current on a finished thread cannot be used for the clean-up).
+            if (m_OwnsDevice.load(std::memory_order_acquire))
+            {
+                device.ReleaseThreadOwnership();
+                m_OwnsDevice.store(false, std::memory_order_release);
+                m_ReleasedAtQuit = true;
+            }
             m_Reply.Signal();
             return 1;
         case kGfxCmd_CreateBuffer:

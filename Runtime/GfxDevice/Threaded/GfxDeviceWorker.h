@@ -95,6 +95,7 @@ private:
     std::atomic<uint32_t> m_FenceCounter{0};
     std::atomic<uint32_t> m_PresentedCount{0};
     std::atomic<bool> m_OwnsDevice{true};
+    bool m_ReleasedAtQuit = false;
     AtomicQueue* m_Requests = nullptr;
 };
 
