@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
@@ -41,6 +42,17 @@ namespace
     };
 
     RenderSurfaceBase* ClientRealSurface(RenderSurfaceBase* surface) { return GfxDeviceWorker::RealSurface(surface); }
+
+    // While the base keeps the client's own state it may call other virtual operations (the
+    // view-projection product, the applied scissor, the stereo matrices); those only update the
+    // client's state: the real device makes the same calls itself.
+    struct ClientBaseUpdate
+    {
+        explicit ClientBaseUpdate(bool& flag) : m_Flag(flag), m_Outer(flag) { flag = true; }
+        ~ClientBaseUpdate() { m_Flag = m_Outer; }
+        bool& m_Flag;
+        bool m_Outer;
+    };
 }
 
 double GetGfxCommandQueueWaitTime() { return double(s_ClientQueueWaitNanoseconds.load()) * 1e-9; }
@@ -221,7 +233,12 @@ void GfxDeviceClient::InvalidateState()
 
 void GfxDeviceClient::SetMaxBufferedFrames(int frames)
 {
-    GfxDevice::SetMaxBufferedFrames(frames);
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetMaxBufferedFrames(frames);
+    }
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->SetMaxBufferedFrames(frames);
     WriteCommand(kGfxCmd_SetMaxBufferedFrames);
@@ -243,11 +260,10 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
 {
     if (m_State.invertProjection == invert)
         return;
-    // The base updates the view-projection product through the virtual call: that is the client's
-    // own state here, the real device makes its own product.
-    m_InsideBaseUpdate = true;
-    GfxDevice::SetInvertProjectionMatrix(invert);
-    m_InsideBaseUpdate = false;
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetInvertProjectionMatrix(invert);
+    }
     if (!m_Serialize)
         return m_RealDevice->SetInvertProjectionMatrix(invert);
     WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
@@ -382,7 +398,12 @@ void GfxDeviceClient::SetWireframe(bool wire)
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    GfxDevice::SetWorldMatrix(matrix);
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetWorldMatrix(matrix);
+    }
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->SetWorldMatrix(matrix);
     WriteMatrix(kGfxCmd_SetWorldMatrix, matrix);
@@ -390,7 +411,12 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
-    GfxDevice::SetViewMatrix(matrix);
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetViewMatrix(matrix);
+    }
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->SetViewMatrix(matrix);
     WriteMatrix(kGfxCmd_SetViewMatrix, matrix);
@@ -398,7 +424,12 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    GfxDevice::SetProjectionMatrix(matrix);
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetProjectionMatrix(matrix);
+    }
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->SetProjectionMatrix(matrix);
     WriteMatrix(kGfxCmd_SetProjectionMatrix, matrix);
@@ -418,7 +449,12 @@ void GfxDeviceClient::SetStereoActiveEye(int eyeMask)
 {
     if (GetStereoActiveEye() == eyeMask)
         return;
-    GfxDevice::SetStereoActiveEye(eyeMask);
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetStereoActiveEye(eyeMask);
+    }
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->SetStereoActiveEye(eyeMask);
     WriteCommand(kGfxCmd_SetStereoActiveEye);
@@ -438,6 +474,8 @@ void GfxDeviceClient::SetBackfaceMode(bool clockwise)
 void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->SetViewport(rect);
     WriteCommand(kGfxCmd_SetViewport);
@@ -448,6 +486,8 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 {
     m_Scissor = rect;
     m_ScissorState = 1;
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->SetScissorRect(rect);
     WriteCommand(kGfxCmd_SetScissorRect);
@@ -457,6 +497,8 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorState = 0;
+    if (m_InsideBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_RealDevice->DisableScissor();
     WriteCommand(kGfxCmd_DisableScissor);
@@ -487,11 +529,12 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
 {
     if (!m_Serialize)
         return m_RealDevice->SetShaderPropertiesCopied(properties);
-    // No stream form of a property sheet yet: the sheet reaches the device on this thread while
-    // the worker has handed the device over (everything recorded before has run by then).
-    AcquireThreadOwnership();
-    m_RealDevice->SetShaderPropertiesCopied(properties);
-    ReleaseThreadOwnership();
+    if (properties.GetPropertyCount() == 0)
+        return;
+    // The worker reads a copy of the sheet as it is now and drops it after the call.
+    ShaderPropertySheet* copy = VELTO_NEW(ShaderPropertySheet, kMemGfxThread, properties, kMemGfxThread);
+    WriteCommand(kGfxCmd_SetShaderPropertiesCopied);
+    WriteA8(copy);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const void* source, int* outResult)
@@ -1079,4 +1122,479 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurf
     struct Block { RenderSurfaceBase* color; RenderSurfaceBase* depth; int32_t x, y, width, height; };
     WriteA8(Block{color, depth, x, y, width, height});
     SubmitCommands();
+}
+
+// ---- Stereo ------------------------------------------------------------------------------------
+
+void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetStereoMatrix(eye, kind, matrix);
+    }
+    if (m_InsideBaseUpdate)
+        return;
+    if (!m_Serialize)
+        return m_RealDevice->SetStereoMatrix(eye, kind, matrix);
+    WriteCommand(kGfxCmd_SetStereoMatrix);
+    Write(int32_t(eye));
+    Write(int32_t(kind));
+    std::memcpy(Reserve(sizeof(Matrix4x4f), 4), &matrix, sizeof(Matrix4x4f));
+}
+
+void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
+{
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetStereoViewport(eye, rect);
+    }
+    if (!m_Serialize)
+        return m_RealDevice->SetStereoViewport(eye, rect);
+    WriteCommand(kGfxCmd_SetStereoViewport);
+    Write(int32_t(eye));
+    Write(rect);
+}
+
+void GfxDeviceClient::SetStereoScissor(int eye, const RectInt& rect)
+{
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetStereoScissor(eye, rect);
+    }
+    if (!m_Serialize)
+        return m_RealDevice->SetStereoScissor(eye, rect);
+    // This interface sets one eye at a time: the eye, then its rectangle.
+    WriteCommand(kGfxCmd_SetStereoScissor);
+    Write(int32_t(eye));
+    Write(rect);
+}
+
+void GfxDeviceClient::SetStereoConstantBuffers(int left, int right, int both)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetStereoConstantBuffers(left, right, both);
+    WriteCommand(kGfxCmd_SetStereoConstantBuffers);
+    struct Block { int32_t a1, a2, a3, pad; int64_t a4; };
+    WriteA8(Block{left, right, both, 0, 0});
+}
+
+void GfxDeviceClient::SuspendSinglePassStereo()
+{
+    GfxDevice::SuspendSinglePassStereo();
+    if (!m_Serialize)
+        return m_RealDevice->SuspendSinglePassStereo();
+    WriteCommand(kGfxCmd_SuspendSinglePassStereo);
+}
+
+void GfxDeviceClient::ResumeSinglePassStereo()
+{
+    GfxDevice::ResumeSinglePassStereo();
+    if (!m_Serialize)
+        return m_RealDevice->ResumeSinglePassStereo();
+    WriteCommand(kGfxCmd_ResumeSinglePassStereo);
+}
+
+void GfxDeviceClient::SetSinglePassStereo(int mode)
+{
+    {
+        ClientBaseUpdate inside(m_InsideBaseUpdate);
+        GfxDevice::SetSinglePassStereo(mode);
+    }
+    if (!m_Serialize)
+        return m_RealDevice->SetSinglePassStereo(mode);
+    WriteCommand(kGfxCmd_SetSinglePassStereo);
+    Write(int32_t(mode));
+}
+
+void GfxDeviceClient::SetStereoTarget(int eye)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetStereoTarget(eye);
+    WriteCommand(kGfxCmd_SetStereoTarget);
+    Write(int32_t(eye));
+}
+
+void GfxDeviceClient::ResetStereoTarget(int arg)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ResetStereoTarget(arg);
+    WriteCommand(kGfxCmd_ResetStereoTarget);
+    Write(int32_t(arg));
+}
+
+// ---- Further program, texture and surface slots ------------------------------------------------
+
+void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetShaderPropertiesShared(properties);
+    if (properties.GetPropertyCount() == 0)
+        return;
+    // The worker drops this reference once the device used the sheet.
+    properties.AddRef();
+    WriteCommand(kGfxCmd_SetShaderPropertiesShared);
+    WriteA8(&properties);
+}
+
+void GfxDeviceClient::SetTextureSamplers(int a1, int count, const GfxTextureSamplerBinding* samplers)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetTextureSamplers(a1, count, samplers);
+    WriteCommand(kGfxCmd_SetTextureSamplers);
+    int32_t* header = static_cast<int32_t*>(Reserve(8, 4));
+    header[0] = a1;
+    header[1] = count;
+    if (count > 0)
+        std::memcpy(Reserve(sizeof(GfxTextureSamplerBinding) * size_t(count), 4), samplers, sizeof(GfxTextureSamplerBinding) * size_t(count));
+}
+
+void GfxDeviceClient::SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int instanceCount)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetConstantBuffers(current, wanted, count, instanceCount);
+    WriteCommand(kGfxCmd_SetConstantBuffers);
+    WriteA8(int64_t(count));
+    if (count > 0)
+    {
+        std::memcpy(Reserve(sizeof(uint64_t) * size_t(count), 8), current, sizeof(uint64_t) * size_t(count));
+        std::memcpy(Reserve(sizeof(uint64_t) * size_t(count), 8), wanted, sizeof(uint64_t) * size_t(count));
+    }
+    Write(int32_t(instanceCount));
+}
+
+void GfxDeviceClient::AddSetPassCallStat()
+{
+    if (!m_Threaded)
+        return m_RealDevice->AddSetPassCallStat();
+    WriteCommand(kGfxCmd_AddSetPassCallStat);
+}
+
+void GfxDeviceClient::WriteSurfaceCommand(GfxCommand id, RenderSurfaceBase* surface)
+{
+    WriteCommand(id);
+    WriteA8(surface);
+}
+
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ResolveDepthIntoTexture(ClientRealSurface(source), ClientRealSurface(destination));
+    WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+    struct Block { RenderSurfaceBase* a1; RenderSurfaceBase* a2; };
+    WriteA8(Block{source, destination});
+}
+
+void GfxDeviceClient::SetColorSurfaceLoadStore(RenderSurfaceBase* surface, int arg)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetColorSurfaceLoadStore(ClientRealSurface(surface), arg);
+    WriteSurfaceCommand(kGfxCmd_SetColorSurfaceLoadStore, surface);
+    *static_cast<uint8_t*>(Reserve(1, 4)) = uint8_t(arg);
+}
+
+void GfxDeviceClient::SetDepthSurfaceLoadStore(RenderSurfaceBase* surface, int arg)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetDepthSurfaceLoadStore(ClientRealSurface(surface), arg);
+    WriteSurfaceCommand(kGfxCmd_SetDepthSurfaceLoadStore, surface);
+    *static_cast<uint8_t*>(Reserve(1, 4)) = uint8_t(arg);
+}
+
+void GfxDeviceClient::ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ScaleRenderSurface(ClientRealSurface(surface), widthScale, heightScale);
+    WriteSurfaceCommand(kGfxCmd_ScaleRenderSurface, surface);
+    Write(widthScale);
+    Write(heightScale);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    // Only the common part moves over: each client record keeps its own worker-side surface.
+    ThreadedRenderSurface* client = static_cast<ThreadedRenderSurface*>(destination);
+    const ThreadedRenderSurface* from = static_cast<const ThreadedRenderSurface*>(source);
+    std::memcpy(static_cast<void*>(client), static_cast<const RenderSurfaceBase*>(from), sizeof(RenderSurfaceBase));
+    client->aliasWord = from->aliasWord;
+    if (!m_Serialize)
+        return m_RealDevice->AliasRenderSurface(client->realSurface, from->realSurface);
+    WriteCommand(kGfxCmd_AliasRenderSurface);
+    WriteA8(destination);
+    WriteA8(source);
+}
+
+void GfxDeviceClient::AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID texture)
+{
+    if (!m_Serialize)
+    {
+        RenderSurfaceBase* real = ClientRealSurface(surface);
+        if (real != nullptr)
+            real->textureID = surface->textureID;
+        return m_RealDevice->AliasRenderSurfaceTexture(real, texture);
+    }
+    WriteSurfaceCommand(kGfxCmd_AliasRenderSurfaceTexture, surface);
+    Write(texture.id);
+}
+
+void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
+{
+    if (!m_Serialize)
+        return m_RealDevice->GenerateMips(ClientRealSurface(surface));
+    WriteSurfaceCommand(kGfxCmd_GenerateMips, surface);
+}
+
+void GfxDeviceClient::SetRenderTargetsAfterResolve(RenderSurfaceBase* surface, int arg)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetRenderTargetsAfterResolve(ClientRealSurface(surface), arg);
+    WriteCommand(kGfxCmd_SetRenderTargetsAfterResolve);
+    struct Block { RenderSurfaceBase* surface; int32_t arg; int32_t pad; };
+    WriteA8(Block{surface, arg, 0});
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID id, intptr_t nativeTexture)
+{
+    if (!m_Serialize)
+        return m_RealDevice->RegisterNativeTexture(id, nativeTexture);
+    WriteCommand(kGfxCmd_RegisterNativeTexture);
+    struct Block { int32_t id; int32_t pad; int64_t native; int32_t a3; int32_t pad2; };
+    WriteA8(Block{int32_t(id.id), 0, int64_t(nativeTexture), 0, 0});
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID id)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UnregisterNativeTexture(id);
+    WriteCommand(kGfxCmd_UnregisterNativeTexture);
+    Write(id.id);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyTexture(source, destination);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(kGfxCmd_CopyTexture);
+    const uint32_t block[2] = {source.id, destination.id};
+    std::memcpy(Reserve(sizeof(block), 4), block, sizeof(block));
+}
+
+void GfxDeviceClient::CopyTextureElementMip(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyTextureElementMip(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(kGfxCmd_CopyTextureElementMip);
+    const int32_t block[8] = {int32_t(source.id), sourceElement, sourceMip, int32_t(destination.id), destinationElement, destinationMip, 0, 0};
+    std::memcpy(Reserve(sizeof(block), 4), block, sizeof(block));
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int a2, int a3, int a4, int a5, int a6, int a7, TextureID destination, int a9, int a10, int a11, int a12)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyTextureRegion(source, a2, a3, a4, a5, a6, a7, destination, a9, a10, a11, a12);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(kGfxCmd_CopyTextureRegion);
+    const int32_t block[14] = {int32_t(source.id), a2, a3, a4, a5, a6, a7, int32_t(destination.id), a9, a10, a11, a12, 0, 0};
+    std::memcpy(Reserve(sizeof(block), 4), block, sizeof(block));
+}
+
+// ---- Statistics, names, plug-ins, compute targets ----------------------------------------------
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    GfxDevice::ResetFrameStats();
+    if (!m_Serialize)
+        return m_RealDevice->ResetFrameStats();
+    WriteCommand(kGfxCmd_ResetFrameStats);
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    static_cast<ThreadedRenderSurface*>(m_BackBufferColor)->writeState = 0;
+    static_cast<ThreadedRenderSurface*>(m_BackBufferDepth)->writeState = 0;
+    m_QueueWaitAtFrameStart = GetGfxCommandQueueWaitTime();
+    GfxDevice::BeginFrameStats();
+    if (!m_Serialize)
+        return m_RealDevice->BeginFrameStats();
+    WriteCommand(kGfxCmd_BeginFrameStats);
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    GfxDevice::EndFrameStats();
+    // The main thread's frame time is net of its waits for room in the queue.
+    m_Stats.renderTime -= float(GetGfxCommandQueueWaitTime() - m_QueueWaitAtFrameStart);
+    if (!m_Serialize)
+        return m_RealDevice->EndFrameStats();
+    WriteCommand(kGfxCmd_EndFrameStats);
+}
+
+void GfxDeviceClient::SaveDrawStats()
+{
+    GfxDevice::SaveDrawStats();
+    if (!m_Serialize)
+        return m_RealDevice->SaveDrawStats();
+    WriteCommand(kGfxCmd_SaveDrawStats);
+}
+
+void GfxDeviceClient::RestoreDrawStats()
+{
+    GfxDevice::RestoreDrawStats();
+    if (!m_Serialize)
+        return m_RealDevice->RestoreDrawStats();
+    WriteCommand(kGfxCmd_RestoreDrawStats);
+}
+
+void GfxDeviceClient::SynchronizeStats()
+{
+    if (!m_Serialize || m_Worker == nullptr)
+    {
+        if (m_RealDevice != nullptr)
+            m_Stats.CopyCountersFrom(m_RealDevice->GetFrameStats());
+        return;
+    }
+    // What the worker copied at its last synchronisation (the request travels with this frame).
+    GfxDeviceStats copy;
+    m_Worker->CopyStatistics(copy);
+    m_Stats.CopyCountersFrom(copy);
+    m_Stats.workerRenderTime = copy.renderTime;
+    WriteCommand(kGfxCmd_SynchronizeStats);
+}
+
+void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    GfxDevice::SetGlobalDepthBias(bias, slopeBias);
+    if (!m_Serialize)
+        return m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
+    WriteCommand(kGfxCmd_SetGlobalDepthBias);
+    Write(bias);
+    Write(slopeBias);
+}
+
+void GfxDeviceClient::WriteName(GfxCommand id, const void* object, const char* name)
+{
+    const int32_t length = int32_t(std::strlen(name) + 1);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(id);
+    struct Block { const void* object; int32_t length; int32_t pad; };
+    WriteA8(Block{object, length, 0});
+    std::memcpy(Reserve(size_t(length), 4), name, size_t(length));
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (name == nullptr)
+        return;
+    if (!m_Serialize)
+        return m_RealDevice->SetTextureName(texture, name);
+    const int32_t length = int32_t(std::strlen(name) + 1);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(kGfxCmd_SetTextureName);
+    const int32_t header[2] = {int32_t(texture.id), length};
+    std::memcpy(Reserve(sizeof(header), 4), header, sizeof(header));
+    std::memcpy(Reserve(size_t(length), 4), name, size_t(length));
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (name == nullptr)
+        return;
+    if (!m_Serialize)
+        return m_RealDevice->SetRenderSurfaceName(ClientRealSurface(surface), name);
+    WriteName(kGfxCmd_SetRenderSurfaceName, surface, name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (name == nullptr)
+        return;
+    if (!m_Serialize)
+        return m_RealDevice->SetBufferName(RealBuffer(buffer), name);
+    WriteName(kGfxCmd_SetBufferName, buffer, name);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (name == nullptr)
+        return;
+    if (!m_Serialize)
+        return m_RealDevice->SetGpuProgramName(program, name);
+    WriteName(kGfxCmd_SetGpuProgramName, program, name);
+}
+
+void GfxDeviceClient::IssuePluginEvent(GfxPluginRenderEvent* callback, int eventID)
+{
+    if (!m_Serialize)
+        return m_RealDevice->IssuePluginEvent(callback, eventID);
+    WriteCommand(kGfxCmd_IssuePluginEvent);
+    WriteA8(callback);
+    Write(int32_t(eventID));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ExecuteCommandBufferMarker(int arg)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ExecuteCommandBufferMarker(arg);
+    WriteCommand(kGfxCmd_ExecuteCommandBufferMarker);
+    Write(int32_t(arg));
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    m_RandomWriteTarget = true;
+    if (!m_Serialize)
+        return m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
+    Write(int32_t(index));
+    Write(texture.id);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    m_RandomWriteTarget = true;
+    if (!m_Serialize)
+        return m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+    WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
+    Write(int32_t(index));
+    Write(buffer.id);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    m_RandomWriteTarget = false;
+    if (!m_Serialize)
+        return m_RealDevice->ClearRandomWriteTargets();
+    WriteCommand(kGfxCmd_ClearRandomWriteTargets);
+}
+
+void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+    WriteCommand(kGfxCmd_DrawNullGeometry);
+    Write(int32_t(topology));
+    Write(int32_t(vertexCount));
+    Write(int32_t(instanceCount));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument)
+{
+    if (!m_Threaded)
+        return m_RealDevice->ReleaseAsyncCommandArg(argument);
+    WriteCommand(kGfxCmd_ReleaseAsyncCommandArg);
+    WriteA8(argument);
+}
+
+void GfxDeviceClient::AsyncUploadProcess(int a1, int a2, int a3)
+{
+    if (!m_Serialize)
+        return m_RealDevice->AsyncUploadProcess(a1, a2, a3);
+    WriteCommand(kGfxCmd_AsyncUploadProcess);
+    Write(int32_t(a1));
+    Write(int32_t(a2));
+    Write(int32_t(a3));
 }

@@ -74,6 +74,15 @@ public:
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     void UpdateViewProjectionMatrix() override;
     void SetStereoActiveEye(int eyeMask) override;
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    void SetStereoViewport(int eye, const RectInt& rect) override;
+    void SetStereoScissor(int eye, const RectInt& rect) override;
+    void SetStereoConstantBuffers(int left, int right, int both) override;
+    void SuspendSinglePassStereo() override;
+    void ResumeSinglePassStereo() override;
+    void SetSinglePassStereo(int mode) override;
+    void SetStereoTarget(int eye) override;
+    void ResetStereoTarget(int arg) override;
     void SetBackfaceMode(bool clockwise) override;
 
     // ---- Viewport, scissor, textures and programs ----
@@ -86,6 +95,10 @@ public:
     void SetTextures(int shaderStage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
+    void SetTextureSamplers(int a1, int count, const GfxTextureSamplerBinding* samplers) override;
+    void SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int instanceCount) override;
+    void AddSetPassCallStat() override;
     GpuProgram* CreateGpuProgram(int programType, const void* source, int* outResult) override;
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const ShaderPropertySheet* properties) override;
     bool IsShaderActive(int shaderStage) const override;
@@ -116,6 +129,13 @@ public:
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void SetColorSurfaceLoadStore(RenderSurfaceBase* surface, int arg) override;
+    void SetDepthSurfaceLoadStore(RenderSurfaceBase* surface, int arg) override;
+    void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID texture) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
 
     // ---- Textures ----
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount, uint32_t uploadFlags,
@@ -124,6 +144,11 @@ public:
     void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID id) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElementMip(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int a2, int a3, int a4, int a5, int a6, int a7, TextureID destination, int a9, int a10, int a11, int a12) override;
 
     // ---- Frames, fences, threads ----
     bool HandlesPresentTiming() const override;
@@ -141,9 +166,32 @@ public:
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
+    void SetRenderTargetsAfterResolve(RenderSurfaceBase* surface, int arg) override;
     void BeforeDrawCall() override {}
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    // ---- Statistics, names, plug-ins, compute targets ----
+    void ResetFrameStats() override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
+    void SaveDrawStats() override;
+    void RestoreDrawStats() override;
+    void SynchronizeStats() override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void IssuePluginEvent(GfxPluginRenderEvent* callback, int eventID) override;
+    void ExecuteCommandBufferMarker(int arg) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteTarget; }
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument) override;
+    void AsyncUploadProcess(int a1, int a2, int a3) override;
 
 private:
     struct RecordingContext
@@ -163,6 +211,8 @@ private:
     // Publishes, wakes the worker and waits for its reply.
     void WaitForReply();
     void WriteMatrix(GfxCommand id, const Matrix4x4f& matrix);
+    void WriteSurfaceCommand(GfxCommand id, RenderSurfaceBase* surface);
+    void WriteName(GfxCommand id, const void* object, const char* name);
     GfxBuffer* RealBuffer(GfxBuffer* buffer) const;
     VertexDeclaration* RealDeclaration(VertexDeclaration* declaration);
 
@@ -188,6 +238,8 @@ private:
     RenderSurfaceBase* m_ActiveColor[kMaxColorRenderTargets] = {};
     RenderSurfaceBase* m_ActiveDepth = nullptr;
     int m_ActiveColorCount = 1;
+    bool m_RandomWriteTarget = false;
+    double m_QueueWaitAtFrameStart = 0.0;
     int m_OwnershipCount = 0;
     uint32_t m_LastCPUFence = 0;
     int m_PresentCount = 0;

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
@@ -601,6 +602,246 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             break;
         case kGfxCmd_DestroyGpuProgram: device.DestroyGpuProgram(WorkerReadA8<GpuProgram*>(stream)); break;
         case kGfxCmd_ProcessGpuProgramRequests: ProcessGpuProgramRequests(); break;
+        case kGfxCmd_SetStereoMatrix:
+        {
+            const int32_t eye = WorkerRead<int32_t>(stream);
+            const int32_t kind = WorkerRead<int32_t>(stream);
+            const Matrix4x4f* matrix = static_cast<const Matrix4x4f*>(WorkerReadBlock(stream, sizeof(Matrix4x4f), 4));
+            device.SetStereoMatrix(eye, kind, *matrix);
+            break;
+        }
+        case kGfxCmd_SetStereoViewport:
+        case kGfxCmd_SetStereoScissor:
+        {
+            const int32_t eye = WorkerRead<int32_t>(stream);
+            const RectInt rect = WorkerRead<RectInt>(stream);
+            if (id == kGfxCmd_SetStereoViewport)
+                device.SetStereoViewport(eye, rect);
+            else
+                device.SetStereoScissor(eye, rect);
+            break;
+        }
+        case kGfxCmd_SetStereoConstantBuffers:
+        {
+            struct Block { int32_t a1, a2, a3, pad; int64_t a4; };
+            const Block block = WorkerReadA8<Block>(stream);
+            device.SetStereoConstantBuffers(block.a1, block.a2, block.a3);
+            break;
+        }
+        case kGfxCmd_SuspendSinglePassStereo: device.SuspendSinglePassStereo(); break;
+        case kGfxCmd_ResumeSinglePassStereo: device.ResumeSinglePassStereo(); break;
+        case kGfxCmd_SetSinglePassStereo: device.SetSinglePassStereo(WorkerRead<int32_t>(stream)); break;
+        case kGfxCmd_SetStereoTarget: device.SetStereoTarget(WorkerRead<int32_t>(stream)); break;
+        case kGfxCmd_ResetStereoTarget: device.ResetStereoTarget(WorkerRead<int32_t>(stream)); break;
+        case kGfxCmd_SetShaderPropertiesCopied:
+        case kGfxCmd_SetShaderPropertiesShared:
+        {
+            const ShaderPropertySheet* sheet = WorkerReadA8<const ShaderPropertySheet*>(stream);
+            if (id == kGfxCmd_SetShaderPropertiesCopied)
+                device.SetShaderPropertiesCopied(*sheet);
+            else
+                device.SetShaderPropertiesShared(*sheet);
+            sheet->Release();
+            break;
+        }
+        case kGfxCmd_SetTextureSamplers:
+        {
+            const int32_t* header = static_cast<const int32_t*>(WorkerReadBlock(stream, 8, 4));
+            const int32_t a1 = header[0];
+            const int32_t count = header[1];
+            const GfxTextureSamplerBinding* samplers =
+                count > 0 ? static_cast<const GfxTextureSamplerBinding*>(WorkerReadBlock(stream, sizeof(GfxTextureSamplerBinding) * size_t(count), 4)) : nullptr;
+            device.SetTextureSamplers(a1, count, samplers);
+            break;
+        }
+        case kGfxCmd_SetConstantBuffers:
+        {
+            const int64_t count = WorkerReadA8<int64_t>(stream);
+            const uint64_t* current = nullptr;
+            const uint64_t* wanted = nullptr;
+            if (count > 0)
+            {
+                current = static_cast<const uint64_t*>(WorkerReadBlock(stream, sizeof(uint64_t) * size_t(count), 8));
+                wanted = static_cast<const uint64_t*>(WorkerReadBlock(stream, sizeof(uint64_t) * size_t(count), 8));
+            }
+            device.SetConstantBuffers(current, wanted, int(count), WorkerRead<int32_t>(stream));
+            break;
+        }
+        case kGfxCmd_AddSetPassCallStat: device.AddSetPassCallStat(); break;
+        case kGfxCmd_ReleaseAsyncCommandArg: device.ReleaseAsyncCommandArg(WorkerReadA8<GfxDeviceAsyncCommandArg*>(stream)); break;
+        case kGfxCmd_SetColorSurfaceLoadStore:
+        case kGfxCmd_SetDepthSurfaceLoadStore:
+        {
+            RenderSurfaceBase* surface = RealSurface(WorkerReadA8<RenderSurfaceBase*>(stream));
+            const int arg = *static_cast<const uint8_t*>(WorkerReadBlock(stream, 1, 4));
+            if (id == kGfxCmd_SetColorSurfaceLoadStore)
+                device.SetColorSurfaceLoadStore(surface, arg);
+            else
+                device.SetDepthSurfaceLoadStore(surface, arg);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_ScaleRenderSurface:
+        {
+            RenderSurfaceBase* surface = RealSurface(WorkerReadA8<RenderSurfaceBase*>(stream));
+            const float widthScale = WorkerRead<float>(stream);
+            const float heightScale = WorkerRead<float>(stream);
+            device.ScaleRenderSurface(surface, widthScale, heightScale);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_AliasRenderSurfaceTexture:
+        {
+            ThreadedRenderSurface* surface = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            TextureID texture;
+            texture.id = WorkerRead<uint32_t>(stream);
+            WorkerCopyCommonSurfacePart(*surface);
+            device.AliasRenderSurfaceTexture(surface->realSurface, texture);
+            break;
+        }
+        case kGfxCmd_ResolveDepthIntoTexture:
+        {
+            struct Block { RenderSurfaceBase* a1; RenderSurfaceBase* a2; };
+            const Block block = WorkerReadA8<Block>(stream);
+            device.ResolveDepthIntoTexture(RealSurface(block.a1), RealSurface(block.a2));
+            break;
+        }
+        case kGfxCmd_SetRenderTargetsAfterResolve:
+        {
+            struct Block { RenderSurfaceBase* surface; int32_t arg; int32_t pad; };
+            const Block block = WorkerReadA8<Block>(stream);
+            device.SetRenderTargetsAfterResolve(RealSurface(block.surface), block.arg);
+            break;
+        }
+        case kGfxCmd_GenerateMips: device.GenerateMips(RealSurface(WorkerReadA8<RenderSurfaceBase*>(stream))); break;
+        case kGfxCmd_AliasRenderSurface:
+        {
+            RenderSurfaceBase* destination = WorkerReadA8<RenderSurfaceBase*>(stream);
+            RenderSurfaceBase* source = WorkerReadA8<RenderSurfaceBase*>(stream);
+            device.AliasRenderSurface(RealSurface(destination), RealSurface(source));
+            break;
+        }
+        case kGfxCmd_RegisterNativeTexture:
+        {
+            struct Block { int32_t id; int32_t pad; int64_t native; int32_t a3; int32_t pad2; };
+            const Block block = WorkerReadA8<Block>(stream);
+            TextureID texture;
+            texture.id = uint32_t(block.id);
+            device.RegisterNativeTexture(texture, intptr_t(block.native));
+            break;
+        }
+        case kGfxCmd_UnregisterNativeTexture:
+        {
+            TextureID texture;
+            texture.id = WorkerRead<uint32_t>(stream);
+            device.UnregisterNativeTexture(texture);
+            break;
+        }
+        case kGfxCmd_CopyTexture:
+        {
+            const uint32_t* ids = static_cast<const uint32_t*>(WorkerReadBlock(stream, 8, 4));
+            TextureID source, destination;
+            source.id = ids[0];
+            destination.id = ids[1];
+            device.CopyTexture(source, destination);
+            break;
+        }
+        case kGfxCmd_CopyTextureElementMip:
+        {
+            int32_t a[8];
+            std::memcpy(a, WorkerReadBlock(stream, sizeof(a), 4), sizeof(a));
+            TextureID source, destination;
+            source.id = uint32_t(a[0]);
+            destination.id = uint32_t(a[3]);
+            device.CopyTextureElementMip(source, a[1], a[2], destination, a[4], a[5]);
+            break;
+        }
+        case kGfxCmd_CopyTextureRegion:
+        {
+            int32_t a[14];
+            std::memcpy(a, WorkerReadBlock(stream, sizeof(a), 4), sizeof(a));
+            TextureID source, destination;
+            source.id = uint32_t(a[0]);
+            destination.id = uint32_t(a[7]);
+            device.CopyTextureRegion(source, a[1], a[2], a[3], a[4], a[5], a[6], destination, a[8], a[9], a[10], a[11]);
+            break;
+        }
+        case kGfxCmd_ResetFrameStats: device.ResetFrameStats(); break;
+        case kGfxCmd_BeginFrameStats: device.BeginFrameStats(); break;
+        case kGfxCmd_EndFrameStats: device.EndFrameStats(); break;
+        case kGfxCmd_SaveDrawStats: device.SaveDrawStats(); break;
+        case kGfxCmd_RestoreDrawStats: device.RestoreDrawStats(); break;
+        case kGfxCmd_SetGlobalDepthBias:
+        {
+            const float bias = WorkerRead<float>(stream);
+            const float slopeBias = WorkerRead<float>(stream);
+            device.SetGlobalDepthBias(bias, slopeBias);
+            break;
+        }
+        case kGfxCmd_SetTextureName:
+        {
+            const int32_t* header = static_cast<const int32_t*>(WorkerReadBlock(stream, 8, 4));
+            TextureID texture;
+            texture.id = uint32_t(header[0]);
+            const int32_t length = header[1];
+            device.SetTextureName(texture, static_cast<const char*>(WorkerReadBlock(stream, size_t(length), 4)));
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceName:
+        case kGfxCmd_SetBufferName:
+        case kGfxCmd_SetGpuProgramName:
+        {
+            struct Block { void* object; int32_t length; int32_t pad; };
+            const Block block = WorkerReadA8<Block>(stream);
+            const char* name = static_cast<const char*>(WorkerReadBlock(stream, size_t(block.length), 4));
+            if (id == kGfxCmd_SetRenderSurfaceName)
+                device.SetRenderSurfaceName(RealSurface(static_cast<RenderSurfaceBase*>(block.object)), name);
+            else if (id == kGfxCmd_SetBufferName)
+                device.SetBufferName(WorkerRealBuffer(static_cast<GfxBuffer*>(block.object)), name);
+            else
+                device.SetGpuProgramName(static_cast<GpuProgram*>(block.object), name);
+            break;
+        }
+        case kGfxCmd_IssuePluginEvent:
+        {
+            GfxPluginRenderEvent* callback = WorkerReadA8<GfxPluginRenderEvent*>(stream);
+            device.IssuePluginEvent(callback, WorkerRead<int32_t>(stream));
+            break;
+        }
+        case kGfxCmd_ExecuteCommandBufferMarker: device.ExecuteCommandBufferMarker(WorkerRead<int32_t>(stream)); break;
+        case kGfxCmd_SetRandomWriteTargetTexture:
+        {
+            const int32_t index = WorkerRead<int32_t>(stream);
+            TextureID texture;
+            texture.id = WorkerRead<uint32_t>(stream);
+            device.SetRandomWriteTargetTexture(index, texture);
+            break;
+        }
+        case kGfxCmd_SetRandomWriteTargetBuffer:
+        {
+            const int32_t index = WorkerRead<int32_t>(stream);
+            ComputeBufferID buffer;
+            buffer.id = WorkerRead<uint32_t>(stream);
+            device.SetRandomWriteTargetBuffer(index, buffer);
+            break;
+        }
+        case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+        case kGfxCmd_DrawNullGeometry:
+        {
+            const int32_t topology = WorkerRead<int32_t>(stream);
+            const int32_t vertexCount = WorkerRead<int32_t>(stream);
+            const int32_t instanceCount = WorkerRead<int32_t>(stream);
+            device.DrawNullGeometry(GfxPrimitiveType(topology), vertexCount, instanceCount);
+            break;
+        }
+        case kGfxCmd_AsyncUploadProcess:
+        {
+            const int32_t a1 = WorkerRead<int32_t>(stream);
+            const int32_t a2 = WorkerRead<int32_t>(stream);
+            const int32_t a3 = WorkerRead<int32_t>(stream);
+            device.AsyncUploadProcess(a1, a2, a3);
+            break;
+        }
         default:
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.

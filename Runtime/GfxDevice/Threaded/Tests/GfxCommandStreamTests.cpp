@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/Tests/ThreadedTestDevice.h"
 #include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 namespace
@@ -206,6 +208,63 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
              d.DestroySubProgram(reinterpret_cast<void*>(uintptr_t(0x77)));
          },
          {"CreateGpuProgram 3", "DestroyGpuProgram 4099", "DestroySubProgram 119"}},
+        {"stereo",
+         [](GfxDevice& d) {
+             d.SetStereoMatrix(1, 2, StreamTestTranslation(6, 0));
+             d.SetStereoViewport(1, RectInt{3, 0, 5, 0});
+             d.SetStereoScissor(0, RectInt{2, 0, 4, 0});
+             d.SetSinglePassStereo(2);
+             d.SetStereoTarget(1);
+         },
+         {"SetStereoMatrix 1 2 6", "SetStereoViewport 1 3 5", "SetStereoScissor 0 2 4", "SetSinglePassStereo 2", "SetStereoTarget 1"}},
+        {"property sheets and constant buffer lists",
+         [](GfxDevice& d) {
+             ShaderPropertySheet* sheet = VELTO_NEW(ShaderPropertySheet, kMemTempAlloc, kMemTempAlloc);
+             sheet->SetFloat(ShaderPropertyNameToID("_Glossiness"), 0, 0.5f);
+             d.SetShaderPropertiesCopied(*sheet);
+             d.SetShaderPropertiesShared(*sheet);
+             sheet->Release();  // the device may still hold its own reference
+             const uint64_t current[2] = {1, 2};
+             const uint64_t wanted[2] = {3, 4};
+             d.SetConstantBuffers(current, wanted, 2, 9);
+             d.AddSetPassCallStat();
+         },
+         {"SetShaderPropertiesCopied", "SetShaderPropertiesShared", "SetConstantBuffers 2 2 4 9", "AddSetPassCallStat"}},
+        {"surface options and aliases",
+         [](GfxDevice& d) {
+             RenderSurfaceBase* surface = d.CreateRenderColorSurface(StreamTestTexture(31), 4, 4, 1, 1, 2, 0, 0);
+             d.SetColorSurfaceLoadStore(surface, 2);
+             d.ScaleRenderSurface(surface, 0.5f, 0.25f);
+             d.GenerateMips(surface);
+             RenderSurfaceBase* clone = d.CloneRenderSurface(StreamTestTexture(32), *surface);
+             d.DestroyRenderSurface(clone);
+             d.DestroyRenderSurface(surface);
+         },
+         {"AllocRenderSurface 1", "CreateColorSurfacePlatform 31 4 4 0", "SetColorSurfaceLoadStore 31 2", "ScaleRenderSurface 31 0.5 0.25", "GenerateMips 31",
+          "AllocRenderSurface 1", "AliasRenderSurface 31 1", "AliasRenderSurfaceTexture 32 31", "DestroyRenderSurfacePlatform 32", "DeallocRenderSurface 32",
+          "DestroyRenderSurfacePlatform 31", "DeallocRenderSurface 31"}},
+        {"texture copies and native textures",
+         [](GfxDevice& d) {
+             d.RegisterNativeTexture(StreamTestTexture(40), 77);
+             d.CopyTexture(StreamTestTexture(40), StreamTestTexture(41));
+             d.CopyTextureRegion(StreamTestTexture(40), 1, 2, 3, 4, 5, 6, StreamTestTexture(41), 7, 8, 9, 10);
+         },
+         {"RegisterNativeTexture 40 77", "CopyTexture 40 41", "CopyTextureRegion 40 1 2 3 4 5 6 41 7 8 9 10"}},
+        {"statistics, names, plug-ins and compute targets",
+         [](GfxDevice& d) {
+             d.SetGlobalDepthBias(1.5f, 2.5f);
+             d.SetTextureName(StreamTestTexture(12), "Albedo");
+             GfxBuffer* buffer = d.CreateBuffer(StreamTestBufferDesc(8), nullptr, 0);
+             d.SetBufferName(buffer, "Vertices");
+             d.IssuePluginEvent(nullptr, 5);
+             d.ExecuteCommandBufferMarker(3);
+             d.SetRandomWriteTargetTexture(1, StreamTestTexture(13));
+             d.ClearRandomWriteTargets();
+             d.DrawNullGeometry(kPrimitiveLines, 6, 2);
+             d.DeleteBuffer(buffer);
+         },
+         {"SetGlobalDepthBias 1.5 2.5", "SetTextureName 12 Albedo", "CreateBuffer 8 0 null", "SetBufferName 8 Vertices", "IssuePluginEvent 5",
+          "ExecuteCommandBufferMarker 3", "SetRandomWriteTargetTexture 1 13", "ClearRandomWriteTargets", "DrawNullGeometry 3 6 2", "DeleteBuffer"}},
         {"read-backs answer what the device answers",
          [](GfxDevice& d) {
              uint8_t rgba[4] = {};

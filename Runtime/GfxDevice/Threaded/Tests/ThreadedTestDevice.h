@@ -209,6 +209,41 @@ public:
         return screenshotAnswer;
     }
 
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& m) override { Log(Join("SetStereoMatrix", eye, kind, m.m_Data[12])); }
+    void SetStereoViewport(int eye, const RectInt& r) override { Log(Join("SetStereoViewport", eye, r.x, r.width)); }
+    void SetStereoScissor(int eye, const RectInt& r) override { Log(Join("SetStereoScissor", eye, r.x, r.width)); }
+    void SetSinglePassStereo(int mode) override { Log(Join("SetSinglePassStereo", mode)); }
+    void SetStereoTarget(int eye) override { Log(Join("SetStereoTarget", eye)); }
+    void SetShaderPropertiesShared(const ShaderPropertySheet&) override { Log("SetShaderPropertiesShared"); }
+    void SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int instances) override
+    {
+        Log(Join("SetConstantBuffers", count, count > 0 ? uint32_t(current[count - 1]) : 0u, count > 0 ? uint32_t(wanted[count - 1]) : 0u, instances));
+    }
+    void AddSetPassCallStat() override { Log("AddSetPassCallStat"); }
+    void SetColorSurfaceLoadStore(RenderSurfaceBase* s, int arg) override { Log(Join("SetColorSurfaceLoadStore", s->textureID.id, arg)); }
+    void ScaleRenderSurface(RenderSurfaceBase* s, float w, float h) override { Log(Join("ScaleRenderSurface", s->textureID.id, w, h)); }
+    void GenerateMips(RenderSurfaceBase* s) override { Log(Join("GenerateMips", s->textureID.id)); }
+    void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override
+    {
+        Log(Join("AliasRenderSurface", source->textureID.id, int(destination != source)));
+        GfxDevice::AliasRenderSurface(destination, source);
+    }
+    void AliasRenderSurfaceTexture(RenderSurfaceBase* s, TextureID previous) override { Log(Join("AliasRenderSurfaceTexture", s->textureID.id, previous.id)); }
+    void RegisterNativeTexture(TextureID id, intptr_t native) override { Log(Join("RegisterNativeTexture", id.id, uint32_t(native))); }
+    void CopyTexture(TextureID a, TextureID b) override { Log(Join("CopyTexture", a.id, b.id)); }
+    void CopyTextureRegion(TextureID a, int a2, int a3, int a4, int a5, int a6, int a7, TextureID b, int a9, int a10, int a11, int a12) override
+    {
+        Log(Join("CopyTextureRegion", a.id, a2, a3, a4, a5, a6, a7, b.id, a9, a10, a11, a12));
+    }
+    void SetGlobalDepthBias(float bias, float slope) override { Log(Join("SetGlobalDepthBias", bias, slope)); }
+    void SetTextureName(TextureID t, const char* name) override { Log(Join("SetTextureName", t.id, name)); }
+    void SetBufferName(GfxBuffer* b, const char* name) override { Log(Join("SetBufferName", b->GetBufferSize(), name)); }
+    void IssuePluginEvent(GfxPluginRenderEvent*, int eventID) override { Log(Join("IssuePluginEvent", eventID)); }
+    void ExecuteCommandBufferMarker(int arg) override { Log(Join("ExecuteCommandBufferMarker", arg)); }
+    void SetRandomWriteTargetTexture(int index, TextureID t) override { Log(Join("SetRandomWriteTargetTexture", index, t.id)); }
+    void ClearRandomWriteTargets() override { Log("ClearRandomWriteTargets"); }
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertices, int instances) override { Log(Join("DrawNullGeometry", int(topology), vertices, instances)); }
+
     const void* lastBufferData = nullptr;
     const uint8_t* lastTextureData = nullptr;
 
