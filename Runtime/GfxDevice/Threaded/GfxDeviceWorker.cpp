@@ -128,14 +128,15 @@ void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
     int sincePublished = 0;
     for (;;)
     {
-        const int result = RunCommand(stream);
+        // After the command that ends the stream nothing touches it again: the quit command's
+        // reply lets the client destroy the main queue at once.
+        if (RunCommand(stream) != 0)
+            break;
         if (++sincePublished == kGfxWorkerPublishInterval)
         {
             stream.ReadReleaseData();
             sincePublished = 0;
         }
-        if (result != 0)
-            break;
     }
     m_CurrentStream = previous;
 }
