@@ -1598,3 +1598,134 @@ void GfxDeviceClient::AsyncUploadProcess(int a1, int a2, int a3)
     Write(int32_t(a2));
     Write(int32_t(a3));
 }
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int a3, int a4, int elementCount, int a6, int a7,
+                                           uint32_t flags)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UploadTexture2DArray(texture, data, elementSize, a3, a4, elementCount, a6, a7, flags);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(kGfxCmd_UploadTexture2DArray);
+    struct Block { int32_t id; int32_t pad; int64_t elementSize; int32_t a3, a4, elementCount, a6, a7, flags; };
+    WriteA8(Block{int32_t(texture.id), 0, int64_t(elementSize), a3, a4, elementCount, a6, a7, int32_t(flags)});
+    WriteBufferData(data, elementSize * size_t(elementCount < 0 ? 0 : elementCount), (flags & 1u) != 0);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int a3, int cubeCount, int a5, int a6, uint32_t flags)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UploadTextureCubeArray(texture, data, faceSize, a3, cubeCount, a5, a6, flags);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(kGfxCmd_UploadTextureCubeArray);
+    struct Block { int32_t id; int32_t pad; int64_t faceSize; int32_t a3, cubeCount, a5, a6, flags, pad2; };
+    WriteA8(Block{int32_t(texture.id), 0, int64_t(faceSize), a3, cubeCount, a5, a6, int32_t(flags), 0});
+    WriteBufferData(data, faceSize * size_t(cubeCount < 0 ? 0 : cubeCount) * 6, (flags & 1u) != 0);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::CreateSparseTexture(TextureID texture, int a2, int a3, int a4, int a5, int* outTileWidth, int* outTileHeight)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CreateSparseTexture(texture, a2, a3, a4, a5, outTileWidth, outTileHeight);
+    m_CurrentContext->notReplayable = true;
+    // The worker's answer, 1 x 1 when it leaves the slot untouched.
+    int32_t tile[2] = {1, 1};
+    WriteCommand(kGfxCmd_CreateSparseTexture);
+    struct Block { int32_t id, a2, a3, a4, a5, pad; int32_t* result; };
+    WriteA8(Block{int32_t(texture.id), a2, a3, a4, a5, 0, tile});
+    WaitForReply();
+    if (outTileWidth != nullptr)
+        *outTileWidth = tile[0];
+    if (outTileHeight != nullptr)
+        *outTileHeight = tile[1];
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int a2, int a3, int a4, const uint8_t* data, int dataSize, int a6)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UploadSparseTextureTile(texture, a2, a3, a4, data, dataSize, a6);
+    m_CurrentContext->notReplayable = true;
+    WriteCommand(kGfxCmd_UploadSparseTextureTile);
+    const int32_t block[6] = {int32_t(texture.id), a2, a3, a4, dataSize, a6};
+    std::memcpy(Reserve(sizeof(block), 4), block, sizeof(block));
+    if (dataSize != 0)
+        WriteBufferData(data, size_t(uint32_t(dataSize)), false);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::SetSurfaceResolveOptions(RenderSurfaceBase* surface, int a2, int a3, int a4)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetSurfaceResolveOptions(ClientRealSurface(surface), a2, a3, a4);
+    WriteSurfaceCommand(kGfxCmd_SetSurfaceResolveOptions, surface);
+    Write(int32_t(a2));
+    Write(int32_t(a3));
+    *static_cast<uint8_t*>(Reserve(1, 4)) = uint8_t(a4);
+    Write(0.0f);
+}
+
+void GfxDeviceClient::SetSurfaceResolveOptionsDepth(RenderSurfaceBase* surface, int a2, int a3, int a4, int a5)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetSurfaceResolveOptionsDepth(ClientRealSurface(surface), a2, a3, a4, a5);
+    WriteSurfaceCommand(kGfxCmd_SetSurfaceResolveOptionsDepth, surface);
+    *static_cast<uint8_t*>(Reserve(1, 4)) = uint8_t(a2);
+    Write(int32_t(a3));
+    Write(int32_t(a4));
+    *static_cast<uint8_t*>(Reserve(1, 4)) = uint8_t(a5);
+    Write(0.0f);
+}
+
+void GfxDeviceClient::RegisterDynamicScaleManager(DynamicScaleRecord* record)
+{
+    if (!m_Serialize)
+        return m_RealDevice->RegisterDynamicScaleManager(record);
+    WriteCommand(kGfxCmd_RegisterDynamicScaleManager);
+    WriteA8(record);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::FinishDynamicVBOFrame(uint32_t frame)
+{
+    if (!m_Threaded)
+        return m_RealDevice->FinishDynamicVBOFrame(frame);
+    WriteCommand(kGfxCmd_FinishDynamicVBOFrame);
+    Write(frame);
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DrawNullGeometryIndirect(topology, arguments, offset);
+    WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
+    Write(int32_t(topology));
+    Write(arguments.id);
+    Write(offset);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int a3, int a4, int a5)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DrawIndexedNullGeometry(topology, RealBuffer(indexBuffer), a3, a4, a5);
+    WriteCommand(kGfxCmd_DrawIndexedNullGeometry);
+    Write(int32_t(topology));
+    WriteA8(indexBuffer);
+    Write(int32_t(a3));
+    Write(int32_t(a4));
+    Write(int32_t(a5));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments, uint32_t offset)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DrawIndexedNullGeometryIndirect(topology, RealBuffer(indexBuffer), arguments, offset);
+    WriteCommand(kGfxCmd_DrawIndexedNullGeometryIndirect);
+    Write(int32_t(topology));
+    WriteA8(indexBuffer);
+    Write(arguments.id);
+    Write(offset);
+    SubmitCommands();
+}

@@ -192,6 +192,17 @@ public:
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     void ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument) override;
     void AsyncUploadProcess(int a1, int a2, int a3) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int a3, int a4, int elementCount, int a6, int a7, uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int a3, int cubeCount, int a5, int a6, uint32_t flags) override;
+    void CreateSparseTexture(TextureID texture, int a2, int a3, int a4, int a5, int* outTileWidth, int* outTileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int a2, int a3, int a4, const uint8_t* data, int dataSize, int a6) override;
+    void SetSurfaceResolveOptions(RenderSurfaceBase* surface, int a2, int a3, int a4) override;
+    void SetSurfaceResolveOptionsDepth(RenderSurfaceBase* surface, int a2, int a3, int a4, int a5) override;
+    void RegisterDynamicScaleManager(DynamicScaleRecord* record) override;
+    void FinishDynamicVBOFrame(uint32_t frame) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int a3, int a4, int a5) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments, uint32_t offset) override;
 
 private:
     struct RecordingContext

@@ -843,6 +843,107 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             device.AsyncUploadProcess(a1, a2, a3);
             break;
         }
+        case kGfxCmd_UploadTexture2DArray:
+        {
+            struct Block { int32_t id; int32_t pad; int64_t elementSize; int32_t a3, a4, elementCount, a6, a7, flags; };
+            const Block block = WorkerReadA8<Block>(stream);
+            const size_t size = size_t(block.elementSize) * size_t(block.elementCount < 0 ? 0 : block.elementCount);
+            const uint8_t* data = ReadBufferData(stream, size, (uint32_t(block.flags) & 1u) != 0);
+            TextureID texture;
+            texture.id = uint32_t(block.id);
+            device.UploadTexture2DArray(texture, data, size_t(block.elementSize), block.a3, block.a4, block.elementCount, block.a6, block.a7, uint32_t(block.flags));
+            ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_UploadTextureCubeArray:
+        {
+            struct Block { int32_t id; int32_t pad; int64_t faceSize; int32_t a3, cubeCount, a5, a6, flags, pad2; };
+            const Block block = WorkerReadA8<Block>(stream);
+            const size_t size = size_t(block.faceSize) * size_t(block.cubeCount < 0 ? 0 : block.cubeCount) * 6;
+            const uint8_t* data = ReadBufferData(stream, size, (uint32_t(block.flags) & 1u) != 0);
+            TextureID texture;
+            texture.id = uint32_t(block.id);
+            device.UploadTextureCubeArray(texture, data, size_t(block.faceSize), block.a3, block.cubeCount, block.a5, block.a6, uint32_t(block.flags));
+            ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_CreateSparseTexture:
+        {
+            struct Block { int32_t id, a2, a3, a4, a5, pad; int32_t* result; };
+            const Block block = WorkerReadA8<Block>(stream);
+            TextureID texture;
+            texture.id = uint32_t(block.id);
+            device.CreateSparseTexture(texture, block.a2, block.a3, block.a4, block.a5, &block.result[0], &block.result[1]);
+            m_Reply.Signal();
+            break;
+        }
+        case kGfxCmd_UploadSparseTextureTile:
+        {
+            int32_t a[6];
+            std::memcpy(a, WorkerReadBlock(stream, sizeof(a), 4), sizeof(a));
+            const uint8_t* data = a[4] != 0 ? ReadBufferData(stream, size_t(uint32_t(a[4])), false) : nullptr;
+            TextureID texture;
+            texture.id = uint32_t(a[0]);
+            device.UploadSparseTextureTile(texture, a[1], a[2], a[3], data, a[4], a[5]);
+            if (a[4] != 0)
+                ReleaseBufferData(stream);
+            break;
+        }
+        case kGfxCmd_SetSurfaceResolveOptions:
+        {
+            RenderSurfaceBase* surface = RealSurface(WorkerReadA8<RenderSurfaceBase*>(stream));
+            const int32_t a2 = WorkerRead<int32_t>(stream);
+            const int32_t a3 = WorkerRead<int32_t>(stream);
+            const int a4 = WorkerReadFlag(stream) ? 1 : 0;
+            (void)WorkerRead<float>(stream);
+            device.SetSurfaceResolveOptions(surface, a2, a3, a4);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_SetSurfaceResolveOptionsDepth:
+        {
+            RenderSurfaceBase* surface = RealSurface(WorkerReadA8<RenderSurfaceBase*>(stream));
+            const int a2 = *static_cast<const uint8_t*>(WorkerReadBlock(stream, 1, 4));
+            const int32_t a3 = WorkerRead<int32_t>(stream);
+            const int32_t a4 = WorkerRead<int32_t>(stream);
+            const int a5 = *static_cast<const uint8_t*>(WorkerReadBlock(stream, 1, 4));
+            (void)WorkerRead<float>(stream);
+            device.SetSurfaceResolveOptionsDepth(surface, a2, a3, a4, a5);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_RegisterDynamicScaleManager:
+            device.RegisterDynamicScaleManager(WorkerReadA8<DynamicScaleRecord*>(stream));
+            stream.ReadReleaseData();
+            break;
+        case kGfxCmd_FinishDynamicVBOFrame: device.FinishDynamicVBOFrame(WorkerRead<uint32_t>(stream)); break;
+        case kGfxCmd_DrawNullGeometryIndirect:
+        {
+            const int32_t topology = WorkerRead<int32_t>(stream);
+            ComputeBufferID arguments;
+            arguments.id = WorkerRead<uint32_t>(stream);
+            device.DrawNullGeometryIndirect(GfxPrimitiveType(topology), arguments, WorkerRead<uint32_t>(stream));
+            break;
+        }
+        case kGfxCmd_DrawIndexedNullGeometry:
+        {
+            const int32_t topology = WorkerRead<int32_t>(stream);
+            GfxBuffer* indexBuffer = WorkerRealBuffer(WorkerReadA8<GfxBuffer*>(stream));
+            const int32_t a3 = WorkerRead<int32_t>(stream);
+            const int32_t a4 = WorkerRead<int32_t>(stream);
+            const int32_t a5 = WorkerRead<int32_t>(stream);
+            device.DrawIndexedNullGeometry(GfxPrimitiveType(topology), indexBuffer, a3, a4, a5);
+            break;
+        }
+        case kGfxCmd_DrawIndexedNullGeometryIndirect:
+        {
+            const int32_t topology = WorkerRead<int32_t>(stream);
+            GfxBuffer* indexBuffer = WorkerRealBuffer(WorkerReadA8<GfxBuffer*>(stream));
+            ComputeBufferID arguments;
+            arguments.id = WorkerRead<uint32_t>(stream);
+            device.DrawIndexedNullGeometryIndirect(GfxPrimitiveType(topology), indexBuffer, arguments, WorkerRead<uint32_t>(stream));
+            break;
+        }
         default:
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.

@@ -265,6 +265,27 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
          },
          {"SetGlobalDepthBias 1.5 2.5", "SetTextureName 12 Albedo", "CreateBuffer 8 0 null", "SetBufferName 8 Vertices", "IssuePluginEvent 5",
           "ExecuteCommandBufferMarker 3", "SetRandomWriteTargetTexture 1 13", "ClearRandomWriteTargets", "DrawNullGeometry 3 6 2", "DeleteBuffer"}},
+        {"array and sparse textures, resolve options, dynamic-buffer frames and indexed null geometry",
+         [&](GfxDevice& d) {
+             d.UploadTexture2DArray(StreamTestTexture(50), pixels.data(), 16, 2, 2, 4, 1, 8, 0);
+             int tileWidth = 0, tileHeight = 0;
+             d.CreateSparseTexture(StreamTestTexture(51), 64, 64, 8, 1, &tileWidth, &tileHeight);
+             EXPECT_EQ(4, tileWidth);
+             EXPECT_EQ(8, tileHeight);
+             d.UploadSparseTextureTile(StreamTestTexture(51), 1, 2, 0, pixels.data(), 16, 0);
+             d.UploadSparseTextureTile(StreamTestTexture(51), 1, 2, 0, nullptr, 0, 0);
+             RenderSurfaceBase* surface = d.CreateRenderColorSurface(StreamTestTexture(52), 4, 4, 4, 1, 2, 0, 0);
+             d.SetSurfaceResolveOptions(surface, 1, 2, 1);
+             d.FinishDynamicVBOFrame(7);
+             GfxBuffer* index = d.CreateBuffer(StreamTestBufferDesc(12), nullptr, 0);
+             d.DrawIndexedNullGeometry(kPrimitiveTriangles, index, 6, 1, 0);
+             d.DeleteBuffer(index);
+             d.DestroyRenderSurface(surface);
+         },
+         {"UploadTexture2DArray 50 16 4 0 " + pixelSum, "CreateSparseTexture 51",
+          "UploadSparseTextureTile 51 1 2 0 16 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(pixels.data(), 16)), "UploadSparseTextureTile 51 1 2 0 0 null",
+          "AllocRenderSurface 1", "CreateColorSurfacePlatform 52 4 4 0", "SetSurfaceResolveOptions 52 1 2 1", "FinishDynamicVBOFrame 7", "CreateBuffer 12 0 null",
+          "DrawIndexedNullGeometry 0 12 6 1 0", "DeleteBuffer", "DestroyRenderSurfacePlatform 52", "DeallocRenderSurface 52"}},
         {"read-backs answer what the device answers",
          [](GfxDevice& d) {
              uint8_t rgba[4] = {};

@@ -244,6 +244,27 @@ public:
     void ClearRandomWriteTargets() override { Log("ClearRandomWriteTargets"); }
     void DrawNullGeometry(GfxPrimitiveType topology, int vertices, int instances) override { Log(Join("DrawNullGeometry", int(topology), vertices, instances)); }
 
+    void UploadTexture2DArray(TextureID t, const uint8_t* data, size_t elementSize, int, int, int count, int, int, uint32_t flags) override
+    {
+        Log(Join("UploadTexture2DArray", t.id, elementSize, count, flags, Sum(data, elementSize * size_t(count))));
+    }
+    void CreateSparseTexture(TextureID t, int, int, int, int, int* tileWidth, int* tileHeight) override
+    {
+        Log(Join("CreateSparseTexture", t.id));
+        *tileWidth = 4;
+        *tileHeight = 8;
+    }
+    void UploadSparseTextureTile(TextureID t, int x, int y, int mip, const uint8_t* data, int size, int) override
+    {
+        Log(Join("UploadSparseTextureTile", t.id, x, y, mip, size, data == nullptr ? "null" : Text(Sum(data, size_t(size))).c_str()));
+    }
+    void SetSurfaceResolveOptions(RenderSurfaceBase* s, int a2, int a3, int a4) override { Log(Join("SetSurfaceResolveOptions", s->textureID.id, a2, a3, a4)); }
+    void FinishDynamicVBOFrame(uint32_t frame) override { Log(Join("FinishDynamicVBOFrame", frame)); }
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* index, int a3, int a4, int a5) override
+    {
+        Log(Join("DrawIndexedNullGeometry", int(topology), index != nullptr ? index->GetBufferSize() : size_t(0), a3, a4, a5));
+    }
+
     const void* lastBufferData = nullptr;
     const uint8_t* lastTextureData = nullptr;
 
