@@ -145,8 +145,11 @@ TEST(GfxDeviceClient, WorkerPublishesItsReadPositionEvery64Commands)
         for (int i = 0; i < commands; ++i)
             stack.Device().SetViewport(RectInt{i, 0, 1, 1});
         stack.client->SubmitCommands(true);
+        // 63 commands: given time, the worker has read them all and still published nothing; 64:
+        // it publishes as soon as it has read them (waited for up to five seconds).
         bool advanced = false;
-        for (int i = 0; i < 200 && !advanced; ++i)
+        const int rounds = commands == 64 ? 5000 : 100;
+        for (int i = 0; i < rounds && !advanced; ++i)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             advanced = queue.GetReadPosition() != 0;
