@@ -262,31 +262,11 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
     }
 }
 
-void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
-{
-    uint32_t position = AlignUp(m_Writer.position, alignment);
-    uint32_t end = position + AlignUp(size, 4);
-    if (end > m_Writer.limit)
-        HandleWriteOverflow(position, end);
-    m_Writer.position = end;
-    return m_Writer.buffer + position;
-}
-
 void ThreadedStreamBuffer::WriteSubmitData()
 {
     m_WriterPosition.store(m_Writer.base + m_Writer.position);
     if (m_Writer.readerWaiting.load() != 0)
         SendWriteSignal();
-}
-
-const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
-{
-    uint32_t position = AlignUp(m_Reader.position, alignment);
-    uint32_t end = position + AlignUp(size, 4);
-    if (end > m_Reader.limit)
-        HandleReadOverflow(position, end);
-    m_Reader.position = end;
-    return m_Reader.buffer + position;
 }
 
 void ThreadedStreamBuffer::ReadReleaseData()
