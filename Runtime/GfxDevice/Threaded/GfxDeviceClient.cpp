@@ -1729,3 +1729,53 @@ void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology,
     Write(offset);
     SubmitCommands();
 }
+
+// ---- Render passes -----------------------------------------------------------------------------
+// The client validates the pass (the base entry points, which keep the sub-pass index the client
+// answers from); the worker runs the real device's validating entries on the worker-side surfaces.
+
+void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
+{
+    if (!m_Serialize)
+    {
+        RenderPassSetup real = setup;
+        for (RenderPassAttachment& attachment : real.attachments)
+            attachment.surface = ClientRealSurface(attachment.surface);
+        return m_RealDevice->BeginRenderPass(real);
+    }
+    WriteCommand(kGfxCmd_BeginRenderPass);
+    WriteA8(int64_t(setup.subpasses.size()));
+    for (const RenderPassSubpass& subpass : setup.subpasses)
+    {
+        for (const std::vector<int>* indices : {&subpass.inputAttachments, &subpass.colorAttachments})
+        {
+            WriteA8(int64_t(indices->size()));
+            if (!indices->empty())
+                std::memcpy(Reserve(sizeof(int32_t) * indices->size(), 4), indices->data(), sizeof(int32_t) * indices->size());
+        }
+        *static_cast<uint8_t*>(Reserve(1, 4)) = subpass.flags;
+    }
+    WriteA8(int64_t(setup.attachments.size()));
+    static_assert(sizeof(RenderPassAttachment) == 40, "the attachment record travels as it is");
+    if (!setup.attachments.empty())
+        std::memcpy(Reserve(sizeof(RenderPassAttachment) * setup.attachments.size(), 8), setup.attachments.data(),
+                    sizeof(RenderPassAttachment) * setup.attachments.size());
+    Write(int32_t(setup.depthAttachment));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    if (!m_Serialize)
+        return m_RealDevice->NextSubPass();
+    WriteCommand(kGfxCmd_NextSubPass);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::EndRenderPassImpl()
+{
+    if (!m_Serialize)
+        return m_RealDevice->EndRenderPass();
+    WriteCommand(kGfxCmd_EndRenderPass);
+    SubmitCommands();
+}

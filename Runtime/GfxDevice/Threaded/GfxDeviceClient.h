@@ -170,6 +170,9 @@ public:
     void BeforeDrawCall() override {}
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
 
     // ---- Statistics, names, plug-ins, compute targets ----
     void ResetFrameStats() override;

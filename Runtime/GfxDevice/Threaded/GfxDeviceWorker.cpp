@@ -944,6 +944,44 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             device.DrawIndexedNullGeometryIndirect(GfxPrimitiveType(topology), indexBuffer, arguments, WorkerRead<uint32_t>(stream));
             break;
         }
+        case kGfxCmd_BeginRenderPass:
+        {
+            RenderPassSetup setup;
+            setup.subpasses.resize(size_t(WorkerReadA8<int64_t>(stream)));
+            for (RenderPassSubpass& subpass : setup.subpasses)
+            {
+                for (std::vector<int>* indices : {&subpass.inputAttachments, &subpass.colorAttachments})
+                {
+                    indices->resize(size_t(WorkerReadA8<int64_t>(stream)));
+                    if (!indices->empty())
+                        std::memcpy(indices->data(), WorkerReadBlock(stream, sizeof(int32_t) * indices->size(), 4), sizeof(int32_t) * indices->size());
+                }
+                subpass.flags = *static_cast<const uint8_t*>(WorkerReadBlock(stream, 1, 4));
+            }
+            setup.attachments.resize(size_t(WorkerReadA8<int64_t>(stream)));
+            if (!setup.attachments.empty())
+                std::memcpy(static_cast<void*>(setup.attachments.data()), WorkerReadBlock(stream, sizeof(RenderPassAttachment) * setup.attachments.size(), 8),
+                            sizeof(RenderPassAttachment) * setup.attachments.size());
+            setup.depthAttachment = WorkerRead<int32_t>(stream);
+            for (RenderPassAttachment& attachment : setup.attachments)
+            {
+                RenderSurfaceBase* client = attachment.surface;
+                attachment.surface = RealSurface(client);
+                if (attachment.surface != nullptr)
+                    attachment.surface->resolveSurface = RealSurface(client->resolveSurface);
+            }
+            device.BeginRenderPass(setup);
+            stream.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_NextSubPass:
+            device.NextSubPass();
+            stream.ReadReleaseData();
+            break;
+        case kGfxCmd_EndRenderPass:
+            device.EndRenderPass();
+            stream.ReadReleaseData();
+            break;
         default:
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.

@@ -3,6 +3,7 @@
 // its three forms, the range checks and failure flags the worker keeps, and the refused ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -407,4 +408,100 @@ TEST(GfxCommandStream, TheQuitCommandIsTheLastOneReadAndEveryEarlierCommandRan)
     // The worker thread was joined: the device went on the destroying thread.
     EXPECT_EQ("destroyed", lines.back());
     EXPECT_TRUE(pthread_equal(CurrentThreadID(), stack.log.threads.back()) != 0);
+}
+
+TEST(GfxCommandStream, RenderPassesAreCheckedOnTheClientAndRunOnTheDevice)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(GfxDevice&, RenderSurfaceBase*, RenderSurfaceBase*)> calls;
+        const char* error;  // null: none
+    };
+    auto pass = [](RenderSurfaceBase* color, RenderSurfaceBase* depth, int subpassCount) {
+        RenderPassSetup setup;
+        setup.attachments.resize(2);
+        setup.attachments[0].surface = color;
+        setup.attachments[0].loadAction = 1;
+        setup.attachments[0].storeAction = 3;
+        setup.attachments[1].surface = depth;
+        setup.depthAttachment = 1;
+        setup.subpasses.resize(size_t(subpassCount));
+        for (RenderPassSubpass& subpass : setup.subpasses)
+            subpass.colorAttachments = {0};
+        return setup;
+    };
+    const Case cases[] = {
+        {"no attachments", [](GfxDevice& d, RenderSurfaceBase*, RenderSurfaceBase*) { d.BeginRenderPass(RenderPassSetup()); }, "BeginRenderPass: No attachments specified"},
+        {"no subpasses", [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) { d.BeginRenderPass(pass(c, z, 0)); }, "BeginRenderPass: No subpasses specified"},
+        {"depth index out of range",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             RenderPassSetup setup = pass(c, z, 1);
+             setup.depthAttachment = 3;
+             d.BeginRenderPass(setup);
+         },
+         "BeginRenderPass: Depth attachment index out of range"},
+        {"subpass index out of range",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             RenderPassSetup setup = pass(c, z, 1);
+             setup.subpasses[0].colorAttachments = {5};
+             d.BeginRenderPass(setup);
+         },
+         "BeginRenderPass: Subpass attachment index out of range"},
+        {"colour surface as depth",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             RenderPassSetup setup = pass(c, z, 1);
+             setup.depthAttachment = 0;
+             d.BeginRenderPass(setup);
+         },
+         "BeginRenderPass: Cannot use color surface as depth attachment"},
+        {"next outside a pass", [](GfxDevice& d, RenderSurfaceBase*, RenderSurfaceBase*) { d.NextSubPass(); }, "NextSubPass: Not inside a renderpass"},
+        {"end outside a pass", [](GfxDevice& d, RenderSurfaceBase*, RenderSurfaceBase*) { d.EndRenderPass(); }, "EndRenderPass: Not inside a renderpass"},
+        {"past the last subpass",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             d.BeginRenderPass(pass(c, z, 1));
+             d.NextSubPass();
+             d.EndRenderPass();
+         },
+         "NextSubPass: Already at the last subpass"},
+        {"two subpasses",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             d.BeginRenderPass(pass(c, z, 2));
+             d.NextSubPass();
+             d.EndRenderPass();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> direct;
+        for (int mode : {0, 1, 2})
+        {
+            ThreadedTestStack stack(mode);
+            GfxDevice& device = stack.Device();
+            RenderSurfaceBase* color = device.CreateRenderColorSurface(StreamTestTexture(61), 8, 8, 1, 1, 2, 0, 0);
+            RenderSurfaceBase* depth = device.CreateRenderDepthSurface(StreamTestTexture(62), 8, 8, 1, 1, 2, 0, 0);
+            {
+                GfxLogCapture capture;
+                c.calls(device, color, depth);
+                stack.Sync();
+                if (c.error != nullptr)
+                    EXPECT_TRUE(capture.Contains(c.error)) << c.name << ", mode " << mode << ": " << capture.Text();
+                else
+                    EXPECT_FALSE(capture.Contains("RenderPass")) << c.name << ", mode " << mode << ": " << capture.Text();
+            }
+            device.DestroyRenderSurface(color);
+            device.DestroyRenderSurface(depth);
+            stack.Sync();
+            if (mode == 0)
+            {
+                direct = stack.Lines();
+                // A pass the device runs sets its targets per subpass.
+                if (c.error == nullptr)
+                    EXPECT_EQ(2, int(std::count_if(direct.begin(), direct.end(), [](const std::string& line) { return line.rfind("SetRenderTargets", 0) == 0; })));
+            }
+            else
+                EXPECT_EQ(direct, stack.Lines()) << c.name << ", mode " << mode;
+        }
+    }
 }
