@@ -1779,3 +1779,69 @@ void GfxDeviceClient::EndRenderPassImpl()
     WriteCommand(kGfxCmd_EndRenderPass);
     SubmitCommands();
 }
+
+// ---- Immediate mode ----------------------------------------------------------------------------
+// The vertices go to the real device's own immediate mode, which fills its dynamic buffer.
+
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateVertex(x, y, z);
+    WriteCommand(kGfxCmd_ImmediateVertex);
+    const float values[3] = {x, y, z};
+    std::memcpy(Reserve(sizeof(values), 4), values, sizeof(values));
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateNormal(x, y, z);
+    WriteCommand(kGfxCmd_ImmediateNormal);
+    const float values[3] = {x, y, z};
+    std::memcpy(Reserve(sizeof(values), 4), values, sizeof(values));
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateColor(r, g, b, a);
+    WriteCommand(kGfxCmd_ImmediateColor);
+    const float values[4] = {r, g, b, a};
+    std::memcpy(Reserve(sizeof(values), 4), values, sizeof(values));
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateTexCoordAll(x, y, z);
+    WriteCommand(kGfxCmd_ImmediateTexCoordAll);
+    const float values[3] = {x, y, z};
+    std::memcpy(Reserve(sizeof(values), 4), values, sizeof(values));
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+    WriteCommand(kGfxCmd_ImmediateTexCoord);
+    Write(int32_t(unit));
+    const float values[3] = {x, y, z};
+    std::memcpy(Reserve(sizeof(values), 4), values, sizeof(values));
+}
+
+void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateBegin(type, channelMask);
+    WriteCommand(kGfxCmd_ImmediateBegin);
+    Write(int32_t(type));
+    Write(channelMask);
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    if (!m_Serialize)
+        return m_RealDevice->ImmediateEnd();
+    WriteCommand(kGfxCmd_ImmediateEnd);
+    SubmitCommands();
+}

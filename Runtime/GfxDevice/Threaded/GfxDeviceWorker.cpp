@@ -982,6 +982,42 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             device.EndRenderPass();
             stream.ReadReleaseData();
             break;
+        case kGfxCmd_ImmediateVertex:
+        case kGfxCmd_ImmediateNormal:
+        case kGfxCmd_ImmediateTexCoordAll:
+        {
+            float v[3];
+            std::memcpy(v, WorkerReadBlock(stream, sizeof(v), 4), sizeof(v));
+            if (id == kGfxCmd_ImmediateVertex)
+                device.ImmediateVertex(v[0], v[1], v[2]);
+            else if (id == kGfxCmd_ImmediateNormal)
+                device.ImmediateNormal(v[0], v[1], v[2]);
+            else
+                device.ImmediateTexCoordAll(v[0], v[1], v[2]);
+            break;
+        }
+        case kGfxCmd_ImmediateColor:
+        {
+            float v[4];
+            std::memcpy(v, WorkerReadBlock(stream, sizeof(v), 4), sizeof(v));
+            device.ImmediateColor(v[0], v[1], v[2], v[3]);
+            break;
+        }
+        case kGfxCmd_ImmediateTexCoord:
+        {
+            const int32_t unit = WorkerRead<int32_t>(stream);
+            float v[3];
+            std::memcpy(v, WorkerReadBlock(stream, sizeof(v), 4), sizeof(v));
+            device.ImmediateTexCoord(unit, v[0], v[1], v[2]);
+            break;
+        }
+        case kGfxCmd_ImmediateBegin:
+        {
+            const int32_t type = WorkerRead<int32_t>(stream);
+            device.ImmediateBegin(GfxPrimitiveType(type), WorkerRead<uint32_t>(stream));
+            break;
+        }
+        case kGfxCmd_ImmediateEnd: device.ImmediateEnd(); break;
         default:
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.

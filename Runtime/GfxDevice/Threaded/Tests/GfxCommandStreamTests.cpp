@@ -287,6 +287,18 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
           "UploadSparseTextureTile 51 1 2 0 16 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(pixels.data(), 16)), "UploadSparseTextureTile 51 1 2 0 0 null",
           "AllocRenderSurface 1", "CreateColorSurfacePlatform 52 4 4 0", "SetSurfaceResolveOptions 52 1 2 1", "FinishDynamicVBOFrame 7", "CreateBuffer 12 0 null",
           "DrawIndexedNullGeometry 0 12 6 1 0", "DeleteBuffer", "DestroyRenderSurfacePlatform 52", "DeallocRenderSurface 52"}},
+        {"immediate mode",
+         [](GfxDevice& d) {
+             d.ImmediateBegin(kPrimitiveQuads, 0xFFu);
+             d.ImmediateColor(1, 0.5f, 0.25f, 1);
+             d.ImmediateNormal(0, 0, -1);
+             d.ImmediateTexCoordAll(0.5f, 1, 0);
+             d.ImmediateTexCoord(2, 0, 1, 0);
+             d.ImmediateVertex(1, 2, 3);
+             d.ImmediateEnd();
+         },
+         {"ImmediateBegin 2 255", "ImmediateColor 1 0.5 0.25 1", "ImmediateNormal 0 0 -1", "ImmediateTexCoordAll 0.5 1 0", "ImmediateTexCoord 2 0 1 0",
+          "ImmediateVertex 1 2 3", "ImmediateEnd"}},
         {"read-backs answer what the device answers",
          [](GfxDevice& d) {
              uint8_t rgba[4] = {};

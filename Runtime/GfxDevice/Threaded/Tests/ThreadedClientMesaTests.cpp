@@ -1,7 +1,7 @@
 // The threaded client over the OpenGL ES device on a real headless Mesa context: a frame of a
 // textured program drawing a grid of 1,000 quads into a render texture (program creation, state
 // objects, matrices, viewport, clear, a texture upload and its sampling, buffers, draws, render
-// surfaces, begin/end frame, present) reads back through the client exactly as it does drawn
+// surfaces, immediate mode, begin/end frame, present) reads back through the client exactly as it does drawn
 // directly through the device; a 6 MiB upload and a 1 MiB upload by pointer arrive intact.
 #include <gtest/gtest.h>
 
@@ -267,6 +267,20 @@ namespace
         MesaBindProgram(device, program, &layout, sheet);
         if (options.columns == 1)
             device.DrawBuffers(indexBuffer, 2, &stream, 1, &range, 1, declaration);
+        else
+        {
+            // An immediate-mode quad over the upper right corner, through the device's own dynamic buffer.
+            device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
+            const float corners[4][2] = {{0.5f, 0.5f}, {0.9f, 0.5f}, {0.9f, 0.9f}, {0.5f, 0.9f}};
+            for (const float* corner : corners)
+            {
+                device.ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
+                device.ImmediateVertex(corner[0], corner[1], -0.5f);
+            }
+            device.ImmediateEnd();
+            if (device.IsThreadable())
+                EXPECT_EQ(options.columns * options.rows + 1, device.GetFrameStats().drawCalls);
+        }
 
         std::vector<uint8_t> readback(size_t(options.width) * size_t(options.height) * 4, 0xEE);
         ImageReference image(options.width, options.height, options.width * 4, kTexFormatRGBA32, readback.data());

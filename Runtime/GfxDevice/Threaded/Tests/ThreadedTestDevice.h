@@ -265,6 +265,14 @@ public:
         Log(Join("DrawIndexedNullGeometry", int(topology), index != nullptr ? index->GetBufferSize() : size_t(0), a3, a4, a5));
     }
 
+    void ImmediateBegin(GfxPrimitiveType type, uint32_t mask) override { Log(Join("ImmediateBegin", int(type), mask)); }
+    void ImmediateVertex(float x, float y, float z) override { Log(Join("ImmediateVertex", x, y, z)); }
+    void ImmediateNormal(float x, float y, float z) override { Log(Join("ImmediateNormal", x, y, z)); }
+    void ImmediateColor(float r, float g, float b, float a) override { Log(Join("ImmediateColor", r, g, b, a)); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { Log(Join("ImmediateTexCoordAll", x, y, z)); }
+    void ImmediateTexCoord(int unit, float x, float y, float z) override { Log(Join("ImmediateTexCoord", unit, x, y, z)); }
+    void ImmediateEnd() override { Log("ImmediateEnd"); }
+
     const void* lastBufferData = nullptr;
     const uint8_t* lastTextureData = nullptr;
 
