@@ -1845,3 +1845,52 @@ void GfxDeviceClient::ImmediateEnd()
     WriteCommand(kGfxCmd_ImmediateEnd);
     SubmitCommands();
 }
+
+// ---- Back buffers, contexts and displays -------------------------------------------------------
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+    if (!m_Serialize)
+        return m_RealDevice->SetBackBufferColorDepthSurface(ClientRealSurface(color), ClientRealSurface(depth));
+    WriteCommand(kGfxCmd_SetBackBufferColorDepthSurface);
+    WriteA8(color);
+    WriteA8(depth);
+}
+
+void GfxDeviceClient::SetActiveContext(void* context)
+{
+    ThreadedRenderSurface* color = static_cast<ThreadedRenderSurface*>(m_BackBufferColor);
+    ThreadedRenderSurface* depth = static_cast<ThreadedRenderSurface*>(m_BackBufferDepth);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetActiveContext(context);
+        color->realSurface = m_RealDevice->GetBackBufferColorSurface();
+        depth->realSurface = m_RealDevice->GetBackBufferDepthSurface();
+        return;
+    }
+    WriteCommand(kGfxCmd_SetActiveContext);
+    WriteA8(context);
+    WriteA8(color);
+    WriteA8(depth);
+    WaitForReply();
+}
+
+int GfxDeviceClient::SetActiveDisplay(int display)
+{
+    ThreadedRenderSurface* color = static_cast<ThreadedRenderSurface*>(m_BackBufferColor);
+    ThreadedRenderSurface* depth = static_cast<ThreadedRenderSurface*>(m_BackBufferDepth);
+    if (!m_Serialize)
+    {
+        const int result = m_RealDevice->SetActiveDisplay(display);
+        color->realSurface = m_RealDevice->GetBackBufferColorSurface();
+        depth->realSurface = m_RealDevice->GetBackBufferDepthSurface();
+        return result;
+    }
+    WriteCommand(kGfxCmd_SetActiveDisplay);
+    Write(int32_t(display));
+    WriteA8(color);
+    WriteA8(depth);
+    SubmitCommands();
+    return 0;
+}

@@ -136,6 +136,9 @@ public:
     void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
     void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID texture) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void SetActiveContext(void* context) override;
+    int SetActiveDisplay(int display) override;
 
     // ---- Textures ----
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount, uint32_t uploadFlags,

@@ -1018,6 +1018,34 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             break;
         }
         case kGfxCmd_ImmediateEnd: device.ImmediateEnd(); break;
+        case kGfxCmd_SetBackBufferColorDepthSurface:
+        {
+            RenderSurfaceBase* color = WorkerReadA8<RenderSurfaceBase*>(stream);
+            RenderSurfaceBase* depth = WorkerReadA8<RenderSurfaceBase*>(stream);
+            device.SetBackBufferColorDepthSurface(RealSurface(color), RealSurface(depth));
+            break;
+        }
+        case kGfxCmd_SetActiveContext:
+        case kGfxCmd_SetActiveDisplay:
+        {
+            void* context = nullptr;
+            int32_t display = 0;
+            if (id == kGfxCmd_SetActiveContext)
+                context = WorkerReadA8<void*>(stream);
+            else
+                display = WorkerRead<int32_t>(stream);
+            ThreadedRenderSurface* color = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            ThreadedRenderSurface* depth = WorkerReadA8<ThreadedRenderSurface*>(stream);
+            if (id == kGfxCmd_SetActiveContext)
+                device.SetActiveContext(context);
+            else
+                (void)device.SetActiveDisplay(display);
+            color->realSurface = device.GetBackBufferColorSurface();
+            depth->realSurface = device.GetBackBufferDepthSurface();
+            if (id == kGfxCmd_SetActiveContext)
+                m_Reply.Signal();
+            break;
+        }
         default:
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.

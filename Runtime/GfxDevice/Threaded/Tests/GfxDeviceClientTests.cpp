@@ -220,3 +220,17 @@ TEST(GfxDeviceClient, ReadBacksReturnTheWorkersAnswer)
         EXPECT_EQ(answer, stack.Device().ReadbackImage(image, 0, 0, 1, 1, 0, 0));
     }
 }
+
+TEST(GfxDeviceClient, ANewContextsBackBufferBecomesTheBackBufferRecordsRealSurface)
+{
+    for (int mode : {1, 2})
+    {
+        ThreadedTestStack stack(mode);
+        GfxDevice& device = stack.Device();
+        EXPECT_EQ(nullptr, device.GetRealRenderSurface(device.GetBackBufferColorSurface()));
+        device.SetActiveContext(nullptr);
+        EXPECT_EQ(stack.real->GetBackBufferColorSurface(), device.GetRealRenderSurface(device.GetBackBufferColorSurface())) << mode;
+        EXPECT_EQ(stack.real->GetBackBufferDepthSurface(), device.GetRealRenderSurface(device.GetBackBufferDepthSurface())) << mode;
+        EXPECT_NE(nullptr, stack.real->GetBackBufferColorSurface());
+    }
+}

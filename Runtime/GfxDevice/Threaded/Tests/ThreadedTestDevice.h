@@ -273,6 +273,16 @@ public:
     void ImmediateTexCoord(int unit, float x, float y, float z) override { Log(Join("ImmediateTexCoord", unit, x, y, z)); }
     void ImmediateEnd() override { Log("ImmediateEnd"); }
 
+    // A new context brings its own back buffer (records owned by the double).
+    void SetActiveContext(void*) override
+    {
+        Log("SetActiveContext");
+        m_ContextColor.isColor = 1;
+        m_ContextColor.isBackBuffer = 1;
+        m_ContextDepth.isBackBuffer = 1;
+        SetBackBufferColorDepthSurface(&m_ContextColor, &m_ContextDepth);
+    }
+
     const void* lastBufferData = nullptr;
     const uint8_t* lastTextureData = nullptr;
 
@@ -289,6 +299,8 @@ private:
     template<class T> static std::string StateName(const T* state) { return state != nullptr ? reinterpret_cast<const char*>(state) : "null"; }
 
     ThreadedTestLog& m_Log;
+    RenderSurfaceBase m_ContextColor;
+    RenderSurfaceBase m_ContextDepth;
     std::vector<uint8_t*> m_States;
 };
 
