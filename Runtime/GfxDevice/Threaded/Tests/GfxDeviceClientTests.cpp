@@ -234,3 +234,24 @@ TEST(GfxDeviceClient, ANewContextsBackBufferBecomesTheBackBufferRecordsRealSurfa
         EXPECT_NE(nullptr, stack.real->GetBackBufferColorSurface());
     }
 }
+
+TEST(GfxDeviceClient, SynchronizeStatsBringsTheWorkersCountersOver)
+{
+    for (int mode : {1, 2})
+    {
+        ThreadedTestStack stack(mode);
+        GfxDevice& device = stack.Device();
+        VertexStreamSource stream;
+        DrawBuffersRange range;
+        range.indexCount = 3;
+        for (int i = 0; i < 3; ++i)
+            device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, nullptr);
+        // Threaded: the first call asks the worker for a copy, the next one (after the worker ran)
+        // takes it.
+        device.SynchronizeStats();
+        stack.Sync();
+        device.SynchronizeStats();
+        EXPECT_EQ(3, device.GetFrameStats().drawCalls) << mode;
+        EXPECT_EQ(6, device.GetFrameStats().triangles) << mode;
+    }
+}

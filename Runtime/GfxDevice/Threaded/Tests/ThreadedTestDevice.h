@@ -152,6 +152,7 @@ public:
                      VertexDeclaration* declaration) override
     {
         Log(Join("DrawBuffers", int(index != nullptr), indexSize, streamCount, rangeCount, rangeCount > 0 ? ranges[0].indexCount : 0u, int(declaration != nullptr)));
+        AddDrawCallStats(2, 4);
         BufferTestDevice::DrawBuffers(index, indexSize, streams, streamCount, ranges, rangeCount, declaration);
     }
     RenderSurfaceBase* AllocRenderSurface(bool color) override
