@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
