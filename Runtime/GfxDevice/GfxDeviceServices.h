@@ -60,7 +60,7 @@ struct GfxDeviceServices
     GfxDevice* (*createMetalDevice)() = nullptr;
     // The threaded client in front of a new real device, for threading modes 1, 2, 3 and 5. Null:
     // no client (device creation then fails for those modes).
-    // Waits for the threaded graphics client module.
+    // Filled by VeltoGfxDeviceThreaded.
     GfxDevice* (*createClientDevice)(int renderer, int flags, int threadingMode) = nullptr;
     // Null: the texture steps do nothing. The texture layer answers the texture reload, the
     // render-texture steps and the fence-queue steps (its pool of GPU fence records).

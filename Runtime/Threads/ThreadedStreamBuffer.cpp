@@ -262,16 +262,6 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
     }
 }
 
-void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
-{
-    uint32_t position = AlignUp(m_Writer.position, alignment);
-    uint32_t end = position + AlignUp(size, 4);
-    if (end > m_Writer.limit)
-        HandleWriteOverflow(position, end);
-    m_Writer.position = end;
-    return m_Writer.buffer + position;
-}
-
 void ThreadedStreamBuffer::WriteSubmitData()
 {
     m_WriterPosition.store(m_Writer.base + m_Writer.position);
@@ -279,21 +269,26 @@ void ThreadedStreamBuffer::WriteSubmitData()
         SendWriteSignal();
 }
 
-const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
-{
-    uint32_t position = AlignUp(m_Reader.position, alignment);
-    uint32_t end = position + AlignUp(size, 4);
-    if (end > m_Reader.limit)
-        HandleReadOverflow(position, end);
-    m_Reader.position = end;
-    return m_Reader.buffer + position;
-}
-
 void ThreadedStreamBuffer::ReadReleaseData()
 {
     m_ReaderPosition.store(m_Reader.base + m_Reader.position);
     if (m_Reader.writerWaiting.load() != 0)
         SendReadSignal();
+}
+
+void ThreadedStreamBuffer::ReadSkipToPublishedWritePosition()
+{
+    const uint32_t published = m_WriterPosition.load();
+    uint32_t offset = published - m_Reader.base;
+    if (offset > m_Reader.size)
+    {
+        // The writer has wrapped to the start of the ring since the reader's last wrap.
+        m_Reader.base += m_Reader.size;
+        offset = published - m_Reader.base;
+    }
+    m_Reader.position = offset;
+    m_Reader.limit = offset;
+    ReadReleaseData();
 }
 
 uint32_t ThreadedStreamBuffer::StreamPieceSize(uint32_t pieceSize) const

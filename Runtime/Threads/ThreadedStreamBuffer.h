@@ -65,6 +65,9 @@ public:
     // In-place reading: reserve, read, release.
     const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
     void ReadReleaseData();
+    // Drops everything the writer has published and not yet been read (a reader that lost the
+    // framing resumes at the writer's published position), then publishes the read position.
+    void ReadSkipToPublishedWritePosition();
     template<class T> T ReadValueType()
     {
         static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
@@ -136,3 +139,24 @@ private:
     PollHook m_ReaderPollHook;
     IdleHook m_ReaderIdleHook;
 };
+
+// The reservations are on every command's path: inline, with the overflow handlers out of line.
+inline void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t alignment)
+{
+    uint32_t position = (m_Writer.position + alignment - 1) & ~(alignment - 1);
+    uint32_t end = position + ((size + 3u) & ~3u);
+    if (end > m_Writer.limit)
+        HandleWriteOverflow(position, end);
+    m_Writer.position = end;
+    return m_Writer.buffer + position;
+}
+
+inline const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint32_t alignment)
+{
+    uint32_t position = (m_Reader.position + alignment - 1) & ~(alignment - 1);
+    uint32_t end = position + ((size + 3u) & ~3u);
+    if (end > m_Reader.limit)
+        HandleReadOverflow(position, end);
+    m_Reader.position = end;
+    return m_Reader.buffer + position;
+}

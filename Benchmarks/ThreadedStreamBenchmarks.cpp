@@ -1,0 +1,165 @@
+// The threaded device client's command stream alone: 100,000 groups of recorded state changes and a
+// draw (viewport, blend state, world matrix, DrawBuffers) written by a threaded client and read by
+// its worker into a counting device, until the worker has executed them all, against the same calls
+// made directly on that device. The ratio of the best rates is printed; the stream is expected
+// within 3 times the direct calls.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+#include "Benchmarks/BestRateReporter.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+namespace
+{
+    const int kStreamGroupCount = 100000;
+
+    // Counts what reaches it; every other slot does nothing.
+    class CountingStreamDevice : public GfxThreadableDevice
+    {
+    public:
+        CountingStreamDevice() : GfxThreadableDevice(kMemGfxDevice) { m_Renderer = kGfxRendererMetal; }
+        ~CountingStreamDevice() override { ReleaseDeviceResources(); }
+        long viewports = 0;
+        long draws = 0;
+        float lastX = 0;
+        void SetViewport(const RectInt& rect) override { viewports += rect.width; }
+        void SetWorldMatrix(const Matrix4x4f& matrix) override { lastX = matrix.m_Data[12]; }
+        void DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int, VertexDeclaration*) override
+        {
+            draws += ranges[0].indexCount;
+        }
+
+        void Clear(int, const float*, float, uint32_t) override {}
+        const DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return nullptr; }
+        const DeviceDepthState* CreateDepthState(GfxDepthState) override { return nullptr; }
+        const DeviceStencilState* CreateStencilState(const GfxStencilState&) override { return nullptr; }
+        const DeviceRasterState* CreateRasterState(const GfxRasterState&) override { return nullptr; }
+        void SetBlendState(const DeviceBlendState*) override {}
+        void SetRasterState(const DeviceRasterState*) override {}
+        void SetDepthState(const DeviceDepthState*) override {}
+        void SetStencilState(const DeviceStencilState*, int) override {}
+        void SetSRGBWrite(bool) override {}
+        bool GetSRGBWrite() override { return false; }
+        void SetUserBackfaceMode(bool) override {}
+        void SetForceCullMode(int) override {}
+        void SetWireframe(bool) override {}
+        bool GetWireframe() const override { return false; }
+        void SetBackfaceMode(bool) override {}
+        RectInt GetViewport() const override { return RectInt(); }
+        void SetScissorRect(const RectInt&) override {}
+        void DisableScissor() override {}
+        bool IsScissorEnabled() const override { return false; }
+        RectInt GetScissorRect() const override { return RectInt(); }
+        void SetTextures(int, int, const GfxTextureBinding*) override {}
+        void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
+        void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
+        bool IsShaderActive(int) const override { return false; }
+        void DestroySubProgram(void*) override {}
+        GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*, uint32_t) override { return nullptr; }
+        void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
+        void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
+        void EndBufferWrite(GfxBuffer*, size_t) override {}
+        void DeleteBuffer(GfxBuffer*) override {}
+        void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+        void DiscardContents(RenderSurfaceBase*) override {}
+        RenderSurfaceBase* GetActiveRenderColorSurface(int) const override { return nullptr; }
+        RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return nullptr; }
+        int GetActiveRenderTargetCount() const override { return 0; }
+        size_t RenderSurfaceStructMemorySize(bool) const override { return sizeof(RenderSurfaceBase); }
+        bool CreateColorSurfacePlatform(RenderSurfaceBase*, int) override { return true; }
+        bool CreateDepthSurfacePlatform(RenderSurfaceBase*, int) override { return true; }
+        void DestroyRenderSurfacePlatform(RenderSurfaceBase*) override {}
+        void UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, int, uint32_t, int) override {}
+        void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int) override {}
+        void UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, int, uint32_t) override {}
+        void UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t) override {}
+        void DeleteTexture(TextureID) override {}
+        bool HandlesPresentTiming() const override { return false; }
+        void BeginFrame() override {}
+        void EndFrame() override {}
+        void PresentFrame() override {}
+        void FinishRendering() override {}
+        bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
+        bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
+        void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
+        void BeforeDrawCall() override {}
+        DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+        void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
+    };
+
+    void RecordStreamGroups(GfxDevice& device)
+    {
+        GfxBlendState blendDescriptor;
+        const DeviceBlendState* blend = device.CreateBlendState(blendDescriptor);
+        VertexChannelsInfo layout = {};
+        layout.channels[0].dimension = 3;
+        VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+        VertexStreamSource stream;
+        stream.stride = 12;
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        Matrix4x4f world;
+        world.SetIdentity();
+        for (int i = 0; i < kStreamGroupCount; ++i)
+        {
+            device.SetViewport(RectInt{0, 0, 1 + (i & 7), 1});
+            device.SetBlendState(blend);
+            world.m_Data[12] = float(i);
+            device.SetWorldMatrix(world);
+            device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, declaration);
+        }
+    }
+
+    void BM_DirectCalls(benchmark::State& state)
+    {
+        CountingStreamDevice* device = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
+        for (auto _ : state)
+            RecordStreamGroups(*device);
+        benchmark::DoNotOptimize(device->draws);
+        VELTO_DELETE(device, kMemGfxDevice);
+        state.SetItemsProcessed(state.iterations() * kStreamGroupCount);
+    }
+    BENCHMARK(BM_DirectCalls)->Iterations(5)->Repetitions(3);
+
+    void BM_ThroughTheStream(benchmark::State& state)
+    {
+        CountingStreamDevice* device = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
+        GfxDeviceClient* client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, kGfxMainQueueSize, kGfxThreadingModeThreaded);
+        client->SetRealGfxDevice(device);
+        SetRealGfxDevice(device);
+        client->GetWorker()->StartThread();
+        for (auto _ : state)
+        {
+            RecordStreamGroups(*client);
+            client->FinishRendering();  // until the worker executed every command
+        }
+        benchmark::DoNotOptimize(device->draws);
+        VELTO_DELETE(client, kMemGfxDevice);  // destroys the device through the worker
+        SetRealGfxDevice(nullptr);
+        state.SetItemsProcessed(state.iterations() * kStreamGroupCount);
+    }
+    BENCHMARK(BM_ThroughTheStream)->Iterations(5)->Repetitions(3);
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BestRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double direct = reporter.BestRate("BM_DirectCalls");
+    const double stream = reporter.BestRate("BM_ThroughTheStream");
+    if (direct > 0 && stream > 0)
+    {
+        const double ratio = direct / stream;
+        printf("a group of three state changes and a draw: %.1f ns directly, %.1f ns through the stream: %.2fx the direct time%s\n", 1e9 / direct,
+               1e9 / stream, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+    }
+    return 0;
+}

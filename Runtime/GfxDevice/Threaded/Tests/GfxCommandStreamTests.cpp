@@ -1,0 +1,519 @@
+// The command stream between the client and the worker: every call the client records reaches the
+// real device with the arguments it would have had directly (in both client modes), bulk data in
+// its three forms, the range checks and failure flags the worker keeps, and the refused ids.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/Threaded/Tests/ThreadedTestDevice.h"
+#include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+namespace
+{
+    Matrix4x4f StreamTestTranslation(float x, float y)
+    {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m.m_Data[12] = x;
+        m.m_Data[13] = y;
+        return m;
+    }
+
+    TextureID StreamTestTexture(uint32_t id)
+    {
+        TextureID texture;
+        texture.id = id;
+        return texture;
+    }
+
+    GfxBufferDesc StreamTestBufferDesc(size_t size)
+    {
+        GfxBufferDesc desc;
+        desc.size = size;
+        desc.target = kGfxBufferTargetVertex;
+        desc.stride = 12;
+        return desc;
+    }
+
+    std::vector<uint8_t> StreamTestBytes(size_t size, uint8_t seed)
+    {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = uint8_t(seed + i * 7 + (i >> 8));
+        return bytes;
+    }
+
+    // Waits (up to two seconds) until the worker has published a read position at the writer's.
+    bool StreamTestWaitUntilConsumed(ThreadedStreamBuffer& queue)
+    {
+        for (int i = 0; i < 2000 && queue.GetReadPosition() != queue.GetWritePosition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queue.GetReadPosition() == queue.GetWritePosition();
+    }
+
+    struct StreamTestCase
+    {
+        const char* name;
+        std::function<void(GfxDevice&)> calls;
+        std::vector<std::string> expected;
+    };
+}
+
+TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
+{
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const std::vector<uint8_t> constants = StreamTestBytes(16, 3);
+    const std::vector<uint8_t> pixels = StreamTestBytes(64, 9);
+    const std::vector<uint8_t> vertices = StreamTestBytes(20, 1);
+    const std::string pixelSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(pixels.data(), pixels.size()));
+    const std::string vertexSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(vertices.data(), vertices.size()));
+    const std::string constantSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constants.data(), constants.size()));
+
+    const StreamTestCase cases[] = {
+        {"clear", [&](GfxDevice& d) { d.Clear(7, colour, 0.5f, 3); }, {"Clear 7 0.25 0.5 0.75 1 0.5 3"}},
+        {"viewport and scissor",
+         [](GfxDevice& d) {
+             d.SetViewport(RectInt{1, 2, 3, 4});
+             d.SetScissorRect(RectInt{5, 6, 7, 8});
+             d.DisableScissor();
+         },
+         {"SetViewport 1 2 3 4", "SetScissorRect 5 6 7 8", "DisableScissor"}},
+        {"matrices",
+         [](GfxDevice& d) {
+             d.SetWorldMatrix(StreamTestTranslation(1, 2));
+             d.SetViewMatrix(StreamTestTranslation(3, 4));
+             Matrix4x4f projection;
+             projection.SetIdentity();
+             projection.m_Data[0] = 2;
+             projection.m_Data[5] = 3;
+             d.SetProjectionMatrix(projection);
+             d.UpdateViewProjectionMatrix();
+         },
+         {"SetWorldMatrix 1 2", "SetViewMatrix 3 4", "SetProjectionMatrix 2 3", "UpdateViewProjectionMatrix"}},
+        {"flags",
+         [](GfxDevice& d) {
+             d.SetSRGBWrite(true);
+             d.SetWireframe(true);
+             d.SetUserBackfaceMode(true);
+             d.SetForceCullMode(1);
+             d.SetInvertProjectionMatrix(true);
+             d.SetStereoActiveEye(1);
+             d.SetBackfaceMode(true);
+             d.InvalidateState();
+             d.SetMaxBufferedFrames(2);
+             d.BlendBarrier();
+         },
+         {"SetSRGBWrite 1", "SetWireframe 1", "SetUserBackfaceMode 1", "SetForceCullMode 1", "SetInvertProjectionMatrix 1", "SetStereoActiveEye 1",
+          "SetBackfaceMode 1", "InvalidateState", "SetMaxBufferedFrames 2", "BlendBarrier"}},
+        {"state objects",
+         [](GfxDevice& d) {
+             GfxBlendState blend;
+             blend.renderTargets[0].srcBlend = 5;
+             d.SetBlendState(d.CreateBlendState(blend));
+             GfxDepthState depth;
+             depth.depthFunc = 8;
+             d.SetDepthState(d.CreateDepthState(depth));
+             GfxStencilState stencil;
+             stencil.readMask = 15;
+             d.SetStencilState(d.CreateStencilState(stencil), 7);
+             GfxRasterState raster;
+             raster.cullMode = 0;
+             d.SetRasterState(d.CreateRasterState(raster));
+             d.SetBlendState(nullptr);
+         },
+         {"Create Blend 5", "SetBlendState Blend5", "Create Depth 8", "SetDepthState Depth8", "Create Stencil 15", "SetStencilState Stencil15 7", "Create Raster 0",
+          "SetRasterState Raster0", "SetBlendState null"}},
+        {"textures",
+         [&](GfxDevice& d) {
+             GfxTextureBinding bindings[2];
+             bindings[0].textureUnit = 0;
+             bindings[0].samplerUnit = 1;
+             bindings[0].texture = StreamTestTexture(5);
+             bindings[1].textureUnit = 3;
+             bindings[1].texture = StreamTestTexture(6);
+             d.SetTextures(1, 2, bindings);
+             GfxTextureSamplingParams params;
+             params.filterMode = 2;
+             params.wrapU = 1;
+             params.anisoLevel = 4;
+             params.mipBias = 0.5f;
+             d.SetTextureParams(StreamTestTexture(9), params);
+             d.UploadTexture2D(StreamTestTexture(11), 2, pixels.data(), int(pixels.size()), 4, 4, 8, 1, 0, 0);
+             d.UploadTextureSubData2D(StreamTestTexture(11), pixels.data(), 16, 0, 1, 2, 2, 2, 8);
+             d.DeleteTexture(StreamTestTexture(11));
+         },
+         {"SetTextures 1 2 0 1 5 3 -1 6", "SetTextureParams 9 2 1 4 0.5", "UploadTexture2D 11 2 64 4 4 8 1 0 0 " + pixelSum,
+          "UploadTextureSubData2D 11 16 0 1 2 2 2 8 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(pixels.data(), 16)), "DeleteTexture 11"}},
+        {"constant buffers",
+         [&](GfxDevice& d) {
+             d.UpdateConstantBuffer(3, constants.data(), 16);
+             d.UpdateConstantBuffer(3, nullptr, 0);
+         },
+         {"UpdateConstantBuffer 3 16 " + constantSum, "UpdateConstantBuffer 3 0 null"}},
+        {"buffers and a draw without index buffer",
+         [&](GfxDevice& d) {
+             GfxBuffer* buffer = d.CreateBuffer(StreamTestBufferDesc(20), vertices.data(), 0);
+             d.UpdateBuffer(buffer, vertices.data(), 0);
+             uint8_t* target = static_cast<uint8_t*>(d.BeginBufferWrite(buffer, 4, 8));
+             std::memcpy(target, vertices.data(), 8);
+             d.EndBufferWrite(buffer, 8);
+             VertexChannelsInfo layout = {};
+             layout.channels[0].dimension = 3;
+             VertexDeclaration* declaration = d.GetVertexDeclaration(layout);
+             VertexStreamSource stream;
+             stream.buffer = buffer;
+             stream.stride = 12;
+             DrawBuffersRange range;
+             range.indexCount = 6;
+             d.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, declaration);
+             d.DeleteBuffer(buffer);
+         },
+         {"CreateBuffer 20 0 " + vertexSum, "UpdateBuffer 20 0 " + vertexSum, "BeginBufferWrite 4 8", "EndBufferWrite 8", "DrawBuffers 0 0 1 1 6 1", "DeleteBuffer"}},
+        {"render surfaces",
+         [](GfxDevice& d) {
+             RenderSurfaceBase* surface = d.CreateRenderColorSurface(StreamTestTexture(21), 8, 8, 1, 1, 2, 4, 0);
+             RenderTargetSetup setup;
+             setup.color[0] = surface;
+             setup.colorCount = 1;
+             d.SetRenderTargets(setup);
+             d.DiscardContents(surface);
+             setup.color[0] = nullptr;
+             d.SetRenderTargets(setup);
+             d.DestroyRenderSurface(surface);
+         },
+         {"AllocRenderSurface 1", "CreateColorSurfacePlatform 21 8 8 4", "SetRenderTargets 1 21 0 1", "DiscardContents 21", "SetRenderTargets 1 0 1 1",
+          "DestroyRenderSurfacePlatform 21", "DeallocRenderSurface 21"}},
+        {"frame",
+         [](GfxDevice& d) {
+             d.BeginFrame();
+             d.EndFrame();
+             d.PresentFrame();
+         },
+         {"BeginFrame", "EndFrame", "PresentFrame"}},
+        {"programs",
+         [](GfxDevice& d) {
+             int result = 0;
+             GpuProgram* program = d.CreateGpuProgram(3, nullptr, &result);
+             EXPECT_EQ(1, result);
+             d.DestroyGpuProgram(program);
+             d.DestroySubProgram(reinterpret_cast<void*>(uintptr_t(0x77)));
+         },
+         {"CreateGpuProgram 3", "DestroyGpuProgram 4099", "DestroySubProgram 119"}},
+        {"stereo",
+         [](GfxDevice& d) {
+             d.SetStereoMatrix(1, 2, StreamTestTranslation(6, 0));
+             d.SetStereoViewport(1, RectInt{3, 0, 5, 0});
+             d.SetStereoScissor(0, RectInt{2, 0, 4, 0});
+             d.SetSinglePassStereo(2);
+             d.SetStereoTarget(1);
+         },
+         {"SetStereoMatrix 1 2 6", "SetStereoViewport 1 3 5", "SetStereoScissor 0 2 4", "SetSinglePassStereo 2", "SetStereoTarget 1"}},
+        {"property sheets and constant buffer lists",
+         [](GfxDevice& d) {
+             ShaderPropertySheet* sheet = VELTO_NEW(ShaderPropertySheet, kMemTempAlloc, kMemTempAlloc);
+             sheet->SetFloat(ShaderPropertyNameToID("_Glossiness"), 0, 0.5f);
+             d.SetShaderPropertiesCopied(*sheet);
+             d.SetShaderPropertiesShared(*sheet);
+             sheet->Release();  // the device may still hold its own reference
+             const uint64_t current[2] = {1, 2};
+             const uint64_t wanted[2] = {3, 4};
+             d.SetConstantBuffers(current, wanted, 2, 9);
+             d.AddSetPassCallStat();
+         },
+         {"SetShaderPropertiesCopied", "SetShaderPropertiesShared", "SetConstantBuffers 2 2 4 9", "AddSetPassCallStat"}},
+        {"surface options and aliases",
+         [](GfxDevice& d) {
+             RenderSurfaceBase* surface = d.CreateRenderColorSurface(StreamTestTexture(31), 4, 4, 1, 1, 2, 0, 0);
+             d.SetColorSurfaceLoadStore(surface, 2);
+             d.ScaleRenderSurface(surface, 0.5f, 0.25f);
+             d.GenerateMips(surface);
+             RenderSurfaceBase* clone = d.CloneRenderSurface(StreamTestTexture(32), *surface);
+             d.DestroyRenderSurface(clone);
+             d.DestroyRenderSurface(surface);
+         },
+         {"AllocRenderSurface 1", "CreateColorSurfacePlatform 31 4 4 0", "SetColorSurfaceLoadStore 31 2", "ScaleRenderSurface 31 0.5 0.25", "GenerateMips 31",
+          "AllocRenderSurface 1", "AliasRenderSurface 31 1", "AliasRenderSurfaceTexture 32 31", "DestroyRenderSurfacePlatform 32", "DeallocRenderSurface 32",
+          "DestroyRenderSurfacePlatform 31", "DeallocRenderSurface 31"}},
+        {"texture copies and native textures",
+         [](GfxDevice& d) {
+             d.RegisterNativeTexture(StreamTestTexture(40), 77);
+             d.CopyTexture(StreamTestTexture(40), StreamTestTexture(41));
+             d.CopyTextureRegion(StreamTestTexture(40), 1, 2, 3, 4, 5, 6, StreamTestTexture(41), 7, 8, 9, 10);
+         },
+         {"RegisterNativeTexture 40 77", "CopyTexture 40 41", "CopyTextureRegion 40 1 2 3 4 5 6 41 7 8 9 10"}},
+        {"statistics, names, plug-ins and compute targets",
+         [](GfxDevice& d) {
+             d.SetGlobalDepthBias(1.5f, 2.5f);
+             d.SetTextureName(StreamTestTexture(12), "Albedo");
+             GfxBuffer* buffer = d.CreateBuffer(StreamTestBufferDesc(8), nullptr, 0);
+             d.SetBufferName(buffer, "Vertices");
+             d.IssuePluginEvent(nullptr, 5);
+             d.ExecuteCommandBufferMarker(3);
+             d.SetRandomWriteTargetTexture(1, StreamTestTexture(13));
+             d.ClearRandomWriteTargets();
+             d.DrawNullGeometry(kPrimitiveLines, 6, 2);
+             d.DeleteBuffer(buffer);
+         },
+         {"SetGlobalDepthBias 1.5 2.5", "SetTextureName 12 Albedo", "CreateBuffer 8 0 null", "SetBufferName 8 Vertices", "IssuePluginEvent 5",
+          "ExecuteCommandBufferMarker 3", "SetRandomWriteTargetTexture 1 13", "ClearRandomWriteTargets", "DrawNullGeometry 3 6 2", "DeleteBuffer"}},
+        {"array and sparse textures, resolve options, dynamic-buffer frames and indexed null geometry",
+         [&](GfxDevice& d) {
+             d.UploadTexture2DArray(StreamTestTexture(50), pixels.data(), 16, 2, 2, 4, 1, 8, 0);
+             int tileWidth = 0, tileHeight = 0;
+             d.CreateSparseTexture(StreamTestTexture(51), 64, 64, 8, 1, &tileWidth, &tileHeight);
+             EXPECT_EQ(4, tileWidth);
+             EXPECT_EQ(8, tileHeight);
+             d.UploadSparseTextureTile(StreamTestTexture(51), 1, 2, 0, pixels.data(), 16, 0);
+             d.UploadSparseTextureTile(StreamTestTexture(51), 1, 2, 0, nullptr, 0, 0);
+             RenderSurfaceBase* surface = d.CreateRenderColorSurface(StreamTestTexture(52), 4, 4, 4, 1, 2, 0, 0);
+             d.SetSurfaceResolveOptions(surface, 1, 2, 1);
+             d.FinishDynamicVBOFrame(7);
+             GfxBuffer* index = d.CreateBuffer(StreamTestBufferDesc(12), nullptr, 0);
+             d.DrawIndexedNullGeometry(kPrimitiveTriangles, index, 6, 1, 0);
+             d.DeleteBuffer(index);
+             d.DestroyRenderSurface(surface);
+         },
+         {"UploadTexture2DArray 50 16 4 0 " + pixelSum, "CreateSparseTexture 51",
+          "UploadSparseTextureTile 51 1 2 0 16 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(pixels.data(), 16)), "UploadSparseTextureTile 51 1 2 0 0 null",
+          "AllocRenderSurface 1", "CreateColorSurfacePlatform 52 4 4 0", "SetSurfaceResolveOptions 52 1 2 1", "FinishDynamicVBOFrame 7", "CreateBuffer 12 0 null",
+          "DrawIndexedNullGeometry 0 12 6 1 0", "DeleteBuffer", "DestroyRenderSurfacePlatform 52", "DeallocRenderSurface 52"}},
+        {"immediate mode",
+         [](GfxDevice& d) {
+             d.ImmediateBegin(kPrimitiveQuads, 0xFFu);
+             d.ImmediateColor(1, 0.5f, 0.25f, 1);
+             d.ImmediateNormal(0, 0, -1);
+             d.ImmediateTexCoordAll(0.5f, 1, 0);
+             d.ImmediateTexCoord(2, 0, 1, 0);
+             d.ImmediateVertex(1, 2, 3);
+             d.ImmediateEnd();
+         },
+         {"ImmediateBegin 2 255", "ImmediateColor 1 0.5 0.25 1", "ImmediateNormal 0 0 -1", "ImmediateTexCoordAll 0.5 1 0", "ImmediateTexCoord 2 0 1 0",
+          "ImmediateVertex 1 2 3", "ImmediateEnd"}},
+        {"read-backs answer what the device answers",
+         [](GfxDevice& d) {
+             uint8_t rgba[4] = {};
+             EXPECT_TRUE(d.CaptureScreenshot(1, 2, 3, 4, rgba));
+             EXPECT_EQ(42, rgba[0]);
+         },
+         {"CaptureScreenshot 1 2 3 4"}},
+    };
+
+    for (const StreamTestCase& c : cases)
+    {
+        for (int mode : {0, 1, 2})
+        {
+            ThreadedTestStack stack(mode);
+            c.calls(stack.Device());
+            stack.Sync();
+            EXPECT_EQ(c.expected, stack.Lines()) << c.name << ", mode " << mode;
+        }
+    }
+}
+
+TEST(GfxCommandStream, UploadsAboveHalfTheRingArriveInPiecesAndHalfTheRingInline)
+{
+    struct Case
+    {
+        uint32_t size;
+        uint32_t expectedWritePosition;  // after the upload command: id, 36-byte block, data
+    };
+    const uint32_t half = kGfxMainQueueSize / 2;
+    const Case cases[] = {
+        {half, 4 + 36 + half},          // inline: the bytes alone
+        {half + 4, 4 + 36 + 4 + half + 4},  // streamed: a 32-bit length, then the pieces
+        {6u << 20, 0},                  // 6 MiB: through the ring while the worker reads it
+    };
+    for (const Case& c : cases)
+    {
+        ThreadedTestStack stack(2);
+        const std::vector<uint8_t> pixels = StreamTestBytes(c.size, 5);
+        stack.Device().UploadTexture2D(StreamTestTexture(1), 2, pixels.data(), int(c.size), 512, int(c.size / 2048), 8, 1, 0, 0);
+        if (c.expectedWritePosition != 0)
+            EXPECT_EQ(c.expectedWritePosition, stack.client->GetMainQueue()->GetWritePosition()) << c.size;
+        stack.Sync();
+        ASSERT_EQ(1u, stack.Lines().size());
+        // The checksum is taken inside the device call: the copy was complete by then.
+        EXPECT_EQ("UploadTexture2D 1 2 " + std::to_string(c.size) + " 512 " + std::to_string(c.size / 2048) + " 8 1 0 0 " +
+                      std::to_string(ThreadedTestDevice::Sum(pixels.data(), pixels.size())),
+                  stack.Lines()[0]);
+    }
+}
+
+TEST(GfxCommandStream, DataByPointerIsNeitherCopiedNorTouched)
+{
+    ThreadedTestStack stack(2);
+    std::vector<uint8_t> pixels = StreamTestBytes(1 << 20, 2);
+    const std::vector<uint8_t> original = pixels;
+    stack.Device().UploadTexture2D(StreamTestTexture(1), 2, pixels.data(), int(pixels.size()), 512, 512, 8, 1, 1, 0);
+    // The id, the block and an 8-aligned pointer: nothing of the megabyte.
+    EXPECT_EQ(4u + 36u + 8u, stack.client->GetMainQueue()->GetWritePosition());
+    GfxBuffer* buffer = stack.Device().CreateBuffer(StreamTestBufferDesc(pixels.size()), pixels.data(), 1);
+    stack.Sync();
+    EXPECT_EQ(pixels.data(), stack.real->lastTextureData);
+    EXPECT_EQ(pixels.data(), stack.real->lastBufferData);
+    EXPECT_EQ(original, pixels);
+    stack.Device().DeleteBuffer(buffer);
+}
+
+TEST(GfxCommandStream, WorkerChecksBufferWritesAndSurfaceCreation)
+{
+    ThreadedTestStack stack(2);
+    GfxLogCapture capture;
+    GfxDevice& device = stack.Device();
+    GfxBuffer* buffer = device.CreateBuffer(StreamTestBufferDesc(20), nullptr, 0);
+    uint8_t* target = static_cast<uint8_t*>(device.BeginBufferWrite(buffer, 16, 8));
+    std::memset(target, 1, 8);
+    device.EndBufferWrite(buffer, 8);
+
+    stack.real->platformCreationSucceeds = false;
+    RenderSurfaceBase* surface = device.CreateRenderColorSurface(StreamTestTexture(4), 8, 8, 1, 1, 2, 0, 0);
+    stack.Sync();
+    EXPECT_TRUE(capture.Contains("Illegal offset/size in BeginBufferWrite()"));
+    for (const std::string& line : stack.Lines())
+        EXPECT_EQ(std::string::npos, line.find("BufferWrite")) << line;
+    EXPECT_NE(0, surface->flags & kSurfaceCreateFailed);
+    EXPECT_NE(0, device.GetRealRenderSurface(surface)->flags & kSurfaceCreateFailed);
+    device.DestroyRenderSurface(surface);
+    device.DeleteBuffer(buffer);
+}
+
+TEST(GfxCommandStream, AnUnknownIdIsReportedWithTheCommandBeforeIt)
+{
+    ThreadedTestStack stack(2);
+    GfxLogCapture capture;
+    stack.Device().SetViewport(RectInt{0, 0, 1, 1});
+    stack.Sync();
+    ThreadedStreamBuffer& queue = *stack.client->GetMainQueue();
+    *static_cast<uint32_t*>(queue.GetWriteDataPointer(4, 4)) = kGfxCmd_Unused10048;
+    *static_cast<uint32_t*>(queue.GetWriteDataPointer(4, 4)) = 0xDEAD;  // lost with the framing
+    queue.WriteSubmitData();
+    queue.SendWriteSignal();
+    ASSERT_TRUE(StreamTestWaitUntilConsumed(queue));
+    stack.Device().SetViewport(RectInt{0, 0, 2, 2});
+    stack.Sync();
+    EXPECT_TRUE(capture.Contains("Gfx command not handled: 10048 (Last command: " + std::to_string(int(kGfxCmd_FinishRendering)) + ")")) << capture.Text();
+    EXPECT_FALSE(capture.Contains("57005"));
+    EXPECT_EQ((std::vector<std::string>{"SetViewport 0 0 1 1", "SetViewport 0 0 2 2"}), stack.Lines());
+}
+
+TEST(GfxCommandStream, TheQuitCommandIsTheLastOneReadAndEveryEarlierCommandRan)
+{
+    ThreadedTestStack stack(2);
+    for (int i = 0; i < 300; ++i)
+        stack.Device().SetViewport(RectInt{i, 0, 1, 1});
+    const int destroyedBefore = TestGfxDevice::s_Destroyed;
+    stack.Destroy();
+    EXPECT_EQ(destroyedBefore + 1, TestGfxDevice::s_Destroyed);
+    std::vector<std::string> lines = stack.Lines();
+    ASSERT_EQ(301u, lines.size());
+    EXPECT_EQ("SetViewport 299 0 1 1", lines[299]);
+    // The worker thread was joined: the device went on the destroying thread.
+    EXPECT_EQ("destroyed", lines.back());
+    EXPECT_TRUE(pthread_equal(CurrentThreadID(), stack.log.threads.back()) != 0);
+}
+
+TEST(GfxCommandStream, RenderPassesAreCheckedOnTheClientAndRunOnTheDevice)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(GfxDevice&, RenderSurfaceBase*, RenderSurfaceBase*)> calls;
+        const char* error;  // null: none
+    };
+    auto pass = [](RenderSurfaceBase* color, RenderSurfaceBase* depth, int subpassCount) {
+        RenderPassSetup setup;
+        setup.attachments.resize(2);
+        setup.attachments[0].surface = color;
+        setup.attachments[0].loadAction = 1;
+        setup.attachments[0].storeAction = 3;
+        setup.attachments[1].surface = depth;
+        setup.depthAttachment = 1;
+        setup.subpasses.resize(size_t(subpassCount));
+        for (RenderPassSubpass& subpass : setup.subpasses)
+            subpass.colorAttachments = {0};
+        return setup;
+    };
+    const Case cases[] = {
+        {"no attachments", [](GfxDevice& d, RenderSurfaceBase*, RenderSurfaceBase*) { d.BeginRenderPass(RenderPassSetup()); }, "BeginRenderPass: No attachments specified"},
+        {"no subpasses", [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) { d.BeginRenderPass(pass(c, z, 0)); }, "BeginRenderPass: No subpasses specified"},
+        {"depth index out of range",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             RenderPassSetup setup = pass(c, z, 1);
+             setup.depthAttachment = 3;
+             d.BeginRenderPass(setup);
+         },
+         "BeginRenderPass: Depth attachment index out of range"},
+        {"subpass index out of range",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             RenderPassSetup setup = pass(c, z, 1);
+             setup.subpasses[0].colorAttachments = {5};
+             d.BeginRenderPass(setup);
+         },
+         "BeginRenderPass: Subpass attachment index out of range"},
+        {"colour surface as depth",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             RenderPassSetup setup = pass(c, z, 1);
+             setup.depthAttachment = 0;
+             d.BeginRenderPass(setup);
+         },
+         "BeginRenderPass: Cannot use color surface as depth attachment"},
+        {"next outside a pass", [](GfxDevice& d, RenderSurfaceBase*, RenderSurfaceBase*) { d.NextSubPass(); }, "NextSubPass: Not inside a renderpass"},
+        {"end outside a pass", [](GfxDevice& d, RenderSurfaceBase*, RenderSurfaceBase*) { d.EndRenderPass(); }, "EndRenderPass: Not inside a renderpass"},
+        {"past the last subpass",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             d.BeginRenderPass(pass(c, z, 1));
+             d.NextSubPass();
+             d.EndRenderPass();
+         },
+         "NextSubPass: Already at the last subpass"},
+        {"two subpasses",
+         [&](GfxDevice& d, RenderSurfaceBase* c, RenderSurfaceBase* z) {
+             d.BeginRenderPass(pass(c, z, 2));
+             d.NextSubPass();
+             d.EndRenderPass();
+         },
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> direct;
+        for (int mode : {0, 1, 2})
+        {
+            ThreadedTestStack stack(mode);
+            GfxDevice& device = stack.Device();
+            RenderSurfaceBase* color = device.CreateRenderColorSurface(StreamTestTexture(61), 8, 8, 1, 1, 2, 0, 0);
+            RenderSurfaceBase* depth = device.CreateRenderDepthSurface(StreamTestTexture(62), 8, 8, 1, 1, 2, 0, 0);
+            {
+                GfxLogCapture capture;
+                c.calls(device, color, depth);
+                stack.Sync();
+                if (c.error != nullptr)
+                    EXPECT_TRUE(capture.Contains(c.error)) << c.name << ", mode " << mode << ": " << capture.Text();
+                else
+                    EXPECT_FALSE(capture.Contains("RenderPass")) << c.name << ", mode " << mode << ": " << capture.Text();
+            }
+            device.DestroyRenderSurface(color);
+            device.DestroyRenderSurface(depth);
+            stack.Sync();
+            if (mode == 0)
+            {
+                direct = stack.Lines();
+                // A pass the device runs sets its targets per subpass.
+                if (c.error == nullptr)
+                    EXPECT_EQ(2, int(std::count_if(direct.begin(), direct.end(), [](const std::string& line) { return line.rfind("SetRenderTargets", 0) == 0; })));
+            }
+            else
+                EXPECT_EQ(direct, stack.Lines()) << c.name << ", mode " << mode;
+        }
+    }
+}
