@@ -27,18 +27,6 @@ namespace
         return frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
     }
 
-    // The largest distance, over every channel of the texels within two of the pixel, from the colour.
-    int DeferredSampleDeviation(const SavedFrame& frame, int column, int row, const int colour[3])
-    {
-        int deviation = 0;
-        for (int y = std::max(0, row - 2); y <= std::min(frame.height - 1, row + 2); ++y)
-            for (int x = std::max(0, column - 2); x <= std::min(frame.width - 1, column + 2); ++x)
-            {
-                const ColorRGBA32& p = DeferredSamplePixel(frame, x, y);
-                deviation = std::max({deviation, std::abs(int(p.r) - colour[0]), std::abs(int(p.g) - colour[1]), std::abs(int(p.b) - colour[2])});
-            }
-        return deviation;
-    }
 }
 
 TEST(DeferredSampleProcessTest, TheQuadReadsTheForwardPixelAndThePointLightsHaloBrightensTheClearAboveIt)
@@ -54,7 +42,7 @@ TEST(DeferredSampleProcessTest, TheQuadReadsTheForwardPixelAndThePointLightsHalo
     int column = 0, row = 0;
     ASSERT_TRUE(DeferredSampleScreenPoint(frame, Vector3f(0, 0, 0), column, row));
     const int forward[3] = {255, 128, 0};
-    EXPECT_LE(DeferredSampleDeviation(frame, column, row, forward), 3) << "the quad's centre at " << column << "," << row;
+    EXPECT_LE(SavedFrameDeviation(frame, column, row, forward), 3) << "the quad's centre at " << column << "," << row;
 
     // A little above the light, where its halo (half its range in size) is bright and the quad does
     // not reach; the bottom-left corner shows the clear colour, out of the halo's reach.

@@ -2,6 +2,7 @@
 // Running the real player executable from a test: its output and exit code, with an empty HOME of
 // its own and the environment variables named in `unset` removed; it is killed after two minutes.
 // The executable is VELTO_PLAYER_EXECUTABLE, defined by the test target.
+#include <algorithm>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -143,6 +144,25 @@ struct SavedFrame
 inline bool NearColour(const ColorRGBA32& p, int r, int g, int b)
 {
     return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
+}
+
+// The largest distance, over every channel of the texels within two of the pixel, from the colour
+// (r, g, b).
+inline int SavedFrameDeviation(const SavedFrame& frame, int column, int row, int r, int g, int b)
+{
+    int deviation = 0;
+    for (int y = std::max(0, row - 2); y <= std::min(frame.height - 1, row + 2); ++y)
+        for (int x = std::max(0, column - 2); x <= std::min(frame.width - 1, column + 2); ++x)
+        {
+            const ColorRGBA32& p = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
+            deviation = std::max({deviation, std::abs(int(p.r) - r), std::abs(int(p.g) - g), std::abs(int(p.b) - b)});
+        }
+    return deviation;
+}
+template<class Channel>
+inline int SavedFrameDeviation(const SavedFrame& frame, int column, int row, const Channel colour[3])
+{
+    return SavedFrameDeviation(frame, column, row, int(colour[0]), int(colour[1]), int(colour[2]));
 }
 
 inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, const std::string& tag, bool headless = true)

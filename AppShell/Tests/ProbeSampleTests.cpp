@@ -22,18 +22,6 @@ namespace
         return SavedFrameScreenPoint(frame, Vector3f(p[0], p[1], p[2]), Quaternionf::identity, world, column, row);
     }
 
-    // The largest distance, over every channel of the texels within two of the pixel, from the colour.
-    int ProbeSampleDeviation(const SavedFrame& frame, int column, int row, const int colour[3])
-    {
-        int deviation = 0;
-        for (int y = std::max(0, row - 2); y <= std::min(frame.height - 1, row + 2); ++y)
-            for (int x = std::max(0, column - 2); x <= std::min(frame.width - 1, column + 2); ++x)
-            {
-                const ColorRGBA32& p = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
-                deviation = std::max({deviation, std::abs(int(p.r) - colour[0]), std::abs(int(p.g) - colour[1]), std::abs(int(p.b) - colour[2])});
-            }
-        return deviation;
-    }
 }
 
 TEST(ProbeSampleProcessTest, TheProbeLitQuadBlendsItsCellsProbesAndTheLightmappedQuadReadsItsLightmap)
@@ -58,6 +46,6 @@ TEST(ProbeSampleProcessTest, TheProbeLitQuadBlendsItsCellsProbesAndTheLightmappe
         SCOPED_TRACE(c.what);
         int column = 0, row = 0;
         ASSERT_TRUE(ProbeSampleScreenPoint(frame, Vector3f(c.position[0], c.position[1], c.position[2]), column, row));
-        EXPECT_LE(ProbeSampleDeviation(frame, column, row, c.colour), 3) << "at " << column << "," << row;
+        EXPECT_LE(SavedFrameDeviation(frame, column, row, c.colour), 3) << "at " << column << "," << row;
     }
 }

@@ -13,22 +13,6 @@
 #include "Runtime/Math/Vector3.h"
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 
-namespace
-{
-    // The largest distance, over every channel of the texels within two of the pixel, from the colour.
-    int SkySampleDeviation(const SavedFrame& frame, int column, int row, const uint8_t colour[3])
-    {
-        int deviation = 0;
-        for (int y = std::max(0, row - 2); y <= std::min(frame.height - 1, row + 2); ++y)
-            for (int x = std::max(0, column - 2); x <= std::min(frame.width - 1, column + 2); ++x)
-            {
-                const ColorRGBA32& p = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
-                deviation = std::max({deviation, std::abs(int(p.r) - colour[0]), std::abs(int(p.g) - colour[1]), std::abs(int(p.b) - colour[2])});
-            }
-        return deviation;
-    }
-}
-
 TEST(SkySampleProcessTest, TheCornersShowTheSkysFrontFaceAndTheQuadMirrorsTheReflectionCubesBackFace)
 {
     const SavedFrame frame = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/SkySample", 3, "sky");
@@ -52,10 +36,10 @@ TEST(SkySampleProcessTest, TheCornersShowTheSkysFrontFaceAndTheQuadMirrorsTheRef
                               {"top left", inset, frame.height - 1 - inset},
                               {"top right", frame.width - 1 - inset, frame.height - 1 - inset}};
     for (const Corner& corner : corners)
-        EXPECT_LE(SkySampleDeviation(frame, corner.column, corner.row, sky), 2) << corner.what;
+        EXPECT_LE(SavedFrameDeviation(frame, corner.column, corner.row, sky), 2) << corner.what;
 
     int column = 0, row = 0;
     const float* eye = contentbuilder::kSkySampleCameraPosition;
     ASSERT_TRUE(SavedFrameScreenPoint(frame, Vector3f(eye[0], eye[1], eye[2]), Quaternionf::identity, Vector3f(0, 0, 0), column, row));
-    EXPECT_LE(SkySampleDeviation(frame, column, row, reflected), 2) << "the quad's centre at " << column << "," << row;
+    EXPECT_LE(SavedFrameDeviation(frame, column, row, reflected), 2) << "the quad's centre at " << column << "," << row;
 }

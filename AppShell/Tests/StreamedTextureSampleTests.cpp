@@ -19,19 +19,6 @@ namespace
         int r, g, b;
     };
 
-    // The largest channel distance from the colour over the texels within two of the point.
-    int StreamedSampleDeviation(const SavedFrame& frame, int column, int row, StreamedSamplePixel colour)
-    {
-        int deviation = 0;
-        for (int y = std::max(0, row - 2); y <= std::min(frame.height - 1, row + 2); ++y)
-            for (int x = std::max(0, column - 2); x <= std::min(frame.width - 1, column + 2); ++x)
-            {
-                const ColorRGBA32& p = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
-                deviation = std::max({deviation, std::abs(int(p.r) - colour.r), std::abs(int(p.g) - colour.g), std::abs(int(p.b) - colour.b)});
-            }
-        return deviation;
-    }
-
     const StreamedSamplePixel kStreamedClear{64, 128, 191};
 
     // The quad's extent on the picture (rows from the bottom up): the first and last texels of the
@@ -41,13 +28,13 @@ namespace
         left = right = low = high = -1;
         const int midRow = frame.height / 2, midColumn = frame.width / 2;
         for (int x = 0; x < frame.width; ++x)
-            if (StreamedSampleDeviation(frame, x, midRow, kStreamedClear) > 8)
+            if (SavedFrameDeviation(frame, x, midRow, kStreamedClear.r, kStreamedClear.g, kStreamedClear.b) > 8)
             {
                 left = left < 0 ? x : left;
                 right = x;
             }
         for (int y = 0; y < frame.height; ++y)
-            if (StreamedSampleDeviation(frame, midColumn, y, kStreamedClear) > 8)
+            if (SavedFrameDeviation(frame, midColumn, y, kStreamedClear.r, kStreamedClear.g, kStreamedClear.b) > 8)
             {
                 low = low < 0 ? y : low;
                 high = y;
@@ -75,8 +62,8 @@ namespace
             {"top right", right - w / 10, high - h / 10, {255, 255, 255}},
         };
         for (const auto& point : points)
-            EXPECT_LE(StreamedSampleDeviation(frame, point.column, point.row, point.colour), 2) << point.what;
-        EXPECT_LE(StreamedSampleDeviation(frame, 2, 2, kStreamedClear), 2) << "corner";
+            EXPECT_LE(SavedFrameDeviation(frame, point.column, point.row, point.colour.r, point.colour.g, point.colour.b), 2) << point.what;
+        EXPECT_LE(SavedFrameDeviation(frame, 2, 2, kStreamedClear.r, kStreamedClear.g, kStreamedClear.b), 2) << "corner";
     }
 }
 
