@@ -117,17 +117,6 @@ namespace halo_flare_tests
         return description;
     }
 
-    inline Shader* BuildEffectShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // A shader of one pass made in code for the recording device (its programs are accepted without
     // code); ReleaseHandMadeShader gives its runtime shader back.
     inline Shader* NewHandMadeEffectShader(render_loops_tests::TestPass& pass)

@@ -157,17 +157,6 @@ namespace
         return pass;
     }
 
-    Shader* BuildLegacyShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // The lit quad's shader: a legacy deferred subshader, and a forward one for the reference.
     contentbuilder::ShaderAssetDescription LegacyQuadShaderDescription(bool withLegacy)
     {
@@ -258,10 +247,10 @@ namespace
             SetManagerInSlot(kBuildSettingsSlot, build);
             SetManagerInSlot(kQualitySettingsSlot, quality);
             SetManagerInSlot(kGraphicsSettingsSlot, graphics);
-            lighting = BuildLegacyShader(LegacyLightingDescription());
+            lighting = contentbuilder::CreateShaderObject(LegacyLightingDescription());
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).shader.instanceID = lighting->GetInstanceID();
-            legacyShader = BuildLegacyShader(LegacyQuadShaderDescription(true));
-            forwardShader = BuildLegacyShader(LegacyQuadShaderDescription(false));
+            legacyShader = contentbuilder::CreateShaderObject(LegacyQuadShaderDescription(true));
+            forwardShader = contentbuilder::CreateShaderObject(LegacyQuadShaderDescription(false));
 
             target = CreateObjectOfType<RenderTexture>();
             target->SetWidth(kLegacyMesaSize);

@@ -57,7 +57,7 @@ namespace
             contentbuilder::ShaderAssetDescription description = OnePassEffectDescription("Hidden/Internal-Halo", kHaloMesaFragment);
             description.subShaders[0].passes[0].srcBlend = 1.0f;  // One One
             description.subShaders[0].passes[0].destBlend = 1.0f;
-            shader = BuildEffectShader(description);
+            shader = contentbuilder::CreateShaderObject(description);
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kLightHalo).shader.instanceID = shader->GetInstanceID();
             camera = NewCurrentCamera();
 

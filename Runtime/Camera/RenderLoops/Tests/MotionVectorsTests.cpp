@@ -188,13 +188,7 @@ namespace
         contentbuilder::ShaderSubShaderDescription subShader;
         subShader.passes = passes;
         description.subShaders.push_back(subShader);
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
+        return contentbuilder::CreateShaderObject(description);
     }
 
     enum { kZTestLessEqual = 4, kZTestAlways = 8 };

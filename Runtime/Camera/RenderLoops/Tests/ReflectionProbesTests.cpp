@@ -258,17 +258,6 @@ namespace
         return description;
     }
 
-    Shader* BuildProbeTestShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // What the render loop double drew, and what it does in the middle of a draw.
     struct ProbeRenderLog
     {
@@ -363,7 +352,7 @@ namespace
             AddShader(ProbeCubeShader("Hidden/CubeBlend", {"_TexA", "_TexB"}, {"_Level", "_value"},
                                       "    out_Color = mix(textureLod(_TexA, d, _Level), textureLod(_TexB, d, _Level), _value);\n"),
                       "Hidden/CubeBlend");
-            Shader* scene = BuildProbeTestShader(ProbeSceneShader());
+            Shader* scene = contentbuilder::CreateShaderObject(ProbeSceneShader());
             objects.push_back(scene);
             GetProbeRenderLog().scene = Material::CreateMaterial(scene, 61);
             objects.push_back(GetProbeRenderLog().scene);
@@ -418,7 +407,7 @@ namespace
 
         void AddShader(const contentbuilder::ShaderAssetDescription& description, const char* name)
         {
-            Shader* shader = BuildProbeTestShader(description);
+            Shader* shader = contentbuilder::CreateShaderObject(description);
             objects.push_back(shader);
             mapper->AddShader(shader, name);
         }

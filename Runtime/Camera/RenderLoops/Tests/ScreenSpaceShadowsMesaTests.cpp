@@ -77,17 +77,6 @@ namespace
         return description;
     }
 
-    Shader* BuildScreenShadowShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     class ScreenSpaceShadowsMesaTest : public ::testing::Test
     {
     protected:
@@ -118,7 +107,7 @@ namespace
             SetManagerInSlot(kBuildSettingsSlot, build);
             SetManagerInSlot(kQualitySettingsSlot, quality);
             SetManagerInSlot(kGraphicsSettingsSlot, graphics);
-            shader = BuildScreenShadowShader(ScreenShadowCollectorDescription());
+            shader = contentbuilder::CreateShaderObject(ScreenShadowCollectorDescription());
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).shader.instanceID = shader->GetInstanceID();
 
             cameraObject = CreateObjectOfType<GameObject>();
@@ -230,7 +219,7 @@ TEST_F(ScreenSpaceShadowsMesaTest, AShaderWithoutPassesMakesNoMaterialAndTheMapG
     contentbuilder::ShaderAssetDescription description = ScreenShadowCollectorDescription();
     description.name = "Test/NoPasses";
     description.subShaders[0].passes.clear();
-    Shader* empty = BuildScreenShadowShader(description);
+    Shader* empty = contentbuilder::CreateShaderObject(description);
     graphics->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).shader.instanceID = empty->GetInstanceID();
     RenderTexture* map = MakeHalfNearShadowMap();
     ASSERT_NE(nullptr, map);

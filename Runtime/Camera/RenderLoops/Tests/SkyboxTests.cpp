@@ -136,13 +136,7 @@ namespace
             }
             description.subShaders.push_back(subShader);
         }
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
+        return contentbuilder::CreateShaderObject(description);
     }
 
     const std::vector<const char*> kSixAlways = {"ALWAYS", "ALWAYS", "ALWAYS", "ALWAYS", "ALWAYS", "ALWAYS"};

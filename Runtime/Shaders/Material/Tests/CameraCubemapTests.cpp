@@ -163,17 +163,6 @@ namespace
         return description;
     }
 
-    Shader* BuildCubeTestShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // What the render loop double saw, and the material it draws the six quads with.
     struct CubeRenderLog
     {
@@ -271,7 +260,7 @@ namespace
             AddShader(CubeTestShader("Hidden/CubeBlend", {"_TexA", "_TexB"}, {"_Level", "_value"},
                                      "    out_Color = mix(textureLod(_TexA, d, _Level), textureLod(_TexB, d, _Level), _value);\n"),
                       "Hidden/CubeBlend");
-            Shader* scene = BuildCubeTestShader(CubeSceneShader());
+            Shader* scene = contentbuilder::CreateShaderObject(CubeSceneShader());
             objects.push_back(scene);
             GetCubeRenderLog().scene = Material::CreateMaterial(scene, 61);
             objects.push_back(GetCubeRenderLog().scene);
@@ -307,7 +296,7 @@ namespace
 
         void AddShader(const contentbuilder::ShaderAssetDescription& description, const char* name)
         {
-            Shader* shader = BuildCubeTestShader(description);
+            Shader* shader = contentbuilder::CreateShaderObject(description);
             objects.push_back(shader);
             mapper->AddShader(shader, name);
         }
