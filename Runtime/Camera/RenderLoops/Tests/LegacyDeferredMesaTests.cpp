@@ -20,6 +20,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -217,19 +218,7 @@ namespace
             device = StartMesaDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CameraServices services = GetCameraServices();
-            services.getScreenSize = [](int, int& width, int& height) {
-                width = kLegacyMesaSize;
-                height = kLegacyMesaSize;
-            };
-            InstallCameraServices(services);
+            render_loops_tests::StartMesaRenderWorld(kLegacyMesaSize, kLegacyMesaSize);
             m_SavedTextureServices = GetTextureServices();
             TextureServices textures = m_SavedTextureServices;
             textures.getCurrentCameraPixelSize = [](int& width, int& height) {
@@ -239,14 +228,7 @@ namespace
             };
             InstallTextureServices(textures);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
             lighting = contentbuilder::CreateShaderObject(LegacyLightingDescription());
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).shader.instanceID = lighting->GetInstanceID();
             legacyShader = contentbuilder::CreateShaderObject(LegacyQuadShaderDescription(true));
@@ -258,14 +240,8 @@ namespace
             target->SetDepthFormat(2);
             ASSERT_TRUE(target->Create());
 
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            static_cast<Transform*>(transform)->SetPosition(Vector3f(0, 0, -5));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
+            cameraObject->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -5));
             cameraObject->SetActive(true);
             camera->SetTargetTexture(target->GetInstanceID());
             camera->SetCurrentTargetTexture(target->GetInstanceID());
@@ -296,12 +272,7 @@ namespace
             GetRenderBufferManager()->Cleanup();
             DestroyRenderBufferManager();
             RenderTexture::CleanupSurfaceMap();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
-            DeleteEngineObject(build);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(graphics);
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
             for (Shader* shader : {lighting, legacyShader, forwardShader})
                 DeleteEngineObject(shader);
             ResetCameraServices();

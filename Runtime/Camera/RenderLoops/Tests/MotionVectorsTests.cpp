@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -311,39 +312,14 @@ namespace
             device = StartMesaDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
+            render_loops_tests::StartMesaRenderWorld(kMotionTestWidth, kMotionTestHeight);
             CreateRenderManager();
-            CameraServices services = GetCameraServices();
-            services.getScreenSize = [](int, int& width, int& height) {
-                width = kMotionTestWidth;
-                height = kMotionTestHeight;
-            };
-            InstallCameraServices(services);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
 
             // An orthographic camera at the origin looking along +z: the viewport spans x -2..2 and
             // y -1..1, so a column of the row of quads is half a world unit wide.
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
             cameraObject->SetActive(true);
             camera->SetOrthographic(true);
             camera->SetOrthographicSize(1.0f);
@@ -372,12 +348,7 @@ namespace
             DestroyRenderBufferManager();
             RenderTexture::CleanupSurfaceMap();
             CleanupMotionVectors();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
-            DeleteEngineObject(build);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(graphics);
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
             for (Shader* shader : shaders)
                 DeleteEngineObject(shader);
             DestroyRenderManager();

@@ -1,13 +1,28 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Transform/Transform.h"
 
 // The slot is reached through an explicit instantiation, which may name a private member.
 namespace
@@ -140,5 +155,68 @@ namespace render_loops_tests
     {
         for (const RenderNode& node : nodes)
             queue->GetNodeArray().push_back(node);
+    }
+
+    namespace
+    {
+        int s_MesaScreenWidth = 0, s_MesaScreenHeight = 0;
+        void MesaScreenSize(int, int& width, int& height)
+        {
+            width = s_MesaScreenWidth;
+            height = s_MesaScreenHeight;
+        }
+    }
+
+    void StartMesaRenderWorld(int screenWidth, int screenHeight)
+    {
+        InstallShaderAssetLayer();
+        InstallMaterialsLayer();
+        RegisterBuiltinShaderKeywords();
+        RegisterBuiltinShaderTags();
+        CreateGlobalPassContext();
+        RenderTexture::InitializeSurfaceMap();
+        CreateRenderBufferManager();
+        s_MesaScreenWidth = screenWidth;
+        s_MesaScreenHeight = screenHeight;
+        CameraServices services = GetCameraServices();
+        services.getScreenSize = &MesaScreenSize;
+        InstallCameraServices(services);
+    }
+
+    void CreateTestSettings(BuildSettings*& build, QualitySettings*& quality, GraphicsSettings*& graphics)
+    {
+        build = CreateObjectOfType<BuildSettings>();
+        quality = CreateObjectOfType<QualitySettings>();
+        quality->Reset();
+        graphics = CreateObjectOfType<GraphicsSettings>();
+        graphics->Reset();
+        SetManagerInSlot(kBuildSettingsSlot, build);
+        SetManagerInSlot(kQualitySettingsSlot, quality);
+        SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+    }
+
+    void DestroyTestSettings(BuildSettings*& build, QualitySettings*& quality, GraphicsSettings*& graphics)
+    {
+        SetManagerInSlot(kBuildSettingsSlot, nullptr);
+        SetManagerInSlot(kQualitySettingsSlot, nullptr);
+        SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
+        DeleteEngineObject(build);
+        DeleteEngineObject(quality);
+        DeleteEngineObject(graphics);
+        build = nullptr;
+        quality = nullptr;
+        graphics = nullptr;
+    }
+
+    Camera* CreateTestCamera(GameObject*& cameraObject)
+    {
+        cameraObject = CreateObjectOfType<GameObject>();
+        Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+        transform->Reset();
+        cameraObject->AddComponentInternal(static_cast<Component*>(transform));
+        Camera* camera = CreateObjectOfType<Camera>();
+        camera->Reset();
+        cameraObject->AddComponentInternal(camera);
+        return camera;
     }
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -85,38 +86,13 @@ namespace
             device = StartMesaDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CameraServices services = GetCameraServices();
-            services.getScreenSize = [](int, int& width, int& height) {
-                width = kScreenShadowMesaWidth;
-                height = kScreenShadowMesaHeight;
-            };
-            InstallCameraServices(services);
+            render_loops_tests::StartMesaRenderWorld(kScreenShadowMesaWidth, kScreenShadowMesaHeight);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
             shader = contentbuilder::CreateShaderObject(ScreenShadowCollectorDescription());
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).shader.instanceID = shader->GetInstanceID();
 
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
             cameraObject->SetActive(true);
             light = VELTO_NEW(SharedLightData, kMemDefault, kMemDefault);
         }
@@ -129,12 +105,7 @@ namespace
             GetRenderBufferManager()->Cleanup();
             DestroyRenderBufferManager();
             RenderTexture::CleanupSurfaceMap();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
-            DeleteEngineObject(build);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(graphics);
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
             DeleteEngineObject(shader);
             ResetCameraServices();
             DestroyGlobalPassContext();
