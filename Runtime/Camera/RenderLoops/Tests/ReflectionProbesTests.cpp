@@ -61,6 +61,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 void InstallImageLayer();
@@ -345,13 +346,12 @@ namespace
             mapper = CreateObjectOfType<ScriptMapper>();
             SetManagerInSlot(kScriptMapperSlot, mapper);
             AddShader(contentbuilder::MakeBlitCopyShaderDescription(), "Hidden/BlitCopy");
-            AddShader(ProbeCubeShader("Hidden/CubeCopy", {"_MainTex"}, {"_Level"}, "    out_Color = textureLod(_MainTex, d, _Level);\n"), "Hidden/CubeCopy");
+            AddShader(contentbuilder::MakeCubeCopyShaderDescription(), "Hidden/CubeCopy");
+            // The blur is a plain copy here: each face keeps exactly its colour.
             AddShader(ProbeCubeShader("Hidden/CubeBlur", {"_MainTex"}, {"_Level", "_Texel", "_Scale", "_Radius"},
                                       "    out_Color = textureLod(_MainTex, d, _Level);\n"),
                       "Hidden/CubeBlur");
-            AddShader(ProbeCubeShader("Hidden/CubeBlend", {"_TexA", "_TexB"}, {"_Level", "_value"},
-                                      "    out_Color = mix(textureLod(_TexA, d, _Level), textureLod(_TexB, d, _Level), _value);\n"),
-                      "Hidden/CubeBlend");
+            AddShader(contentbuilder::MakeCubeBlendShaderDescription(), "Hidden/CubeBlend");
             Shader* scene = contentbuilder::CreateShaderObject(ProbeSceneShader());
             objects.push_back(scene);
             GetProbeRenderLog().scene = Material::CreateMaterial(scene, 61);

@@ -219,4 +219,23 @@ namespace render_loops_tests
         cameraObject->AddComponentInternal(camera);
         return camera;
     }
+
+    void BindSquareTestTarget(GfxDevice& device, int size, int colorTextureID, int depthTextureID, RenderSurfaceBase*& color,
+                              RenderSurfaceBase*& depth)
+    {
+        TextureID colorID, depthID;
+        colorID.id = colorTextureID;
+        depthID.id = depthTextureID;
+        color = device.CreateRenderColorSurface(colorID, size, size, 1, 1, 2, 0, 0);
+        depth = device.CreateRenderDepthSurface(depthID, size, size, 1, 1, 2, 2, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        device.SetRenderTargets(setup);
+        RectInt viewport;
+        viewport.width = size;
+        viewport.height = size;
+        device.SetViewport(viewport);
+    }
 }

@@ -20,9 +20,11 @@ class BatchRenderer;
 class BuildSettings;
 class Camera;
 class GameObject;
+class GfxDevice;
 class GraphicsSettings;
 class QualitySettings;
 class Shader;
+struct RenderSurfaceBase;
 struct SharedMaterialData;
 
 namespace render_loops_tests
@@ -99,4 +101,9 @@ namespace render_loops_tests
 
     // A game object with a reset transform and a reset camera, not activated.
     Camera* CreateTestCamera(GameObject*& cameraObject);
+
+    // A size x size colour (RGBA8) and depth target made with the two texture ids and bound with a
+    // viewport over all of it; the caller destroys both surfaces.
+    void BindSquareTestTarget(GfxDevice& device, int size, int colorTextureID, int depthTextureID, RenderSurfaceBase*& color,
+                              RenderSurfaceBase*& depth);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -158,20 +159,7 @@ namespace
             ASSERT_NE(nullptr, device);
             InstallShaderAssetLayer();
             CreateGlobalPassContext();
-            TextureID colorID, depthID;
-            colorID.id = 9201;
-            depthID.id = 9202;
-            color = device->CreateRenderColorSurface(colorID, kSkyTargetSize, kSkyTargetSize, 1, 1, 2, 0, 0);
-            depth = device->CreateRenderDepthSurface(depthID, kSkyTargetSize, kSkyTargetSize, 1, 1, 2, 2, 0);
-            RenderTargetSetup setup;
-            setup.color[0] = color;
-            setup.colorCount = 1;
-            setup.depth = depth;
-            device->SetRenderTargets(setup);
-            RectInt viewport;
-            viewport.width = kSkyTargetSize;
-            viewport.height = kSkyTargetSize;
-            device->SetViewport(viewport);
+            render_loops_tests::BindSquareTestTarget(*device, kSkyTargetSize, 9201, 9202, color, depth);
         }
         void TearDown() override
         {

@@ -48,6 +48,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 void InstallImageLayer();
@@ -87,59 +88,6 @@ namespace
                "#endif\n"
                "#ifdef FRAGMENT\n" +
                fragment + "#endif\n";
-    }
-
-    contentbuilder::ShaderPropertyDescription CubeTestProperty(const char* name, int type, int dimension = 4)
-    {
-        contentbuilder::ShaderPropertyDescription property;
-        property.name = name;
-        property.type = type;
-        property.textureDimension = dimension;
-        if (type == 4)
-            property.defaultTexture = "white";
-        return property;
-    }
-
-    // A one-pass shader over the quads' direction coordinates: the fragment body reads "d".
-    contentbuilder::ShaderAssetDescription CubeTestShader(const char* name, const std::vector<const char*>& textures, const std::vector<const char*>& floats,
-                                                          const char* body)
-    {
-        contentbuilder::ShaderAssetDescription description;
-        description.name = name;
-        description.platforms = {9, 5};
-        std::string declarations;
-        contentbuilder::ShaderVariantDescription variant;
-        int slot = 0;
-        for (const char* texture : textures)
-        {
-            description.properties.push_back(CubeTestProperty(texture, 4));
-            declarations += std::string("uniform highp samplerCube ") + texture + ";\n";
-            variant.textures.push_back({texture, slot++, 4});
-        }
-        int location = 128;
-        for (const char* value : floats)
-        {
-            description.properties.push_back(CubeTestProperty(value, 2));
-            declarations += std::string("uniform highp float ") + value + ";\n";
-            variant.parameters.push_back({value, location, 1, 0});
-            location += 16;
-        }
-        variant.programText = CubeTestProgram("in highp vec4 in_TEXCOORD0;\nout highp vec3 v_Dir;\n", "    v_Dir = in_TEXCOORD0.xyz;\n",
-                                              (declarations + "in highp vec3 v_Dir;\nlayout(location = 0) out highp vec4 out_Color;\n"
-                                                              "void main() {\n    highp vec3 d = v_Dir;\n" +
-                                               body + "}\n")
-                                                  .c_str());
-        variant.channels = {{0, 0}, {4, 4}};
-        variant.parameters.insert(variant.parameters.begin(), {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}});
-        contentbuilder::ShaderPassDescription pass;
-        pass.zWrite = 0.0f;
-        pass.zTest = 8.0f;
-        pass.culling = 0.0f;
-        pass.variants.push_back(variant);
-        contentbuilder::ShaderSubShaderDescription subShader;
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
-        return description;
     }
 
     // The scene's quads: vertex colours through the camera's view and projection.
@@ -247,19 +195,10 @@ namespace
             mapper = CreateObjectOfType<ScriptMapper>();
             SetManagerInSlot(kScriptMapperSlot, mapper);
             AddShader(contentbuilder::MakeBlitCopyShaderDescription(), "Hidden/BlitCopy");
-            AddShader(CubeTestShader("Hidden/CubeCopy", {"_MainTex"}, {"_Level"}, "    out_Color = textureLod(_MainTex, d, _Level);\n"), "Hidden/CubeCopy");
-            // Seven taps across the radius: a one-colour cube stays that colour.
-            AddShader(CubeTestShader("Hidden/CubeBlur", {"_MainTex"}, {"_Level", "_Texel", "_Scale", "_Radius"},
-                                     "    highp vec3 n = normalize(d);\n"
-                                     "    highp vec3 t = normalize(cross(abs(n.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), n));\n"
-                                     "    highp vec4 sum = vec4(0.0);\n"
-                                     "    for (int i = -3; i <= 3; ++i)\n"
-                                     "        sum += textureLod(_MainTex, n + t * (float(i) / 3.0) * _Radius * _Texel * _Scale, _Level);\n"
-                                     "    out_Color = sum / 7.0;\n"),
-                      "Hidden/CubeBlur");
-            AddShader(CubeTestShader("Hidden/CubeBlend", {"_TexA", "_TexB"}, {"_Level", "_value"},
-                                     "    out_Color = mix(textureLod(_TexA, d, _Level), textureLod(_TexB, d, _Level), _value);\n"),
-                      "Hidden/CubeBlend");
+            // The cube operations' hidden shaders as the content builder writes them for the player.
+            AddShader(contentbuilder::MakeCubeCopyShaderDescription(), "Hidden/CubeCopy");
+            AddShader(contentbuilder::MakeCubeBlurShaderDescription(), "Hidden/CubeBlur");
+            AddShader(contentbuilder::MakeCubeBlendShaderDescription(), "Hidden/CubeBlend");
             Shader* scene = contentbuilder::CreateShaderObject(CubeSceneShader());
             objects.push_back(scene);
             GetCubeRenderLog().scene = Material::CreateMaterial(scene, 61);
