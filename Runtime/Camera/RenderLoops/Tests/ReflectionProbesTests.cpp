@@ -60,11 +60,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Shaders/Material/Tests/CubeSceneTestSupport.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
-
-void InstallImageLayer();
 
 
 namespace
@@ -168,7 +167,6 @@ namespace
     }
 
     // ---- The Mesa fixture ---------------------------------------------------------------------------
-    const uint8_t kProbeAxisColours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
     std::string ProbeTestProgram(const char* vertexOut, const char* vertexBody, const char* fragment)
     {
@@ -273,36 +271,14 @@ namespace
     }
     int s_ProbeFakeLoop = 0;
 
-    // Six quads of half-size 4.9 at distance 5 on the axes around the origin, each in its axis colour.
+    // The render loop double: counts the render, runs the hook, draws the cube scene.
     void DrawProbeSceneQuads(RenderLoop&, int, CullResults&, ShadowMapCache*, bool)
     {
         ProbeRenderLog& log = GetProbeRenderLog();
         ++log.renders;
         if (log.duringRender != nullptr)
             log.duringRender();
-        GfxDevice& device = GetGfxDevice();
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        if (log.scene == nullptr || log.scene->SetPass(0, *GetGlobalPassContext(), 0) == -1)
-            return;
-        const float s = 4.9f;
-        for (int face = 0; face < 6; ++face)
-        {
-            const int axis = face / 2;
-            const float sign = face % 2 == 0 ? 5.0f : -5.0f;
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
-            const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
-            for (const auto& corner : corners)
-            {
-                float p[3];
-                p[axis] = sign;
-                p[u] = corner[0];
-                p[v] = corner[1];
-                device.ImmediateColor(kProbeAxisColours[face][0] / 255.0f, kProbeAxisColours[face][1] / 255.0f, kProbeAxisColours[face][2] / 255.0f, 1.0f);
-                device.ImmediateVertex(p[0], p[1], p[2]);
-            }
-            device.ImmediateEnd();
-        }
+        cube_scene_tests::DrawCubeSceneQuads(log.scene);
     }
 
     class ReflectionProbesMesaTest : public ::testing::Test
@@ -310,25 +286,9 @@ namespace
     protected:
         void SetUp() override
         {
-            InstallEGLLayer();
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            InstallMiscLayer();
-            InitializeShaderPropertyNames();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            InitializeGraphicsCaps();
-            device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+            device = cube_scene_tests::StartCubeSceneDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            TextureIdMap::Create();
-            SetGfxDeviceForTests(device);
-            CreateGlobalPassContext();
-            InstallImageLayer();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CreateRenderManager();
-            CreateJobQueue("Test Job System", "Worker Thread", 2);
             GetProbeRenderLog() = ProbeRenderLog();
             ProbeLog().clear();
             GetGlobalCallbacks().onLogEntry.Register(&RecordProbeLog, nullptr);
@@ -393,15 +353,7 @@ namespace
                 DestroyJobSystem();
             ResetCameraServices();
             ResetLightingServices();
-            RenderTexture::CleanupSurfaceMap();
-            ResetTextureServices();
-            DestroyGlobalPassContext();
-            SetGfxDeviceForTests(nullptr);
-            VELTO_DELETE(device, kMemGfxDevice);
-            ShutdownDisplayForGLES();
-            TextureIdMap::Destroy();
-            ResetGfxDeviceServices();
-            ResetShaderAssetServices();
+            cube_scene_tests::StopCubeSceneDevice(device);
             GetProbeRenderLog() = ProbeRenderLog();
         }
 
@@ -869,7 +821,7 @@ TEST_F(ReflectionProbesMesaTest, ARealtimeProbesFinishedCubeReadsTheColoursAroun
     {
         const std::vector<int> texel = FaceCentre(probe.realtimeTexture, face);
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(kProbeAxisColours[face][channel], texel[size_t(channel)], 2) << "face " << face << " channel " << channel;
+            EXPECT_NEAR(cube_scene_tests::kAxisColours[face][channel], texel[size_t(channel)], 2) << "face " << face << " channel " << channel;
     }
     EXPECT_EQ(probe.realtimeTexture->GetInstanceID(), Manager().GetProbeTexture(probe));
     ASSERT_EQ(0, probe.index);

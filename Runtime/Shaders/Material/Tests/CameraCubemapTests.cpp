@@ -47,11 +47,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Shaders/Material/Tests/CubeSceneTestSupport.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
-
-void InstallImageLayer();
 
 namespace
 {
@@ -73,7 +72,6 @@ namespace
     };
 
     // The colours of the quads on the +X, -X, +Y, -Y, +Z and -Z axes.
-    const uint8_t kCubeAxisColours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
     std::string CubeTestProgram(const char* vertexOut, const char* vertexBody, const char* fragment)
     {
@@ -126,7 +124,7 @@ namespace
     }
     int s_CubeFakeLoop = 0;
 
-    // Six quads of half-size 4.9 at distance 5 on the axes, each in its axis colour.
+    // The render loop double: logs the path and the camera, draws the cube scene.
     void DrawCubeSceneQuads(RenderLoop&, int path, CullResults&, ShadowMapCache*, bool)
     {
         CubeRenderLog& log = GetCubeRenderLog();
@@ -136,29 +134,7 @@ namespace
             log.fovs.push_back(camera->GetFov());
             log.aspects.push_back(camera->GetAspect());
         }
-        GfxDevice& device = GetGfxDevice();
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        if (log.scene == nullptr || log.scene->SetPass(0, *GetGlobalPassContext(), 0) == -1)
-            return;
-        const float s = 4.9f;
-        for (int face = 0; face < 6; ++face)
-        {
-            const int axis = face / 2;
-            const float sign = face % 2 == 0 ? 5.0f : -5.0f;
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
-            const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
-            for (const auto& corner : corners)
-            {
-                float p[3];
-                p[axis] = sign;
-                p[u] = corner[0];
-                p[v] = corner[1];
-                device.ImmediateColor(kCubeAxisColours[face][0] / 255.0f, kCubeAxisColours[face][1] / 255.0f, kCubeAxisColours[face][2] / 255.0f, 1.0f);
-                device.ImmediateVertex(p[0], p[1], p[2]);
-            }
-            device.ImmediateEnd();
-        }
+        cube_scene_tests::DrawCubeSceneQuads(log.scene);
     }
 
     class CubemapMesaTest : public ::testing::Test
@@ -166,25 +142,9 @@ namespace
     protected:
         void SetUp() override
         {
-            InstallEGLLayer();
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            InstallMiscLayer();
-            InitializeShaderPropertyNames();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            InitializeGraphicsCaps();
-            device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+            device = cube_scene_tests::StartCubeSceneDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            TextureIdMap::Create();
-            SetGfxDeviceForTests(device);
-            CreateGlobalPassContext();
-            InstallImageLayer();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CreateRenderManager();
-            CreateJobQueue("Test Job System", "Worker Thread", 2);
             GetCubeRenderLog() = CubeRenderLog();
             CameraServices services = GetCameraServices();
             services.createRenderLoop = [](Camera&) { return reinterpret_cast<RenderLoop*>(&s_CubeFakeLoop); };
@@ -221,15 +181,7 @@ namespace
             if (IsJobQueueCreated())
                 DestroyJobSystem();
             ResetCameraServices();
-            RenderTexture::CleanupSurfaceMap();
-            ResetTextureServices();
-            DestroyGlobalPassContext();
-            SetGfxDeviceForTests(nullptr);
-            VELTO_DELETE(device, kMemGfxDevice);
-            ShutdownDisplayForGLES();
-            TextureIdMap::Destroy();
-            ResetGfxDeviceServices();
-            ResetShaderAssetServices();
+            cube_scene_tests::StopCubeSceneDevice(device);
             GetCubeRenderLog() = CubeRenderLog();
         }
 
@@ -312,7 +264,7 @@ namespace
             return {pixels[at], pixels[at + 1], pixels[at + 2]};
         }
 
-        static std::vector<int> AxisColour(int face) { return {kCubeAxisColours[face][0], kCubeAxisColours[face][1], kCubeAxisColours[face][2]}; }
+        static std::vector<int> AxisColour(int face) { return {cube_scene_tests::kAxisColours[face][0], cube_scene_tests::kAxisColours[face][1], cube_scene_tests::kAxisColours[face][2]}; }
 
         GfxDevice* device = nullptr;
         ScriptMapper* mapper = nullptr;

@@ -1,0 +1,107 @@
+#pragma once
+// The scene of the cube-map tests on the headless OpenGL ES device: the device and the world below a
+// camera render started and stopped, and six quads of half-size 4.9 at distance 5 on the axes around
+// the origin, each in its axis colour, which a camera render into a cube map sees one per face.
+#include <cstdint>
+
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/MiscLayer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+// The image library's layer installer (Runtime/Graphics/Image/ImageLayer.cpp has no header).
+void InstallImageLayer();
+
+namespace cube_scene_tests
+{
+    // +x, -x, +y, -y, +z, -z.
+    inline constexpr uint8_t kAxisColours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+
+    // The layers, the OpenGL ES 3 device (null without a headless context: nothing more is started),
+    // the pass context, the temporary pool, the render manager and a job queue of two workers.
+    inline GfxDevice* StartCubeSceneDevice()
+    {
+        InstallEGLLayer();
+        InstallShaderAssetLayer();
+        InstallMaterialsLayer();
+        InstallMiscLayer();
+        InitializeShaderPropertyNames();
+        RegisterBuiltinShaderKeywords();
+        RegisterBuiltinShaderTags();
+        InitializeGraphicsCaps();
+        GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        if (device == nullptr)
+            return nullptr;
+        TextureIdMap::Create();
+        SetGfxDeviceForTests(device);
+        CreateGlobalPassContext();
+        InstallImageLayer();
+        RenderTexture::InitializeSurfaceMap();
+        CreateRenderBufferManager();
+        CreateRenderManager();
+        CreateJobQueue("Test Job System", "Worker Thread", 2);
+        return device;
+    }
+
+    // What StartCubeSceneDevice started after the render manager, once the pool is gone and the
+    // camera services are reset.
+    inline void StopCubeSceneDevice(GfxDevice*& device)
+    {
+        RenderTexture::CleanupSurfaceMap();
+        ResetTextureServices();
+        DestroyGlobalPassContext();
+        SetGfxDeviceForTests(nullptr);
+        VELTO_DELETE(device, kMemGfxDevice);
+        device = nullptr;
+        ShutdownDisplayForGLES();
+        TextureIdMap::Destroy();
+        ResetGfxDeviceServices();
+        ResetShaderAssetServices();
+    }
+
+    // The six quads with the scene material's first pass (nothing when it does not apply).
+    inline void DrawCubeSceneQuads(Material* scene)
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        if (scene == nullptr || scene->SetPass(0, *GetGlobalPassContext(), 0) == -1)
+            return;
+        const float s = 4.9f;
+        for (int face = 0; face < 6; ++face)
+        {
+            const int axis = face / 2;
+            const float sign = face % 2 == 0 ? 5.0f : -5.0f;
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
+            const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
+            for (const auto& corner : corners)
+            {
+                float p[3];
+                p[axis] = sign;
+                p[u] = corner[0];
+                p[v] = corner[1];
+                device.ImmediateColor(kAxisColours[face][0] / 255.0f, kAxisColours[face][1] / 255.0f, kAxisColours[face][2] / 255.0f, 1.0f);
+                device.ImmediateVertex(p[0], p[1], p[2]);
+            }
+            device.ImmediateEnd();
+        }
+    }
+}
