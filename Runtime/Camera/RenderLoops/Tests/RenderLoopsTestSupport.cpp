@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
@@ -237,5 +239,18 @@ namespace render_loops_tests
         viewport.width = size;
         viewport.height = size;
         device.SetViewport(viewport);
+    }
+
+    void ProvideCameraRenderClasses()
+    {
+        ProvideTransformClassImplementations();
+        ProvideCameraClassImplementation();
+        ProvideShaderClassImplementation();
+        ProvideMaterialsClassImplementations();
+        ProvideTextureClassImplementations();
+        ProvideRenderTextureClassImplementation();
+        ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
+        ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
+        ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
     }
 }

@@ -106,4 +106,9 @@ namespace render_loops_tests
     // viewport over all of it; the caller destroys both surfaces.
     void BindSquareTestTarget(GfxDevice& device, int size, int colorTextureID, int depthTextureID, RenderSurfaceBase*& color,
                               RenderSurfaceBase*& depth);
+
+    // For the tests' object model environments: the classes a camera render makes and reads
+    // (transforms, cameras, shaders, materials, textures, render textures and the build, quality and
+    // graphics settings).
+    void ProvideCameraRenderClasses();
 }
