@@ -168,21 +168,6 @@ namespace
 
     // ---- The Mesa fixture ---------------------------------------------------------------------------
 
-    std::string ProbeTestProgram(const char* vertexOut, const char* vertexBody, const char* fragment)
-    {
-        return std::string("#version 300 es\n"
-                           "uniform highp mat4 velto_ObjectToWorld;\n"
-                           "uniform highp mat4 velto_MatrixVP;\n"
-                           "#ifdef VERTEX\n"
-                           "in highp vec4 in_POSITION0;\n") +
-               vertexOut + "void main()\n{\n" + vertexBody +
-               "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
-               "}\n"
-               "#endif\n"
-               "#ifdef FRAGMENT\n" +
-               fragment + "#endif\n";
-    }
-
     contentbuilder::ShaderPropertyDescription ProbeTestProperty(const char* name, int type)
     {
         contentbuilder::ShaderPropertyDescription property;
@@ -194,8 +179,8 @@ namespace
         return property;
     }
 
-    // The cube operations' hidden shaders as the content builder writes them: one pass over the face
-    // quads' direction coordinates.
+    // A cube operation's hidden shader in the content builder's form (one pass over the face quads'
+    // direction coordinates) with a body of the test's own: the blur below.
     contentbuilder::ShaderAssetDescription ProbeCubeShader(const char* name, const std::vector<const char*>& textures, const std::vector<const char*>& floats,
                                                            const char* body)
     {
@@ -219,7 +204,7 @@ namespace
             variant.parameters.push_back({value, location, 1, 0});
             location += 16;
         }
-        variant.programText = ProbeTestProgram("in highp vec4 in_TEXCOORD0;\nout highp vec3 v_Dir;\n", "    v_Dir = in_TEXCOORD0.xyz;\n",
+        variant.programText = cube_scene_tests::CubeSceneProgram("in highp vec4 in_TEXCOORD0;\nout highp vec3 v_Dir;\n", "    v_Dir = in_TEXCOORD0.xyz;\n",
                                                (declarations + "in highp vec3 v_Dir;\nlayout(location = 0) out highp vec4 out_Color;\n"
                                                                "void main() {\n    highp vec3 d = v_Dir;\n" +
                                                 body + "}\n")
@@ -228,26 +213,6 @@ namespace
         variant.parameters.insert(variant.parameters.begin(), {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}});
         contentbuilder::ShaderPassDescription pass;
         pass.zWrite = 0.0f;
-        pass.zTest = 8.0f;
-        pass.culling = 0.0f;
-        pass.variants.push_back(variant);
-        contentbuilder::ShaderSubShaderDescription subShader;
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
-        return description;
-    }
-
-    contentbuilder::ShaderAssetDescription ProbeSceneShader()
-    {
-        contentbuilder::ShaderAssetDescription description;
-        description.name = "Test/ProbeScene";
-        description.platforms = {9, 5};
-        contentbuilder::ShaderVariantDescription variant;
-        variant.programText = ProbeTestProgram("in lowp vec4 in_COLOR0;\nout lowp vec4 v_Color;\n", "    v_Color = in_COLOR0;\n",
-                                               "in lowp vec4 v_Color;\nlayout(location = 0) out lowp vec4 out_Color;\nvoid main() { out_Color = v_Color; }\n");
-        variant.channels = {{0, 0}, {3, 3}};
-        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
-        contentbuilder::ShaderPassDescription pass;
         pass.zTest = 8.0f;
         pass.culling = 0.0f;
         pass.variants.push_back(variant);
@@ -312,7 +277,7 @@ namespace
                                       "    out_Color = textureLod(_MainTex, d, _Level);\n"),
                       "Hidden/CubeBlur");
             AddShader(contentbuilder::MakeCubeBlendShaderDescription(), "Hidden/CubeBlend");
-            Shader* scene = contentbuilder::CreateShaderObject(ProbeSceneShader());
+            Shader* scene = contentbuilder::CreateShaderObject(cube_scene_tests::CubeSceneShaderDescription("Test/ProbeScene"));
             objects.push_back(scene);
             GetProbeRenderLog().scene = Material::CreateMaterial(scene, 61);
             objects.push_back(GetProbeRenderLog().scene);

@@ -71,44 +71,6 @@ namespace
         }
     };
 
-    // The colours of the quads on the +X, -X, +Y, -Y, +Z and -Z axes.
-
-    std::string CubeTestProgram(const char* vertexOut, const char* vertexBody, const char* fragment)
-    {
-        return std::string("#version 300 es\n"
-                           "uniform highp mat4 velto_ObjectToWorld;\n"
-                           "uniform highp mat4 velto_MatrixVP;\n"
-                           "#ifdef VERTEX\n"
-                           "in highp vec4 in_POSITION0;\n") +
-               vertexOut + "void main()\n{\n" + vertexBody +
-               "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
-               "}\n"
-               "#endif\n"
-               "#ifdef FRAGMENT\n" +
-               fragment + "#endif\n";
-    }
-
-    // The scene's quads: vertex colours through the camera's view and projection.
-    contentbuilder::ShaderAssetDescription CubeSceneShader()
-    {
-        contentbuilder::ShaderAssetDescription description;
-        description.name = "Test/CubeScene";
-        description.platforms = {9, 5};
-        contentbuilder::ShaderVariantDescription variant;
-        variant.programText = CubeTestProgram("in lowp vec4 in_COLOR0;\nout lowp vec4 v_Color;\n", "    v_Color = in_COLOR0;\n",
-                                              "in lowp vec4 v_Color;\nlayout(location = 0) out lowp vec4 out_Color;\nvoid main() { out_Color = v_Color; }\n");
-        variant.channels = {{0, 0}, {3, 3}};
-        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
-        contentbuilder::ShaderPassDescription pass;
-        pass.zTest = 8.0f;
-        pass.culling = 0.0f;
-        pass.variants.push_back(variant);
-        contentbuilder::ShaderSubShaderDescription subShader;
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
-        return description;
-    }
-
     // What the render loop double saw, and the material it draws the six quads with.
     struct CubeRenderLog
     {
@@ -159,7 +121,7 @@ namespace
             AddShader(contentbuilder::MakeCubeCopyShaderDescription(), "Hidden/CubeCopy");
             AddShader(contentbuilder::MakeCubeBlurShaderDescription(), "Hidden/CubeBlur");
             AddShader(contentbuilder::MakeCubeBlendShaderDescription(), "Hidden/CubeBlend");
-            Shader* scene = contentbuilder::CreateShaderObject(CubeSceneShader());
+            Shader* scene = contentbuilder::CreateShaderObject(cube_scene_tests::CubeSceneShaderDescription("Test/CubeScene"));
             objects.push_back(scene);
             GetCubeRenderLog().scene = Material::CreateMaterial(scene, 61);
             objects.push_back(GetCubeRenderLog().scene);

@@ -3,6 +3,7 @@
 // camera render started and stopped, and six quads of half-size 4.9 at distance 5 on the axes around
 // the origin, each in its axis colour, which a camera render into a cube map sees one per face.
 #include <cstdint>
+#include <string>
 
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
 // The image library's layer installer (Runtime/Graphics/Image/ImageLayer.cpp has no header).
 void InstallImageLayer();
@@ -34,6 +36,44 @@ namespace cube_scene_tests
 {
     // +x, -x, +y, -y, +z, -z.
     inline constexpr uint8_t kAxisColours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+
+    // A GLSL program over the positions placed by the object and view-projection matrices, with the
+    // vertex stage's extra outputs and body and the fragment stage's text.
+    inline std::string CubeSceneProgram(const char* vertexOut, const char* vertexBody, const char* fragment)
+    {
+        return std::string("#version 300 es\n"
+                           "uniform highp mat4 velto_ObjectToWorld;\n"
+                           "uniform highp mat4 velto_MatrixVP;\n"
+                           "#ifdef VERTEX\n"
+                           "in highp vec4 in_POSITION0;\n") +
+               vertexOut + "void main()\n{\n" + vertexBody +
+               "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+               "}\n"
+               "#endif\n"
+               "#ifdef FRAGMENT\n" +
+               fragment + "#endif\n";
+    }
+
+    // The quads' shader: vertex colours through the camera's view and projection.
+    inline contentbuilder::ShaderAssetDescription CubeSceneShaderDescription(const char* name)
+    {
+        contentbuilder::ShaderAssetDescription description;
+        description.name = name;
+        description.platforms = {9, 5};
+        contentbuilder::ShaderVariantDescription variant;
+        variant.programText = CubeSceneProgram("in lowp vec4 in_COLOR0;\nout lowp vec4 v_Color;\n", "    v_Color = in_COLOR0;\n",
+                                               "in lowp vec4 v_Color;\nlayout(location = 0) out lowp vec4 out_Color;\nvoid main() { out_Color = v_Color; }\n");
+        variant.channels = {{0, 0}, {3, 3}};
+        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
+        contentbuilder::ShaderPassDescription pass;
+        pass.zTest = 8.0f;
+        pass.culling = 0.0f;
+        pass.variants.push_back(variant);
+        contentbuilder::ShaderSubShaderDescription subShader;
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
 
     // The layers, the OpenGL ES 3 device (null without a headless context: nothing more is started),
     // the pass context, the temporary pool, the render manager and a job queue of two workers.
