@@ -196,10 +196,7 @@ namespace
     std::vector<uint8_t> ReadLegacyPixel(RenderTexture* texture, int x, int y)
     {
         EXPECT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
-        std::vector<uint8_t> pixel(4, 0xEE);
-        ImageReference image(1, 1, 4, kTexFormatRGBA32, pixel.data());
-        EXPECT_TRUE(GetGfxDevice().ReadbackImage(image, x, y, 1, 1, 0, 0));
-        return pixel;
+        return render_loops_tests::ReadTargetBytes(GetGfxDevice(), x, y, 1, 1);
     }
 
     class LegacyDeferredMesaTest : public ::testing::Test

@@ -85,10 +85,7 @@ namespace
 
         std::vector<uint8_t> Pixel(int x, int y)
         {
-            std::vector<uint8_t> pixel(4, 0xEE);
-            ImageReference image(1, 1, 4, kTexFormatRGBA32, pixel.data());
-            EXPECT_TRUE(device->ReadbackImage(image, x, y, 1, 1, 0, 0));
-            return pixel;
+            return render_loops_tests::ReadTargetBytes(*device, x, y, 1, 1);
         }
 
         GfxDeviceGLES* device = nullptr;

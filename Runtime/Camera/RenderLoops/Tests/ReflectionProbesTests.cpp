@@ -346,16 +346,7 @@ namespace
         static ReflectionProbes& Manager() { return *GetReflectionProbes(); }
 
         // The centre texel of a face, as bytes.
-        std::vector<int> FaceCentre(RenderTexture* cube, int face)
-        {
-            EXPECT_TRUE(RenderTexture::SetActive(cube, 0, face, 0, 0));
-            const int size = cube->GetWidth();
-            std::vector<uint8_t> pixels(size_t(size) * size * 4, 0xEE);
-            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, size, size, 0, 0));
-            const size_t at = (size_t(size / 2) * size + size / 2) * 4;
-            return {pixels[at], pixels[at + 1], pixels[at + 2]};
-        }
+        std::vector<int> FaceCentre(RenderTexture* cube, int face) { return cube_scene_tests::CubeFaceCentre(*device, cube, face); }
 
         GfxDevice* device = nullptr;
         ScriptMapper* mapper = nullptr;

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -252,5 +254,13 @@ namespace render_loops_tests
         ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
         ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
         ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+    }
+
+    std::vector<uint8_t> ReadTargetBytes(GfxDevice& device, int x, int y, int width, int height)
+    {
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xEE);
+        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, x, y, width, height, 0, 0));
+        return pixels;
     }
 }

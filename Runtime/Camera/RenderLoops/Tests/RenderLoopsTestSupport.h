@@ -111,4 +111,7 @@ namespace render_loops_tests
     // (transforms, cameras, shaders, materials, textures, render textures and the build, quality and
     // graphics settings).
     void ProvideCameraRenderClasses();
+
+    // The RGBA8 bytes of a rectangle of the bound target, row by row (0xEE where nothing was read).
+    std::vector<uint8_t> ReadTargetBytes(GfxDevice& device, int x, int y, int width, int height);
 }

@@ -132,10 +132,7 @@ namespace
         std::vector<uint8_t> ReadBack(RenderTexture* texture)
         {
             EXPECT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
-            std::vector<uint8_t> pixels(size_t(texture->GetWidth() * texture->GetHeight() * 4), 0xEE);
-            ImageReference image(texture->GetWidth(), texture->GetHeight(), texture->GetWidth() * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, texture->GetWidth(), texture->GetHeight(), 0, 0));
-            return pixels;
+            return render_loops_tests::ReadTargetBytes(*device, 0, 0, texture->GetWidth(), texture->GetHeight());
         }
 
         GfxDevice* device = nullptr;

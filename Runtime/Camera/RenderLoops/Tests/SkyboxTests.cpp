@@ -193,10 +193,7 @@ namespace
 
         std::vector<uint8_t> CentrePixel()
         {
-            std::vector<uint8_t> pixel(4, 0xEE);
-            ImageReference image(1, 1, 4, kTexFormatRGBA32, pixel.data());
-            EXPECT_TRUE(device->ReadbackImage(image, kSkyTargetSize / 2, kSkyTargetSize / 2, 1, 1, 0, 0));
-            return pixel;
+            return render_loops_tests::ReadTargetBytes(*device, kSkyTargetSize / 2, kSkyTargetSize / 2, 1, 1);
         }
 
         Vector4f Builtin(const char* name)

@@ -215,16 +215,7 @@ namespace
         }
 
         // The centre texel of a face at a level, as bytes.
-        std::vector<int> FaceCentre(RenderTexture* cube, int face, int mip = 0)
-        {
-            EXPECT_TRUE(RenderTexture::SetActive(cube, mip, face, 0, 0));
-            const int size = std::max(cube->GetWidth() >> mip, 1);
-            std::vector<uint8_t> pixels(size_t(size) * size * 4, 0xEE);
-            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, size, size, 0, 0));
-            const size_t at = (size_t(size / 2) * size + size / 2) * 4;
-            return {pixels[at], pixels[at + 1], pixels[at + 2]};
-        }
+        std::vector<int> FaceCentre(RenderTexture* cube, int face, int mip = 0) { return cube_scene_tests::CubeFaceCentre(*device, cube, face, mip); }
 
         static std::vector<int> AxisColour(int face) { return {cube_scene_tests::kAxisColours[face][0], cube_scene_tests::kAxisColours[face][1], cube_scene_tests::kAxisColours[face][2]}; }
 

@@ -1,9 +1,14 @@
 #pragma once
 // The scene of the cube-map tests on the headless OpenGL ES device: the device and the world below a
 // camera render started and stopped, and six quads of half-size 4.9 at distance 5 on the axes around
-// the origin, each in its axis colour, which a camera render into a cube map sees one per face.
+// the origin, each in its axis colour, which a camera render into a cube map sees one per face, and
+// the read-back of a face's centre.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -13,6 +18,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
@@ -143,5 +150,18 @@ namespace cube_scene_tests
             }
             device.ImmediateEnd();
         }
+    }
+
+    // The red, green and blue bytes of the centre texel of a face's mip level of a cube render
+    // texture.
+    inline std::vector<int> CubeFaceCentre(GfxDevice& device, RenderTexture* cube, int face, int mip = 0)
+    {
+        EXPECT_TRUE(RenderTexture::SetActive(cube, mip, face, 0, 0));
+        const int size = std::max(cube->GetWidth() >> mip, 1);
+        std::vector<uint8_t> pixels(size_t(size) * size * 4, 0xEE);
+        ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, size, size, 0, 0));
+        const size_t at = (size_t(size / 2) * size + size / 2) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2]};
     }
 }
