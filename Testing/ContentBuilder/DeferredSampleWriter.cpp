@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -878,13 +879,10 @@ namespace contentbuilder
             error = "the deferred sample's classes are not registered";
             return false;
         }
-        sample.material->Reset();
-        sample.material->SetName("DeferredMaterial");
-        sample.material->SetShader(static_cast<Shader*>(sample.shader));
+        SetUpSampleMaterial(*sample.material, "DeferredMaterial", static_cast<Shader*>(sample.shader), level, levelShared, kDeferredMaterialLocalID);
         FastPropertyName mainTex;
         mainTex.Init("_MainTex");
         sample.material->GetSavedProperties().textures[mainTex.index].textureInstanceID = sampleTextureID;
-        level.MapObjectToFile(sample.material->GetInstanceID(), levelShared, kDeferredMaterialLocalID);
 
         // A white point light with its halo on, above the quad and out of its reach.
         go->SetName("Point Light");
