@@ -597,6 +597,8 @@ public:
     // job); EndGeometryJob frees it.
     GeometryJobHandle CreateGeometryJobHandle();
     bool IsGeometryJobHandleValid(GeometryJobHandle handle) const;
+    // Ends the job of a table index whose handle another table issued (the threaded client's).
+    void EndGeometryJobAtIndex(uint32_t index) { EndGeometryJobAt(index); }
     // The shared quad index buffer for n quads: 16-bit up to 16384 quads, else 32-bit (null without
     // 32-bit index support).
     GfxBuffer* GetQuadIndexBuffer(int quadCount);
