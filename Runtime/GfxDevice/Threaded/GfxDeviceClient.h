@@ -221,6 +221,17 @@ public:
     // (GfxDeviceClientGeometry.cpp) ----
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
                              GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset) override;
+    void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count) override;
+    void ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInstruction* instructions, int count) override;
+    void ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJobPostScheduleFunc* postSchedule, const GeometryJobInstruction* instructions,
+                                          int count) override;
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule, GeometryJobData* records,
+                                        int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk) override;
+    void BeginDynamicBatching(uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, size_t vertexCount,
+                              size_t indexCount, GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                          uint32_t indexCount) override;
+    void EndDynamicBatching(int transformType) override;
     void EndGeometryJob(GeometryJobHandle handle) override;
     void EndAllGeometryJobs() override;
     void ReleaseSharedMeshData(SharedMeshData* data) override;

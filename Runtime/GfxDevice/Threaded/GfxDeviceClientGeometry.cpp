@@ -4,7 +4,9 @@
 // otherwise calls the real device with the proxies replaced by their real objects.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -169,12 +171,12 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
 
 void GfxDeviceClient::EndGeometryJob(GeometryJobHandle handle)
 {
-    if (!m_Threaded)
-        return m_RealDevice->EndGeometryJobAtIndex(handle & kGeometryJobIndexMask);
     // Only a job the client's own table still holds is ended; its entry is freed first.
     if (!IsGeometryJobHandleValid(handle))
         return;
     GfxDevice::EndGeometryJob(handle);
+    if (!m_Threaded)
+        return m_RealDevice->EndGeometryJobAtIndex(handle & kGeometryJobIndexMask);
     WriteCommand(kGfxCmd_EndGeometryJob);
     Write(uint32_t(handle & kGeometryJobIndexMask));
 }
@@ -288,5 +290,131 @@ void GfxDeviceClient::UpdateSkinBonePoses(GfxBuffer* boneBuffer, GfxSkinBonePose
     poses.boneCount = 0;
     poses.fence = JobFence();
     WriteA8(moved);
+    SubmitCommands();
+}
+
+// ---- Constant buffers from job memory, geometry jobs and dynamic batching -----------------------
+
+void GfxDeviceClient::UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UpdateConstantBuffersFromMemory(fence, blocks, ids, sizes, count);
+    // The fence moves into the command: the worker waits for it and frees the blocks.
+    WriteCommand(kGfxCmd_UpdateConstantBuffersFromMemory);
+    struct Block { JobFence fence; int64_t count; };
+    static_assert(sizeof(Block) == 24, "the constant-buffer block is 24 bytes");
+    WriteA8(Block{fence, int64_t(count)});
+    fence = JobFence();
+    if (count > 0)
+    {
+        std::memcpy(Reserve(sizeof(void*) * size_t(count), 8), blocks, sizeof(void*) * size_t(count));
+        std::memcpy(Reserve(sizeof(uint64_t) * size_t(count), 8), ids, sizeof(uint64_t) * size_t(count));
+        std::memcpy(Reserve(sizeof(int) * size_t(count), 8), sizes, sizeof(int) * size_t(count));
+    }
+    SubmitCommands();
+}
+
+namespace
+{
+    // The instructions with their client buffers replaced by the real ones (a client that does not record).
+    std::vector<GeometryJobInstruction> ClientGeometryRealInstructions(const GeometryJobInstruction* instructions, int count)
+    {
+        std::vector<GeometryJobInstruction> real(instructions, instructions + std::max(count, 0));
+        for (GeometryJobInstruction& instruction : real)
+        {
+            if (instruction.vertexBuffer != nullptr)
+                instruction.vertexBuffer = static_cast<ThreadedBuffer*>(instruction.vertexBuffer)->realBuffer;
+            if (instruction.indexBuffer != nullptr)
+                instruction.indexBuffer = static_cast<ThreadedBuffer*>(instruction.indexBuffer)->realBuffer;
+        }
+        return real;
+    }
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInstruction* instructions, int count)
+{
+    if (!m_Threaded)
+    {
+        const std::vector<GeometryJobInstruction> real = ClientGeometryRealInstructions(instructions, count);
+        return m_RealDevice->ScheduleGeometryJobs(job, real.data(), count);
+    }
+    WriteCommand(kGfxCmd_ScheduleGeometryJobs);
+    WriteA8(job);
+    Write(int32_t(count));
+    if (count > 0)
+        std::memcpy(Reserve(sizeof(GeometryJobInstruction) * size_t(count), 8), instructions, sizeof(GeometryJobInstruction) * size_t(count));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJobPostScheduleFunc* postSchedule, const GeometryJobInstruction* instructions,
+                                                       int count)
+{
+    if (!m_Threaded)
+    {
+        const std::vector<GeometryJobInstruction> real = ClientGeometryRealInstructions(instructions, count);
+        return m_RealDevice->ScheduleGeometryJobsToTempMemory(job, postSchedule, real.data(), count);
+    }
+    WriteCommand(kGfxCmd_ScheduleGeometryJobsToTempMemory);
+    WriteA8(job);
+    WriteA8(postSchedule);
+    Write(int32_t(count));
+    if (count > 0)
+        std::memcpy(Reserve(sizeof(GeometryJobInstruction) * size_t(count), 8), instructions, sizeof(GeometryJobInstruction) * size_t(count));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule,
+                                                     GeometryJobData* records, int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk)
+{
+    if (!m_Threaded)
+        return m_RealDevice->ScheduleDynamicVBOGeometryJobs(job, completion, postSchedule, records, count, type, outChunk);
+    // The chunk's identity is the client's; the worker's real chunk takes it, so later draws of the
+    // handle name that chunk. The memory exists only on the worker: the handle has no pointers here.
+    DynamicVBOChunkHandle chunk;
+    static_cast<ThreadedDynamicVBO*>(GetDynamicVBO())->ReserveChunkIdentity(chunk);
+    WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobs);
+    WriteA8(postSchedule);
+    WriteA8(job);
+    WriteA8(completion);
+    Write(int32_t(count));
+    WriteA8(records);
+    Write(int32_t(type));
+    WriteA8(chunk);
+    SubmitCommands();
+    if (outChunk != nullptr)
+        *outChunk = chunk;
+}
+
+void GfxDeviceClient::BeginDynamicBatching(uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, size_t vertexCount,
+                                           size_t indexCount, GfxPrimitiveType topology)
+{
+    if (!m_Threaded)
+        return m_RealDevice->BeginDynamicBatching(shaderChannels, meshChannels, stride, RealDeclaration(declaration), vertexCount, indexCount, topology);
+    WriteCommand(kGfxCmd_BeginDynamicBatching);
+    struct Block { uint32_t shaderChannels; uint32_t meshChannels; uint32_t stride; uint32_t pad0; VertexDeclaration* declaration; int64_t vertexCount; int64_t indexCount; int32_t topology; uint32_t pad1; };
+    static_assert(sizeof(Block) == 48, "the batch block is 48 bytes");
+    WriteA8(Block{shaderChannels, meshChannels, stride, 0, declaration, int64_t(vertexCount), int64_t(indexCount), int32_t(topology), 0});
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                       const uint16_t* indices, uint32_t indexCount)
+{
+    if (!m_Threaded)
+        return m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount);
+    // The stream description travels by value; the vertex and index bytes it points at are the
+    // caller's mesh data, which stays alive for the frame.
+    WriteCommand(kGfxCmd_DynamicBatchMesh);
+    struct Block { Matrix4x4f matrix; uint32_t firstVertex; uint32_t vertexCount; const uint16_t* indices; uint32_t indexCount; uint32_t pad; };
+    WriteA8(Block{matrix, firstVertex, vertexCount, indices, indexCount, 0});
+    WriteA8(vertices);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::EndDynamicBatching(int transformType)
+{
+    if (!m_Threaded)
+        return m_RealDevice->EndDynamicBatching(transformType);
+    WriteCommand(kGfxCmd_EndDynamicBatching);
+    Write(int32_t(transformType));
     SubmitCommands();
 }

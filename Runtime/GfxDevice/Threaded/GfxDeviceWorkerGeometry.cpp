@@ -3,6 +3,9 @@
 // the client's proxies replaced by their real objects.
 #include <cstring>
 
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -143,6 +146,81 @@ bool GfxDeviceWorker::ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& 
             VELTO_DELETE(poses, kMemGfxThread);
             return true;
         }
+        case kGfxCmd_UpdateConstantBuffersFromMemory:
+        {
+            struct Block { JobFence fence; int64_t count; };
+            Block block = WorkerGeometryReadA8<Block>(stream);
+            const size_t count = block.count > 0 ? size_t(block.count) : 0;
+            std::vector<void*> blocks(count);
+            std::vector<uint64_t> ids(count);
+            std::vector<int> sizes(count);
+            if (count != 0)
+            {
+                std::memcpy(blocks.data(), stream.GetReadDataPointer(uint32_t(sizeof(void*) * count), 8), sizeof(void*) * count);
+                std::memcpy(ids.data(), stream.GetReadDataPointer(uint32_t(sizeof(uint64_t) * count), 8), sizeof(uint64_t) * count);
+                std::memcpy(sizes.data(), stream.GetReadDataPointer(uint32_t(sizeof(int) * count), 8), sizeof(int) * count);
+            }
+            device.UpdateConstantBuffersFromMemory(block.fence, blocks.data(), ids.data(), sizes.data(), int(count));
+            return true;
+        }
+        case kGfxCmd_ScheduleGeometryJobs:
+        case kGfxCmd_ScheduleGeometryJobsToTempMemory:
+        {
+            GeometryJobFunc* job = WorkerGeometryReadA8<GeometryJobFunc*>(stream);
+            GeometryJobPostScheduleFunc* postSchedule = id == kGfxCmd_ScheduleGeometryJobsToTempMemory ? WorkerGeometryReadA8<GeometryJobPostScheduleFunc*>(stream) : nullptr;
+            const int count = WorkerGeometryRead<int32_t>(stream);
+            std::vector<GeometryJobInstruction> instructions(size_t(count > 0 ? count : 0));
+            if (count > 0)
+                std::memcpy(static_cast<void*>(instructions.data()), stream.GetReadDataPointer(uint32_t(sizeof(GeometryJobInstruction) * size_t(count)), 8),
+                            sizeof(GeometryJobInstruction) * size_t(count));
+            // The real device writes into the real buffers of the client's ones.
+            for (GeometryJobInstruction& instruction : instructions)
+            {
+                instruction.vertexBuffer = WorkerGeometryRealBuffer(instruction.vertexBuffer);
+                instruction.indexBuffer = WorkerGeometryRealBuffer(instruction.indexBuffer);
+            }
+            if (id == kGfxCmd_ScheduleGeometryJobs)
+                device.ScheduleGeometryJobs(job, instructions.data(), count);
+            else
+            {
+                device.ScheduleGeometryJobsToTempMemory(job, postSchedule, instructions.data(), count);
+                stream.ReadReleaseData();
+            }
+            return true;
+        }
+        case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
+        {
+            GeometryJobPostScheduleFunc* postSchedule = WorkerGeometryReadA8<GeometryJobPostScheduleFunc*>(stream);
+            GeometryJobFunc* job = WorkerGeometryReadA8<GeometryJobFunc*>(stream);
+            GeometryJobFunc* completion = WorkerGeometryReadA8<GeometryJobFunc*>(stream);
+            const int count = WorkerGeometryRead<int32_t>(stream);
+            GeometryJobData* records = WorkerGeometryReadA8<GeometryJobData*>(stream);
+            const GfxPrimitiveType type = GfxPrimitiveType(WorkerGeometryRead<int32_t>(stream));
+            const DynamicVBOChunkHandle chunk = WorkerGeometryReadA8<DynamicVBOChunkHandle>(stream);
+            device.SetNextDynamicVBOJobChunk(chunk);
+            DynamicVBOChunkHandle reserved;
+            device.ScheduleDynamicVBOGeometryJobs(job, completion, postSchedule, records, count, type, &reserved);
+            stream.ReadReleaseData();
+            return true;
+        }
+        case kGfxCmd_BeginDynamicBatching:
+        {
+            struct Block { uint32_t shaderChannels; uint32_t meshChannels; uint32_t stride; uint32_t pad0; VertexDeclaration* declaration; int64_t vertexCount; int64_t indexCount; int32_t topology; uint32_t pad1; };
+            const Block block = WorkerGeometryReadA8<Block>(stream);
+            device.BeginDynamicBatching(block.shaderChannels, block.meshChannels, block.stride, WorkerGeometryDeclaration(device, block.declaration),
+                                        size_t(block.vertexCount), size_t(block.indexCount), GfxPrimitiveType(block.topology));
+            return true;
+        }
+        case kGfxCmd_DynamicBatchMesh:
+        {
+            struct Block { Matrix4x4f matrix; uint32_t firstVertex; uint32_t vertexCount; const uint16_t* indices; uint32_t indexCount; uint32_t pad; };
+            const Block block = WorkerGeometryReadA8<Block>(stream);
+            const BatchVertexSource vertices = WorkerGeometryReadA8<BatchVertexSource>(stream);
+            device.DynamicBatchMesh(block.matrix, vertices, block.firstVertex, block.vertexCount, block.indices, block.indexCount);
+            stream.ReadReleaseData();
+            return true;
+        }
+        case kGfxCmd_EndDynamicBatching: device.EndDynamicBatching(WorkerGeometryRead<int32_t>(stream)); return true;
         default: return false;
     }
 }

@@ -31,6 +31,8 @@ public:
                                              DynamicVBOChunkHandle* handle) override;
     void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVertices, uint32_t actualIndices) override;
     void DrawChunk(const DynamicVBOChunkHandle& handle, VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount) override;
+    // A chunk identity for memory the worker reserves itself (geometry jobs); no staging.
+    void ReserveChunkIdentity(DynamicVBOChunkHandle& handle) const { AllocateHandle(handle); }
 
 protected:
     // The proxy never maps device memory.

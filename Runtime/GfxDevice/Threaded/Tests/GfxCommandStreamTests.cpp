@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/Tests/ThreadedTestDevice.h"
 #include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -63,6 +67,16 @@ namespace
         return queue.GetReadPosition() == queue.GetWritePosition();
     }
 
+    // A geometry job: fills its memory with a byte that tells the records apart.
+    void StreamTestFillJob(GeometryJobData* data)
+    {
+        if (data->vertexData != nullptr)
+            std::memset(data->vertexData, int(0x11 + data->vertexCount), size_t(data->vertexCount) * data->vertexStride);
+        if (data->userData != nullptr)
+            ++*static_cast<std::atomic<int>*>(data->userData);
+    }
+    void StreamTestPostSchedule(void*) {}
+
     struct StreamTestCase
     {
         const char* name;
@@ -73,6 +87,10 @@ namespace
 
 TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
 {
+    // Dynamic-buffer geometry jobs run on the job system.
+    const bool ownJobQueue = !IsJobQueueCreated();
+    if (ownJobQueue)
+        CreateJobQueue("Stream Test Jobs", "Worker Thread", 2);
     const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     const std::vector<uint8_t> constants = StreamTestBytes(16, 3);
     const std::vector<uint8_t> pixels = StreamTestBytes(64, 9);
@@ -89,6 +107,19 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
     const Matrix4x4f bonePoses[2] = {StreamTestTranslation(5, 6), StreamTestTranslation(7, 8)};
     const std::string poseSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(poses, sizeof(poses)));
     const std::string bonePoseSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(bonePoses, sizeof(bonePoses)));
+    // Job records live outside the calls: the worker's jobs write them after the calls returned.
+    GeometryJobData bufferJobs[2];
+    std::atomic<int> bufferJobsRun{0};
+    GeometryJobData vboJobs[2];
+    std::vector<uint8_t> jobBytes(36, 0x14);
+    jobBytes.insert(jobBytes.end(), 48, 0x15);
+    const std::string jobSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(jobBytes.data(), jobBytes.size()));
+    const std::vector<uint8_t> batchVertices = StreamTestBytes(60, 11);
+    const std::string batchSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(batchVertices.data(), 60));
+    const uint16_t batchIndices[3] = {2, 1, 0};
+    const std::vector<uint8_t> constantBlock = StreamTestBytes(16, 21);
+    const std::string constantBlockSum16 = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlock.data(), 16));
+    const std::string constantBlockSum8 = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlock.data(), 8));
 
     const StreamTestCase cases[] = {
         {"clear", [&](GfxDevice& d) { d.Clear(7, colour, 0.5f, 3); }, {"Clear 7 0.25 0.5 0.75 1 0.5 3"}},
@@ -395,6 +426,62 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
          },
          {"CreateBuffer 12 0 null", "CreateBuffer 20 0 null", "DrawBuffersIndirect 12 1 20 12 1 3 9 16", "ReleaseSharedMeshData 1", "ReleaseSharedTextureData 1",
           "EndAllGeometryJobs", "DeleteBuffer", "DeleteBuffer"}},
+        {"geometry jobs: buffers, temporary memory and one dynamic-buffer chunk drawn by the caller's handle",
+         [&](GfxDevice& d) {
+             GfxBuffer* target = d.CreateBuffer(StreamTestBufferDesc(32), nullptr, 0);
+             GeometryJobInstruction instructions[2];
+             for (int i = 0; i < 2; ++i)
+             {
+                 bufferJobs[i] = GeometryJobData();
+                 bufferJobs[i].userData = &bufferJobsRun;
+                 instructions[i].handle = d.CreateGeometryJobHandle();
+                 instructions[i].data = &bufferJobs[i];
+                 instructions[i].vertexBuffer = target;
+                 instructions[i].vertexOffset = uint32_t(16 * i);
+                 instructions[i].vertexSize = 16;
+             }
+             d.ScheduleGeometryJobs(&StreamTestFillJob, instructions, 1);
+             d.ScheduleGeometryJobsToTempMemory(&StreamTestFillJob, &StreamTestPostSchedule, instructions + 1, 1);
+             d.EndGeometryJob(instructions[0].handle);
+             d.EndGeometryJob(instructions[1].handle);
+             for (int i = 0; i < 2; ++i)
+             {
+                 vboJobs[i] = GeometryJobData();
+                 vboJobs[i].vertexCount = uint32_t(3 + i);
+                 vboJobs[i].vertexStride = 12;
+             }
+             DynamicVBOChunkHandle chunk;
+             d.ScheduleDynamicVBOGeometryJobs(&StreamTestFillJob, nullptr, nullptr, vboJobs, 2, kPrimitiveTriangleStrip, &chunk);
+             d.EndAllGeometryJobs();
+             DynamicVBOChunkRange range;
+             range.vertexStride = 12;
+             range.vertexCount = 7;
+             d.GetDynamicVBO()->DrawChunk(chunk, nullptr, &range, 1);
+             d.DeleteBuffer(target);
+         },
+         {"CreateBuffer 32 0 null", "ScheduleGeometryJobs 1 0 1 32 16 0", "ScheduleGeometryJobsToTempMemory 1 1 2 32 16 0", "ScheduleDynamicVBOGeometryJobs 2 1 0 0",
+          "EndAllGeometryJobs", "CommitChunk 7 0 " + jobSum + " 0", "DrawChunk 1 12 0 0 | 1 0 7 0 0", "DeleteBuffer"}},
+        {"constant buffers from job memory and dynamic batching",
+         [&](GfxDevice& d) {
+             void* blocks[2] = {VELTO_MALLOC(kMemTempJobAlloc, 16), VELTO_MALLOC(kMemTempJobAlloc, 8)};
+             std::memcpy(blocks[0], constantBlock.data(), 16);
+             std::memcpy(blocks[1], constantBlock.data(), 8);
+             const uint64_t ids[2] = {3 | (uint64_t(16) << 32), 4 | (uint64_t(8) << 32)};
+             const int sizes[2] = {16, 8};
+             JobFence fence;
+             d.UpdateConstantBuffersFromMemory(fence, blocks, ids, sizes, 2);
+             EXPECT_TRUE(fence.IsEmpty());
+             VertexChannelsInfo layout = {};
+             layout.channels[0].dimension = 3;
+             BatchVertexSource source;
+             source.streams[0] = batchVertices.data();
+             source.strides[0] = 12;
+             d.BeginDynamicBatching(3, 7, 12, d.GetVertexDeclaration(layout), 5, 3, kPrimitiveTriangles);
+             d.DynamicBatchMesh(StreamTestTranslation(2, 0), source, 1, 4, batchIndices, 3);
+             d.EndDynamicBatching(1);
+         },
+         {"UpdateConstantBuffer 3 16 " + constantBlockSum16, "UpdateConstantBuffer 4 8 " + constantBlockSum8, "BeginDynamicBatching 3 7 12 1 5 3 0",
+          "DynamicBatchMesh 2 1 4 3 2 12 " + batchSum, "EndDynamicBatching 1"}},
         {"read-backs answer what the device answers",
          [](GfxDevice& d) {
              uint8_t rgba[4] = {};
@@ -414,6 +501,10 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
             EXPECT_EQ(c.expected, stack.Lines()) << c.name << ", mode " << mode;
         }
     }
+    if (ownJobQueue)
+        DestroyJobSystem();
+    // Both buffer jobs ran once in each of the three stacks.
+    EXPECT_EQ(6, bufferJobsRun.load());
 }
 
 // What the client must not send: an empty chunk, a draw of it, and the end of a job its table no

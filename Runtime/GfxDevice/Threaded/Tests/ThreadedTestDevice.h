@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
@@ -323,7 +325,43 @@ public:
                  streamCount > 0 && streams[0].buffer != nullptr ? streams[0].buffer->GetBufferSize() : size_t(0), streamCount > 0 ? streams[0].stride : 0u,
                  int(declaration != nullptr), int(topology), arguments.id, offset));
     }
-    void EndAllGeometryJobs() override { Log("EndAllGeometryJobs"); }
+    void EndAllGeometryJobs() override
+    {
+        Log("EndAllGeometryJobs");
+        BufferTestDevice::EndAllGeometryJobs();
+    }
+    // Buffer jobs run at once on the calling thread, so the test reads their results after a sync.
+    void ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInstruction* instructions, int count) override
+    {
+        LogGeometryJobs("ScheduleGeometryJobs", instructions, count, false);
+        for (int i = 0; i < count; ++i)
+            job(instructions[i].data);
+    }
+    void ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJobPostScheduleFunc* postSchedule, const GeometryJobInstruction* instructions,
+                                          int count) override
+    {
+        LogGeometryJobs("ScheduleGeometryJobsToTempMemory", instructions, count, postSchedule != nullptr);
+        for (int i = 0; i < count; ++i)
+            job(instructions[i].data);
+    }
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule, GeometryJobData* records,
+                                        int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk) override
+    {
+        Log(Join("ScheduleDynamicVBOGeometryJobs", count, int(type), int(completion != nullptr), int(postSchedule != nullptr)));
+        BufferTestDevice::ScheduleDynamicVBOGeometryJobs(job, completion, postSchedule, records, count, type, outChunk);
+    }
+    void BeginDynamicBatching(uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, size_t vertexCount,
+                              size_t indexCount, GfxPrimitiveType topology) override
+    {
+        Log(Join("BeginDynamicBatching", shaderChannels, meshChannels, stride, int(declaration != nullptr), vertexCount, indexCount, int(topology)));
+    }
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                          uint32_t indexCount) override
+    {
+        Log(Join("DynamicBatchMesh", matrix.m_Data[12], firstVertex, vertexCount, indexCount, indices != nullptr ? uint32_t(indices[0]) : 0u,
+                 vertices.strides[0], Sum(vertices.streams[0], size_t(vertices.strides[0]) * (firstVertex + vertexCount))));
+    }
+    void EndDynamicBatching(int transformType) override { Log(Join("EndDynamicBatching", transformType)); }
     void ReleaseSharedMeshData(SharedMeshData* data) override { Log(Join("ReleaseSharedMeshData", int(data != nullptr))); }
     void ReleaseSharedTextureData(SharedTextureData* data) override { Log(Join("ReleaseSharedTextureData", int(data != nullptr))); }
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
@@ -393,6 +431,14 @@ private:
     }
     template<class T> static std::string StateName(const T* state) { return state != nullptr ? reinterpret_cast<const char*>(state) : "null"; }
 
+    void LogGeometryJobs(const char* name, const GeometryJobInstruction* instructions, int count, bool postSchedule)
+    {
+        std::string line = Join(name, count, int(postSchedule));
+        for (int i = 0; i < count; ++i)
+            line += Join("", instructions[i].handle & kGeometryJobIndexMask, instructions[i].vertexBuffer != nullptr ? instructions[i].vertexBuffer->GetBufferSize() : size_t(0),
+                         instructions[i].vertexSize, instructions[i].indexBuffer != nullptr ? instructions[i].indexBuffer->GetBufferSize() : size_t(0));
+        Log(line);
+    }
     static int PoseName(const GPUSkinPoseBuffer* poses) { return poses != nullptr ? static_cast<const ThreadedTestPoseBuffer*>(poses)->number : 0; }
 
     ThreadedTestLog& m_Log;
