@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -606,6 +607,39 @@ namespace contentbuilder
         return DeferredShader("Hidden/Internal-MotionVectors", {DeferredObjectMotionPass(), DeferredCameraMotionPass(false), DeferredCameraMotionPass(true)});
     }
 
+    namespace
+    {
+        // The halo's and the lens flares' program: the vertex colour times a sample of the texture
+        // (the swizzle picks what of it) at the first texture coordinates.
+        std::string DeferredTintedTextureProgram(const char* texture, const char* swizzle)
+        {
+            return std::string("#ifdef VERTEX\n"
+                               "in highp vec4 in_POSITION0;\n"
+                               "in lowp vec4 in_COLOR0;\n"
+                               "in highp vec4 in_TEXCOORD0;\n"
+                               "out lowp vec4 v_Color;\n"
+                               "out highp vec2 v_UV;\n"
+                               "void main()\n"
+                               "{\n"
+                               "    v_Color = in_COLOR0;\n"
+                               "    v_UV = in_TEXCOORD0.xy;\n"
+                               "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+                               "}\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "uniform lowp sampler2D ") +
+                   texture +
+                   ";\n"
+                   "in lowp vec4 v_Color;\n"
+                   "in highp vec2 v_UV;\n"
+                   "layout(location = 0) out lowp vec4 out_Color;\n"
+                   "void main() { out_Color = v_Color * texture(" +
+                   texture + ", v_UV)" + swizzle +
+                   "; }\n"
+                   "#endif\n";
+        }
+    }
+
     ShaderAssetDescription MakeLightHaloShaderDescription()
     {
         ShaderPassDescription pass;
@@ -616,26 +650,7 @@ namespace contentbuilder
         pass.destBlend = 1.0f;
         pass.variants.push_back(DeferredVariant({}, {{"velto_ObjectToWorld", kDeferredMatrix}, {"velto_MatrixVP", kDeferredMatrix}}, {{0, 0}, {3, 3}, {4, 4}},
                                                 {"_HaloFalloff"},
-                                                "#ifdef VERTEX\n"
-                                                "in highp vec4 in_POSITION0;\n"
-                                                "in lowp vec4 in_COLOR0;\n"
-                                                "in highp vec4 in_TEXCOORD0;\n"
-                                                "out lowp vec4 v_Color;\n"
-                                                "out highp vec2 v_UV;\n"
-                                                "void main()\n"
-                                                "{\n"
-                                                "    v_Color = in_COLOR0;\n"
-                                                "    v_UV = in_TEXCOORD0.xy;\n"
-                                                "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
-                                                "}\n"
-                                                "#endif\n"
-                                                "#ifdef FRAGMENT\n"
-                                                "uniform lowp sampler2D _HaloFalloff;\n"
-                                                "in lowp vec4 v_Color;\n"
-                                                "in highp vec2 v_UV;\n"
-                                                "layout(location = 0) out lowp vec4 out_Color;\n"
-                                                "void main() { out_Color = v_Color * texture(_HaloFalloff, v_UV).a; }\n"
-                                                "#endif\n"));
+                                                DeferredTintedTextureProgram("_HaloFalloff", ".a")));
         // "_HaloFalloff" is the render settings' global.
         return DeferredShader("Hidden/Internal-Halo", {pass}, {{"QUEUE", "Transparent"}});
     }
@@ -648,26 +663,7 @@ namespace contentbuilder
         pass.destBlend = 1.0f;
         pass.variants.push_back(DeferredVariant({}, {{"velto_ObjectToWorld", kDeferredMatrix}, {"velto_MatrixVP", kDeferredMatrix}}, {{0, 0}, {3, 3}, {4, 4}},
                                                 {"_FlareTexture"},
-                                                "#ifdef VERTEX\n"
-                                                "in highp vec4 in_POSITION0;\n"
-                                                "in lowp vec4 in_COLOR0;\n"
-                                                "in highp vec4 in_TEXCOORD0;\n"
-                                                "out lowp vec4 v_Color;\n"
-                                                "out highp vec2 v_UV;\n"
-                                                "void main()\n"
-                                                "{\n"
-                                                "    v_Color = in_COLOR0;\n"
-                                                "    v_UV = in_TEXCOORD0.xy;\n"
-                                                "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
-                                                "}\n"
-                                                "#endif\n"
-                                                "#ifdef FRAGMENT\n"
-                                                "uniform lowp sampler2D _FlareTexture;\n"
-                                                "in lowp vec4 v_Color;\n"
-                                                "in highp vec2 v_UV;\n"
-                                                "layout(location = 0) out lowp vec4 out_Color;\n"
-                                                "void main() { out_Color = v_Color * texture(_FlareTexture, v_UV); }\n"
-                                                "#endif\n"));
+                                                DeferredTintedTextureProgram("_FlareTexture", "")));
         // "_FlareTexture" is set globally for each run of flares.
         return DeferredShader("Hidden/Internal-Flare", {pass}, {{"QUEUE", "Transparent"}});
     }
@@ -883,13 +879,10 @@ namespace contentbuilder
             error = "the deferred sample's classes are not registered";
             return false;
         }
-        sample.material->Reset();
-        sample.material->SetName("DeferredMaterial");
-        sample.material->SetShader(static_cast<Shader*>(sample.shader));
+        SetUpSampleMaterial(*sample.material, "DeferredMaterial", static_cast<Shader*>(sample.shader), level, levelShared, kDeferredMaterialLocalID);
         FastPropertyName mainTex;
         mainTex.Init("_MainTex");
         sample.material->GetSavedProperties().textures[mainTex.index].textureInstanceID = sampleTextureID;
-        level.MapObjectToFile(sample.material->GetInstanceID(), levelShared, kDeferredMaterialLocalID);
 
         // A white point light with its halo on, above the quad and out of its reach.
         go->SetName("Point Light");

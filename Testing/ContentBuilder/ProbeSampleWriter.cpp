@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 #include "Testing/SerializedWriter/StoredLightProbes.h"
@@ -325,21 +326,10 @@ namespace contentbuilder
             error = "cannot make the probe sample's lightmap";
             return false;
         }
-        const struct
-        {
-            Material* material;
-            const char* name;
-            Object* shader;
-            int64_t materialLocalID;
-        } materials[2] = {{sample.probeLitMaterial, "ProbeLitMaterial", sample.probeLitShader, kProbeLitMaterialLocalID},
-                          {sample.lightmappedMaterial, "LightmappedMaterial", sample.lightmappedShader, kLightmappedMaterialLocalID}};
-        for (const auto& m : materials)
-        {
-            m.material->Reset();
-            m.material->SetName(m.name);
-            m.material->SetShader(static_cast<Shader*>(m.shader));
-            level.MapObjectToFile(m.material->GetInstanceID(), levelShared, m.materialLocalID);
-        }
+        SetUpSampleMaterial(*sample.probeLitMaterial, "ProbeLitMaterial", static_cast<Shader*>(sample.probeLitShader), level, levelShared,
+                            kProbeLitMaterialLocalID);
+        SetUpSampleMaterial(*sample.lightmappedMaterial, "LightmappedMaterial", static_cast<Shader*>(sample.lightmappedShader), level, levelShared,
+                            kLightmappedMaterialLocalID);
         BuildLightmappedQuad(*sample.lightmappedQuad);
         level.MapObjectToFile(sample.lightmappedQuad->GetInstanceID(), levelShared, kLightmappedQuadMeshLocalID);
         level.MapObjectToFile(sample.lightmap->GetInstanceID(), levelShared, kProbeSampleLightmapLocalID);

@@ -2,6 +2,9 @@
 
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
 {
@@ -18,5 +21,14 @@ namespace contentbuilder
         if (object != nullptr)
             m_Objects.push_back(object);
         return object;
+    }
+
+    void SetUpSampleMaterial(Material& material, const char* name, Shader* shader, serializedwriter::SerializedFileWriter& level, int32_t levelShared,
+                             int64_t localID)
+    {
+        material.Reset();
+        material.SetName(name);
+        material.SetShader(shader);
+        level.MapObjectToFile(material.GetInstanceID(), levelShared, localID);
     }
 }

@@ -1,9 +1,17 @@
 #pragma once
 // The engine objects a sample writer makes, deleted when it goes in the reverse of their making
 // (components before their game objects).
+#include <cstdint>
 #include <vector>
 
+class Material;
 class Object;
+class Shader;
+
+namespace serializedwriter
+{
+    class SerializedFileWriter;
+}
 
 namespace contentbuilder
 {
@@ -21,4 +29,9 @@ namespace contentbuilder
     private:
         std::vector<Object*> m_Objects;
     };
+
+    // A sample's material: reset, named, given its shader and mapped to its local id in the level's
+    // shared assets file.
+    void SetUpSampleMaterial(Material& material, const char* name, Shader* shader, serializedwriter::SerializedFileWriter& level, int32_t levelShared,
+                             int64_t localID);
 }

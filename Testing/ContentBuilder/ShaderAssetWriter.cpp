@@ -153,6 +153,17 @@ namespace contentbuilder
         }
     }
 
+    Shader* CreateShaderObject(const ShaderAssetDescription& description)
+    {
+        const std::vector<uint8_t> blob = BuildShaderProgramBlob(description);
+        Shader* shader = CreateObjectOfType<Shader>();
+        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
+        FillSerializedShader(description, *shader->GetParsedForm());
+        shader->AfterReload();
+        shader->AwakeAfterLoad(kDidLoadFromDisk);
+        return shader;
+    }
+
     void FillSerializedShader(const ShaderAssetDescription& description, SerializedShader& shader)
     {
         shader = SerializedShader();

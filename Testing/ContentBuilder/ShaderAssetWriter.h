@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class Shader;
 struct SerializedShader;
 class TypeTree;
 
@@ -140,6 +141,10 @@ namespace contentbuilder
     void FillSerializedShader(const ShaderAssetDescription& description, SerializedShader& shader);
     // One platform's decompressed blob: the entry table, then one entry per variant in pass order.
     std::vector<uint8_t> BuildShaderProgramBlob(const ShaderAssetDescription& description);
+    // A Shader object made in memory from the description as loading its stored form makes one: the
+    // decompressed blob, the parsed form, then the reload that builds its runtime shader. What the
+    // tests and benchmarks draw with.
+    Shader* CreateShaderObject(const ShaderAssetDescription& description);
     // The blob arrays for the description's platforms; a platform's blob is the given one when
     // perPlatformBlobs has an entry for it, else the description's.
     ShaderBlobArrays BuildShaderBlobArrays(const ShaderAssetDescription& description,

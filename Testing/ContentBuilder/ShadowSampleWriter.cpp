@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -393,11 +394,8 @@ namespace contentbuilder
             error = "the shadow sample's classes are not registered";
             return false;
         }
-        sample.material->Reset();
-        sample.material->SetName("ShadowMaterial");
-        sample.material->SetShader(sample.shader);
+        SetUpSampleMaterial(*sample.material, "ShadowMaterial", sample.shader, level, levelShared, kShadowMaterialLocalID);
         BuildCubeMesh(*sample.cube);
-        level.MapObjectToFile(sample.material->GetInstanceID(), levelShared, kShadowMaterialLocalID);
         level.MapObjectToFile(sample.cube->GetInstanceID(), levelShared, kCubeMeshLocalID);
 
         // The quad faces -Z: a quarter turn about +X lays it face up.

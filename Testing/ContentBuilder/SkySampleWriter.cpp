@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -249,21 +250,9 @@ namespace contentbuilder
             error = "cannot make the sky sample's reflection cube map";
             return false;
         }
-        const struct
-        {
-            Material* material;
-            const char* name;
-            Object* shader;
-            int64_t localID;
-        } materials[2] = {{sample.skyMaterial, "SkyMaterial", sample.skyShader, kSkyMaterialLocalID},
-                          {sample.reflectiveMaterial, "ReflectiveMaterial", sample.reflectiveShader, kReflectiveMaterialLocalID}};
-        for (const auto& m : materials)
-        {
-            m.material->Reset();
-            m.material->SetName(m.name);
-            m.material->SetShader(static_cast<Shader*>(m.shader));
-            level.MapObjectToFile(m.material->GetInstanceID(), levelShared, m.localID);
-        }
+        SetUpSampleMaterial(*sample.skyMaterial, "SkyMaterial", static_cast<Shader*>(sample.skyShader), level, levelShared, kSkyMaterialLocalID);
+        SetUpSampleMaterial(*sample.reflectiveMaterial, "ReflectiveMaterial", static_cast<Shader*>(sample.reflectiveShader), level, levelShared,
+                            kReflectiveMaterialLocalID);
         level.MapObjectToFile(sample.reflection->GetInstanceID(), levelShared, kSampleReflectionLocalID);
         return true;
     }

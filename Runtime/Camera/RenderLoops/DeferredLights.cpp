@@ -163,32 +163,6 @@ namespace
         }
     }
 
-    const DeviceStencilState* CreateLightStencil(GfxDevice& device, uint8_t compare, uint8_t readMask, uint8_t writeMask, uint8_t pass, uint8_t fail,
-                                                 uint8_t depthFail)
-    {
-        GfxStencilState state;
-        state.stencilEnable = 1;
-        state.readMask = readMask;
-        state.writeMask = writeMask;
-        state.front.compare = compare;
-        state.front.pass = pass;
-        state.front.fail = fail;
-        state.front.depthFail = depthFail;
-        state.back = state.front;
-        return device.CreateStencilState(state);
-    }
-
-    void SetLightRasterAndDepth(GfxDevice& device, int cullMode, int depthFunc)
-    {
-        GfxRasterState raster;
-        raster.cullMode = cullMode;
-        device.SetRasterState(device.CreateRasterState(raster));
-        GfxDepthState depth;
-        depth.depthWrite = 0;
-        depth.depthFunc = int8_t(depthFunc);
-        device.SetDepthState(device.CreateDepthState(depth));
-    }
-
     void SetShadowOffsets(BuiltinShaderParamValues& builtins, const RenderTexture& map)
     {
         const float h = 0.5f / float(std::max(1, map.GetWidth())), v = 0.5f / float(std::max(1, map.GetHeight()));
@@ -210,41 +184,71 @@ namespace
     }
 
     Texture* LightsTextureOf(int32_t instanceID) { return instanceID != 0 ? dynamic_cast<Texture*>(FindRegisteredObject(instanceID)) : nullptr; }
-
-    void ExecuteLightsCameraEvent(RenderLoopContext& context, int event, ShaderPassContext& passContext)
-    {
-        if (context.queue != nullptr)
-        {
-            context.camera->ExecuteCommandBuffers(event, passContext, *context.queue);
-            return;
-        }
-        RenderNodeQueue queue(kMemTempAlloc);
-        context.camera->ExecuteCommandBuffers(event, passContext, queue);
-    }
 }
 
 // ---- The deferred shading material -------------------------------------------------------------
 
-Material* GetDeferredShadingMaterial()
+Material* GetDeferredShadingMaterial() { return GetDeferredBuiltinMaterial(GraphicsSettings::kDeferredShading, s_DeferredShadingMaterial); }
+
+Material* GetDeferredBuiltinMaterial(int builtinShaderType, int32_t& cachedInstanceID)
 {
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
-    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading);
+    const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(builtinShaderType);
     Material* material = nullptr;
     for (int attempt = 0; attempt < 2 && material == nullptr; ++attempt)
     {
-        builtin.CreateMaterialIfNeeded(s_DeferredShadingMaterial, 1);
-        if (s_DeferredShadingMaterial == 0)
+        builtin.CreateMaterialIfNeeded(cachedInstanceID, 1);
+        if (cachedInstanceID == 0)
             return nullptr;
-        material = PPtr<Material>(s_DeferredShadingMaterial);
+        material = PPtr<Material>(cachedInstanceID);
         // The material went away with the objects of an unloaded scene: it is made anew.
         if (material == nullptr)
-            s_DeferredShadingMaterial = 0;
+            cachedInstanceID = 0;
     }
     if (material == nullptr)
         return nullptr;
     return material->GetShader() != nullptr ? material : nullptr;
+}
+
+// ---- Device states and camera events the deferred passes share ------------------------------------
+
+const DeviceStencilState* CreateDeferredStencilState(GfxDevice& device, uint8_t compare, uint8_t readMask, uint8_t writeMask, uint8_t pass,
+                                                     uint8_t fail, uint8_t depthFail)
+{
+    GfxStencilState state;
+    state.stencilEnable = 1;
+    state.readMask = readMask;
+    state.writeMask = writeMask;
+    state.front.compare = compare;
+    state.front.pass = pass;
+    state.front.fail = fail;
+    state.front.depthFail = depthFail;
+    state.back = state.front;
+    return device.CreateStencilState(state);
+}
+
+void SetDeferredRasterAndDepth(GfxDevice& device, int cullMode, int depthFunc)
+{
+    GfxRasterState raster;
+    raster.cullMode = cullMode;
+    device.SetRasterState(device.CreateRasterState(raster));
+    GfxDepthState depth;
+    depth.depthWrite = 0;
+    depth.depthFunc = int8_t(depthFunc);
+    device.SetDepthState(device.CreateDepthState(depth));
+}
+
+void ExecuteDeferredCameraEvent(RenderLoopContext& context, int event, ShaderPassContext& passContext)
+{
+    if (context.queue != nullptr)
+    {
+        context.camera->ExecuteCommandBuffers(event, passContext, *context.queue);
+        return;
+    }
+    RenderNodeQueue queue(kMemTempAlloc);
+    context.camera->ExecuteCommandBuffers(event, passContext, queue);
 }
 
 // ---- The light list ------------------------------------------------------------------------------
@@ -655,9 +659,10 @@ void RenderDeferredLight(DeferredLightPassState& state, DeferredLightEntry& entr
             for (GfxRenderTargetBlendState& target : noColor.renderTargets)
                 target.writeMask = 0;
             device.SetBlendState(device.CreateBlendState(noColor));
-            SetLightRasterAndDepth(device, kLightsCullOff, kLightsCompareLessEqual);
-            const DeviceStencilState* stencil = CreateLightStencil(device, excluded != 0 ? kLightsCompareNotEqual : kLightsCompareAlways, 0xFF,
-                                                                   kDeferredStencilVolumeMark, kLightsStencilKeep, kLightsStencilKeep, kLightsStencilInvert);
+            SetDeferredRasterAndDepth(device, kLightsCullOff, kLightsCompareLessEqual);
+            const DeviceStencilState* stencil =
+                CreateDeferredStencilState(device, excluded != 0 ? kLightsCompareNotEqual : kLightsCompareAlways, 0xFF, kDeferredStencilVolumeMark,
+                                           kLightsStencilKeep, kLightsStencilKeep, kLightsStencilInvert);
             device.SetStencilState(stencil, int(excluded | kDeferredStencilDrawn | kDeferredStencilRealtimeLit));
             if (channels >= 0)
                 DrawDeferredLightShape(device, camera, light, position, range, lightToWorld, false, uint32_t(channels));
@@ -691,20 +696,20 @@ void RenderDeferredLight(DeferredLightPassState& state, DeferredLightEntry& entr
     {
         readMask |= kDeferredStencilVolumeMark;
         reference |= kDeferredStencilVolumeMark;
-        stencil = CreateLightStencil(device, kLightsCompareEqual, uint8_t(readMask), kDeferredStencilVolumeMark, kLightsStencilZero, kLightsStencilZero,
-                                     kLightsStencilZero);
+        stencil = CreateDeferredStencilState(device, kLightsCompareEqual, uint8_t(readMask), kDeferredStencilVolumeMark, kLightsStencilZero,
+                                             kLightsStencilZero, kLightsStencilZero);
     }
     else
-        stencil = CreateLightStencil(device, kLightsCompareEqual, uint8_t(readMask), 0xFF, kLightsStencilKeep, kLightsStencilKeep, kLightsStencilKeep);
+        stencil = CreateDeferredStencilState(device, kLightsCompareEqual, uint8_t(readMask), 0xFF, kLightsStencilKeep, kLightsStencilKeep, kLightsStencilKeep);
     device.SetStencilState(stencil, int(reference));
 
     // 9. Inside the volume the back faces are drawn where the scene is in front of them. A quad has
     // no side to cull: it draws with culling off, as a target that renders upside down turns its
     // winding round.
     if (localLight && light.crossesNearPlane && !light.crossesFarPlane)
-        SetLightRasterAndDepth(device, kLightsCullFront, kLightsCompareGreater);
+        SetDeferredRasterAndDepth(device, kLightsCullFront, kLightsCompareGreater);
     else
-        SetLightRasterAndDepth(device, asQuad ? kLightsCullOff : kLightsCullBack, kLightsCompareLessEqual);
+        SetDeferredRasterAndDepth(device, asQuad ? kLightsCullOff : kLightsCullBack, kLightsCompareLessEqual);
 
     // 10. The shape.
     if (channels >= 0)
@@ -767,7 +772,7 @@ void RenderDeferredLights(RenderLoopContext& context, CullResults& results, Defe
     device.SetWorldMatrix(Matrix4x4f::identity);
 
     // 3. The lights, the main light last.
-    ExecuteLightsCameraEvent(context, kDeferredLightsEventBefore, passContext);
+    ExecuteDeferredCameraEvent(context, kDeferredLightsEventBefore, passContext);
     for (DeferredLightEntry& entry : lights.lights)
         RenderDeferredLight(state, entry);
     if (lights.hasMainLight)
@@ -775,5 +780,5 @@ void RenderDeferredLights(RenderLoopContext& context, CullResults& results, Defe
     ClearShadowKeywordFlags(passContext);
     device.SetStencilState(disabledStencil, 0);
     device.SetWireframe(wireframe);
-    ExecuteLightsCameraEvent(context, kDeferredLightsEventAfter, passContext);
+    ExecuteDeferredCameraEvent(context, kDeferredLightsEventAfter, passContext);
 }

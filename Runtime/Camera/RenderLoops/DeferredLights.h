@@ -100,6 +100,17 @@ uint32_t GetExcludedLayerStencilBits(uint32_t cullingMask, const DeferredLayerSt
 // The material of the graphics settings' deferred shading shader (made once, kept), or null when the
 // shader is missing or has no pass.
 Material* GetDeferredShadingMaterial();
+// The same for any built-in shader slot of the graphics settings, kept in cachedInstanceID (0: not
+// made yet); a kept material that went away with an unloaded scene is made anew at once.
+Material* GetDeferredBuiltinMaterial(int builtinShaderType, int32_t& cachedInstanceID);
+
+// Device states the light and reflection passes share: one stencil state for both faces, and a
+// cull mode with a depth test that never writes depth.
+const DeviceStencilState* CreateDeferredStencilState(GfxDevice& device, uint8_t compare, uint8_t readMask, uint8_t writeMask, uint8_t pass,
+                                                     uint8_t fail, uint8_t depthFail);
+void SetDeferredRasterAndDepth(GfxDevice& device, int cullMode, int depthFunc);
+// Runs the camera's command buffers of one event with the loop's node queue (an empty one without).
+void ExecuteDeferredCameraEvent(RenderLoopContext& context, int event, ShaderPassContext& passContext);
 
 // The light volume meshes of the built-in resources, loaded once (null while a mesh is missing).
 struct DeferredLightMeshes

@@ -101,43 +101,6 @@ namespace
         builtins.SetVector(kReflectionsBlendVector, blend);
     }
 
-    const DeviceStencilState* ReflectionsStencil(GfxDevice& device, uint8_t compare, uint8_t readMask, uint8_t writeMask, uint8_t pass, uint8_t fail,
-                                                 uint8_t depthFail)
-    {
-        GfxStencilState state;
-        state.stencilEnable = 1;
-        state.readMask = readMask;
-        state.writeMask = writeMask;
-        state.front.compare = compare;
-        state.front.pass = pass;
-        state.front.fail = fail;
-        state.front.depthFail = depthFail;
-        state.back = state.front;
-        return device.CreateStencilState(state);
-    }
-
-    void SetReflectionsRasterAndDepth(GfxDevice& device, int cullMode, int depthFunc)
-    {
-        GfxRasterState raster;
-        raster.cullMode = cullMode;
-        device.SetRasterState(device.CreateRasterState(raster));
-        GfxDepthState depth;
-        depth.depthWrite = 0;
-        depth.depthFunc = int8_t(depthFunc);
-        device.SetDepthState(device.CreateDepthState(depth));
-    }
-
-    void ExecuteReflectionsCameraEvent(RenderLoopContext& context, int event, ShaderPassContext& passContext)
-    {
-        if (context.queue != nullptr)
-        {
-            context.camera->ExecuteCommandBuffers(event, passContext, *context.queue);
-            return;
-        }
-        RenderNodeQueue queue(kMemTempAlloc);
-        context.camera->ExecuteCommandBuffers(event, passContext, queue);
-    }
-
     void BindReflectionsTarget(RenderTexture* texture, RenderSurfaceBase* depthSurface)
     {
         RenderSurfaceBase* color = texture != nullptr ? texture->GetColorSurface() : GetGfxDevice().GetActiveRenderColorSurface(0);
@@ -171,25 +134,9 @@ namespace
     Material* GetDeferredReflectionsMaterial()
     {
         GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        if (settings == nullptr)
+        if (settings == nullptr || settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).mode == 0)
             return nullptr;
-        const BuiltinShaderSettings& builtin = settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections);
-        if (builtin.mode == 0)
-            return nullptr;
-        Material* material = nullptr;
-    for (int attempt = 0; attempt < 2 && material == nullptr; ++attempt)
-    {
-        builtin.CreateMaterialIfNeeded(s_DeferredReflectionsMaterial, 1);
-        if (s_DeferredReflectionsMaterial == 0)
-            return nullptr;
-        material = PPtr<Material>(s_DeferredReflectionsMaterial);
-        // The material went away with the objects of an unloaded scene: it is made anew.
-        if (material == nullptr)
-            s_DeferredReflectionsMaterial = 0;
-    }
-    if (material == nullptr)
-        return nullptr;
-    return material->GetShader() != nullptr ? material : nullptr;
+        return GetDeferredBuiltinMaterial(GraphicsSettings::kDeferredReflections, s_DeferredReflectionsMaterial);
     }
 
     int ApplyReflectionsPass(Material& material, int pass, ShaderPassContext& passContext)
@@ -233,7 +180,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
     const float clear[4] = {0, 0, 0, 0};
     device.Clear(1, clear, 1.0f, 0);
     device.SetBackfaceMode(false);
-    ExecuteReflectionsCameraEvent(context, kReflectionsEventBefore, passContext);
+    ExecuteDeferredCameraEvent(context, kReflectionsEventBefore, passContext);
 
     // 2. The camera's forward axis and near distance; the states below.
     const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
@@ -244,7 +191,8 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
     const float nearDistance = camera.GetNear();
     const float farDistance = camera.GetFar();
     const DeviceStencilState* drawnPixels =
-        ReflectionsStencil(device, kReflectionsCompareEqual, kDeferredStencilDrawn, 0, kReflectionsStencilKeep, kReflectionsStencilKeep, kReflectionsStencilKeep);
+        CreateDeferredStencilState(device, kReflectionsCompareEqual, kDeferredStencilDrawn, 0, kReflectionsStencilKeep, kReflectionsStencilKeep,
+                                   kReflectionsStencilKeep);
     static const int32_t kSrcBlend = ReflectionsPropertyID("_SrcBlend");
     static const int32_t kDstBlend = ReflectionsPropertyID("_DstBlend");
     static const int32_t kLightAsQuad = ReflectionsPropertyID("_LightAsQuad");
@@ -264,7 +212,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
     if (ownDefault)
     {
         const int channels = ApplyReflectionsPass(*material, 0, passContext);
-        SetReflectionsRasterAndDepth(device, kReflectionsCullOff, kReflectionsCompareAlways);
+        SetDeferredRasterAndDepth(device, kReflectionsCullOff, kReflectionsCompareAlways);
         device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
         if (channels >= 0)
             DrawFullScreenQuad(device, camera, nearDistance * 1.001f);
@@ -303,7 +251,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
         {
             material->SetFloatFromScript(kLightAsQuad, 1.0f);
             const int channels = ApplyReflectionsPass(*material, 0, passContext);
-            SetReflectionsRasterAndDepth(device, kReflectionsCullOff, kReflectionsCompareAlways);
+            SetDeferredRasterAndDepth(device, kReflectionsCullOff, kReflectionsCompareAlways);
             device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
             if (channels >= 0)
                 DrawFullScreenQuad(device, camera, nearDistance * 1.001f);
@@ -315,7 +263,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
         {
             // The camera is inside the box: its far side is drawn where the scene is in front of it.
             const int channels = ApplyReflectionsPass(*material, 0, passContext);
-            SetReflectionsRasterAndDepth(device, kReflectionsCullFront, kReflectionsCompareGreater);
+            SetDeferredRasterAndDepth(device, kReflectionsCullFront, kReflectionsCompareGreater);
             device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
             if (channels >= 0 && box != nullptr)
                 DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
@@ -334,19 +282,19 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
                 for (GfxRenderTargetBlendState& target : noColor.renderTargets)
                     target.writeMask = 0;
                 device.SetBlendState(device.CreateBlendState(noColor));
-                SetReflectionsRasterAndDepth(device, kReflectionsCullOff, kReflectionsCompareLessEqual);
-                device.SetStencilState(ReflectionsStencil(device, kReflectionsCompareAlways, 0xFF, kDeferredStencilVolumeMark, kReflectionsStencilKeep,
-                                                          kReflectionsStencilKeep, kReflectionsStencilInvert),
+                SetDeferredRasterAndDepth(device, kReflectionsCullOff, kReflectionsCompareLessEqual);
+                device.SetStencilState(CreateDeferredStencilState(device, kReflectionsCompareAlways, 0xFF, kDeferredStencilVolumeMark, kReflectionsStencilKeep,
+                                                                  kReflectionsStencilKeep, kReflectionsStencilInvert),
                                        kDeferredStencilDrawn);
                 if (channels >= 0 && box != nullptr)
                     DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
             }
             const int channels = ApplyReflectionsPass(*material, 0, passContext);
-            SetReflectionsRasterAndDepth(device, kReflectionsCullBack, kReflectionsCompareLessEqual);
+            SetDeferredRasterAndDepth(device, kReflectionsCullBack, kReflectionsCompareLessEqual);
             const uint8_t inside = kDeferredStencilDrawn | kDeferredStencilVolumeMark;
             if (marked)
-                device.SetStencilState(ReflectionsStencil(device, kReflectionsCompareEqual, inside, kDeferredStencilVolumeMark, kReflectionsStencilZero,
-                                                          kReflectionsStencilZero, kReflectionsStencilZero),
+                device.SetStencilState(CreateDeferredStencilState(device, kReflectionsCompareEqual, inside, kDeferredStencilVolumeMark,
+                                                                  kReflectionsStencilZero, kReflectionsStencilZero, kReflectionsStencilZero),
                                        inside);
             else
                 device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
@@ -356,7 +304,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
         }
         // Reaching only the far plane: the near faces are drawn, front faces in front of the scene.
         const int channels = ApplyReflectionsPass(*material, 0, passContext);
-        SetReflectionsRasterAndDepth(device, kReflectionsCullBack, kReflectionsCompareLessEqual);
+        SetDeferredRasterAndDepth(device, kReflectionsCullBack, kReflectionsCompareLessEqual);
         device.SetStencilState(drawnPixels, kDeferredStencilDrawn);
         if (channels >= 0 && box != nullptr)
             DrawMeshWithMatrix(uint32_t(channels), *box, -1, boxMatrix, 0);
@@ -365,7 +313,7 @@ void RenderDeferredReflections(RenderLoopContext& context, CullResults& results,
     // 6. The stencil test off again.
     GfxStencilState disabled;
     device.SetStencilState(device.CreateStencilState(disabled), 0);
-    ExecuteReflectionsCameraEvent(context, kReflectionsEventAfter, passContext);
+    ExecuteDeferredCameraEvent(context, kReflectionsEventAfter, passContext);
 }
 
 void ComposeDeferredReflections(RenderLoopContext& context, RenderTexture* reflections, RenderTexture* lightBuffer, RenderSurfaceBase* depthSurface)

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
+#include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -202,20 +203,12 @@ namespace
         state.keywords.Disable(kDeferredKeywordProceduralInstancing);
     }
 
+    // The forward loop's block of the blend, but with the box centres' w at 1 as the legacy loop's.
     ReflectionProbeBlock ShadingLoopDefaultReflections(const ReflectionProbeBlendData& blend)
     {
-        ReflectionProbeBlock block;
-        for (int i = 0; i < 2; ++i)
-        {
-            const ReflectionProbeBlendEntry& from = blend.probes[i];
-            ReflectionProbeEntry& to = block.probes[i];
-            to.boxCenter = Vector4f(from.boxCenter.x, from.boxCenter.y, from.boxCenter.z, 1.0f);
-            to.boxExtents = Vector4f(from.boxExtents.x, from.boxExtents.y, from.boxExtents.z, 0.0f);
-            to.cubeTextureID = from.textureID;
-            to.hdrDecode = from.hdrDecode;
-            to.position = Vector4f(from.position.x, from.position.y, from.position.z, from.boxProjection);
-        }
-        block.blend = blend.blendFactor;
+        ReflectionProbeBlock block = MakeReflectionProbeBlock(blend);
+        for (ReflectionProbeEntry& probe : block.probes)
+            probe.boxCenter.w = 1.0f;
         return block;
     }
 

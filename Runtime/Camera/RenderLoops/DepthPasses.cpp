@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
@@ -102,125 +103,6 @@ namespace
         const QualitySettings* quality = GetQualitySettingsPtr();
         return quality != nullptr && quality->GetLevelCount() > 0 ? quality->GetCurrent().shadowProjection : 1;
     }
-
-    // ---- The introsort ----------------------------------------------------------------------------
-
-    template<class T, class Less>
-    int DepthSortMedian3(const T* a, int x, int y, int z, Less less)
-    {
-        if (less(a[y], a[x]))
-            std::swap(x, y);
-        if (less(a[z], a[y]))
-        {
-            y = z;
-            if (less(a[y], a[x]))
-                y = x;
-        }
-        return y;
-    }
-
-    template<class T, class Less>
-    void DepthSortSiftDown(T* a, int root, int count, Less less)
-    {
-        for (;;)
-        {
-            int child = 2 * root + 1;
-            if (child >= count)
-                return;
-            if (child + 1 < count && less(a[child], a[child + 1]))
-                ++child;
-            if (!less(a[root], a[child]))
-                return;
-            std::swap(a[root], a[child]);
-            root = child;
-        }
-    }
-
-    template<class T, class Less>
-    void DepthSortHeap(T* a, int count, Less less)
-    {
-        for (int i = count / 2 - 1; i >= 0; --i)
-            DepthSortSiftDown(a, i, count, less);
-        for (int end = count - 1; end > 0; --end)
-        {
-            std::swap(a[0], a[end]);
-            DepthSortSiftDown(a, 0, end, less);
-        }
-    }
-
-    template<class T, class Less>
-    void DepthSortInsertion(T* a, int count, Less less)
-    {
-        for (int i = 1; i < count; ++i)
-        {
-            T value = a[i];
-            int j = i;
-            for (; j > 0 && less(value, a[j - 1]); --j)
-                a[j] = a[j - 1];
-            a[j] = value;
-        }
-    }
-
-    template<class T, class Less>
-    void DepthSortLoop(T* a, int count, int budget, Less less)
-    {
-        while (count > 31)
-        {
-            if (budget <= 0)
-            {
-                DepthSortHeap(a, count, less);
-                return;
-            }
-            budget = budget / 2 + budget / 4;
-            const int last = count - 1, mid = count / 2;
-            int pick;
-            if (count > 64)
-            {
-                const int step = count / 8;
-                pick = DepthSortMedian3(a, DepthSortMedian3(a, 0, step, 2 * step, less), DepthSortMedian3(a, mid - step, mid, mid + step, less),
-                                        DepthSortMedian3(a, last - 2 * step, last - step, last, less), less);
-            }
-            else
-                pick = DepthSortMedian3(a, 0, mid, last, less);
-            // Hoare partition around the value moved to the front: both parts are never empty.
-            std::swap(a[0], a[pick]);
-            const T pivot = a[0];
-            int i = -1, j = count;
-            for (;;)
-            {
-                do
-                    ++i;
-                while (less(a[i], pivot));
-                do
-                    --j;
-                while (less(pivot, a[j]));
-                if (i >= j)
-                    break;
-                std::swap(a[i], a[j]);
-            }
-            const int leftCount = j + 1;
-            // The smaller part recurses, the larger one loops.
-            if (leftCount < count - leftCount)
-            {
-                DepthSortLoop(a, leftCount, budget, less);
-                a += leftCount;
-                count -= leftCount;
-            }
-            else
-            {
-                DepthSortLoop(a + leftCount, count - leftCount, budget, less);
-                count = leftCount;
-            }
-        }
-        DepthSortInsertion(a, count, less);
-    }
-
-    template<class T, class Less>
-    void DepthIntroSort(T* a, int count, Less less)
-    {
-        if (count > 1)
-            DepthSortLoop(a, count, count, less);
-    }
 }
 
 // ---- Sort keys and orders --------------------------------------------------------------------------
@@ -251,8 +133,8 @@ bool ReplacementPassEntryLess(const ReplacementPassEntry& a, const ReplacementPa
     return a.canvasOrder > b.canvasOrder;
 }
 
-void SortDepthPassEntries(DepthPassEntry* entries, int count) { DepthIntroSort(entries, count, &DepthPassEntryLess); }
-void SortReplacementPassEntries(ReplacementPassEntry* entries, int count) { DepthIntroSort(entries, count, &ReplacementPassEntryLess); }
+void SortDepthPassEntries(DepthPassEntry* entries, int count) { RenderLoopIntroSort(entries, count, &DepthPassEntryLess); }
+void SortReplacementPassEntries(ReplacementPassEntry* entries, int count) { RenderLoopIntroSort(entries, count, &ReplacementPassEntryLess); }
 
 // ---- Job split -------------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/Camera/RenderLoops/ShadowMapJobs.h"
 #include "Runtime/Camera/RenderLoops/ShadowMapRendering.h"
@@ -337,104 +338,6 @@ namespace
         }
         return block;
     }
-
-    // ---- Sorting ------------------------------------------------------------------------------------
-
-    template<class T, class Less>
-    int LegacySortMedian3(const T* a, int x, int y, int z, Less less)
-    {
-        if (less(a[y], a[x]))
-            std::swap(x, y);
-        if (less(a[z], a[y]))
-        {
-            y = z;
-            if (less(a[y], a[x]))
-                y = x;
-        }
-        return y;
-    }
-
-    template<class T, class Less>
-    void LegacySortSiftDown(T* a, int root, int count, Less less)
-    {
-        for (;;)
-        {
-            int child = 2 * root + 1;
-            if (child >= count)
-                return;
-            if (child + 1 < count && less(a[child], a[child + 1]))
-                ++child;
-            if (!less(a[root], a[child]))
-                return;
-            std::swap(a[root], a[child]);
-            root = child;
-        }
-    }
-
-    template<class T, class Less>
-    void LegacySortLoop(T* a, int count, int budget, Less less)
-    {
-        while (count > 31)
-        {
-            if (budget <= 0)
-            {
-                for (int i = count / 2 - 1; i >= 0; --i)
-                    LegacySortSiftDown(a, i, count, less);
-                for (int end = count - 1; end > 0; --end)
-                {
-                    std::swap(a[0], a[end]);
-                    LegacySortSiftDown(a, 0, end, less);
-                }
-                return;
-            }
-            budget = budget / 2 + budget / 4;
-            const int last = count - 1, mid = count / 2;
-            int pick;
-            if (count > 64)
-            {
-                const int step = count / 8;
-                pick = LegacySortMedian3(a, LegacySortMedian3(a, 0, step, 2 * step, less), LegacySortMedian3(a, mid - step, mid, mid + step, less),
-                                         LegacySortMedian3(a, last - 2 * step, last - step, last, less), less);
-            }
-            else
-                pick = LegacySortMedian3(a, 0, mid, last, less);
-            std::swap(a[0], a[pick]);
-            const T pivot = a[0];
-            int i = -1, j = count;
-            for (;;)
-            {
-                do
-                    ++i;
-                while (less(a[i], pivot));
-                do
-                    --j;
-                while (less(pivot, a[j]));
-                if (i >= j)
-                    break;
-                std::swap(a[i], a[j]);
-            }
-            const int leftCount = j + 1;
-            if (leftCount < count - leftCount)
-            {
-                LegacySortLoop(a, leftCount, budget, less);
-                a += leftCount;
-                count -= leftCount;
-            }
-            else
-            {
-                LegacySortLoop(a + leftCount, count - leftCount, budget, less);
-                count = leftCount;
-            }
-        }
-        for (int i = 1; i < count; ++i)
-        {
-            T value = a[i];
-            int j = i;
-            for (; j > 0 && less(value, a[j - 1]); --j)
-                a[j] = a[j - 1];
-            a[j] = value;
-        }
-    }
 }
 
 // ---- Sort order ----------------------------------------------------------------------------------
@@ -479,9 +382,8 @@ bool CompareLegacyDeferredObjects(const RenderNodeQueue& queue, const RenderObje
 
 void SortLegacyDeferredObjects(const RenderNodeQueue& queue, RenderObjectData* records, int count, bool coarseDistance)
 {
-    if (count > 1)
-        LegacySortLoop(records, count, count,
-                       [&](const RenderObjectData& a, const RenderObjectData& b) { return CompareLegacyDeferredObjects(queue, a, b, coarseDistance); });
+    RenderLoopIntroSort(records, count,
+                        [&](const RenderObjectData& a, const RenderObjectData& b) { return CompareLegacyDeferredObjects(queue, a, b, coarseDistance); });
 }
 
 // ---- Loop values ---------------------------------------------------------------------------------

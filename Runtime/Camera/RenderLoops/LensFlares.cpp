@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/LightHalos.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -37,6 +38,8 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+static_assert(sizeof(FlareVertex) == sizeof(HaloVertex), "flares are drawn with the halos' vertex layout");
 
 namespace
 {
@@ -125,33 +128,6 @@ namespace
         if (entry.transform == nullptr)
             return;
         entry.position = entry.directional ? entry.transform->TransformDirection(Vector3f(0, 0, 1)) : entry.transform->GetPosition();
-    }
-
-    Material* FlareMaterial()
-    {
-        GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        if (settings == nullptr)
-            return nullptr;
-        settings->GetBuiltinShaderSettings(GraphicsSettings::kLensFlare).CreateMaterialIfNeeded(s_FlareMaterial, 1);
-        if (s_FlareMaterial == 0)
-            return nullptr;
-        Material* material = PPtr<Material>(s_FlareMaterial);
-        if (material == nullptr)
-        {
-            // The material went away (an unload destroys unsaved objects): it is made anew next time.
-            s_FlareMaterial = 0;
-            return nullptr;
-        }
-        return material;
-    }
-
-    VertexChannelsInfo FlareVertexLayout()
-    {
-        VertexChannelsInfo layout = {};
-        layout.channels[kShaderChannelVertex] = {0, 0, uint8_t(kChannelFormatFloat), 3};
-        layout.channels[kShaderChannelColor] = {0, 12, uint8_t(kChannelFormatColor), 4};
-        layout.channels[kShaderChannelTexCoord0] = {0, 16, uint8_t(kChannelFormatFloat), 2};
-        return layout;
     }
 
     // Without a VR device no camera renders in stereo.
@@ -338,7 +314,7 @@ void FlareManager::UpdateVisibility()
 
 void FlareManager::RenderFlares(const Matrix4x4f& view, FlareAssetResolver resolve)
 {
-    Material* material = FlareMaterial();
+    Material* material = GetHaloBuiltinMaterial(GraphicsSettings::kLensFlare, s_FlareMaterial);
     if (material == nullptr)
         return;
     Shader* shader = material->GetShader();
@@ -470,7 +446,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& view, FlareAssetResolver resol
                     range.firstIndexByte = firstVertex[start] / 4 * 6 * 2;
                     range.indexCount = vertices / 4 * 6;
                 }
-                vbo->DrawChunk(chunk, device.GetVertexDeclaration(FlareVertexLayout()), &range, 1);
+                vbo->DrawChunk(chunk, device.GetVertexDeclaration(GetHaloVertexLayout()), &range, 1);
             }
         }
         start = end;

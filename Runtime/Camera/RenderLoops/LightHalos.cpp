@@ -98,35 +98,37 @@ namespace
         return true;
     }
 
-    Material* HaloMaterial()
-    {
-        GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        if (settings == nullptr)
-            return nullptr;
-        settings->GetBuiltinShaderSettings(GraphicsSettings::kLightHalo).CreateMaterialIfNeeded(s_HaloMaterial, 1);
-        if (s_HaloMaterial == 0)
-            return nullptr;
-        Material* material = PPtr<Material>(s_HaloMaterial);
-        if (material == nullptr)
-        {
-            // The material went away (an unload destroys unsaved objects): it is made anew next time.
-            s_HaloMaterial = 0;
-            return nullptr;
-        }
-        return material;
-    }
-
-    VertexChannelsInfo HaloVertexLayout()
-    {
-        VertexChannelsInfo layout = {};
-        layout.channels[kShaderChannelVertex] = {0, 0, uint8_t(kChannelFormatFloat), 3};
-        layout.channels[kShaderChannelColor] = {0, 12, uint8_t(kChannelFormatColor), 4};
-        layout.channels[kShaderChannelTexCoord0] = {0, 16, uint8_t(kChannelFormatFloat), 2};
-        return layout;
-    }
-
     // Without a VR device no camera renders in stereo.
     bool HaloCameraInStereo(const Camera&) { return false; }
+}
+
+// ---- Shared with the lens flares -------------------------------------------------------------------
+
+VertexChannelsInfo GetHaloVertexLayout()
+{
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex] = {0, 0, uint8_t(kChannelFormatFloat), 3};
+    layout.channels[kShaderChannelColor] = {0, 12, uint8_t(kChannelFormatColor), 4};
+    layout.channels[kShaderChannelTexCoord0] = {0, 16, uint8_t(kChannelFormatFloat), 2};
+    return layout;
+}
+
+Material* GetHaloBuiltinMaterial(int builtinShaderType, int32_t& cachedInstanceID)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    settings->GetBuiltinShaderSettings(builtinShaderType).CreateMaterialIfNeeded(cachedInstanceID, 1);
+    if (cachedInstanceID == 0)
+        return nullptr;
+    Material* material = PPtr<Material>(cachedInstanceID);
+    if (material == nullptr)
+    {
+        // The material went away (an unload destroys unsaved objects): it is made anew next time.
+        cachedInstanceID = 0;
+        return nullptr;
+    }
+    return material;
 }
 
 // ---- The list -------------------------------------------------------------------------------------
@@ -222,7 +224,7 @@ void HaloList::Render(const CullResults* results, ShaderPassContext& context, co
 {
     if (!ShouldRender(results))
         return;
-    Material* material = HaloMaterial();
+    Material* material = GetHaloBuiltinMaterial(GraphicsSettings::kLightHalo, s_HaloMaterial);
     if (material == nullptr)
         return;
     Shader* shader = material->GetShader();
@@ -252,7 +254,7 @@ void HaloList::Render(const CullResults* results, ShaderPassContext& context, co
     {
         device.EndDynamicVBOGeometryJobs();
         if (DynamicVBO* vbo = device.GetDynamicVBO())
-            vbo->DrawChunk(chunk, device.GetVertexDeclaration(HaloVertexLayout()), nullptr, 0);
+            vbo->DrawChunk(chunk, device.GetVertexDeclaration(GetHaloVertexLayout()), nullptr, 0);
     }
     if (!stereo)
         device.SetViewMatrix(savedView);

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+class Material;
 class Transform;
 struct CullResults;
 struct GeometryJobData;
@@ -20,6 +21,7 @@ struct RenderLoopContext;
 struct RenderLoopServices;
 struct SettingsServices;
 struct ShaderPassContext;
+struct VertexChannelsInfo;
 
 struct Halo
 {
@@ -54,6 +56,13 @@ struct HaloVertex
     float uv[2];
 };
 static_assert(sizeof(HaloVertex) == kHaloVertexStride, "a halo vertex is 24 bytes");
+// The vertex layout of halo vertices; the lens flares' vertices have the same one.
+VertexChannelsInfo GetHaloVertexLayout();
+
+// The material of a built-in shader slot of the graphics settings (the halo's, the lens flares'),
+// kept in cachedInstanceID (0: not made yet). Null when the kept one went away (an unload destroys
+// unsaved objects); it is made anew the next time.
+Material* GetHaloBuiltinMaterial(int builtinShaderType, int32_t& cachedInstanceID);
 
 // The jobs of one draw in one block: the geometry records, then the job data.
 struct HaloJobTable

@@ -61,12 +61,7 @@ namespace
         const GraphicsCaps saved = caps;
         caps.supportedGLSLProgramTypeCount = 1;
         caps.supportedGLSLProgramTypes[0] = int(contentbuilder::kShaderBlobProgramType);
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
+        Shader* shader = contentbuilder::CreateShaderObject(description);
         caps = saved;
         return shader;
     }

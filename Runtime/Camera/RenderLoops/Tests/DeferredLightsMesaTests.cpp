@@ -67,9 +67,7 @@ namespace
         std::string ReadColumns(RenderTexture* texture, int channel = 0)
         {
             EXPECT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
-            std::vector<uint8_t> pixels(size_t(kTargetWidth * kTargetHeight * 4), 0xEE);
-            ImageReference image(kTargetWidth, kTargetHeight, kTargetWidth * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, kTargetWidth, kTargetHeight, 0, 0));
+            const std::vector<uint8_t> pixels = render_loops_tests::ReadTargetBytes(*device, 0, 0, kTargetWidth, kTargetHeight);
             std::string columns;
             for (int x = 0; x < kTargetWidth; ++x)
             {

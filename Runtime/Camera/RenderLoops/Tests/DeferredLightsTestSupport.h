@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/DeferredLights.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -175,15 +176,8 @@ namespace deferred_lights_tests
             };
             InstallCameraServices(services);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
             mapper = CreateObjectOfType<ScriptMapper>();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
             SetManagerInSlot(kScriptMapperSlot, mapper);
 
             deferred = BuildShader(Description("Test/DeferredShading", {ColorPass("_LightColor"), ColorPass("_LightColor")}, kDeferredShadingProperties), true);
@@ -197,13 +191,7 @@ namespace deferred_lights_tests
             if (recording)
                 GetGraphicsCaps() = savedCaps;
 
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
             cameraObject->SetActive(true);
             context = VELTO_NEW(RenderLoopContext, kMemTempJobAlloc, *camera);
         }
@@ -217,11 +205,9 @@ namespace deferred_lights_tests
             GetRenderBufferManager()->Cleanup();
             DestroyRenderBufferManager();
             RenderTexture::CleanupSurfaceMap();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
             SetManagerInSlot(kScriptMapperSlot, nullptr);
-            for (Object* object : std::vector<Object*>{build, quality, graphics, mapper, deferred, reflections, stencilWrite})
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
+            for (Object* object : std::vector<Object*>{mapper, deferred, reflections, stencilWrite})
                 DeleteEngineObject(object);
             ResetCameraServices();
             DestroyGlobalPassContext();

@@ -35,15 +35,7 @@ namespace
         {
             CreateTransformChangeDispatch();
             CreateTransformHierarchyChangeDispatch();
-            ProvideTransformClassImplementations();
-            ProvideCameraClassImplementation();
-            ProvideShaderClassImplementation();
-            ProvideMaterialsClassImplementations();
-            ProvideTextureClassImplementations();
-            ProvideRenderTextureClassImplementation();
-            ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
-            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
-            ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+            render_loops_tests::ProvideCameraRenderClasses();
             ProvideScriptMapperClassImplementation();
         }
     };

@@ -27,6 +27,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -70,16 +71,8 @@ namespace
         {
             CreateTransformChangeDispatch();
             CreateTransformHierarchyChangeDispatch();
-            ProvideTransformClassImplementations();
-            ProvideCameraClassImplementation();
-            ProvideShaderClassImplementation();
-            ProvideMaterialsClassImplementations();
-            ProvideTextureClassImplementations();
-            ProvideRenderTextureClassImplementation();
+            render_loops_tests::ProvideCameraRenderClasses();
             ProvideScriptMapperClassImplementation();
-            ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
-            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
-            ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
         }
     };
 
@@ -323,29 +316,10 @@ namespace
             device = StartMesaDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
+            render_loops_tests::StartMesaRenderWorld(kDeferredMesaSize, kDeferredMesaSize);
             CreateRenderManager();
-            CameraServices services = GetCameraServices();
-            services.getScreenSize = [](int, int& width, int& height) {
-                width = kDeferredMesaSize;
-                height = kDeferredMesaSize;
-            };
-            InstallCameraServices(services);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
             mapper = CreateObjectOfType<ScriptMapper>();
             SetManagerInSlot(kScriptMapperSlot, mapper);
             deferredShader = Keep(BuildDeferredMesaShader(DeferredShadingDescription()));
@@ -354,13 +328,7 @@ namespace
             // No reflections pass in these scenes.
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).mode = 0;
 
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
             cameraObject->SetActive(true);
             camera->SetClearFlags(2);
             camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
@@ -401,14 +369,9 @@ namespace
             DestroyRenderBufferManager();
             DestroyRenderManager();
             RenderTexture::CleanupSurfaceMap();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
             SetManagerInSlot(kScriptMapperSlot, nullptr);
             DeleteEngineObject(mapper);
-            DeleteEngineObject(build);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(graphics);
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
             for (Shader* shader : shaders)
                 DeleteEngineObject(shader);
             for (SharedMaterialData* material : materials)

@@ -76,13 +76,7 @@ namespace
                 subShader.passes.push_back(DepthMesaPass(lightMode));
             description.subShaders.push_back(subShader);
         }
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
+        return contentbuilder::CreateShaderObject(description);
     }
 
     void DrawDepthMesaQuad(const RenderNode*, int, int, void*) { GetGfxDevice().DrawNullGeometry(kPrimitiveTriangles, 6, 1); }

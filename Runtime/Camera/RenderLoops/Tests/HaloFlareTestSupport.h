@@ -13,16 +13,22 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
@@ -117,17 +123,6 @@ namespace halo_flare_tests
         return description;
     }
 
-    inline Shader* BuildEffectShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // A shader of one pass made in code for the recording device (its programs are accepted without
     // code); ReleaseHandMadeShader gives its runtime shader back.
     inline Shader* NewHandMadeEffectShader(render_loops_tests::TestPass& pass)
@@ -171,6 +166,22 @@ namespace halo_flare_tests
         transform->Reset();
         go->AddComponentInternal(static_cast<Component*>(transform));
         return go;
+    }
+
+    // The world of the halo and flare draws on the recording device: the job system, the device with
+    // a fresh dynamic vertex buffer frame, the shader and material layers with the built-in keywords
+    // and tags, the global pass context and the render manager.
+    inline void StartEffectDrawWorld(GfxDevice& device)
+    {
+        CreateJobSystem();
+        SetGfxDeviceForTests(&device);
+        DynamicVBO::AdvanceFrame();
+        InstallShaderAssetLayer();
+        InstallMaterialsLayer();
+        RegisterBuiltinShaderKeywords();
+        RegisterBuiltinShaderTags();
+        CreateGlobalPassContext();
+        CreateRenderManager();
     }
 
     // A camera at the origin looking down -Z, current in the render manager, on a 32 x 32 screen.

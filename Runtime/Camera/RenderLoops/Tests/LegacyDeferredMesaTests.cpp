@@ -20,6 +20,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/LegacyDeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -58,15 +59,7 @@ namespace
         {
             CreateTransformChangeDispatch();
             CreateTransformHierarchyChangeDispatch();
-            ProvideTransformClassImplementations();
-            ProvideCameraClassImplementation();
-            ProvideShaderClassImplementation();
-            ProvideMaterialsClassImplementations();
-            ProvideTextureClassImplementations();
-            ProvideRenderTextureClassImplementation();
-            ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
-            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
-            ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+            render_loops_tests::ProvideCameraRenderClasses();
         }
     };
 
@@ -157,17 +150,6 @@ namespace
         return pass;
     }
 
-    Shader* BuildLegacyShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // The lit quad's shader: a legacy deferred subshader, and a forward one for the reference.
     contentbuilder::ShaderAssetDescription LegacyQuadShaderDescription(bool withLegacy)
     {
@@ -214,10 +196,7 @@ namespace
     std::vector<uint8_t> ReadLegacyPixel(RenderTexture* texture, int x, int y)
     {
         EXPECT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
-        std::vector<uint8_t> pixel(4, 0xEE);
-        ImageReference image(1, 1, 4, kTexFormatRGBA32, pixel.data());
-        EXPECT_TRUE(GetGfxDevice().ReadbackImage(image, x, y, 1, 1, 0, 0));
-        return pixel;
+        return render_loops_tests::ReadTargetBytes(GetGfxDevice(), x, y, 1, 1);
     }
 
     class LegacyDeferredMesaTest : public ::testing::Test
@@ -228,19 +207,7 @@ namespace
             device = StartMesaDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CameraServices services = GetCameraServices();
-            services.getScreenSize = [](int, int& width, int& height) {
-                width = kLegacyMesaSize;
-                height = kLegacyMesaSize;
-            };
-            InstallCameraServices(services);
+            render_loops_tests::StartMesaRenderWorld(kLegacyMesaSize, kLegacyMesaSize);
             m_SavedTextureServices = GetTextureServices();
             TextureServices textures = m_SavedTextureServices;
             textures.getCurrentCameraPixelSize = [](int& width, int& height) {
@@ -250,18 +217,11 @@ namespace
             };
             InstallTextureServices(textures);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
-            lighting = BuildLegacyShader(LegacyLightingDescription());
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
+            lighting = contentbuilder::CreateShaderObject(LegacyLightingDescription());
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).shader.instanceID = lighting->GetInstanceID();
-            legacyShader = BuildLegacyShader(LegacyQuadShaderDescription(true));
-            forwardShader = BuildLegacyShader(LegacyQuadShaderDescription(false));
+            legacyShader = contentbuilder::CreateShaderObject(LegacyQuadShaderDescription(true));
+            forwardShader = contentbuilder::CreateShaderObject(LegacyQuadShaderDescription(false));
 
             target = CreateObjectOfType<RenderTexture>();
             target->SetWidth(kLegacyMesaSize);
@@ -269,14 +229,8 @@ namespace
             target->SetDepthFormat(2);
             ASSERT_TRUE(target->Create());
 
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            static_cast<Transform*>(transform)->SetPosition(Vector3f(0, 0, -5));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
+            cameraObject->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -5));
             cameraObject->SetActive(true);
             camera->SetTargetTexture(target->GetInstanceID());
             camera->SetCurrentTargetTexture(target->GetInstanceID());
@@ -307,12 +261,7 @@ namespace
             GetRenderBufferManager()->Cleanup();
             DestroyRenderBufferManager();
             RenderTexture::CleanupSurfaceMap();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
-            DeleteEngineObject(build);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(graphics);
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
             for (Shader* shader : {lighting, legacyShader, forwardShader})
                 DeleteEngineObject(shader);
             ResetCameraServices();

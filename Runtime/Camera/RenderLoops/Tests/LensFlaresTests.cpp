@@ -60,15 +60,7 @@ namespace
     protected:
         void SetUp() override
         {
-            CreateJobSystem();
-            SetGfxDeviceForTests(&device);
-            DynamicVBO::AdvanceFrame();
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            CreateRenderManager();
+            StartEffectDrawWorld(device);
             graphics = CreateObjectOfType<GraphicsSettings>();
             graphics->Reset();
             SetManagerInSlot(kGraphicsSettingsSlot, graphics);

@@ -8,6 +8,7 @@
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/Camera/RenderLoops/LightHalos.h"
 #include "Runtime/Camera/RenderLoops/Tests/HaloFlareTestSupport.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -57,24 +58,11 @@ namespace
             contentbuilder::ShaderAssetDescription description = OnePassEffectDescription("Hidden/Internal-Halo", kHaloMesaFragment);
             description.subShaders[0].passes[0].srcBlend = 1.0f;  // One One
             description.subShaders[0].passes[0].destBlend = 1.0f;
-            shader = BuildEffectShader(description);
+            shader = contentbuilder::CreateShaderObject(description);
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kLightHalo).shader.instanceID = shader->GetInstanceID();
             camera = NewCurrentCamera();
 
-            TextureID colorID, depthID;
-            colorID.id = 9301;
-            depthID.id = 9302;
-            color = device->CreateRenderColorSurface(colorID, kHaloTargetSize, kHaloTargetSize, 1, 1, 2, 0, 0);
-            depth = device->CreateRenderDepthSurface(depthID, kHaloTargetSize, kHaloTargetSize, 1, 1, 2, 2, 0);
-            RenderTargetSetup setup;
-            setup.color[0] = color;
-            setup.colorCount = 1;
-            setup.depth = depth;
-            device->SetRenderTargets(setup);
-            RectInt viewport;
-            viewport.width = kHaloTargetSize;
-            viewport.height = kHaloTargetSize;
-            device->SetViewport(viewport);
+            render_loops_tests::BindSquareTestTarget(*device, kHaloTargetSize, 9301, 9302, color, depth);
         }
 
         void TearDown() override
@@ -97,10 +85,7 @@ namespace
 
         std::vector<uint8_t> Pixel(int x, int y)
         {
-            std::vector<uint8_t> pixel(4, 0xEE);
-            ImageReference image(1, 1, 4, kTexFormatRGBA32, pixel.data());
-            EXPECT_TRUE(device->ReadbackImage(image, x, y, 1, 1, 0, 0));
-            return pixel;
+            return render_loops_tests::ReadTargetBytes(*device, x, y, 1, 1);
         }
 
         GfxDeviceGLES* device = nullptr;

@@ -218,15 +218,7 @@ namespace
     protected:
         void SetUp() override
         {
-            CreateJobSystem();
-            SetGfxDeviceForTests(&device);
-            DynamicVBO::AdvanceFrame();
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            CreateRenderManager();
+            StartEffectDrawWorld(device);
             CreateHaloList();
             graphics = CreateObjectOfType<GraphicsSettings>();
             graphics->Reset();

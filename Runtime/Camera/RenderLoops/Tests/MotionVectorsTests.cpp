@@ -18,6 +18,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopServices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -64,15 +65,7 @@ namespace
     protected:
         void BeforeEngineClasses() override
         {
-            ProvideTransformClassImplementations();
-            ProvideCameraClassImplementation();
-            ProvideShaderClassImplementation();
-            ProvideMaterialsClassImplementations();
-            ProvideTextureClassImplementations();
-            ProvideRenderTextureClassImplementation();
-            ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
-            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
-            ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+            render_loops_tests::ProvideCameraRenderClasses();
         }
     };
 
@@ -188,13 +181,7 @@ namespace
         contentbuilder::ShaderSubShaderDescription subShader;
         subShader.passes = passes;
         description.subShaders.push_back(subShader);
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
+        return contentbuilder::CreateShaderObject(description);
     }
 
     enum { kZTestLessEqual = 4, kZTestAlways = 8 };
@@ -317,39 +304,14 @@ namespace
             device = StartMesaDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
+            render_loops_tests::StartMesaRenderWorld(kMotionTestWidth, kMotionTestHeight);
             CreateRenderManager();
-            CameraServices services = GetCameraServices();
-            services.getScreenSize = [](int, int& width, int& height) {
-                width = kMotionTestWidth;
-                height = kMotionTestHeight;
-            };
-            InstallCameraServices(services);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
 
             // An orthographic camera at the origin looking along +z: the viewport spans x -2..2 and
             // y -1..1, so a column of the row of quads is half a world unit wide.
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
             cameraObject->SetActive(true);
             camera->SetOrthographic(true);
             camera->SetOrthographicSize(1.0f);
@@ -378,12 +340,7 @@ namespace
             DestroyRenderBufferManager();
             RenderTexture::CleanupSurfaceMap();
             CleanupMotionVectors();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
-            DeleteEngineObject(build);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(graphics);
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
             for (Shader* shader : shaders)
                 DeleteEngineObject(shader);
             DestroyRenderManager();

@@ -60,10 +60,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Shaders/Material/Tests/CubeSceneTestSupport.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
-
-void InstallImageLayer();
 
 
 namespace
@@ -167,22 +167,6 @@ namespace
     }
 
     // ---- The Mesa fixture ---------------------------------------------------------------------------
-    const uint8_t kProbeAxisColours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
-
-    std::string ProbeTestProgram(const char* vertexOut, const char* vertexBody, const char* fragment)
-    {
-        return std::string("#version 300 es\n"
-                           "uniform highp mat4 velto_ObjectToWorld;\n"
-                           "uniform highp mat4 velto_MatrixVP;\n"
-                           "#ifdef VERTEX\n"
-                           "in highp vec4 in_POSITION0;\n") +
-               vertexOut + "void main()\n{\n" + vertexBody +
-               "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
-               "}\n"
-               "#endif\n"
-               "#ifdef FRAGMENT\n" +
-               fragment + "#endif\n";
-    }
 
     contentbuilder::ShaderPropertyDescription ProbeTestProperty(const char* name, int type)
     {
@@ -195,8 +179,8 @@ namespace
         return property;
     }
 
-    // The cube operations' hidden shaders as the content builder writes them: one pass over the face
-    // quads' direction coordinates.
+    // A cube operation's hidden shader in the content builder's form (one pass over the face quads'
+    // direction coordinates) with a body of the test's own: the blur below.
     contentbuilder::ShaderAssetDescription ProbeCubeShader(const char* name, const std::vector<const char*>& textures, const std::vector<const char*>& floats,
                                                            const char* body)
     {
@@ -220,7 +204,7 @@ namespace
             variant.parameters.push_back({value, location, 1, 0});
             location += 16;
         }
-        variant.programText = ProbeTestProgram("in highp vec4 in_TEXCOORD0;\nout highp vec3 v_Dir;\n", "    v_Dir = in_TEXCOORD0.xyz;\n",
+        variant.programText = cube_scene_tests::CubeSceneProgram("in highp vec4 in_TEXCOORD0;\nout highp vec3 v_Dir;\n", "    v_Dir = in_TEXCOORD0.xyz;\n",
                                                (declarations + "in highp vec3 v_Dir;\nlayout(location = 0) out highp vec4 out_Color;\n"
                                                                "void main() {\n    highp vec3 d = v_Dir;\n" +
                                                 body + "}\n")
@@ -238,37 +222,6 @@ namespace
         return description;
     }
 
-    contentbuilder::ShaderAssetDescription ProbeSceneShader()
-    {
-        contentbuilder::ShaderAssetDescription description;
-        description.name = "Test/ProbeScene";
-        description.platforms = {9, 5};
-        contentbuilder::ShaderVariantDescription variant;
-        variant.programText = ProbeTestProgram("in lowp vec4 in_COLOR0;\nout lowp vec4 v_Color;\n", "    v_Color = in_COLOR0;\n",
-                                               "in lowp vec4 v_Color;\nlayout(location = 0) out lowp vec4 out_Color;\nvoid main() { out_Color = v_Color; }\n");
-        variant.channels = {{0, 0}, {3, 3}};
-        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
-        contentbuilder::ShaderPassDescription pass;
-        pass.zTest = 8.0f;
-        pass.culling = 0.0f;
-        pass.variants.push_back(variant);
-        contentbuilder::ShaderSubShaderDescription subShader;
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
-        return description;
-    }
-
-    Shader* BuildProbeTestShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // What the render loop double drew, and what it does in the middle of a draw.
     struct ProbeRenderLog
     {
@@ -283,36 +236,14 @@ namespace
     }
     int s_ProbeFakeLoop = 0;
 
-    // Six quads of half-size 4.9 at distance 5 on the axes around the origin, each in its axis colour.
+    // The render loop double: counts the render, runs the hook, draws the cube scene.
     void DrawProbeSceneQuads(RenderLoop&, int, CullResults&, ShadowMapCache*, bool)
     {
         ProbeRenderLog& log = GetProbeRenderLog();
         ++log.renders;
         if (log.duringRender != nullptr)
             log.duringRender();
-        GfxDevice& device = GetGfxDevice();
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        if (log.scene == nullptr || log.scene->SetPass(0, *GetGlobalPassContext(), 0) == -1)
-            return;
-        const float s = 4.9f;
-        for (int face = 0; face < 6; ++face)
-        {
-            const int axis = face / 2;
-            const float sign = face % 2 == 0 ? 5.0f : -5.0f;
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
-            const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
-            for (const auto& corner : corners)
-            {
-                float p[3];
-                p[axis] = sign;
-                p[u] = corner[0];
-                p[v] = corner[1];
-                device.ImmediateColor(kProbeAxisColours[face][0] / 255.0f, kProbeAxisColours[face][1] / 255.0f, kProbeAxisColours[face][2] / 255.0f, 1.0f);
-                device.ImmediateVertex(p[0], p[1], p[2]);
-            }
-            device.ImmediateEnd();
-        }
+        cube_scene_tests::DrawCubeSceneQuads(log.scene);
     }
 
     class ReflectionProbesMesaTest : public ::testing::Test
@@ -320,25 +251,9 @@ namespace
     protected:
         void SetUp() override
         {
-            InstallEGLLayer();
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            InstallMiscLayer();
-            InitializeShaderPropertyNames();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            InitializeGraphicsCaps();
-            device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+            device = cube_scene_tests::StartCubeSceneDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            TextureIdMap::Create();
-            SetGfxDeviceForTests(device);
-            CreateGlobalPassContext();
-            InstallImageLayer();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CreateRenderManager();
-            CreateJobQueue("Test Job System", "Worker Thread", 2);
             GetProbeRenderLog() = ProbeRenderLog();
             ProbeLog().clear();
             GetGlobalCallbacks().onLogEntry.Register(&RecordProbeLog, nullptr);
@@ -356,14 +271,13 @@ namespace
             mapper = CreateObjectOfType<ScriptMapper>();
             SetManagerInSlot(kScriptMapperSlot, mapper);
             AddShader(contentbuilder::MakeBlitCopyShaderDescription(), "Hidden/BlitCopy");
-            AddShader(ProbeCubeShader("Hidden/CubeCopy", {"_MainTex"}, {"_Level"}, "    out_Color = textureLod(_MainTex, d, _Level);\n"), "Hidden/CubeCopy");
+            AddShader(contentbuilder::MakeCubeCopyShaderDescription(), "Hidden/CubeCopy");
+            // The blur is a plain copy here: each face keeps exactly its colour.
             AddShader(ProbeCubeShader("Hidden/CubeBlur", {"_MainTex"}, {"_Level", "_Texel", "_Scale", "_Radius"},
                                       "    out_Color = textureLod(_MainTex, d, _Level);\n"),
                       "Hidden/CubeBlur");
-            AddShader(ProbeCubeShader("Hidden/CubeBlend", {"_TexA", "_TexB"}, {"_Level", "_value"},
-                                      "    out_Color = mix(textureLod(_TexA, d, _Level), textureLod(_TexB, d, _Level), _value);\n"),
-                      "Hidden/CubeBlend");
-            Shader* scene = BuildProbeTestShader(ProbeSceneShader());
+            AddShader(contentbuilder::MakeCubeBlendShaderDescription(), "Hidden/CubeBlend");
+            Shader* scene = contentbuilder::CreateShaderObject(cube_scene_tests::CubeSceneShaderDescription("Test/ProbeScene"));
             objects.push_back(scene);
             GetProbeRenderLog().scene = Material::CreateMaterial(scene, 61);
             objects.push_back(GetProbeRenderLog().scene);
@@ -404,21 +318,13 @@ namespace
                 DestroyJobSystem();
             ResetCameraServices();
             ResetLightingServices();
-            RenderTexture::CleanupSurfaceMap();
-            ResetTextureServices();
-            DestroyGlobalPassContext();
-            SetGfxDeviceForTests(nullptr);
-            VELTO_DELETE(device, kMemGfxDevice);
-            ShutdownDisplayForGLES();
-            TextureIdMap::Destroy();
-            ResetGfxDeviceServices();
-            ResetShaderAssetServices();
+            cube_scene_tests::StopCubeSceneDevice(device);
             GetProbeRenderLog() = ProbeRenderLog();
         }
 
         void AddShader(const contentbuilder::ShaderAssetDescription& description, const char* name)
         {
-            Shader* shader = BuildProbeTestShader(description);
+            Shader* shader = contentbuilder::CreateShaderObject(description);
             objects.push_back(shader);
             mapper->AddShader(shader, name);
         }
@@ -440,16 +346,7 @@ namespace
         static ReflectionProbes& Manager() { return *GetReflectionProbes(); }
 
         // The centre texel of a face, as bytes.
-        std::vector<int> FaceCentre(RenderTexture* cube, int face)
-        {
-            EXPECT_TRUE(RenderTexture::SetActive(cube, 0, face, 0, 0));
-            const int size = cube->GetWidth();
-            std::vector<uint8_t> pixels(size_t(size) * size * 4, 0xEE);
-            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, size, size, 0, 0));
-            const size_t at = (size_t(size / 2) * size + size / 2) * 4;
-            return {pixels[at], pixels[at + 1], pixels[at + 2]};
-        }
+        std::vector<int> FaceCentre(RenderTexture* cube, int face) { return cube_scene_tests::CubeFaceCentre(*device, cube, face); }
 
         GfxDevice* device = nullptr;
         ScriptMapper* mapper = nullptr;
@@ -880,7 +777,7 @@ TEST_F(ReflectionProbesMesaTest, ARealtimeProbesFinishedCubeReadsTheColoursAroun
     {
         const std::vector<int> texel = FaceCentre(probe.realtimeTexture, face);
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(kProbeAxisColours[face][channel], texel[size_t(channel)], 2) << "face " << face << " channel " << channel;
+            EXPECT_NEAR(cube_scene_tests::kAxisColours[face][channel], texel[size_t(channel)], 2) << "face " << face << " channel " << channel;
     }
     EXPECT_EQ(probe.realtimeTexture->GetInstanceID(), Manager().GetProbeTexture(probe));
     ASSERT_EQ(0, probe.index);

@@ -1,13 +1,32 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Transform/Transform.h"
 
 // The slot is reached through an explicit instantiation, which may name a private member.
 namespace
@@ -140,5 +159,108 @@ namespace render_loops_tests
     {
         for (const RenderNode& node : nodes)
             queue->GetNodeArray().push_back(node);
+    }
+
+    namespace
+    {
+        int s_MesaScreenWidth = 0, s_MesaScreenHeight = 0;
+        void MesaScreenSize(int, int& width, int& height)
+        {
+            width = s_MesaScreenWidth;
+            height = s_MesaScreenHeight;
+        }
+    }
+
+    void StartMesaRenderWorld(int screenWidth, int screenHeight)
+    {
+        InstallShaderAssetLayer();
+        InstallMaterialsLayer();
+        RegisterBuiltinShaderKeywords();
+        RegisterBuiltinShaderTags();
+        CreateGlobalPassContext();
+        RenderTexture::InitializeSurfaceMap();
+        CreateRenderBufferManager();
+        s_MesaScreenWidth = screenWidth;
+        s_MesaScreenHeight = screenHeight;
+        CameraServices services = GetCameraServices();
+        services.getScreenSize = &MesaScreenSize;
+        InstallCameraServices(services);
+    }
+
+    void CreateTestSettings(BuildSettings*& build, QualitySettings*& quality, GraphicsSettings*& graphics)
+    {
+        build = CreateObjectOfType<BuildSettings>();
+        quality = CreateObjectOfType<QualitySettings>();
+        quality->Reset();
+        graphics = CreateObjectOfType<GraphicsSettings>();
+        graphics->Reset();
+        SetManagerInSlot(kBuildSettingsSlot, build);
+        SetManagerInSlot(kQualitySettingsSlot, quality);
+        SetManagerInSlot(kGraphicsSettingsSlot, graphics);
+    }
+
+    void DestroyTestSettings(BuildSettings*& build, QualitySettings*& quality, GraphicsSettings*& graphics)
+    {
+        SetManagerInSlot(kBuildSettingsSlot, nullptr);
+        SetManagerInSlot(kQualitySettingsSlot, nullptr);
+        SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
+        DeleteEngineObject(build);
+        DeleteEngineObject(quality);
+        DeleteEngineObject(graphics);
+        build = nullptr;
+        quality = nullptr;
+        graphics = nullptr;
+    }
+
+    Camera* CreateTestCamera(GameObject*& cameraObject)
+    {
+        cameraObject = CreateObjectOfType<GameObject>();
+        Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+        transform->Reset();
+        cameraObject->AddComponentInternal(static_cast<Component*>(transform));
+        Camera* camera = CreateObjectOfType<Camera>();
+        camera->Reset();
+        cameraObject->AddComponentInternal(camera);
+        return camera;
+    }
+
+    void BindSquareTestTarget(GfxDevice& device, int size, int colorTextureID, int depthTextureID, RenderSurfaceBase*& color,
+                              RenderSurfaceBase*& depth)
+    {
+        TextureID colorID, depthID;
+        colorID.id = colorTextureID;
+        depthID.id = depthTextureID;
+        color = device.CreateRenderColorSurface(colorID, size, size, 1, 1, 2, 0, 0);
+        depth = device.CreateRenderDepthSurface(depthID, size, size, 1, 1, 2, 2, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        device.SetRenderTargets(setup);
+        RectInt viewport;
+        viewport.width = size;
+        viewport.height = size;
+        device.SetViewport(viewport);
+    }
+
+    void ProvideCameraRenderClasses()
+    {
+        ProvideTransformClassImplementations();
+        ProvideCameraClassImplementation();
+        ProvideShaderClassImplementation();
+        ProvideMaterialsClassImplementations();
+        ProvideTextureClassImplementations();
+        ProvideRenderTextureClassImplementation();
+        ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
+        ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
+        ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+    }
+
+    std::vector<uint8_t> ReadTargetBytes(GfxDevice& device, int x, int y, int width, int height)
+    {
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xEE);
+        ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, x, y, width, height, 0, 0));
+        return pixels;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The render loops tests' world: a recording device (the per-draw sheets it is handed, the world
 // matrices it is given), render nodes filled in code whose callbacks log what they are asked to draw,
-// and a shader pass with one vertex program that applies on that device.
+// and a shader pass with one vertex program that applies on that device; for the tests on the Mesa
+// device, the world below a camera render, the settings managers and a camera object.
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -16,7 +17,14 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 
 class BatchRenderer;
+class BuildSettings;
+class Camera;
+class GameObject;
+class GfxDevice;
+class GraphicsSettings;
+class QualitySettings;
 class Shader;
+struct RenderSurfaceBase;
 struct SharedMaterialData;
 
 namespace render_loops_tests
@@ -80,4 +88,30 @@ namespace render_loops_tests
         SharedMaterialData* material = nullptr;
         ShaderPassContext state;
     };
+
+    // What a camera render on the Mesa device needs below the camera: the shader asset and materials
+    // layers, the built-in keywords and tags, the global pass context, the render textures' surface
+    // map, the temporary pool and camera services answering the given screen size.
+    void StartMesaRenderWorld(int screenWidth, int screenHeight);
+
+    // The build, quality and graphics settings, made (quality and graphics reset) and put in their
+    // manager slots; DestroyTestSettings empties the slots and deletes them.
+    void CreateTestSettings(BuildSettings*& build, QualitySettings*& quality, GraphicsSettings*& graphics);
+    void DestroyTestSettings(BuildSettings*& build, QualitySettings*& quality, GraphicsSettings*& graphics);
+
+    // A game object with a reset transform and a reset camera, not activated.
+    Camera* CreateTestCamera(GameObject*& cameraObject);
+
+    // A size x size colour (RGBA8) and depth target made with the two texture ids and bound with a
+    // viewport over all of it; the caller destroys both surfaces.
+    void BindSquareTestTarget(GfxDevice& device, int size, int colorTextureID, int depthTextureID, RenderSurfaceBase*& color,
+                              RenderSurfaceBase*& depth);
+
+    // For the tests' object model environments: the classes a camera render makes and reads
+    // (transforms, cameras, shaders, materials, textures, render textures and the build, quality and
+    // graphics settings).
+    void ProvideCameraRenderClasses();
+
+    // The RGBA8 bytes of a rectangle of the bound target, row by row (0xEE where nothing was read).
+    std::vector<uint8_t> ReadTargetBytes(GfxDevice& device, int x, int y, int width, int height);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -77,17 +78,6 @@ namespace
         return description;
     }
 
-    Shader* BuildScreenShadowShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     class ScreenSpaceShadowsMesaTest : public ::testing::Test
     {
     protected:
@@ -96,38 +86,13 @@ namespace
             device = StartMesaDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            CreateGlobalPassContext();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CameraServices services = GetCameraServices();
-            services.getScreenSize = [](int, int& width, int& height) {
-                width = kScreenShadowMesaWidth;
-                height = kScreenShadowMesaHeight;
-            };
-            InstallCameraServices(services);
+            render_loops_tests::StartMesaRenderWorld(kScreenShadowMesaWidth, kScreenShadowMesaHeight);
 
-            build = CreateObjectOfType<BuildSettings>();
-            quality = CreateObjectOfType<QualitySettings>();
-            quality->Reset();
-            graphics = CreateObjectOfType<GraphicsSettings>();
-            graphics->Reset();
-            SetManagerInSlot(kBuildSettingsSlot, build);
-            SetManagerInSlot(kQualitySettingsSlot, quality);
-            SetManagerInSlot(kGraphicsSettingsSlot, graphics);
-            shader = BuildScreenShadowShader(ScreenShadowCollectorDescription());
+            render_loops_tests::CreateTestSettings(build, quality, graphics);
+            shader = contentbuilder::CreateShaderObject(ScreenShadowCollectorDescription());
             graphics->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).shader.instanceID = shader->GetInstanceID();
 
-            cameraObject = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            cameraObject->AddComponentInternal(static_cast<Component*>(transform));
-            camera = CreateObjectOfType<Camera>();
-            camera->Reset();
-            cameraObject->AddComponentInternal(camera);
+            camera = render_loops_tests::CreateTestCamera(cameraObject);
             cameraObject->SetActive(true);
             light = VELTO_NEW(SharedLightData, kMemDefault, kMemDefault);
         }
@@ -140,12 +105,7 @@ namespace
             GetRenderBufferManager()->Cleanup();
             DestroyRenderBufferManager();
             RenderTexture::CleanupSurfaceMap();
-            SetManagerInSlot(kBuildSettingsSlot, nullptr);
-            SetManagerInSlot(kQualitySettingsSlot, nullptr);
-            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
-            DeleteEngineObject(build);
-            DeleteEngineObject(quality);
-            DeleteEngineObject(graphics);
+            render_loops_tests::DestroyTestSettings(build, quality, graphics);
             DeleteEngineObject(shader);
             ResetCameraServices();
             DestroyGlobalPassContext();
@@ -172,10 +132,7 @@ namespace
         std::vector<uint8_t> ReadBack(RenderTexture* texture)
         {
             EXPECT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
-            std::vector<uint8_t> pixels(size_t(texture->GetWidth() * texture->GetHeight() * 4), 0xEE);
-            ImageReference image(texture->GetWidth(), texture->GetHeight(), texture->GetWidth() * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, texture->GetWidth(), texture->GetHeight(), 0, 0));
-            return pixels;
+            return render_loops_tests::ReadTargetBytes(*device, 0, 0, texture->GetWidth(), texture->GetHeight());
         }
 
         GfxDevice* device = nullptr;
@@ -230,7 +187,7 @@ TEST_F(ScreenSpaceShadowsMesaTest, AShaderWithoutPassesMakesNoMaterialAndTheMapG
     contentbuilder::ShaderAssetDescription description = ScreenShadowCollectorDescription();
     description.name = "Test/NoPasses";
     description.subShaders[0].passes.clear();
-    Shader* empty = BuildScreenShadowShader(description);
+    Shader* empty = contentbuilder::CreateShaderObject(description);
     graphics->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).shader.instanceID = empty->GetInstanceID();
     RenderTexture* map = MakeHalfNearShadowMap();
     ASSERT_NE(nullptr, map);

@@ -44,16 +44,9 @@ namespace
         {
             CreateTransformChangeDispatch();
             CreateTransformHierarchyChangeDispatch();
-            ProvideTransformClassImplementations();
-            ProvideCameraClassImplementation();
-            ProvideShaderClassImplementation();
-            // The collection on Mesa draws with a material into pooled render textures.
-            ProvideMaterialsClassImplementations();
-            ProvideTextureClassImplementations();
-            ProvideRenderTextureClassImplementation();
-            ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
-            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
-            ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+            // Materials and render textures too: the collection on Mesa draws with a material into pooled
+            // render textures.
+            render_loops_tests::ProvideCameraRenderClasses();
         }
     };
 

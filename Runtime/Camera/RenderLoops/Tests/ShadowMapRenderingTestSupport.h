@@ -26,13 +26,7 @@ namespace shadow_map_tests
         pass.variants = {variant};
         subShader.passes.push_back(pass);
         description.subShaders.push_back(subShader);
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
+        return contentbuilder::CreateShaderObject(description);
     }
 
     // A caster for node nodeIndex of the header's queue drawing subset 0 of the material with the shader.

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -136,13 +137,7 @@ namespace
             }
             description.subShaders.push_back(subShader);
         }
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
+        return contentbuilder::CreateShaderObject(description);
     }
 
     const std::vector<const char*> kSixAlways = {"ALWAYS", "ALWAYS", "ALWAYS", "ALWAYS", "ALWAYS", "ALWAYS"};
@@ -164,20 +159,7 @@ namespace
             ASSERT_NE(nullptr, device);
             InstallShaderAssetLayer();
             CreateGlobalPassContext();
-            TextureID colorID, depthID;
-            colorID.id = 9201;
-            depthID.id = 9202;
-            color = device->CreateRenderColorSurface(colorID, kSkyTargetSize, kSkyTargetSize, 1, 1, 2, 0, 0);
-            depth = device->CreateRenderDepthSurface(depthID, kSkyTargetSize, kSkyTargetSize, 1, 1, 2, 2, 0);
-            RenderTargetSetup setup;
-            setup.color[0] = color;
-            setup.colorCount = 1;
-            setup.depth = depth;
-            device->SetRenderTargets(setup);
-            RectInt viewport;
-            viewport.width = kSkyTargetSize;
-            viewport.height = kSkyTargetSize;
-            device->SetViewport(viewport);
+            render_loops_tests::BindSquareTestTarget(*device, kSkyTargetSize, 9201, 9202, color, depth);
         }
         void TearDown() override
         {
@@ -211,10 +193,7 @@ namespace
 
         std::vector<uint8_t> CentrePixel()
         {
-            std::vector<uint8_t> pixel(4, 0xEE);
-            ImageReference image(1, 1, 4, kTexFormatRGBA32, pixel.data());
-            EXPECT_TRUE(device->ReadbackImage(image, kSkyTargetSize / 2, kSkyTargetSize / 2, 1, 1, 0, 0));
-            return pixel;
+            return render_loops_tests::ReadTargetBytes(*device, kSkyTargetSize / 2, kSkyTargetSize / 2, 1, 1);
         }
 
         Vector4f Builtin(const char* name)

@@ -47,10 +47,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Shaders/Material/Tests/CubeSceneTestSupport.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
-
-void InstallImageLayer();
 
 namespace
 {
@@ -71,109 +71,6 @@ namespace
         }
     };
 
-    // The colours of the quads on the +X, -X, +Y, -Y, +Z and -Z axes.
-    const uint8_t kCubeAxisColours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
-
-    std::string CubeTestProgram(const char* vertexOut, const char* vertexBody, const char* fragment)
-    {
-        return std::string("#version 300 es\n"
-                           "uniform highp mat4 velto_ObjectToWorld;\n"
-                           "uniform highp mat4 velto_MatrixVP;\n"
-                           "#ifdef VERTEX\n"
-                           "in highp vec4 in_POSITION0;\n") +
-               vertexOut + "void main()\n{\n" + vertexBody +
-               "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
-               "}\n"
-               "#endif\n"
-               "#ifdef FRAGMENT\n" +
-               fragment + "#endif\n";
-    }
-
-    contentbuilder::ShaderPropertyDescription CubeTestProperty(const char* name, int type, int dimension = 4)
-    {
-        contentbuilder::ShaderPropertyDescription property;
-        property.name = name;
-        property.type = type;
-        property.textureDimension = dimension;
-        if (type == 4)
-            property.defaultTexture = "white";
-        return property;
-    }
-
-    // A one-pass shader over the quads' direction coordinates: the fragment body reads "d".
-    contentbuilder::ShaderAssetDescription CubeTestShader(const char* name, const std::vector<const char*>& textures, const std::vector<const char*>& floats,
-                                                          const char* body)
-    {
-        contentbuilder::ShaderAssetDescription description;
-        description.name = name;
-        description.platforms = {9, 5};
-        std::string declarations;
-        contentbuilder::ShaderVariantDescription variant;
-        int slot = 0;
-        for (const char* texture : textures)
-        {
-            description.properties.push_back(CubeTestProperty(texture, 4));
-            declarations += std::string("uniform highp samplerCube ") + texture + ";\n";
-            variant.textures.push_back({texture, slot++, 4});
-        }
-        int location = 128;
-        for (const char* value : floats)
-        {
-            description.properties.push_back(CubeTestProperty(value, 2));
-            declarations += std::string("uniform highp float ") + value + ";\n";
-            variant.parameters.push_back({value, location, 1, 0});
-            location += 16;
-        }
-        variant.programText = CubeTestProgram("in highp vec4 in_TEXCOORD0;\nout highp vec3 v_Dir;\n", "    v_Dir = in_TEXCOORD0.xyz;\n",
-                                              (declarations + "in highp vec3 v_Dir;\nlayout(location = 0) out highp vec4 out_Color;\n"
-                                                              "void main() {\n    highp vec3 d = v_Dir;\n" +
-                                               body + "}\n")
-                                                  .c_str());
-        variant.channels = {{0, 0}, {4, 4}};
-        variant.parameters.insert(variant.parameters.begin(), {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}});
-        contentbuilder::ShaderPassDescription pass;
-        pass.zWrite = 0.0f;
-        pass.zTest = 8.0f;
-        pass.culling = 0.0f;
-        pass.variants.push_back(variant);
-        contentbuilder::ShaderSubShaderDescription subShader;
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
-        return description;
-    }
-
-    // The scene's quads: vertex colours through the camera's view and projection.
-    contentbuilder::ShaderAssetDescription CubeSceneShader()
-    {
-        contentbuilder::ShaderAssetDescription description;
-        description.name = "Test/CubeScene";
-        description.platforms = {9, 5};
-        contentbuilder::ShaderVariantDescription variant;
-        variant.programText = CubeTestProgram("in lowp vec4 in_COLOR0;\nout lowp vec4 v_Color;\n", "    v_Color = in_COLOR0;\n",
-                                              "in lowp vec4 v_Color;\nlayout(location = 0) out lowp vec4 out_Color;\nvoid main() { out_Color = v_Color; }\n");
-        variant.channels = {{0, 0}, {3, 3}};
-        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
-        contentbuilder::ShaderPassDescription pass;
-        pass.zTest = 8.0f;
-        pass.culling = 0.0f;
-        pass.variants.push_back(variant);
-        contentbuilder::ShaderSubShaderDescription subShader;
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
-        return description;
-    }
-
-    Shader* BuildCubeTestShader(const contentbuilder::ShaderAssetDescription& description)
-    {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
-    }
-
     // What the render loop double saw, and the material it draws the six quads with.
     struct CubeRenderLog
     {
@@ -189,7 +86,7 @@ namespace
     }
     int s_CubeFakeLoop = 0;
 
-    // Six quads of half-size 4.9 at distance 5 on the axes, each in its axis colour.
+    // The render loop double: logs the path and the camera, draws the cube scene.
     void DrawCubeSceneQuads(RenderLoop&, int path, CullResults&, ShadowMapCache*, bool)
     {
         CubeRenderLog& log = GetCubeRenderLog();
@@ -199,29 +96,7 @@ namespace
             log.fovs.push_back(camera->GetFov());
             log.aspects.push_back(camera->GetAspect());
         }
-        GfxDevice& device = GetGfxDevice();
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        if (log.scene == nullptr || log.scene->SetPass(0, *GetGlobalPassContext(), 0) == -1)
-            return;
-        const float s = 4.9f;
-        for (int face = 0; face < 6; ++face)
-        {
-            const int axis = face / 2;
-            const float sign = face % 2 == 0 ? 5.0f : -5.0f;
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            device.ImmediateBegin(kPrimitiveQuads, 0xFFFFFFFFu);
-            const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
-            for (const auto& corner : corners)
-            {
-                float p[3];
-                p[axis] = sign;
-                p[u] = corner[0];
-                p[v] = corner[1];
-                device.ImmediateColor(kCubeAxisColours[face][0] / 255.0f, kCubeAxisColours[face][1] / 255.0f, kCubeAxisColours[face][2] / 255.0f, 1.0f);
-                device.ImmediateVertex(p[0], p[1], p[2]);
-            }
-            device.ImmediateEnd();
-        }
+        cube_scene_tests::DrawCubeSceneQuads(log.scene);
     }
 
     class CubemapMesaTest : public ::testing::Test
@@ -229,25 +104,9 @@ namespace
     protected:
         void SetUp() override
         {
-            InstallEGLLayer();
-            InstallShaderAssetLayer();
-            InstallMaterialsLayer();
-            InstallMiscLayer();
-            InitializeShaderPropertyNames();
-            RegisterBuiltinShaderKeywords();
-            RegisterBuiltinShaderTags();
-            InitializeGraphicsCaps();
-            device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+            device = cube_scene_tests::StartCubeSceneDevice();
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
-            TextureIdMap::Create();
-            SetGfxDeviceForTests(device);
-            CreateGlobalPassContext();
-            InstallImageLayer();
-            RenderTexture::InitializeSurfaceMap();
-            CreateRenderBufferManager();
-            CreateRenderManager();
-            CreateJobQueue("Test Job System", "Worker Thread", 2);
             GetCubeRenderLog() = CubeRenderLog();
             CameraServices services = GetCameraServices();
             services.createRenderLoop = [](Camera&) { return reinterpret_cast<RenderLoop*>(&s_CubeFakeLoop); };
@@ -258,20 +117,11 @@ namespace
             mapper = CreateObjectOfType<ScriptMapper>();
             SetManagerInSlot(kScriptMapperSlot, mapper);
             AddShader(contentbuilder::MakeBlitCopyShaderDescription(), "Hidden/BlitCopy");
-            AddShader(CubeTestShader("Hidden/CubeCopy", {"_MainTex"}, {"_Level"}, "    out_Color = textureLod(_MainTex, d, _Level);\n"), "Hidden/CubeCopy");
-            // Seven taps across the radius: a one-colour cube stays that colour.
-            AddShader(CubeTestShader("Hidden/CubeBlur", {"_MainTex"}, {"_Level", "_Texel", "_Scale", "_Radius"},
-                                     "    highp vec3 n = normalize(d);\n"
-                                     "    highp vec3 t = normalize(cross(abs(n.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), n));\n"
-                                     "    highp vec4 sum = vec4(0.0);\n"
-                                     "    for (int i = -3; i <= 3; ++i)\n"
-                                     "        sum += textureLod(_MainTex, n + t * (float(i) / 3.0) * _Radius * _Texel * _Scale, _Level);\n"
-                                     "    out_Color = sum / 7.0;\n"),
-                      "Hidden/CubeBlur");
-            AddShader(CubeTestShader("Hidden/CubeBlend", {"_TexA", "_TexB"}, {"_Level", "_value"},
-                                     "    out_Color = mix(textureLod(_TexA, d, _Level), textureLod(_TexB, d, _Level), _value);\n"),
-                      "Hidden/CubeBlend");
-            Shader* scene = BuildCubeTestShader(CubeSceneShader());
+            // The cube operations' hidden shaders as the content builder writes them for the player.
+            AddShader(contentbuilder::MakeCubeCopyShaderDescription(), "Hidden/CubeCopy");
+            AddShader(contentbuilder::MakeCubeBlurShaderDescription(), "Hidden/CubeBlur");
+            AddShader(contentbuilder::MakeCubeBlendShaderDescription(), "Hidden/CubeBlend");
+            Shader* scene = contentbuilder::CreateShaderObject(cube_scene_tests::CubeSceneShaderDescription("Test/CubeScene"));
             objects.push_back(scene);
             GetCubeRenderLog().scene = Material::CreateMaterial(scene, 61);
             objects.push_back(GetCubeRenderLog().scene);
@@ -293,21 +143,13 @@ namespace
             if (IsJobQueueCreated())
                 DestroyJobSystem();
             ResetCameraServices();
-            RenderTexture::CleanupSurfaceMap();
-            ResetTextureServices();
-            DestroyGlobalPassContext();
-            SetGfxDeviceForTests(nullptr);
-            VELTO_DELETE(device, kMemGfxDevice);
-            ShutdownDisplayForGLES();
-            TextureIdMap::Destroy();
-            ResetGfxDeviceServices();
-            ResetShaderAssetServices();
+            cube_scene_tests::StopCubeSceneDevice(device);
             GetCubeRenderLog() = CubeRenderLog();
         }
 
         void AddShader(const contentbuilder::ShaderAssetDescription& description, const char* name)
         {
-            Shader* shader = BuildCubeTestShader(description);
+            Shader* shader = contentbuilder::CreateShaderObject(description);
             objects.push_back(shader);
             mapper->AddShader(shader, name);
         }
@@ -373,18 +215,9 @@ namespace
         }
 
         // The centre texel of a face at a level, as bytes.
-        std::vector<int> FaceCentre(RenderTexture* cube, int face, int mip = 0)
-        {
-            EXPECT_TRUE(RenderTexture::SetActive(cube, mip, face, 0, 0));
-            const int size = std::max(cube->GetWidth() >> mip, 1);
-            std::vector<uint8_t> pixels(size_t(size) * size * 4, 0xEE);
-            ImageReference image(size, size, size * 4, kTexFormatRGBA32, pixels.data());
-            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, size, size, 0, 0));
-            const size_t at = (size_t(size / 2) * size + size / 2) * 4;
-            return {pixels[at], pixels[at + 1], pixels[at + 2]};
-        }
+        std::vector<int> FaceCentre(RenderTexture* cube, int face, int mip = 0) { return cube_scene_tests::CubeFaceCentre(*device, cube, face, mip); }
 
-        static std::vector<int> AxisColour(int face) { return {kCubeAxisColours[face][0], kCubeAxisColours[face][1], kCubeAxisColours[face][2]}; }
+        static std::vector<int> AxisColour(int face) { return {cube_scene_tests::kAxisColours[face][0], cube_scene_tests::kAxisColours[face][1], cube_scene_tests::kAxisColours[face][2]}; }
 
         GfxDevice* device = nullptr;
         ScriptMapper* mapper = nullptr;

@@ -75,13 +75,7 @@ namespace material_tests
 
     Shader* BuildShader(const contentbuilder::ShaderAssetDescription& description)
     {
-        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-        Shader* shader = CreateObjectOfType<Shader>();
-        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-        shader->AfterReload();
-        shader->AwakeAfterLoad(kDidLoadFromDisk);
-        return shader;
+        return contentbuilder::CreateShaderObject(description);
     }
 
     MaterialLogCapture::MaterialLogCapture()
