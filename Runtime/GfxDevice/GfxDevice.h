@@ -597,6 +597,11 @@ public:
     // job); EndGeometryJob frees it.
     GeometryJobHandle CreateGeometryJobHandle();
     bool IsGeometryJobHandleValid(GeometryJobHandle handle) const;
+    // Ends the job of a table index whose handle another table issued (the threaded client's).
+    void EndGeometryJobAtIndex(uint32_t index) { EndGeometryJobAt(index); }
+    // The next ScheduleDynamicVBOGeometryJobs reserves its chunk with this identity (the one a threaded
+    // client handed out), so that the client's later draws of the handle name that chunk.
+    void SetNextDynamicVBOJobChunk(const DynamicVBOChunkHandle& chunk);
     // The shared quad index buffer for n quads: 16-bit up to 16384 quads, else 32-bit (null without
     // 32-bit index support).
     GfxBuffer* GetQuadIndexBuffer(int quadCount);

@@ -206,6 +206,8 @@ void GfxDevice::EndDynamicVBOJobBatch()
     ++c.batchesEnded;
 }
 
+void GfxDevice::SetNextDynamicVBOJobChunk(const DynamicVBOChunkHandle& chunk) { m_Containers->nextBatchChunk = chunk; }
+
 void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule,
                                                GeometryJobData* records, int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk)
 {
@@ -232,7 +234,8 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJob
     const uint32_t vertexUnits = vertexUnit != 0 ? (vertexEnd + vertexUnit - 1) / vertexUnit : 0;
     const uint32_t indexUnits = indexUnit != 0 ? (indexEnd + indexUnit - 1) / indexUnit : 0;
 
-    DynamicVBOChunkHandle chunk;
+    DynamicVBOChunkHandle chunk = c.nextBatchChunk;
+    c.nextBatchChunk = DynamicVBOChunkHandle();
     bool haveChunk = false;
     if (vertexUnits != 0 || indexUnits != 0)
     {

@@ -90,6 +90,8 @@ struct GfxDevice::SharedContainers
     std::vector<JobFence> pendingFences;
     // The open dynamic-VBO job batch.
     DynamicVBOChunkHandle batchChunk;
+    // The identity the next dynamic-VBO job batch's chunk takes (a threaded client's reservation).
+    DynamicVBOChunkHandle nextBatchChunk;
     uint32_t batchVertexCount = 0;
     uint32_t batchIndexCount = 0;
     JobFence batchFence;

@@ -178,7 +178,7 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
     void SetRenderTargetsAfterResolve(RenderSurfaceBase* surface, int arg) override;
     void BeforeDrawCall() override {}
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void BeginRenderPassImpl(const RenderPassSetup& setup) override;
     void NextSubPassImpl() override;
@@ -217,7 +217,34 @@ public:
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int a3, int a4, int a5) override;
     void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments, uint32_t offset) override;
 
+    // ---- Geometry: indirect draws, geometry-job ends, shared-data releases, GPU skinning
+    // (GfxDeviceClientGeometry.cpp) ----
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                             GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset) override;
+    void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count) override;
+    void ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInstruction* instructions, int count) override;
+    void ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJobPostScheduleFunc* postSchedule, const GeometryJobInstruction* instructions,
+                                          int count) override;
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule, GeometryJobData* records,
+                                        int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk) override;
+    void BeginDynamicBatching(uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, size_t vertexCount,
+                              size_t indexCount, GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                          uint32_t indexCount) override;
+    void EndDynamicBatching(int transformType) override;
+    void EndGeometryJob(GeometryJobHandle handle) override;
+    void EndAllGeometryJobs() override;
+    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poses) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poses, const Matrix4x4f* bones, int count) override;
+    void SkinOnGPU(const SkinMeshInfo& info, GfxBuffer* destination, GfxBuffer* unused, uint32_t flush) override;
+    void UpdateSkinBonePoses(GfxBuffer* boneBuffer, GfxSkinBonePoses& poses) override;
+
 private:
+    friend class ThreadedDynamicVBO;
+
     struct RecordingContext
     {
         ThreadedStreamBuffer* stream = nullptr;

@@ -1047,6 +1047,8 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             break;
         }
         default:
+            if (ExecuteGeometryCommand(id, stream))
+                break;
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.
             ReportUnhandledCommand(int(id), stream);

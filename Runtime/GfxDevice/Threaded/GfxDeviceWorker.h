@@ -79,6 +79,8 @@ public:
 
 private:
     int ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream);
+    // The geometry commands (GfxDeviceWorkerGeometry.cpp): false for an id that is not one of them.
+    bool ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& stream);
 
     std::vector<uint8_t> m_Scratch;
     Semaphore m_Present;

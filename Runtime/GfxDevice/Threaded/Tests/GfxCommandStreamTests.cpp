@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/Tests/ThreadedTestDevice.h"
 #include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -61,6 +67,16 @@ namespace
         return queue.GetReadPosition() == queue.GetWritePosition();
     }
 
+    // A geometry job: fills its memory with a byte that tells the records apart.
+    void StreamTestFillJob(GeometryJobData* data)
+    {
+        if (data->vertexData != nullptr)
+            std::memset(data->vertexData, int(0x11 + data->vertexCount), size_t(data->vertexCount) * data->vertexStride);
+        if (data->userData != nullptr)
+            ++*static_cast<std::atomic<int>*>(data->userData);
+    }
+    void StreamTestPostSchedule(void*) {}
+
     struct StreamTestCase
     {
         const char* name;
@@ -71,6 +87,10 @@ namespace
 
 TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
 {
+    // Dynamic-buffer geometry jobs run on the job system.
+    const bool ownJobQueue = !IsJobQueueCreated();
+    if (ownJobQueue)
+        CreateJobQueue("Stream Test Jobs", "Worker Thread", 2);
     const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     const std::vector<uint8_t> constants = StreamTestBytes(16, 3);
     const std::vector<uint8_t> pixels = StreamTestBytes(64, 9);
@@ -78,6 +98,28 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
     const std::string pixelSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(pixels.data(), pixels.size()));
     const std::string vertexSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(vertices.data(), vertices.size()));
     const std::string constantSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constants.data(), constants.size()));
+    const std::vector<uint8_t> chunkVertices = StreamTestBytes(84, 5);
+    const std::vector<uint8_t> chunkIndices = {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0};
+    const std::string chunkVertexSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(chunkVertices.data(), 48));
+    const std::string chunkIndexSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(chunkIndices.data(), 12));
+    const std::string stripVertexSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(chunkVertices.data() + 48, 36));
+    const Matrix4x4f poses[2] = {StreamTestTranslation(1, 2), StreamTestTranslation(3, 4)};
+    const Matrix4x4f bonePoses[2] = {StreamTestTranslation(5, 6), StreamTestTranslation(7, 8)};
+    const std::string poseSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(poses, sizeof(poses)));
+    const std::string bonePoseSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(bonePoses, sizeof(bonePoses)));
+    // Job records live outside the calls: the worker's jobs write them after the calls returned.
+    GeometryJobData bufferJobs[2];
+    std::atomic<int> bufferJobsRun{0};
+    GeometryJobData vboJobs[2];
+    std::vector<uint8_t> jobBytes(36, 0x14);
+    jobBytes.insert(jobBytes.end(), 48, 0x15);
+    const std::string jobSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(jobBytes.data(), jobBytes.size()));
+    const std::vector<uint8_t> batchVertices = StreamTestBytes(60, 11);
+    const std::string batchSum = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(batchVertices.data(), 60));
+    const uint16_t batchIndices[3] = {2, 1, 0};
+    const std::vector<uint8_t> constantBlock = StreamTestBytes(16, 21);
+    const std::string constantBlockSum16 = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlock.data(), 16));
+    const std::string constantBlockSum8 = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlock.data(), 8));
 
     const StreamTestCase cases[] = {
         {"clear", [&](GfxDevice& d) { d.Clear(7, colour, 0.5f, 3); }, {"Clear 7 0.25 0.5 0.75 1 0.5 3"}},
@@ -299,6 +341,147 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
          },
          {"ImmediateBegin 2 255", "ImmediateColor 1 0.5 0.25 1", "ImmediateNormal 0 0 -1", "ImmediateTexCoordAll 0.5 1 0", "ImmediateTexCoord 2 0 1 0",
           "ImmediateVertex 1 2 3", "ImmediateEnd"}},
+        {"dynamic-buffer chunks, indexed and not, drawn whole and by range",
+         [&](GfxDevice& d) {
+             DynamicVBO* vbo = d.GetDynamicVBO();
+             ASSERT_NE(nullptr, vbo);
+             VertexChannelsInfo layout = {};
+             layout.channels[0].dimension = 3;
+             VertexDeclaration* declaration = d.GetVertexDeclaration(layout);
+             DynamicVBOChunkHandle chunk;
+             ASSERT_TRUE(vbo->GetChunkWithIndexSize(12, 6, 2, 9, kPrimitiveTriangles, &chunk));
+             std::memcpy(chunk.vbPtr, chunkVertices.data(), 48);
+             std::memcpy(chunk.ibPtr, chunkIndices.data(), 12);
+             vbo->ReleaseChunk(chunk, 4, 6);
+             vbo->DrawChunk(chunk, declaration, nullptr, 0);
+             DynamicVBOChunkRange range;
+             range.vertexStride = 12;
+             range.firstVertexByte = 12;
+             range.vertexCount = 3;
+             range.indexSize = 2;
+             range.firstIndexByte = 6;
+             range.indexCount = 3;
+             vbo->DrawChunk(chunk, declaration, &range, 1);
+             DynamicVBOChunkHandle strip;
+             ASSERT_TRUE(vbo->GetChunkWithIndexSize(12, 4, 2, 0, kPrimitiveTriangleStrip, &strip));
+             EXPECT_EQ(nullptr, strip.ibPtr);
+             std::memcpy(strip.vbPtr, chunkVertices.data() + 48, 36);
+             vbo->ReleaseChunk(strip, 3, 0);
+             vbo->DrawChunk(strip, nullptr, nullptr, 0);
+         },
+         {"CommitChunk 4 6 " + chunkVertexSum + " " + chunkIndexSum, "DrawChunk 1 12 2 1 | 0 0 4 0 6", "DrawChunk 1 12 2 1 | 0 0 3 6 3",
+          "CommitChunk 3 0 " + stripVertexSum + " 0", "DrawChunk 1 12 2 0 | 1 0 3 0 0"}},
+        {"GPU skinning",
+         [&](GfxDevice& d) {
+             GPUSkinPoseBuffer* poses = d.CreateGPUSkinPoseBuffer();
+             ASSERT_NE(nullptr, poses);
+             Matrix4x4f bones[2] = {StreamTestTranslation(1, 2), StreamTestTranslation(3, 4)};
+             d.UpdateSkinPoseBuffer(poses, bones, 2);
+             bones[0] = StreamTestTranslation(9, 9);  // the command keeps what was passed
+             GfxBuffer* source = d.CreateBuffer(StreamTestBufferDesc(24), nullptr, 0);
+             GfxBuffer* influences = d.CreateBuffer(StreamTestBufferDesc(16), nullptr, 0);
+             GfxBuffer* output = d.CreateBuffer(StreamTestBufferDesc(32), nullptr, 0);
+             SkinMeshInfo info;
+             info.sourceBuffer = source;
+             info.sourceStride = 12;
+             info.influenceBuffer = influences;
+             info.poses = poses;
+             info.vertexCount = 2;
+             info.bonesPerVertex = 2;
+             info.channels = 3;
+             d.SkinOnGPU(info, output, nullptr, 1);
+             GfxBuffer* boneBuffer = d.CreateBuffer(StreamTestBufferDesc(128), nullptr, 0);
+             GfxSkinBonePoses bonePoses;
+             bonePoses.poses = static_cast<Matrix4x4f*>(VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, 2 * sizeof(Matrix4x4f), 16));
+             bonePoses.poses[0] = StreamTestTranslation(5, 6);
+             bonePoses.poses[1] = StreamTestTranslation(7, 8);
+             bonePoses.boneCount = 2;
+             d.UpdateSkinBonePoses(boneBuffer, bonePoses);
+             EXPECT_EQ(nullptr, bonePoses.poses);
+             d.DeleteGPUSkinPoseBuffer(poses);
+             for (GfxBuffer* buffer : {source, influences, output, boneBuffer})
+                 d.DeleteBuffer(buffer);
+         },
+         {"CreateGPUSkinPoseBuffer 1", "UpdateSkinPoseBuffer 1 2 " + poseSum, "CreateBuffer 24 0 null", "CreateBuffer 16 0 null", "CreateBuffer 32 0 null",
+          "SkinOnGPU 24 16 1 2 2 3 32 0 1", "CreateBuffer 128 0 null", "UpdateSkinBonePoses 128 2 " + bonePoseSum, "DeleteGPUSkinPoseBuffer 1", "DeleteBuffer",
+          "DeleteBuffer", "DeleteBuffer", "DeleteBuffer"}},
+        {"indirect draws, geometry-job ends and shared-data releases",
+         [&](GfxDevice& d) {
+             GfxBuffer* index = d.CreateBuffer(StreamTestBufferDesc(12), nullptr, 0);
+             GfxBuffer* vertexBuffer = d.CreateBuffer(StreamTestBufferDesc(20), nullptr, 0);
+             VertexChannelsInfo layout = {};
+             layout.channels[0].dimension = 3;
+             VertexStreamSource stream;
+             stream.buffer = vertexBuffer;
+             stream.stride = 12;
+             ComputeBufferID arguments;
+             arguments.id = 9;
+             d.DrawBuffersIndirect(index, &stream, 1, d.GetVertexDeclaration(layout), kPrimitiveLines, arguments, 16);
+             int meshMarker = 0, textureMarker = 0;
+             d.ReleaseSharedMeshData(reinterpret_cast<SharedMeshData*>(&meshMarker));
+             d.ReleaseSharedTextureData(reinterpret_cast<SharedTextureData*>(&textureMarker));
+             d.EndAllGeometryJobs();
+             d.DeleteBuffer(vertexBuffer);
+             d.DeleteBuffer(index);
+         },
+         {"CreateBuffer 12 0 null", "CreateBuffer 20 0 null", "DrawBuffersIndirect 12 1 20 12 1 3 9 16", "ReleaseSharedMeshData 1", "ReleaseSharedTextureData 1",
+          "EndAllGeometryJobs", "DeleteBuffer", "DeleteBuffer"}},
+        {"geometry jobs: buffers, temporary memory and one dynamic-buffer chunk drawn by the caller's handle",
+         [&](GfxDevice& d) {
+             GfxBuffer* target = d.CreateBuffer(StreamTestBufferDesc(32), nullptr, 0);
+             GeometryJobInstruction instructions[2];
+             for (int i = 0; i < 2; ++i)
+             {
+                 bufferJobs[i] = GeometryJobData();
+                 bufferJobs[i].userData = &bufferJobsRun;
+                 instructions[i].handle = d.CreateGeometryJobHandle();
+                 instructions[i].data = &bufferJobs[i];
+                 instructions[i].vertexBuffer = target;
+                 instructions[i].vertexOffset = uint32_t(16 * i);
+                 instructions[i].vertexSize = 16;
+             }
+             d.ScheduleGeometryJobs(&StreamTestFillJob, instructions, 1);
+             d.ScheduleGeometryJobsToTempMemory(&StreamTestFillJob, &StreamTestPostSchedule, instructions + 1, 1);
+             d.EndGeometryJob(instructions[0].handle);
+             d.EndGeometryJob(instructions[1].handle);
+             for (int i = 0; i < 2; ++i)
+             {
+                 vboJobs[i] = GeometryJobData();
+                 vboJobs[i].vertexCount = uint32_t(3 + i);
+                 vboJobs[i].vertexStride = 12;
+             }
+             DynamicVBOChunkHandle chunk;
+             d.ScheduleDynamicVBOGeometryJobs(&StreamTestFillJob, nullptr, nullptr, vboJobs, 2, kPrimitiveTriangleStrip, &chunk);
+             d.EndAllGeometryJobs();
+             DynamicVBOChunkRange range;
+             range.vertexStride = 12;
+             range.vertexCount = 7;
+             d.GetDynamicVBO()->DrawChunk(chunk, nullptr, &range, 1);
+             d.DeleteBuffer(target);
+         },
+         {"CreateBuffer 32 0 null", "ScheduleGeometryJobs 1 0 1 32 16 0", "ScheduleGeometryJobsToTempMemory 1 1 2 32 16 0", "ScheduleDynamicVBOGeometryJobs 2 1 0 0",
+          "EndAllGeometryJobs", "CommitChunk 7 0 " + jobSum + " 0", "DrawChunk 1 12 0 0 | 1 0 7 0 0", "DeleteBuffer"}},
+        {"constant buffers from job memory and dynamic batching",
+         [&](GfxDevice& d) {
+             void* blocks[2] = {VELTO_MALLOC(kMemTempJobAlloc, 16), VELTO_MALLOC(kMemTempJobAlloc, 8)};
+             std::memcpy(blocks[0], constantBlock.data(), 16);
+             std::memcpy(blocks[1], constantBlock.data(), 8);
+             const uint64_t ids[2] = {3 | (uint64_t(16) << 32), 4 | (uint64_t(8) << 32)};
+             const int sizes[2] = {16, 8};
+             JobFence fence;
+             d.UpdateConstantBuffersFromMemory(fence, blocks, ids, sizes, 2);
+             EXPECT_TRUE(fence.IsEmpty());
+             VertexChannelsInfo layout = {};
+             layout.channels[0].dimension = 3;
+             BatchVertexSource source;
+             source.streams[0] = batchVertices.data();
+             source.strides[0] = 12;
+             d.BeginDynamicBatching(3, 7, 12, d.GetVertexDeclaration(layout), 5, 3, kPrimitiveTriangles);
+             d.DynamicBatchMesh(StreamTestTranslation(2, 0), source, 1, 4, batchIndices, 3);
+             d.EndDynamicBatching(1);
+         },
+         {"UpdateConstantBuffer 3 16 " + constantBlockSum16, "UpdateConstantBuffer 4 8 " + constantBlockSum8, "BeginDynamicBatching 3 7 12 1 5 3 0",
+          "DynamicBatchMesh 2 1 4 3 2 12 " + batchSum, "EndDynamicBatching 1"}},
         {"read-backs answer what the device answers",
          [](GfxDevice& d) {
              uint8_t rgba[4] = {};
@@ -318,6 +501,43 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
             EXPECT_EQ(c.expected, stack.Lines()) << c.name << ", mode " << mode;
         }
     }
+    if (ownJobQueue)
+        DestroyJobSystem();
+    // Both buffer jobs ran once in each of the three stacks.
+    EXPECT_EQ(6, bufferJobsRun.load());
+}
+
+// What the client must not send: an empty chunk, a draw of it, and the end of a job its table no
+// longer holds. Nothing is written to the stream and nothing reaches the device.
+TEST(GfxCommandStream, EmptyChunksAndEndedJobsSendNothing)
+{
+    ThreadedTestStack stack(2);
+    GfxDevice& device = stack.Device();
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    ASSERT_NE(nullptr, vbo);
+    const GeometryJobHandle job = device.CreateGeometryJobHandle();
+    device.EndGeometryJob(job);
+    stack.Sync();
+    const std::vector<std::string> before = stack.Lines();
+    ThreadedStreamBuffer& queue = *stack.client->GetMainQueue();
+    const uint32_t written = queue.GetWritePosition();
+
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo->GetChunkWithIndexSize(12, 4, 2, 6, kPrimitiveTriangles, &chunk));
+    ASSERT_NE(nullptr, chunk.vbPtr);
+    ASSERT_NE(nullptr, chunk.ibPtr);
+    std::memset(chunk.vbPtr, 1, 48);
+    vbo->ReleaseChunk(chunk, 4, 0);
+    vbo->DrawChunk(chunk, nullptr, nullptr, 0);
+    DynamicVBOChunkHandle empty;
+    ASSERT_TRUE(vbo->GetChunkWithIndexSize(12, 4, 2, 0, kPrimitiveTriangles, &empty));
+    vbo->ReleaseChunk(empty, 0, 0);
+    vbo->DrawChunk(empty, nullptr, nullptr, 0);
+    device.EndGeometryJob(job);
+    EXPECT_EQ(written, queue.GetWritePosition());
+
+    stack.Sync();
+    EXPECT_EQ(before, stack.Lines());
 }
 
 TEST(GfxCommandStream, UploadsAboveHalfTheRingArriveInPiecesAndHalfTheRingInline)
@@ -415,8 +635,10 @@ TEST(GfxCommandStream, TheQuitCommandIsTheLastOneReadAndEveryEarlierCommandRan)
     stack.Destroy();
     EXPECT_EQ(destroyedBefore + 1, TestGfxDevice::s_Destroyed);
     std::vector<std::string> lines = stack.Lines();
-    ASSERT_EQ(301u, lines.size());
+    // The destruction ends the geometry jobs first, through the stream like every other command.
+    ASSERT_EQ(302u, lines.size());
     EXPECT_EQ("SetViewport 299 0 1 1", lines[299]);
+    EXPECT_EQ("EndAllGeometryJobs", lines[300]);
     // The worker thread was joined: the device went on the destroying thread.
     EXPECT_EQ("destroyed", lines.back());
     EXPECT_TRUE(pthread_equal(CurrentThreadID(), stack.log.threads.back()) != 0);

@@ -1,7 +1,7 @@
 // The threaded client over the OpenGL ES device on a real headless Mesa context: a frame of a
 // textured program drawing a grid of 1,000 quads into a render texture (program creation, state
 // objects, matrices, viewport, clear, a texture upload and its sampling, buffers, draws, render
-// surfaces, immediate mode, begin/end frame, present) reads back through the client exactly as it does drawn
+// surfaces, immediate mode, a dynamic-buffer chunk, begin/end frame, present) reads back through the client exactly as it does drawn
 // directly through the device; a 6 MiB upload and a 1 MiB upload by pointer arrive intact.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -279,8 +280,22 @@ namespace
                 device.ImmediateVertex(corner[0], corner[1], -0.5f);
             }
             device.ImmediateEnd();
+            // A quad over the lower left corner from a chunk of the device's dynamic buffer: through
+            // a client the chunk is staged on the main thread and written into the real chunk by the worker.
+            DynamicVBO* vbo = device.GetDynamicVBO();
+            DynamicVBOChunkHandle chunk;
+            EXPECT_TRUE(vbo != nullptr && vbo->GetChunk(20, 4, 6, kPrimitiveTriangles, &chunk));
+            if (chunk.vbPtr != nullptr && chunk.ibPtr != nullptr)
+            {
+                const float chunkVertices[20] = {-0.9f, -0.9f, 0.5f, 0.1f, 0.2f, -0.4f, -0.9f, 0.5f, 0.9f, 0.2f,
+                                                 -0.4f, -0.4f, 0.5f, 0.9f, 0.7f, -0.9f, -0.4f, 0.5f, 0.1f, 0.7f};
+                std::memcpy(chunk.vbPtr, chunkVertices, sizeof(chunkVertices));
+                std::memcpy(chunk.ibPtr, indices, sizeof(indices));
+                vbo->ReleaseChunk(chunk, 4, 6);
+                vbo->DrawChunk(chunk, declaration, nullptr, 0);
+            }
             if (device.IsThreadable())
-                EXPECT_EQ(options.columns * options.rows + 1, device.GetFrameStats().drawCalls);
+                EXPECT_EQ(options.columns * options.rows + 2, device.GetFrameStats().drawCalls);
         }
 
         std::vector<uint8_t> readback(size_t(options.width) * size_t(options.height) * 4, 0xEE);

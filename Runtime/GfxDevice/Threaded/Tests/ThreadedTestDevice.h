@@ -3,12 +3,16 @@
 // logs its arguments as one line (with the thread it ran on kept aside), and the client stacks the
 // tests compare: the double alone, and the client in mode 1 and in mode 2 in front of it.
 #include <atomic>
+#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
@@ -22,6 +26,57 @@ struct ThreadedTestLog
 {
     std::vector<std::string> lines;
     std::vector<ThreadId> threads;
+};
+
+// The double's dynamic buffer: chunks in plain memory; the commit logs the counts and the bytes'
+// checksums, a draw logs its ranges as the device would get them.
+class ThreadedTestDynamicVBO : public DynamicVBO
+{
+public:
+    explicit ThreadedTestDynamicVBO(ThreadedTestLog& log) : m_Log(log) {}
+
+protected:
+    struct Storage
+    {
+        DynamicVBOChunk record;
+        std::vector<uint8_t> vertices;
+        std::vector<uint8_t> indices;
+    };
+    DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override
+    {
+        auto found = m_Chunks.find(handle.chunkIndex);
+        if (found == m_Chunks.end())
+            return create ? &m_Chunks[handle.chunkIndex].record : nullptr;
+        return &found->second.record;
+    }
+    void* MapVertexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) override
+    {
+        std::vector<uint8_t>& v = m_Chunks[handle.chunkIndex].vertices;
+        v.assign(bytes, 0);
+        return v.data();
+    }
+    void* MapIndexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) override
+    {
+        std::vector<uint8_t>& v = m_Chunks[handle.chunkIndex].indices;
+        v.assign(bytes, 0);
+        return v.data();
+    }
+    void DrawChunkRanges(const DynamicVBOChunkHandle&, VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount, uint32_t stride,
+                         uint32_t indexSize) override;
+    void CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices) override;
+
+private:
+    ThreadedTestLog& m_Log;
+    std::map<uint32_t, Storage> m_Chunks;
+};
+
+// A pose buffer of the double: its number in creation order.
+class ThreadedTestPoseBuffer : public GPUSkinPoseBuffer
+{
+public:
+    explicit ThreadedTestPoseBuffer(int number) : number(number) {}
+    int GetBoneCount() const override { return 0; }
+    int number;
 };
 
 class ThreadedTestDevice : public BufferTestDevice
@@ -262,6 +317,82 @@ public:
     }
     void SetSurfaceResolveOptions(RenderSurfaceBase* s, int a2, int a3, int a4) override { Log(Join("SetSurfaceResolveOptions", s->textureID.id, a2, a3, a4)); }
     void FinishDynamicVBOFrame(uint32_t frame) override { Log(Join("FinishDynamicVBOFrame", frame)); }
+    DynamicVBO* CreateDynamicVBO() override { return VELTO_NEW(ThreadedTestDynamicVBO, GetMemoryLabel(), m_Log); }
+    void DrawBuffersIndirect(GfxBuffer* index, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology,
+                             ComputeBufferID arguments, uint32_t offset) override
+    {
+        Log(Join("DrawBuffersIndirect", index != nullptr ? index->GetBufferSize() : size_t(0), streamCount,
+                 streamCount > 0 && streams[0].buffer != nullptr ? streams[0].buffer->GetBufferSize() : size_t(0), streamCount > 0 ? streams[0].stride : 0u,
+                 int(declaration != nullptr), int(topology), arguments.id, offset));
+    }
+    void EndAllGeometryJobs() override
+    {
+        Log("EndAllGeometryJobs");
+        BufferTestDevice::EndAllGeometryJobs();
+    }
+    // Buffer jobs run at once on the calling thread, so the test reads their results after a sync.
+    void ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInstruction* instructions, int count) override
+    {
+        LogGeometryJobs("ScheduleGeometryJobs", instructions, count, false);
+        for (int i = 0; i < count; ++i)
+            job(instructions[i].data);
+    }
+    void ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJobPostScheduleFunc* postSchedule, const GeometryJobInstruction* instructions,
+                                          int count) override
+    {
+        LogGeometryJobs("ScheduleGeometryJobsToTempMemory", instructions, count, postSchedule != nullptr);
+        for (int i = 0; i < count; ++i)
+            job(instructions[i].data);
+    }
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule, GeometryJobData* records,
+                                        int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk) override
+    {
+        Log(Join("ScheduleDynamicVBOGeometryJobs", count, int(type), int(completion != nullptr), int(postSchedule != nullptr)));
+        BufferTestDevice::ScheduleDynamicVBOGeometryJobs(job, completion, postSchedule, records, count, type, outChunk);
+    }
+    void BeginDynamicBatching(uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, size_t vertexCount,
+                              size_t indexCount, GfxPrimitiveType topology) override
+    {
+        Log(Join("BeginDynamicBatching", shaderChannels, meshChannels, stride, int(declaration != nullptr), vertexCount, indexCount, int(topology)));
+    }
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                          uint32_t indexCount) override
+    {
+        Log(Join("DynamicBatchMesh", matrix.m_Data[12], firstVertex, vertexCount, indexCount, indices != nullptr ? uint32_t(indices[0]) : 0u,
+                 vertices.strides[0], Sum(vertices.streams[0], size_t(vertices.strides[0]) * (firstVertex + vertexCount))));
+    }
+    void EndDynamicBatching(int transformType) override { Log(Join("EndDynamicBatching", transformType)); }
+    void ReleaseSharedMeshData(SharedMeshData* data) override { Log(Join("ReleaseSharedMeshData", int(data != nullptr))); }
+    void ReleaseSharedTextureData(SharedTextureData* data) override { Log(Join("ReleaseSharedTextureData", int(data != nullptr))); }
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        Log(Join("CreateGPUSkinPoseBuffer", ++m_PoseBuffers));
+        return new ThreadedTestPoseBuffer(m_PoseBuffers);
+    }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poses) override
+    {
+        Log(Join("DeleteGPUSkinPoseBuffer", PoseName(poses)));
+        delete poses;
+    }
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poses, const Matrix4x4f* bones, int count) override
+    {
+        Log(Join("UpdateSkinPoseBuffer", PoseName(poses), count, Sum(bones, sizeof(Matrix4x4f) * size_t(count))));
+    }
+    void SkinOnGPU(const SkinMeshInfo& info, GfxBuffer* destination, GfxBuffer* unused, uint32_t flush) override
+    {
+        Log(Join("SkinOnGPU", info.sourceBuffer != nullptr ? info.sourceBuffer->GetBufferSize() : size_t(0),
+                 info.influenceBuffer != nullptr ? info.influenceBuffer->GetBufferSize() : size_t(0), PoseName(info.poses), info.vertexCount, info.bonesPerVertex,
+                 info.channels, destination != nullptr ? destination->GetBufferSize() : size_t(0), int(unused != nullptr), flush));
+    }
+    void UpdateSkinBonePoses(GfxBuffer* bones, GfxSkinBonePoses& poses) override
+    {
+        Log(Join("UpdateSkinBonePoses", bones != nullptr ? bones->GetBufferSize() : size_t(0), poses.boneCount,
+                 Sum(poses.poses, size_t(poses.boneCount) * sizeof(Matrix4x4f))));
+        if (poses.poses != nullptr)
+            VELTO_FREE(kMemTempJobAlloc, poses.poses);
+        poses.poses = nullptr;
+        poses.boneCount = 0;
+    }
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* index, int a3, int a4, int a5) override
     {
         Log(Join("DrawIndexedNullGeometry", int(topology), index != nullptr ? index->GetBufferSize() : size_t(0), a3, a4, a5));
@@ -300,11 +431,42 @@ private:
     }
     template<class T> static std::string StateName(const T* state) { return state != nullptr ? reinterpret_cast<const char*>(state) : "null"; }
 
+    void LogGeometryJobs(const char* name, const GeometryJobInstruction* instructions, int count, bool postSchedule)
+    {
+        std::string line = Join(name, count, int(postSchedule));
+        for (int i = 0; i < count; ++i)
+            line += Join("", instructions[i].handle & kGeometryJobIndexMask, instructions[i].vertexBuffer != nullptr ? instructions[i].vertexBuffer->GetBufferSize() : size_t(0),
+                         instructions[i].vertexSize, instructions[i].indexBuffer != nullptr ? instructions[i].indexBuffer->GetBufferSize() : size_t(0));
+        Log(line);
+    }
+    static int PoseName(const GPUSkinPoseBuffer* poses) { return poses != nullptr ? static_cast<const ThreadedTestPoseBuffer*>(poses)->number : 0; }
+
     ThreadedTestLog& m_Log;
+    int m_PoseBuffers = 0;
     RenderSurfaceBase m_ContextColor;
     RenderSurfaceBase m_ContextDepth;
     std::vector<uint8_t*> m_States;
 };
+
+inline void ThreadedTestDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle&, VertexDeclaration* declaration, const DrawBuffersRange* ranges,
+                                                    int rangeCount, uint32_t stride, uint32_t indexSize)
+{
+    std::string line = ThreadedTestDevice::Join("DrawChunk", rangeCount, stride, indexSize, int(declaration != nullptr));
+    for (int i = 0; i < rangeCount; ++i)
+        line += " |" + ThreadedTestDevice::Join("", int(ranges[i].topology), ranges[i].firstVertex, ranges[i].vertexCount, ranges[i].firstIndexByte, ranges[i].indexCount);
+    m_Log.lines.push_back(line);
+    m_Log.threads.push_back(CurrentThreadID());
+}
+
+inline void ThreadedTestDynamicVBO::CommitChunk(const DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices)
+{
+    const Storage& storage = m_Chunks[handle.chunkIndex];
+    const size_t vertexBytes = std::min(storage.vertices.size(), size_t(vertices) * storage.record.stride);
+    const size_t indexBytes = std::min(storage.indices.size(), size_t(indices) * storage.record.indexSize);
+    m_Log.lines.push_back(ThreadedTestDevice::Join("CommitChunk", vertices, indices, ThreadedTestDevice::Sum(storage.vertices.data(), vertexBytes),
+                                                   ThreadedTestDevice::Sum(storage.indices.data(), indexBytes)));
+    m_Log.threads.push_back(CurrentThreadID());
+}
 
 // A device stack over the double: mode 0 the double alone, 1 and 2 the client in front of it (the
 // worker thread started in mode 2). Destroying the stack destroys the double.
