@@ -1046,6 +1046,8 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
                 m_Reply.Signal();
             break;
         }
+        case kGfxCmd_CallDisplayList: ExecuteCallDisplayList(stream); break;
+        case kGfxCmd_DisplayListEnd: return 1;
         default:
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.
