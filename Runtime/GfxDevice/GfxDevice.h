@@ -18,8 +18,10 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/ThreadSharedObject.h"
 
 class GfxDevice;
+class ShaderPropertySheet;
 struct DynamicScaleRecord;
 struct BatchVertexSource;
 
@@ -189,6 +191,16 @@ private:
     int m_RefCount = 1;
 };
 typedef void GfxDeviceAsyncJobFunc(GfxDeviceAsyncCommandArg* argument, void* userData);
+
+// A recorded run of device calls, replayed by Call with the values of a property sheet (and the
+// device's built-in values) patched in. Shared between the recording thread and the render worker.
+class GfxDisplayList : public ThreadSharedObject<GfxDisplayList>
+{
+public:
+    explicit GfxDisplayList(MemLabelId label) : ThreadSharedObject<GfxDisplayList>(label) {}
+    virtual ~GfxDisplayList() = default;
+    virtual void Call(const ShaderPropertySheet* properties) = 0;
+};
 
 class GfxDevice
 {
@@ -509,6 +521,16 @@ public:
     virtual void DispatchComputeProgram(ComputeProgramHandle*, int, int, int) {}
     virtual void DispatchComputeProgramIndirect(ComputeProgramHandle*, ComputeBufferID, uint32_t) {}
     virtual void ExecuteCommandBufferMarker(int) {}
+    // Display lists: a device that records answers true and writes the calls up to EndRecording into
+    // a list, which EndRecording then runs once; a device that draws directly answers false (the
+    // calls were executed as they came) and gives no list.
+    virtual bool BeginRecording() { return false; }
+    [[nodiscard]] virtual bool EndRecording(GfxDisplayList** outList, const ShaderPropertySheet* properties)
+    {
+        (void)properties;
+        *outList = nullptr;
+        return false;
+    }
     virtual void DrawNullGeometry(GfxPrimitiveType, int, int) {}
     virtual void DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t) {}
     virtual void DrawIndexedNullGeometry(GfxPrimitiveType, GfxBuffer*, int, int, int) {}

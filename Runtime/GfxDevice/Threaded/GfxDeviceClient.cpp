@@ -587,6 +587,10 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     ParameterLookupContext lookup;
     lookup.first = properties;
     lookup.builtins = &m_BuiltinParamValues;
+    // While recording, the values that did not come from the draw's own sheet are noted so that each
+    // replay can write its own.
+    const bool recording = m_RecordingDepth != 0;
+    lookup.patches = recording ? &m_PatchScratch : nullptr;
     GpuProgram* outPrograms[kShaderStageCount];
     const GpuProgramParameters* outParameters[kShaderStageCount];
     const uint8_t* values[kShaderStageCount];
@@ -609,6 +613,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
         block.parameters[stage] = outParameters[stage];
     }
     WriteA8(block);
+    size_t streamOffsets[kShaderStageCount] = {};
     for (int stage = 0; stage < kShaderStageCount; ++stage)
     {
         if (outPrograms[stage] == nullptr)
@@ -624,8 +629,15 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
         const uint32_t size = uint32_t(end - size_t(values[stage] - m_ValueScratch.data()));
         Write(size);
         if (size != 0)
-            std::memcpy(Reserve(size, 4), values[stage], size);
+        {
+            void* place = Reserve(size, 4);
+            std::memcpy(place, values[stage], size);
+            if (recording)
+                streamOffsets[stage] = size_t(static_cast<const uint8_t*>(place) - static_cast<const uint8_t*>(Stream().GetBuffer()));
+        }
     }
+    if (recording)
+        AddRecordedValuePatches(values, streamOffsets);
     SubmitCommands();
 }
 

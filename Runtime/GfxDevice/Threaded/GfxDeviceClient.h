@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -241,6 +242,11 @@ public:
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poses, const Matrix4x4f* bones, int count) override;
     void SkinOnGPU(const SkinMeshInfo& info, GfxBuffer* destination, GfxBuffer* unused, uint32_t flush) override;
     void UpdateSkinBonePoses(GfxBuffer* boneBuffer, GfxSkinBonePoses& poses) override;
+    // ---- Display lists (ThreadedDisplayList.cpp) ----
+    bool BeginRecording() override;
+    [[nodiscard]] bool EndRecording(GfxDisplayList** outList, const ShaderPropertySheet* properties) override;
+    // Replays a list of this client: through the stream while serializing, else on this thread.
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
 
 private:
     friend class ThreadedDynamicVBO;
@@ -252,7 +258,13 @@ private:
         bool shadersSet = false;
         bool stageActive[kShaderStageCount] = {};
         int stencilRef = 0;
+        // Where the recorded bytes hold shader values to patch at each replay.
+        DisplayListPatches patches;
+        // Lists called inside the recording, one reference each (handed to the list at its end).
+        std::vector<ThreadedDisplayList*> calledLists;
     };
+    // Moves the value patches of a program bind just recorded to their places in the stream.
+    void AddRecordedValuePatches(const uint8_t* const scratchStarts[kShaderStageCount], const size_t streamOffsets[kShaderStageCount]);
 
     ThreadedStreamBuffer& Stream() { return *m_CurrentStream; }
     void WriteCommand(GfxCommand id);
@@ -301,6 +313,8 @@ private:
     size_t m_BufferWriteOffset = 0;
     std::map<VertexLayoutKey, ThreadedVertexDeclaration*> m_Declarations;
     std::vector<uint8_t> m_ValueScratch;
+    ParameterPatchLists m_PatchScratch;
+    std::vector<uint8_t> m_PatchBlockScratch;
 };
 
 // The device stack's client factory (the threading modes 1, 2, 3 and 5): the client in front of a

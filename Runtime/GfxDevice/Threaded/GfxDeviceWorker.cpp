@@ -1046,6 +1046,8 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
                 m_Reply.Signal();
             break;
         }
+        case kGfxCmd_CallDisplayList: ExecuteCallDisplayList(stream); break;
+        case kGfxCmd_DisplayListEnd: return 1;
         default:
             if (ExecuteGeometryCommand(id, stream))
                 break;

@@ -15,6 +15,7 @@ class AtomicQueue;
 class GfxDevice;
 class Thread;
 class ThreadedStreamBuffer;
+class ThreadedDisplayList;
 struct ThreadedRenderSurface;
 
 // One GPU program the client wants created on the worker's thread (the client frees it after the
@@ -65,6 +66,8 @@ public:
     void ReleaseBufferData(ThreadedStreamBuffer& stream);
 
     void CopyStatistics(GfxDeviceStats& destination);
+    // Runs a display list's recorded commands on the calling thread (up to its end command).
+    void RunDisplayList(ThreadedDisplayList& list);
 
     Semaphore& GetReplySemaphore() { return m_Reply; }
     Semaphore& GetPresentSemaphore() { return m_Present; }
@@ -81,6 +84,8 @@ private:
     int ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream);
     // The geometry commands (GfxDeviceWorkerGeometry.cpp): false for an id that is not one of them.
     bool ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& stream);
+    // The display-list replay command: patches the list's values, runs it, drops the run's reference.
+    void ExecuteCallDisplayList(ThreadedStreamBuffer& stream);
 
     std::vector<uint8_t> m_Scratch;
     Semaphore m_Present;
@@ -99,6 +104,7 @@ private:
     std::atomic<bool> m_OwnsDevice{true};
     bool m_ReleasedAtQuit = false;
     AtomicQueue* m_Requests = nullptr;
+    int m_DisplayListDepth = 0;
 };
 
 // The fence that follows a fence: 0 is never a fence, so 0xFFFFFFFF is followed by 1.
