@@ -118,7 +118,7 @@ namespace
 
     struct ListTestSheet
     {
-        ListTestSheet() : sheet(VELTO_NEW(ShaderPropertySheet, kMemTempAlloc, kMemTempAlloc)) {}
+        ListTestSheet() : sheet(VELTO_NEW(ShaderPropertySheet, kMemShader, kMemShader)) {}
         ~ListTestSheet() { sheet->Release(); }
         ListTestSheet(const ListTestSheet&) = delete;
         ListTestSheet& operator=(const ListTestSheet&) = delete;

@@ -262,7 +262,7 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
          {"SetStereoMatrix 1 2 6", "SetStereoViewport 1 3 5", "SetStereoScissor 0 2 4", "SetSinglePassStereo 2", "SetStereoTarget 1"}},
         {"property sheets and constant buffer lists",
          [](GfxDevice& d) {
-             ShaderPropertySheet* sheet = VELTO_NEW(ShaderPropertySheet, kMemTempAlloc, kMemTempAlloc);
+             ShaderPropertySheet* sheet = VELTO_NEW(ShaderPropertySheet, kMemShader, kMemShader);
              sheet->SetFloat(ShaderPropertyNameToID("_Glossiness"), 0, 0.5f);
              d.SetShaderPropertiesCopied(*sheet);
              d.SetShaderPropertiesShared(*sheet);
