@@ -1,5 +1,7 @@
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
+#include "ManagedApi/IMGUIModule/GUIContent.h"
+#include "ManagedApi/IMGUIModule/GUISkin.h"
 
 #include <deque>
 
@@ -131,6 +133,9 @@ namespace
         auto utility = DeclareDerivedClass(image, "VeltoEngine", "GUIUtility", GetCoreClass("System", "Object"), kClassPublic);
         utility.Method<&GUIUtility_get_systemCopyBuffer>("get_systemCopyBuffer");
         utility.Method<&GUIUtility_set_systemCopyBuffer>("set_systemCopyBuffer");
+
+        DeclareGUIContentClasses(image);
+        DeclareGUISkinClasses(image);
     }
 }
 
