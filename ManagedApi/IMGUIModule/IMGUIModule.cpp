@@ -1,4 +1,6 @@
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
+#include "ManagedApi/IMGUIModule/GUIContent.h"
+#include "ManagedApi/IMGUIModule/GUISkin.h"
 
 #include <deque>
 
@@ -56,6 +58,8 @@ namespace
             return;  // the engine's classes are not there
         DeclareEventClasses(image);
         DeclareGUIUtilityClasses(image);
+        DeclareGUIContentClasses(image);
+        DeclareGUISkinClasses(image);
     }
 }
 
