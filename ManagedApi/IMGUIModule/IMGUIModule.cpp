@@ -1,4 +1,6 @@
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
+#include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
+#include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
 
 #include <deque>
@@ -131,6 +133,9 @@ namespace
         auto utility = DeclareDerivedClass(image, "VeltoEngine", "GUIUtility", GetCoreClass("System", "Object"), kClassPublic);
         utility.Method<&GUIUtility_get_systemCopyBuffer>("get_systemCopyBuffer");
         utility.Method<&GUIUtility_set_systemCopyBuffer>("set_systemCopyBuffer");
+
+        DeclareGUILayoutEntryClasses(image);
+        DeclareGUILayoutUtilityClasses(image);
     }
 }
 
