@@ -2,6 +2,8 @@
 #include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
+#include "ManagedApi/IMGUIModule/GUIContent.h"
+#include "ManagedApi/IMGUIModule/GUISkin.h"
 
 #include <deque>
 
@@ -134,6 +136,8 @@ namespace
         utility.Method<&GUIUtility_get_systemCopyBuffer>("get_systemCopyBuffer");
         utility.Method<&GUIUtility_set_systemCopyBuffer>("set_systemCopyBuffer");
 
+        DeclareGUIContentClasses(image);
+        DeclareGUISkinClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
     }
