@@ -1,4 +1,6 @@
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
+#include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
+#include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 
@@ -60,6 +62,8 @@ namespace
         DeclareGUIUtilityClasses(image);
         DeclareGUIContentClasses(image);
         DeclareGUISkinClasses(image);
+        DeclareGUILayoutEntryClasses(image);
+        DeclareGUILayoutUtilityClasses(image);
     }
 }
 
