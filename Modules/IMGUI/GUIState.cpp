@@ -23,8 +23,7 @@ namespace
     // Whether the mouse lies inside the visible part of the current clip.
     bool GUIStateMouseInsideClip(const GUIState& state)
     {
-        (void)state;
-        return true;
+        return state.clipState.GetMouseInside() != 0;
     }
 }
 

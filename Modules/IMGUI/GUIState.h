@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "Modules/IMGUI/GUIClip.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/IMGUIModuleInterface.h"
@@ -19,7 +20,6 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/UTF16String.h"
 
-class GUIClipState;
 // A display's windows; they come with the window code. A null pointer means the display has none.
 class DisplayWindowState;
 
@@ -143,8 +143,8 @@ public:
     // lists, in their order, wrapping around.
     void CycleKeyboardFocus(ControlIDList* const* lists, size_t count, bool forward);
 
-    GUIClipState& GetClipState() { return *m_ClipState; }
-    const GUIClipState& GetClipState() const { return *m_ClipState; }
+    GUIClipState& GetClipState() { return clipState; }
+    const GUIClipState& GetClipState() const { return clipState; }
 
     int32_t keyboardControl = 0;
     NamedControlMap namedControls;
@@ -155,15 +155,13 @@ public:
     // The GUI used the mouse in the current input event.
     int32_t mouseUsed = 0;
     SharedGUIState* shared;
+    GUIClipState clipState;
     InputEvent* currentEvent;
     bool ownsEvent = true;
     // Nesting of OnGUI calls (window functions add one).
     int32_t guiDepth = 0;
     float pixelsPerPoint = 1.0f;
     int32_t displayIndex;
-
-private:
-    std::unique_ptr<GUIClipState> m_ClipState;
 };
 
 // The state of the display. An index outside 0 to 7 reads display 0 (logged once).
