@@ -3,6 +3,7 @@
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "ManagedApi/IMGUIModule/GUI.h"
 
 #include <deque>
 
@@ -62,6 +63,7 @@ namespace
         DeclareGUIUtilityClasses(image);
         DeclareGUIContentClasses(image);
         DeclareGUISkinClasses(image);
+        DeclareGUIClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
     }
