@@ -344,6 +344,8 @@ void DeclareGUIClasses(managed::Image* image)
     using namespace managed;
     using namespace VeltoEngine;
     Class* styleClass = ClassOf<GUIStyle>();
+    if (styleClass == nullptr || GUISkinClass() == nullptr)
+        return;  // the controls draw with styles and skins
     Class* contentClass = GUIContentClass();
     Class* textureClass = ClassOf<Texture>();
     Class* materialClass = ClassOf<Material>();

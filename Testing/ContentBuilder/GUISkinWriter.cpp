@@ -284,16 +284,12 @@ namespace contentbuilder
     bool AddGUISkin(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& defaultResources, Object& defaultFont,
                     std::string& error)
     {
-        // Without the GUI module (a builder linked without it) the bundle has no skin.
+        // Without the GUI module or its managed classes (a builder linked without them) the bundle
+        // has no skin: the player then says that it finds none.
         IIMGUI* gui = GetIIMGUI();
-        if (gui == nullptr)
-            return true;
-        managed::Class* styleClass = gui->GetGUIStyleClass();
+        managed::Class* styleClass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
         if (styleClass == nullptr)
-        {
-            error = "the GUI module's style class is not there, so the built-in skin cannot be written";
-            return false;
-        }
+            return true;
         // The textures.
         std::vector<Texture2D*> textures;
         for (int i = 0; i < kGUISkinTextureCount; ++i)
