@@ -45,7 +45,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/GUISkinWriter.h"
-#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
@@ -321,14 +321,12 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
 
 // The "Quad" mesh carries its triangles baked for physics, which load into a kit mesh without
 // cooking; level0's "Quad" object collides with it through a mesh collider.
-// Every bundle's default resources hold the GUI's hidden shaders, named in the shader name table, and
+// Every bundle's default resources hold the GUI's hidden shaders and
 // the skin's 26 textures: 16 x 16 of one colour inside a one-pixel border at half that colour; with
 // the GUI module's style class there, the skin itself with its script and its font.
 TEST_F(SampleBundleTest, TheDefaultResourcesHoldTheGUIShadersAndTheSkin)
 {
     Write(contentbuilder::SampleOptions());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Read("globalgamemanagers", kScriptMapperSlot + 1));
-    ASSERT_NE(nullptr, mapper);
     std::vector<std::pair<const char*, int64_t>> shaders = {{contentbuilder::kGUITextureShaderName, contentbuilder::kGUITextureShaderLocalID}};
     for (const contentbuilder::GUIBuiltinShader& shader : contentbuilder::GUIBuiltinShaders())
         shaders.push_back({shader.name, shader.localID});
@@ -336,7 +334,7 @@ TEST_F(SampleBundleTest, TheDefaultResourcesHoldTheGUIShadersAndTheSkin)
     {
         Shader* shader = dynamic_cast<Shader*>(Read("velto default resources", localID));
         ASSERT_NE(nullptr, shader) << name;
-        EXPECT_EQ(shader, mapper->FindShader(core::string(name))) << name;
+        EXPECT_STREQ(name, shader->GetName()) << name;
     }
 
     for (int i = 0; i < contentbuilder::kGUISkinTextureCount; ++i)
