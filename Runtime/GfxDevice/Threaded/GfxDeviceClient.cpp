@@ -117,8 +117,7 @@ GfxDeviceClient::~GfxDeviceClient()
         VELTO_DELETE(m_Worker, kMemGfxDevice);
     m_Worker = nullptr;
     m_RealDevice = nullptr;
-    for (auto& entry : m_Declarations)
-        VELTO_DELETE(entry.second, kMemGfxDevice);
+    m_Declarations.Clear();
     for (auto& entry : m_BlendStates)
         VELTO_DELETE(entry.second, kMemGfxDevice);
     for (auto& entry : m_DepthStates)
@@ -148,6 +147,7 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
     }
     m_Renderer = device->GetRenderer();
     m_MaxBufferedFrames = device->GetMaxBufferedFrames();
+    m_RenderThreadJobQueue = device->GetRenderThreadJobQueue();
     for (ThreadedRenderSurface* record : {color, depth})
     {
         RenderSurfaceBase* real = record == color ? device->GetBackBufferColorSurface() : device->GetBackBufferDepthSurface();
@@ -750,13 +750,8 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& layout)
 {
-    const VertexLayoutKey key(layout);
-    auto found = m_Declarations.find(key);
-    if (found != m_Declarations.end())
-        return found->second;
-    ThreadedVertexDeclaration* declaration = VELTO_NEW(ThreadedVertexDeclaration, kMemGfxDevice, &layout, key.StreamMask());
-    m_Declarations.emplace(key, declaration);
-    return declaration;
+    // Layouts never cost a command: the worker makes each real declaration on first use.
+    return m_Declarations.GetVertexDeclaration(layout);
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
