@@ -398,8 +398,8 @@ void GfxDeviceClient::InsertCustomMarkerCallback(GfxPluginRenderEventAndData* ca
         params = *static_cast<const PluginCustomBlitParams*>(data);
     if (!m_Serialize)
     {
-        params.destination = params.destination != nullptr ? GfxDeviceWorker::RealSurface(params.destination) : nullptr;
-        return m_RealDevice->InsertCustomMarkerCallback(callback, &params);
+        params.destination = GfxDeviceWorker::RealSurface(params.destination);
+        return m_RealDevice->InsertCustomMarkerCallback(callback, data != nullptr ? &params : nullptr);
     }
     static_assert(sizeof(PluginCustomBlitParams) == 32, "the custom marker block is 32 bytes");
     WriteCommand(kGfxCmd_InsertCustomMarkerCallback);
