@@ -325,6 +325,9 @@ private:
     void WriteSurfaceCommand(GfxCommand id, RenderSurfaceBase* surface);
     void WriteName(GfxCommand id, const void* object, const char* name);
     GfxBuffer* RealBuffer(GfxBuffer* buffer) const;
+    // Scratch buffers of a device that keeps fixed ones, wrapped in proxies (and their release).
+    void WrapRealScratchBuffers();
+    void FreeScratchWrappers();
     VertexDeclaration* RealDeclaration(VertexDeclaration* declaration);
 
     GfxDeviceWorker* m_Worker = nullptr;
@@ -361,6 +364,7 @@ private:
     size_t m_BufferWriteOffset = 0;
     ThreadedVertexDeclarationCache m_Declarations;
     void* m_RenderThreadJobQueue = nullptr;
+    bool m_ScratchWrapped = false;
     std::vector<uint8_t> m_ValueScratch;
     ParameterPatchLists m_PatchScratch;
     std::vector<uint8_t> m_PatchBlockScratch;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/Tests/ThreadedTestDevice.h"
 #include "Runtime/Graphics/VertexData.h"
@@ -190,4 +191,33 @@ TEST(ThreadedProxies, OneLayoutResolvesToOneRealDeclarationAndAPointerBufferDraw
     EXPECT_NE(buffer, stack.real->draws[0].streams[0].buffer);
     EXPECT_EQ(vertices.size(), stack.real->draws[0].streams[0].buffer->GetBufferSize());
     device.DeleteBuffer(buffer);
+}
+
+// A device that keeps fixed scratch buffers: the client answers with proxies of the device's own
+// two buffers, draws with them reach the device's buffers, and only the proxies die with the client.
+TEST(ThreadedProxies, FixedScratchBuffersOfTheDeviceAreWrappedNotCopied)
+{
+    const bool zeroStrideBefore = GetGraphicsCaps().hasZeroStrideVertexStreams;
+    GetGraphicsCaps().hasZeroStrideVertexStreams = true;
+    {
+        ThreadedTestStack stack(2);
+        GfxDevice& device = stack.Device();
+        int stride = -1;
+        GfxBuffer* scratch = device.GetScratchBuffer(1, 64, &stride);
+        EXPECT_EQ(0, stride);
+        int realStride = 0;
+        GfxBuffer* real = stack.real->GetScratchBuffer(1, 1, &realStride);
+        ASSERT_NE(nullptr, scratch);
+        EXPECT_NE(real, scratch);
+        EXPECT_EQ(real->GetBufferSize(), scratch->GetBufferSize());
+        const VertexStreamSource stream{scratch, 0};
+        DrawBuffersRange range{};
+        range.vertexCount = 3;
+        device.DrawBuffers(nullptr, 0, &stream, 1, &range, 1, nullptr);
+        stack.Sync();
+        ASSERT_EQ(1u, stack.real->draws.size());
+        EXPECT_EQ(real, stack.real->draws[0].streams[0].buffer);
+        EXPECT_EQ(0u, stack.real->created.size());
+    }
+    GetGraphicsCaps().hasZeroStrideVertexStreams = zeroStrideBefore;
 }
