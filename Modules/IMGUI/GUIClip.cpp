@@ -296,7 +296,7 @@ void GUIClipState::LoadRepaintProjection(const InputEvent& event)
     SetViewportFromRect(device, Rectf(0, 0, float(targetWidth), float(targetHeight)));
     const Vector2f scrolled = GUIClipProjectPoint(m_CombinedMatrix, Vector2f(-top.scrollOffset.x, -top.scrollOffset.y));
     const float left = scale.x * scrolled.x, upper = scale.y * scrolled.y;
-    const float pixelsPerPoint = GetCurrentGUIState().pixelsPerPoint;
+    const float pixelsPerPoint = GUIStatesExist() ? GetCurrentGUIState().pixelsPerPoint : 1.0f;
     Matrix4x4f projection;
     projection.SetOrtho(left, left + physical.width / pixelsPerPoint, upper + physical.height / pixelsPerPoint, upper, -1.0f, 100.0f);
     projection *= offset;

@@ -118,7 +118,6 @@ namespace
                               std::clamp(borderWidths.z, 0.0f, std::max(w - radii[2], 0.0f)), std::clamp(borderWidths.w, 0.0f, std::max(h - radii[3], 0.0f)));
         material.SetVectorUnsaved(ids.borderWidths, widths);
     }
-
 }
 
 

@@ -199,13 +199,19 @@ protected:
         EXPECT_NEAR(expected.b, actual.b, tolerance);
     }
 
+    // The pixel checks, run in one test.
+    void GraphicsDrawTextureDrawsTheTextureUprightIntoItsRectangle();
+    void PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialIsReported();
+    void TheClipTextureCutsDrawingOffAtTheClipRectangle();
+    void AClipPushedOnRepaintOffsetsAndCutsWhatIsDrawnInsideIt();
+
     GfxDevice* device = nullptr;
     ScriptMapper* mapper = nullptr;
     RenderSurfaceBase* color = nullptr;
     std::vector<Object*> objects;
 };
 
-TEST_F(GUIDrawingGLESTest, GraphicsDrawTextureDrawsTheTextureUprightIntoItsRectangle)
+void GUIDrawingGLESTest::GraphicsDrawTextureDrawsTheTextureUprightIntoItsRectangle()
 {
     ExportServices exports = GetExportServices();
     exports.drawGUITexture = &DrawScriptGUITexture;
@@ -230,7 +236,7 @@ TEST_F(GUIDrawingGLESTest, GraphicsDrawTextureDrawsTheTextureUprightIntoItsRecta
     ExpectPixel({0, 0, 0, 0}, Pixel(12, 12));
 }
 
-TEST_F(GUIDrawingGLESTest, PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialIsReported)
+void GUIDrawingGLESTest::PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialIsReported()
 {
     Texture2D* texture = NewQuadrantTexture();
     Material* twoPasses = Material::CreateMaterial(AddShader(gui_shader_tests::MakeTwoPassShaderDescription()), kMaterialEngineHideFlags);
@@ -257,6 +263,28 @@ TEST_F(GUIDrawingGLESTest, PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialI
     ExpectPixel({0, 0, 0, 0}, Pixel(8, 8));
 }
 
+// One test on one device: the GUI quad's vertex format keeps the declarations it built for it.
+TEST_F(GUIDrawingGLESTest, TexturesPassesAndClipsDrawOnOneDevice)
+{
+    {
+        SCOPED_TRACE("DrawTexture");
+        GraphicsDrawTextureDrawsTheTextureUprightIntoItsRectangle();
+    }
+    {
+        SCOPED_TRACE("passes");
+        PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialIsReported();
+    }
+    {
+        SCOPED_TRACE("clip texture");
+        TheClipTextureCutsDrawingOffAtTheClipRectangle();
+    }
+    {
+        SCOPED_TRACE("clip pushed on repaint");
+        AClipPushedOnRepaintOffsetsAndCutsWhatIsDrawnInsideIt();
+    }
+}
+
+// Properties only: nothing is read back.
 TEST_F(GUIDrawingGLESTest, TheRoundedRectPropertiesClampTheCornersAndBorderWidths)
 {
     Texture2D* texture = NewQuadrantTexture();
@@ -322,7 +350,7 @@ TEST_F(GUIDrawingGLESTest, ALinearProjectsGUIMaterialsConvertVertexColoursButThe
     EXPECT_STREQ("VeltoGUIClip", GetGUIClipTexture()->GetName());
 }
 
-TEST_F(GUIDrawingGLESTest, TheClipTextureCutsDrawingOffAtTheClipRectangle)
+void GUIDrawingGLESTest::TheClipTextureCutsDrawingOffAtTheClipRectangle()
 {
     Texture2D* texture = NewQuadrantTexture();
     struct Case
@@ -344,12 +372,12 @@ TEST_F(GUIDrawingGLESTest, TheClipTextureCutsDrawingOffAtTheClipRectangle)
         for (int x = 0; x < kGUIDrawingTargetSize; ++x)
         {
             const bool lit = x >= c.firstLit && x <= c.lastLit;
-            EXPECT_EQ(lit ? 255 : 0, Pixel(x, 10).r) << x;
+            EXPECT_EQ(lit ? 255 : 0, Pixel(x, 10).a) << x;
         }
     }
 }
 
-TEST_F(GUIDrawingGLESTest, AClipPushedOnRepaintOffsetsAndCutsWhatIsDrawnInsideIt)
+void GUIDrawingGLESTest::AClipPushedOnRepaintOffsetsAndCutsWhatIsDrawnInsideIt()
 {
     CameraServices camera = GetCameraServices();
     camera.getScreenSize = &GUIDrawingScreenSize;
