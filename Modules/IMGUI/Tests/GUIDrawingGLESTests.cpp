@@ -204,6 +204,7 @@ protected:
     void PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialIsReported();
     void TheClipTextureCutsDrawingOffAtTheClipRectangle();
     void AClipPushedOnRepaintOffsetsAndCutsWhatIsDrawnInsideIt();
+    void TheRoundedRectPropertiesClampTheCornersAndBorderWidths();
 
     GfxDevice* device = nullptr;
     ScriptMapper* mapper = nullptr;
@@ -263,7 +264,8 @@ void GUIDrawingGLESTest::PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialIsR
     ExpectPixel({0, 0, 0, 0}, Pixel(8, 8));
 }
 
-// One test on one device: the GUI quad's vertex format keeps the declarations it built for it.
+// One test on one device: the GUI quad's vertex format keeps the declarations it built for it, so
+// every draw of the executable happens on this test's device.
 TEST_F(GUIDrawingGLESTest, TexturesPassesAndClipsDrawOnOneDevice)
 {
     {
@@ -282,10 +284,13 @@ TEST_F(GUIDrawingGLESTest, TexturesPassesAndClipsDrawOnOneDevice)
         SCOPED_TRACE("clip pushed on repaint");
         AClipPushedOnRepaintOffsetsAndCutsWhatIsDrawnInsideIt();
     }
+    {
+        SCOPED_TRACE("rounded-rect properties");
+        TheRoundedRectPropertiesClampTheCornersAndBorderWidths();
+    }
 }
 
-// Properties only: nothing is read back.
-TEST_F(GUIDrawingGLESTest, TheRoundedRectPropertiesClampTheCornersAndBorderWidths)
+void GUIDrawingGLESTest::TheRoundedRectPropertiesClampTheCornersAndBorderWidths()
 {
     Texture2D* texture = NewQuadrantTexture();
     Material* material = GetGUIRoundedRectMaterial();
