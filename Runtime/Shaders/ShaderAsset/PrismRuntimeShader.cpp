@@ -531,7 +531,8 @@ namespace
         state.m_StencilOpFront = ConvertStencilOp(parsed.stencilOpFront);
         state.m_StencilOpBack = ConvertStencilOp(parsed.stencilOpBack);
 
-        GfxDevice* device = GetRealGfxDevicePointer();
+        // The states are made by the device that draws with them (a threaded client's own records).
+        GfxDevice* device = GetGfxDevicePointer();
         if (device != nullptr)
         {
             const ShaderPassContext* context = GetGlobalPassContext();
