@@ -9,6 +9,7 @@
 // uploaded on the main thread as the shell expects); afterwards, in the threaded mode, the worker
 // owns it and every frame goes through the command stream. The engine starts once per process, so
 // each stack runs in a child process of its own (RunInChildProcess).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
