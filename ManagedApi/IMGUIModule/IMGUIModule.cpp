@@ -3,6 +3,7 @@
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "ManagedApi/IMGUIModule/GUIStyle.h"
 
 #include <deque>
 
@@ -61,6 +62,7 @@ namespace
         DeclareEventClasses(image);
         DeclareGUIUtilityClasses(image);
         DeclareGUIContentClasses(image);
+        DeclareGUIStyleClasses(image);
         DeclareGUISkinClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
