@@ -7,6 +7,9 @@
 #include <string>
 
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
+#include "Modules/IMGUI/GUIClip.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Input/InputEvent.h"
@@ -24,6 +27,8 @@ namespace
     {
         float x, y;
     };
+
+    GUIState& CurrentState() { return GetCurrentGUIState(); }
 
     // ---- VeltoEngine.Event ---------------------------------------------------------------------------
     InputEvent& EventSelf(ScriptingObjectPtr self) { return ScriptingObjectGetNativeRecordOrThrow<InputEvent>(self); }
@@ -49,13 +54,13 @@ namespace
     int32_t Event_GetType(ScriptingObjectPtr self)
     {
         InputEvent& event = EventSelf(self);
-        return IMGUIBindingsEventType(event);
+        return GetEventType(GetGUIState(event.displayIndex), event);
     }
     void Event_SetType(ScriptingObjectPtr self, int32_t type) { EventSelf(self).type = type; }
     int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
     {
         InputEvent& event = EventSelf(self);
-        return IMGUIBindingsEventTypeForControl(event, controlID);
+        return GetEventTypeForControl(GetGUIState(event.displayIndex), event, controlID);
     }
     void Event_GetMousePosition(ScriptingObjectPtr self, void* out)
     {
@@ -84,7 +89,7 @@ namespace
         if (nativeEvent == nullptr)
             RaiseNullReferenceException("GetRef");
         auto* event = static_cast<InputEvent*>(nativeEvent);
-        IMGUIBindingsSetNativeEvent(*event);
+        GetGUIState(event->displayIndex).Internal_SetNativeEvent(event);
     }
     void Event_SetDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex) { EventSelf(self).displayIndex = displayIndex; }
     void Event_Internal_Use(ScriptingObjectPtr self) { EventSelf(self).type = kInputEventUsed; }
@@ -126,9 +131,59 @@ namespace
     }
     void GUIUtility_Internal_ExitGUI() {}
 
-    // ---- VeltoEngine.GUI: the calls without state ----------------------------------------------------
+    // ---- VeltoEngine.GUIUtility: the current state -------------------------------------------------
+    float GUIUtility_Internal_GetPixelsPerPoint() { return CurrentState().pixelsPerPoint; }
+    int32_t GUIUtility_GetControlID(int32_t hint, int32_t focus) { return CurrentState().GetControlID(hint, focus); }
+    int32_t GUIUtility_Internal_GetNextControlID2(int32_t hint, int32_t focus, const void* rect)
+    {
+        const Rectf position = ValueIn<Rectf>(rect);
+        return CurrentState().GetControlID(hint, focus, &position);
+    }
+    int32_t GUIUtility_Internal_GetHotControl() { return CurrentState().GetHotControl(); }
+    void GUIUtility_Internal_SetHotControl(int32_t id) { CurrentState().SetHotControl(id); }
+    int32_t GUIUtility_Internal_GetKeyboardControl() { return CurrentState().GetKeyboardControl(); }
+    void GUIUtility_Internal_SetKeyboardControl(int32_t id) { CurrentState().SetKeyboardControl(id); }
+    int32_t GUIUtility_Internal_GetGUIDepth() { return CurrentState().guiDepth; }
+    void GUIUtility_SetMouseUsed(int32_t value) { CurrentState().mouseUsed = Flag(value != 0); }
+
+    // ---- VeltoEngine.GUI -----------------------------------------------------------------------------
+    const GUIStyle& StyleFromPointer(void* style)
+    {
+        if (style == nullptr)
+            RaiseNullReferenceException("GetRef");
+        return *static_cast<const GUIStyle*>(style);
+    }
+    void GUI_INTERNAL_get_color(void* out) { ValueOut<ColorRGBAf>(out) = CurrentState().scope.color; }
+    void GUI_SetChanged(int32_t value) { CurrentState().scope.changed = Flag(value != 0); }
+    int32_t GUI_GetEnabled() { return CurrentState().scope.enabled; }
+    void GUI_SetEnabled(int32_t value) { CurrentState().scope.enabled = Flag(value != 0); }
+    void GUI_DoLabel(const void* position, ScriptingObjectPtr content, void* style)
+    {
+        const GUIStyle& native = StyleFromPointer(style);
+        DoLabel(CurrentState(), ValueIn<Rectf>(position), GetGUIContentFromManaged(content), native);
+    }
+    int32_t GUI_DoButton(const void* position, ScriptingObjectPtr content, void* style)
+    {
+        const GUIStyle& native = StyleFromPointer(style);
+        return Flag(DoButton(CurrentState(), ValueIn<Rectf>(position), GetGUIContentFromManaged(content), native));
+    }
+    void GUI_SetNextControlName(ScriptingStringPtr name) { CurrentState().SetNextControlName(ScriptingStringToCoreString(name)); }
     int32_t GUI_GetUsePageScrollbars() { return 1; }
     void GUI_InternalRepaintEditorWindow() {}
+
+    // ---- VeltoEngine.GUIClip -------------------------------------------------------------------------
+    void GUIClip_Internal_Push(const void* rect, void* scrollOffset, const void* renderOffset, int32_t resetOffset)
+    {
+        GUIState& state = CurrentState();
+        Vector2f scroll = ValueIn<Vector2f>(scrollOffset);
+        state.GetClipState().Push(state.GetCurrentEvent(), ValueIn<Rectf>(rect), scroll, ValueIn<Vector2f>(renderOffset), resetOffset != 0);
+        ValueOut<Vector2f>(scrollOffset) = scroll;
+    }
+    void GUIClip_Internal_Pop()
+    {
+        GUIState& state = CurrentState();
+        state.GetClipState().Pop(state.GetCurrentEvent());
+    }
 
     // One registration function a call, run from the export layer's list.
 #define VELTO_IMGUI_CALL(name, function) \
@@ -155,9 +210,27 @@ namespace
     VELTO_IMGUI_CALL("VeltoEngine.Event::set_displayIndex", Event_SetDisplayIndex)
     VELTO_IMGUI_CALL("VeltoEngine.Event::Internal_Use", Event_Internal_Use)
     VELTO_IMGUI_CALL("VeltoEngine.Event::PopEvent", Event_PopEvent)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::INTERNAL_get_color", GUI_INTERNAL_get_color)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::set_changed", GUI_SetChanged)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::get_enabled", GUI_GetEnabled)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::set_enabled", GUI_SetEnabled)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoLabel", GUI_DoLabel)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoButton", GUI_DoButton)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::SetNextControlName", GUI_SetNextControlName)
     VELTO_IMGUI_CALL("VeltoEngine.GUI::get_usePageScrollbars", GUI_GetUsePageScrollbars)
     VELTO_IMGUI_CALL("VeltoEngine.GUI::InternalRepaintEditorWindow", GUI_InternalRepaintEditorWindow)
     VELTO_IMGUI_CALL("VeltoEngine.GUISettings::Internal_GetCursorFlashSpeed", GUISettings_Internal_GetCursorFlashSpeed)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIClip::INTERNAL_CALL_Internal_Push", GUIClip_Internal_Push)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIClip::Internal_Pop", GUIClip_Internal_Pop)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_Internal_GetPixelsPerPoint)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::GetControlID", GUIUtility_GetControlID)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2", GUIUtility_Internal_GetNextControlID2)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_GetHotControl", GUIUtility_Internal_GetHotControl)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_SetHotControl", GUIUtility_Internal_SetHotControl)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_GetKeyboardControl", GUIUtility_Internal_GetKeyboardControl)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_SetKeyboardControl", GUIUtility_Internal_SetKeyboardControl)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_GetGUIDepth", GUIUtility_Internal_GetGUIDepth)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::set_mouseUsed", GUIUtility_SetMouseUsed)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::get_systemCopyBuffer", GUIUtility_GetSystemCopyBuffer)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::set_systemCopyBuffer", GUIUtility_SetSystemCopyBuffer)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::set_textFieldInput", GUIUtility_SetTextFieldInput)
