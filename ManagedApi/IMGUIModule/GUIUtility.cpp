@@ -1,8 +1,10 @@
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 
+#include "ManagedApi/IMGUIModule/GUI.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -42,22 +44,14 @@ namespace VeltoEngine
         InternalCallSlot s_MouseUsedSlot{"VeltoEngine.GUIUtility::set_mouseUsed(System.Boolean)"};
         InternalCallSlot s_TextFieldInputSlot{"VeltoEngine.GUIUtility::set_textFieldInput(System.Boolean)"};
 
-        // GUI.skin = null (the default skin) and GUI.changed = false, once the GUI class is there.
-        void GUIUtilityResetGUIState() {}
-        // The control state cache's object of exactly the type under the id.
-        managed::Object* GUIUtilityStateObject(managed::Object* type, int32_t)
-        {
-            managed::Object* exception = nullptr;
-            return managed::ObjectNewAndConstruct(managed::ClassFromSystemType(type), &exception);
-        }
-
         bool GUIUtilityHookAnswer(managed::Object* result) { return result != nullptr && *static_cast<bool*>(managed::ObjectUnbox(result)); }
 
         // What a new OnGUI starts from: the default skin, not exiting, nothing changed.
         void ResetFrameState()
         {
-            GUIUtilityResetGUIState();
+            GUI_set_skin(nullptr);
             s_ExitingGUI = false;
+            GUI_set_changed(false);
         }
     }
 
@@ -167,7 +161,7 @@ namespace VeltoEngine
 
     managed::Object* GUIUtility_GetStateObject(managed::Object* type, int32_t controlID)
     {
-        return GUIUtilityStateObject(type, controlID);
+        return GUIControlStateCache_GetOrCreate(type, controlID);
     }
 
     void GUIUtility_RequireInsideGUI()

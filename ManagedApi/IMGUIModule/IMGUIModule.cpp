@@ -4,6 +4,7 @@
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "ManagedApi/IMGUIModule/GUI.h"
 
 #include <deque>
 
@@ -64,6 +65,7 @@ namespace
         DeclareGUIContentClasses(image);
         DeclareGUIStyleClasses(image);
         DeclareGUISkinClasses(image);
+        DeclareGUIClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
     }

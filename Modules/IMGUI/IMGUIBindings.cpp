@@ -8,6 +8,7 @@
 
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
 #include "Modules/IMGUI/GUIClip.h"
+#include "Modules/IMGUI/GUIManagerDrawing.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -16,6 +17,9 @@
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
@@ -144,6 +148,7 @@ namespace
     int32_t GUIUtility_Internal_GetKeyboardControl() { return CurrentState().GetKeyboardControl(); }
     void GUIUtility_Internal_SetKeyboardControl(int32_t id) { CurrentState().SetKeyboardControl(id); }
     int32_t GUIUtility_Internal_GetGUIDepth() { return CurrentState().guiDepth; }
+    ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t skinMode) { return GetOrCreateScriptingWrapper(GetDefaultGUISkin(skinMode)); }
     void GUIUtility_SetMouseUsed(int32_t value) { CurrentState().mouseUsed = Flag(value != 0); }
 
     // ---- VeltoEngine.GUI -----------------------------------------------------------------------------
@@ -167,6 +172,9 @@ namespace
         const GUIStyle& native = StyleFromPointer(style);
         return Flag(DoButton(CurrentState(), ValueIn<Rectf>(position), GetGUIContentFromManaged(content), native));
     }
+    ScriptingObjectPtr GUI_GetBlendMaterial() { return GetOrCreateScriptingWrapper(GetGUITextureClipMaterial()); }
+    ScriptingObjectPtr GUI_GetBlitMaterial() { return GetOrCreateScriptingWrapper(GetGUITextureBlitMaterial()); }
+    ScriptingObjectPtr GUI_GetRoundedRectMaterial() { return GetOrCreateScriptingWrapper(GetGUIRoundedRectMaterial()); }
     void GUI_SetNextControlName(ScriptingStringPtr name) { CurrentState().SetNextControlName(ScriptingStringToCoreString(name)); }
     int32_t GUI_GetUsePageScrollbars() { return 1; }
     void GUI_InternalRepaintEditorWindow() {}
@@ -216,6 +224,9 @@ namespace
     VELTO_IMGUI_CALL("VeltoEngine.GUI::set_enabled", GUI_SetEnabled)
     VELTO_IMGUI_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoLabel", GUI_DoLabel)
     VELTO_IMGUI_CALL("VeltoEngine.GUI::INTERNAL_CALL_DoButton", GUI_DoButton)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::get_blendMaterial", GUI_GetBlendMaterial)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::get_blitMaterial", GUI_GetBlitMaterial)
+    VELTO_IMGUI_CALL("VeltoEngine.GUI::get_roundedRectMaterial", GUI_GetRoundedRectMaterial)
     VELTO_IMGUI_CALL("VeltoEngine.GUI::SetNextControlName", GUI_SetNextControlName)
     VELTO_IMGUI_CALL("VeltoEngine.GUI::get_usePageScrollbars", GUI_GetUsePageScrollbars)
     VELTO_IMGUI_CALL("VeltoEngine.GUI::InternalRepaintEditorWindow", GUI_InternalRepaintEditorWindow)
@@ -230,6 +241,7 @@ namespace
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_GetKeyboardControl", GUIUtility_Internal_GetKeyboardControl)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_SetKeyboardControl", GUIUtility_Internal_SetKeyboardControl)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_GetGUIDepth", GUIUtility_Internal_GetGUIDepth)
+    VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_GetDefaultSkin", GUIUtility_Internal_GetDefaultSkin)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::set_mouseUsed", GUIUtility_SetMouseUsed)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::get_systemCopyBuffer", GUIUtility_GetSystemCopyBuffer)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::set_systemCopyBuffer", GUIUtility_SetSystemCopyBuffer)
