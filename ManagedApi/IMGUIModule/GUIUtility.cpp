@@ -186,7 +186,8 @@ namespace VeltoEngine
 
     namespace
     {
-        GUISkin* GUIUtilityDefaultSkinMember() { return GUIUtility_GetDefaultSkin(); }
+        // System.Object: the skin class is declared after this one.
+        managed::Object* GUIUtilityDefaultSkinMember() { return reinterpret_cast<managed::Object*>(GUIUtility_GetDefaultSkin()); }
         int32_t GUIUtilityControlIDMember(int32_t hint, FocusType focus) { return GUIUtility_GetControlID(hint, focus); }
         int32_t GUIUtilityControlIDRectMember(int32_t hint, FocusType focus, Rect position) { return GUIUtility_GetControlID(hint, focus, position); }
         int32_t GUIUtilityFocusRectMember(FocusType focus, Rect position) { return GUIUtility_GetControlID(focus, position); }
