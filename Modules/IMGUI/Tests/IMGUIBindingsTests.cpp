@@ -203,8 +203,6 @@ TEST_F(IMGUIBindingsTest, TypeFiltersThroughTheDisplaysStateWhileRawTypeDoesNot)
     Event* event = Event_New(0);
     Native(event).type = kInputEventMouseDown;
     GUIState& state = GetGUIState(0);
-    const int32_t savedInside = 0;
-    (void)savedInside;
     // The clip state's mouse-inside flag decides; the mouse outside the visible clip:
     Native(event).mousePositionX = Native(event).mousePositionY = -50000.0f;
     InputEvent* previous = state.currentEvent;
@@ -262,13 +260,13 @@ TEST_F(IMGUIBindingsTest, ParseKeyStringBuildsKeyDownEvents)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);
-        ScriptLogCapture log;
+        IMGUIManagedLog().clear();
         Event* event = Event_ParseKeyString(managed::StringNew(c.key));
         EXPECT_EQ(int32_t(EventType::KeyDown), Event_get_rawType(event));
         EXPECT_EQ(c.keyCode, Event_get_keyCode(event));
         EXPECT_EQ(c.character, Event_get_character(event));
         EXPECT_EQ(c.modifiers, Event_get_modifiers(event));
-        EXPECT_EQ(c.logsError, log.Contains("names no key"));
+        EXPECT_EQ(c.logsError, IMGUIManagedLogContains("names no key"));
     }
     Event* none = Event_ParseKeyString(nullptr);
     EXPECT_EQ(0, Event_get_keyCode(none));
@@ -304,10 +302,18 @@ TEST_F(IMGUIBindingsTest, EqualityIgnoresModifierBit32AndRepaintsEqualOnlyThemse
     EXPECT_TRUE(Event_Equals(repaint, repaint));
     EXPECT_EQ(37, Event_GetHashCode(repaint));
 
-    EXPECT_TRUE(Event_Equals(make(kInputEventMouseDown, 0, 0, 10.0f), make(kInputEventMouseDown, 0, 0, 10.0f)));
+    // Mouse events read as such while display 0's mouse lies inside its visible clip.
+    GUIState& state = GetGUIState(0);
+    Event* inside = make(kInputEventMouseDown, 0, 0, 10.0f);
+    InputEvent* previous = state.currentEvent;
+    state.currentEvent = static_cast<InputEvent*>(inside->m_Ptr);
+    state.clipState.BeginOnGUI(*state.currentEvent);
+    EXPECT_TRUE(Event_Equals(inside, make(kInputEventMouseDown, 0, 0, 10.0f)));
     EXPECT_FALSE(Event_Equals(make(kInputEventMouseDown, 0, 0, 10.0f), make(kInputEventMouseDown, 0, 0, 11.0f)));
     Vector2 position{10.0f, 0.0f};
     EXPECT_EQ(int32_t(uint32_t(Vector2_GetHashCode(&position)) * 37u), Event_GetHashCode(make(kInputEventMouseDown, 0, 0, 10.0f)));
+    state.clipState.EndOnGUI(*state.currentEvent);
+    state.currentEvent = previous;
 }
 
 TEST_F(IMGUIBindingsTest, UseOnRepaintOrLayoutWarnsAndStillUses)
@@ -317,10 +323,10 @@ TEST_F(IMGUIBindingsTest, UseOnRepaintOrLayoutWarnsAndStillUses)
         SCOPED_TRACE(type);
         Event* event = Event_New(0);
         Native(event).type = type;
-        ScriptLogCapture log;
+        IMGUIManagedLog().clear();
         Event_Use(event);
         EXPECT_EQ(kInputEventUsed, Event_get_rawType(event));
-        EXPECT_EQ(type != int32_t(EventType::MouseUp), log.Contains("Event.Use() on a"));
+        EXPECT_EQ(type != int32_t(EventType::MouseUp), IMGUIManagedLogContains("Event.Use() on a"));
     }
 }
 

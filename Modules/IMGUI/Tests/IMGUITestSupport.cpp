@@ -13,6 +13,14 @@
 
 namespace
 {
+    std::vector<std::string> g_IMGUIManagedLog;
+    void IMGUITestLog(int32_t, managed::String* const* message, managed::Object*)
+    {
+        char* text = managed::StringToUtf8(*message);
+        g_IMGUIManagedLog.push_back(text);
+        managed::FreeText(text);
+    }
+
     class IMGUITestEnvironment : public ScriptComponentTestEnvironment
     {
     protected:
@@ -29,6 +37,7 @@ namespace
             RegisterTextRenderingModuleImage();
             RegisterIMGUIModuleImage();
             RegisterExportInternalCalls();
+            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&IMGUITestLog));
         }
     };
 }
@@ -38,6 +47,7 @@ VELTO_TEST_ENVIRONMENT(IMGUITestEnvironment);
 void IMGUIManagedTest::SetUp()
 {
     ScriptComponentTest::SetUp();
+    g_IMGUIManagedLog.clear();
     if (!GUIStatesExist())
         CreateGUIStates();
     if (InputEventQueue* queue = GetInputEventQueue())
@@ -66,4 +76,14 @@ std::string IMGUIRaised(const std::function<void()>& call)
         return result;
     }
     return "";
+}
+
+std::vector<std::string>& IMGUIManagedLog() { return g_IMGUIManagedLog; }
+
+bool IMGUIManagedLogContains(const std::string& part)
+{
+    for (const std::string& message : g_IMGUIManagedLog)
+        if (message.find(part) != std::string::npos)
+            return true;
+    return false;
 }
