@@ -58,12 +58,17 @@ namespace
     int32_t Event_GetType(ScriptingObjectPtr self)
     {
         InputEvent& event = EventSelf(self);
+        // Before the module made its states (or after it freed them) nothing filters.
+        if (!GUIStatesExist())
+            return event.type;
         return GetEventType(GetGUIState(event.displayIndex), event);
     }
     void Event_SetType(ScriptingObjectPtr self, int32_t type) { EventSelf(self).type = type; }
     int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
     {
         InputEvent& event = EventSelf(self);
+        if (!GUIStatesExist())
+            return event.type;
         return GetEventTypeForControl(GetGUIState(event.displayIndex), event, controlID);
     }
     void Event_GetMousePosition(ScriptingObjectPtr self, void* out)
