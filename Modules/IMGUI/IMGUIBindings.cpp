@@ -153,7 +153,8 @@ namespace
     int32_t GUIUtility_Internal_GetKeyboardControl() { return CurrentState().GetKeyboardControl(); }
     void GUIUtility_Internal_SetKeyboardControl(int32_t id) { CurrentState().SetKeyboardControl(id); }
     int32_t GUIUtility_Internal_GetGUIDepth() { return CurrentState().guiDepth; }
-    ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t skinMode) { return GetOrCreateScriptingWrapper(GetDefaultGUISkin(skinMode)); }
+    // The player has one built-in skin: mode 0 whatever is asked.
+    ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t) { return GetOrCreateScriptingWrapper(GetDefaultGUISkin(0)); }
     void GUIUtility_SetMouseUsed(int32_t value) { CurrentState().mouseUsed = Flag(value != 0); }
 
     // ---- VeltoEngine.GUI -----------------------------------------------------------------------------
