@@ -210,7 +210,7 @@ TEST_F(GUIStyleTest, PlacesImageAndTextInTheContentRectangle)
         // It never grows.
         {kGUIImageLeft, kGUIUpperLeft, {8, 8}, {0, 0}, {10, 20, 8, 8}, {0, 0, 0, 0}, {8, 8}},
         {kGUIImageAbove, kGUIUpperCenter, {16, 16}, {40, 10}, {52, 20, 16, 16}, {40, 36, 40, 10}, {40, 26}},
-        {kGUIImageOnly, kGUIMiddleCenter, {200, 100}, {40, 10}, {10, 45, 100, 50}, {0, 0, 0, 0}, {100, 50}},
+        {kGUIImageOnly, kGUIMiddleCenter, {200, 100}, {40, 10}, {10, 55, 100, 50}, {0, 0, 0, 0}, {100, 50}},
         {kGUITextOnly, kGUILowerRight, {16, 16}, {40, 10}, {0, 0, 0, 0}, {70, 130, 40, 10}, {40, 10}},
         {kGUITextOnly, 9, {0, 0}, {40, 10}, {0, 0, 0, 0}, {10, 20, 40, 10}, {40, 10}},  // no anchor: upper left
     };
@@ -570,10 +570,9 @@ TEST_F(GUIStyleTest, NullStylesRaiseGetRefAndIndexesOutsideTheRecordAreRefused)
     // In range, the offset is copied; the managed setter passes its record.
     assign(managedStyle, 1, &source);
     EXPECT_EQ(9, record.Margin().bottom);
-    auto* offset = static_cast<VE::RectOffset*>(managed::ObjectNew(managed::ClassOf<VE::RectOffset>()));
-    VE::RectOffset_ctor(offset);
-    static_cast<IMGUI::RectOffset*>(offset->m_Ptr)->right = 6;
-    VE::GUIStyle_set_border(managedStyle, offset);
+    VE::GUIStyle* other = VE::GUIStyle_New();
+    static_cast<::GUIStyle*>(other->m_Ptr)->Overflow().right = 6;
+    VE::GUIStyle_set_border(managedStyle, VE::GUIStyle_get_overflow(other));
     EXPECT_EQ(6, record.Border().right);
     EXPECT_EQ("System.NullReferenceException: ", IMGUIRaised([&] { VE::GUIStyle_set_padding(managedStyle, nullptr); }).substr(0, 31));
 }
@@ -634,20 +633,38 @@ TEST_F(GUIStyleTest, ManagedLineHeightRoundsHalvesToEven)
     }
 }
 
+namespace
+{
+    // The realtime clock the blink reads, in place of the engine's for one test.
+    float g_GUIStyleNow = 0.0f;
+    float GUIStyleTestClock() { return g_GUIStyleNow; }
+    constexpr const char* kGUIStyleClockCall = "VeltoEngine.Time::get_realtimeSinceStartup";
+}
+
 TEST_F(GUIStyleTest, CursorWithFlashSpeedZeroNeverBlinks)
 {
+    const void* savedClock = managed::LookupInternalCall(kGUIStyleClockCall);
+    managed::AddInternalCall(kGUIStyleClockCall, reinterpret_cast<const void*>(&GUIStyleTestClock));
     VE::GUISkin* skin = VE::GUISkin_New();
     VE::GUISkin_MakeCurrent(skin);
     VE::GUISettings* settings = VE::GUISkin_get_settings(skin);
     settings->m_CursorColor = VE::Color{0.25f, 0.5f, 0.75f, 1.0f};
+    // Visible in the first half of each period, transparent in the second.
+    settings->m_CursorFlashSpeed = 2.0f;
+    g_GUIStyleNow = 0.5f;
+    EXPECT_FLOAT_EQ(1.0f, VE::GUIStyle_CursorBlinkColor().a);
+    g_GUIStyleNow = 1.5f;
+    EXPECT_FLOAT_EQ(0.0f, VE::GUIStyle_CursorBlinkColor().a);
     settings->m_CursorFlashSpeed = 0.0f;
-    for (int i = 0; i < 50; ++i)
+    for (float now : {0.5f, 1.5f, 3.25f, 1001.9f})
     {
+        g_GUIStyleNow = now;
         const VE::Color c = VE::GUIStyle_CursorBlinkColor();
-        ASSERT_FLOAT_EQ(0.75f, c.b);
-        ASSERT_FLOAT_EQ(1.0f, c.a);
+        EXPECT_FLOAT_EQ(0.75f, c.b) << now;
+        EXPECT_FLOAT_EQ(1.0f, c.a) << now;
     }
     VE::GUISkin_ClearCurrent();
+    managed::AddInternalCall(kGUIStyleClockCall, savedClock);
 }
 
 namespace
@@ -683,7 +700,7 @@ namespace
     }
     managed::Object* GUIStyleTestType(const char* name)
     {
-        return managed::ClassToSystemType(managed::ClassFromName(managed::ImageFromName("GUIStyleTests.dll"), "GUIStyleTests", name));
+        return managed::ClassGetSystemType(managed::ClassFromName(managed::ImageFromName("GUIStyleTests.dll"), "GUIStyleTests", name));
     }
 }
 
