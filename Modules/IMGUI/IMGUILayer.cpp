@@ -1,9 +1,13 @@
 #include "Modules/IMGUI/IMGUILayer.h"
 
+#include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
+// The module object, the GUI manager with its player-loop step and repaint hook come with the module
+// registry's initialise pass (IMGUIModule.cpp); the layer brings the managed classes they call.
 void InstallIMGUILayer()
 {
+    RegisterIMGUIModuleImage();
 }
 
 namespace
