@@ -142,6 +142,7 @@ GUIDepthNode* SortGUIDepthList(GUIDepthNode* first, size_t count, GUIDepthNode*&
 
 GUIManager* GetGUIManagerPtr() { return s_GUIManager; }
 GUIManager& GetGUIManager() { return *s_GUIManager; }
+float GetGUIManagerLastEventTime(int displayIndex) { return s_GUIManager != nullptr ? s_GUIManager->GetLastEventTime(displayIndex) : 0.f; }
 
 GUIManager::GUIManager()
 {

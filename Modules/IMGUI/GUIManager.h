@@ -89,6 +89,9 @@ private:
 // Null outside the module's life.
 GUIManager* GetGUIManagerPtr();
 GUIManager& GetGUIManager();
+// The realtime of the display's last press, release or key (the cursor blink counts from it); 0
+// without a manager.
+float GetGUIManagerLastEventTime(int displayIndex);
 
 // Orders the list by ascending depth, stably (equal depths keep their order); answers the new first
 // node and sets last.
