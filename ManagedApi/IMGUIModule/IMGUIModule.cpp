@@ -3,6 +3,8 @@
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "ManagedApi/IMGUIModule/GUI.h"
 
 #include <deque>
 
@@ -61,7 +63,9 @@ namespace
         DeclareEventClasses(image);
         DeclareGUIUtilityClasses(image);
         DeclareGUIContentClasses(image);
+        DeclareGUIStyleClasses(image);
         DeclareGUISkinClasses(image);
+        DeclareGUIClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
     }
