@@ -16,7 +16,12 @@
 
 namespace
 {
-    enum { kGUIManagerQueuedEventsStep = 55 };
+    enum
+    {
+        kGUIManagerQueuedEventsStep = 55,
+        kGUIDepthNodeBlockSize = 56,
+    };
+    static_assert(sizeof(GUIDepthNode) <= kGUIDepthNodeBlockSize);
 
     GUIManager* s_GUIManager = nullptr;
     MemoryPool* s_GUIDepthNodePool = nullptr;
@@ -24,7 +29,7 @@ namespace
     void CreateGUIDepthNodePool(void*)
     {
         if (s_GUIDepthNodePool == nullptr)
-            s_GUIDepthNodePool = VELTO_NEW(MemoryPool, kMemPoolAlloc, kMemPoolAlloc, "mempoolalloc", int(sizeof(GUIDepthNode)), 32768, 16);
+            s_GUIDepthNodePool = VELTO_NEW(MemoryPool, kMemPoolAlloc, kMemPoolAlloc, "mempoolalloc", kGUIDepthNodeBlockSize, 32768, 16);
     }
     void DestroyGUIDepthNodePool(void*)
     {

@@ -322,3 +322,37 @@ TEST_F(GUIDispatchTest, NoOnGUIRunsWhileTheDomainGoesAway)
     Dispatch(Event(kGUIMouseDown));
     EXPECT_EQ((GUICallList{"A:8", "A:0"}), Calls());
 }
+
+TEST(GUIDepthListTest, SortingIsByAscendingDepthAndKeepsTheOrderOfEqualDepths)
+{
+    struct Case
+    {
+        std::vector<int32_t> depths;
+        std::vector<int32_t> order;  // the input positions, sorted
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{5}, {0}},
+        {{3, 1, 3, 0, 1, 3, 0}, {3, 6, 1, 4, 0, 2, 5}},
+        {{1, 1, 1, 1}, {0, 1, 2, 3}},
+        {{-2, 4, -2, 9, 4}, {0, 2, 1, 4, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<GUIDepthNode> nodes(c.depths.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            nodes[i] = GUIDepthNode{i > 0 ? &nodes[i - 1] : nullptr, i + 1 < nodes.size() ? &nodes[i + 1] : nullptr, c.depths[i],
+                                    int32_t(i), nullptr, nullptr, nullptr};
+        }
+        GUIDepthNode* last = nullptr;
+        GUIDepthNode* first = SortGUIDepthList(nodes.empty() ? nullptr : &nodes[0], nodes.size(), last);
+        std::vector<int32_t> forward, backward;
+        for (GUIDepthNode* node = first; node != nullptr; node = node->next)
+            forward.push_back(node->instanceID);
+        for (GUIDepthNode* node = last; node != nullptr; node = node->previous)
+            backward.insert(backward.begin(), node->instanceID);
+        EXPECT_EQ(c.order, forward);
+        EXPECT_EQ(c.order, backward);
+    }
+}
