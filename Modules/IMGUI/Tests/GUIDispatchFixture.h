@@ -76,7 +76,7 @@ public:
 class GUIDispatchTest : public ScriptComponentTest
 {
 protected:
-    GUIDispatchTest() : ScriptComponentTest({kGUIDispatchTestImage}) {}
+    GUIDispatchTest() : ScriptComponentTest({"VeltoEngine.IMGUIModule.dll", kGUIDispatchTestImage}) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -90,6 +90,8 @@ protected:
     // "name:type" of every OnGUI call, in order.
     std::vector<std::string>& Calls();
     GUIDispatchManagedCalls& Managed();
+    // The module's class table as the GUI module's image filled it, before the doubles went in.
+    const IMGUIScriptingClasses& FilledIMGUITable() const { return m_SavedIMGUITable; }
 
 private:
     IMGUIScriptingClasses m_SavedIMGUITable{};

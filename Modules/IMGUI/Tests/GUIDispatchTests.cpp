@@ -40,6 +40,29 @@ TEST_F(GUIDispatchTest, TheModuleIsPublishedWithItsStepAndRepaintHookAndAnEnable
     EXPECT_EQ(1, AddGUIScript(c, true, -1)->GetGUITargetDisplayMask());
 }
 
+TEST_F(GUIDispatchTest, TheClassTableFindsTheManagedMethodsTheModuleCalls)
+{
+    const IMGUIScriptingClasses& table = FilledIMGUITable();
+    const struct
+    {
+        const char* name;
+        const void* found;
+    } members[] = {
+        {"Event.Internal_MakeMasterEventCurrent", table.event_Internal_MakeMasterEventCurrent},
+        {"GUISkin", table.guiSkin},
+        {"GUIStyle", table.guiStyle},
+        {"GUITargetAttribute.GetGUITargetAttrValue", table.guiTargetAttribute_GetGUITargetAttrValue},
+        {"GUIUtility.EndGUIFromException", table.guiUtility_EndGUIFromException},
+        {"GUIUtility.BeginGUI", table.guiUtility_BeginGUI},
+        {"GUIUtility.EndGUI", table.guiUtility_EndGUI},
+        {"GUIUtility.RemoveCapture", table.guiUtility_RemoveCapture},
+        {"GUIUtility.TakeCapture", table.guiUtility_TakeCapture},
+    };
+    for (const auto& member : members)
+        EXPECT_NE(nullptr, member.found) << member.name;
+    EXPECT_EQ(table.guiStyle, GetIIMGUI()->GetGUIStyleClass());
+}
+
 TEST_F(GUIDispatchTest, WithoutTheModuleAScriptWithOnGUIIsOnlyLogged)
 {
     IMGUIModuleCleanup();

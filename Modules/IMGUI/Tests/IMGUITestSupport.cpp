@@ -1,9 +1,12 @@
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
 
+#include "ManagedApi/IMGUIModule/IMGUIModule.h"
+
 
 void IMGUITestEnvironment::AfterEngineClasses()
 {
     ScriptComponentTestEnvironment::AfterEngineClasses();
+    RegisterIMGUIModuleImage();
     RegisterGUIDispatchTestImage();
 }
 
