@@ -125,7 +125,13 @@ GUIDispatchLogCapture::~GUIDispatchLogCapture()
     g_GUIDispatchLogEntries = nullptr;
 }
 
-void RegisterGUIDispatchTestImage() { managed::RegisterImageContents(kGUIDispatchTestImage, &DeclareGUIDispatchTestImage); }
+void RegisterGUIDispatchTestImage()
+{
+    static bool registered = false;
+    if (!registered)
+        managed::RegisterImageContents(kGUIDispatchTestImage, &DeclareGUIDispatchTestImage);
+    registered = true;
+}
 
 managed::Class* GUIDispatchScriptClass() { return g_GUIDispatchScript; }
 

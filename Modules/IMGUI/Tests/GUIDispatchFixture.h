@@ -12,6 +12,7 @@
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
 
@@ -73,10 +74,14 @@ public:
     GUIDispatchLogCapture& operator=(const GUIDispatchLogCapture&) = delete;
 };
 
+// The tests' scripts and managed doubles ("GUIDispatchTests.dll"), registered on first use.
+inline constexpr const char* kGUIDispatchTestImage = "GUIDispatchTests.dll";
+void RegisterGUIDispatchTestImage();
+
 class GUIDispatchTest : public ScriptComponentTest
 {
 protected:
-    GUIDispatchTest() : ScriptComponentTest({"VeltoEngine.IMGUIModule.dll", kGUIDispatchTestImage}) {}
+    GUIDispatchTest() : ScriptComponentTest({"VeltoEngine.IMGUIModule.dll", kGUIDispatchTestImage}) { RegisterGUIDispatchTestImage(); }
     void SetUp() override;
     void TearDown() override;
 
