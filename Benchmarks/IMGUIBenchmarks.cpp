@@ -27,6 +27,10 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/DeviceMatrixUtility.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
@@ -92,13 +96,11 @@ namespace
             (void)managed::GCHandleNew(content, false);
             s_IMGUIContents.push_back(content);
         }
-        GameObject* go = CreateGameObjectWithComponents("GUI Buttons", nullptr, 0);
-        auto* behaviour = static_cast<MonoBehaviour*>(go->AddComponentByType(TYPEOF(MonoBehaviour)));
-        if (behaviour == nullptr)
-            return false;
-        behaviour->SetScriptClass(scriptClass);
-        behaviour->SetEnabled(true);
-        return behaviour->GetInstance() != nullptr;
+        const TypeRecord* types[] = {TYPEOF(Transform)};
+        GameObject* go = CreateGameObjectWithComponents("GUI Buttons", types, 1);
+        core::string error;
+        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), scriptClass, &error));
+        return behaviour != nullptr && behaviour->GetInstance() != nullptr;
     }
 
     bool IMGUIPrepareDirectDrawing()
@@ -111,13 +113,12 @@ namespace
         if (button == nullptr)
             return false;
         s_ButtonStyle = static_cast<const GUIStyle*>(button->m_Ptr);
-        s_ButtonTexture = s_ButtonStyle->GetState(0).background.Resolve();
+        s_ButtonTexture = s_ButtonStyle->State(0).background.Resolve();
         GUIState& state = GetGUIState(0);
         for (int i = 0; i < kIMGUIButtons; ++i)
         {
             GUIContent content;
-            const std::string text = "B" + std::to_string(i);
-            content.text.assign(text.begin(), text.end());
+            FillGUIContentFromManaged(s_IMGUIContents[size_t(i)], content);
             TextMeshGenerator* layout = s_ButtonStyle->GetTextGenerator(state, IMGUIButtonRect(i), content);
             if (layout == nullptr)
                 return false;
@@ -148,7 +149,7 @@ namespace
     {
         static const int s_ColorID = ShaderPropertyNameToID("_Color");
         static const int s_MainTexID = ShaderPropertyNameToID("_MainTex");
-        const RectOffsetData& border = s_ButtonStyle->GetOffset(0);
+        const IMGUI::RectOffset& border = s_ButtonStyle->Border();
         for (auto _ : state)
         {
             GfxDevice& device = GetGfxDevice();
