@@ -32,9 +32,13 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -89,7 +93,10 @@ namespace
     {
         managed::Class* scriptClass = managed::ClassFromName(managed::ImageFromName("IMGUIBenchmarks.dll"), "Bench", "ButtonsScript");
         if (scriptClass == nullptr)
+        {
+            std::printf("the buttons' script class is missing\n");
             return false;
+        }
         for (int i = 0; i < kIMGUIButtons; ++i)
         {
             VeltoEngine::GUIContent* content = VeltoEngine::GUIContent_New(managed::StringNew(("B" + std::to_string(i)).c_str()));
@@ -100,6 +107,11 @@ namespace
         GameObject* go = CreateGameObjectWithComponents("GUI Buttons", types, 1);
         core::string error;
         auto* behaviour = static_cast<MonoBehaviour*>(AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), scriptClass, &error));
+        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+            std::printf("the buttons' script: %s %s\n", error.c_str(),
+                        behaviour != nullptr && behaviour->GetScriptCache() != nullptr
+                            ? GetScriptClassErrorMessage(behaviour->GetScriptCache()->scriptType, "Bench.ButtonsScript").c_str()
+                            : "");
         return behaviour != nullptr && behaviour->GetInstance() != nullptr;
     }
 
@@ -182,11 +194,12 @@ namespace
 
 int main(int argc, char** argv)
 {
+    HeadlessPlayer player(VELTO_SAMPLE_BUNDLE);
+    // The script's image is declared once the engine's classes are there (its base class).
     managed::RegisterImageContents("IMGUIBenchmarks.dll", [](managed::Image* image) {
         auto script = managed::DeclareClass<IMGUIButtonsScript>(image, "Bench", "ButtonsScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
         script.InstanceMethod<&IMGUIButtonsOnGUI>("OnGUI", managed::kMethodPrivate);
     });
-    HeadlessPlayer player(VELTO_SAMPLE_BUNDLE);
     const char* failure = nullptr;
     if (!player.Started())
         failure = "the player did not start on the sample";

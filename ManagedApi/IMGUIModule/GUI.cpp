@@ -94,7 +94,7 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.GUI::INTERNAL_get_color(VeltoEngine.Color&)"};
         Color color{};
-        CallInternal<void(Color*)>(slot, &color);
+        CallInternal<void(void*)>(slot, &color);
         return color;
     }
     void GUI_set_changed(bool value)
@@ -162,12 +162,12 @@ namespace VeltoEngine
     void GUI_DoLabel(Rect position, GUIContent* content, void* nativeStyle)
     {
         static InternalCallSlot slot{"VeltoEngine.GUI::INTERNAL_CALL_DoLabel(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.IntPtr)"};
-        CallInternal<void(Rect*, managed::Object*, void*)>(slot, &position, content, nativeStyle);
+        CallInternal<void(const void*, managed::Object*, void*)>(slot, &position, content, nativeStyle);
     }
     bool GUI_DoButton(Rect position, GUIContent* content, void* nativeStyle)
     {
         static InternalCallSlot slot{"VeltoEngine.GUI::INTERNAL_CALL_DoButton(VeltoEngine.Rect&,VeltoEngine.GUIContent,System.IntPtr)"};
-        return CallInternal<int32_t(Rect*, managed::Object*, void*)>(slot, &position, content, nativeStyle) != 0;
+        return CallInternal<int32_t(const void*, managed::Object*, void*)>(slot, &position, content, nativeStyle) != 0;
     }
 
     void GUI_Label(Rect position, managed::String* text) { GUI_Label(position, GUIContent_Temp(text), GUISkin_get_label(GUI_get_skin())); }
@@ -329,7 +329,7 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{
             "VeltoEngine.GUIClip::INTERNAL_CALL_Internal_Push(VeltoEngine.Rect&,VeltoEngine.Vector2&,VeltoEngine.Vector2&,System.Boolean)"};
-        CallInternal<void(Rect*, Vector2*, Vector2*, int32_t)>(slot, &screenRect, &scrollOffset, &renderOffset, resetOffset ? 1 : 0);
+        CallInternal<void(const void*, void*, const void*, int32_t)>(slot, &screenRect, &scrollOffset, &renderOffset, resetOffset ? 1 : 0);
     }
     void GUIClip_Pop() { GUIClip_Internal_Pop(); }
     void GUIClip_Internal_Pop()
