@@ -8,6 +8,7 @@
 
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/IMGUIModule/Event.h"
+#include "ManagedApi/IMGUIModule/GUI.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Modules/IMGUI/GUIState.h"
@@ -396,6 +397,8 @@ TEST_F(IMGUIBindingsTest, GUICallsOutsideOnGUIRaiseArgumentException)
     const std::string kOutside = "System.ArgumentException: GUI functions can only be called from inside OnGUI.";
     EXPECT_EQ(kOutside, IMGUIRaised([] { GUIUtility_RequireInsideGUI(); }));
     EXPECT_EQ(kOutside, IMGUIRaised([] { GUIUtility_BeginGUI(0, 7, 0); }));
+    EXPECT_EQ(kOutside, IMGUIRaised([] { (void)GUI_get_skin(); }));
+    EXPECT_EQ(kOutside, IMGUIRaised([] { GUI_Label(Rect{0, 0, 10, 10}, managed::StringNew("x")); }));
     state.guiDepth = 1;
     EXPECT_EQ("", IMGUIRaised([] { GUIUtility_RequireInsideGUI(); }));
     state.guiDepth = 0;
