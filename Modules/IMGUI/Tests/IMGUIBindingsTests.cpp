@@ -502,3 +502,20 @@ TEST_F(IMGUIBindingsTest, SettingsAndConstantsOfTheGUIClass)
     auto pageScrollbars = reinterpret_cast<int32_t (*)()>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.GUI::get_usePageScrollbars")));
     EXPECT_EQ(1, pageScrollbars());
 }
+
+// Inside OnGUI BeginGUI keeps the skin mode and owner for the OnGUI and resets the changed flag and
+// the exiting flag.
+TEST_F(IMGUIBindingsTest, BeginGUIKeepsSkinModeAndOwnerAndResetsTheFrameState)
+{
+    GUIState& state = GetCurrentGUIState();
+    state.guiDepth = 1;
+    state.scope.changed = 1;
+    (void)IMGUIRaised([] { GUIUtility_ExitGUI(); });
+    ASSERT_TRUE(GUIUtility_get_guiIsExiting());
+    EXPECT_EQ("", IMGUIRaised([] { GUIUtility_BeginGUI(3, 42, 0); }));
+    EXPECT_EQ(3, GUIUtility_get_skinMode());
+    EXPECT_EQ(42, GUIUtility_get_ownerId());
+    EXPECT_EQ(0, state.scope.changed);
+    EXPECT_FALSE(GUIUtility_get_guiIsExiting());
+    state.guiDepth = 0;
+}
