@@ -260,12 +260,6 @@ namespace contentbuilder
     bool AddGUISkin(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& defaultResources, Object& defaultFont,
                     std::string& error)
     {
-        // Without the GUI module or its managed classes (a builder linked without them) the bundle
-        // has no skin: the player then says that it finds none.
-        IIMGUI* gui = GetIIMGUI();
-        managed::Class* styleClass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
-        if (styleClass == nullptr)
-            return true;
         // The textures.
         std::vector<Texture2D*> textures;
         for (int i = 0; i < kGUISkinTextureCount; ++i)
@@ -279,6 +273,12 @@ namespace contentbuilder
             textures.push_back(texture);
             defaultResources.AddObject(*texture, kGUISkinFirstTextureLocalID + i);
         }
+        // Without the GUI module or its managed classes (a builder linked without them) the bundle
+        // has no skin: the player then says that it finds none.
+        IIMGUI* gui = GetIIMGUI();
+        managed::Class* styleClass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
+        if (styleClass == nullptr)
+            return true;
         // The script and the skin.
         auto* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
         auto* skin = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));
