@@ -354,6 +354,15 @@ TEST_F(IMGUIBindingsTest, EndGUIExitsAndEndGUIFromExceptionRecognisesTheWrappedE
     ve::Event_set_type(ve::Event_get_current(), int32_t(ve::EventType::Repaint));
     EXPECT_EQ("", IMGUIRaised([] { ve::GUIUtility_EndGUI(1); }));
     EXPECT_EQ(1, g_BindingsExits);
+    // A failure before the exit (here the current event has lost its record) still exits, then
+    // goes on to the caller.
+    ve::Event* master = ve::Event_get_current();
+    ve::Event* released = ve::Event_New(0);
+    ve::Event_Finalize(released);
+    ve::Event_set_current(released);
+    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([] { ve::GUIUtility_EndGUI(1); }));
+    EXPECT_EQ(2, g_BindingsExits);
+    ve::Event_set_current(master);
 
     managed::Class* wrapperClass = managed::GetCoreClass("System.Reflection", "TargetInvocationException");
     auto wrap = [wrapperClass](managed::Object* inner) {
