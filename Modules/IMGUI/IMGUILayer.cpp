@@ -1,9 +1,14 @@
 #include "Modules/IMGUI/IMGUILayer.h"
 
+#include "Modules/IMGUI/GUITexture.h"
+#include "Runtime/Export/ExportServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallIMGUILayer()
 {
+    ExportServices exports = GetExportServices();
+    exports.drawGUITexture = &DrawScriptGUITexture;
+    InstallExportServices(exports);
 }
 
 namespace
