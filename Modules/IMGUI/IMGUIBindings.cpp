@@ -3,6 +3,8 @@
 // System.NullReferenceException "GetRef" when the object or the record is null. The static calls
 // work on the current display's GUI state; Event.type and GetTypeForControl filter through the
 // state of the event's own display.
+#include "Modules/IMGUI/IMGUIBindings.h"
+
 #include <cstdint>
 #include <string>
 
@@ -32,6 +34,10 @@ namespace
         float x, y;
     };
 
+    // The record the master event points the GUI states at, and the one freed at clean-up.
+    InputEvent* s_IMGUIMasterRecord = nullptr;
+    InputEvent* s_IMGUIReleasedMasterRecord = nullptr;
+
     GUIState& IMGUICurrentState() { return GetCurrentGUIState(); }
 
     // ---- VeltoEngine.Event ---------------------------------------------------------------------------
@@ -51,8 +57,12 @@ namespace
     }
     void Event_Cleanup(ScriptingObjectPtr self)
     {
-        if (auto* event = static_cast<InputEvent*>(ScriptingObjectTakeNativeRecord(self)))
-            VELTO_DELETE(event, kMemEditorGui);
+        auto* event = static_cast<InputEvent*>(ScriptingObjectTakeNativeRecord(self));
+        if (event == nullptr || event == s_IMGUIReleasedMasterRecord)
+            return;
+        if (event == s_IMGUIMasterRecord)
+            s_IMGUIMasterRecord = nullptr;
+        VELTO_DELETE(event, kMemEditorGui);
     }
     int32_t Event_GetRawType(ScriptingObjectPtr self) { return IMGUIEventSelf(self).type; }
     int32_t Event_GetType(ScriptingObjectPtr self)
@@ -98,6 +108,7 @@ namespace
         if (nativeEvent == nullptr)
             RaiseNullReferenceException("GetRef");
         auto* event = static_cast<InputEvent*>(nativeEvent);
+        s_IMGUIMasterRecord = event;
         GetGUIState(event->displayIndex).Internal_SetNativeEvent(event);
     }
     void Event_SetDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex) { IMGUIEventSelf(self).displayIndex = displayIndex; }
@@ -254,4 +265,13 @@ namespace
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::set_textFieldInput", GUIUtility_SetTextFieldInput)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_ExitGUI", GUIUtility_Internal_ExitGUI)
 #undef VELTO_IMGUI_CALL
+}
+
+void ReleaseGUIMasterEventRecord()
+{
+    if (s_IMGUIMasterRecord == nullptr)
+        return;
+    s_IMGUIReleasedMasterRecord = s_IMGUIMasterRecord;
+    s_IMGUIMasterRecord = nullptr;
+    VELTO_DELETE(s_IMGUIReleasedMasterRecord, kMemEditorGui);
 }
