@@ -77,7 +77,7 @@ private:
 
     void Apply(InputEvent& event);
     void CalculateMouseValues(InputEvent& event);
-    void LoadRepaintProjection();
+    void LoadRepaintProjection(const InputEvent& event);
     Vector2f ToLocal(const Vector2f& absolute) const;
 
     std::vector<GUIClipRecord> m_ClipStack;
@@ -96,3 +96,5 @@ private:
 // Makes rect (snapped to pixels) the clip rectangle of the GUI shaders: the built-in matrix
 // velto_GUIClipTextureMatrix maps it onto the inner texels of the clip texture.
 void SetGUIClipRect(const Rectf& rect);
+// The clip-texture matrix SetGUIClipRect loads for the rectangle.
+Matrix4x4f CalculateGUIClipTextureMatrix(const Rectf& rect);
