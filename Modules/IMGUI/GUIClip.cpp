@@ -83,7 +83,7 @@ namespace
 }
 
 GUIClipState::GUIClipState()
-    : m_GUIMatrix(Matrix4x4f::identity), m_InverseGUIMatrix(Matrix4x4f::identity),
+    : m_ClipStack(kMemEditorGui), m_ParentMatrices(kMemEditorGui), m_GUIMatrix(Matrix4x4f::identity), m_InverseGUIMatrix(Matrix4x4f::identity),
       m_CombinedMatrix(Matrix4x4f::identity), m_CombinedInverse(Matrix4x4f::identity)
 {
 }
@@ -191,7 +191,7 @@ void GUIClipState::EndOnGUI(InputEvent& event)
     if (event.type != kInputEventIgnore && event.type != kInputEventUsed && !m_ClipStack.empty())
     {
         ErrorString("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)");
-        std::vector<GUIClipRecord>().swap(m_ClipStack);
+        m_ClipStack.clear_dealloc();
     }
     m_GUIScale = 1.0f;
     event.mousePositionX = m_AbsoluteMousePosition.x;
