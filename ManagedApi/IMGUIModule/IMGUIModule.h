@@ -8,42 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "ManagedApi/IMGUIModule/Event.h"
+#include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 
 namespace VeltoEngine
 {
     inline constexpr const char* kIMGUIModuleImageName = "VeltoEngine.IMGUIModule.dll";
 
-    // Event types (the raw type and the type share the numbering).
-    enum class GUIEventType : int32_t
-    {
-        MouseDown = 0,
-        MouseUp = 1,
-        MouseMove = 2,
-        MouseDrag = 3,
-        KeyDown = 4,
-        KeyUp = 5,
-        ScrollWheel = 6,
-        Repaint = 7,
-        Layout = 8,
-        DragUpdated = 9,
-        DragPerform = 10,
-        DragExited = 15,
-        Ignore = 11,
-        Used = 12,
-        ValidateCommand = 13,
-        ExecuteCommand = 14,
-        ContextClick = 16,
-    };
-
-    // Modifier bits.
-    enum : int32_t
-    {
-        kGUIModifierShift = 1,
-        kGUIModifierControl = 2,
-        kGUIModifierAlt = 4,
-        kGUIModifierCommand = 8,
-    };
+    using GUIEventType = EventType;
 
     // One queued event as the GUI layer hands it over.
     struct GUIEventRecord
@@ -68,33 +41,6 @@ namespace VeltoEngine
     void GUIEventQueue_Clear();
     int GUIEventQueue_Count();
 
-    class Event : public managed::Object
-    {
-    public:
-        int32_t m_RawType;
-        int32_t m_Type;
-        int32_t m_Modifiers;
-        char16_t m_Character;
-        int32_t m_KeyCode;
-        managed::String* m_CommandName;
-    };
-
-    managed::Class* EventClass();
-    // A new event object (type Ignore).
-    Event* Event_New();
-    void Event_ctor(Event* self);
-    // Moves the next queued event into outEvent; false (the object untouched) when none is queued.
-    bool Event_PopEvent(Event* outEvent);
-    int32_t Event_get_rawType(Event* self);
-    int32_t Event_get_type(Event* self);
-    int32_t Event_get_modifiers(Event* self);
-    char16_t Event_get_character(Event* self);
-    int32_t Event_get_keyCode(Event* self);
-    managed::String* Event_get_commandName(Event* self);
-
-    // The clipboard text; empty at start. A null value stores the empty text.
-    managed::String* GUIUtility_get_systemCopyBuffer();
-    void GUIUtility_set_systemCopyBuffer(managed::String* value);
 }
 
 // Compiles "VeltoEngine.IMGUIModule.dll" in, before or after the runtime starts; later calls do

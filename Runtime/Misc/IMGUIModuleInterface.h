@@ -1,12 +1,62 @@
 #pragma once
-// What engine code sees of the immediate-mode GUI module (its slot: GetIIMGUI): the managed style
-// class, and the serialized members of the native style behind a managed style, through which script
-// fields of that class are saved and loaded.
+// What engine code sees of the immediate-mode GUI module (its slot: GetIIMGUI): a script's OnGUI run
+// for one event, the script list a script with OnGUI joins when enabled, the displays a script's
+// OnGUI draws on, the managed style class, and the serialized members of the native style behind a
+// managed style, through which script fields of that class are saved and loaded. Also the control-id
+// list each script keeps for its OnGUI (the script behaviour creates it, the module fills it).
 #include <cstdint>
 
+#include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
-namespace managed { struct Class; }
+namespace managed { struct Class; struct Method; }
+class Behaviour;
+template<class T> class ListNode;
+
+// One control's id, remembered between the events of its OnGUI by the hint it asked with.
+struct ControlIDRecord
+{
+    int32_t hint = 0;
+    int32_t id = 0;
+    bool keyboardFocusable = false;
+    // x, y, width, height; all -1 until the control gives its rectangle.
+    float rect[4] = {-1.f, -1.f, -1.f, -1.f};
+};
+
+// The control ids of one script's (or one window's) OnGUI and the Tab search over them. The keyboard
+// controls are -1 when none was found.
+struct ControlIDList
+{
+    enum TabSearch : int32_t
+    {
+        kSearchingFocused = 1,
+        kFoundFocused = 2,
+        kFoundNext = 3,
+    };
+
+    explicit ControlIDList(MemLabelId label) : records(label) {}
+
+    // Before each OnGUI: reading starts over, the Tab search too.
+    void Reset()
+    {
+        readIndex = 0;
+        firstKeyboardControl = lastKeyboardControl = previousKeyboardControl = nextKeyboardControl = -1;
+        hasKeyboardFocus = false;
+        tabSearchState = kSearchingFocused;
+    }
+
+    int32_t tabSearchState = kSearchingFocused;
+    int32_t firstKeyboardControl = -1;
+    int32_t lastKeyboardControl = -1;
+    int32_t previousKeyboardControl = -1;
+    int32_t nextKeyboardControl = -1;
+    bool hasKeyboardFocus = false;
+    dynamic_array<ControlIDRecord> records;
+    uint32_t readIndex = 0;
+};
+// A script's list is its GUI state.
+using ScriptGUIState = ControlIDList;
 
 // One of a style's eight states: its background texture (an instance id, 0 for none) and text colour.
 struct GUIStyleStateData
@@ -53,6 +103,14 @@ class IIMGUI
 {
 public:
     virtual ~IIMGUI() = default;
+    // Runs one script's OnGUI for the current event of the display, between the managed
+    // GUIUtility.BeginGUI and EndGUI; true when the event came back used.
+    virtual bool DoOnGUI(int displayIndex, ControlIDList& ids, int layoutType, int skinMode, managed::Method* onGUI, int32_t instanceID) = 0;
+    // Appends the script's GUI list node to the end of the GUI's script list (unlinking it first).
+    virtual void AddGUIScript(ListNode<Behaviour>& node) = 0;
+    // The bit mask of the displays the script class's OnGUI draws on (bit n: display n); 1 when the
+    // class or the managed lookup is missing or fails.
+    virtual int32_t GetGUITargetDisplayMask(managed::Class* scriptClass) = 0;
     // The managed class VeltoEngine.GUIStyle (of "VeltoEngine.IMGUIModule.dll").
     virtual managed::Class* GetGUIStyleClass() = 0;
     // A managed style keeps its native style behind its first field; these copy the serialized

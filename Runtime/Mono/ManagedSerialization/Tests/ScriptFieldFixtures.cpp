@@ -85,6 +85,9 @@ namespace field_fixtures
         class GUIModuleDouble : public IIMGUI
         {
         public:
+            bool DoOnGUI(int, ControlIDList&, int, int, managed::Method*, int32_t) override { return false; }
+            void AddGUIScript(ListNode<Behaviour>&) override {}
+            int32_t GetGUITargetDisplayMask(managed::Class*) override { return 1; }
             managed::Class* GetGUIStyleClass() override { return g_StyleClass; }
             void GetGUIStyleData(const void* nativeStyle, GUIStyleData& data) override { data = *static_cast<const GUIStyleData*>(nativeStyle); }
             void SetGUIStyleData(void* nativeStyle, const GUIStyleData& data) override { *static_cast<GUIStyleData*>(nativeStyle) = data; }
