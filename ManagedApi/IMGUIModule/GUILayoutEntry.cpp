@@ -80,7 +80,7 @@ namespace VeltoEngine
                 managed::RaiseByName("System", "InvalidCastException", "A GUILayoutOption of a stretch or spacing holds an integer value.");
             return *static_cast<int32_t*>(managed::ObjectUnbox(option->value));
         }
-        int32_t LayoutOptionCount(managed::Array* options) { return options == nullptr ? 0 : int32_t(managed::ArrayLength(options)); }
+        int32_t LayoutOptionCount(managed::Array* options) { return options == nullptr ? 0 : int32_t(options->Length()); }
         GUILayoutOption* LayoutOptionAt(managed::Array* options, int32_t index) { return options->Elements<GUILayoutOption*>()[index]; }
 
         managed::ListOf<GUILayoutEntry*> LayoutEntries(GUILayoutGroup* group) { return managed::ListOf<GUILayoutEntry*>(group->entries); }

@@ -46,7 +46,6 @@ namespace VeltoEngine
             return current == nullptr ? -1 : Event_get_type(current);
         }
         bool LayoutUtilityIsLayoutEvent() { return LayoutUtilityEventType() == int32_t(EventType::Layout); }
-        bool LayoutUtilityIsUsedEvent() { return LayoutUtilityEventType() == int32_t(EventType::Used); }
 
         // ---- The group stack (Stack<GUILayoutGroup>) ----
         int32_t LayoutStackCount(managed::StackObject* stack) { return stack->m_Size; }
@@ -300,7 +299,7 @@ namespace VeltoEngine
             {
                 // A maximum width or height option constrains the measurement (the last one wins).
                 Vector2 constraints{0.0f, 0.0f};
-                const int32_t count = options == nullptr ? 0 : int32_t(managed::ArrayLength(options));
+                const int32_t count = options == nullptr ? 0 : int32_t(options->Length());
                 for (int32_t i = 0; i < count; ++i)
                 {
                     GUILayoutOption* option = options->Elements<GUILayoutOption*>()[i];

@@ -1,0 +1,369 @@
+// The automatic-layout tree: rows and columns measured and placed as tables of small trees (surplus
+// and stretch weights, rounding, margins moved onto plain groups or taken as padding, row heights,
+// scroll-group extents), the option order, and the cursor of later events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/SerializationApi.h"
+#include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
+#include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
+#include "Modules/IMGUI/Tests/IMGUITestSupport.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+using namespace VeltoEngine;
+
+namespace
+{
+    // ---- RectOffset's native record, when the engine's calls for it are not linked in ----
+    struct LayoutTestOffsetRecord
+    {
+        int32_t left, right, top, bottom;
+    };
+    LayoutTestOffsetRecord& LayoutTestOffsetOf(managed::Object* self) { return *static_cast<LayoutTestOffsetRecord*>(static_cast<RectOffset*>(self)->m_Ptr); }
+    void LayoutTestOffsetInit(managed::Object* self) { static_cast<RectOffset*>(self)->m_Ptr = new LayoutTestOffsetRecord{0, 0, 0, 0}; }
+    void LayoutTestOffsetCleanup(managed::Object* self)
+    {
+        if (static_cast<RectOffset*>(self)->m_SourceStyle == nullptr)
+            delete static_cast<LayoutTestOffsetRecord*>(static_cast<RectOffset*>(self)->m_Ptr);
+        static_cast<RectOffset*>(self)->m_Ptr = nullptr;
+    }
+    int32_t LayoutTestGetLeft(managed::Object* self) { return LayoutTestOffsetOf(self).left; }
+    int32_t LayoutTestGetRight(managed::Object* self) { return LayoutTestOffsetOf(self).right; }
+    int32_t LayoutTestGetTop(managed::Object* self) { return LayoutTestOffsetOf(self).top; }
+    int32_t LayoutTestGetBottom(managed::Object* self) { return LayoutTestOffsetOf(self).bottom; }
+    void LayoutTestSetLeft(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).left = value; }
+    void LayoutTestSetRight(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).right = value; }
+    void LayoutTestSetTop(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).top = value; }
+    void LayoutTestSetBottom(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).bottom = value; }
+
+    void LayoutTestProvideOffsets()
+    {
+        if (managed::LookupInternalCall("VeltoEngine.RectOffset::get_left") != nullptr)
+            return;
+        auto add = [](const char* name, auto* function) { managed::AddInternalCall(name, reinterpret_cast<const void*>(function)); };
+        add("VeltoEngine.RectOffset::Init", &LayoutTestOffsetInit);
+        add("VeltoEngine.RectOffset::Cleanup", &LayoutTestOffsetCleanup);
+        add("VeltoEngine.RectOffset::get_left", &LayoutTestGetLeft);
+        add("VeltoEngine.RectOffset::get_right", &LayoutTestGetRight);
+        add("VeltoEngine.RectOffset::get_top", &LayoutTestGetTop);
+        add("VeltoEngine.RectOffset::get_bottom", &LayoutTestGetBottom);
+        add("VeltoEngine.RectOffset::set_left", &LayoutTestSetLeft);
+        add("VeltoEngine.RectOffset::set_right", &LayoutTestSetRight);
+        add("VeltoEngine.RectOffset::set_top", &LayoutTestSetTop);
+        add("VeltoEngine.RectOffset::set_bottom", &LayoutTestSetBottom);
+    }
+
+    // ---- Small trees ----
+    struct LayoutChild
+    {
+        float minWidth;
+        float maxWidth;
+        int32_t stretch;
+    };
+
+    // A plain entry of the given width limits and a fixed height of 10.
+    GUILayoutEntry* LayoutEntryOf(float minWidth, float maxWidth, int32_t stretch = 0)
+    {
+        GUILayoutEntry* entry = GUILayoutEntry_New(minWidth, maxWidth, 10.0f, 10.0f, nullptr, nullptr);
+        entry->stretchWidth = stretch;
+        return entry;
+    }
+    GUILayoutGroup* LayoutRow()
+    {
+        GUILayoutGroup* group = GUILayoutGroup_New();
+        group->isVertical = false;
+        return group;
+    }
+    GUILayoutGroup* LayoutColumn() { return GUILayoutGroup_New(); }
+    // An empty plain group: it measures to nothing and carries only the margin it is given (a plain
+    // group with no children keeps its own margin record through the passes).
+    GUILayoutGroup* LayoutMarginOnly(int32_t left, int32_t right, int32_t top, int32_t bottom)
+    {
+        GUILayoutGroup* group = GUILayoutGroup_New();
+        RectOffset_set_left(group->m_Margin, left);
+        RectOffset_set_right(group->m_Margin, right);
+        RectOffset_set_top(group->m_Margin, top);
+        RectOffset_set_bottom(group->m_Margin, bottom);
+        return group;
+    }
+    void LayoutPlaceWidth(GUILayoutGroup* group, float width)
+    {
+        group->CalcWidth();
+        group->SetHorizontal(0.0f, width);
+    }
+    void LayoutPlace(GUILayoutGroup* group, float width, float height)
+    {
+        LayoutPlaceWidth(group, width);
+        group->CalcHeight();
+        group->SetVertical(0.0f, height);
+    }
+    GUILayoutEntry* LayoutChildAt(GUILayoutGroup* group, int32_t index) { return GUILayoutGroup_EntryAt(group, index); }
+
+    std::string LayoutRaisedBy(void (*call)(GUILayoutGroup*), GUILayoutGroup* group)
+    {
+        try
+        {
+            call(group);
+        }
+        catch (const managed::Raised& raised)
+        {
+            managed::Class* klass = managed::ObjectGetClass(raised.GetException());
+            return std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass);
+        }
+        return "";
+    }
+
+    class GUILayoutTreeTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { LayoutTestProvideOffsets(); }
+    };
+}
+
+// How a row hands out its width: from the minimum towards the maximum by one shared fraction, any
+// surplus beyond the maxima only to stretching children by weight, positions and sizes rounded
+// (halves to even) while the running position keeps its fractions.
+TEST_F(GUILayoutTreeTest, RowDividesItsWidthAsTheTableSays)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<LayoutChild> children;
+        float width;
+        std::vector<float> x;
+        std::vector<float> widths;
+    };
+    const Case cases[] = {
+        {"surplus without stretch stays empty", {{20, 20, 0}, {30, 30, 0}}, 100, {0, 20}, {20, 30}},
+        {"surplus goes to the stretching child only", {{20, 20, 0}, {30, 30, 1}}, 100, {0, 20}, {20, 80}},
+        {"weights share the surplus", {{0, 0, 1}, {0, 0, 3}}, 100, {0, 25}, {25, 75}},
+        {"a flexible space of weight 10000 beside weight 1", {{0, 0, 10000}, {10, 10, 1}}, 10011, {0, 10000}, {10000, 11}},
+        {"three 10.5-point children", {{10.5f, 10.5f, 0}, {10.5f, 10.5f, 0}, {10.5f, 10.5f, 0}}, 31.5f, {0, 10, 21}, {10, 10, 10}},
+        {"between minimum and maximum by one fraction", {{10, 30, 0}, {10, 50, 0}}, 60, {0, 23}, {23, 37}},
+        {"too narrow: every child at its minimum", {{10, 30, 0}, {10, 50, 1}}, 5, {0, 10}, {10, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUILayoutGroup* row = LayoutRow();
+        for (const LayoutChild& child : c.children)
+            GUILayoutGroup_Add(row, LayoutEntryOf(child.minWidth, child.maxWidth, child.stretch));
+        LayoutPlaceWidth(row, c.width);
+        for (size_t i = 0; i < c.children.size(); ++i)
+        {
+            EXPECT_EQ(c.x[i], LayoutChildAt(row, int32_t(i))->rect.x) << "child " << i;
+            EXPECT_EQ(c.widths[i], LayoutChildAt(row, int32_t(i))->rect.width) << "child " << i;
+        }
+    }
+}
+
+// The measuring pass of a row and a column: sums along the stacking axis with the group's spacing,
+// maxima across it, stretch weights added up; a column clamps children that do not stretch.
+TEST_F(GUILayoutTreeTest, GroupsMeasureSumsAlongAndMaximaAcross)
+{
+    GUILayoutGroup* row = LayoutRow();
+    row->spacing = 4.0f;
+    GUILayoutGroup_Add(row, LayoutEntryOf(10, 20, 1));
+    GUILayoutGroup_Add(row, LayoutEntryOf(30, 40, 2));
+    row->CalcWidth();
+    EXPECT_EQ(44.0f, row->minWidth);
+    EXPECT_EQ(64.0f, row->maxWidth);
+    EXPECT_EQ(3, row->m_StretchableCountX);
+    EXPECT_EQ(3, row->stretchWidth);
+    // The children's extents include the gaps while the width handed out has them taken off, so a
+    // row at its maximum width leaves the gaps' worth at its end.
+    row->SetHorizontal(0.0f, 64.0f);
+    EXPECT_EQ(18.0f, LayoutChildAt(row, 0)->rect.width);
+    EXPECT_EQ(22.0f, LayoutChildAt(row, 1)->rect.x);
+    EXPECT_EQ(38.0f, LayoutChildAt(row, 1)->rect.width);
+
+    GUILayoutGroup* column = LayoutColumn();
+    GUILayoutGroup_Add(column, LayoutEntryOf(10, 20));
+    GUILayoutGroup_Add(column, LayoutEntryOf(30, 40));
+    LayoutPlace(column, 100.0f, 100.0f);
+    EXPECT_EQ(30.0f, column->minWidth);
+    EXPECT_EQ(40.0f, column->maxWidth);
+    EXPECT_EQ(20.0f, LayoutChildAt(column, 0)->rect.width);  // clamped to its maximum
+    EXPECT_EQ(40.0f, LayoutChildAt(column, 1)->rect.width);
+    EXPECT_EQ(10.0f, LayoutChildAt(column, 1)->rect.y);
+    EXPECT_EQ(20.0f, column->minHeight);
+}
+
+// Margins: neighbours in a row keep the larger of the two facing margins; a plain group without a
+// height option takes its children's outer margins as its own margin, with a height option it keeps
+// them inside as padding; a row's height ignores its children's vertical margins.
+TEST_F(GUILayoutTreeTest, MarginsCollapseMoveOutwardOrBecomePadding)
+{
+    GUILayoutGroup* row = LayoutRow();
+    GUILayoutGroup_Add(row, LayoutEntryOf(10, 10));
+    GUILayoutGroup_Add(row, LayoutMarginOnly(4, 6, 0, 0));
+    GUILayoutGroup_Add(row, LayoutEntryOf(10, 10));
+    LayoutPlaceWidth(row, 100.0f);
+    EXPECT_EQ(30.0f, row->minWidth);
+    EXPECT_EQ(14.0f, LayoutChildAt(row, 1)->rect.x);
+    EXPECT_EQ(20.0f, LayoutChildAt(row, 2)->rect.x);
+
+    struct Case
+    {
+        const char* name;
+        managed::Array* options;
+        int32_t marginLeft, marginRight;
+        float minWidth;
+        float childX;
+    };
+    const Case cases[] = {
+        {"no option: the margins move onto the group", nullptr, 3, 5, 4, 0},
+        {"a height option: the margins are padding", GUILayoutOption_NewArray({GUILayoutOption_NewFloat(GUILayoutOptionType::minHeight, 1)}), 0, 0, 12, 3},
+        {"a width option alone does not decide the width pass",
+         GUILayoutOption_NewArray({GUILayoutOption_NewFloat(GUILayoutOptionType::minWidth, 1)}), 3, 5, 4, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUILayoutGroup* column = LayoutColumn();
+        column->ApplyOptions(c.options);
+        GUILayoutGroup_Add(column, LayoutMarginOnly(3, 9, 0, 0));
+        GUILayoutGroup_Add(column, LayoutMarginOnly(7, 5, 0, 0));
+        LayoutPlaceWidth(column, 50.0f);
+        EXPECT_EQ(c.marginLeft, RectOffset_get_left(column->m_Margin));
+        EXPECT_EQ(c.marginRight, RectOffset_get_right(column->m_Margin));
+        EXPECT_EQ(c.minWidth, column->minWidth);
+        EXPECT_EQ(c.childX, LayoutChildAt(column, 0)->rect.x);
+    }
+
+    // Heights: a row takes its tallest child, margins aside; a column adds the facing margins.
+    GUILayoutGroup* tallRow = LayoutRow();
+    GUILayoutGroup_Add(tallRow, LayoutEntryOf(10, 10));
+    GUILayoutGroup_Add(tallRow, LayoutMarginOnly(0, 0, 5, 7));
+    tallRow->CalcWidth();
+    tallRow->CalcHeight();
+    EXPECT_EQ(10.0f, tallRow->m_ChildMinHeight);
+    EXPECT_EQ(10.0f, tallRow->minHeight);
+    GUILayoutGroup* tallColumn = LayoutColumn();
+    GUILayoutGroup_Add(tallColumn, LayoutEntryOf(10, 10));
+    GUILayoutGroup_Add(tallColumn, LayoutMarginOnly(0, 0, 5, 7));
+    tallColumn->CalcWidth();
+    tallColumn->CalcHeight();
+    EXPECT_EQ(15.0f, tallColumn->m_ChildMinHeight);
+}
+
+// An empty group measures to its padding and its vertical pass sets only its own rectangle.
+TEST_F(GUILayoutTreeTest, EmptyGroupMeasuresToNothing)
+{
+    GUILayoutGroup* group = LayoutColumn();
+    LayoutPlace(group, 40.0f, 30.0f);
+    EXPECT_EQ(0.0f, group->minWidth);
+    EXPECT_EQ(0.0f, group->maxHeight);
+    EXPECT_EQ(40.0f, group->rect.width);
+    EXPECT_EQ(30.0f, group->rect.height);
+}
+
+// A scroll view's group: its content may be wider or taller than the view, it asks for at most 32
+// points unless an option gives a minimum, and it tells the view which scrollbar it needs.
+TEST_F(GUILayoutTreeTest, ScrollGroupKeepsTheContentExtents)
+{
+    struct Case
+    {
+        const char* name;
+        float contentWidth;
+        managed::Array* options;
+        float width;
+        float minWidth;
+        bool needsHorizontal;
+        float clientWidth;
+    };
+    const Case cases[] = {
+        {"wide content: a horizontal scrollbar", 200, nullptr, 100, 32, true, 200},
+        {"narrow content keeps its own minimum", 20, nullptr, 100, 20, false, 100},
+        {"an option's minimum wins", 200, GUILayoutOption_NewArray({GUILayoutOption_NewFloat(GUILayoutOptionType::minWidth, 50)}), 100, 50, true, 200},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUIScrollGroup* scroll = GUIScrollGroup_New();
+        scroll->ApplyOptions(c.options);
+        GUILayoutGroup_Add(scroll, LayoutEntryOf(c.contentWidth, c.contentWidth));
+        scroll->CalcWidth();
+        EXPECT_EQ(c.minWidth, scroll->minWidth);
+        EXPECT_EQ(c.contentWidth, scroll->calcMinWidth);
+        scroll->SetHorizontal(0.0f, c.width);
+        EXPECT_EQ(c.needsHorizontal, scroll->needsHorizontalScrollbar);
+        EXPECT_EQ(c.clientWidth, scroll->clientWidth);
+        EXPECT_EQ(c.width, scroll->rect.width);
+    }
+
+    // Taller than the view: the content keeps its height and the client height is the content's.
+    GUIScrollGroup* scroll = GUIScrollGroup_New();
+    GUILayoutGroup_Add(scroll, GUILayoutEntry_New(10, 10, 300, 300, nullptr, nullptr));
+    LayoutPlace(scroll, 100.0f, 80.0f);
+    EXPECT_EQ(32.0f, scroll->minHeight);
+    EXPECT_EQ(300.0f, scroll->clientHeight);
+    EXPECT_EQ(80.0f, scroll->rect.height);
+    EXPECT_EQ(300.0f, LayoutChildAt(scroll, 0)->rect.height);
+}
+
+// Options apply in list order; a later maximum below a minimum lowers the minimum, a later minimum
+// above a maximum raises the maximum; a stretch option sets the weight, a maximum clears it.
+TEST_F(GUILayoutTreeTest, OptionsApplyInListOrder)
+{
+    using T = GUILayoutOptionType;
+    struct Case
+    {
+        const char* name;
+        std::vector<GUILayoutOption*> options;
+        float minWidth, maxWidth;
+        int32_t stretchWidth;
+    };
+    const Case cases[] = {
+        {"minimum then a lower maximum", {GUILayoutOption_NewFloat(T::minWidth, 50), GUILayoutOption_NewFloat(T::maxWidth, 30)}, 30, 30, 0},
+        {"maximum then a higher minimum", {GUILayoutOption_NewFloat(T::maxWidth, 30), GUILayoutOption_NewFloat(T::minWidth, 50)}, 50, 50, 0},
+        {"fixed width", {GUILayoutOption_NewFloat(T::fixedWidth, 40)}, 40, 40, 0},
+        {"stretch after a maximum", {GUILayoutOption_NewFloat(T::maxWidth, 30), GUILayoutOption_NewInt(T::stretchWidth, 3)}, 5, 30, 3},
+        {"maximum after a stretch", {GUILayoutOption_NewInt(T::stretchWidth, 3), GUILayoutOption_NewFloat(T::maxWidth, 30)}, 5, 30, 0},
+        {"other types are ignored", {GUILayoutOption_NewInt(T::alignMiddle, 1)}, 5, 100, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUILayoutEntry* entry = LayoutEntryOf(5, 100, 1);
+        managed::Array* options = managed::ArrayNew(GUILayoutOptionClass(), c.options.size());
+        for (size_t i = 0; i < c.options.size(); ++i)
+            options->Elements<GUILayoutOption*>()[i] = c.options[i];
+        entry->ApplyOptions(options);
+        EXPECT_EQ(c.minWidth, entry->minWidth);
+        EXPECT_EQ(c.maxWidth, entry->maxWidth);
+        EXPECT_EQ(c.stretchWidth, entry->stretchWidth);
+    }
+
+    // A group notes which axis an option gave and takes its spacing.
+    GUILayoutGroup* group = LayoutColumn();
+    group->ApplyOptions(GUILayoutOption_NewArray({GUILayoutOption_NewFloat(T::maxHeight, 30), GUILayoutOption_NewInt(T::spacing, 6)}));
+    EXPECT_TRUE(group->m_UserSpecifiedHeight);
+    EXPECT_FALSE(group->m_UserSpecifiedWidth);
+    EXPECT_EQ(6.0f, group->spacing);
+}
+
+// Later events walk the recorded entries: past the end is the script's mismatch and raises; the last
+// rectangle before any entry was handed out logs and answers the placeholder.
+TEST_F(GUILayoutTreeTest, CursorWalksTheRecordedEntries)
+{
+    GUILayoutGroup* group = LayoutColumn();
+    GUILayoutGroup_Add(group, LayoutEntryOf(10, 10));
+    LayoutPlace(group, 50.0f, 50.0f);
+
+    const Rect before = GUILayoutGroup_GetLast(group);
+    EXPECT_EQ(0.0f, before.x);
+    EXPECT_EQ(1.0f, before.width);
+    EXPECT_EQ(1.0f, before.height);
+    ASSERT_EQ(1u, IMGUITestLoggedLines().size());
+    EXPECT_EQ('0', IMGUITestLoggedLines()[0][0]);  // an error
+
+    EXPECT_EQ(LayoutChildAt(group, 0), GUILayoutGroup_GetNext(group));
+    EXPECT_EQ(10.0f, GUILayoutGroup_GetLast(group).width);
+    EXPECT_EQ("System.ArgumentException", LayoutRaisedBy([](GUILayoutGroup* g) { GUILayoutGroup_GetNext(g); }, group));
+    GUILayoutGroup_ResetCursor(group);
+    EXPECT_EQ(LayoutChildAt(group, 0), GUILayoutGroup_GetNext(group));
+}
