@@ -4,8 +4,10 @@
 # Both builds carry line tables only (file:line in sanitizer reports and backtraces, no variable
 # locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
 # Under CI (CI=true) the normal build carries none, a tenth less to compile: nothing there reads it
-# (no debugger, no sanitizer report), and the sanitizer build keeps its line tables;
-# VELTO_DEBUG_INFO, when set, chooses for both builds.
+# (no debugger, no sanitizer report), and the sanitizer build keeps its line tables for the engine
+# while the tests' own code carries none (a quarter of a test executable's compile time; a report
+# still names the test's functions and gives the engine's file:line); VELTO_DEBUG_INFO, when set,
+# chooses for both builds and all code.
 # The tests compile without optimisation (the engine libraries keep -O2): they are compiled far more
 # often than they run, and unoptimised code also keeps the sanitizer build cheap. The harness and
 # the test support libraries compile like the engine in the normal build, where the benchmarks
@@ -44,8 +46,10 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 debug_info="${VELTO_DEBUG_INFO:-lines}"
 normal_debug_info="$debug_info"
+sanitizer_test_debug_info=""
 if [ "${CI:-}" = "true" ] && [ -z "${VELTO_DEBUG_INFO:-}" ]; then
     normal_debug_info=none
+    sanitizer_test_debug_info=none
 fi
 test_optimize="${VELTO_TEST_OPTIMIZE--O0}"
 if [ "${CI:-}" = "true" ]; then
@@ -62,7 +66,7 @@ bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$normal_debug_inf
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
     bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_SHARED_LIBS=ON -DVELTO_DEBUG_INFO="$debug_info" \
-        -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
+        -DVELTO_TEST_DEBUG_INFO="$sanitizer_test_debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
         -DVELTO_BUNDLE_TOOL="$root/build/Testing/ContentBuilder/VeltoContentBuilderTool" \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

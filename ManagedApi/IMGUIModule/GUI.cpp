@@ -45,12 +45,12 @@ namespace VeltoEngine
             return managed::RuntimeInvoke(method, target, args, nullptr);
         }
 
-        managed::Object* AsObject(GUIStyle* style) { return reinterpret_cast<managed::Object*>(style); }
+        managed::Object* GUIStyleAsObject(GUIStyle* style) { return reinterpret_cast<managed::Object*>(style); }
 
         // A managed GUI object keeps its native record's address in its first field.
         void* GUIStyleNativePointer(GUIStyle* style)
         {
-            RequireReceiver(AsObject(style));
+            RequireReceiver(GUIStyleAsObject(style));
             return *reinterpret_cast<void**>(reinterpret_cast<char*>(style) + sizeof(managed::Object));
         }
 
@@ -59,9 +59,9 @@ namespace VeltoEngine
         // GUIStyle.Draw (position, content, controlID, on).
         void GUIDrawStyle(GUIStyle* style, Rect position, GUIContent* content, int32_t controlID, bool on)
         {
-            RequireReceiver(AsObject(style));
+            RequireReceiver(GUIStyleAsObject(style));
             void* args[] = {&position, content, &controlID, &on};
-            (void)GUICallStyle(AsObject(style), "Draw", 4, args);
+            (void)GUICallStyle(GUIStyleAsObject(style), "Draw", 4, args);
         }
 
         Event* GUICurrentEvent()
