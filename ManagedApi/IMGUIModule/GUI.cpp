@@ -10,6 +10,7 @@
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -24,44 +25,11 @@ namespace VeltoEngine
     namespace
     {
         GUIStatics s_GUIStatics{};
-        managed::Class* g_GUIStyleClassForGUI = nullptr;
-
-        managed::Class* GUIStyleClassForGUI()
-        {
-            if (g_GUIStyleClassForGUI == nullptr)
-                if (managed::Image* image = managed::ImageFromName(kIMGUIModuleImageName))
-                    g_GUIStyleClassForGUI = managed::ClassFromName(image, "VeltoEngine", "GUIStyle");
-            return g_GUIStyleClassForGUI;
-        }
-
-        // The style's members are reached through its class by name: the controls depend only on the
-        // style's managed interface.
-        managed::Object* GUICallStyle(managed::Object* target, const char* name, int count, void** args)
-        {
-            managed::Class* styleClass = GUIStyleClassForGUI();
-            managed::Method* method = styleClass != nullptr ? managed::ClassGetMethodFromName(styleClass, name, count) : nullptr;
-            if (method == nullptr)
-                managed::RaiseByName("System", "MissingMethodException", (std::string("VeltoEngine.GUIStyle::") + name).c_str());
-            return managed::RuntimeInvoke(method, target, args, nullptr);
-        }
-
-        managed::Object* GUIStyleAsObject(GUIStyle* style) { return reinterpret_cast<managed::Object*>(style); }
-
         // A managed GUI object keeps its native record's address in its first field.
         void* GUIStyleNativePointer(GUIStyle* style)
         {
-            RequireReceiver(GUIStyleAsObject(style));
-            return *reinterpret_cast<void**>(reinterpret_cast<char*>(style) + sizeof(managed::Object));
-        }
-
-        GUIStyle* GUIStyleNone() { return reinterpret_cast<GUIStyle*>(GUICallStyle(nullptr, "get_none", 0, nullptr)); }
-
-        // GUIStyle.Draw (position, content, controlID, on).
-        void GUIDrawStyle(GUIStyle* style, Rect position, GUIContent* content, int32_t controlID, bool on)
-        {
-            RequireReceiver(GUIStyleAsObject(style));
-            void* args[] = {&position, content, &controlID, &on};
-            (void)GUICallStyle(GUIStyleAsObject(style), "Draw", 4, args);
+            RequireReceiver(style);
+            return style->m_Ptr;
         }
 
         Event* GUICurrentEvent()
@@ -219,7 +187,7 @@ namespace VeltoEngine
         GUIUtility_RequireInsideGUI();
         const int32_t id = GUIUtility_GetControlID(s_GUIStatics.boxHint, FocusType::Passive);
         if (GUIIsRepaint(GUICurrentEvent()))
-            GUIDrawStyle(style, position, content, id, false);
+            GUIStyle_Draw(style, position, content, id, false);
     }
 
     bool GUI_Button(Rect position, managed::String* text) { return GUI_Button(position, GUIContent_Temp(text), GUISkinButtonStyle()); }
@@ -254,7 +222,7 @@ namespace VeltoEngine
                 }
                 return false;
             case EventType::Repaint:
-                GUIDrawStyle(style, position, content, id, false);
+                GUIStyle_Draw(style, position, content, id, false);
                 return id == GUIUtility_get_hotControl() && Rect_Contains(&position, Event_get_mousePosition(current));
             default:
                 return false;
@@ -336,11 +304,11 @@ namespace VeltoEngine
     {
         GUIUtility_RequireInsideGUI();
         const int32_t id = GUIUtility_GetControlID(s_GUIStatics.groupHint, FocusType::Passive);
-        if (content != GUIContent_get_none() || style != GUIStyleNone())
+        if (content != GUIContent_get_none() || style != GUIStyle_get_none())
         {
             Event* current = GUICurrentEvent();
             if (GUIIsRepaint(current))
-                GUIDrawStyle(style, position, content, id, false);
+                GUIStyle_Draw(style, position, content, id, false);
             else if (Rect_Contains(&position, Event_get_mousePosition(current)))
                 GUIUtility_set_mouseUsed(true);
         }
@@ -375,8 +343,7 @@ void DeclareGUIClasses(managed::Image* image)
 {
     using namespace managed;
     using namespace VeltoEngine;
-    Class* styleClass = ClassFromName(image, "VeltoEngine", "GUIStyle");
-    g_GUIStyleClassForGUI = styleClass;
+    Class* styleClass = ClassOf<GUIStyle>();
     Class* contentClass = GUIContentClass();
     Class* textureClass = ClassOf<Texture>();
     Class* materialClass = ClassOf<Material>();
@@ -419,30 +386,30 @@ void DeclareGUIClasses(managed::Image* image)
     gui.Method<&GUI_set_pageStepSide>("set_pageStepSide");
     gui.Method<&GUI_get_skin>("get_skin");
     gui.Method<&GUI_set_skin>("set_skin");
-    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style) { GUI_Label(position, content, reinterpret_cast<GUIStyle*>(style)); }>(
+    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style) { GUI_Label(position, content, static_cast<GUIStyle*>(style)); }>(
            "Label")
         .Param(2, styleClass);
     gui.Method<+[](Rect position, String* text) { GUI_Label(position, text); }>("Label");
     gui.Method<+[](Rect position, GUIContent* content) { GUI_Label(position, content); }>("Label");
-    gui.Method<+[](Rect position, String* text, managed::Object* style) { GUI_Label(position, text, reinterpret_cast<GUIStyle*>(style)); }>("Label")
+    gui.Method<+[](Rect position, String* text, managed::Object* style) { GUI_Label(position, text, static_cast<GUIStyle*>(style)); }>("Label")
         .Param(2, styleClass);
     gui.Method<+[](Rect position, String* text) { GUI_Box(position, text); }>("Box");
     gui.Method<+[](Rect position, GUIContent* content) { GUI_Box(position, content); }>("Box");
-    gui.Method<+[](Rect position, String* text, managed::Object* style) { GUI_Box(position, text, reinterpret_cast<GUIStyle*>(style)); }>("Box")
+    gui.Method<+[](Rect position, String* text, managed::Object* style) { GUI_Box(position, text, static_cast<GUIStyle*>(style)); }>("Box")
         .Param(2, styleClass);
-    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style) { GUI_Box(position, content, reinterpret_cast<GUIStyle*>(style)); }>("Box")
+    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style) { GUI_Box(position, content, static_cast<GUIStyle*>(style)); }>("Box")
         .Param(2, styleClass);
     gui.Method<+[](Rect position, String* text) { return GUI_Button(position, text); }>("Button");
     gui.Method<+[](Rect position, GUIContent* content) { return GUI_Button(position, content); }>("Button");
-    gui.Method<+[](Rect position, String* text, managed::Object* style) { return GUI_Button(position, text, reinterpret_cast<GUIStyle*>(style)); }>(
+    gui.Method<+[](Rect position, String* text, managed::Object* style) { return GUI_Button(position, text, static_cast<GUIStyle*>(style)); }>(
            "Button")
         .Param(2, styleClass);
     gui.Method<+[](Rect position, GUIContent* content, managed::Object* style) {
-        return GUI_Button(position, content, reinterpret_cast<GUIStyle*>(style));
+        return GUI_Button(position, content, static_cast<GUIStyle*>(style));
     }>("Button")
         .Param(2, styleClass);
     gui.Method<+[](Rect position, GUIContent* content, managed::Object* style, FocusType focus) {
-        return GUI_DoRepeatButton(position, content, reinterpret_cast<GUIStyle*>(style), focus);
+        return GUI_DoRepeatButton(position, content, static_cast<GUIStyle*>(style), focus);
     }>("DoRepeatButton", kMethodPrivate)
         .Param(2, styleClass);
     gui.Method<&GUI_DoLabel>("DoLabel", kMethodPrivate);
@@ -471,11 +438,11 @@ void DeclareGUIClasses(managed::Image* image)
     gui.Method<+[](Rect position, ScaleMode mode, float aspect, Rect& screen, Rect& source) {
         return GUI_CalcScaledTextureRects(position, mode, aspect, screen, source);
     }>("CalcScaledTextureRects", kMethodPrivate);
-    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style) { GUI_BeginGroup(position, content, reinterpret_cast<GUIStyle*>(style)); }>(
+    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style) { GUI_BeginGroup(position, content, static_cast<GUIStyle*>(style)); }>(
            "BeginGroup")
         .Param(2, styleClass);
     gui.Method<+[](Rect position, GUIContent* content, managed::Object* style, Vector2 offset) {
-        GUI_BeginGroup(position, content, reinterpret_cast<GUIStyle*>(style), offset);
+        GUI_BeginGroup(position, content, static_cast<GUIStyle*>(style), offset);
     }>("BeginGroup")
         .Param(2, styleClass);
     gui.Method<&GUI_EndGroup>("EndGroup");

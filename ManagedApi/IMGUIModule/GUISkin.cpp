@@ -5,6 +5,7 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/IMGUIModule/Event.h"
+#include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -43,40 +44,8 @@ namespace VeltoEngine
         managed::Class* GUISkinStyleClass()
         {
             if (g_GUISkinStyleClass == nullptr)
-                if (managed::Image* image = managed::ImageFromName(kIMGUIModuleImageName))
-                    g_GUISkinStyleClass = managed::ClassFromName(image, "VeltoEngine", "GUIStyle");
+                g_GUISkinStyleClass = managed::ClassOf<GUIStyle>();
             return g_GUISkinStyleClass;
-        }
-
-        // The style class's members are reached through the class, by name, so that the skin depends
-        // only on the style's managed interface.
-        managed::Object* GUISkinCallStyle(managed::Object* target, const char* name, int count, void** args)
-        {
-            managed::Class* styleClass = GUISkinStyleClass();
-            managed::Method* method = styleClass != nullptr ? managed::ClassGetMethodFromName(styleClass, name, count) : nullptr;
-            if (method == nullptr)
-                managed::RaiseByName("System", "MissingMethodException", (std::string("VeltoEngine.GUIStyle::") + name).c_str());
-            return managed::RuntimeInvoke(method, target, args, nullptr);
-        }
-
-        GUIStyle* GUISkinNewStyle()
-        {
-            managed::Class* styleClass = GUISkinStyleClass();
-            if (styleClass == nullptr)
-                managed::RaiseByName("System", "MissingMethodException", "VeltoEngine.GUIStyle::.ctor");
-            managed::Object* exception = nullptr;
-            managed::Object* style = managed::ObjectNewAndConstruct(styleClass, &exception);
-            if (exception != nullptr)
-                managed::RaiseException(exception);
-            return reinterpret_cast<GUIStyle*>(style);
-        }
-
-        managed::Object* AsObject(GUIStyle* style) { return reinterpret_cast<managed::Object*>(style); }
-
-        void GUISkinSetDefaultFont(managed::Object* font)
-        {
-            void* args[] = {font};
-            (void)GUISkinCallStyle(nullptr, "SetDefaultFont", 1, args);
         }
 
         std::string GUISkinText(managed::String* text)
@@ -160,7 +129,7 @@ namespace VeltoEngine
         RequireReceiver(self);
         for (GUIStyle*& style : self->m_Styles)
             if (style == nullptr)
-                style = GUISkinNewStyle();
+                style = GUIStyle_New();
         auto* cache = managed::DictionaryNew(g_GUISkinCacheClass, 0, managed::StringComparerOrdinalIgnoreCase());
         self->m_StyleCache = cache;
         for (int index : kGUISkinTableOrder)
@@ -168,27 +137,18 @@ namespace VeltoEngine
             managed::String* name = managed::StringNew(kGUISkinStyleNames[index]);
             GUIStyle* style = self->m_Styles[index];
             managed::DictionarySetRaw(cache, &name, &style);
-            void* args[] = {name};
-            (void)GUISkinCallStyle(AsObject(style), "set_name", 1, args);
+            GUIStyle_set_name(style, name);
         }
         if (managed::Array* custom = self->m_CustomStyles)
             for (size_t i = 0; i < managed::ArrayGetLength(custom); ++i)
                 if (managed::Object* style = managed::ArrayGetRef(custom, i))
                 {
-                    managed::Object* name = GUISkinCallStyle(style, "get_name", 0, nullptr);
+                    managed::String* name = GUIStyle_get_name(static_cast<GUIStyle*>(style));
                     managed::DictionarySetRaw(cache, &name, &style);
                 }
         GUIStyle* error = GUISkin_get_error();
-        bool stretch = true;
-        void* stretchArgs[] = {&stretch};
-        (void)GUISkinCallStyle(AsObject(error), "set_stretchHeight", 1, stretchArgs);
-        managed::Object* normal = GUISkinCallStyle(AsObject(error), "get_normal", 0, nullptr);
-        Color red{1.0f, 0.0f, 0.0f, 1.0f};
-        managed::Method* setTextColor = normal != nullptr ? managed::ClassGetMethodFromName(managed::ObjectGetClass(normal), "set_textColor", 1) : nullptr;
-        if (setTextColor == nullptr)
-            managed::RaiseByName("System", "MissingMethodException", "VeltoEngine.GUIStyleState::set_textColor");
-        void* colourArgs[] = {&red};
-        (void)managed::RuntimeInvoke(setTextColor, normal, colourArgs, nullptr);
+        GUIStyle_set_stretchHeight(error, true);
+        GUIStyleState_set_textColor(GUIStyle_get_normal(error), Color{1.0f, 0.0f, 0.0f, 1.0f});
     }
 
     // ---- GUISkin: members -------------------------------------------------------------------------
@@ -198,7 +158,7 @@ namespace VeltoEngine
         RequireReceiver(self);
         self->m_Font = font;
         if (s_GUISkinCurrent == self)
-            GUISkinSetDefaultFont(font);
+            GUIStyle_SetDefaultFont(font);
         GUISkin_Apply(self);
     }
     GUIStyle* GUISkin_GetBuiltinStyle(GUISkin* self, GUISkinStyle which)
@@ -239,7 +199,7 @@ namespace VeltoEngine
         if (name == nullptr)
             return nullptr;
         auto* cache = static_cast<managed::KeyedStoreObject*>(self->m_StyleCache);
-        return reinterpret_cast<GUIStyle*>(managed::DictionaryGetRefOrNull(cache, name));
+        return static_cast<GUIStyle*>(managed::DictionaryGetRefOrNull(cache, name));
     }
 
     GUIStyle* GUISkin_GetStyle(GUISkin* self, managed::String* name)
@@ -262,7 +222,7 @@ namespace VeltoEngine
     {
         RequireReceiver(self);
         s_GUISkinCurrent = self;
-        GUISkinSetDefaultFont(self->m_Font);
+        GUIStyle_SetDefaultFont(self->m_Font);
         if (s_GUISkinChanged != nullptr)
             (void)managed::DelegateInvoke(s_GUISkinChanged, nullptr, nullptr);
     }
@@ -281,7 +241,7 @@ namespace VeltoEngine
     GUIStyle* GUISkin_get_error()
     {
         if (s_GUISkinError == nullptr)
-            s_GUISkinError = GUISkinNewStyle();
+            s_GUISkinError = GUIStyle_New();
         return s_GUISkinError;
     }
     managed::Delegate* GUISkin_get_skinChanged() { return s_GUISkinChanged; }
@@ -365,10 +325,10 @@ void DeclareGUISkinClasses(managed::Image* image)
         {"get_verticalScrollbarThumb", "set_verticalScrollbarThumb"}, {"get_verticalScrollbarUpButton", "set_verticalScrollbarUpButton"},
         {"get_verticalScrollbarDownButton", "set_verticalScrollbarDownButton"}, {"get_scrollView", "set_scrollView"}};
     [&]<size_t... I>(std::index_sequence<I...>) {
-        ((skin.InstanceMethod<+[](GUISkin* self) -> managed::Object* { return reinterpret_cast<managed::Object*>(GUISkin_GetBuiltinStyle(self, GUISkinStyle(I))); }>(
+        ((skin.InstanceMethod<+[](GUISkin* self) -> managed::Object* { return static_cast<managed::Object*>(GUISkin_GetBuiltinStyle(self, GUISkinStyle(I))); }>(
               kAccessors[I].getter)
               .Returns(styleClass),
-          skin.InstanceMethod<+[](GUISkin* self, managed::Object* style) { GUISkin_SetBuiltinStyle(self, GUISkinStyle(I), reinterpret_cast<GUIStyle*>(style)); }>(
+          skin.InstanceMethod<+[](GUISkin* self, managed::Object* style) { GUISkin_SetBuiltinStyle(self, GUISkinStyle(I), static_cast<GUIStyle*>(style)); }>(
                   kAccessors[I].setter)
               .Param(0, styleClass)),
          ...);
@@ -376,13 +336,13 @@ void DeclareGUISkinClasses(managed::Image* image)
     skin.InstanceMethod<&GUISkin_get_customStyles>("get_customStyles").Returns(ArrayClassOf(styleClass, 1));
     skin.InstanceMethod<&GUISkin_set_customStyles>("set_customStyles").Param(0, ArrayClassOf(styleClass, 1));
     skin.InstanceMethod<&GUISkin_get_settings>("get_settings");
-    skin.InstanceMethod<+[](GUISkin* self, String* name) -> managed::Object* { return reinterpret_cast<managed::Object*>(GUISkin_FindStyle(self, name)); }>("FindStyle")
+    skin.InstanceMethod<+[](GUISkin* self, String* name) -> managed::Object* { return static_cast<managed::Object*>(GUISkin_FindStyle(self, name)); }>("FindStyle")
         .Returns(styleClass);
-    skin.InstanceMethod<+[](GUISkin* self, String* name) -> managed::Object* { return reinterpret_cast<managed::Object*>(GUISkin_GetStyle(self, name)); }>("GetStyle")
+    skin.InstanceMethod<+[](GUISkin* self, String* name) -> managed::Object* { return static_cast<managed::Object*>(GUISkin_GetStyle(self, name)); }>("GetStyle")
         .Returns(styleClass);
     skin.InstanceMethod<&GUISkin_MakeCurrent>("MakeCurrent");
     skin.InstanceMethod<&GUISkin_GetEnumerator>("GetEnumerator");
-    skin.Method<+[]() -> managed::Object* { return reinterpret_cast<managed::Object*>(GUISkin_get_error()); }>("get_error").Returns(styleClass);
+    skin.Method<+[]() -> managed::Object* { return static_cast<managed::Object*>(GUISkin_get_error()); }>("get_error").Returns(styleClass);
     skin.Method<&GUISkin_ClearCurrent>("CleanupRoots");
     GUISkinStaticInitializer();
 }

@@ -105,8 +105,10 @@ namespace VeltoEngine
     GUIStyle* GUIStyle_New(GUIStyle* other);
     // The shared empty style (GUIStyle.none), made on first use.
     GUIStyle* GUIStyle_get_none();
-    // Whether keyboard focus is drawn (true from the start).
-    bool GUIStyle_get_showKeyboardFocus();
+    // The static drawKeyboardFocus: whether text fields draw their keyboard focus (true from the
+    // class's initialisation).
+    bool GUIStyle_get_drawKeyboardFocus();
+    void GUIStyle_set_drawKeyboardFocus(bool value);
 
     GUIStyleState* GUIStyle_get_normal(GUIStyle* self);
     GUIStyleState* GUIStyle_get_hover(GUIStyle* self);

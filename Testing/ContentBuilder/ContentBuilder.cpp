@@ -1,5 +1,6 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/LaunchScreenWriter.h"
+#include "Testing/ContentBuilder/GUISkinWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -549,12 +550,24 @@ namespace contentbuilder
             managers.MapObjectToFile(invertReference->GetInstanceID(), managerDefaultResources, kInvertShaderLocalID);
         // The splash's GUI texture shader, named in the shader name table, and the sprite sample's
         // sprite its logo list names.
-        Shader* guiTextureReference = options.splash ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
+        Shader* guiTextureReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Object* splashLogoReference = options.splash ? built.Make(FindTypeByName("Sprite")) : nullptr;
-        if (options.splash && (guiTextureReference == nullptr || splashLogoReference == nullptr))
+        if (guiTextureReference == nullptr || (options.splash && splashLogoReference == nullptr))
         {
-            error = "the splash's shader or sprite class is not registered";
+            error = "the GUI texture shader's or the splash's sprite class is not registered";
             return false;
+        }
+        // The immediate-mode GUI's hidden shaders, named in the shader name table.
+        std::vector<Shader*> guiShaderReferences;
+        for (const GUIBuiltinShader& guiShader : GUIBuiltinShaders())
+        {
+            guiShaderReferences.push_back(static_cast<Shader*>(built.Make(TYPEOF(Shader))));
+            if (guiShaderReferences.back() == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
+            managers.MapObjectToFile(guiShaderReferences.back()->GetInstanceID(), managerDefaultResources, guiShader.localID);
         }
         if (guiTextureReference != nullptr)
             managers.MapObjectToFile(guiTextureReference->GetInstanceID(), managerDefaultResources, kGUITextureShaderLocalID);
@@ -639,8 +652,9 @@ namespace contentbuilder
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
                 if (sampleShaderName != nullptr)
                     mapper.AddShader(sampleShaderName, core::string(MakeLitTextureShaderDescription().name.c_str()));
-                if (guiTextureReference != nullptr)
-                    mapper.AddShader(guiTextureReference, core::string(kGUITextureShaderName));
+                mapper.AddShader(guiTextureReference, core::string(kGUITextureShaderName));
+                for (size_t i = 0; i < guiShaderReferences.size(); ++i)
+                    mapper.AddShader(guiShaderReferences[i], core::string(GUIBuiltinShaders()[i].name));
             }
             else if (manager->Is(TYPEOF(BuildSettings)))
             {
@@ -666,8 +680,9 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
                                                       core::string("VeltoEngine.UIModule.dll"), core::string("VeltoEngine.TextRenderingModule.dll"),
                                                       core::string("VeltoEngine.AnimationModule.dll"), core::string("VeltoEngine.ParticleSystemModule.dll"),
-                                                      core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName)};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0};
+                                                      core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName),
+                                                      core::string("VeltoEngine.IMGUIModule.dll")};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -1234,7 +1249,6 @@ namespace contentbuilder
             cubeShader.tree = &shaderTree;
             defaultResources.AddRawObject(cubeShader);
         }
-        if (options.splash)
         {
             serializedwriter::RawObject guiTextureShader;
             guiTextureShader.localID = kGUITextureShaderLocalID;
@@ -1252,8 +1266,19 @@ namespace contentbuilder
             invertShader.tree = &shaderTree;
             defaultResources.AddRawObject(invertShader);
         }
-        // The built-in font with its material, texture and shader.
+        for (const GUIBuiltinShader& guiShader : GUIBuiltinShaders())
+        {
+            serializedwriter::RawObject shader;
+            shader.localID = guiShader.localID;
+            shader.classID = ClassID::Shader;
+            shader.data = WriteShaderObjectData(guiShader.describe());
+            shader.tree = &shaderTree;
+            defaultResources.AddRawObject(shader);
+        }
+        // The built-in font with its material, texture and shader, and the GUI's built-in skin.
         if (!textSample.AddDefaultFont(defaultResources, shaderTree, error))
+            return false;
+        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error))
             return false;
 
         archivewriter::ArchiveWriter archive;

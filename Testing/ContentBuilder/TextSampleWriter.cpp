@@ -169,6 +169,7 @@ namespace contentbuilder
         defaultResources.AddObject(*material, kDefaultFontMaterialLocalID);
         defaultResources.AddObject(*font, kDefaultFontLocalID);
         defaultResources.AddObject(*texture, kDefaultFontTextureLocalID);
+        m_DefaultFont = font;
         return true;
     }
 

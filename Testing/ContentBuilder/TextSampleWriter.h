@@ -60,6 +60,8 @@ namespace contentbuilder
 
         // The "DejaVuSans" font AddTitle made (null before).
         Object* GetTitleFont() const { return m_TitleFont; }
+        // The built-in font AddDefaultFont made (null before).
+        Object* GetDefaultFont() const { return m_DefaultFont; }
 
     private:
         // The reference the fonts' materials name the font shader by (made once).
@@ -71,5 +73,6 @@ namespace contentbuilder
         SampleObjects m_Objects;
         Object* m_FontShaderReference = nullptr;
         Object* m_TitleFont = nullptr;
+        Object* m_DefaultFont = nullptr;
     };
 }
