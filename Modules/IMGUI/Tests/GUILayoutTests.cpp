@@ -1,6 +1,8 @@
-// The automatic-layout tree: rows and columns measured and placed as tables of small trees (surplus
-// and stretch weights, rounding, margins moved onto plain groups or taken as padding, row heights,
-// scroll-group extents), the option order, and the cursor of later events.
+// The automatic layout: the tree's rows and columns measured and placed as tables of small trees
+// (surplus and stretch weights, rounding, margins moved onto plain groups or taken as padding, row
+// heights, scroll-group extents), the option order and the cursor of later events; then the driver
+// over real events and styles (placeholders, screen limits, per-owner trees, wrapped text, the group
+// stack's failures).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +10,12 @@
 
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
+#include "ManagedApi/IMGUIModule/Event.h"
+#include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
+#include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -83,6 +89,8 @@ namespace
     GUILayoutGroup* LayoutMarginOnly(int32_t left, int32_t right, int32_t top, int32_t bottom)
     {
         GUILayoutGroup* group = GUILayoutGroup_New();
+        group->stretchWidth = 0;
+        group->stretchHeight = 0;
         RectOffset_set_left(group->m_Margin, left);
         RectOffset_set_right(group->m_Margin, right);
         RectOffset_set_top(group->m_Margin, top);
@@ -102,24 +110,14 @@ namespace
     }
     GUILayoutEntry* LayoutChildAt(GUILayoutGroup* group, int32_t index) { return GUILayoutGroup_EntryAt(group, index); }
 
-    std::string LayoutRaisedBy(void (*call)(GUILayoutGroup*), GUILayoutGroup* group)
-    {
-        try
-        {
-            call(group);
-        }
-        catch (const managed::Raised& raised)
-        {
-            managed::Class* klass = managed::ObjectGetClass(raised.GetException());
-            return std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass);
-        }
-        return "";
-    }
-
-    class GUILayoutTreeTest : public ::testing::Test
+    class GUILayoutTreeTest : public IMGUIManagedTest
     {
     protected:
-        void SetUp() override { LayoutTestProvideOffsets(); }
+        void SetUp() override
+        {
+            IMGUIManagedTest::SetUp();
+            LayoutTestProvideOffsets();
+        }
     };
 }
 
@@ -172,7 +170,8 @@ TEST_F(GUILayoutTreeTest, GroupsMeasureSumsAlongAndMaximaAcross)
     EXPECT_EQ(44.0f, row->minWidth);
     EXPECT_EQ(64.0f, row->maxWidth);
     EXPECT_EQ(3, row->m_StretchableCountX);
-    EXPECT_EQ(3, row->stretchWidth);
+    // The plain style stretches: one from the style settings, the children's three, one for the flag.
+    EXPECT_EQ(5, row->stretchWidth);
     // The children's extents include the gaps while the width handed out has them taken off, so a
     // row at its maximum width leaves the gaps' worth at its end.
     row->SetHorizontal(0.0f, 64.0f);
@@ -358,12 +357,237 @@ TEST_F(GUILayoutTreeTest, CursorWalksTheRecordedEntries)
     EXPECT_EQ(0.0f, before.x);
     EXPECT_EQ(1.0f, before.width);
     EXPECT_EQ(1.0f, before.height);
-    ASSERT_EQ(1u, IMGUITestLoggedLines().size());
-    EXPECT_EQ('0', IMGUITestLoggedLines()[0][0]);  // an error
+    EXPECT_EQ(1u, IMGUIManagedLog().size());
 
     EXPECT_EQ(LayoutChildAt(group, 0), GUILayoutGroup_GetNext(group));
     EXPECT_EQ(10.0f, GUILayoutGroup_GetLast(group).width);
-    EXPECT_EQ("System.ArgumentException", LayoutRaisedBy([](GUILayoutGroup* g) { GUILayoutGroup_GetNext(g); }, group));
+    EXPECT_EQ(0u, IMGUIRaised([&] { GUILayoutGroup_GetNext(group); }).rfind("System.ArgumentException: ", 0));
     GUILayoutGroup_ResetCursor(group);
     EXPECT_EQ(LayoutChildAt(group, 0), GUILayoutGroup_GetNext(group));
+}
+
+namespace
+{
+    // A screen of 300 × 200 pixels for the layout driver's tests.
+    int32_t LayoutTestScreenWidth() { return 300; }
+    int32_t LayoutTestScreenHeight() { return 200; }
+
+    // A style that neither stretches nor has a fixed size, and one of a fixed size.
+    GUIStyle* LayoutStillStyle()
+    {
+        GUIStyle* style = GUIStyle_New();
+        GUIStyle_set_stretchWidth(style, false);
+        GUIStyle_set_stretchHeight(style, false);
+        return style;
+    }
+    GUIStyle* LayoutFixedStyle(float width, float height)
+    {
+        GUIStyle* style = LayoutStillStyle();
+        GUIStyle_set_fixedWidth(style, width);
+        GUIStyle_set_fixedHeight(style, height);
+        return style;
+    }
+
+    // The driver's fixture: inside OnGUI on display 0, the master event current, the test screen.
+    class GUILayoutDriverTest : public GUILayoutTreeTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GUILayoutTreeTest::SetUp();
+            m_ScreenWidth = managed::LookupInternalCall("VeltoEngine.Screen::get_width");
+            m_ScreenHeight = managed::LookupInternalCall("VeltoEngine.Screen::get_height");
+            managed::AddInternalCall("VeltoEngine.Screen::get_width", reinterpret_cast<const void*>(&LayoutTestScreenWidth));
+            managed::AddInternalCall("VeltoEngine.Screen::get_height", reinterpret_cast<const void*>(&LayoutTestScreenHeight));
+            Event_Internal_MakeMasterEventCurrent(0);
+            GetCurrentGUIState().guiDepth = 1;
+        }
+        void TearDown() override
+        {
+            GetCurrentGUIState().guiDepth = 0;
+            if (m_ScreenWidth != nullptr)
+                managed::AddInternalCall("VeltoEngine.Screen::get_width", m_ScreenWidth);
+            if (m_ScreenHeight != nullptr)
+                managed::AddInternalCall("VeltoEngine.Screen::get_height", m_ScreenHeight);
+            GUILayoutTreeTest::TearDown();
+        }
+        static void Event(EventType type) { Event_set_type(Event_get_current(), int32_t(type)); }
+        static bool IsPlaceholder(const Rect& r) { return r.x == 0.0f && r.y == 0.0f && r.width == 1.0f && r.height == 1.0f; }
+
+        const void* m_ScreenWidth = nullptr;
+        const void* m_ScreenHeight = nullptr;
+    };
+
+    void LayoutExpectRect(const Rect& expected, const Rect& actual)
+    {
+        EXPECT_EQ(expected.x, actual.x);
+        EXPECT_EQ(expected.y, actual.y);
+        EXPECT_EQ(expected.width, actual.width);
+        EXPECT_EQ(expected.height, actual.height);
+    }
+}
+
+// One owner's frame: the layout event records the requests and answers the placeholder, the used
+// event answers the placeholder too, and the repaint event hands out the laid-out rectangles in the
+// recorded order.
+TEST_F(GUILayoutDriverTest, RequestsGetThePlaceholderThenTheirRectangles)
+{
+    GUIStyle* fixed = LayoutFixedStyle(40, 20);
+    GUIStyle* small = LayoutFixedStyle(10, 10);
+    auto ownerPass = [&](Rect* first, Rect* third, Rect* last) {
+        GUILayoutUtility_Begin(101);
+        *first = GUILayoutUtility_GetRect(40, 20, fixed, nullptr);
+        GUILayoutUtility_BeginLayoutGroup(GUIStyle_get_none(), nullptr, GUILayoutGroupClass())->isVertical = false;
+        GUILayoutUtility_GetRect(10, 10, small, nullptr);
+        *third = GUILayoutUtility_GetRect(10, 10, small, nullptr);
+        *last = GUILayoutUtility_GetLastRect();
+        GUILayoutUtility_EndLayoutGroup();
+    };
+    Rect first{}, third{}, last{};
+    Event(EventType::Layout);
+    ownerPass(&first, &third, &last);
+    EXPECT_TRUE(IsPlaceholder(first));
+    EXPECT_TRUE(IsPlaceholder(third));
+    EXPECT_TRUE(IsPlaceholder(last));
+    GUILayoutUtility_Layout();
+
+    Event(EventType::Used);
+    GUILayoutUtility_Begin(101);
+    EXPECT_TRUE(IsPlaceholder(GUILayoutUtility_GetRect(40, 20, fixed, nullptr)));
+    EXPECT_TRUE(IsPlaceholder(GUILayoutUtility_GetLastRect()));
+    // A group begun in a used event is still made and added to the root.
+    const int32_t before = GUILayoutGroup_Count(GUILayoutUtility_current()->topLevel);
+    GUILayoutUtility_BeginLayoutGroup(GUIStyle_get_none(), nullptr, GUILayoutGroupClass());
+    GUILayoutUtility_EndLayoutGroup();
+    EXPECT_EQ(before + 1, GUILayoutGroup_Count(GUILayoutUtility_SelectLayoutCache(101, false)->topLevel));
+
+    Event(EventType::Layout);
+    ownerPass(&first, &third, &last);
+    GUILayoutUtility_Layout();
+    Event(EventType::Repaint);
+    ownerPass(&first, &third, &last);
+    LayoutExpectRect({0, 0, 40, 20}, first);
+    LayoutExpectRect({10, 20, 10, 10}, third);
+    LayoutExpectRect({10, 20, 10, 10}, last);
+}
+
+// The owner's tree is as large as it asks but never larger than the screen (in points); the
+// full-screen layout always takes the whole screen; a window's tree keeps the size its options fix.
+TEST_F(GUILayoutDriverTest, RootIsClampedToTheScreenButFullScreenIsNot)
+{
+    GUIStyle* still = LayoutStillStyle();
+    struct Case
+    {
+        const char* name;
+        float maxWidth, maxHeight;
+        bool fullScreen;
+        float width, height;
+    };
+    const Case cases[] = {
+        {"larger than the screen", 1000, 500, false, 300, 200},
+        {"smaller than the screen", 100, 50, false, 100, 50},
+        {"full screen", 100, 50, true, 300, 200},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Event(EventType::Layout);
+        GUILayoutUtility_Begin(102);
+        GUILayoutUtility_DoGetRect(10, c.maxWidth, 10, c.maxHeight, still, nullptr);
+        if (c.fullScreen)
+            GUILayoutUtility_LayoutFullScreen();
+        else
+            GUILayoutUtility_Layout();
+        GUILayoutGroup* root = GUILayoutUtility_current()->topLevel;
+        EXPECT_EQ(c.width, root->rect.width);
+        EXPECT_EQ(c.height, root->rect.height);
+    }
+
+    Event(EventType::Layout);
+    using T = GUILayoutOptionType;
+    GUILayoutUtility_BeginWindow(7, GUIStyle_get_none(), GUILayoutOption_NewArray({GUILayoutOption_NewFloat(T::fixedWidth, 120), GUILayoutOption_NewFloat(T::fixedHeight, 80)}));
+    GUILayoutUtility_DoGetRect(10, 1000, 10, 1000, still, nullptr);
+    GUILayoutUtility_Layout();
+    GUILayoutGroup* window = GUILayoutUtility_current()->topLevel;
+    EXPECT_EQ(7, window->windowID);
+    EXPECT_EQ(120.0f, window->rect.width);
+    EXPECT_EQ(80.0f, window->rect.height);
+    EXPECT_EQ(window, GUILayoutUtility_SelectLayoutCache(7, true)->topLevel);
+}
+
+// Each owner and each window keeps a tree of its own for the rest of the run.
+TEST_F(GUILayoutDriverTest, OwnersKeepSeparateTrees)
+{
+    GUIStyle* still = LayoutStillStyle();
+    Event(EventType::Layout);
+    GUILayoutUtility_Begin(201);
+    GUILayoutUtility_DoGetRect(1, 1, 1, 1, still, nullptr);
+    GUILayoutUtility_Begin(202);
+    GUILayoutUtility_DoGetRect(1, 1, 1, 1, still, nullptr);
+    GUILayoutUtility_DoGetRect(1, 1, 1, 1, still, nullptr);
+
+    GUILayoutCache* first = GUILayoutUtility_SelectLayoutCache(201, false);
+    EXPECT_EQ(1, GUILayoutGroup_Count(first->topLevel));
+    EXPECT_EQ(first->topLevel, GUILayoutUtility_current()->topLevel);
+    EXPECT_EQ(2, GUILayoutGroup_Count(GUILayoutUtility_SelectLayoutCache(202, false)->topLevel));
+    EXPECT_EQ(first, GUILayoutUtility_SelectLayoutCache(201, false));
+    EXPECT_NE(first, GUILayoutUtility_SelectLayoutCache(201, true));
+}
+
+// A maximum-width option on a word-wrapping style makes an entry whose height follows its width; on
+// another style the option bounds the measured entry.
+TEST_F(GUILayoutDriverTest, MaxWidthOnAWrappingStyleMakesAWrappedTextEntry)
+{
+    GUIStyle* wrapping = LayoutStillStyle();
+    GUIStyle_set_wordWrap(wrapping, true);
+    GUIStyle* fixed = LayoutFixedStyle(40, 20);
+    GUIContent* content = GUIContent_New(managed::StringNew("some words to wrap"));
+    managed::Array* options = GUILayoutOption_NewArray({GUILayoutOption_NewFloat(GUILayoutOptionType::maxWidth, 100)});
+
+    Event(EventType::Layout);
+    GUILayoutUtility_Begin(301);
+    EXPECT_TRUE(IsPlaceholder(GUILayoutUtility_GetRect(content, wrapping, options)));
+    GUILayoutUtility_GetRect(content, fixed, options);
+    GUILayoutGroup* root = GUILayoutUtility_current()->topLevel;
+    ASSERT_EQ(2, GUILayoutGroup_Count(root));
+
+    GUILayoutEntry* wrapped = GUILayoutGroup_EntryAt(root, 0);
+    ASSERT_EQ(GUIWrappedTextEntryClass(), managed::ObjectGetClass(wrapped));
+    EXPECT_EQ(100.0f, wrapped->maxWidth);
+    EXPECT_EQ(0.0f, static_cast<GUIWrappedTextEntry*>(wrapped)->forcedMinHeight);
+    EXPECT_NE(content, static_cast<GUIWrappedTextEntry*>(wrapped)->content);  // its own copy
+
+    GUILayoutEntry* measured = GUILayoutGroup_EntryAt(root, 1);
+    EXPECT_EQ(GUILayoutEntryClass(), managed::ObjectGetClass(measured));
+    EXPECT_EQ(40.0f, measured->minWidth);
+    EXPECT_EQ(100.0f, measured->maxWidth);
+    EXPECT_EQ(20.0f, measured->minHeight);
+}
+
+// The group stack: ending with nothing open logs and changes nothing; ending the last open group
+// leaves a fresh empty root; a later event that begins a group where the layout event recorded a
+// control is refused, and so is a group type that is not a layout group.
+TEST_F(GUILayoutDriverTest, GroupStackFailuresAreReported)
+{
+    GUIStyle* still = LayoutStillStyle();
+    Event(EventType::Layout);
+    GUILayoutUtility_Begin(401);
+    GUILayoutGroup* root = GUILayoutUtility_current()->topLevel;
+    GUILayoutUtility_DoGetRect(1, 1, 1, 1, still, nullptr);
+    GUILayoutUtility_EndLayoutGroup();
+    GUILayoutGroup* fresh = GUILayoutUtility_current()->topLevel;
+    EXPECT_NE(root, fresh);
+    EXPECT_EQ(0, GUILayoutGroup_Count(fresh));
+    EXPECT_TRUE(IMGUIManagedLog().empty());
+    GUILayoutUtility_EndLayoutGroup();
+    EXPECT_EQ(1u, IMGUIManagedLog().size());
+    EXPECT_EQ(fresh, GUILayoutUtility_current()->topLevel);
+
+    Event(EventType::Repaint);
+    GUILayoutUtility_Begin(401);
+    const std::string mismatch = IMGUIRaised([] { GUILayoutUtility_BeginLayoutGroup(GUIStyle_get_none(), nullptr, GUILayoutGroupClass()); });
+    EXPECT_EQ(0u, mismatch.rfind("System.ArgumentException: ", 0)) << mismatch;
+    EXPECT_NE(std::string::npos, mismatch.find(std::to_string(int32_t(EventType::Repaint)))) << mismatch;
+    EXPECT_EQ(0u, IMGUIRaised([] { GUILayoutUtility_CreateGroupOfType(GUILayoutEntryClass()); }).rfind("System.ArgumentException: ", 0));
+    EXPECT_EQ(GUIScrollGroupClass(), managed::ObjectGetClass(GUILayoutUtility_CreateGroupOfType(GUIScrollGroupClass())));
 }
