@@ -978,7 +978,7 @@ void DeclareGUILayoutEntryClasses(managed::Image* image)
     entry.StaticField("kPlaceholderRect", &s_LayoutEntryPlaceholderRect, kFieldPublic);
     entry.StaticField("indent", &s_LayoutEntryIndent, kFieldFamily);
     entry.InstanceMethod<&LayoutEntryCtor5>(".ctor");
-    entry.InstanceMethod<&LayoutEntryCtor6>(".ctor");
+    entry.InstanceMethod<&LayoutEntryCtor6>(".ctor").Param(5, ArrayOf(g_LayoutOptionClass));
     entry.InstanceMethod<&LayoutEntryMarginThunk>("get_margin", kMethodPublic | kMethodVirtual).Returns(ClassOf<RectOffset>());
     entry.InstanceMethod<&LayoutEntryCalcWidthThunk>("CalcWidth", kMethodPublic | kMethodVirtual);
     entry.InstanceMethod<&LayoutEntryCalcHeightThunk>("CalcHeight", kMethodPublic | kMethodVirtual);
