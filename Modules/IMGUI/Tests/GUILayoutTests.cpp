@@ -249,6 +249,27 @@ TEST_F(GUILayoutTreeTest, MarginsCollapseMoveOutwardOrBecomePadding)
     EXPECT_EQ(15.0f, tallColumn->m_ChildMinHeight);
 }
 
+// Spaces (entries of the shared spacer style) count with their size but take no margin and no
+// spacing in the measuring pass; the spacer style never stretches, whatever a script set.
+TEST_F(GUILayoutTreeTest, SpacersTakeNoMarginOrSpacing)
+{
+    GUIStyle* spacer = GUILayoutUtility_get_spacerStyle();
+    GUIStyle_set_stretchWidth(spacer, true);
+    EXPECT_EQ(spacer, GUILayoutUtility_get_spacerStyle());
+    EXPECT_FALSE(GUIStyle_get_stretchWidth(spacer));
+
+    GUILayoutGroup* row = LayoutRow();
+    row->spacing = 4.0f;
+    GUILayoutGroup_Add(row, LayoutEntryOf(10, 10));
+    GUILayoutGroup_Add(row, GUILayoutEntry_New(6, 6, 0, 0, spacer, nullptr));
+    GUILayoutGroup_Add(row, LayoutEntryOf(10, 10));
+    LayoutPlaceWidth(row, 30.0f);
+    EXPECT_EQ(30.0f, row->minWidth);
+    EXPECT_EQ(14.0f, LayoutChildAt(row, 1)->rect.x);
+    EXPECT_EQ(6.0f, LayoutChildAt(row, 1)->rect.width);
+    EXPECT_EQ(24.0f, LayoutChildAt(row, 2)->rect.x);
+}
+
 // An empty group measures to its padding and its vertical pass sets only its own rectangle.
 TEST_F(GUILayoutTreeTest, EmptyGroupMeasuresToNothing)
 {
