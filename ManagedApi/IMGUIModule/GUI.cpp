@@ -344,10 +344,15 @@ void DeclareGUIClasses(managed::Image* image)
     using namespace managed;
     using namespace VeltoEngine;
     Class* styleClass = ClassOf<GUIStyle>();
+    if (styleClass == nullptr || GUISkinClass() == nullptr)
+        return;  // the controls draw with styles and skins
     Class* contentClass = GUIContentClass();
     Class* textureClass = ClassOf<Texture>();
     Class* materialClass = ClassOf<Material>();
     Class* skinClass = GUISkinClass();
+    Class* focusClass = ClassFromName(image, "VeltoEngine", "FocusType");
+    if (focusClass == nullptr)
+        focusClass = GetCoreClass("System", "Int32");
 
     auto scaleMode = DeclareEnum<ScaleMode>(image, "VeltoEngine", "ScaleMode");
     scaleMode.Constant("StretchToFill", ScaleMode::StretchToFill, scaleMode.Get());
@@ -408,10 +413,11 @@ void DeclareGUIClasses(managed::Image* image)
         return GUI_Button(position, content, static_cast<GUIStyle*>(style));
     }>("Button")
         .Param(2, styleClass);
-    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style, FocusType focus) {
-        return GUI_DoRepeatButton(position, content, static_cast<GUIStyle*>(style), focus);
+    gui.Method<+[](Rect position, GUIContent* content, managed::Object* style, int32_t focus) {
+        return GUI_DoRepeatButton(position, content, static_cast<GUIStyle*>(style), FocusType(focus));
     }>("DoRepeatButton", kMethodPrivate)
-        .Param(2, styleClass);
+        .Param(2, styleClass)
+        .Param(3, focusClass);
     gui.Method<&GUI_DoLabel>("DoLabel", kMethodPrivate);
     gui.Method<&GUI_DoButton>("DoButton", kMethodPrivate);
     gui.Method<+[](Rect position, managed::Object* image) { GUI_DrawTexture(position, static_cast<Texture*>(image)); }>("DrawTexture")

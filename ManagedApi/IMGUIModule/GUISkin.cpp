@@ -258,6 +258,8 @@ void DeclareGUISkinClasses(managed::Image* image)
     using namespace managed;
     using namespace VeltoEngine;
     Class* styleClass = ClassFromName(image, "VeltoEngine", "GUIStyle");
+    if (styleClass == nullptr)
+        return;  // the skin is made of styles: without their class there is no skin either
     g_GUISkinStyleClass = styleClass;
     Class* stringClass = GetCoreClass("System", "String");
     Class* dictionary = GetCoreClass("System.Collections.Generic", "Dictionary`2");

@@ -521,6 +521,8 @@ public:
     virtual void DispatchComputeProgram(ComputeProgramHandle*, int, int, int) {}
     virtual void DispatchComputeProgramIndirect(ComputeProgramHandle*, ComputeBufferID, uint32_t) {}
     virtual void ExecuteCommandBufferMarker(int) {}
+    // Runs a command buffer's work on the render worker; a real device has no worker, so nothing.
+    virtual void ExecuteCommandBufferOnWorker(int) {}
     // Display lists: a device that records answers true and writes the calls up to EndRecording into
     // a list, which EndRecording then runs once; a device that draws directly answers false (the
     // calls were executed as they came) and gives no list.

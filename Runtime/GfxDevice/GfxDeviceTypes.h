@@ -274,7 +274,6 @@ struct VertexStreamSource;
 struct DrawBuffersRange;
 struct DynamicVBOChunkHandle;
 struct GfxAsyncReadbackData;
-struct AsyncReadbackRequestDesc;
 struct GeometryJobInstruction;
 struct GeometryJobData;
 struct VertexStreamsLayout;
@@ -284,8 +283,31 @@ struct ComputeBufferResources;
 struct ComputeConstantBuffers;
 struct GfxGPUFenceRecord;
 struct PluginTextureUpdateParams;
-struct GfxXRDisplayParams;
 struct JobFence;
+
+// One asynchronous readback: a region of a texture mip, or a byte range of a compute buffer, read
+// back into the request's record (56 bytes, copied whole by the threaded client).
+struct AsyncReadbackRequestDesc
+{
+    int32_t sourceKind = 0;  // 0 texture, 1 compute buffer
+    uint32_t textureID = 0;
+    uint32_t bufferID = 0;
+    int32_t mipLevel = 0;
+    int32_t x = 0, y = 0, z = 0;
+    int32_t width = 0, height = 0, depth = 0;
+    int32_t graphicsFormat = 0;
+    uint32_t bufferOffset = 0;
+    uint32_t bufferSize = 0;
+    int32_t reserved = 0;
+};
+static_assert(sizeof(AsyncReadbackRequestDesc) == 56, "the readback request the threaded client copies");
+
+// What the display module needs to refresh one display: its index and the update flags.
+struct GfxXRDisplayParams
+{
+    int32_t displayIndex = 0;
+    int32_t flags = 0;
+};
 
 typedef uint32_t GeometryJobHandle;
 typedef uint64_t GfxGPUFence;

@@ -20,12 +20,9 @@ namespace contentbuilder
 {
     namespace
     {
-        // What every GUI shader starts with: the transform and the vertex stage.
-        const char* const kGUIShaderHead =
-            "#version 300 es\n"
-            "uniform highp mat4 velto_ObjectToWorld;\n"
-            "uniform highp mat4 velto_MatrixVP;\n"
-            "uniform highp mat4 velto_GUIClipTextureMatrix;\n"
+        // Position, colour and uv in; the clip texture's coordinates from the eye-space position
+        // (text is drawn with a view translation).
+        const char* const kGUIVertexStage =
             "#ifdef VERTEX\n"
             "in highp vec4 in_POSITION0;\n"
             "in lowp vec4 in_COLOR0;\n"
@@ -37,144 +34,123 @@ namespace contentbuilder
             "void main()\n"
             "{\n"
             "    highp vec4 world = velto_ObjectToWorld * in_POSITION0;\n"
+            "    highp vec4 eye = velto_MatrixV * world;\n"
             "    v_UV = in_TEXCOORD0.xy;\n"
             "    v_Color = in_COLOR0;\n"
-            "    v_ClipUV = (velto_GUIClipTextureMatrix * world).xy;\n"
-            "    v_Position = in_POSITION0.xy;\n"
+            "    v_ClipUV = (velto_GUIClipTextureMatrix * eye).xy;\n"
+            "    v_Position = eye.xy;\n"
             "    gl_Position = velto_MatrixVP * world;\n"
             "}\n"
-            "#endif\n"
-            "#ifdef FRAGMENT\n"
+            "#endif\n";
+        const char* const kGUIFragmentInputs =
             "in highp vec2 v_UV;\n"
             "in lowp vec4 v_Color;\n"
             "in highp vec2 v_ClipUV;\n"
             "in highp vec2 v_Position;\n"
             "layout(location = 0) out lowp vec4 out_Color;\n";
-        // The vertex colour, converted from sRGB when asked.
-        const char* const kGUIShaderColour =
-            "uniform highp float _ManualTex2SRGB;\n"
-            "lowp vec4 GUIVertexColour()\n"
-            "{\n"
-            "    lowp vec4 colour = v_Color;\n"
+        // The vertex colour converted to linear when the material asks for it.
+        const char* const kGUITint =
+            "    lowp vec4 tint = v_Color;\n"
             "    if (_ManualTex2SRGB > 0.5)\n"
-            "        colour.rgb = pow(colour.rgb, vec3(2.2));\n"
-            "    return colour;\n"
-            "}\n";
+            "        tint.rgb = pow(tint.rgb, vec3(2.2));\n";
 
-        enum class GUIShaderKind
+        std::string GUIProgramText(const char* uniforms, const std::string& body)
         {
-            Blit,
-            Clip,
-            ClipText,
-            RoundedRect,
-        };
-
-        std::string GUIShaderText(GUIShaderKind kind)
-        {
-            std::string text = kGUIShaderHead;
-            text += "uniform lowp sampler2D _MainTex;\n";
-            if (kind == GUIShaderKind::Clip || kind == GUIShaderKind::ClipText)
-                text += "uniform lowp sampler2D _GUIClipTexture;\n";
-            if (kind != GUIShaderKind::ClipText)
-                text += kGUIShaderColour;
-            switch (kind)
-            {
-                case GUIShaderKind::Blit:
-                    text += "void main() { out_Color = texture(_MainTex, v_UV) * GUIVertexColour(); }\n";
-                    break;
-                case GUIShaderKind::Clip:
-                    text +=
-                        "void main()\n"
-                        "{\n"
-                        "    lowp vec4 colour = texture(_MainTex, v_UV) * GUIVertexColour();\n"
-                        "    colour.a *= texture(_GUIClipTexture, v_ClipUV).a;\n"
-                        "    out_Color = colour;\n"
-                        "}\n";
-                    break;
-                case GUIShaderKind::ClipText:
-                    text +=
-                        "uniform lowp vec4 _Color;\n"
-                        "void main()\n"
-                        "{\n"
-                        "    lowp vec4 colour = v_Color * _Color;\n"
-                        "    colour.a *= texture(_MainTex, v_UV).a * texture(_GUIClipTexture, v_ClipUV).a;\n"
-                        "    out_Color = colour;\n"
-                        "}\n";
-                    break;
-                case GUIShaderKind::RoundedRect:
-                    text +=
-                        "uniform highp vec4 _Rect;\n"
-                        "uniform highp vec4 _CornerRadiuses;\n"
-                        "uniform highp vec4 _BorderWidths;\n"
-                        "void main()\n"
-                        "{\n"
-                        "    highp vec2 p = v_Position - _Rect.xy;\n"
-                        "    highp vec2 size = _Rect.zw;\n"
-                        "    bool left = p.x < size.x * 0.5;\n"
-                        "    bool top = p.y < size.y * 0.5;\n"
-                        "    highp float r = left ? (top ? _CornerRadiuses.x : _CornerRadiuses.w) : (top ? _CornerRadiuses.y : _CornerRadiuses.z);\n"
-                        "    highp vec2 centre = vec2(left ? r : size.x - r, top ? r : size.y - r);\n"
-                        "    bool inCorner = (left ? p.x < centre.x : p.x > centre.x) && (top ? p.y < centre.y : p.y > centre.y);\n"
-                        "    if (inCorner && distance(p, centre) > r)\n"
-                        "        discard;\n"
-                        "    bool inner = p.x >= _BorderWidths.x && p.y >= _BorderWidths.y && p.x < size.x - _BorderWidths.z &&\n"
-                        "                 p.y < size.y - _BorderWidths.w;\n"
-                        "    if (inner)\n"
-                        "        discard;\n"
-                        "    out_Color = texture(_MainTex, v_UV) * GUIVertexColour();\n"
-                        "}\n";
-                    break;
-            }
-            text += "#endif\n";
-            return text;
+            return std::string("#version 300 es\n"
+                               "uniform highp mat4 velto_ObjectToWorld;\n"
+                               "uniform highp mat4 velto_MatrixVP;\n"
+                               "uniform highp mat4 velto_MatrixV;\n"
+                               "uniform highp mat4 velto_GUIClipTextureMatrix;\n") +
+                   uniforms + kGUIVertexStage + "#ifdef FRAGMENT\n"
+                   "uniform lowp sampler2D _MainTex;\n"
+                   "uniform lowp sampler2D _GUIClipTexture;\n" +
+                   kGUIFragmentInputs + "void main()\n{\n" + body + "}\n#endif\n";
         }
 
-        ShaderAssetDescription GUIShaderDescription(GUIShaderKind kind, const char* name)
+        ShaderPropertyDescription GUIProperty(const char* name, int32_t type)
+        {
+            ShaderPropertyDescription property;
+            property.name = name;
+            property.description = name;
+            property.type = type;
+            if (type == 4)
+                property.defaultTexture = "white";
+            if (type == 0)
+                property.defaultValue[0] = property.defaultValue[1] = property.defaultValue[2] = property.defaultValue[3] = 1.0f;
+            return property;
+        }
+
+        ShaderAssetDescription GUIDescription(const char* name, const std::string& program, std::vector<ShaderPropertyDescription> properties,
+                                              std::vector<ShaderParameterDescription> extra)
         {
             ShaderAssetDescription description;
             description.name = name;
             description.platforms = {9, 5};
-            ShaderPropertyDescription mainTex;
-            mainTex.name = "_MainTex";
-            mainTex.description = "Texture";
-            mainTex.type = 4;
-            mainTex.defaultTexture = "white";
-            description.properties.push_back(mainTex);
+            description.properties = std::move(properties);
             ShaderVariantDescription variant;
-            variant.programText = GUIShaderText(kind);
+            variant.programText = program;
             variant.channels = {{0, 0}, {3, 3}, {4, 4}};
-            variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"velto_GUIClipTextureMatrix", 128, 4, 4}};
-            variant.textures = {{"_MainTex", 0, 2}};
-            if (kind == GUIShaderKind::ClipText)
-            {
-                ShaderPropertyDescription colour;
-                colour.name = "_Color";
-                colour.description = "Text Color";
-                colour.type = 0;
-                for (float& component : colour.defaultValue)
-                    component = 1.0f;
-                description.properties.push_back(colour);
-                variant.parameters.push_back({"_Color", 192, 4, 0});
-            }
-            else
-            {
-                ShaderPropertyDescription manual;
-                manual.name = "_ManualTex2SRGB";
-                manual.description = "Manual sRGB";
-                manual.type = 2;
-                description.properties.push_back(manual);
-                variant.parameters.push_back({"_ManualTex2SRGB", 192, 1, 0});
-            }
-            if (kind == GUIShaderKind::Clip || kind == GUIShaderKind::ClipText)
-                variant.textures.push_back({"_GUIClipTexture", 1, 2});
-            if (kind == GUIShaderKind::RoundedRect)
-                for (const char* vector : {"_Rect", "_CornerRadiuses", "_BorderWidths"})
-                    variant.parameters.push_back({vector, 208 + 16 * int32_t(variant.parameters.size() - 4), 4, 0});
+            variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"velto_MatrixV", 128, 4, 4},
+                                  {"velto_GUIClipTextureMatrix", 192, 4, 4}};
+            for (const ShaderParameterDescription& parameter : extra)
+                variant.parameters.push_back(parameter);
+            variant.textures = {{"_MainTex", 0, 2}, {"_GUIClipTexture", 1, 2}};
             ShaderPassDescription pass = AlphaBlendedPass();
             pass.zTest = 8.0f;  // always
             pass.variants.push_back(variant);
-            description.subShaders.push_back(TransparentSubShader(pass));
+            ShaderSubShaderDescription subShader;
+            subShader.passes.push_back(pass);
+            description.subShaders.push_back(subShader);
             return description;
+        }
+
+        // Font textures carry coverage in alpha; the colour is the vertex colour times "_Color".
+        ShaderAssetDescription GUIClipTextShader()
+        {
+            const std::string program = GUIProgramText("uniform lowp vec4 _Color;\n",
+                                                       "    lowp vec4 c = vec4(v_Color.rgb * _Color.rgb, v_Color.a * _Color.a * texture(_MainTex, v_UV).a);\n"
+                                                       "    c.a *= texture(_GUIClipTexture, v_ClipUV).a;\n"
+                                                       "    out_Color = c;\n");
+            return GUIDescription(kGUITextureClipTextShaderName, program, {GUIProperty("_MainTex", 4), GUIProperty("_Color", 0)}, {{"_Color", 256, 4, 0}});
+        }
+
+        // Outside a corner's radius, and inside the border widths, alpha is 0.
+        ShaderAssetDescription GUIRoundedRectShader()
+        {
+            const std::string program = GUIProgramText(
+                "uniform mediump float _ManualTex2SRGB;\n"
+                "uniform highp vec4 _Rect;\n"
+                "uniform highp vec4 _CornerRadiuses;\n"
+                "uniform highp vec4 _BorderWidths;\n",
+                std::string(kGUITint) +
+                    "    highp vec2 p = v_Position - _Rect.xy;\n"
+                    "    highp vec2 size = _Rect.zw;\n"
+                    "    highp float r = p.x < size.x * 0.5 ? (p.y < size.y * 0.5 ? _CornerRadiuses.x : _CornerRadiuses.w)\n"
+                    "                                       : (p.y < size.y * 0.5 ? _CornerRadiuses.y : _CornerRadiuses.z);\n"
+                    "    highp vec2 centre = clamp(p, vec2(r), size - vec2(r));\n"
+                    "    lowp float inside = r > 0.0 && distance(p, centre) > r ? 0.0 : 1.0;\n"
+                    "    bool hollow = p.x > _BorderWidths.x && p.y > _BorderWidths.y && p.x < size.x - _BorderWidths.z && p.y < size.y - _BorderWidths.w;\n"
+                    "    if (hollow)\n"
+                    "        inside = 0.0;\n"
+                    "    lowp vec4 c = texture(_MainTex, v_UV) * tint;\n"
+                    "    c.a *= inside * texture(_GUIClipTexture, v_ClipUV).a;\n"
+                    "    out_Color = c;\n");
+            return GUIDescription(kGUIRoundedRectShaderName, program,
+                                  {GUIProperty("_MainTex", 4), GUIProperty("_ManualTex2SRGB", 2), GUIProperty("_Rect", 1), GUIProperty("_CornerRadiuses", 1),
+                                   GUIProperty("_BorderWidths", 1)},
+                                  {{"_ManualTex2SRGB", 256, 1, 0}, {"_Rect", 272, 4, 0}, {"_CornerRadiuses", 288, 4, 0}, {"_BorderWidths", 304, 4, 0}});
+        }
+
+        // The texture-blit and texture-clip shaders: the texture times the vertex colour, cut off by
+        // the clip texture.
+        ShaderAssetDescription GUITextureShader(const char* name)
+        {
+            const std::string program = GUIProgramText("uniform mediump float _ManualTex2SRGB;\n",
+                                                       std::string(kGUITint) +
+                                                           "    lowp vec4 c = texture(_MainTex, v_UV) * tint;\n"
+                                                           "    c.a *= texture(_GUIClipTexture, v_ClipUV).a;\n"
+                                                           "    out_Color = c;\n");
+            return GUIDescription(name, program, {GUIProperty("_MainTex", 4), GUIProperty("_ManualTex2SRGB", 2)}, {{"_ManualTex2SRGB", 256, 1, 0}});
         }
 
         const char* const kGUISkinTextureNames[kGUISkinTextureCount] = {
@@ -266,10 +242,10 @@ namespace contentbuilder
     const std::vector<GUIBuiltinShader>& GUIBuiltinShaders()
     {
         static const std::vector<GUIBuiltinShader> shaders = {
-            {kGUITextureBlitShaderName, 90, [] { return GUIShaderDescription(GUIShaderKind::Blit, kGUITextureBlitShaderName); }},
-            {kGUITextureClipShaderName, 91, [] { return GUIShaderDescription(GUIShaderKind::Clip, kGUITextureClipShaderName); }},
-            {kGUITextureClipTextShaderName, 92, [] { return GUIShaderDescription(GUIShaderKind::ClipText, kGUITextureClipTextShaderName); }},
-            {kGUIRoundedRectShaderName, 93, [] { return GUIShaderDescription(GUIShaderKind::RoundedRect, kGUIRoundedRectShaderName); }},
+            {kGUITextureBlitShaderName, 90, [] { return GUITextureShader(kGUITextureBlitShaderName); }},
+            {kGUITextureClipShaderName, 91, [] { return GUITextureShader(kGUITextureClipShaderName); }},
+            {kGUITextureClipTextShaderName, 92, [] { return GUIClipTextShader(); }},
+            {kGUIRoundedRectShaderName, 93, [] { return GUIRoundedRectShader(); }},
         };
         return shaders;
     }
@@ -284,16 +260,6 @@ namespace contentbuilder
     bool AddGUISkin(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& defaultResources, Object& defaultFont,
                     std::string& error)
     {
-        // Without the GUI module (a builder linked without it) the bundle has no skin.
-        IIMGUI* gui = GetIIMGUI();
-        if (gui == nullptr)
-            return true;
-        managed::Class* styleClass = gui->GetGUIStyleClass();
-        if (styleClass == nullptr)
-        {
-            error = "the GUI module's style class is not there, so the built-in skin cannot be written";
-            return false;
-        }
         // The textures.
         std::vector<Texture2D*> textures;
         for (int i = 0; i < kGUISkinTextureCount; ++i)
@@ -307,6 +273,12 @@ namespace contentbuilder
             textures.push_back(texture);
             defaultResources.AddObject(*texture, kGUISkinFirstTextureLocalID + i);
         }
+        // Without the GUI module or its managed classes (a builder linked without them) the bundle
+        // has no skin: the player then says that it finds none.
+        IIMGUI* gui = GetIIMGUI();
+        managed::Class* styleClass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
+        if (styleClass == nullptr)
+            return true;
         // The script and the skin.
         auto* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
         auto* skin = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));

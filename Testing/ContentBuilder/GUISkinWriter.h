@@ -3,15 +3,15 @@
 // shaders, named in the shader name table, and the built-in skin "GameSkin/GameSkin.guiskin".
 //
 // Shaders (GLSL ES 3.00; vertices carry the GUI-space position, an 8-bit colour and "_MainTex"'s
-// coordinates; alpha blended, no depth test or write, no culling):
-//   "Hidden/Internal-GUITextureBlit": "_MainTex" x vertex colour.
-//   "Hidden/Internal-GUITextureClip": "_MainTex" x vertex colour, alpha x the clip texture
-//     "_GUIClipTexture" sampled at velto_GUIClipTextureMatrix x the world position.
+// coordinates; alpha blended, no depth test or write, no culling; every one cuts off by the clip
+// texture "_GUIClipTexture", sampled at velto_GUIClipTextureMatrix x the eye-space position, since text
+// is drawn with a view translation):
+//   "Hidden/Internal-GUITextureBlit" and "Hidden/Internal-GUITextureClip": "_MainTex" x vertex colour.
 //   "Hidden/Internal-GUITextureClipText": vertex colour x "_Color", alpha x the font texture's
-//     ("_MainTex") alpha x the clip texture's.
-//   "Hidden/Internal-GUIRoundedRect": "_MainTex" x vertex colour inside the rectangle "_Rect"
-//     with the corners "_CornerRadiuses" (top-left, top-right, bottom-right, bottom-left) cut round
-//     and, within the border widths "_BorderWidths" (left, top, right, bottom), only the frame.
+//     ("_MainTex") alpha.
+//   "Hidden/Internal-GUIRoundedRect": "_MainTex" x vertex colour inside the rectangle "_Rect" with
+//     the corners "_CornerRadiuses" (top-left, top-right, bottom-right, bottom-left) cut round and,
+//     within the border widths "_BorderWidths" (left, top, right, bottom), only the frame.
 //   All but the text shader convert the vertex colour from sRGB when "_ManualTex2SRGB" is 1.
 //
 // The skin (a scriptable object of VeltoEngine.GUISkin, its script "GUISkin" at 12001): the default

@@ -76,6 +76,8 @@
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
+//   PlayerTests.GUIScript (GUIScript.cpp): its OnGUI draws a box and the button "Press" in the skin;
+//     its Update clicks the button through SDL's event queue and quits once the click was logged.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
 //     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
@@ -103,6 +105,7 @@
 #include "Testing/PlayerScripts/UIClickScript.h"
 #include "Testing/PlayerScripts/UIControlsScript.h"
 #include "Testing/PlayerScripts/UIInputScript.h"
+#include "Testing/PlayerScripts/GUIScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -927,6 +930,7 @@ namespace PlayerTests
             DeclareMaterialScript(image);
             DeclareCameraScript(image);
             DeclareUIClickScript(image);
+            DeclareGUIScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
         }

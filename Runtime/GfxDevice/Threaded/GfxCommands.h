@@ -213,9 +213,11 @@ enum GfxCommand : uint32_t
     kGfxCmd_ExecuteCommandBufferMarker = 10202,
     kGfxCmd_BeginProfileEvent = 10203,
     kGfxCmd_EndProfileEvent = 10204,
+    // Slots of the device interface beyond the original table.
+    kGfxCmd_SetComputeUniform = 10205,
 
     kGfxCmd_First = kGfxCmd_InvalidateState,
-    kGfxCmd_Last = kGfxCmd_EndProfileEvent,
+    kGfxCmd_Last = kGfxCmd_SetComputeUniform,
 };
 
 // Whether a reader handles the id (inside the table and not one of the unused ids).

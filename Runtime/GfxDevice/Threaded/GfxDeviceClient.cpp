@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/VertexData.h"
@@ -99,6 +100,8 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, int flags, uint32_t queueSize
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // The wrapped scratch buffers are the real device's own: only the wrappers go.
+    FreeScratchWrappers();
     ReleaseDeviceResources();
     if (m_Threaded && !m_NoWorker && m_RealDevice != nullptr && m_Worker != nullptr && m_Worker->HasThread())
     {
@@ -117,8 +120,7 @@ GfxDeviceClient::~GfxDeviceClient()
         VELTO_DELETE(m_Worker, kMemGfxDevice);
     m_Worker = nullptr;
     m_RealDevice = nullptr;
-    for (auto& entry : m_Declarations)
-        VELTO_DELETE(entry.second, kMemGfxDevice);
+    m_Declarations.Clear();
     for (auto& entry : m_BlendStates)
         VELTO_DELETE(entry.second, kMemGfxDevice);
     for (auto& entry : m_DepthStates)
@@ -148,6 +150,8 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
     }
     m_Renderer = device->GetRenderer();
     m_MaxBufferedFrames = device->GetMaxBufferedFrames();
+    m_RenderThreadJobQueue = device->GetRenderThreadJobQueue();
+    WrapRealScratchBuffers();
     for (ThreadedRenderSurface* record : {color, depth})
     {
         RenderSurfaceBase* real = record == color ? device->GetBackBufferColorSurface() : device->GetBackBufferDepthSurface();
@@ -164,6 +168,43 @@ void GfxDeviceClient::SetRealGfxDevice(GfxDevice* device)
         record->isColor = record == color ? 1 : 0;
         record->isBackBuffer = 1;
     }
+}
+
+void GfxDeviceClient::FreeScratchWrappers()
+{
+    if (!m_ScratchWrapped)
+        return;
+    for (GfxBuffer*& buffer : m_DefaultChannelBuffers)
+    {
+        if (buffer != nullptr)
+            VELTO_DELETE(static_cast<ThreadedBuffer*>(buffer), kMemGfxThread);
+        buffer = nullptr;
+    }
+    m_ScratchWrapped = false;
+}
+
+void GfxDeviceClient::WrapRealScratchBuffers()
+{
+    // A device whose scratch buffers are fixed hands out the same two buffers for good: the client
+    // answers with proxies of exactly those, so that no scratch buffer of its own is ever made.
+    if (!GetGraphicsCaps().hasZeroStrideVertexStreams)
+        return;
+    FreeScratchWrappers();
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        GfxBuffer*& slot = m_DefaultChannelBuffers[kind];
+        if (slot != nullptr)
+            DeleteBuffer(slot);
+        slot = nullptr;
+        int stride = 0;
+        if (GfxBuffer* real = m_RealDevice->GetScratchBuffer(kind, 1, &stride))
+        {
+            ThreadedBuffer* proxy = VELTO_NEW(ThreadedBuffer, kMemGfxThread, real->GetDesc());
+            proxy->realBuffer = real;
+            slot = proxy;
+        }
+    }
+    m_ScratchWrapped = true;
 }
 
 // ---- Recording ---------------------------------------------------------------------------------
@@ -750,13 +791,8 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& layout)
 {
-    const VertexLayoutKey key(layout);
-    auto found = m_Declarations.find(key);
-    if (found != m_Declarations.end())
-        return found->second;
-    ThreadedVertexDeclaration* declaration = VELTO_NEW(ThreadedVertexDeclaration, kMemGfxDevice, &layout, key.StreamMask());
-    m_Declarations.emplace(key, declaration);
-    return declaration;
+    // Layouts never cost a command: the worker makes each real declaration on first use.
+    return m_Declarations.GetVertexDeclaration(layout);
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,

@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedComputeObjects.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -178,7 +179,7 @@ public:
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
     void SetRenderTargetsAfterResolve(RenderSurfaceBase* surface, int arg) override;
-    void BeforeDrawCall() override {}
+    void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void BeginRenderPassImpl(const RenderPassSetup& setup) override;
@@ -242,6 +243,53 @@ public:
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poses, const Matrix4x4f* bones, int count) override;
     void SkinOnGPU(const SkinMeshInfo& info, GfxBuffer* destination, GfxBuffer* unused, uint32_t flush) override;
     void UpdateSkinBonePoses(GfxBuffer* boneBuffer, GfxSkinBonePoses& poses) override;
+    // ---- Compute, readback, plug-ins, profiling and the remaining slots (GfxDeviceClientCompute.cpp) ----
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc& request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, size_t codeSize, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& handle) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle* handle, void* kernel, ComputeConstantBuffers* constantBuffers, ComputeBufferResources* resources,
+                                        uint32_t resolved) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** outHandles) override;
+    void DestroyComputeConstantBuffers(int count, void* const* handles) override;
+    void SetComputeUniform(ComputeProgramHandle* handle, const void* uniform, size_t byteCount, const void* data) override;
+    void UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindings) override;
+    void UpdateComputeResources(const ComputeBufferResources& resources) override;
+    void SetComputeProgram(ComputeProgramHandle* handle) override;
+    void DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t offset) override;
+    void ExecuteCommandBufferOnWorker(int arg) override;
+    void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback* callback, const PluginTextureUpdateParams& params) override;
+    void InsertCustomMarkerCallback(GfxPluginRenderEventAndData* callback, void* data) override;
+    void InsertCustomMarkerCallbackAndData(GfxPluginRenderEventAndData* callback, int eventID, void* data, int dataSize) override;
+    void BeginProfileEvent(GfxGPUFenceRecord* marker, int value) override;
+    void EndProfileEvent(GfxGPUFenceRecord* marker, int value) override;
+    const Matrix4x4f* GetStereoMatrixByEye(int eye) const override;
+    void UpdateXRDisplay(const GfxXRDisplayParams& params) override;
+    void AsyncUploadSync(uint32_t textureID, void* command, uint64_t version, int bufferSizeMB) override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    int GetDeviceLevel() const override;
+    void ResetSurfaceWriteFlags() override;
+    void ResetSurfaceWriteFlag(RenderSurfaceBase* surface) override;
+    int GetDefaultRenderTextureFormat() const override;
+    int GetDefaultHDRRenderTextureFormat() const override;
+    void* GetNativeGfxDevice() override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    bool SupportsThreadedRendering() const override;
+    void* GetRenderThreadJobQueue() override { return m_RenderThreadJobQueue; }
+    void* CreateHandle() override;
+    void StoreHandle(void*& handle, void* data) override;
+    void ClearHandle(void*& handle) override;
+
     // ---- Display lists (ThreadedDisplayList.cpp) ----
     bool BeginRecording() override;
     [[nodiscard]] bool EndRecording(GfxDisplayList** outList, const ShaderPropertySheet* properties) override;
@@ -277,6 +325,9 @@ private:
     void WriteSurfaceCommand(GfxCommand id, RenderSurfaceBase* surface);
     void WriteName(GfxCommand id, const void* object, const char* name);
     GfxBuffer* RealBuffer(GfxBuffer* buffer) const;
+    // Scratch buffers of a device that keeps fixed ones, wrapped in proxies (and their release).
+    void WrapRealScratchBuffers();
+    void FreeScratchWrappers();
     VertexDeclaration* RealDeclaration(VertexDeclaration* declaration);
 
     GfxDeviceWorker* m_Worker = nullptr;
@@ -311,7 +362,9 @@ private:
     std::vector<uint8_t> m_BufferWrite;
     GfxBuffer* m_BufferWriteTarget = nullptr;
     size_t m_BufferWriteOffset = 0;
-    std::map<VertexLayoutKey, ThreadedVertexDeclaration*> m_Declarations;
+    ThreadedVertexDeclarationCache m_Declarations;
+    void* m_RenderThreadJobQueue = nullptr;
+    bool m_ScratchWrapped = false;
     std::vector<uint8_t> m_ValueScratch;
     ParameterPatchLists m_PatchScratch;
     std::vector<uint8_t> m_PatchBlockScratch;

@@ -1048,8 +1048,9 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
         }
         case kGfxCmd_CallDisplayList: ExecuteCallDisplayList(stream); break;
         case kGfxCmd_DisplayListEnd: return 1;
+        case kGfxCmd_NestedStreamEnd: return 1;
         default:
-            if (ExecuteGeometryCommand(id, stream))
+            if (ExecuteGeometryCommand(id, stream) || ExecuteComputeCommand(id, stream))
                 break;
             // A command of the table whose writer this client does not have yet: its payload is
             // unknown here, so it is reported and skipped like an id outside the table.

@@ -84,6 +84,9 @@ private:
     int ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream);
     // The geometry commands (GfxDeviceWorkerGeometry.cpp): false for an id that is not one of them.
     bool ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& stream);
+    // The compute, readback, plug-in, profiling and nested-stream commands and the remaining single
+    // slots (GfxDeviceWorkerCompute.cpp): false for an id that is not one of them.
+    bool ExecuteComputeCommand(uint32_t id, ThreadedStreamBuffer& stream);
     // The display-list replay command: patches the list's values, runs it, drops the run's reference.
     void ExecuteCallDisplayList(ThreadedStreamBuffer& stream);
 

@@ -44,6 +44,9 @@
 #include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
+#include "Testing/ContentBuilder/GUISkinWriter.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
@@ -185,7 +188,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
-    ASSERT_EQ(11u, mono->GetAssemblies().assemblyNames.size());
+    ASSERT_EQ(12u, mono->GetAssemblies().assemblyNames.size());
     EXPECT_EQ("VeltoEngine.AnimationModule.dll", std::string(mono->GetAssemblies().assemblyNames[7].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[7]);
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));
@@ -201,6 +204,8 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[8]);
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[9].c_str()));
     EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[10].c_str()));
+    EXPECT_EQ("VeltoEngine.IMGUIModule.dll", std::string(mono->GetAssemblies().assemblyNames[11].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[11]);
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
@@ -316,6 +321,52 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
 
 // The "Quad" mesh carries its triangles baked for physics, which load into a kit mesh without
 // cooking; level0's "Quad" object collides with it through a mesh collider.
+// Every bundle's default resources hold the GUI's hidden shaders and
+// the skin's 26 textures: 16 x 16 of one colour inside a one-pixel border at half that colour; with
+// the GUI module's style class there, the skin itself with its script and its font.
+TEST_F(SampleBundleTest, TheDefaultResourcesHoldTheGUIShadersAndTheSkin)
+{
+    Write(contentbuilder::SampleOptions());
+    std::vector<std::pair<const char*, int64_t>> shaders = {{contentbuilder::kGUITextureShaderName, contentbuilder::kGUITextureShaderLocalID}};
+    for (const contentbuilder::GUIBuiltinShader& shader : contentbuilder::GUIBuiltinShaders())
+        shaders.push_back({shader.name, shader.localID});
+    for (const auto& [name, localID] : shaders)
+    {
+        Shader* shader = dynamic_cast<Shader*>(Read("velto default resources", localID));
+        ASSERT_NE(nullptr, shader) << name;
+        EXPECT_STREQ(name, shader->GetName()) << name;
+    }
+
+    for (int i = 0; i < contentbuilder::kGUISkinTextureCount; ++i)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(Read("velto default resources", contentbuilder::kGUISkinFirstTextureLocalID + i));
+        ASSERT_NE(nullptr, texture) << i;
+        EXPECT_STREQ(contentbuilder::GUISkinTextureName(i), texture->GetName());
+        ASSERT_EQ(16, texture->GetDataWidth());
+        std::vector<ColorRGBA32> pixels(256);
+        ASSERT_TRUE(texture->GetPixels32(0, pixels.data(), int64_t(pixels.size() * sizeof(ColorRGBA32))));
+        uint8_t fill[3];
+        contentbuilder::GUISkinTextureColour(i, fill);
+        for (auto [x, y, half] : {std::tuple{0, 0, true}, std::tuple{15, 7, true}, std::tuple{1, 1, false}, std::tuple{8, 8, false}})
+        {
+            const ColorRGBA32& p = pixels[size_t(y * 16 + x)];
+            EXPECT_EQ(half ? fill[0] / 2 : fill[0], p.r) << contentbuilder::GUISkinTextureName(i) << " at " << x << ", " << y;
+            EXPECT_EQ(half ? fill[2] / 2 : fill[2], p.b) << contentbuilder::GUISkinTextureName(i) << " at " << x << ", " << y;
+            EXPECT_EQ(255, p.a);
+        }
+    }
+
+    if (GetIIMGUI() == nullptr || GetIIMGUI()->GetGUIStyleClass() == nullptr)
+        GTEST_SKIP() << "the GUI module's style class is not in this process: the bundle has no skin";
+    MonoBehaviour* skin = dynamic_cast<MonoBehaviour*>(Read("velto default resources", contentbuilder::kGUISkinLocalID));
+    ASSERT_NE(nullptr, skin);
+    EXPECT_STREQ(contentbuilder::kGUISkinName, skin->GetName());
+    MonoScript* script = dynamic_cast<MonoScript*>(Read("velto default resources", contentbuilder::kGUISkinScriptLocalID));
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ("GUISkin", std::string(script->GetScriptClassName().c_str()));
+    EXPECT_EQ("VeltoEngine.IMGUIModule.dll", std::string(script->GetAssemblyName().c_str()));
+}
+
 TEST_F(SampleBundleTest, TheQuadCarriesItsBakedCollisionMeshAndACollider)
 {
     // The physics module's start-up, as the player's module initialisation runs it.
@@ -538,7 +589,9 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
           contentbuilder::MakeDeferredReflectionsShaderDescription(), contentbuilder::MakeLegacyDeferredLightingShaderDescription(),
           contentbuilder::MakeDepthNormalsShaderDescription(), contentbuilder::MakeMotionVectorsShaderDescription(),
           contentbuilder::MakeLightHaloShaderDescription(), contentbuilder::MakeLensFlareShaderDescription(),
-          contentbuilder::MakeStencilWriteShaderDescription(), contentbuilder::MakeCombineDepthNormalsShaderDescription()})
+          contentbuilder::MakeStencilWriteShaderDescription(), contentbuilder::MakeCombineDepthNormalsShaderDescription(),
+          contentbuilder::GUIBuiltinShaders()[0].describe(), contentbuilder::GUIBuiltinShaders()[1].describe(),
+          contentbuilder::GUIBuiltinShaders()[2].describe(), contentbuilder::GUIBuiltinShaders()[3].describe()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
             {

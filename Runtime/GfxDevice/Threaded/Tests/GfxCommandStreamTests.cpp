@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -120,6 +121,7 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
     const std::vector<uint8_t> constantBlock = StreamTestBytes(16, 21);
     const std::string constantBlockSum16 = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlock.data(), 16));
     const std::string constantBlockSum8 = ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlock.data(), 8));
+    const std::vector<uint8_t> constantBlockOf24 = StreamTestBytes(24, 51);
 
     const StreamTestCase cases[] = {
         {"clear", [&](GfxDevice& d) { d.Clear(7, colour, 0.5f, 3); }, {"Clear 7 0.25 0.5 0.75 1 0.5 3"}},
@@ -482,6 +484,128 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
          },
          {"UpdateConstantBuffer 3 16 " + constantBlockSum16, "UpdateConstantBuffer 4 8 " + constantBlockSum8, "BeginDynamicBatching 3 7 12 1 5 3 0",
           "DynamicBatchMesh 2 1 4 3 2 12 " + batchSum, "EndDynamicBatching 1"}},
+        {"compute buffers: data in and out, counters",
+         [](GfxDevice& d) {
+             const std::vector<uint8_t> bytes = StreamTestBytes(8, 31);
+             GfxBuffer* a = d.CreateBuffer(StreamTestBufferDesc(16), nullptr, 0);
+             GfxBuffer* b = d.CreateBuffer(StreamTestBufferDesc(24), nullptr, 0);
+             d.SetComputeBufferData(a, bytes.data(), 8, 4);
+             uint8_t back[8] = {};
+             d.GetComputeBufferData(a, back, 8, 0);
+             EXPECT_EQ(0x5A, back[7]);
+             d.SetComputeBufferCounterValue(a, 7);
+             d.CopyComputeBufferCount(a, b, 12);
+             d.DeleteBuffer(a);
+             d.DeleteBuffer(b);
+         },
+         {"CreateBuffer 16 0 null", "CreateBuffer 24 0 null", "SetComputeBufferData 16 8 4 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(StreamTestBytes(8, 31).data(), 8)),
+          "GetComputeBufferData 16 8 0", "SetComputeBufferCounterValue 16 7", "CopyComputeBufferCount 16 24 12", "DeleteBuffer", "DeleteBuffer"}},
+        {"compute programs, constant buffers, resources and dispatches",
+         [&](GfxDevice& d) {
+             const std::vector<uint8_t> code = StreamTestBytes(12, 41);
+             ComputeProgramHandle* program = d.CreateComputeProgram(code.data(), code.size(), "Blur");
+             ComputeProgramHandle* unnamed = d.CreateComputeProgram(code.data(), 4, nullptr);
+             int kernelWord = 0;
+             d.ResolveComputeProgramResources(program, &kernelWord, nullptr, nullptr, 1);
+             EXPECT_EQ(77, kernelWord);
+             const uint32_t sizes[2] = {16, 8};
+             const uint32_t offsets[2] = {0, 16};
+             const int bindings[2] = {2, -1};
+             void* buffers[2] = {};
+             d.CreateComputeConstantBuffers(2, sizes, buffers);
+             d.UpdateComputeConstantBuffers(2, buffers, 3, constantBlockOf24.data(), sizes, offsets, bindings);
+             const int uniformRecord = 5;
+             d.SetComputeUniform(program, &uniformRecord, 8, constantBlockOf24.data());
+             const TextureID textures[1] = {StreamTestTexture(61)};
+             const int32_t dimensions[1] = {2};
+             const int32_t textureBindPoints[1] = {3};
+             const ComputeBufferID inputs[1] = {ComputeBufferID{62}};
+             const int32_t inputBindPoints[1] = {1};
+             const uint8_t inputData[1][8] = {{0, 0, 0, 0, 0, 0, 0, 9}};
+             const ComputeBufferID outputs[1] = {ComputeBufferID{63}};
+             const uint32_t outputBindPoints[1] = {4};
+             const uint8_t outputData[1][8] = {{8}};
+             ComputeBufferResources resources;
+             resources.textureCount = 1;
+             resources.textures = textures;
+             resources.textureDimensions = dimensions;
+             resources.textureBindPoints = textureBindPoints;
+             resources.inputCount = 1;
+             resources.inputBuffers = inputs;
+             resources.inputBindPoints = inputBindPoints;
+             resources.inputDeviceData = inputData;
+             resources.outputCount = 1;
+             resources.outputBuffers = outputs;
+             resources.outputBindPoints = outputBindPoints;
+             resources.outputDeviceData = outputData;
+             d.UpdateComputeResources(resources);
+             d.SetComputeProgram(program);
+             d.DispatchComputeProgram(program, 1, 2, 3);
+             d.DispatchComputeProgramIndirect(program, ComputeBufferID{5}, 16);
+             d.DestroyComputeConstantBuffers(2, buffers);
+             d.DestroyComputeProgram(program);
+             EXPECT_EQ(nullptr, program);
+             d.DestroyComputeProgram(unnamed);
+         },
+         {"CreateComputeProgram 12 Blur " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(StreamTestBytes(12, 41).data(), 12)),
+          "CreateComputeProgram 4 null " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(StreamTestBytes(12, 41).data(), 4)),
+          "ResolveComputeProgramResources 8204 1", "CreateComputeConstantBuffers 2 16 8",
+          "UpdateComputeConstantBuffers 2 3 12288 16 0 2 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlockOf24.data(), 16)) + " 12289 8 16 -1 " +
+              ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlockOf24.data() + 16, 8)),
+          "SetComputeUniform 8204 5 8 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum(constantBlockOf24.data(), 8)),
+          "UpdateComputeResources 1 61 3 0 1 62 9 1 4 8", "SetComputeProgram 8204", "DispatchComputeProgram 8204 1 2 3", "DispatchComputeProgramIndirect 8204 5 16",
+          "DestroyComputeConstantBuffers 2 12288 12289", "DestroyComputeProgram 8204", "DestroyComputeProgram 8196"}},
+        {"asynchronous readback: request, waited update, delete",
+         [](GfxDevice& d) {
+             GfxAsyncReadbackData* data = d.CreateAsyncReadbackData();
+             EXPECT_EQ(GfxAsyncReadbackData::kStateRefused, data->state);
+             AsyncReadbackRequestDesc request;
+             request.textureID = 70;
+             request.width = 8;
+             request.height = 4;
+             d.RequestAsyncReadback(data, request);
+             EXPECT_EQ(1, data->state);
+             d.UpdateAsyncReadbackData(data, true);
+             EXPECT_EQ(0, data->state);
+             d.DeleteAsyncReadbackData(data);
+         },
+         {"CreateAsyncReadbackData", "RequestAsyncReadback 70 8 4", "UpdateAsyncReadbackData 1", "DeleteAsyncReadbackData 0"}},
+        {"plug-ins, markers, profile events, displays and uploads",
+         [](GfxDevice& d) {
+             d.ExecuteCommandBufferOnWorker(4);
+             PluginTextureUpdateParams update{};
+             update.textureID = 9;
+             update.userData = 2;
+             update.width = 16;
+             d.IssuePluginTextureUpdate(nullptr, update);
+             RenderSurfaceBase* surface = d.CreateRenderColorSurface(StreamTestTexture(64), 4, 4, 1, 1, 2, 0, 0);
+             PluginCustomBlitParams blit{};
+             blit.sourceTexture = 3;
+             blit.destination = surface;
+             blit.command = 6;
+             blit.argument1 = 8;
+             d.InsertCustomMarkerCallback(nullptr, &blit);
+             blit = PluginCustomBlitParams{};  // the caller's record may change at once
+             uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+             d.InsertCustomMarkerCallbackAndData(nullptr, 11, data, 8);
+             std::memset(data, 0, sizeof(data));
+             d.InsertCustomMarkerCallbackAndData(nullptr, 12, nullptr, 0);
+             GfxGPUFenceRecord marker;
+             marker.refCount = 1;
+             d.BeginProfileEvent(&marker, 1);
+             d.EndProfileEvent(&marker, 0);
+             (void)d.GetStereoMatrixByEye(1);
+             d.UpdateXRDisplay(GfxXRDisplayParams{2, 5});
+             d.AsyncUploadSync(7, &marker, 3, 16);
+             d.FinishRendering();
+             // The worker gave back the reference it was handed with each event.
+             EXPECT_EQ(1, marker.refCount);
+             d.DestroyRenderSurface(surface);
+         },
+         {"ExecuteCommandBufferOnWorker 4", "IssuePluginTextureUpdate 9 2 16", "AllocRenderSurface 1", "CreateColorSurfacePlatform 64 4 4 0",
+          "InsertCustomMarkerCallback 3 64 1 6 8", "InsertCustomMarkerCallbackAndData 11 " + ThreadedTestDevice::Text(ThreadedTestDevice::Sum("\x01\x02\x03\x04\x05\x06\x07\x08", 8)),
+          "InsertCustomMarkerCallbackAndData 12 0", "BeginProfileEvent 1 1", "EndProfileEvent 1 0", "GetStereoMatrixByEye 1", "UpdateXRDisplay 2 5",
+          "AsyncUploadSync 7 1 3 16", "DestroyRenderSurfacePlatform 64", "DeallocRenderSurface 64"}},
         {"read-backs answer what the device answers",
          [](GfxDevice& d) {
              uint8_t rgba[4] = {};

@@ -12,11 +12,14 @@
 
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/Texture/GPUFencePool.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -398,6 +401,139 @@ public:
         Log(Join("DrawIndexedNullGeometry", int(topology), index != nullptr ? index->GetBufferSize() : size_t(0), a3, a4, a5));
     }
 
+    // Compute: programs and constant buffers are numbered handles; read-backs fill with 0x5A;
+    // a resolve writes 77 into the caller's kernel word.
+    void SetComputeBufferData(GfxBuffer* b, const void* data, size_t size, size_t offset) override
+    {
+        Log(Join("SetComputeBufferData", b != nullptr ? b->GetBufferSize() : size_t(0), size, offset, Sum(data, size)));
+    }
+    void GetComputeBufferData(GfxBuffer* b, void* destination, size_t size, size_t offset) override
+    {
+        Log(Join("GetComputeBufferData", b != nullptr ? b->GetBufferSize() : size_t(0), size, offset));
+        std::memset(destination, 0x5A, size);
+    }
+    void SetComputeBufferCounterValue(GfxBuffer* b, uint32_t value) override { Log(Join("SetComputeBufferCounterValue", b->GetBufferSize(), value)); }
+    void CopyComputeBufferCount(GfxBuffer* a, GfxBuffer* b, uint32_t offset) override
+    {
+        Log(Join("CopyComputeBufferCount", a->GetBufferSize(), b->GetBufferSize(), offset));
+    }
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, size_t size, const char* name) override
+    {
+        Log(Join("CreateComputeProgram", size, name != nullptr ? name : "null", Sum(code, size)));
+        return reinterpret_cast<ComputeProgramHandle*>(uintptr_t(0x2000 + size));
+    }
+    void DestroyComputeProgram(ComputeProgramHandle*& handle) override
+    {
+        Log(Join("DestroyComputeProgram", Handle(handle)));
+        handle = nullptr;
+    }
+    void ResolveComputeProgramResources(ComputeProgramHandle* handle, void* kernel, ComputeConstantBuffers*, ComputeBufferResources*, uint32_t resolved) override
+    {
+        Log(Join("ResolveComputeProgramResources", Handle(handle), resolved));
+        if (kernel != nullptr)
+            *static_cast<int*>(kernel) = 77;
+    }
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** handles) override
+    {
+        std::string line = Join("CreateComputeConstantBuffers", count);
+        for (int i = 0; i < count; ++i)
+        {
+            line += " " + Text(sizes[i]);
+            handles[i] = reinterpret_cast<void*>(uintptr_t(0x3000 + i));
+        }
+        Log(line);
+    }
+    void DestroyComputeConstantBuffers(int count, void* const* handles) override
+    {
+        std::string line = Join("DestroyComputeConstantBuffers", count);
+        for (int i = 0; i < count; ++i)
+            line += " " + Text(Handle(handles[i]));
+        Log(line);
+    }
+    void UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirty, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindings) override
+    {
+        std::string line = Join("UpdateComputeConstantBuffers", count, dirty);
+        for (int i = 0; i < count; ++i)
+            line += Join("", Handle(handles[i]), sizes[i], offsets[i], bindings[i], Sum(data + offsets[i], sizes[i]));
+        Log(line);
+    }
+    void SetComputeUniform(ComputeProgramHandle* handle, const void* uniform, size_t size, const void* data) override
+    {
+        Log(Join("SetComputeUniform", Handle(handle), *static_cast<const int*>(uniform), size, Sum(data, size)));
+    }
+    void UpdateComputeResources(const ComputeBufferResources& r) override
+    {
+        Log(Join("UpdateComputeResources", r.textureCount, r.textureCount > 0 ? r.textures[0].id : 0u, r.textureCount > 0 ? r.textureBindPoints[0] : 0,
+                 r.builtinSamplerCount, r.inputCount, r.inputCount > 0 ? r.inputBuffers[0].id : 0u, r.inputCount > 0 ? uint32_t(r.inputDeviceData[0][7]) : 0u,
+                 r.outputCount, r.outputCount > 0 ? r.outputBindPoints[0] : 0u, r.outputCount > 0 ? uint32_t(r.outputDeviceData[0][0]) : 0u));
+    }
+    void SetComputeProgram(ComputeProgramHandle* handle) override { Log(Join("SetComputeProgram", Handle(handle))); }
+    void DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z) override { Log(Join("DispatchComputeProgram", Handle(handle), x, y, z)); }
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t offset) override
+    {
+        Log(Join("DispatchComputeProgramIndirect", Handle(handle), arguments.id, offset));
+    }
+
+    // Read-backs: a request leaves the record in progress (1), an update finishes it (0).
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override
+    {
+        Log("CreateAsyncReadbackData");
+        return new GfxAsyncReadbackData;
+    }
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override
+    {
+        Log(Join("DeleteAsyncReadbackData", data->state));
+        delete data;
+    }
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc& request) override
+    {
+        Log(Join("RequestAsyncReadback", request.textureID, request.width, request.height));
+        data->state = 1;
+    }
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override
+    {
+        Log(Join("UpdateAsyncReadbackData", int(wait)));
+        data->state = 0;
+    }
+
+    // Plug-ins, markers, profiling and the remaining slots.
+    void ExecuteCommandBufferOnWorker(int arg) override { Log(Join("ExecuteCommandBufferOnWorker", arg)); }
+    void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback*, const PluginTextureUpdateParams& p) override
+    {
+        Log(Join("IssuePluginTextureUpdate", p.textureID, p.userData, p.width));
+    }
+    void InsertCustomMarkerCallback(GfxPluginRenderEventAndData*, void* data) override
+    {
+        const PluginCustomBlitParams* p = static_cast<const PluginCustomBlitParams*>(data);
+        Log(Join("InsertCustomMarkerCallback", p->sourceTexture, p->destination != nullptr ? p->destination->textureID.id : 0u,
+                 int(p->destination != nullptr && p->destination->isColor != 0), p->command, p->argument1));
+    }
+    void InsertCustomMarkerCallbackAndData(GfxPluginRenderEventAndData*, int eventID, void* data, int) override
+    {
+        Log(Join("InsertCustomMarkerCallbackAndData", eventID, data != nullptr ? Sum(data, 8) : 0u));
+    }
+    void BeginProfileEvent(GfxGPUFenceRecord* marker, int value) override { Log(Join("BeginProfileEvent", int(marker != nullptr), value)); }
+    void EndProfileEvent(GfxGPUFenceRecord* marker, int value) override { Log(Join("EndProfileEvent", int(marker != nullptr), value)); }
+    const Matrix4x4f* GetStereoMatrixByEye(int eye) const override
+    {
+        const_cast<ThreadedTestDevice*>(this)->Log(Join("GetStereoMatrixByEye", eye));
+        return nullptr;
+    }
+    void UpdateXRDisplay(const GfxXRDisplayParams& p) override { Log(Join("UpdateXRDisplay", p.displayIndex, p.flags)); }
+    void AsyncUploadSync(uint32_t texture, void* command, uint64_t version, int bufferSizeMB) override
+    {
+        Log(Join("AsyncUploadSync", texture, int(command != nullptr), uint32_t(version), bufferSizeMB));
+    }
+    bool HandleInvalidState() override
+    {
+        Log("HandleInvalidState");
+        return recoverAnswer;
+    }
+    bool IsValidState() override { return validState; }
+    bool recoverAnswer = true;
+    bool validState = true;
+
     void ImmediateBegin(GfxPrimitiveType type, uint32_t mask) override { Log(Join("ImmediateBegin", int(type), mask)); }
     void ImmediateVertex(float x, float y, float z) override { Log(Join("ImmediateVertex", x, y, z)); }
     void ImmediateNormal(float x, float y, float z) override { Log(Join("ImmediateNormal", x, y, z)); }
@@ -439,6 +575,7 @@ private:
                          instructions[i].vertexSize, instructions[i].indexBuffer != nullptr ? instructions[i].indexBuffer->GetBufferSize() : size_t(0));
         Log(line);
     }
+    static uint32_t Handle(const void* handle) { return uint32_t(reinterpret_cast<uintptr_t>(handle)); }
     static int PoseName(const GPUSkinPoseBuffer* poses) { return poses != nullptr ? static_cast<const ThreadedTestPoseBuffer*>(poses)->number : 0; }
 
     ThreadedTestLog& m_Log;
