@@ -89,7 +89,6 @@ namespace
         {"step XRUpdate", "XR"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
         {"step XRFixedUpdate", "XR"},
-        {"step IMGUISendQueuedEvents", "GUI"},
         {"step WindUpdate", "wind"},
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},

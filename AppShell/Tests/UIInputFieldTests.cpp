@@ -1,7 +1,7 @@
 // The toolkit's input field in the player started as main starts it (headless, on Mesa, on the
 // sample without its second scene), with texts in the built-in dynamic font on an overlay canvas:
-// the text model and its validation, editing in place from key events pushed into the GUI event
-// queue (the platform reported as one without an on-screen keyboard), the label with its caret and
+// the text model and its validation, editing in place from key events pushed into the engine's input
+// event queue (the platform reported as one without an on-screen keyboard), the label with its caret and
 // selection, and the on-screen keyboard path through a double of the engine's keyboard. A frame of
 // the canvas update registry is the canvases' will-render event, sent directly; the field's late
 // update and the event system's selected-object update are called directly. The engine starts
@@ -37,6 +37,8 @@
 #include "ManagedApi/UI/VertexHelper.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputEventQueue.h"
 
 using namespace uigraphic_tests;
 
@@ -186,7 +188,7 @@ namespace
             g_Keyboard = FakeKeyboard{};
             g_Composition.clear();
             g_Raised.clear();
-            ve::GUIEventQueue_Clear();
+            ClearInputEvents();
             ve::GUIUtility_set_systemCopyBuffer(managed::StringEmpty());
             canvas = MakeCanvas(0);
             ve::GameObject* systemObject = MakeUI("EventSystem", nullptr, {10, 10}, false);
@@ -199,7 +201,7 @@ namespace
         void TearDown() override
         {
             UIGraphicTest::TearDown();
-            ve::GUIEventQueue_Clear();
+            ClearInputEvents();
             for (CallDouble& call : g_KeyboardCalls)
                 managed::AddInternalCall(call.name, call.saved);
             managed::AddInternalCall(kPlatformCall, m_SavedPlatform);
@@ -242,21 +244,46 @@ namespace
             Frame();
         }
         // The key events through the selected-object update, as the event system sends it each frame.
-        void Keys(ui::InputField* field, std::initializer_list<ve::GUIEventRecord> events)
+        // The engine's input queue, which Event.PopEvent reads.
+        static void ClearInputEvents()
         {
-            for (const ve::GUIEventRecord& event : events)
-                ve::GUIEventQueue_Push(event);
+            if (InputEventQueue* queue = GetInputEventQueue())
+                queue->Clear();
+        }
+        static void PushInputEvent(const InputEvent& event)
+        {
+            ASSERT_NE(nullptr, GetInputEventQueue());
+            GetInputEventQueue()->PushBack(event);
+        }
+        void Keys(ui::InputField* field, std::initializer_list<InputEvent> events)
+        {
+            for (const InputEvent& event : events)
+                PushInputEvent(event);
             ui::InputField_OnUpdateSelected(field, nullptr);
         }
         void Type(ui::InputField* field, const std::string& text)
         {
             for (char c : text)
-                ve::GUIEventQueue_Push(ve::GUIKeyEvent(0, char16_t(c)));
+                PushInputEvent(Key(0, 0, char16_t(c)));
             ui::InputField_OnUpdateSelected(field, nullptr);
         }
-        static ve::GUIEventRecord Key(int32_t code, int32_t modifiers = 0, char16_t character = 0)
+        static InputEvent Key(int32_t code, int32_t modifiers = 0, char16_t character = 0)
         {
-            return ve::GUIKeyEvent(code, character, modifiers);
+            InputEvent event;
+            event.Init(0);
+            event.type = kInputEventKeyDown;
+            event.keyCode = uint16_t(code);
+            event.character = character;
+            event.modifiers = modifiers;
+            return event;
+        }
+        static InputEvent Command(ve::EventType type, const char* name)
+        {
+            InputEvent event;
+            event.Init(0);
+            event.type = int32_t(type);
+            event.SetCommandName(name);
+            return event;
         }
         static std::string TextOf(ui::InputField* field) { return InputUtf8(ui::InputField_get_text(field)); }
         static std::string Shown(ui::InputField* field) { return InputUtf8(ui::Text_get_text(ui::InputField_get_textComponent(field))); }
@@ -421,7 +448,7 @@ TEST_F(InputFieldTest, ShortcutsCopyCutAndPasteThroughTheClipboard)
     {
         const char* name;
         ui::InputType inputType;
-        ve::GUIEventRecord key;
+        InputEvent key;
         const char* clipboardBefore;
         const char* text;
         const char* clipboard;
@@ -501,9 +528,9 @@ TEST_F(InputFieldTest, SelectionMovesCollapseAndReplace)
 
     // A command other than select-all is ignored; select-all selects.
     SetSelection(field, 2, 2);
-    Keys(field, {ve::GUICommandEvent(ve::GUIEventType::ExecuteCommand, "Copy")});
+    Keys(field, {Command(ve::EventType::ExecuteCommand, "Copy")});
     EXPECT_EQ(2, ui::InputField_get_selectionFocusIndex(field));
-    Keys(field, {ve::GUICommandEvent(ve::GUIEventType::ValidateCommand, ui::kInputSelectAllCommand)});
+    Keys(field, {Command(ve::EventType::ValidateCommand, ui::kInputSelectAllCommand)});
     EXPECT_EQ(0, ui::InputField_get_selectionFocusIndex(field));
     EXPECT_EQ(5, ui::InputField_get_selectionAnchorIndex(field));
 }

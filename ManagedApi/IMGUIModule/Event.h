@@ -61,6 +61,14 @@ namespace VeltoEngine
         Passive = 2,
     };
 
+    // The input manager's key codes (VeltoEngine.KeyCode); the values the GUI names are its members,
+    // e.g. 8 backspace, 13 return, 97 to 122 the letters, 256 to 265 the keypad digits, 273 to 276
+    // the arrows, 282 to 296 F1 to F15.
+    enum class KeyCode : int32_t
+    {
+        None = 0,
+    };
+
     class Event : public managed::Object
     {
     public:

@@ -104,7 +104,7 @@ namespace VeltoEngine
         {
             static InternalCallSlot slot{
                 "VeltoEngine.GUIStyle::Internal_DrawWithTextSelection(VeltoEngine.GUIContent,VeltoEngine.Internal_DrawWithTextSelectionArguments&)"};
-            CallInternal<void(managed::Object*, void*)>(slot, content, &arguments);
+            CallInternal<void(managed::Object*, const void*)>(slot, content, &arguments);
         }
 
         // ---- State wrappers ----
@@ -153,13 +153,13 @@ namespace VeltoEngine
         {
             static InternalCallSlot slot{"VeltoEngine.GUIStyle::Internal_Draw(VeltoEngine.GUIContent,VeltoEngine.Internal_DrawArguments&)"};
             Internal_DrawArguments arguments{GUIStyleTarget(self), position, Flag(isHover), Flag(isActive), Flag(on), Flag(hasKeyboardFocus)};
-            CallInternal<void(managed::Object*, void*)>(slot, content, &arguments);
+            CallInternal<void(managed::Object*, const void*)>(slot, content, &arguments);
         }
         void Draw2(GUIStyle* self, Rect position, GUIContent* content, int32_t controlID, bool on)
         {
             static InternalCallSlot slot{
                 "VeltoEngine.GUIStyle::INTERNAL_CALL_Internal_Draw2(System.IntPtr,VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Int32,System.Boolean)"};
-            CallInternal<void(void*, void*, managed::Object*, int32_t, int32_t)>(slot, GUIStyleTarget(self), &position, content, controlID, Flag(on));
+            CallInternal<void(void*, const void*, managed::Object*, int32_t, int32_t)>(slot, GUIStyleTarget(self), &position, content, controlID, Flag(on));
         }
 
         // ---- GUIControlStateCache ----
@@ -241,7 +241,7 @@ namespace VeltoEngine
     void GUIStyle_set_name(GUIStyle* self, managed::String* value)
     {
         static InternalCallSlot slot{"VeltoEngine.GUIStyle::set_name(System.String)"};
-        SetValue<managed::Object*>(slot, self, value);
+        SetValue<managed::String*>(slot, self, value);
     }
     ImagePosition GUIStyle_get_imagePosition(GUIStyle* self)
     {
@@ -283,12 +283,12 @@ namespace VeltoEngine
     void GUIStyle_set_contentOffset(GUIStyle* self, Vector2 value)
     {
         static InternalCallSlot slot{"VeltoEngine.GUIStyle::INTERNAL_set_contentOffset(VeltoEngine.Vector2&)"};
-        CallInternal<void(managed::Object*, void*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, const void*)>(slot, self, &value);
     }
     void GUIStyle_set_Internal_clipOffset(GUIStyle* self, Vector2 value)
     {
         static InternalCallSlot slot{"VeltoEngine.GUIStyle::INTERNAL_set_Internal_clipOffset(VeltoEngine.Vector2&)"};
-        CallInternal<void(managed::Object*, void*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, const void*)>(slot, self, &value);
     }
     float GUIStyle_get_fixedWidth(GUIStyle* self)
     {
@@ -394,7 +394,7 @@ namespace VeltoEngine
         static InternalCallSlot slot{
             "VeltoEngine.GUIStyle::INTERNAL_CALL_Internal_DrawCursor(System.IntPtr,VeltoEngine.Rect&,VeltoEngine.GUIContent,System.Int32,VeltoEngine.Color&)"};
         Color color = GUIStyle_CursorBlinkColor();
-        CallInternal<void(void*, void*, managed::Object*, int32_t, void*)>(slot, GUIStyleTarget(self), &position, content, character, &color);
+        CallInternal<void(void*, const void*, managed::Object*, int32_t, const void*)>(slot, GUIStyleTarget(self), &position, content, character, &color);
     }
 
     void GUIStyle_DrawWithTextSelection(GUIStyle* self, Rect position, GUIContent* content, bool isActive, bool hasKeyboardFocus, int32_t firstSelectedCharacter,
@@ -436,7 +436,7 @@ namespace VeltoEngine
     void GUIStyle_SetMouseTooltip(managed::String* tooltip, Rect screenRect)
     {
         static InternalCallSlot slot{"VeltoEngine.GUIStyle::INTERNAL_CALL_SetMouseTooltip(System.String,VeltoEngine.Rect&)"};
-        CallInternal<void(managed::Object*, void*)>(slot, tooltip, &screenRect);
+        CallInternal<void(managed::String*, const void*)>(slot, tooltip, &screenRect);
     }
     void GUIStyle_SetDefaultFont(managed::Object* font)
     {
@@ -450,14 +450,14 @@ namespace VeltoEngine
         static InternalCallSlot slot{"VeltoEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorPixelPosition(System.IntPtr,VeltoEngine.Rect&,"
                                      "VeltoEngine.GUIContent,System.Int32,VeltoEngine.Vector2&)"};
         Vector2 result{};
-        CallInternal<void(void*, void*, managed::Object*, int32_t, void*)>(slot, GUIStyleTarget(self), &position, content, cursorStringIndex, &result);
+        CallInternal<void(void*, const void*, managed::Object*, int32_t, void*)>(slot, GUIStyleTarget(self), &position, content, cursorStringIndex, &result);
         return result;
     }
     int32_t GUIStyle_GetCursorStringIndex(GUIStyle* self, Rect position, GUIContent* content, Vector2 cursorPixelPosition)
     {
         static InternalCallSlot slot{"VeltoEngine.GUIStyle::INTERNAL_CALL_Internal_GetCursorStringIndex(System.IntPtr,VeltoEngine.Rect&,"
                                      "VeltoEngine.GUIContent,VeltoEngine.Vector2&)"};
-        return CallInternal<int32_t(void*, void*, managed::Object*, void*)>(slot, GUIStyleTarget(self), &position, content, &cursorPixelPosition);
+        return CallInternal<int32_t(void*, const void*, managed::Object*, const void*)>(slot, GUIStyleTarget(self), &position, content, &cursorPixelPosition);
     }
     Vector2 GUIStyle_CalcSize(GUIStyle* self, GUIContent* content)
     {
@@ -471,7 +471,7 @@ namespace VeltoEngine
         static InternalCallSlot slot{"VeltoEngine.GUIStyle::INTERNAL_CALL_Internal_CalcSizeWithConstraints(System.IntPtr,VeltoEngine.GUIContent,"
                                      "VeltoEngine.Vector2&,VeltoEngine.Vector2&)"};
         Vector2 result{};
-        CallInternal<void(void*, managed::Object*, void*, void*)>(slot, GUIStyleTarget(self), content, &constraints, &result);
+        CallInternal<void(void*, managed::Object*, const void*, void*)>(slot, GUIStyleTarget(self), content, &constraints, &result);
         return result;
     }
     float GUIStyle_CalcHeight(GUIStyle* self, GUIContent* content, float width)
@@ -540,7 +540,7 @@ namespace VeltoEngine
     void GUIStyleState_set_textColor(GUIStyleState* self, Color value)
     {
         static InternalCallSlot slot{"VeltoEngine.GUIStyleState::INTERNAL_set_textColor(VeltoEngine.Color&)"};
-        CallInternal<void(managed::Object*, void*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, const void*)>(slot, self, &value);
     }
 
     // ---- GUIControlStateCache ------------------------------------------------------------------------

@@ -1367,7 +1367,7 @@ namespace VeltoEngine::UI
         while (Event_PopEvent(self->m_PendingEvent))
         {
             Event* event = self->m_PendingEvent;
-            if (Event_get_rawType(event) == int32_t(GUIEventType::KeyDown))
+            if (Event_get_rawType(event) == int32_t(EventType::KeyDown))
             {
                 consumed = true;
                 if (HandleKey(self, event) == EditState::Finish)
@@ -1377,7 +1377,7 @@ namespace VeltoEngine::UI
                 }
             }
             const int32_t type = Event_get_type(event);
-            if (type == int32_t(GUIEventType::ValidateCommand) || type == int32_t(GUIEventType::ExecuteCommand))
+            if (type == int32_t(EventType::ValidateCommand) || type == int32_t(EventType::ExecuteCommand))
             {
                 managed::String* name = Event_get_commandName(event);
                 if (name != nullptr && managed::StringEquals(name, kInputSelectAllCommand))

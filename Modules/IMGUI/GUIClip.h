@@ -6,11 +6,11 @@
 // clip again and, on repaint, loads the projection and the clip-texture matrix the GUI shaders cut
 // drawing off with.
 #include <cstdint>
-#include <vector>
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Transform/Rectf.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 struct InputEvent;
 
@@ -77,11 +77,11 @@ private:
 
     void Apply(InputEvent& event);
     void CalculateMouseValues(InputEvent& event);
-    void LoadRepaintProjection();
+    void LoadRepaintProjection(const InputEvent& event);
     Vector2f ToLocal(const Vector2f& absolute) const;
 
-    std::vector<GUIClipRecord> m_ClipStack;
-    std::vector<ParentMatrix> m_ParentMatrices; // never pushed: the parent level is the identity
+    dynamic_array<GUIClipRecord> m_ClipStack;
+    dynamic_array<ParentMatrix> m_ParentMatrices; // never pushed: the parent level is the identity
     Matrix4x4f m_GUIMatrix;
     Matrix4x4f m_InverseGUIMatrix;
     Matrix4x4f m_CombinedMatrix;
@@ -96,3 +96,5 @@ private:
 // Makes rect (snapped to pixels) the clip rectangle of the GUI shaders: the built-in matrix
 // velto_GUIClipTextureMatrix maps it onto the inner texels of the clip texture.
 void SetGUIClipRect(const Rectf& rect);
+// The clip-texture matrix SetGUIClipRect loads for the rectangle.
+Matrix4x4f CalculateGUIClipTextureMatrix(const Rectf& rect);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Transform/Rectf.h"
 
 class Material;
@@ -40,6 +41,9 @@ TextRendering::Font* GetDefaultGUIFont();
 // The built-in skin "GameSkin/GameSkin.guiskin" (the script component behind the managed GUISkin),
 // loaded once; null for modes other than 0 and when it cannot be found.
 MonoBehaviour* GetDefaultGUISkin(int skinMode);
+// The managed GUISkin of mode 0 (GUIUtility.Internal_GetDefaultSkin); null after "Failed to find
+// default skin in editor resources!".
+ScriptingObjectPtr GetDefaultGUISkinScriptingObject();
 
-// Forgets the clip texture and the four materials (the runtime's clean-up; tests).
+// Forgets the clip texture and the GUI materials (the runtime's clean-up; tests).
 void ForgetGUIDrawingResources();

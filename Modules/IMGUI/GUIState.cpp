@@ -262,6 +262,7 @@ int32_t GetNextKeyboardControlID(ControlIDList* const* lists, size_t count, bool
 
 void CreateGUIStates()
 {
+    s_LoggedBadDisplayIndex = false;
     for (int i = 0; i < kGUIDisplayCount; ++i)
         if (s_GUIStates[i] == nullptr)
             s_GUIStates[i] = VELTO_NEW(GUIState, kMemEditorGui, i);

@@ -293,11 +293,43 @@ void GUIStyle::DrawBackground(GUIState& state, const Rectf& position, const GUIS
     Texture2D* background = record.background.Resolve();
     if (background == nullptr)
         return;
+    const IMGUI::RectOffset& border = Border();
+    DrawGUITextureClipped(Overflow().Add(position), background, GetBackgroundColor(state), border.left, border.right, border.top, border.bottom);
+}
+
+ColorRGBAf GUIStyle::GetBackgroundColor(const GUIState& state)
+{
     ColorRGBAf color = state.scope.color * state.scope.backgroundColor;
     if (state.scope.enabled == 0)
         color.a *= 0.5f;
-    const IMGUI::RectOffset& border = Border();
-    DrawGUITextureClipped(Overflow().Add(position), background, color, border.left, border.right, border.top, border.bottom);
+    return color;
+}
+
+void GUIStyle::GetContentColors(const GUIState& state, const GUIStyleState& record, ColorRGBAf& imageTint, ColorRGBAf& textColor)
+{
+    imageTint = state.scope.color * state.scope.contentColor;
+    textColor = record.textColor * imageTint;
+    if (state.scope.enabled == 0)
+    {
+        imageTint.a *= 0.5f;
+        textColor.a *= 0.5f;
+    }
+}
+
+int GUIStyle::CalcSelectionRects(Vector2f p1, Vector2f p2, const Rectf& contentRect, float lineHeight, Rectf rects[3])
+{
+    if (p1.y == p2.y)
+    {
+        rects[0] = Rectf(p1.x, p1.y, p2.x - p1.x + 1.0f, lineHeight);
+        return 1;
+    }
+    const float left = contentRect.x, right = contentRect.x + contentRect.width;
+    rects[0] = Rectf(p1.x, p1.y, right - p1.x, lineHeight);
+    rects[1] = Rectf(left, p1.y + lineHeight, contentRect.width, p2.y - p1.y - lineHeight);
+    if (p2.x == left)
+        return 2;
+    rects[2] = Rectf(left, p2.y, p2.x - left + 1.0f, lineHeight);
+    return 3;
 }
 
 GUIStyle::ContentRects GUIStyle::CalcContentRects(const Rectf& r, Vector2f imageSize, Vector2f textSize) const
@@ -402,13 +434,8 @@ namespace
 
 void GUIStyle::DrawContent(GUIState& state, const Rectf& position, GUIContent& content, const GUIStyleState& record) const
 {
-    ColorRGBAf imageTint = state.scope.color * state.scope.contentColor;
-    ColorRGBAf textColor = record.textColor * imageTint;
-    if (state.scope.enabled == 0)
-    {
-        imageTint.a *= 0.5f;
-        textColor.a *= 0.5f;
-    }
+    ColorRGBAf imageTint, textColor;
+    GetContentColors(state, record, imageTint, textColor);
 
     TextMeshGenerator* layout = nullptr;
     Vector2f textSize(0.0f, 0.0f);
@@ -461,7 +488,6 @@ namespace
             const Vector2f p = style.GetCursorPixelPosition(state, rect, content, index);
             return Vector2f(p.x - clipOffset.x, p.y - clipOffset.y);
         };
-        const float contentLeft = contentRect.x, contentRight = contentRect.x + contentRect.width;
         if (first == last)
         {
             Vector2f p = cursorAt(first);
@@ -474,15 +500,10 @@ namespace
             const ColorRGBAf color = selectionColor * state.scope.color;
             const Vector2f p1 = cursorAt(std::min(first, last));
             const Vector2f p2 = cursorAt(std::max(first, last));
-            if (p1.y == p2.y)
-                GUIStyleDrawWhite(Rectf(p1.x, p1.y, p2.x - p1.x + 1.0f, lineHeight), color);
-            else
-            {
-                GUIStyleDrawWhite(Rectf(p1.x, p1.y, contentRight - p1.x, lineHeight), color);
-                GUIStyleDrawWhite(Rectf(contentLeft, p1.y + lineHeight, contentRect.width, p2.y - p1.y - lineHeight), color);
-                if (p2.x != contentLeft)
-                    GUIStyleDrawWhite(Rectf(contentLeft, p2.y, p2.x - contentLeft + 1.0f, lineHeight), color);
-            }
+            Rectf rects[3];
+            const int count = GUIStyle::CalcSelectionRects(p1, p2, contentRect, lineHeight, rects);
+            for (int i = 0; i < count; ++i)
+                GUIStyleDrawWhite(rects[i], color);
         }
         if (cut)
             SetGUIClipRect(state.GetClipState().GetVisibleRect());

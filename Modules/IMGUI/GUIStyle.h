@@ -159,6 +159,16 @@ public:
     };
     ContentRects CalcContentRects(const Rectf& contentRect, Vector2f imageSize, Vector2f textSize) const;
 
+    // The pieces drawing is made of. The background's tint, and the image's tint and text colour of
+    // a state record, in the GUI's colours; every alpha halved while the GUI is disabled.
+    static ColorRGBAf GetBackgroundColor(const GUIState& state);
+    static void GetContentColors(const GUIState& state, const GUIStyleState& record, ColorRGBAf& imageTint, ColorRGBAf& textColor);
+    // The rectangles of a selection from cursor position p1 to p2 (p1 first) in the padded content
+    // rectangle: one on a single line (both ends included), else the rest of the first line, the
+    // whole lines between and the start of the last line (none when p2 is at the left edge).
+    // Answers how many it wrote.
+    static int CalcSelectionRects(Vector2f p1, Vector2f p2, const Rectf& contentRect, float lineHeight, Rectf rects[3]);
+
     // Replaces the state's mouse tooltip (null text clears it).
     static void SetMouseTooltip(GUIState& state, const UTF16String* text, const Rectf& rect);
 

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIManagerDrawing.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
@@ -197,7 +198,7 @@ namespace
             text.AssignManaged(reinterpret_cast<const uint16_t*>(ScriptingStringGetChars(tooltip)), ScriptingStringGetLength(tooltip));
         GUIStyle::SetMouseTooltip(GetCurrentGUIState(), tooltip != nullptr ? &text : nullptr, ValueIn<Rectf>(rect));
     }
-    float GUIStyle_GetCursorFlashOffset() { return 0.0f; }  // PENDING-MANAGER: the display's last event time
+    float GUIStyle_GetCursorFlashOffset() { return GetGUIManagerLastEventTime(CurrentDisplayIndex()); }
     void GUIStyle_InternalDrawCursor(void* target, const void* position, ScriptingObjectPtr content, int32_t index, const void* cursorColor)
     {
         const GUIStyle& style = StyleAt(target);

@@ -12,6 +12,7 @@
 #include "Runtime/Transform/Rectf.h"
 
 class Material;
+struct ScriptTextureDraw;
 class Texture;
 
 // The GUI matrix pixel snapping goes through; the identity flag is set when the matrix equals the
@@ -53,5 +54,7 @@ int BuildGUITextureGeometry(const Rectf& screenRect, const Vector2f& uvScale, co
                             int right, int top, int bottom, const ColorRGBA32& color, float borderTexelScale, GUIQuadVertex vertices[16],
                             uint16_t indices[54], int& indexCount);
 
-// Fills ExportServices::drawGUITexture (Graphics.DrawTexture reaches it).
-void InstallGUITextureDrawing();
+// One Graphics.DrawTexture (ExportServices::drawGUITexture): border texel scale 1.
+void DrawScriptGUITexture(const ScriptTextureDraw& draw);
+// Forgets the default GUI texture and rounded-rect materials (the runtime's clean-up; tests).
+void ForgetGUITextureMaterials();

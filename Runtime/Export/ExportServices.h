@@ -44,7 +44,7 @@ struct ExportServices
     void (*setScriptRenderTargets)(const ScriptRenderTargets& targets) = nullptr;
     // Draws the texture into the screen rectangle of the current GUI space (logs a null texture).
     // Null: nothing is drawn.
-    // Waits for the imgui-core module.
+    // Filled by VeltoIMGUI.
     void (*drawGUITexture)(const ScriptTextureDraw& draw) = nullptr;
     // Copies the source texture (null allowed) into the destination render texture (null: the
     // screen) with the built-in blit material, unit scale and no offset. Null: nothing.

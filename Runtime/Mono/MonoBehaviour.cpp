@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/AudioModuleInterface.h"
 #include "Runtime/Misc/GenericPropertyBinding.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -39,6 +41,7 @@ MonoBehaviour::~MonoBehaviour()
     // The coroutine records are not touched here: forget the list head only.
     while (ListNode<Coroutine>* node = m_Coroutines.first())
         node->RemoveFromList();
+    VELTO_DELETE(m_GUIState, kMemScriptManager);
 }
 
 void MonoBehaviour::CleanupBeforeDelete()
@@ -269,12 +272,25 @@ void MonoBehaviour::CallOnRenderObject()
         InvokeSlot(kSlotOnRenderObject);
 }
 
-int MonoBehaviour::DoGUI(int, int, int)
+int MonoBehaviour::DoGUI(int layoutType, int skinMode, int displayIndex)
 {
-    if (GetInstance() == nullptr || GetMethod(kSlotOnGUI) == nullptr)
+    ScriptingMethodPtr onGUI = GetMethod(kSlotOnGUI);
+    if (GetInstance() == nullptr || onGUI == nullptr)
         return 0;
-    (void)CallStartIfNeeded();  // nothing follows the call
-    return 0;  // without the immediate-mode GUI module nothing draws
+    const int32_t instanceID = GetInstanceID();
+    if (!CallStartIfNeeded())
+        return 0;
+    IIMGUI* gui = GetIIMGUI();
+    if (gui == nullptr)
+        return 0;  // without the immediate-mode GUI module nothing draws
+    return gui->DoOnGUI(displayIndex, GetOrCreateGUIState(), layoutType, skinMode, onGUI, instanceID) ? 1 : 0;
+}
+
+ControlIDList& MonoBehaviour::GetOrCreateGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = VELTO_NEW(ScriptGUIState, kMemScriptManager, kMemDynamicArray);
+    return *m_GUIState;
 }
 
 // --- Life cycle ----------------------------------------------------------------------------------------
@@ -386,7 +402,15 @@ void MonoBehaviour::AddToUpdateLists()
             list->push_front(m_OnRenderObjectNode);
     }
     if (GetMethod(kSlotOnGUI) != nullptr)
-        LogString("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+        {
+            m_GUITargetDisplayMask = gui->GetGUITargetDisplayMask(GetClass());
+            gui->AddGUIScript(m_GUINode);
+        }
+        else
+            LogString("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
 }
 
 void MonoBehaviour::RemoveFromUpdateLists()

@@ -15,6 +15,7 @@ class MonoScript;
 class MonoScriptCache;
 class Coroutine;
 struct MessageData;
+struct ControlIDList;
 
 class AudioCustomFilter;
 namespace FMOD { class DSP; }
@@ -75,9 +76,16 @@ public:
     bool DidStart() const { return m_DidStart; }
     void CallOnRenderObject();
     [[nodiscard]] bool CallOnDisable();
-    int DoGUI(int a, int b, int c);
+    // Runs the script's OnGUI through the GUI module for the current event of the display; 1 when
+    // the event came back used, 0 without a managed object, an OnGUI or the module.
+    int DoGUI(int layoutType, int skinMode, int displayIndex);
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    // The control ids of the script's OnGUI, made on first use.
+    ControlIDList& GetOrCreateGUIState();
+    // The displays the script's OnGUI draws on (bit n: display n), as the GUI module answered when
+    // the script was enabled.
+    int32_t GetGUITargetDisplayMask() const { return m_GUITargetDisplayMask; }
 
     // --- Audio filter -----------------------------------------------------------------------------
     // The script's audio filter (OnAudioFilterRead), made by the audio module the first time it is
@@ -155,6 +163,8 @@ private:
     BehaviourListNode m_GUINode;
     BehaviourListNode m_OnRenderObjectNode;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
+    ControlIDList* m_GUIState = nullptr;
+    int32_t m_GUITargetDisplayMask = 1;
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;

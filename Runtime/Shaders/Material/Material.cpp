@@ -597,14 +597,17 @@ void Material::UpdateStateKeys()
     ShaderPassContext* global = GetGlobalPassContext();
     const ShaderPropertySheet* globalSheet = global != nullptr ? &global->properties : nullptr;
     data.stateKey = int32_t(Prism::ComputeStateKey(runtime.m_StatePropertyIds, &data.properties, globalSheet));
-    // Every pass gets the device states of these values now rather than at its first draw.
-    if (GetRealGfxDevicePointer() == nullptr)
+    // Every pass gets the device states of these values now rather than at its first draw, from the
+    // device that draws with them: the engine's device (a threaded client makes its own records),
+    // else the real device alone.
+    GfxDevice* device = GetGfxDevicePointer() != nullptr ? GetGfxDevicePointer() : GetRealGfxDevicePointer();
+    if (device == nullptr)
         return;
     for (int s = 0; s < runtime.GetSubShaderCount(); ++s)
     {
         Prism::SubShader& sub = runtime.GetSubShader(s);
         for (int p = 0; p < sub.GetPassCount(); ++p)
-            (void)sub.GetPass(p)->m_State.AddStateVariant(GetRealGfxDevice(), uint32_t(data.stateKey), &data.properties, globalSheet);
+            (void)sub.GetPass(p)->m_State.AddStateVariant(*device, uint32_t(data.stateKey), &data.properties, globalSheet);
     }
 }
 

@@ -531,7 +531,9 @@ namespace
         state.m_StencilOpFront = ConvertStencilOp(parsed.stencilOpFront);
         state.m_StencilOpBack = ConvertStencilOp(parsed.stencilOpBack);
 
-        GfxDevice* device = GetRealGfxDevicePointer();
+        // The states are made by the device that draws with them: the engine's device (a threaded
+        // client makes its own records), else the real device alone.
+        GfxDevice* device = GetGfxDevicePointer() != nullptr ? GetGfxDevicePointer() : GetRealGfxDevicePointer();
         if (device != nullptr)
         {
             const ShaderPassContext* context = GetGlobalPassContext();
