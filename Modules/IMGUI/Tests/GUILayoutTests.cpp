@@ -19,7 +19,15 @@
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
+// Everything in a namespace of its own: the test executable is one unity unit.
+namespace gui_layout_tests
+{
 using namespace VeltoEngine;
+// The managed classes (the engine's native style and content records have the same names).
+using VeltoEngine::GUIContent;
+using VeltoEngine::GUIStyle;
+using VeltoEngine::Rect;
+using VeltoEngine::RectOffset;
 
 namespace
 {
@@ -612,3 +620,4 @@ TEST_F(GUILayoutDriverTest, GroupStackFailuresAreReported)
     EXPECT_EQ(0u, IMGUIRaised([] { GUILayoutUtility_CreateGroupOfType(GUILayoutEntryClass()); }).rfind("System.ArgumentException: ", 0));
     EXPECT_EQ(GUIScrollGroupClass(), managed::ObjectGetClass(GUILayoutUtility_CreateGroupOfType(GUIScrollGroupClass())));
 }
+}  // namespace gui_layout_tests
