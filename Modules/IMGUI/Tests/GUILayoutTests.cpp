@@ -5,6 +5,7 @@
 // stack's failures).
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,18 +33,24 @@ using VeltoEngine::RectOffset;
 namespace
 {
     // ---- RectOffset's native record, when the engine's calls for it are not linked in ----
+    // The records come from a pool that lives as long as the process: the layout caches keep their
+    // groups (and so the groups' margin records) for the whole run, and the leak checker does not
+    // see references held in the collected heap.
     struct LayoutTestOffsetRecord
     {
         int32_t left, right, top, bottom;
     };
-    LayoutTestOffsetRecord& LayoutTestOffsetOf(managed::Object* self) { return *static_cast<LayoutTestOffsetRecord*>(static_cast<RectOffset*>(self)->m_Ptr); }
-    void LayoutTestOffsetInit(managed::Object* self) { static_cast<RectOffset*>(self)->m_Ptr = new LayoutTestOffsetRecord{0, 0, 0, 0}; }
-    void LayoutTestOffsetCleanup(managed::Object* self)
+    std::deque<LayoutTestOffsetRecord>& LayoutTestOffsetPool()
     {
-        if (static_cast<RectOffset*>(self)->m_SourceStyle == nullptr)
-            delete static_cast<LayoutTestOffsetRecord*>(static_cast<RectOffset*>(self)->m_Ptr);
-        static_cast<RectOffset*>(self)->m_Ptr = nullptr;
+        static std::deque<LayoutTestOffsetRecord> pool;
+        return pool;
     }
+    LayoutTestOffsetRecord& LayoutTestOffsetOf(managed::Object* self) { return *static_cast<LayoutTestOffsetRecord*>(static_cast<RectOffset*>(self)->m_Ptr); }
+    void LayoutTestOffsetInit(managed::Object* self)
+    {
+        static_cast<RectOffset*>(self)->m_Ptr = &LayoutTestOffsetPool().emplace_back(LayoutTestOffsetRecord{0, 0, 0, 0});
+    }
+    void LayoutTestOffsetCleanup(managed::Object* self) { static_cast<RectOffset*>(self)->m_Ptr = nullptr; }
     int32_t LayoutTestGetLeft(managed::Object* self) { return LayoutTestOffsetOf(self).left; }
     int32_t LayoutTestGetRight(managed::Object* self) { return LayoutTestOffsetOf(self).right; }
     int32_t LayoutTestGetTop(managed::Object* self) { return LayoutTestOffsetOf(self).top; }
@@ -52,6 +59,20 @@ namespace
     void LayoutTestSetRight(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).right = value; }
     void LayoutTestSetTop(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).top = value; }
     void LayoutTestSetBottom(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).bottom = value; }
+
+    // The native records of styles that the layout caches keep for the rest of the run (and of the
+    // shared empty style), held where the leak checker sees them (never destroyed: the check runs
+    // after the statics' destructors).
+    std::vector<void*>& LayoutTestKeptStyleRecords()
+    {
+        static auto* records = new std::vector<void*>();
+        return *records;
+    }
+    GUIStyle* LayoutKept(GUIStyle* style)
+    {
+        LayoutTestKeptStyleRecords().push_back(style->m_Ptr);
+        return style;
+    }
 
     void LayoutTestProvideOffsets()
     {
@@ -125,6 +146,8 @@ namespace
         {
             IMGUIManagedTest::SetUp();
             LayoutTestProvideOffsets();
+            LayoutKept(GUIStyle_get_none());
+            LayoutKept(GUILayoutUtility_get_spacerStyle());
         }
     };
 }
@@ -404,7 +427,7 @@ namespace
     // A style that neither stretches nor has a fixed size, and one of a fixed size.
     GUIStyle* LayoutStillStyle()
     {
-        GUIStyle* style = GUIStyle_New();
+        GUIStyle* style = LayoutKept(GUIStyle_New());
         GUIStyle_set_stretchWidth(style, false);
         GUIStyle_set_stretchHeight(style, false);
         return style;
