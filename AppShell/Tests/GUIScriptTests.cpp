@@ -7,6 +7,7 @@
 // test's own process decodes the picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,9 +63,18 @@ TEST(GUIScriptTest, TheFourthFrameShowsTheButtonInTheSkin)
     ASSERT_TRUE(saved.read) << saved.run.output;
     EXPECT_EQ(0, saved.run.exitCode) << saved.run.output;
     const int width = saved.width, height = saved.height;
-    // GUI pixels count from the top left, the picture's rows from the bottom.
+    // GUI pixels count from the top left of the screen the script logged, the picture's rows from the
+    // bottom; the picture may be the screen scaled to the surface.
+    int screenWidth = 0, screenHeight = 0;
+    const size_t logged = saved.run.output.find("GUIScript: screen ");
+    ASSERT_NE(std::string::npos, logged) << saved.run.output;
+    ASSERT_EQ(2, std::sscanf(saved.run.output.c_str() + logged, "GUIScript: screen %d x %d", &screenWidth, &screenHeight));
+    ASSERT_GT(screenWidth, 0);
+    ASSERT_GT(screenHeight, 0);
     auto at = [&](float guiX, float guiY) -> const ColorRGBA32& {
-        return saved.pixels[size_t(height - 1 - int(guiY)) * size_t(width) + size_t(guiX)];
+        const int x = int(guiX * float(width) / float(screenWidth));
+        const int y = int(guiY * float(height) / float(screenHeight));
+        return saved.pixels[size_t(height - 1 - y) * size_t(width) + size_t(x)];
     };
     const float* button = PlayerTests::kGUIScriptButton;
     uint8_t fill[3];

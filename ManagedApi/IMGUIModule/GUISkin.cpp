@@ -275,13 +275,20 @@ void DeclareGUISkinClasses(managed::Image* image)
     if (fontClass == nullptr)
         fontClass = ClassOf<VeltoEngine::Object>();
 
+    // The serialized private fields carry VeltoEngine.SerializeField.
+    Class* serializeField = ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "SerializeField");
+    auto serialized = [serializeField](FieldBuilder field) {
+        if (serializeField != nullptr)
+            field.Attribute(serializeField);
+    };
+
     auto settings = DeclareClass<GUISettings>(image, "VeltoEngine", "GUISettings", nullptr, kClassPublic | kClassSealed | kClassSerializable);
     g_GUISettingsClass = settings.Get();
-    settings.Field("m_DoubleClickSelectsWord", &GUISettings::m_DoubleClickSelectsWord, kFieldPrivate);
-    settings.Field("m_TripleClickSelectsLine", &GUISettings::m_TripleClickSelectsLine, kFieldPrivate);
-    settings.Field("m_CursorColor", &GUISettings::m_CursorColor, kFieldPrivate);
-    settings.Field("m_CursorFlashSpeed", &GUISettings::m_CursorFlashSpeed, kFieldPrivate);
-    settings.Field("m_SelectionColor", &GUISettings::m_SelectionColor, kFieldPrivate);
+    serialized(settings.Field("m_DoubleClickSelectsWord", &GUISettings::m_DoubleClickSelectsWord, kFieldPrivate));
+    serialized(settings.Field("m_TripleClickSelectsLine", &GUISettings::m_TripleClickSelectsLine, kFieldPrivate));
+    serialized(settings.Field("m_CursorColor", &GUISettings::m_CursorColor, kFieldPrivate));
+    serialized(settings.Field("m_CursorFlashSpeed", &GUISettings::m_CursorFlashSpeed, kFieldPrivate));
+    serialized(settings.Field("m_SelectionColor", &GUISettings::m_SelectionColor, kFieldPrivate));
     settings.InstanceMethod<&GUISettings_ctor>(".ctor");
     settings.InstanceMethod<&GUISettings_get_doubleClickSelectsWord>("get_doubleClickSelectsWord");
     settings.InstanceMethod<&GUISettings_get_tripleClickSelectsLine>("get_tripleClickSelectsLine");
@@ -293,12 +300,12 @@ void DeclareGUISkinClasses(managed::Image* image)
     auto skin = DeclareClass<GUISkin>(image, "VeltoEngine", "GUISkin", ClassOf<ScriptableObject>(), kClassPublic | kClassSealed | kClassSerializable);
     g_GUISkinClass = skin.Get();
     g_GUISkinChangedClass = DeclareDelegateClass(image, "VeltoEngine", "SkinChangedDelegate", 0, {}, TypeRef{GetCoreClass("System", "Void")}, g_GUISkinClass);
-    skin.FieldOf("m_Font", &GUISkin::m_Font, TypeRef{fontClass}, kFieldPrivate);
+    serialized(skin.FieldOf("m_Font", &GUISkin::m_Font, TypeRef{fontClass}, kFieldPrivate));
     const int32_t stylesOffset = detail::MemberOffset<GUISkin>(&GUISkin::m_Styles);
     for (int i = 0; i < kGUISkinStyleCount; ++i)
-        skin.FieldAt(kGUISkinStyleFields[i], TypeRef{styleClass}, stylesOffset + int32_t(i * sizeof(GUIStyle*)), kFieldPrivate);
-    skin.FieldOf("m_CustomStyles", &GUISkin::m_CustomStyles, ArrayOf(styleClass), kFieldPrivate);
-    skin.FieldOf("m_Settings", &GUISkin::m_Settings, TypeRef{g_GUISettingsClass}, kFieldPrivate);
+        serialized(skin.FieldAt(kGUISkinStyleFields[i], TypeRef{styleClass}, stylesOffset + int32_t(i * sizeof(GUIStyle*)), kFieldPrivate));
+    serialized(skin.FieldOf("m_CustomStyles", &GUISkin::m_CustomStyles, ArrayOf(styleClass), kFieldPrivate));
+    serialized(skin.FieldOf("m_Settings", &GUISkin::m_Settings, TypeRef{g_GUISettingsClass}, kFieldPrivate));
     skin.FieldOf("m_Styles", &GUISkin::m_StyleCache, TypeRef{g_GUISkinCacheClass}, kFieldPrivate | kFieldNotSerialized);
     skin.StaticFieldOf("current", &s_GUISkinCurrent, TypeRef{g_GUISkinClass}, kFieldPrivate);
     skin.StaticFieldOf("ms_Error", &s_GUISkinError, TypeRef{styleClass}, kFieldPrivate);

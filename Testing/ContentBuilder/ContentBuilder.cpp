@@ -597,6 +597,7 @@ namespace contentbuilder
             return false;
         if (options.sprites)
             managers.MapObjectToFile(spriteSample.GetMaterialID(), managers.AddExternal("sharedassets0.assets"), kSpriteMaterialLocalID);
+        MonoManager* bundleScriptManager = nullptr;
         for (int slot : kBundleManagerSlots)
         {
             const TypeRecord* type = FindTypeByName(GetManagerSlotClassName(slot));
@@ -674,6 +675,7 @@ namespace contentbuilder
             else if (manager->Is(TYPEOF(MonoManager)))
             {
                 MonoManager& mono = static_cast<MonoManager&>(*manager);
+                bundleScriptManager = &mono;
                 // The engine assembly first: engine classes missing there are looked up in the modules.
                 mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
@@ -1278,6 +1280,16 @@ namespace contentbuilder
         // The built-in font with its material, texture and shader, and the GUI's built-in skin.
         if (!textSample.AddDefaultFont(defaultResources, shaderTree, error))
             return false;
+        // The skin's instance is made through the bundle's script manager, which knows the GUI
+        // module's classes, also where the scene's script is not compiled in (the scene's objects
+        // were bound before, so they stay as they are).
+        if (!scriptManagerSlot.taken && bundleScriptManager != nullptr)
+        {
+            bundleScriptManager->AwakeAfterLoad(kDidLoadFromDisk);
+            scriptManagerSlot.previous = GetMonoManagerPtr();
+            scriptManagerSlot.taken = true;
+            SetManagerInSlot(kMonoManagerSlot, bundleScriptManager);
+        }
         if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error))
             return false;
 

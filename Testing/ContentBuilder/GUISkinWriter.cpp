@@ -13,6 +13,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingServices.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -186,10 +188,12 @@ namespace contentbuilder
             float fixedHeight;
             bool stretchWidth;
             bool stretchHeight;
+            int32_t fontSize = 0;   // 0: the font's own
+            int32_t fontStyle = 0;  // 1 bold
         };
         const GUISkinStyleRecipe kGUISkinStyles[] = {
             {"m_box", {0, -1, -1, -1, -1, -1, -1, -1}, 1, {4, 4, 4, 4}, 4, 1, false, 0, 0, 0, true, false},
-            {"m_button", {5, 2, 1, -1, 4, 3, 1, -1}, 1, {6, 6, 3, 3}, 4, 4, false, 0, 0, 0, true, false},
+            {"m_button", {5, 2, 1, -1, 4, 3, 1, -1}, 1, {6, 6, 3, 3}, 4, 4, false, 0, 0, 0, true, false, 40, 1},
             {"m_toggle", {17, 13, 12, -1, 15, 14, 16, -1}, 1, {6, 6, 3, 3}, 4, 3, false, 0, 0, 0, true, false},
             {"m_label", {-1, -1, -1, -1, -1, -1, -1, -1}, 0, {3, 3, 3, 3}, 4, 0, true, 0, 0, 0, true, false},
             {"m_textField", {23, 25, -1, 24, -1, -1, -1, -1}, 1, {3, 3, 3, 3}, 4, 0, false, 1, 0, 0, true, false},
@@ -276,9 +280,25 @@ namespace contentbuilder
         // Without the GUI module or its managed classes (a builder linked without them) the bundle
         // has no skin: the player then says that it finds none.
         IIMGUI* gui = GetIIMGUI();
-        managed::Class* styleClass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr;
+        managed::Image* image = managed::ImageFromName("VeltoEngine.IMGUIModule.dll");
+        managed::Class* styleClass = gui != nullptr && image != nullptr ? managed::ClassFromName(image, "VeltoEngine", "GUIStyle") : nullptr;
         if (styleClass == nullptr)
             return true;
+        // The style fields are written as styles only where the module's class table knows the style
+        // class; a table built before the module's classes were declared is built again.
+        if (gui->GetGUIStyleClass() != styleClass)
+        {
+            RebuildScriptingClassTables();
+            // The script fields' transfer tables took the style class from the table when they were
+            // filled.
+            if (GetScriptingServices().initializeManagedSerialization != nullptr)
+                GetScriptingServices().initializeManagedSerialization();
+        }
+        if (gui->GetGUIStyleClass() != styleClass)
+        {
+            error = "the GUI module does not name VeltoEngine.GUIStyle as its style class, so the skin's styles cannot be written";
+            return false;
+        }
         // The script and the skin.
         auto* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
         auto* skin = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));
@@ -294,6 +314,10 @@ namespace contentbuilder
         skin->SetName(kGUISkinName);
         skin->SetScript(script->GetInstanceID());
         skin->SetEnabledFlagInternal(true);
+        // The builder's script manager need not list the GUI module's assembly: the instance comes
+        // from the class itself.
+        if (skin->GetInstance() == nullptr)
+            skin->RebuildMonoInstance(managed::ClassFromName(image, "VeltoEngine", "GUISkin"), nullptr, nullptr);
         managed::Object* instance = skin->GetInstance();
         if (instance == nullptr)
         {
@@ -329,6 +353,8 @@ namespace contentbuilder
             data.margin = GUIStyleOffsetData{recipe.margin, recipe.margin, recipe.margin, recipe.margin};
             data.padding = GUIStyleOffsetData{recipe.padding[0], recipe.padding[1], recipe.padding[2], recipe.padding[3]};
             data.alignment = recipe.alignment;
+            data.fontSize = recipe.fontSize;
+            data.fontStyle = recipe.fontStyle;
             data.wordWrap = recipe.wordWrap;
             data.textClipping = recipe.clipping;
             data.fixedWidth = recipe.fixedWidth;

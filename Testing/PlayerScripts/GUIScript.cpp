@@ -1,5 +1,6 @@
 // PlayerTests.GUIScript: its OnGUI draws a box and the button "Press" in the skin at fixed rectangles
-// (GUIScript.h) and logs "GUIScript: clicked <n>" each time the button reports a click. Its Update
+// (GUIScript.h) and logs "GUIScript: clicked <n>" each time the button reports a click. Its first
+// Update logs "GUIScript: screen <width> x <height>", the screen the GUI counts pixels in. Its Update
 // clicks the button as a user would, through SDL's event queue: from the fifth Update (the player's
 // start runs its first frames back to back) a left press at the button's centre, its release the
 // Update after; once the click has shown it quits five Updates later. After 120 Updates without a
@@ -55,6 +56,10 @@ namespace PlayerTests
             constexpr int32_t kFirstStepUpdate = 5;
             constexpr int32_t kGiveUpAfter = 120;
             const int32_t update = ++self->m_Updates;
+            // The screen the GUI's pixels are counted in, for the test that finds them in a picture.
+            if (update == 1)
+                GUIScriptLog("GUIScript: screen " + std::to_string(VeltoEngine::Screen_get_width()) + " x " +
+                             std::to_string(VeltoEngine::Screen_get_height()));
             if (update < kFirstStepUpdate)
                 return;
             switch (self->m_Step)

@@ -19,10 +19,13 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Input/InputEvent.h"
 
+// A named namespace keeps the using-directive out of the other test files of the unity build.
+namespace gui_controls_tests
+{
+using namespace VeltoEngine;
+
 namespace
 {
-    using namespace VeltoEngine;
-
     std::string ControlsText(managed::String* text)
     {
         char* utf8 = managed::StringToUtf8(text);
@@ -35,9 +38,9 @@ namespace
     {
     protected:
         // An event of the type at the mouse position made current on display 0, inside OnGUI.
-        Event* EnterGUI(int32_t type, float x, float y)
+        VeltoEngine::Event* EnterGUI(int32_t type, float x, float y)
         {
-            Event* event = Event_New(0);
+            VeltoEngine::Event* event = Event_New(0);
             InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
             native.type = type;
             native.mousePositionX = x;
@@ -45,34 +48,38 @@ namespace
             GUIState& state = GetGUIState(0);
             m_Previous = state.currentEvent;
             state.currentEvent = &native;
+            state.BeginOnGUI(m_IDs);
             state.clipState.BeginOnGUI(native);
             state.guiDepth = 1;
             Event_set_current(event);
             return event;
         }
-        void LeaveGUI(Event* event)
+        void LeaveGUI(VeltoEngine::Event* event)
         {
             GUIState& state = GetGUIState(0);
             state.clipState.EndOnGUI(*static_cast<InputEvent*>(event->m_Ptr));
+            state.EndOnGUI();
             state.guiDepth = 0;
             state.currentEvent = m_Previous;
         }
         InputEvent* m_Previous = nullptr;
+        // The test's OnGUI: its controls get the same ids in every event.
+        ControlIDList m_IDs{kMemDynamicArray};
     };
 }
 
 TEST_F(GUIControlsTest, TempHandsOutOneSharedContentAndClearingLeavesNoneAlone)
 {
-    GUIContent* first = GUIContent_Temp(managed::StringNew("one"));
+    VeltoEngine::GUIContent* first = GUIContent_Temp(managed::StringNew("one"));
     first->m_Tooltip = managed::StringNew("tip");
-    GUIContent* second = GUIContent_Temp(managed::StringNew("two"));
+    VeltoEngine::GUIContent* second = GUIContent_Temp(managed::StringNew("two"));
     EXPECT_EQ(first, second);
     EXPECT_EQ("two", ControlsText(first->m_Text));
     EXPECT_EQ("", ControlsText(first->m_Tooltip));
 
-    GUIContent* image = GUIContent_Temp(static_cast<Texture*>(nullptr));
+    VeltoEngine::GUIContent* image = GUIContent_Temp(static_cast<VeltoEngine::Texture*>(nullptr));
     image->m_Tooltip = managed::StringNew("old");
-    EXPECT_EQ(image, GUIContent_Temp(static_cast<Texture*>(nullptr)));
+    EXPECT_EQ(image, GUIContent_Temp(static_cast<VeltoEngine::Texture*>(nullptr)));
     EXPECT_EQ("", ControlsText(image->m_Tooltip));
     EXPECT_NE(first, image);
 
@@ -82,17 +89,17 @@ TEST_F(GUIControlsTest, TempHandsOutOneSharedContentAndClearingLeavesNoneAlone)
     managed::ArraySetRef(texts, 1, managed::StringNew("b"));
     managed::Array* contents = GUIContent_Temp(texts);
     ASSERT_EQ(2u, managed::ArrayGetLength(contents));
-    auto* a = static_cast<GUIContent*>(managed::ArrayGetRef(contents, 0));
+    auto* a = static_cast<VeltoEngine::GUIContent*>(managed::ArrayGetRef(contents, 0));
     EXPECT_NE(first, a);
     EXPECT_EQ("a", ControlsText(a->m_Text));
-    EXPECT_EQ("b", ControlsText(static_cast<GUIContent*>(managed::ArrayGetRef(contents, 1))->m_Text));
+    EXPECT_EQ("b", ControlsText(static_cast<VeltoEngine::GUIContent*>(managed::ArrayGetRef(contents, 1))->m_Text));
 
     GUIContent_ClearStaticCache();
     EXPECT_EQ(nullptr, first->m_Text);
     EXPECT_EQ("", ControlsText(first->m_Tooltip));
     EXPECT_EQ("", ControlsText(GUIContent_get_none()->m_Text));
 
-    EXPECT_EQ("System.NullReferenceException: ", IMGUIRaised([] { GUIContent_ctor(GUIContent_New(), static_cast<GUIContent*>(nullptr)); })
+    EXPECT_EQ("System.NullReferenceException: ", IMGUIRaised([] { GUIContent_ctor(GUIContent_New(), static_cast<VeltoEngine::GUIContent*>(nullptr)); })
                                                      .substr(0, 31));
     EXPECT_EQ("System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field 'm_Image' of type 'GUIContent': Reference type "
               "field marshaling is not supported.",
@@ -101,7 +108,7 @@ TEST_F(GUIControlsTest, TempHandsOutOneSharedContentAndClearingLeavesNoneAlone)
 
 TEST_F(GUIControlsTest, AFlashSpeedOfZeroMeansNoBlinkingAndANegativeOneThePlatforms)
 {
-    GUISettings* settings = GUISettings_New();
+    VeltoEngine::GUISettings* settings = GUISettings_New();
     EXPECT_EQ(-1.0f, settings->m_CursorFlashSpeed);
     EXPECT_TRUE(GUISettings_get_doubleClickSelectsWord(settings));
     EXPECT_EQ(0.5f, GUISettings_get_selectionColor(settings).r);
@@ -121,7 +128,7 @@ TEST_F(GUIControlsTest, AFlashSpeedOfZeroMeansNoBlinkingAndANegativeOneThePlatfo
 // built-in styles by name in any case and the custom ones by their own names.
 TEST_F(GUIControlsTest, ANewSkinLogsNothingAndFindsItsStylesByNameInAnyCase)
 {
-    GUISkin* skin = GUISkin_New();
+    VeltoEngine::GUISkin* skin = GUISkin_New();
     ASSERT_NE(nullptr, skin);
     GUISkin_OnEnable(skin);
     EXPECT_TRUE(IMGUIManagedLog().empty()) << IMGUIManagedLog().front();
@@ -132,16 +139,16 @@ TEST_F(GUIControlsTest, ANewSkinLogsNothingAndFindsItsStylesByNameInAnyCase)
 
     for (int i = 0; i < kGUISkinStyleCount; ++i)
     {
-        GUIStyle* style = skin->m_Styles[i];
+        VeltoEngine::GUIStyle* style = skin->m_Styles[i];
         ASSERT_NE(nullptr, style) << GUISkinStyleName(i);
         EXPECT_EQ(GUISkinStyleName(i), ControlsText(GUIStyle_get_name(style)));
         EXPECT_EQ(style, GUISkin_FindStyle(skin, managed::StringNew(GUISkinStyleName(i))));
     }
     EXPECT_EQ(GUISkin_get_button(skin), GUISkin_FindStyle(skin, managed::StringNew("BuTTon")));
 
-    GUIStyle* custom = GUIStyle_New();
+    VeltoEngine::GUIStyle* custom = GUIStyle_New();
     GUIStyle_set_name(custom, managed::StringNew("Fancy"));
-    managed::Array* customs = managed::ArrayNew(managed::ClassOf<GUIStyle>(), 2);
+    managed::Array* customs = managed::ArrayNew(managed::ClassOf<VeltoEngine::GUIStyle>(), 2);
     managed::ArraySetRef(customs, 1, custom);
     GUISkin_set_customStyles(skin, customs);
     EXPECT_EQ(custom, GUISkin_FindStyle(skin, managed::StringNew("fancy")));
@@ -156,10 +163,10 @@ TEST_F(GUIControlsTest, ANewSkinLogsNothingAndFindsItsStylesByNameInAnyCase)
 
 TEST_F(GUIControlsTest, GetStyleOfAMissingNameWarnsOnceAndGivesTheErrorStyle)
 {
-    GUISkin* skin = GUISkin_New();
+    VeltoEngine::GUISkin* skin = GUISkin_New();
     Object_set_name(skin, managed::StringNew("TestSkin"));
-    Event* event = EnterGUI(int32_t(EventType::Repaint), 0, 0);
-    GUIStyle* error = GUISkin_GetStyle(skin, managed::StringNew("nothing"));
+    VeltoEngine::Event* event = EnterGUI(int32_t(EventType::Repaint), 0, 0);
+    VeltoEngine::GUIStyle* error = GUISkin_GetStyle(skin, managed::StringNew("nothing"));
     LeaveGUI(event);
     EXPECT_EQ(GUISkin_get_error(), error);
     ASSERT_EQ(1u, IMGUIManagedLog().size());
@@ -177,11 +184,11 @@ TEST_F(GUIControlsTest, ScaleModesPlaceTheImageAsATable)
     const struct
     {
         const char* what;
-        Rect position;
+        VeltoEngine::Rect position;
         ScaleMode mode;
         float aspect;
-        Rect screen;
-        Rect source;
+        VeltoEngine::Rect screen;
+        VeltoEngine::Rect source;
     } cases[] = {
         {"stretch", {10, 20, 200, 100}, ScaleMode::StretchToFill, 1.0f, {10, 20, 200, 100}, {0, 0, 1, 1}},
         {"fit, narrower image", {10, 20, 200, 100}, ScaleMode::ScaleToFit, 1.0f, {60, 20, 100, 100}, {0, 0, 1, 1}},
@@ -191,7 +198,7 @@ TEST_F(GUIControlsTest, ScaleModesPlaceTheImageAsATable)
     };
     for (const auto& c : cases)
     {
-        Rect screen{}, source{};
+        VeltoEngine::Rect screen{}, source{};
         ASSERT_TRUE(GUI_CalcScaledTextureRects(c.position, c.mode, c.aspect, screen, source)) << c.what;
         for (auto [got, want] : {std::pair{screen, c.screen}, std::pair{source, c.source}})
         {
@@ -201,8 +208,8 @@ TEST_F(GUIControlsTest, ScaleModesPlaceTheImageAsATable)
             EXPECT_FLOAT_EQ(want.height, got.height) << c.what;
         }
     }
-    Rect screen{1, 2, 3, 4}, source{5, 6, 7, 8};
-    EXPECT_FALSE(GUI_CalcScaledTextureRects(Rect{0, 0, 10, 10}, ScaleMode(3), 1.0f, screen, source));
+    VeltoEngine::Rect screen{1, 2, 3, 4}, source{5, 6, 7, 8};
+    EXPECT_FALSE(GUI_CalcScaledTextureRects(VeltoEngine::Rect{0, 0, 10, 10}, ScaleMode(3), 1.0f, screen, source));
     EXPECT_EQ(1.0f, screen.x);
     EXPECT_EQ(8.0f, source.height);
 }
@@ -212,10 +219,10 @@ TEST_F(GUIControlsTest, ScaleModesPlaceTheImageAsATable)
 // not used.
 TEST_F(GUIControlsTest, TheRepeatButtonsPressHoldAndRelease)
 {
-    const Rect button{10, 10, 100, 40};
-    GUIStyle* none = GUIStyle_get_none();
+    const VeltoEngine::Rect button{10, 10, 100, 40};
+    VeltoEngine::GUIStyle* none = GUIStyle_get_none();
     auto step = [&](int32_t type, float x, float y, bool* used = nullptr) {
-        Event* event = EnterGUI(type, x, y);
+        VeltoEngine::Event* event = EnterGUI(type, x, y);
         const bool result = GUI_DoRepeatButton(button, GUIContent_get_none(), none, FocusType::Passive);
         if (used != nullptr)
             *used = Event_get_type(event) == kInputEventUsed;
@@ -247,16 +254,16 @@ TEST_F(GUIControlsTest, TheRepeatButtonsPressHoldAndRelease)
 // clips what follows.
 TEST_F(GUIControlsTest, AGroupWithoutContentOrStyleStillClips)
 {
-    Event* event = EnterGUI(kInputEventMouseDown, 50, 50);
+    VeltoEngine::Event* event = EnterGUI(kInputEventMouseDown, 50, 50);
     GUIState& state = GetGUIState(0);
     state.mouseUsed = 0;
-    GUI_BeginGroup(Rect{40, 40, 100, 100}, GUIContent_get_none(), GUIStyle_get_none());
+    GUI_BeginGroup(VeltoEngine::Rect{40, 40, 100, 100}, GUIContent_get_none(), GUIStyle_get_none());
     EXPECT_EQ(0, state.mouseUsed);
     EXPECT_FLOAT_EQ(10.0f, Event_get_mousePosition(event).x);
     GUI_EndGroup();
     EXPECT_FLOAT_EQ(50.0f, Event_get_mousePosition(event).x);
 
-    GUI_BeginGroup(Rect{40, 40, 100, 100}, GUIContent_Temp(managed::StringNew("x")), GUIStyle_get_none());
+    GUI_BeginGroup(VeltoEngine::Rect{40, 40, 100, 100}, GUIContent_Temp(managed::StringNew("x")), GUIStyle_get_none());
     EXPECT_EQ(1, state.mouseUsed);
     GUI_EndGroup();
     LeaveGUI(event);
@@ -266,7 +273,8 @@ TEST_F(GUIControlsTest, ControlsOutsideOnGUIRaiseArgumentException)
 {
     ASSERT_EQ(0, GetGUIState(0).guiDepth);
     const std::string kOutside = "System.ArgumentException: GUI functions can only be called from inside OnGUI.";
-    EXPECT_EQ(kOutside, IMGUIRaised([] { (void)GUI_Button(Rect{0, 0, 10, 10}, managed::StringNew("b")); }));
+    EXPECT_EQ(kOutside, IMGUIRaised([] { (void)GUI_Button(VeltoEngine::Rect{0, 0, 10, 10}, managed::StringNew("b")); }));
     EXPECT_EQ(kOutside, IMGUIRaised([] { GUI_set_skin(nullptr); }));
     EXPECT_EQ(kOutside, IMGUIRaised([] { GUI_EndGroup(); }));
 }
+}  // namespace gui_controls_tests

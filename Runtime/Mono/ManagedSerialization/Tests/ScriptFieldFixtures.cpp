@@ -250,7 +250,10 @@ namespace field_fixtures
     void DeclareImages()
     {
         RegisterSerializationApiImage();
-        managed::RegisterImageContents("VeltoEngine.IMGUIModule.dll", &DeclareStyleModule);
+        // The style double lives in the scripts' own assembly: the serialization knows style
+        // fields by the class the GUI module names, and the GUI module's own image (which
+        // executables with the UI toolkit declare too) keeps its real style class.
+        managed::RegisterImageContents(kFieldScriptsAssembly, &DeclareStyleModule);
         managed::RegisterImageContents(kFieldScriptsAssembly, &DeclareFieldScripts);
     }
 }

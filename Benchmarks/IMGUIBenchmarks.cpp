@@ -1,0 +1,219 @@
+// One OnGUI with 500 GUI.Button calls in the player started headless on the sample as main starts
+// it: each iteration is the display's repaint, which sends the script its layout event and then its
+// repaint event (control ids, the native button, the skin's button style drawn: background nine-slice
+// and the cached text layout). Against it, the same 500 backgrounds drawn directly through
+// DrawGUITextureClipped with the button style's texture and borders, and the same 500 cached text
+// meshes drawn with the clip-text material, under the same pixel matrix. The closing line gives the
+// ratio of the best rates; the GUI's path is expected within 2.5 times the direct drawing.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessPlayer.h"
+#include "Benchmarks/InterleavedRepetitions.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/IMGUIModule/GUI.h"
+#include "ManagedApi/IMGUIModule/GUIContent.h"
+#include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIManagerDrawing.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/TextRendering/Font.h"
+#include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Camera/DeviceMatrixUtility.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/ProceduralDrawing.h"
+
+namespace
+{
+    constexpr int kIMGUIButtons = 500;
+    constexpr int kIMGUIColumns = 20;
+
+    Rectf IMGUIButtonRect(int i) { return Rectf(float(i % kIMGUIColumns) * 50.0f, float(i / kIMGUIColumns) * 30.0f, 48.0f, 28.0f); }
+
+    // The contents, made once: the script's OnGUI allocates nothing of its own.
+    std::vector<VeltoEngine::GUIContent*> s_IMGUIContents;
+
+    class IMGUIButtonsScript : public VeltoEngine::MonoBehaviour
+    {
+    };
+    void IMGUIButtonsOnGUI(IMGUIButtonsScript*)
+    {
+        for (int i = 0; i < kIMGUIButtons; ++i)
+        {
+            const Rectf r = IMGUIButtonRect(i);
+            (void)VeltoEngine::GUI_Button(VeltoEngine::Rect{r.x, r.y, r.width, r.height}, s_IMGUIContents[size_t(i)]);
+        }
+    }
+
+    constexpr uint32_t kIMGUIBenchTextChannels = 25;  // position, colour, uv0
+    StaticVertexFormat& IMGUIBenchTextFormat()
+    {
+        static StaticVertexFormat format;
+        static const bool registered = [] {
+            RegisterStaticVertexFormat(format, kIMGUIBenchTextChannels);
+            return true;
+        }();
+        (void)registered;
+        return format;
+    }
+    // Registered before graphics start so that the start resolves it.
+    struct IMGUIBenchTextFormatRegistration
+    {
+        IMGUIBenchTextFormatRegistration() { (void)IMGUIBenchTextFormat(); }
+    } s_IMGUIBenchTextFormatRegistration;
+
+    // The button style of the default skin, its normal background and the 500 cached text layouts.
+    const GUIStyle* s_ButtonStyle = nullptr;
+    Texture* s_ButtonTexture = nullptr;
+    std::vector<TextMeshGenerator*> s_Layouts;
+
+    bool IMGUIAddButtonsScript()
+    {
+        managed::Class* scriptClass = managed::ClassFromName(managed::ImageFromName("IMGUIBenchmarks.dll"), "Bench", "ButtonsScript");
+        if (scriptClass == nullptr)
+            return false;
+        for (int i = 0; i < kIMGUIButtons; ++i)
+        {
+            VeltoEngine::GUIContent* content = VeltoEngine::GUIContent_New(managed::StringNew(("B" + std::to_string(i)).c_str()));
+            (void)managed::GCHandleNew(content, false);
+            s_IMGUIContents.push_back(content);
+        }
+        const TypeRecord* types[] = {TYPEOF(Transform)};
+        GameObject* go = CreateGameObjectWithComponents("GUI Buttons", types, 1);
+        core::string error;
+        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), scriptClass, &error));
+        return behaviour != nullptr && behaviour->GetInstance() != nullptr;
+    }
+
+    bool IMGUIPrepareDirectDrawing()
+    {
+        MonoBehaviour* skin = GetDefaultGUISkin(0);
+        if (skin == nullptr || skin->GetInstance() == nullptr)
+            return false;
+        auto* managedSkin = static_cast<VeltoEngine::GUISkin*>(skin->GetInstance());
+        VeltoEngine::GUIStyle* button = VeltoEngine::GUISkin_get_button(managedSkin);
+        if (button == nullptr)
+            return false;
+        s_ButtonStyle = static_cast<const GUIStyle*>(button->m_Ptr);
+        s_ButtonTexture = s_ButtonStyle->State(0).background.Resolve();
+        GUIState& state = GetGUIState(0);
+        for (int i = 0; i < kIMGUIButtons; ++i)
+        {
+            GUIContent content;
+            FillGUIContentFromManaged(s_IMGUIContents[size_t(i)], content);
+            TextMeshGenerator* layout = s_ButtonStyle->GetTextGenerator(state, IMGUIButtonRect(i), content);
+            if (layout == nullptr)
+                return false;
+            s_Layouts.push_back(layout);
+        }
+        return s_ButtonTexture != nullptr;
+    }
+
+    Rectf IMGUIScreenRect()
+    {
+        ScreenManager& screen = GetScreenManager();
+        return Rectf(0.0f, 0.0f, float(screen.GetWidth()), float(screen.GetHeight()));
+    }
+
+    void BM_OnGUIWith500Buttons(benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            GfxDevice& device = GetGfxDevice();
+            device.BeginFrame();
+            GUIManager::RepaintDisplay(0);
+            device.EndFrame();
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * kIMGUIButtons);
+    }
+
+    void BM_DirectTexturesAndTextMeshes(benchmark::State& state)
+    {
+        static const int s_ColorID = ShaderPropertyNameToID("_Color");
+        static const int s_MainTexID = ShaderPropertyNameToID("_MainTex");
+        const IMGUI::RectOffset& border = s_ButtonStyle->Border();
+        for (auto _ : state)
+        {
+            GfxDevice& device = GetGfxDevice();
+            device.BeginFrame();
+            LoadPixelMatrix(IMGUIScreenRect(), device, true);
+            for (int i = 0; i < kIMGUIButtons; ++i)
+                DrawGUITextureClipped(IMGUIButtonRect(i), s_ButtonTexture, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), border.left, border.right, border.top,
+                                      border.bottom);
+            Material* material = GetGUITextureClipTextMaterial();
+            material->SetColorFromScript(s_ColorID, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+            TextRendering::Font* font = s_ButtonStyle->GetCurrentFont();
+            material->SetTextureFromScript(s_MainTexID, font != nullptr ? font->GetTexture().Resolve() : nullptr);
+            const Matrix4x4f savedView = device.GetViewMatrix();
+            for (int i = 0; i < kIMGUIButtons; ++i)
+            {
+                const Vector2f anchor = GetAlignmentAnchor(*s_Layouts[size_t(i)], IMGUIButtonRect(i));
+                Matrix4x4f view;
+                view.SetTranslate(Vector3f(std::floor(anchor.x + 0.5f), std::floor(anchor.y + 0.5f), 0.0f));
+                device.SetViewMatrix(view);
+                const int channels = material->SetPass(0, GetRenderLoopPassContext(), 0);
+                if (channels != -1 && s_Layouts[size_t(i)]->GetMesh() != nullptr)
+                    DrawMeshThroughDynamicVBO(uint32_t(channels), *s_Layouts[size_t(i)]->GetMesh(), kIMGUIBenchTextChannels, IMGUIBenchTextFormat());
+            }
+            device.SetViewMatrix(savedView);
+            device.EndFrame();
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * kIMGUIButtons);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    managed::RegisterImageContents("IMGUIBenchmarks.dll", [](managed::Image* image) {
+        auto script = managed::DeclareClass<IMGUIButtonsScript>(image, "Bench", "ButtonsScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
+        script.InstanceMethod<&IMGUIButtonsOnGUI>("OnGUI", managed::kMethodPrivate);
+    });
+    HeadlessPlayer player(VELTO_SAMPLE_BUNDLE);
+    const char* failure = nullptr;
+    if (!player.Started())
+        failure = "the player did not start on the sample";
+    else if (!IMGUIAddButtonsScript())
+        failure = "the buttons' script could not be added";
+    else if (!IMGUIPrepareDirectDrawing())
+        failure = "the default skin's button style, texture or text layouts are missing";
+    if (failure != nullptr)
+    {
+        std::printf("%s\n", failure);
+        std::fflush(stdout);
+        return 1;
+    }
+
+    benchmark::RegisterBenchmark("BM_OnGUIWith500Buttons", &BM_OnGUIWith500Buttons)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(7);
+    benchmark::RegisterBenchmark("BM_DirectTexturesAndTextMeshes", &BM_DirectTexturesAndTextMeshes)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(30)
+        ->Repetitions(7);
+    InitializeInterleaved(argc, argv);
+    BestRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double guiRate = reporter.BestRate("BM_OnGUIWith500Buttons");
+    const double directRate = reporter.BestRate("BM_DirectTexturesAndTextMeshes");
+    if (guiRate > 0 && directRate > 0)
+        std::printf("500 OnGUI buttons (layout and repaint) / the same backgrounds and cached text meshes drawn directly, time: %.2f (%s the 2.5 ceiling)\n",
+                    directRate / guiRate, directRate / guiRate <= 2.5 ? "within" : "ABOVE");
+    return 0;
+}
