@@ -5,7 +5,6 @@
 // stack's failures).
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,34 +31,6 @@ using VeltoEngine::RectOffset;
 
 namespace
 {
-    // ---- RectOffset's native record, when the engine's calls for it are not linked in ----
-    // The records come from a pool that lives as long as the process: the layout caches keep their
-    // groups (and so the groups' margin records) for the whole run, and the leak checker does not
-    // see references held in the collected heap.
-    struct LayoutTestOffsetRecord
-    {
-        int32_t left, right, top, bottom;
-    };
-    std::deque<LayoutTestOffsetRecord>& LayoutTestOffsetPool()
-    {
-        static std::deque<LayoutTestOffsetRecord> pool;
-        return pool;
-    }
-    LayoutTestOffsetRecord& LayoutTestOffsetOf(managed::Object* self) { return *static_cast<LayoutTestOffsetRecord*>(static_cast<RectOffset*>(self)->m_Ptr); }
-    void LayoutTestOffsetInit(managed::Object* self)
-    {
-        static_cast<RectOffset*>(self)->m_Ptr = &LayoutTestOffsetPool().emplace_back(LayoutTestOffsetRecord{0, 0, 0, 0});
-    }
-    void LayoutTestOffsetCleanup(managed::Object* self) { static_cast<RectOffset*>(self)->m_Ptr = nullptr; }
-    int32_t LayoutTestGetLeft(managed::Object* self) { return LayoutTestOffsetOf(self).left; }
-    int32_t LayoutTestGetRight(managed::Object* self) { return LayoutTestOffsetOf(self).right; }
-    int32_t LayoutTestGetTop(managed::Object* self) { return LayoutTestOffsetOf(self).top; }
-    int32_t LayoutTestGetBottom(managed::Object* self) { return LayoutTestOffsetOf(self).bottom; }
-    void LayoutTestSetLeft(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).left = value; }
-    void LayoutTestSetRight(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).right = value; }
-    void LayoutTestSetTop(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).top = value; }
-    void LayoutTestSetBottom(managed::Object* self, int32_t value) { LayoutTestOffsetOf(self).bottom = value; }
-
     // The native records of styles that the layout caches keep for the rest of the run (and of the
     // shared empty style), held where the leak checker sees them (never destroyed: the check runs
     // after the statics' destructors).
@@ -72,23 +43,6 @@ namespace
     {
         LayoutTestKeptStyleRecords().push_back(style->m_Ptr);
         return style;
-    }
-
-    void LayoutTestProvideOffsets()
-    {
-        if (managed::LookupInternalCall("VeltoEngine.RectOffset::get_left") != nullptr)
-            return;
-        auto add = [](const char* name, auto* function) { managed::AddInternalCall(name, reinterpret_cast<const void*>(function)); };
-        add("VeltoEngine.RectOffset::Init", &LayoutTestOffsetInit);
-        add("VeltoEngine.RectOffset::Cleanup", &LayoutTestOffsetCleanup);
-        add("VeltoEngine.RectOffset::get_left", &LayoutTestGetLeft);
-        add("VeltoEngine.RectOffset::get_right", &LayoutTestGetRight);
-        add("VeltoEngine.RectOffset::get_top", &LayoutTestGetTop);
-        add("VeltoEngine.RectOffset::get_bottom", &LayoutTestGetBottom);
-        add("VeltoEngine.RectOffset::set_left", &LayoutTestSetLeft);
-        add("VeltoEngine.RectOffset::set_right", &LayoutTestSetRight);
-        add("VeltoEngine.RectOffset::set_top", &LayoutTestSetTop);
-        add("VeltoEngine.RectOffset::set_bottom", &LayoutTestSetBottom);
     }
 
     // ---- Small trees ----
@@ -145,7 +99,6 @@ namespace
         void SetUp() override
         {
             IMGUIManagedTest::SetUp();
-            LayoutTestProvideOffsets();
             LayoutKept(GUIStyle_get_none());
             LayoutKept(GUILayoutUtility_get_spacerStyle());
         }
