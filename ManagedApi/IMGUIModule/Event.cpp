@@ -23,35 +23,35 @@ namespace VeltoEngine
         Event* s_MasterEvent = nullptr;
 
         // ---- internal calls -------------------------------------------------------------------------
-        InternalCallSlot s_InitSlot{"VeltoEngine.Event::Init(System.Int32)"};
-        InternalCallSlot s_CleanupSlot{"VeltoEngine.Event::Cleanup()"};
-        InternalCallSlot s_RawTypeSlot{"VeltoEngine.Event::get_rawType()"};
-        InternalCallSlot s_GetTypeSlot{"VeltoEngine.Event::get_type()"};
-        InternalCallSlot s_SetTypeSlot{"VeltoEngine.Event::set_type(VeltoEngine.EventType)"};
-        InternalCallSlot s_TypeForControlSlot{"VeltoEngine.Event::GetTypeForControl(System.Int32)"};
-        InternalCallSlot s_MousePositionSlot{"VeltoEngine.Event::Internal_GetMousePosition(VeltoEngine.Vector2&)"};
-        InternalCallSlot s_MouseDeltaSlot{"VeltoEngine.Event::Internal_GetMouseDelta(VeltoEngine.Vector2&)"};
-        InternalCallSlot s_GetModifiersSlot{"VeltoEngine.Event::get_modifiers()"};
-        InternalCallSlot s_SetModifiersSlot{"VeltoEngine.Event::set_modifiers(VeltoEngine.EventModifiers)"};
-        InternalCallSlot s_ClickCountSlot{"VeltoEngine.Event::get_clickCount()"};
-        InternalCallSlot s_GetCharacterSlot{"VeltoEngine.Event::get_character()"};
-        InternalCallSlot s_SetCharacterSlot{"VeltoEngine.Event::set_character(System.Char)"};
-        InternalCallSlot s_CommandNameSlot{"VeltoEngine.Event::get_commandName()"};
-        InternalCallSlot s_GetKeyCodeSlot{"VeltoEngine.Event::get_keyCode()"};
-        InternalCallSlot s_SetKeyCodeSlot{"VeltoEngine.Event::set_keyCode(VeltoEngine.KeyCode)"};
-        InternalCallSlot s_SetNativeEventSlot{"VeltoEngine.Event::Internal_SetNativeEvent(System.IntPtr)"};
-        InternalCallSlot s_DisplayIndexSlot{"VeltoEngine.Event::set_displayIndex(System.Int32)"};
-        InternalCallSlot s_UseSlot{"VeltoEngine.Event::Internal_Use()"};
-        InternalCallSlot s_PopEventSlot{"VeltoEngine.Event::PopEvent(VeltoEngine.Event)"};
+        InternalCallSlot s_EventInitSlot{"VeltoEngine.Event::Init(System.Int32)"};
+        InternalCallSlot s_EventCleanupSlot{"VeltoEngine.Event::Cleanup()"};
+        InternalCallSlot s_EventRawTypeSlot{"VeltoEngine.Event::get_rawType()"};
+        InternalCallSlot s_EventGetTypeSlot{"VeltoEngine.Event::get_type()"};
+        InternalCallSlot s_EventSetTypeSlot{"VeltoEngine.Event::set_type(VeltoEngine.EventType)"};
+        InternalCallSlot s_EventTypeForControlSlot{"VeltoEngine.Event::GetTypeForControl(System.Int32)"};
+        InternalCallSlot s_EventMousePositionSlot{"VeltoEngine.Event::Internal_GetMousePosition(VeltoEngine.Vector2&)"};
+        InternalCallSlot s_EventMouseDeltaSlot{"VeltoEngine.Event::Internal_GetMouseDelta(VeltoEngine.Vector2&)"};
+        InternalCallSlot s_EventGetModifiersSlot{"VeltoEngine.Event::get_modifiers()"};
+        InternalCallSlot s_EventSetModifiersSlot{"VeltoEngine.Event::set_modifiers(VeltoEngine.EventModifiers)"};
+        InternalCallSlot s_EventClickCountSlot{"VeltoEngine.Event::get_clickCount()"};
+        InternalCallSlot s_EventGetCharacterSlot{"VeltoEngine.Event::get_character()"};
+        InternalCallSlot s_EventSetCharacterSlot{"VeltoEngine.Event::set_character(System.Char)"};
+        InternalCallSlot s_EventCommandNameSlot{"VeltoEngine.Event::get_commandName()"};
+        InternalCallSlot s_EventGetKeyCodeSlot{"VeltoEngine.Event::get_keyCode()"};
+        InternalCallSlot s_EventSetKeyCodeSlot{"VeltoEngine.Event::set_keyCode(VeltoEngine.KeyCode)"};
+        InternalCallSlot s_EventSetNativeEventSlot{"VeltoEngine.Event::Internal_SetNativeEvent(System.IntPtr)"};
+        InternalCallSlot s_EventDisplayIndexSlot{"VeltoEngine.Event::set_displayIndex(System.Int32)"};
+        InternalCallSlot s_EventUseSlot{"VeltoEngine.Event::Internal_Use()"};
+        InternalCallSlot s_EventPopEventSlot{"VeltoEngine.Event::PopEvent(VeltoEngine.Event)"};
 
-        void Internal_SetNativeEvent(void* nativeEvent)
+        void EventInternalSetNativeEvent(void* nativeEvent)
         {
-            CallInternal<void(void*)>(s_SetNativeEventSlot, nativeEvent);
+            CallInternal<void(void*)>(s_EventSetNativeEventSlot, nativeEvent);
         }
-        void Internal_Use(Event* self) { CallInternal<void(managed::Object*)>(s_UseSlot, self); }
+        void EventInternalUse(Event* self) { CallInternal<void(managed::Object*)>(s_EventUseSlot, self); }
 
         // ---- names ------------------------------------------------------------------------------------
-        const char* EventTypeName(int32_t type)
+        const char* EventTypeNameOf(int32_t type)
         {
             switch (type)
             {
@@ -77,9 +77,9 @@ namespace VeltoEngine
                 default: return nullptr;
             }
         }
-        std::string TypeText(int32_t type)
+        std::string EventTypeText(int32_t type)
         {
-            const char* name = EventTypeName(type);
+            const char* name = EventTypeNameOf(type);
             return name != nullptr ? std::string(name) : std::to_string(type);
         }
 
@@ -89,7 +89,7 @@ namespace VeltoEngine
             int32_t value;
         };
         // The members of VeltoEngine.KeyCode.
-        std::vector<EventKeyCodeName> BuildKeyCodeNames()
+        std::vector<EventKeyCodeName> EventBuildKeyCodeNames()
         {
             std::vector<EventKeyCodeName> names = {
                 {"None", 0}, {"Backspace", 8}, {"Tab", 9}, {"Clear", 12}, {"Return", 13}, {"Pause", 19}, {"Escape", 27}, {"Space", 32},
@@ -122,19 +122,19 @@ namespace VeltoEngine
                 names.push_back({kFunction[i], 282 + i});
             return names;
         }
-        const std::vector<EventKeyCodeName>& KeyCodeNames()
+        const std::vector<EventKeyCodeName>& EventKeyCodeNames()
         {
-            static const std::vector<EventKeyCodeName> s_Names = BuildKeyCodeNames();
+            static const std::vector<EventKeyCodeName> s_Names = EventBuildKeyCodeNames();
             return s_Names;
         }
-        std::string KeyCodeText(int32_t keyCode)
+        std::string EventKeyCodeText(int32_t keyCode)
         {
-            for (const EventKeyCodeName& entry : KeyCodeNames())
+            for (const EventKeyCodeName& entry : EventKeyCodeNames())
                 if (entry.value == keyCode)
                     return entry.name;
             return std::to_string(keyCode);
         }
-        std::string ModifiersText(int32_t modifiers)
+        std::string EventModifiersText(int32_t modifiers)
         {
             static const EventKeyCodeName kFlags[] = {{"Shift", 1},     {"Control", 2},   {"Alt", 4},          {"Command", 8},
                                                       {"Numeric", 16},  {"CapsLock", 32}, {"FunctionKey", 64}};
@@ -151,7 +151,7 @@ namespace VeltoEngine
                 }
             return rest == 0 ? text : std::to_string(modifiers);
         }
-        std::string AsciiLower(const std::u16string& text, bool& ascii)
+        std::string EventAsciiLower(const std::u16string& text, bool& ascii)
         {
             std::string lower;
             ascii = true;
@@ -163,11 +163,11 @@ namespace VeltoEngine
             }
             return lower;
         }
-        char16_t LowerCharacter(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+        char16_t EventLowerCharacter(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
         // ---- the key-string table -----------------------------------------------------------------------
-        // Entry numbers are fixed (see ApplyKeyEntry); the names are the assembly's own.
-        const std::unordered_map<std::string, int32_t>& KeyNames()
+        // Entry numbers are fixed (see EventApplyKeyEntry); the names are the assembly's own.
+        const std::unordered_map<std::string, int32_t>& EventKeyNames()
         {
             static const std::unordered_map<std::string, int32_t> s_KeyNames = [] {
                 std::unordered_map<std::string, int32_t> names;
@@ -189,7 +189,7 @@ namespace VeltoEngine
             return s_KeyNames;
         }
 
-        void ApplyKeyEntry(Event* event, int32_t entry)
+        void EventApplyKeyEntry(Event* event, int32_t entry)
         {
             auto set = [event](char16_t character, int32_t keyCode) {
                 if (character != 0)
@@ -238,7 +238,7 @@ namespace VeltoEngine
             }
         }
 
-        std::u16string Chars(managed::String* text)
+        std::u16string EventChars(managed::String* text)
         {
             return text == nullptr ? std::u16string() : std::u16string(text->Chars(), size_t(text->Length()));
         }
@@ -247,50 +247,50 @@ namespace VeltoEngine
     managed::Class* EventClass() { return g_EventClass; }
 
     void Event_ctor(Event* self) { Event_ctor(self, 0); }
-    void Event_ctor(Event* self, int32_t displayIndex) { CallInternal<void(managed::Object*, int32_t)>(s_InitSlot, self, displayIndex); }
+    void Event_ctor(Event* self, int32_t displayIndex) { CallInternal<void(managed::Object*, int32_t)>(s_EventInitSlot, self, displayIndex); }
     Event* Event_New(int32_t displayIndex)
     {
         auto* event = static_cast<Event*>(managed::ObjectNew(g_EventClass));
         Event_ctor(event, displayIndex);
         return event;
     }
-    void Event_Finalize(Event* self) { managed::CallInternalOnMainThread<managed::Object*>(s_CleanupSlot, self); }
+    void Event_Finalize(Event* self) { managed::CallInternalOnMainThread<managed::Object*>(s_EventCleanupSlot, self); }
 
-    int32_t Event_get_rawType(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_RawTypeSlot, self); }
-    int32_t Event_get_type(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_GetTypeSlot, self); }
-    void Event_set_type(Event* self, int32_t type) { CallInternal<void(managed::Object*, int32_t)>(s_SetTypeSlot, self, type); }
+    int32_t Event_get_rawType(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_EventRawTypeSlot, self); }
+    int32_t Event_get_type(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_EventGetTypeSlot, self); }
+    void Event_set_type(Event* self, int32_t type) { CallInternal<void(managed::Object*, int32_t)>(s_EventSetTypeSlot, self, type); }
     int32_t Event_GetTypeForControl(Event* self, int32_t controlID)
     {
-        return CallInternal<int32_t(managed::Object*, int32_t)>(s_TypeForControlSlot, self, controlID);
+        return CallInternal<int32_t(managed::Object*, int32_t)>(s_EventTypeForControlSlot, self, controlID);
     }
     Vector2 Event_get_mousePosition(Event* self)
     {
         Vector2 position{};
-        CallInternal<void(managed::Object*, void*)>(s_MousePositionSlot, self, &position);
+        CallInternal<void(managed::Object*, void*)>(s_EventMousePositionSlot, self, &position);
         return position;
     }
     Vector2 Event_get_mouseDelta(Event* self)
     {
         Vector2 delta{};
-        CallInternal<void(managed::Object*, void*)>(s_MouseDeltaSlot, self, &delta);
+        CallInternal<void(managed::Object*, void*)>(s_EventMouseDeltaSlot, self, &delta);
         return delta;
     }
-    int32_t Event_get_modifiers(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_GetModifiersSlot, self); }
-    void Event_set_modifiers(Event* self, int32_t modifiers) { CallInternal<void(managed::Object*, int32_t)>(s_SetModifiersSlot, self, modifiers); }
-    int32_t Event_get_clickCount(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_ClickCountSlot, self); }
-    char16_t Event_get_character(Event* self) { return char16_t(CallInternal<int32_t(managed::Object*)>(s_GetCharacterSlot, self)); }
+    int32_t Event_get_modifiers(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_EventGetModifiersSlot, self); }
+    void Event_set_modifiers(Event* self, int32_t modifiers) { CallInternal<void(managed::Object*, int32_t)>(s_EventSetModifiersSlot, self, modifiers); }
+    int32_t Event_get_clickCount(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_EventClickCountSlot, self); }
+    char16_t Event_get_character(Event* self) { return char16_t(CallInternal<int32_t(managed::Object*)>(s_EventGetCharacterSlot, self)); }
     void Event_set_character(Event* self, char16_t character)
     {
-        CallInternal<void(managed::Object*, int32_t)>(s_SetCharacterSlot, self, int32_t(character));
+        CallInternal<void(managed::Object*, int32_t)>(s_EventSetCharacterSlot, self, int32_t(character));
     }
-    managed::String* Event_get_commandName(Event* self) { return CallInternal<managed::String*(managed::Object*)>(s_CommandNameSlot, self); }
-    int32_t Event_get_keyCode(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_GetKeyCodeSlot, self); }
-    void Event_set_keyCode(Event* self, int32_t keyCode) { CallInternal<void(managed::Object*, int32_t)>(s_SetKeyCodeSlot, self, keyCode); }
+    managed::String* Event_get_commandName(Event* self) { return CallInternal<managed::String*(managed::Object*)>(s_EventCommandNameSlot, self); }
+    int32_t Event_get_keyCode(Event* self) { return CallInternal<int32_t(managed::Object*)>(s_EventGetKeyCodeSlot, self); }
+    void Event_set_keyCode(Event* self, int32_t keyCode) { CallInternal<void(managed::Object*, int32_t)>(s_EventSetKeyCodeSlot, self, keyCode); }
     void Event_set_displayIndex(Event* self, int32_t displayIndex)
     {
-        CallInternal<void(managed::Object*, int32_t)>(s_DisplayIndexSlot, self, displayIndex);
+        CallInternal<void(managed::Object*, int32_t)>(s_EventDisplayIndexSlot, self, displayIndex);
     }
-    bool Event_PopEvent(Event* outEvent) { return CallInternal<int32_t(managed::Object*)>(s_PopEventSlot, outEvent) != 0; }
+    bool Event_PopEvent(Event* outEvent) { return CallInternal<int32_t(managed::Object*)>(s_EventPopEventSlot, outEvent) != 0; }
 
     bool Event_get_shift(Event* self) { return (Event_get_modifiers(self) & kGUIModifierShift) != 0; }
     bool Event_get_alt(Event* self) { return (Event_get_modifiers(self) & kGUIModifierAlt) != 0; }
@@ -310,8 +310,8 @@ namespace VeltoEngine
         const int32_t type = Event_get_type(self);
         if (type == int32_t(EventType::Repaint) || type == int32_t(EventType::Layout))
             Debug_LogWarningMessage(managed::StringNew(
-                ("Event.Use() on a " + TypeText(type) + " event: every control should see repaint and layout events; it is marked used anyway.").c_str()));
-        Internal_Use(self);
+                ("Event.Use() on a " + EventTypeText(type) + " event: every control should see repaint and layout events; it is marked used anyway.").c_str()));
+        EventInternalUse(self);
     }
 
     Event* Event_get_current() { return s_Current; }
@@ -323,14 +323,14 @@ namespace VeltoEngine
             s_MasterEvent = Event_New(displayIndex);
         Event_set_displayIndex(s_MasterEvent, displayIndex);
         s_Current = s_MasterEvent;
-        Internal_SetNativeEvent(s_MasterEvent->m_Ptr);
+        EventInternalSetNativeEvent(s_MasterEvent->m_Ptr);
     }
 
     Event* Event_ParseKeyString(managed::String* key)
     {
         Event* event = Event_New(0);
         Event_set_type(event, int32_t(EventType::KeyDown));
-        const std::u16string text = Chars(key);
+        const std::u16string text = EventChars(key);
         if (text.empty())
             return event;
         size_t at = 0;
@@ -352,29 +352,29 @@ namespace VeltoEngine
         Event_set_modifiers(event, Event_get_modifiers(event) | modifiers);
         const std::u16string rest = text.substr(at);
         bool ascii = true;
-        const std::string lower = AsciiLower(rest, ascii);
-        const auto& names = KeyNames();
+        const std::string lower = EventAsciiLower(rest, ascii);
+        const auto& names = EventKeyNames();
         if (auto found = ascii ? names.find(lower) : names.end(); found != names.end())
         {
-            ApplyKeyEntry(event, found->second);
+            EventApplyKeyEntry(event, found->second);
             return event;
         }
         if (rest.size() == 1)
         {
-            const char16_t c = LowerCharacter(rest[0]);
+            const char16_t c = EventLowerCharacter(rest[0]);
             Event_set_character(event, c);
             Event_set_keyCode(event, int32_t(c));
             if (modifiers != 0)
                 Event_set_character(event, 0);
             return event;
         }
-        for (const EventKeyCodeName& entry : KeyCodeNames())
+        for (const EventKeyCodeName& entry : EventKeyCodeNames())
         {
             bool entryAscii = true;
             std::u16string name;
             for (const char* c = entry.name; *c != 0; ++c)
                 name.push_back(char16_t(*c));
-            if (ascii && AsciiLower(name, entryAscii) == lower)
+            if (ascii && EventAsciiLower(name, entryAscii) == lower)
             {
                 Event_set_keyCode(event, entry.value);
                 return event;
@@ -427,27 +427,27 @@ namespace VeltoEngine
         {
             const char16_t character = Event_get_character(self);
             if (character != 0)
-                text = "Event:" + TypeText(type) + "   Character:" + std::to_string(int32_t(character)) + "   Modifiers:" +
-                       ModifiersText(Event_get_modifiers(self)) + "   KeyCode:" + KeyCodeText(Event_get_keyCode(self));
+                text = "Event:" + EventTypeText(type) + "   Character:" + std::to_string(int32_t(character)) + "   Modifiers:" +
+                       EventModifiersText(Event_get_modifiers(self)) + "   KeyCode:" + EventKeyCodeText(Event_get_keyCode(self));
             else
-                text = "Event:" + TypeText(type) + "   Modifiers:" + ModifiersText(Event_get_modifiers(self)) +
-                       "   KeyCode:" + KeyCodeText(Event_get_keyCode(self));
+                text = "Event:" + EventTypeText(type) + "   Modifiers:" + EventModifiersText(Event_get_modifiers(self)) +
+                       "   KeyCode:" + EventKeyCodeText(Event_get_keyCode(self));
         }
         else if (Event_get_isMouse(self))
         {
             const Vector2 position = Event_get_mousePosition(self);
             char where[64];
             std::snprintf(where, sizeof(where), "(%.1f, %.1f)", double(position.x), double(position.y));
-            text = "Event:" + TypeText(type) + "   Position:" + where + " Modifiers:" + ModifiersText(Event_get_modifiers(self));
+            text = "Event:" + EventTypeText(type) + "   Position:" + where + " Modifiers:" + EventModifiersText(Event_get_modifiers(self));
         }
         else if (type == int32_t(EventType::ExecuteCommand) || type == int32_t(EventType::ValidateCommand))
         {
             char* name = managed::StringToUtf8(Event_get_commandName(self));
-            text = "Event:" + TypeText(type) + "  \"" + name + "\"";
+            text = "Event:" + EventTypeText(type) + "  \"" + name + "\"";
             managed::FreeText(name);
         }
         else
-            text = TypeText(type);
+            text = EventTypeText(type);
         return managed::StringNew(text.c_str());
     }
 
@@ -481,7 +481,7 @@ namespace VeltoEngine
         auto focus = DeclareEnum<FocusType>(image, "VeltoEngine", "FocusType");
         EventDeclareMembers(focus, {{"Keyboard", 1}, {"Passive", 2}});
         auto keyCode = DeclareEnum<KeyCode>(image, "VeltoEngine", "KeyCode");
-        for (const EventKeyCodeName& entry : KeyCodeNames())
+        for (const EventKeyCodeName& entry : EventKeyCodeNames())
             keyCode.Constant(entry.name, KeyCode(entry.value), keyCode.Get());
 
         auto event = DeclareClass<Event>(image, "VeltoEngine", "Event", nullptr, kClassPublic | kClassSealed);

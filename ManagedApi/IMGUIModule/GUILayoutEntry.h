@@ -53,10 +53,10 @@ namespace VeltoEngine
     class GUILayoutOption : public managed::Object
     {
     public:
-        int32_t type;            // a GUILayoutOptionType
+        GUILayoutOptionType type;
         managed::Object* value;  // a boxed float for sizes, a boxed int for stretch and spacing
     };
-    void GUILayoutOption_ctor(GUILayoutOption* self, int32_t type, managed::Object* value);
+    void GUILayoutOption_ctor(GUILayoutOption* self, GUILayoutOptionType type, managed::Object* value);
     // New options with the value boxed as the type wants it.
     GUILayoutOption* GUILayoutOption_NewFloat(GUILayoutOptionType type, float value);
     GUILayoutOption* GUILayoutOption_NewInt(GUILayoutOptionType type, int32_t value);

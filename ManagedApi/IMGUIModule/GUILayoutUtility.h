@@ -67,6 +67,8 @@ namespace VeltoEngine
     Rect GUILayoutUtility_GetLastRect();
     // The shared style of spaces; its stretch-width flag is cleared on every read.
     GUIStyle* GUILayoutUtility_get_spacerStyle();
+    // Whether the style is the spacer style (false before the spacer style is first read).
+    bool GUILayoutUtility_IsSpacerStyle(GUIStyle* style);
 
     // ---- Layout passes ----
     void GUILayoutUtility_Layout();

@@ -28,26 +28,26 @@ namespace VeltoEngine
         managed::Delegate* s_OnEndContainerFromException = nullptr;
         bool s_ExitingGUI = false;
 
-        InternalCallSlot s_PixelsPerPointSlot{"VeltoEngine.GUIUtility::Internal_GetPixelsPerPoint()"};
-        InternalCallSlot s_ControlIDSlot{"VeltoEngine.GUIUtility::GetControlID(System.Int32,VeltoEngine.FocusType)"};
-        InternalCallSlot s_ControlIDRectSlot{
+        InternalCallSlot s_UtilityPixelsPerPointSlot{"VeltoEngine.GUIUtility::Internal_GetPixelsPerPoint()"};
+        InternalCallSlot s_UtilityControlIDSlot{"VeltoEngine.GUIUtility::GetControlID(System.Int32,VeltoEngine.FocusType)"};
+        InternalCallSlot s_UtilityControlIDRectSlot{
             "VeltoEngine.GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2(System.Int32,VeltoEngine.FocusType,VeltoEngine.Rect&)"};
-        InternalCallSlot s_GetHotControlSlot{"VeltoEngine.GUIUtility::Internal_GetHotControl()"};
-        InternalCallSlot s_SetHotControlSlot{"VeltoEngine.GUIUtility::Internal_SetHotControl(System.Int32)"};
-        InternalCallSlot s_GetKeyboardControlSlot{"VeltoEngine.GUIUtility::Internal_GetKeyboardControl()"};
-        InternalCallSlot s_SetKeyboardControlSlot{"VeltoEngine.GUIUtility::Internal_SetKeyboardControl(System.Int32)"};
-        InternalCallSlot s_GetCopyBufferSlot{"VeltoEngine.GUIUtility::get_systemCopyBuffer()"};
-        InternalCallSlot s_SetCopyBufferSlot{"VeltoEngine.GUIUtility::set_systemCopyBuffer(System.String)"};
-        InternalCallSlot s_DefaultSkinSlot{"VeltoEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)"};
-        InternalCallSlot s_ExitGUISlot{"VeltoEngine.GUIUtility::Internal_ExitGUI()"};
-        InternalCallSlot s_GUIDepthSlot{"VeltoEngine.GUIUtility::Internal_GetGUIDepth()"};
-        InternalCallSlot s_MouseUsedSlot{"VeltoEngine.GUIUtility::set_mouseUsed(System.Boolean)"};
-        InternalCallSlot s_TextFieldInputSlot{"VeltoEngine.GUIUtility::set_textFieldInput(System.Boolean)"};
+        InternalCallSlot s_UtilityGetHotControlSlot{"VeltoEngine.GUIUtility::Internal_GetHotControl()"};
+        InternalCallSlot s_UtilitySetHotControlSlot{"VeltoEngine.GUIUtility::Internal_SetHotControl(System.Int32)"};
+        InternalCallSlot s_UtilityGetKeyboardControlSlot{"VeltoEngine.GUIUtility::Internal_GetKeyboardControl()"};
+        InternalCallSlot s_UtilitySetKeyboardControlSlot{"VeltoEngine.GUIUtility::Internal_SetKeyboardControl(System.Int32)"};
+        InternalCallSlot s_UtilityGetCopyBufferSlot{"VeltoEngine.GUIUtility::get_systemCopyBuffer()"};
+        InternalCallSlot s_UtilitySetCopyBufferSlot{"VeltoEngine.GUIUtility::set_systemCopyBuffer(System.String)"};
+        InternalCallSlot s_UtilityDefaultSkinSlot{"VeltoEngine.GUIUtility::Internal_GetDefaultSkin(System.Int32)"};
+        InternalCallSlot s_UtilityExitGUISlot{"VeltoEngine.GUIUtility::Internal_ExitGUI()"};
+        InternalCallSlot s_UtilityGUIDepthSlot{"VeltoEngine.GUIUtility::Internal_GetGUIDepth()"};
+        InternalCallSlot s_UtilityMouseUsedSlot{"VeltoEngine.GUIUtility::set_mouseUsed(System.Boolean)"};
+        InternalCallSlot s_UtilityTextFieldInputSlot{"VeltoEngine.GUIUtility::set_textFieldInput(System.Boolean)"};
 
         bool GUIUtilityHookAnswer(managed::Object* result) { return result != nullptr && *static_cast<bool*>(managed::ObjectUnbox(result)); }
 
         // What a new OnGUI starts from: the default skin, not exiting, nothing changed.
-        void ResetFrameState()
+        void GUIUtilityResetFrameState()
         {
             GUI_set_skin(nullptr);
             s_ExitingGUI = false;
@@ -60,7 +60,7 @@ namespace VeltoEngine
     {
         s_SkinMode = skinMode;
         s_OwnerId = instanceID;
-        ResetFrameState();
+        GUIUtilityResetFrameState();
         if (useGUILayout != 0)
             GUILayoutUtility_Begin(instanceID);
     }
@@ -147,17 +147,17 @@ namespace VeltoEngine
     // ---- control state -------------------------------------------------------------------------------
     int32_t GUIUtility_GetControlID(int32_t hint, FocusType focus)
     {
-        return CallInternal<int32_t(int32_t, int32_t)>(s_ControlIDSlot, hint, int32_t(focus));
+        return CallInternal<int32_t(int32_t, int32_t)>(s_UtilityControlIDSlot, hint, int32_t(focus));
     }
     int32_t GUIUtility_GetControlID(int32_t hint, FocusType focus, Rect position)
     {
-        return CallInternal<int32_t(int32_t, int32_t, const void*)>(s_ControlIDRectSlot, hint, int32_t(focus), &position);
+        return CallInternal<int32_t(int32_t, int32_t, const void*)>(s_UtilityControlIDRectSlot, hint, int32_t(focus), &position);
     }
     int32_t GUIUtility_GetControlID(FocusType focus, Rect position) { return GUIUtility_GetControlID(0, focus, position); }
-    int32_t GUIUtility_get_hotControl() { return CallInternal<int32_t()>(s_GetHotControlSlot); }
-    void GUIUtility_set_hotControl(int32_t value) { CallInternal<void(int32_t)>(s_SetHotControlSlot, value); }
-    int32_t GUIUtility_get_keyboardControl() { return CallInternal<int32_t()>(s_GetKeyboardControlSlot); }
-    void GUIUtility_set_keyboardControl(int32_t value) { CallInternal<void(int32_t)>(s_SetKeyboardControlSlot, value); }
+    int32_t GUIUtility_get_hotControl() { return CallInternal<int32_t()>(s_UtilityGetHotControlSlot); }
+    void GUIUtility_set_hotControl(int32_t value) { CallInternal<void(int32_t)>(s_UtilitySetHotControlSlot, value); }
+    int32_t GUIUtility_get_keyboardControl() { return CallInternal<int32_t()>(s_UtilityGetKeyboardControlSlot); }
+    void GUIUtility_set_keyboardControl(int32_t value) { CallInternal<void(int32_t)>(s_UtilitySetKeyboardControlSlot, value); }
 
     managed::Object* GUIUtility_GetStateObject(managed::Object* type, int32_t controlID)
     {
@@ -172,15 +172,15 @@ namespace VeltoEngine
 
     GUISkin* GUIUtility_GetDefaultSkin()
     {
-        return static_cast<GUISkin*>(CallInternal<managed::Object*(int32_t)>(s_DefaultSkinSlot, s_SkinMode));
+        return static_cast<GUISkin*>(CallInternal<managed::Object*(int32_t)>(s_UtilityDefaultSkinSlot, s_SkinMode));
     }
-    void GUIUtility_set_mouseUsed(bool value) { CallInternal<void(int32_t)>(s_MouseUsedSlot, value ? 1 : 0); }
-    void GUIUtility_set_textFieldInput(bool value) { CallInternal<void(int32_t)>(s_TextFieldInputSlot, value ? 1 : 0); }
-    float GUIUtility_get_pixelsPerPoint() { return CallInternal<float()>(s_PixelsPerPointSlot); }
-    int32_t GUIUtility_Internal_GetGUIDepth() { return CallInternal<int32_t()>(s_GUIDepthSlot); }
-    void GUIUtility_Internal_ExitGUI() { CallInternal<void()>(s_ExitGUISlot); }
-    managed::String* GUIUtility_get_systemCopyBuffer() { return CallInternal<managed::String*()>(s_GetCopyBufferSlot); }
-    void GUIUtility_set_systemCopyBuffer(managed::String* value) { CallInternal<void(managed::String*)>(s_SetCopyBufferSlot, value); }
+    void GUIUtility_set_mouseUsed(bool value) { CallInternal<void(int32_t)>(s_UtilityMouseUsedSlot, value ? 1 : 0); }
+    void GUIUtility_set_textFieldInput(bool value) { CallInternal<void(int32_t)>(s_UtilityTextFieldInputSlot, value ? 1 : 0); }
+    float GUIUtility_get_pixelsPerPoint() { return CallInternal<float()>(s_UtilityPixelsPerPointSlot); }
+    int32_t GUIUtility_Internal_GetGUIDepth() { return CallInternal<int32_t()>(s_UtilityGUIDepthSlot); }
+    void GUIUtility_Internal_ExitGUI() { CallInternal<void()>(s_UtilityExitGUISlot); }
+    managed::String* GUIUtility_get_systemCopyBuffer() { return CallInternal<managed::String*()>(s_UtilityGetCopyBufferSlot); }
+    void GUIUtility_set_systemCopyBuffer(managed::String* value) { CallInternal<void(managed::String*)>(s_UtilitySetCopyBufferSlot, value); }
 
     managed::Class* GUIExitExceptionClass() { return g_ExitExceptionClass; }
 

@@ -59,7 +59,11 @@ namespace
 
     // ---- The display's windows. The window code comes later; with no windows (a null pointer)
     // every step below has nothing to do, and the dispatch keeps its order for when they come.
-    bool GUIWindowsHaveModal(const GUIState& state) { return state.windows != nullptr && false; }
+    bool GUIWindowsHaveModal(const GUIState& state)
+    {
+        (void)state;
+        return false;
+    }
     void GUIWindowsBegin(GUIState& state, bool clip, bool ignoreModal)
     {
         (void)state;

@@ -16,14 +16,14 @@ class MonoBehaviour;
 class MemoryPool;
 
 // Runs the behaviour's DoGUI (layout type, skin mode, display); true when the event came back used.
-typedef bool (*GUIDoGUIFunction)(MonoBehaviour& behaviour, int layoutType, int skinMode, int displayIndex);
+typedef bool (*GUIDoGUIFunction)(::MonoBehaviour& behaviour, int layoutType, int skinMode, int displayIndex);
 // The behaviour's control-id list, made on first use.
-typedef ControlIDList& (*GUIScriptGUIStateFunction)(MonoBehaviour& behaviour);
+typedef ControlIDList& (*GUIScriptGUIStateFunction)(::MonoBehaviour& behaviour);
 
 // A script taking part in the layout pass of one event.
 struct GUIScriptEntry
 {
-    MonoBehaviour* behaviour;
+    ::MonoBehaviour* behaviour;
     int32_t instanceID;
     GUIDoGUIFunction doGUI;
     GUIScriptGUIStateFunction getScriptGUIState;
@@ -36,7 +36,7 @@ struct GUIDepthNode
     GUIDepthNode* next;
     int32_t depth;
     int32_t instanceID;
-    MonoBehaviour* behaviour;
+    ::MonoBehaviour* behaviour;
     GUIDoGUIFunction doGUI;
     GUIScriptGUIStateFunction getScriptGUIState;
 };
@@ -76,7 +76,7 @@ private:
     void ClearDepthList();
     void AppendDepthNode(const GUIScriptEntry& entry, int32_t depth);
 
-    List<Behaviour> m_Scripts;
+    List<::Behaviour> m_Scripts;
     bool m_EventUsedByGUI = false;
     GUIDepthNode* m_DepthFirst = nullptr;
     GUIDepthNode* m_DepthLast = nullptr;

@@ -3,6 +3,8 @@
 // System.NullReferenceException "GetRef" when the object or the record is null. The static calls
 // work on the current display's GUI state; Event.type and GetTypeForControl filter through the
 // state of the event's own display.
+#include "Modules/IMGUI/IMGUIBindings.h"
+
 #include <cstdint>
 #include <string>
 
@@ -25,17 +27,21 @@
 
 namespace
 {
-    int32_t Flag(bool value) { return value ? 1 : 0; }
+    int32_t IMGUIFlag(bool value) { return value ? 1 : 0; }
 
-    struct Float2
+    struct IMGUIFloat2
     {
         float x, y;
     };
 
-    GUIState& CurrentState() { return GetCurrentGUIState(); }
+    // The record the master event points the GUI states at, and the one freed at clean-up.
+    InputEvent* s_IMGUIMasterRecord = nullptr;
+    InputEvent* s_IMGUIReleasedMasterRecord = nullptr;
+
+    GUIState& IMGUICurrentState() { return GetCurrentGUIState(); }
 
     // ---- VeltoEngine.Event ---------------------------------------------------------------------------
-    InputEvent& EventSelf(ScriptingObjectPtr self) { return ScriptingObjectGetNativeRecordOrThrow<InputEvent>(self); }
+    InputEvent& IMGUIEventSelf(ScriptingObjectPtr self) { return ScriptingObjectGetNativeRecordOrThrow<InputEvent>(self); }
 
     void Event_Init(ScriptingObjectPtr self, int32_t displayIndex)
     {
@@ -51,62 +57,67 @@ namespace
     }
     void Event_Cleanup(ScriptingObjectPtr self)
     {
-        if (auto* event = static_cast<InputEvent*>(ScriptingObjectTakeNativeRecord(self)))
-            VELTO_DELETE(event, kMemEditorGui);
+        auto* event = static_cast<InputEvent*>(ScriptingObjectTakeNativeRecord(self));
+        if (event == nullptr || event == s_IMGUIReleasedMasterRecord)
+            return;
+        if (event == s_IMGUIMasterRecord)
+            s_IMGUIMasterRecord = nullptr;
+        VELTO_DELETE(event, kMemEditorGui);
     }
-    int32_t Event_GetRawType(ScriptingObjectPtr self) { return EventSelf(self).type; }
+    int32_t Event_GetRawType(ScriptingObjectPtr self) { return IMGUIEventSelf(self).type; }
     int32_t Event_GetType(ScriptingObjectPtr self)
     {
-        InputEvent& event = EventSelf(self);
+        InputEvent& event = IMGUIEventSelf(self);
         // Before the module made its states (or after it freed them) nothing filters.
         if (!GUIStatesExist())
             return event.type;
         return GetEventType(GetGUIState(event.displayIndex), event);
     }
-    void Event_SetType(ScriptingObjectPtr self, int32_t type) { EventSelf(self).type = type; }
+    void Event_SetType(ScriptingObjectPtr self, int32_t type) { IMGUIEventSelf(self).type = type; }
     int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
     {
-        InputEvent& event = EventSelf(self);
+        InputEvent& event = IMGUIEventSelf(self);
         if (!GUIStatesExist())
             return event.type;
         return GetEventTypeForControl(GetGUIState(event.displayIndex), event, controlID);
     }
     void Event_GetMousePosition(ScriptingObjectPtr self, void* out)
     {
-        const InputEvent& event = EventSelf(self);
-        ValueOut<Float2>(out) = Float2{event.mousePositionX, event.mousePositionY};
+        const InputEvent& event = IMGUIEventSelf(self);
+        ValueOut<IMGUIFloat2>(out) = IMGUIFloat2{event.mousePositionX, event.mousePositionY};
     }
     void Event_GetMouseDelta(ScriptingObjectPtr self, void* out)
     {
-        const InputEvent& event = EventSelf(self);
-        ValueOut<Float2>(out) = Float2{event.deltaX, event.deltaY};
+        const InputEvent& event = IMGUIEventSelf(self);
+        ValueOut<IMGUIFloat2>(out) = IMGUIFloat2{event.deltaX, event.deltaY};
     }
-    int32_t Event_GetModifiers(ScriptingObjectPtr self) { return EventSelf(self).modifiers; }
-    void Event_SetModifiers(ScriptingObjectPtr self, int32_t modifiers) { EventSelf(self).modifiers = modifiers; }
-    int32_t Event_GetClickCount(ScriptingObjectPtr self) { return EventSelf(self).clickCount; }
-    int32_t Event_GetCharacter(ScriptingObjectPtr self) { return EventSelf(self).character; }
-    void Event_SetCharacter(ScriptingObjectPtr self, int32_t character) { EventSelf(self).character = uint16_t(character); }
+    int32_t Event_GetModifiers(ScriptingObjectPtr self) { return IMGUIEventSelf(self).modifiers; }
+    void Event_SetModifiers(ScriptingObjectPtr self, int32_t modifiers) { IMGUIEventSelf(self).modifiers = modifiers; }
+    int32_t Event_GetClickCount(ScriptingObjectPtr self) { return IMGUIEventSelf(self).clickCount; }
+    int32_t Event_GetCharacter(ScriptingObjectPtr self) { return IMGUIEventSelf(self).character; }
+    void Event_SetCharacter(ScriptingObjectPtr self, int32_t character) { IMGUIEventSelf(self).character = uint16_t(character); }
     ScriptingStringPtr Event_GetCommandName(ScriptingObjectPtr self)
     {
-        const InputEvent& event = EventSelf(self);
+        const InputEvent& event = IMGUIEventSelf(self);
         return ScriptingStringNew(event.commandName != nullptr ? event.commandName : "");
     }
-    int32_t Event_GetKeyCode(ScriptingObjectPtr self) { return EventSelf(self).keyCode; }
-    void Event_SetKeyCode(ScriptingObjectPtr self, int32_t keyCode) { EventSelf(self).keyCode = uint16_t(keyCode); }
+    int32_t Event_GetKeyCode(ScriptingObjectPtr self) { return IMGUIEventSelf(self).keyCode; }
+    void Event_SetKeyCode(ScriptingObjectPtr self, int32_t keyCode) { IMGUIEventSelf(self).keyCode = uint16_t(keyCode); }
     void Event_Internal_SetNativeEvent(void* nativeEvent)
     {
         if (nativeEvent == nullptr)
             RaiseNullReferenceException("GetRef");
         auto* event = static_cast<InputEvent*>(nativeEvent);
+        s_IMGUIMasterRecord = event;
         GetGUIState(event->displayIndex).Internal_SetNativeEvent(event);
     }
-    void Event_SetDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex) { EventSelf(self).displayIndex = displayIndex; }
-    void Event_Internal_Use(ScriptingObjectPtr self) { EventSelf(self).type = kInputEventUsed; }
+    void Event_SetDisplayIndex(ScriptingObjectPtr self, int32_t displayIndex) { IMGUIEventSelf(self).displayIndex = displayIndex; }
+    void Event_Internal_Use(ScriptingObjectPtr self) { IMGUIEventSelf(self).type = kInputEventUsed; }
     int32_t Event_PopEvent(ScriptingObjectPtr outEvent)
     {
-        InputEvent& event = EventSelf(outEvent);
+        InputEvent& event = IMGUIEventSelf(outEvent);
         InputEventQueue* queue = GetInputEventQueue();
-        return Flag(queue != nullptr && queue->PopEvent(event));
+        return IMGUIFlag(queue != nullptr && queue->PopEvent(event));
     }
 
     // ---- VeltoEngine.GUISettings ---------------------------------------------------------------------
@@ -141,61 +152,61 @@ namespace
     void GUIUtility_Internal_ExitGUI() {}
 
     // ---- VeltoEngine.GUIUtility: the current state -------------------------------------------------
-    float GUIUtility_Internal_GetPixelsPerPoint() { return CurrentState().pixelsPerPoint; }
-    int32_t GUIUtility_GetControlID(int32_t hint, int32_t focus) { return CurrentState().GetControlID(hint, focus); }
+    float GUIUtility_Internal_GetPixelsPerPoint() { return IMGUICurrentState().pixelsPerPoint; }
+    int32_t GUIUtility_GetControlID(int32_t hint, int32_t focus) { return IMGUICurrentState().GetControlID(hint, focus); }
     int32_t GUIUtility_Internal_GetNextControlID2(int32_t hint, int32_t focus, const void* rect)
     {
         const Rectf position = ValueIn<Rectf>(rect);
-        return CurrentState().GetControlID(hint, focus, &position);
+        return IMGUICurrentState().GetControlID(hint, focus, &position);
     }
-    int32_t GUIUtility_Internal_GetHotControl() { return CurrentState().GetHotControl(); }
-    void GUIUtility_Internal_SetHotControl(int32_t id) { CurrentState().SetHotControl(id); }
-    int32_t GUIUtility_Internal_GetKeyboardControl() { return CurrentState().GetKeyboardControl(); }
-    void GUIUtility_Internal_SetKeyboardControl(int32_t id) { CurrentState().SetKeyboardControl(id); }
-    int32_t GUIUtility_Internal_GetGUIDepth() { return CurrentState().guiDepth; }
+    int32_t GUIUtility_Internal_GetHotControl() { return IMGUICurrentState().GetHotControl(); }
+    void GUIUtility_Internal_SetHotControl(int32_t id) { IMGUICurrentState().SetHotControl(id); }
+    int32_t GUIUtility_Internal_GetKeyboardControl() { return IMGUICurrentState().GetKeyboardControl(); }
+    void GUIUtility_Internal_SetKeyboardControl(int32_t id) { IMGUICurrentState().SetKeyboardControl(id); }
+    int32_t GUIUtility_Internal_GetGUIDepth() { return IMGUICurrentState().guiDepth; }
     // The player has one built-in skin: mode 0 whatever is asked.
     ScriptingObjectPtr GUIUtility_Internal_GetDefaultSkin(int32_t) { return GetOrCreateScriptingWrapper(GetDefaultGUISkin(0)); }
-    void GUIUtility_SetMouseUsed(int32_t value) { CurrentState().mouseUsed = Flag(value != 0); }
+    void GUIUtility_SetMouseUsed(int32_t value) { IMGUICurrentState().mouseUsed = IMGUIFlag(value != 0); }
 
     // ---- VeltoEngine.GUI -----------------------------------------------------------------------------
-    const GUIStyle& StyleFromPointer(void* style)
+    const GUIStyle& IMGUIStyleFromPointer(void* style)
     {
         if (style == nullptr)
             RaiseNullReferenceException("GetRef");
         return *static_cast<const GUIStyle*>(style);
     }
-    void GUI_INTERNAL_get_color(void* out) { ValueOut<ColorRGBAf>(out) = CurrentState().scope.color; }
-    void GUI_SetChanged(int32_t value) { CurrentState().scope.changed = Flag(value != 0); }
-    int32_t GUI_GetEnabled() { return CurrentState().scope.enabled; }
-    void GUI_SetEnabled(int32_t value) { CurrentState().scope.enabled = Flag(value != 0); }
+    void GUI_INTERNAL_get_color(void* out) { ValueOut<ColorRGBAf>(out) = IMGUICurrentState().scope.color; }
+    void GUI_SetChanged(int32_t value) { IMGUICurrentState().scope.changed = IMGUIFlag(value != 0); }
+    int32_t GUI_GetEnabled() { return IMGUICurrentState().scope.enabled; }
+    void GUI_SetEnabled(int32_t value) { IMGUICurrentState().scope.enabled = IMGUIFlag(value != 0); }
     void GUI_DoLabel(const void* position, ScriptingObjectPtr content, void* style)
     {
-        const GUIStyle& native = StyleFromPointer(style);
-        DoLabel(CurrentState(), ValueIn<Rectf>(position), GetGUIContentFromManaged(content), native);
+        const GUIStyle& native = IMGUIStyleFromPointer(style);
+        DoLabel(IMGUICurrentState(), ValueIn<Rectf>(position), GetGUIContentFromManaged(content), native);
     }
     int32_t GUI_DoButton(const void* position, ScriptingObjectPtr content, void* style)
     {
-        const GUIStyle& native = StyleFromPointer(style);
-        return Flag(DoButton(CurrentState(), ValueIn<Rectf>(position), GetGUIContentFromManaged(content), native));
+        const GUIStyle& native = IMGUIStyleFromPointer(style);
+        return IMGUIFlag(DoButton(IMGUICurrentState(), ValueIn<Rectf>(position), GetGUIContentFromManaged(content), native));
     }
     ScriptingObjectPtr GUI_GetBlendMaterial() { return GetOrCreateScriptingWrapper(GetGUITextureClipMaterial()); }
     ScriptingObjectPtr GUI_GetBlitMaterial() { return GetOrCreateScriptingWrapper(GetGUITextureBlitMaterial()); }
     ScriptingObjectPtr GUI_GetRoundedRectMaterial() { return GetOrCreateScriptingWrapper(GetGUIRoundedRectMaterial()); }
-    void GUI_SetNextControlName(ScriptingStringPtr name) { CurrentState().SetNextControlName(ScriptingStringToCoreString(name)); }
+    void GUI_SetNextControlName(ScriptingStringPtr name) { IMGUICurrentState().SetNextControlName(ScriptingStringToCoreString(name)); }
     int32_t GUI_GetUsePageScrollbars() { return 1; }
     void GUI_InternalRepaintEditorWindow() {}
 
     // ---- VeltoEngine.GUIClip -------------------------------------------------------------------------
     void GUIClip_Internal_Push(const void* rect, void* scrollOffset, const void* renderOffset, int32_t resetOffset)
     {
-        GUIState& state = CurrentState();
+        GUIState& state = IMGUICurrentState();
         Vector2f scroll = ValueIn<Vector2f>(scrollOffset);
         state.GetClipState().Push(state.GetCurrentEvent(), ValueIn<Rectf>(rect), scroll, ValueIn<Vector2f>(renderOffset), resetOffset != 0);
         ValueOut<Vector2f>(scrollOffset) = scroll;
     }
     void GUIClip_Internal_Pop()
     {
-        GUIState& state = CurrentState();
+        GUIState& state = IMGUICurrentState();
         state.GetClipState().Pop(state.GetCurrentEvent());
     }
 
@@ -254,4 +265,13 @@ namespace
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::set_textFieldInput", GUIUtility_SetTextFieldInput)
     VELTO_IMGUI_CALL("VeltoEngine.GUIUtility::Internal_ExitGUI", GUIUtility_Internal_ExitGUI)
 #undef VELTO_IMGUI_CALL
+}
+
+void ReleaseGUIMasterEventRecord()
+{
+    if (s_IMGUIMasterRecord == nullptr)
+        return;
+    s_IMGUIReleasedMasterRecord = s_IMGUIMasterRecord;
+    s_IMGUIMasterRecord = nullptr;
+    VELTO_DELETE(s_IMGUIReleasedMasterRecord, kMemEditorGui);
 }

@@ -6,7 +6,8 @@
 #include "Runtime/Utilities/LayerRegistry.h"
 
 // The module object, the GUI manager with its player-loop step and repaint hook come with the module
-// registry's initialise pass (IMGUIModule.cpp); the layer brings the managed classes they call.
+// registry's initialise pass (IMGUIModule.cpp); the layer brings the managed classes they call and
+// the GUI texture drawing of the export layer.
 void InstallIMGUILayer()
 {
     RegisterIMGUIModuleImage();

@@ -1,6 +1,7 @@
 #include "Modules/IMGUI/IMGUIModule.h"
 
 #include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/IMGUIBindings.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -131,6 +132,7 @@ void IMGUIModuleCleanup()
     if (s_IMGUIModule == nullptr)
         return;
     GUIManager::Cleanup();
+    ReleaseGUIMasterEventRecord();
     VELTO_DELETE(s_IMGUIModule, kMemEditorGui);
     s_IMGUIModule = nullptr;
     SetIIMGUI(nullptr);

@@ -10,7 +10,7 @@ class IMGUIModule final : public IIMGUI
 {
 public:
     bool DoOnGUI(int displayIndex, ControlIDList& ids, int layoutType, int skinMode, managed::Method* onGUI, int32_t instanceID) override;
-    void AddGUIScript(ListNode<Behaviour>& node) override;
+    void AddGUIScript(ListNode<::Behaviour>& node) override;
     int32_t GetGUITargetDisplayMask(managed::Class* scriptClass) override;
     managed::Class* GetGUIStyleClass() override;
     void GetGUIStyleData(const void* nativeStyle, GUIStyleData& data) override;

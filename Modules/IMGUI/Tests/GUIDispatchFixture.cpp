@@ -172,11 +172,11 @@ void GUIDispatchTest::TearDown()
     g_GUIDispatchPlans.clear();
 }
 
-MonoBehaviour* GUIDispatchTest::AddGUIScript(GUIDispatchPlan& plan, bool useLayout, int32_t displayMask)
+::MonoBehaviour* GUIDispatchTest::AddGUIScript(GUIDispatchPlan& plan, bool useLayout, int32_t displayMask)
 {
     g_GUIDispatchManaged.nextDisplayMask = displayMask;
-    GameObject* gameObject = NewGameObject(plan.name.c_str());
-    MonoBehaviour* behaviour = AddScript(gameObject, g_GUIDispatchScript);
+    ::GameObject* gameObject = NewGameObject(plan.name.c_str());
+    ::MonoBehaviour* behaviour = AddScript(gameObject, g_GUIDispatchScript);
     behaviour->SetUseGUILayout(useLayout);
     g_GUIDispatchPlans[behaviour->GetInstance()] = &plan;
     return behaviour;

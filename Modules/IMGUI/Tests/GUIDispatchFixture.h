@@ -87,7 +87,7 @@ protected:
 
     // A script with OnGUI on a new active game object, enabled with the display mask the managed
     // target attribute answers; useLayout false makes it a script without automatic layout.
-    MonoBehaviour* AddGUIScript(GUIDispatchPlan& plan, bool useLayout = true, int32_t displayMask = 1);
+    ::MonoBehaviour* AddGUIScript(GUIDispatchPlan& plan, bool useLayout = true, int32_t displayMask = 1);
     static InputEvent Event(int32_t type, int32_t display = 0);
     // Dispatches as the manager does (front to back but for repaint); answers the type it left.
     int32_t Dispatch(InputEvent event);

@@ -24,7 +24,7 @@ TEST_F(GUIDispatchTest, TheModuleIsPublishedWithItsStepAndRepaintHookAndAnEnable
 
     ScriptLogCapture log;
     GUIDispatchPlan a{"A"};
-    MonoBehaviour* behaviour = AddGUIScript(a, true, 0x6);
+    ::MonoBehaviour* behaviour = AddGUIScript(a, true, 0x6);
     EXPECT_EQ(1u, GetGUIManager().GetScriptCount());
     EXPECT_EQ(0x6, behaviour->GetGUITargetDisplayMask());
     EXPECT_FALSE(log.Contains("IMGUI module is stripped"));
@@ -70,7 +70,7 @@ TEST_F(GUIDispatchTest, WithoutTheModuleAScriptWithOnGUIIsOnlyLogged)
     EXPECT_EQ(nullptr, GetPlayerLoopCallbacks().renderDisplayGUI);
     ScriptLogCapture log;
     GUIDispatchPlan a{"A"};
-    MonoBehaviour* behaviour = AddGUIScript(a);
+    ::MonoBehaviour* behaviour = AddGUIScript(a);
     EXPECT_EQ(1, log.Count("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n"));
     EXPECT_EQ(0, behaviour->DoGUI(1, 0, 0));
     EXPECT_TRUE(Calls().empty());
@@ -292,13 +292,13 @@ TEST_F(GUIDispatchTest, AnExceptionTheGUITakesBackIsNotLoggedAnyOtherIsAndTheSta
     fails.raise = GUIDispatchPlan::kThrowScriptError;
     fails.pushClipBeforeThrow = true;
     GUIDispatchPlan after{"A"};
-    MonoBehaviour* exitsScript = AddGUIScript(exits, false);
-    MonoBehaviour* failsScript = AddGUIScript(fails, false);
+    ::MonoBehaviour* exitsScript = AddGUIScript(exits, false);
+    ::MonoBehaviour* failsScript = AddGUIScript(fails, false);
     AddGUIScript(after, false);
 
     struct Case
     {
-        MonoBehaviour* enabled;
+        ::MonoBehaviour* enabled;
         bool logged;
         int32_t type;  // a taken-back exit keeps the use; a failing script has not used the event
         GUICallList calls;

@@ -8,6 +8,7 @@
 
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/IMGUIModule/Event.h"
+#include "ManagedApi/IMGUIModule/GUI.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Modules/IMGUI/GUIState.h"
@@ -22,12 +23,12 @@
 
 namespace
 {
-    using namespace VeltoEngine;
+    namespace ve = VeltoEngine;
 
     class IMGUIBindingsTest : public IMGUIManagedTest
     {
     protected:
-        static InputEvent& Native(Event* event) { return *static_cast<InputEvent*>(event->m_Ptr); }
+        static InputEvent& Native(ve::Event* event) { return *static_cast<InputEvent*>(event->m_Ptr); }
         static std::string Utf8(managed::String* text)
         {
             char* utf8 = managed::StringToUtf8(text);
@@ -111,7 +112,7 @@ TEST_F(IMGUIBindingsTest, EveryCallResolvesByItsFullManagedName)
         EXPECT_NE(nullptr, managed::LookupInternalCall(call)) << call;
 
     // The entry points the native dispatch looks up by name.
-    managed::Image* image = managed::ImageFromName(kIMGUIModuleImageName);
+    managed::Image* image = managed::ImageFromName(ve::kIMGUIModuleImageName);
     ASSERT_NE(nullptr, image);
     managed::Class* utility = managed::ClassFromName(image, "VeltoEngine", "GUIUtility");
     managed::Class* event = managed::ClassFromName(image, "VeltoEngine", "Event");
@@ -127,14 +128,14 @@ TEST_F(IMGUIBindingsTest, EveryCallResolvesByItsFullManagedName)
 TEST_F(IMGUIBindingsTest, NullEventsAndRecordsRaiseGetRef)
 {
     const std::string kGetRef = "System.NullReferenceException: GetRef";
-    EXPECT_EQ(kGetRef, IMGUIRaised([] { (void)Event_get_type(nullptr); }));
-    EXPECT_EQ(kGetRef, IMGUIRaised([] { (void)Event_PopEvent(nullptr); }));
-    Event* released = Event_New(0);
-    Event_Finalize(released);
+    EXPECT_EQ(kGetRef, IMGUIRaised([] { (void)ve::Event_get_type(nullptr); }));
+    EXPECT_EQ(kGetRef, IMGUIRaised([] { (void)ve::Event_PopEvent(nullptr); }));
+    ve::Event* released = ve::Event_New(0);
+    ve::Event_Finalize(released);
     EXPECT_EQ(nullptr, released->m_Ptr);
-    EXPECT_EQ(kGetRef, IMGUIRaised([&] { (void)Event_get_keyCode(released); }));
-    EXPECT_EQ(kGetRef, IMGUIRaised([&] { Event_set_character(released, u'a'); }));
-    EXPECT_EQ("", IMGUIRaised([&] { Event_Finalize(released); }));  // cleaning up twice is harmless
+    EXPECT_EQ(kGetRef, IMGUIRaised([&] { (void)ve::Event_get_keyCode(released); }));
+    EXPECT_EQ(kGetRef, IMGUIRaised([&] { ve::Event_set_character(released, u'a'); }));
+    EXPECT_EQ("", IMGUIRaised([&] { ve::Event_Finalize(released); }));  // cleaning up twice is harmless
     auto setNative = reinterpret_cast<void (*)(void*)>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.Event::Internal_SetNativeEvent")));
     EXPECT_EQ(kGetRef, IMGUIRaised([&] { setNative(nullptr); }));
 }
@@ -142,28 +143,28 @@ TEST_F(IMGUIBindingsTest, NullEventsAndRecordsRaiseGetRef)
 // A new event is an ignore event of its display; the setters write the native record.
 TEST_F(IMGUIBindingsTest, EventPropertiesReadAndWriteTheNativeRecord)
 {
-    Event* event = Event_New(3);
+    ve::Event* event = ve::Event_New(3);
     ASSERT_NE(nullptr, event->m_Ptr);
-    EXPECT_EQ(kInputEventIgnore, Event_get_rawType(event));
+    EXPECT_EQ(kInputEventIgnore, ve::Event_get_rawType(event));
     EXPECT_EQ(3, Native(event).displayIndex);
-    Event_set_type(event, int32_t(EventType::KeyDown));
-    Event_set_keyCode(event, 0x1234);
-    Event_set_character(event, u'\u00e9');
-    Event_set_modifiers(event, kGUIModifierShift | kGUIModifierAlt);
+    ve::Event_set_type(event, int32_t(ve::EventType::KeyDown));
+    ve::Event_set_keyCode(event, 0x1234);
+    ve::Event_set_character(event, u'\u00e9');
+    ve::Event_set_modifiers(event, ve::kGUIModifierShift | ve::kGUIModifierAlt);
     EXPECT_EQ(kInputEventKeyDown, Native(event).type);
     EXPECT_EQ(0x1234, Native(event).keyCode);
-    EXPECT_EQ(u'\u00e9', Event_get_character(event));
-    EXPECT_TRUE(Event_get_shift(event));
-    EXPECT_TRUE(Event_get_alt(event));
-    EXPECT_TRUE(Event_get_isKey(event));
-    EXPECT_FALSE(Event_get_isMouse(event));
-    EXPECT_EQ("", Utf8(Event_get_commandName(event)));
+    EXPECT_EQ(u'\u00e9', ve::Event_get_character(event));
+    EXPECT_TRUE(ve::Event_get_shift(event));
+    EXPECT_TRUE(ve::Event_get_alt(event));
+    EXPECT_TRUE(ve::Event_get_isKey(event));
+    EXPECT_FALSE(ve::Event_get_isMouse(event));
+    EXPECT_EQ("", Utf8(ve::Event_get_commandName(event)));
     Native(event).mousePositionX = 4.5f;
     Native(event).deltaY = -2.0f;
-    EXPECT_EQ(4.5f, Event_get_mousePosition(event).x);
-    EXPECT_EQ(-2.0f, Event_get_mouseDelta(event).y);
-    Event_Use(event);
-    EXPECT_EQ(kInputEventUsed, Event_get_rawType(event));
+    EXPECT_EQ(4.5f, ve::Event_get_mousePosition(event).x);
+    EXPECT_EQ(-2.0f, ve::Event_get_mouseDelta(event).y);
+    ve::Event_Use(event);
+    EXPECT_EQ(kInputEventUsed, ve::Event_get_rawType(event));
 }
 
 // PopEvent moves the engine's queued input events into the event's record, oldest first, with
@@ -179,28 +180,28 @@ TEST_F(IMGUIBindingsTest, PopEventTakesTheEnginesInputQueueInOrder)
     key.character = u'a';
     InputEvent command;
     command.Init(0);
-    command.type = int32_t(EventType::ExecuteCommand);
+    command.type = int32_t(ve::EventType::ExecuteCommand);
     command.SetCommandName("Copy");
     queue->PushBack(key);
     queue->PushBack(command);
 
-    Event* event = Event_New(0);
-    ASSERT_TRUE(Event_PopEvent(event));
-    EXPECT_EQ(kInputEventKeyDown, Event_get_rawType(event));
-    EXPECT_EQ(97, Event_get_keyCode(event));
-    ASSERT_TRUE(Event_PopEvent(event));
-    EXPECT_EQ(int32_t(EventType::ExecuteCommand), Event_get_type(event));
-    EXPECT_EQ("Copy", Utf8(Event_get_commandName(event)));
+    ve::Event* event = ve::Event_New(0);
+    ASSERT_TRUE(ve::Event_PopEvent(event));
+    EXPECT_EQ(kInputEventKeyDown, ve::Event_get_rawType(event));
+    EXPECT_EQ(97, ve::Event_get_keyCode(event));
+    ASSERT_TRUE(ve::Event_PopEvent(event));
+    EXPECT_EQ(int32_t(ve::EventType::ExecuteCommand), ve::Event_get_type(event));
+    EXPECT_EQ("Copy", Utf8(ve::Event_get_commandName(event)));
     EXPECT_EQ(0u, queue->Count());
-    EXPECT_FALSE(Event_PopEvent(event));
-    EXPECT_EQ("Copy", Utf8(Event_get_commandName(event)));
+    EXPECT_FALSE(ve::Event_PopEvent(event));
+    EXPECT_EQ("Copy", Utf8(ve::Event_get_commandName(event)));
 }
 
 // Event.type filters through the state of the event's display: a mouse-down outside the visible
 // clip reads ignore while the raw type stays mouse-down; a disabled GUI hides it as well.
 TEST_F(IMGUIBindingsTest, TypeFiltersThroughTheDisplaysStateWhileRawTypeDoesNot)
 {
-    Event* event = Event_New(0);
+    ve::Event* event = ve::Event_New(0);
     Native(event).type = kInputEventMouseDown;
     GUIState& state = GetGUIState(0);
     // The clip state's mouse-inside flag decides; the mouse outside the visible clip:
@@ -209,15 +210,15 @@ TEST_F(IMGUIBindingsTest, TypeFiltersThroughTheDisplaysStateWhileRawTypeDoesNot)
     state.currentEvent = &Native(event);
     state.clipState.BeginOnGUI(Native(event));
     EXPECT_EQ(0, state.clipState.GetMouseInside());
-    EXPECT_EQ(kInputEventIgnore, Event_get_type(event));
-    EXPECT_EQ(kInputEventMouseDown, Event_get_rawType(event));
+    EXPECT_EQ(kInputEventIgnore, ve::Event_get_type(event));
+    EXPECT_EQ(kInputEventMouseDown, ve::Event_get_rawType(event));
 
+    state.clipState.EndOnGUI(Native(event));  // puts the absolute mouse back
     Native(event).mousePositionX = Native(event).mousePositionY = 5.0f;
-    state.clipState.EndOnGUI(Native(event));
     state.clipState.BeginOnGUI(Native(event));
-    EXPECT_EQ(kInputEventMouseDown, Event_get_type(event));
+    EXPECT_EQ(kInputEventMouseDown, ve::Event_get_type(event));
     state.scope.enabled = 0;
-    EXPECT_EQ(kInputEventIgnore, Event_get_type(event));
+    EXPECT_EQ(kInputEventIgnore, ve::Event_get_type(event));
     state.scope.enabled = 1;
     state.clipState.EndOnGUI(Native(event));
     state.currentEvent = previous;
@@ -235,16 +236,16 @@ TEST_F(IMGUIBindingsTest, ParseKeyStringBuildsKeyDownEvents)
         int32_t modifiers;
         bool logsError;
     };
-    constexpr int32_t kFn = kGUIModifierFunctionKey;
+    constexpr int32_t kFn = ve::kGUIModifierFunctionKey;
     const Case cases[] = {
         {"", 0, 0, 0, false},
-        {"#a", 97, 0, kGUIModifierShift, false},
+        {"#a", 97, 0, ve::kGUIModifierShift, false},
         {"a", 97, u'a', 0, false},
         {"A", 97, u'a', 0, false},
-        {"&^%#", 0, 0, kGUIModifierAlt | kGUIModifierControl | kGUIModifierCommand | kGUIModifierShift, true},
-        {"#return", 13, u'\n', kGUIModifierShift, false},
+        {"&^%#", 0, 0, ve::kGUIModifierAlt | ve::kGUIModifierControl | ve::kGUIModifierCommand | ve::kGUIModifierShift, true},
+        {"#return", 13, u'\n', ve::kGUIModifierShift, false},
         {"up", 273, 0, kFn, false},
-        {"^LEFT", 276, 0, kGUIModifierControl | kFn, false},
+        {"^LEFT", 276, 0, ve::kGUIModifierControl | kFn, false},
         {"[5]", 261, u'5', 0, false},
         {"[enter]", 271, u'\n', 0, false},
         {"[equals]", 272, u'=', 0, false},
@@ -254,23 +255,23 @@ TEST_F(IMGUIBindingsTest, ParseKeyStringBuildsKeyDownEvents)
         {"f15", 296, 0, kFn, false},
         {"space", 32, u' ', 0, false},
         {"escape", 27, 0, 0, false},
-        {"%Home", 278, 0, kGUIModifierCommand | kFn, false},
+        {"%Home", 278, 0, ve::kGUIModifierCommand | kFn, false},
         {"nosuchkey", 0, 0, 0, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.key);
         IMGUIManagedLog().clear();
-        Event* event = Event_ParseKeyString(managed::StringNew(c.key));
-        EXPECT_EQ(int32_t(EventType::KeyDown), Event_get_rawType(event));
-        EXPECT_EQ(c.keyCode, Event_get_keyCode(event));
-        EXPECT_EQ(c.character, Event_get_character(event));
-        EXPECT_EQ(c.modifiers, Event_get_modifiers(event));
+        ve::Event* event = ve::Event_ParseKeyString(managed::StringNew(c.key));
+        EXPECT_EQ(int32_t(ve::EventType::KeyDown), ve::Event_get_rawType(event));
+        EXPECT_EQ(c.keyCode, ve::Event_get_keyCode(event));
+        EXPECT_EQ(c.character, ve::Event_get_character(event));
+        EXPECT_EQ(c.modifiers, ve::Event_get_modifiers(event));
         EXPECT_EQ(c.logsError, IMGUIManagedLogContains("names no key"));
     }
-    Event* none = Event_ParseKeyString(nullptr);
-    EXPECT_EQ(0, Event_get_keyCode(none));
-    EXPECT_EQ(int32_t(EventType::KeyDown), Event_get_type(none));
+    ve::Event* none = ve::Event_ParseKeyString(nullptr);
+    EXPECT_EQ(0, ve::Event_get_keyCode(none));
+    EXPECT_EQ(int32_t(ve::EventType::KeyDown), ve::Event_get_type(none));
 }
 
 // Equality and hash: bit 32 of the modifiers takes no part in equality, the key hash uses the low
@@ -279,7 +280,7 @@ TEST_F(IMGUIBindingsTest, ParseKeyStringBuildsKeyDownEvents)
 TEST_F(IMGUIBindingsTest, EqualityIgnoresModifierBit32AndRepaintsEqualOnlyThemselves)
 {
     auto make = [](int32_t type, int32_t keyCode, int32_t modifiers, float x) {
-        Event* event = Event_New(0);
+        ve::Event* event = ve::Event_New(0);
         InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
         native.type = type;
         native.keyCode = uint16_t(keyCode);
@@ -287,59 +288,59 @@ TEST_F(IMGUIBindingsTest, EqualityIgnoresModifierBit32AndRepaintsEqualOnlyThemse
         native.mousePositionX = x;
         return event;
     };
-    Event* a = make(kInputEventKeyDown, 97, kGUIModifierShift, 0);
-    Event* b = make(kInputEventKeyDown, 97, kGUIModifierShift | 32, 0);
-    EXPECT_TRUE(Event_Equals(a, b));
-    EXPECT_EQ(Event_GetHashCode(a) | 32, Event_GetHashCode(b));
-    EXPECT_FALSE(Event_Equals(a, make(kInputEventKeyDown, 97, kGUIModifierControl, 0)));
-    EXPECT_FALSE(Event_Equals(a, make(kInputEventKeyDown, 98, kGUIModifierShift, 0)));
-    EXPECT_FALSE(Event_Equals(a, make(int32_t(EventType::KeyUp), 97, kGUIModifierShift, 0)));
-    EXPECT_FALSE(Event_Equals(a, nullptr));
-    EXPECT_FALSE(Event_Equals(a, managed::StringNew("KeyDown")));
+    ve::Event* a = make(kInputEventKeyDown, 97, ve::kGUIModifierShift, 0);
+    ve::Event* b = make(kInputEventKeyDown, 97, ve::kGUIModifierShift | 32, 0);
+    EXPECT_TRUE(ve::Event_Equals(a, b));
+    EXPECT_EQ(ve::Event_GetHashCode(a) | 32, ve::Event_GetHashCode(b));
+    EXPECT_FALSE(ve::Event_Equals(a, make(kInputEventKeyDown, 97, ve::kGUIModifierControl, 0)));
+    EXPECT_FALSE(ve::Event_Equals(a, make(kInputEventKeyDown, 98, ve::kGUIModifierShift, 0)));
+    EXPECT_FALSE(ve::Event_Equals(a, make(int32_t(ve::EventType::KeyUp), 97, ve::kGUIModifierShift, 0)));
+    EXPECT_FALSE(ve::Event_Equals(a, nullptr));
+    EXPECT_FALSE(ve::Event_Equals(a, managed::StringNew("KeyDown")));
 
-    Event* repaint = make(int32_t(EventType::Repaint), 0, 0, 0);
-    EXPECT_FALSE(Event_Equals(repaint, make(int32_t(EventType::Repaint), 0, 0, 0)));
-    EXPECT_TRUE(Event_Equals(repaint, repaint));
-    EXPECT_EQ(37, Event_GetHashCode(repaint));
+    ve::Event* repaint = make(int32_t(ve::EventType::Repaint), 0, 0, 0);
+    EXPECT_FALSE(ve::Event_Equals(repaint, make(int32_t(ve::EventType::Repaint), 0, 0, 0)));
+    EXPECT_TRUE(ve::Event_Equals(repaint, repaint));
+    EXPECT_EQ(37, ve::Event_GetHashCode(repaint));
 
     // Mouse events read as such while display 0's mouse lies inside its visible clip.
     GUIState& state = GetGUIState(0);
-    Event* inside = make(kInputEventMouseDown, 0, 0, 10.0f);
+    ve::Event* inside = make(kInputEventMouseDown, 0, 0, 10.0f);
     InputEvent* previous = state.currentEvent;
     state.currentEvent = static_cast<InputEvent*>(inside->m_Ptr);
     state.clipState.BeginOnGUI(*state.currentEvent);
-    EXPECT_TRUE(Event_Equals(inside, make(kInputEventMouseDown, 0, 0, 10.0f)));
-    EXPECT_FALSE(Event_Equals(make(kInputEventMouseDown, 0, 0, 10.0f), make(kInputEventMouseDown, 0, 0, 11.0f)));
-    Vector2 position{10.0f, 0.0f};
-    EXPECT_EQ(int32_t(uint32_t(Vector2_GetHashCode(&position)) * 37u), Event_GetHashCode(make(kInputEventMouseDown, 0, 0, 10.0f)));
+    EXPECT_TRUE(ve::Event_Equals(inside, make(kInputEventMouseDown, 0, 0, 10.0f)));
+    EXPECT_FALSE(ve::Event_Equals(make(kInputEventMouseDown, 0, 0, 10.0f), make(kInputEventMouseDown, 0, 0, 11.0f)));
+    ve::Vector2 position{10.0f, 0.0f};
+    EXPECT_EQ(int32_t(uint32_t(ve::Vector2_GetHashCode(&position)) * 37u), ve::Event_GetHashCode(make(kInputEventMouseDown, 0, 0, 10.0f)));
     state.clipState.EndOnGUI(*state.currentEvent);
     state.currentEvent = previous;
 }
 
 TEST_F(IMGUIBindingsTest, UseOnRepaintOrLayoutWarnsAndStillUses)
 {
-    for (int32_t type : {int32_t(EventType::Repaint), int32_t(EventType::Layout), int32_t(EventType::MouseUp)})
+    for (int32_t type : {int32_t(ve::EventType::Repaint), int32_t(ve::EventType::Layout), int32_t(ve::EventType::MouseUp)})
     {
         SCOPED_TRACE(type);
-        Event* event = Event_New(0);
+        ve::Event* event = ve::Event_New(0);
         Native(event).type = type;
         IMGUIManagedLog().clear();
-        Event_Use(event);
-        EXPECT_EQ(kInputEventUsed, Event_get_rawType(event));
-        EXPECT_EQ(type != int32_t(EventType::MouseUp), IMGUIManagedLogContains("Event.Use() on a"));
+        ve::Event_Use(event);
+        EXPECT_EQ(kInputEventUsed, ve::Event_get_rawType(event));
+        EXPECT_EQ(type != int32_t(ve::EventType::MouseUp), IMGUIManagedLogContains("Event.Use() on a"));
     }
 }
 
 // The master event is made once and points the display's state at its record.
 TEST_F(IMGUIBindingsTest, MakeMasterEventCurrentPointsTheDisplaysStateAtTheMasterRecord)
 {
-    Event_Internal_MakeMasterEventCurrent(2);
-    Event* master = Event_get_current();
+    ve::Event_Internal_MakeMasterEventCurrent(2);
+    ve::Event* master = ve::Event_get_current();
     ASSERT_NE(nullptr, master);
     EXPECT_EQ(2, Native(master).displayIndex);
     EXPECT_EQ(&Native(master), GetGUIState(2).currentEvent);
-    Event_Internal_MakeMasterEventCurrent(0);
-    EXPECT_EQ(master, Event_get_current());
+    ve::Event_Internal_MakeMasterEventCurrent(0);
+    EXPECT_EQ(master, ve::Event_get_current());
     EXPECT_EQ(0, Native(master).displayIndex);
     EXPECT_EQ(&Native(master), GetGUIState(0).currentEvent);
 }
@@ -349,10 +350,19 @@ TEST_F(IMGUIBindingsTest, MakeMasterEventCurrentPointsTheDisplaysStateAtTheMaste
 TEST_F(IMGUIBindingsTest, EndGUIExitsAndEndGUIFromExceptionRecognisesTheWrappedExitException)
 {
     BindingsCountingExit exits;
-    Event_Internal_MakeMasterEventCurrent(0);
-    Event_set_type(Event_get_current(), int32_t(EventType::Repaint));
-    EXPECT_EQ("", IMGUIRaised([] { GUIUtility_EndGUI(1); }));
+    ve::Event_Internal_MakeMasterEventCurrent(0);
+    ve::Event_set_type(ve::Event_get_current(), int32_t(ve::EventType::Repaint));
+    EXPECT_EQ("", IMGUIRaised([] { ve::GUIUtility_EndGUI(1); }));
     EXPECT_EQ(1, g_BindingsExits);
+    // A failure before the exit (here the current event has lost its record) still exits, then
+    // goes on to the caller.
+    ve::Event* master = ve::Event_get_current();
+    ve::Event* released = ve::Event_New(0);
+    ve::Event_Finalize(released);
+    ve::Event_set_current(released);
+    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([] { ve::GUIUtility_EndGUI(1); }));
+    EXPECT_EQ(2, g_BindingsExits);
+    ve::Event_set_current(master);
 
     managed::Class* wrapperClass = managed::GetCoreClass("System.Reflection", "TargetInvocationException");
     auto wrap = [wrapperClass](managed::Object* inner) {
@@ -360,7 +370,7 @@ TEST_F(IMGUIBindingsTest, EndGUIExitsAndEndGUIFromExceptionRecognisesTheWrappedE
         wrapper->m_InnerException = static_cast<managed::Exception*>(inner);
         return static_cast<managed::Object*>(wrapper);
     };
-    managed::Object* exit = managed::ExceptionNew(GUIExitExceptionClass(), "exit");
+    managed::Object* exit = managed::ExceptionNew(ve::GUIExitExceptionClass(), "exit");
     struct Case
     {
         const char* name;
@@ -379,12 +389,12 @@ TEST_F(IMGUIBindingsTest, EndGUIExitsAndEndGUIFromExceptionRecognisesTheWrappedE
     {
         SCOPED_TRACE(c.name);
         const int before = g_BindingsExits;
-        EXPECT_EQ(c.isExit, GUIUtility_EndGUIFromException(c.exception));
+        EXPECT_EQ(c.isExit, ve::GUIUtility_EndGUIFromException(c.exception));
         EXPECT_EQ(before + 1, g_BindingsExits);
     }
-    const std::string raised = IMGUIRaised([] { GUIUtility_ExitGUI(); });
+    const std::string raised = IMGUIRaised([] { ve::GUIUtility_ExitGUI(); });
     EXPECT_EQ("VeltoEngine.GUIExitException: ", raised.substr(0, 30));
-    EXPECT_TRUE(GUIUtility_get_guiIsExiting());
+    EXPECT_TRUE(ve::GUIUtility_get_guiIsExiting());
 }
 
 // Outside OnGUI (GUI depth 0) the GUI calls fail with an argument error; BeginGUI sets the skin,
@@ -394,47 +404,49 @@ TEST_F(IMGUIBindingsTest, GUICallsOutsideOnGUIRaiseArgumentException)
     GUIState& state = GetCurrentGUIState();
     ASSERT_EQ(0, state.guiDepth);
     const std::string kOutside = "System.ArgumentException: GUI functions can only be called from inside OnGUI.";
-    EXPECT_EQ(kOutside, IMGUIRaised([] { GUIUtility_RequireInsideGUI(); }));
-    EXPECT_EQ(kOutside, IMGUIRaised([] { GUIUtility_BeginGUI(0, 7, 0); }));
+    EXPECT_EQ(kOutside, IMGUIRaised([] { ve::GUIUtility_RequireInsideGUI(); }));
+    EXPECT_EQ(kOutside, IMGUIRaised([] { ve::GUIUtility_BeginGUI(0, 7, 0); }));
+    EXPECT_EQ(kOutside, IMGUIRaised([] { (void)ve::GUI_get_skin(); }));
+    EXPECT_EQ(kOutside, IMGUIRaised([] { ve::GUI_Label(ve::Rect{0, 0, 10, 10}, managed::StringNew("x")); }));
     state.guiDepth = 1;
-    EXPECT_EQ("", IMGUIRaised([] { GUIUtility_RequireInsideGUI(); }));
+    EXPECT_EQ("", IMGUIRaised([] { ve::GUIUtility_RequireInsideGUI(); }));
     state.guiDepth = 0;
 }
 
 // Keyboard control -1 is kept as 0; the hot control is shared by the displays.
 TEST_F(IMGUIBindingsTest, ControlStateThroughTheCurrentState)
 {
-    GUIUtility_set_keyboardControl(-1);
-    EXPECT_EQ(0, GUIUtility_get_keyboardControl());
-    GUIUtility_set_keyboardControl(12);
+    ve::GUIUtility_set_keyboardControl(-1);
+    EXPECT_EQ(0, ve::GUIUtility_get_keyboardControl());
+    ve::GUIUtility_set_keyboardControl(12);
     EXPECT_EQ(12, GetCurrentGUIState().keyboardControl);
-    GUIUtility_set_keyboardControl(0);
-    GUIUtility_set_hotControl(5);
+    ve::GUIUtility_set_keyboardControl(0);
+    ve::GUIUtility_set_hotControl(5);
     EXPECT_EQ(5, GetSharedGUIState().hotControl);
-    GUIUtility_set_hotControl(0);
-    EXPECT_EQ(0, GUIUtility_get_hotControl());
+    ve::GUIUtility_set_hotControl(0);
+    EXPECT_EQ(0, ve::GUIUtility_get_hotControl());
 
     // Outside OnGUI the ids come straight from the shared counter.
-    const int32_t first = GUIUtility_GetControlID(1, FocusType::Passive);
-    EXPECT_EQ(first + 1, GUIUtility_GetControlID(1, FocusType::Keyboard, Rect{0, 0, 10, 10}));
+    const int32_t first = ve::GUIUtility_GetControlID(1, ve::FocusType::Passive);
+    EXPECT_EQ(first + 1, ve::GUIUtility_GetControlID(1, ve::FocusType::Keyboard, ve::Rect{0, 0, 10, 10}));
 
-    GUIUtility_set_mouseUsed(true);
+    ve::GUIUtility_set_mouseUsed(true);
     EXPECT_EQ(1, GetCurrentGUIState().mouseUsed);
-    GUIUtility_set_mouseUsed(false);
-    GUIUtility_set_textFieldInput(true);
+    ve::GUIUtility_set_mouseUsed(false);
+    ve::GUIUtility_set_textFieldInput(true);
     if (InputManager* input = GetInputManagerPtr())
         EXPECT_TRUE(input->GetTextFieldInput());
-    GUIUtility_set_textFieldInput(false);
-    EXPECT_EQ(1.0f, GUIUtility_get_pixelsPerPoint());
+    ve::GUIUtility_set_textFieldInput(false);
+    EXPECT_EQ(1.0f, ve::GUIUtility_get_pixelsPerPoint());
 }
 
 // Without the shell's pasteboard the process holds the text; null stores the empty text.
 TEST_F(IMGUIBindingsTest, TheCopyBufferIsHeldByTheProcessWithoutAPasteboard)
 {
-    GUIUtility_set_systemCopyBuffer(managed::StringNew("a\tb \u00e9"));
-    EXPECT_EQ("a\tb \u00e9", Utf8(GUIUtility_get_systemCopyBuffer()));
-    GUIUtility_set_systemCopyBuffer(nullptr);
-    EXPECT_EQ("", Utf8(GUIUtility_get_systemCopyBuffer()));
+    ve::GUIUtility_set_systemCopyBuffer(managed::StringNew("a\tb \u00e9"));
+    EXPECT_EQ("a\tb \u00e9", Utf8(ve::GUIUtility_get_systemCopyBuffer()));
+    ve::GUIUtility_set_systemCopyBuffer(nullptr);
+    EXPECT_EQ("", Utf8(ve::GUIUtility_get_systemCopyBuffer()));
 }
 
 // State objects: the same object for the same type and id; another type replaces it.
@@ -442,13 +454,13 @@ TEST_F(IMGUIBindingsTest, StateObjectsAreKeptPerIdAndExactType)
 {
     managed::Object* listType = managed::ClassGetSystemType(managed::GetCoreClass("System", "Object"));
     managed::Object* exceptionType = managed::ClassGetSystemType(managed::GetCoreClass("System", "Exception"));
-    managed::Object* first = GUIUtility_GetStateObject(listType, 41);
+    managed::Object* first = ve::GUIUtility_GetStateObject(listType, 41);
     ASSERT_NE(nullptr, first);
-    EXPECT_EQ(first, GUIUtility_GetStateObject(listType, 41));
-    managed::Object* replaced = GUIUtility_GetStateObject(exceptionType, 41);
+    EXPECT_EQ(first, ve::GUIUtility_GetStateObject(listType, 41));
+    managed::Object* replaced = ve::GUIUtility_GetStateObject(exceptionType, 41);
     EXPECT_NE(first, replaced);
     EXPECT_EQ(managed::GetCoreClass("System", "Exception"), managed::ObjectGetClass(replaced));
-    EXPECT_NE(first, GUIUtility_GetStateObject(listType, 41));
+    EXPECT_NE(first, ve::GUIUtility_GetStateObject(listType, 41));
 }
 
 namespace
@@ -461,11 +473,11 @@ namespace
 // Without hooks the forwarding entries answer false and do nothing; installed hooks answer.
 TEST_F(IMGUIBindingsTest, HookEntriesForwardToInstalledHooks)
 {
-    EXPECT_FALSE(GUIUtility_ProcessEvent(9, nullptr));
-    EXPECT_FALSE(GUIUtility_EndContainerGUIFromException(nullptr));
+    EXPECT_FALSE(ve::GUIUtility_ProcessEvent(9, nullptr));
+    EXPECT_FALSE(ve::GUIUtility_EndContainerGUIFromException(nullptr));
     g_BindingsCaptures = 0;
-    GUIUtility_TakeCapture();
-    GUIUtility_RemoveCapture();
+    ve::GUIUtility_TakeCapture();
+    ve::GUIUtility_RemoveCapture();
     EXPECT_EQ(0, g_BindingsCaptures);
 
     managed::Image* image = managed::ImageFromName("VeltoEngine.IMGUIModule.dll");
@@ -479,16 +491,16 @@ TEST_F(IMGUIBindingsTest, HookEntriesForwardToInstalledHooks)
     }
     managed::Class* func3 = managed::GetCoreClass("System", "Func`3");
     managed::Class* args[] = {managed::GetCoreClass("System", "Int32"), managed::GetCoreClass("System", "IntPtr"), managed::GetCoreClass("System", "Boolean")};
-    GUIUtility_set_onTakeCapture(
+    ve::GUIUtility_set_onTakeCapture(
         managed::DelegateNew(managed::GetCoreClass("System", "Action"), nullptr, managed::ClassGetMethodFromName(s_Hooks, "OnCapture", 0)));
-    GUIUtility_set_onProcessEvent(
+    ve::GUIUtility_set_onProcessEvent(
         managed::DelegateNew(managed::ClassInflate(func3, args, 3), nullptr, managed::ClassGetMethodFromName(s_Hooks, "OnProcess", 2)));
-    GUIUtility_TakeCapture();
+    ve::GUIUtility_TakeCapture();
     EXPECT_EQ(1, g_BindingsCaptures);
-    EXPECT_TRUE(GUIUtility_ProcessEvent(9, nullptr));
-    EXPECT_FALSE(GUIUtility_ProcessEvent(8, nullptr));
-    GUIUtility_set_onTakeCapture(nullptr);
-    GUIUtility_set_onProcessEvent(nullptr);
+    EXPECT_TRUE(ve::GUIUtility_ProcessEvent(9, nullptr));
+    EXPECT_FALSE(ve::GUIUtility_ProcessEvent(8, nullptr));
+    ve::GUIUtility_set_onTakeCapture(nullptr);
+    ve::GUIUtility_set_onProcessEvent(nullptr);
 }
 
 TEST_F(IMGUIBindingsTest, SettingsAndConstantsOfTheGUIClass)
@@ -498,4 +510,21 @@ TEST_F(IMGUIBindingsTest, SettingsAndConstantsOfTheGUIClass)
     EXPECT_EQ(2.0f, flashSpeed());
     auto pageScrollbars = reinterpret_cast<int32_t (*)()>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.GUI::get_usePageScrollbars")));
     EXPECT_EQ(1, pageScrollbars());
+}
+
+// Inside OnGUI BeginGUI keeps the skin mode and owner for the OnGUI and resets the changed flag and
+// the exiting flag.
+TEST_F(IMGUIBindingsTest, BeginGUIKeepsSkinModeAndOwnerAndResetsTheFrameState)
+{
+    GUIState& state = GetCurrentGUIState();
+    state.guiDepth = 1;
+    state.scope.changed = 1;
+    (void)IMGUIRaised([] { ve::GUIUtility_ExitGUI(); });
+    ASSERT_TRUE(ve::GUIUtility_get_guiIsExiting());
+    EXPECT_EQ("", IMGUIRaised([] { ve::GUIUtility_BeginGUI(3, 42, 0); }));
+    EXPECT_EQ(3, ve::GUIUtility_get_skinMode());
+    EXPECT_EQ(42, ve::GUIUtility_get_ownerId());
+    EXPECT_EQ(0, state.scope.changed);
+    EXPECT_FALSE(ve::GUIUtility_get_guiIsExiting());
+    state.guiDepth = 0;
 }

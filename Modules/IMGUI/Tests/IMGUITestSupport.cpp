@@ -2,6 +2,7 @@
 
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/Tests/GUILayoutTestSupport.h"
 #include "Modules/TextRendering/Font.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
@@ -37,6 +38,7 @@ namespace
             RegisterTextRenderingModuleImage();
             RegisterIMGUIModuleImage();
             RegisterExportInternalCalls();
+            ProvideLayoutTestRectOffsets();
             managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&IMGUITestLog));
         }
     };

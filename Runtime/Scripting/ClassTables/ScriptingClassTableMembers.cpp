@@ -387,7 +387,8 @@ namespace
 
     const ScriptingClassTableMember kIMGUIMembers[] = {
         {kScriptingTableMethod | kScriptingTableRequired, "VeltoEngine", "Event", "Internal_MakeMasterEventCurrent"},
-        {kScriptingTableMethod | kScriptingTableRequired, "VeltoEngine", "GUI", "CallWindowDelegate"},
+        // The window delegate comes with the GUI windows; until then the entry stays null unreported.
+        {kScriptingTableMethod, "VeltoEngine", "GUI", "CallWindowDelegate"},
         {kScriptingTableClass | kScriptingTableRequired, "VeltoEngine", "GUISkin", nullptr},
         {kScriptingTableClass | kScriptingTableRequired, "VeltoEngine", "GUIStyle", nullptr},
         {kScriptingTableMethod | kScriptingTableRequired, "VeltoEngine", "GUITargetAttribute", "GetGUITargetAttrValue"},
