@@ -214,11 +214,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("BM_OnGUIWith500Buttons", &BM_OnGUIWith500Buttons)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(7);
+    benchmark::RegisterBenchmark("BM_OnGUIWith500Buttons", &BM_OnGUIWith500Buttons)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
     benchmark::RegisterBenchmark("BM_DirectTexturesAndTextMeshes", &BM_DirectTexturesAndTextMeshes)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(30)
-        ->Repetitions(7);
+        ->Iterations(3)
+        ->Repetitions(3);
     InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
