@@ -55,20 +55,23 @@ namespace contentbuilder
             "    lowp vec4 tint = v_Color;\n"
             "    if (_ManualTex2SRGB > 0.5)\n"
             "        tint.rgb = pow(tint.rgb, vec3(2.2));\n";
+    }
 
-        std::string GUIProgramText(const char* uniforms, const std::string& body)
-        {
-            return std::string("#version 300 es\n"
-                               "uniform highp mat4 velto_ObjectToWorld;\n"
-                               "uniform highp mat4 velto_MatrixVP;\n"
-                               "uniform highp mat4 velto_MatrixV;\n"
-                               "uniform highp mat4 velto_GUIClipTextureMatrix;\n") +
-                   uniforms + kGUIVertexStage + "#ifdef FRAGMENT\n"
-                   "uniform lowp sampler2D _MainTex;\n"
-                   "uniform lowp sampler2D _GUIClipTexture;\n" +
-                   kGUIFragmentInputs + "void main()\n{\n" + body + "}\n#endif\n";
-        }
+    std::string GUIShaderProgramText(const char* uniforms, const std::string& fragmentBody)
+    {
+        return std::string("#version 300 es\n"
+                           "uniform highp mat4 velto_ObjectToWorld;\n"
+                           "uniform highp mat4 velto_MatrixVP;\n"
+                           "uniform highp mat4 velto_MatrixV;\n"
+                           "uniform highp mat4 velto_GUIClipTextureMatrix;\n") +
+               uniforms + kGUIVertexStage + "#ifdef FRAGMENT\n"
+               "uniform lowp sampler2D _MainTex;\n"
+               "uniform lowp sampler2D _GUIClipTexture;\n" +
+               kGUIFragmentInputs + "void main()\n{\n" + fragmentBody + "}\n#endif\n";
+    }
 
+    namespace
+    {
         ShaderPropertyDescription GUIProperty(const char* name, int32_t type)
         {
             ShaderPropertyDescription property;
@@ -109,7 +112,7 @@ namespace contentbuilder
         // Font textures carry coverage in alpha; the colour is the vertex colour times "_Color".
         ShaderAssetDescription GUIClipTextShader()
         {
-            const std::string program = GUIProgramText("uniform lowp vec4 _Color;\n",
+            const std::string program = GUIShaderProgramText("uniform lowp vec4 _Color;\n",
                                                        "    lowp vec4 c = vec4(v_Color.rgb * _Color.rgb, v_Color.a * _Color.a * texture(_MainTex, v_UV).a);\n"
                                                        "    c.a *= texture(_GUIClipTexture, v_ClipUV).a;\n"
                                                        "    out_Color = c;\n");
@@ -119,7 +122,7 @@ namespace contentbuilder
         // Outside a corner's radius, and inside the border widths, alpha is 0.
         ShaderAssetDescription GUIRoundedRectShader()
         {
-            const std::string program = GUIProgramText(
+            const std::string program = GUIShaderProgramText(
                 "uniform mediump float _ManualTex2SRGB;\n"
                 "uniform highp vec4 _Rect;\n"
                 "uniform highp vec4 _CornerRadiuses;\n"
@@ -142,19 +145,22 @@ namespace contentbuilder
                                    GUIProperty("_BorderWidths", 1)},
                                   {{"_ManualTex2SRGB", 256, 1, 0}, {"_Rect", 272, 4, 0}, {"_CornerRadiuses", 288, 4, 0}, {"_BorderWidths", 304, 4, 0}});
         }
+    }
 
-        // The texture-blit and texture-clip shaders: the texture times the vertex colour, cut off by
-        // the clip texture.
-        ShaderAssetDescription GUITextureShader(const char* name)
-        {
-            const std::string program = GUIProgramText("uniform mediump float _ManualTex2SRGB;\n",
-                                                       std::string(kGUITint) +
-                                                           "    lowp vec4 c = texture(_MainTex, v_UV) * tint;\n"
-                                                           "    c.a *= texture(_GUIClipTexture, v_ClipUV).a;\n"
-                                                           "    out_Color = c;\n");
-            return GUIDescription(name, program, {GUIProperty("_MainTex", 4), GUIProperty("_ManualTex2SRGB", 2)}, {{"_ManualTex2SRGB", 256, 1, 0}});
-        }
+    // The texture-blit and texture-clip shaders: the texture times the vertex colour, cut off by
+    // the clip texture.
+    ShaderAssetDescription GUITextureShaderDescription(const char* name)
+    {
+        const std::string program = GUIShaderProgramText("uniform mediump float _ManualTex2SRGB;\n",
+                                                         std::string(kGUITint) +
+                                                             "    lowp vec4 c = texture(_MainTex, v_UV) * tint;\n"
+                                                             "    c.a *= texture(_GUIClipTexture, v_ClipUV).a;\n"
+                                                             "    out_Color = c;\n");
+        return GUIDescription(name, program, {GUIProperty("_MainTex", 4), GUIProperty("_ManualTex2SRGB", 2)}, {{"_ManualTex2SRGB", 256, 1, 0}});
+    }
 
+    namespace
+    {
         const char* const kGUISkinTextureNames[kGUISkinTextureCount] = {
             "GameSkin/box.png", "GameSkin/button active.png", "GameSkin/button hover.png", "GameSkin/button on hover.png",
             "GameSkin/button on.png", "GameSkin/button.png", "GameSkin/horizontal scrollbar thumb.png",
@@ -246,8 +252,8 @@ namespace contentbuilder
     const std::vector<GUIBuiltinShader>& GUIBuiltinShaders()
     {
         static const std::vector<GUIBuiltinShader> shaders = {
-            {kGUITextureBlitShaderName, 90, [] { return GUITextureShader(kGUITextureBlitShaderName); }},
-            {kGUITextureClipShaderName, 91, [] { return GUITextureShader(kGUITextureClipShaderName); }},
+            {kGUITextureBlitShaderName, 90, [] { return GUITextureShaderDescription(kGUITextureBlitShaderName); }},
+            {kGUITextureClipShaderName, 91, [] { return GUITextureShaderDescription(kGUITextureClipShaderName); }},
             {kGUITextureClipTextShaderName, 92, [] { return GUIClipTextShader(); }},
             {kGUIRoundedRectShaderName, 93, [] { return GUIRoundedRectShader(); }},
         };

@@ -49,6 +49,17 @@ namespace contentbuilder
     };
     // The four shaders above.
     const std::vector<GUIBuiltinShader>& GUIBuiltinShaders();
+    // A program (GLSL ES 3.00) like theirs: their vertex stage and clip-texture inputs, the given
+    // extra uniforms and the fragment stage's body, which writes out_Color.
+    std::string GUIShaderProgramText(const char* uniforms, const std::string& fragmentBody);
+    // The texture-blit and texture-clip shader under the given name.
+    ShaderAssetDescription GUITextureShaderDescription(const char* name);
+    // A GUI program (GLSL ES 3.00) of the shaders above: their vertex stage and clip-texture inputs,
+    // the given extra uniforms and the fragment stage's body (which writes out_Color).
+    std::string GUIShaderProgramText(const char* uniforms, const std::string& fragmentBody);
+    // The texture-blit and texture-clip shader ("_MainTex" x vertex colour, cut off by the clip
+    // texture) under the given name.
+    ShaderAssetDescription GUITextureShaderDescription(const char* name);
 
     // The skin's place and name in the default resources, its script's, and its first texture's.
     inline constexpr int64_t kGUISkinLocalID = 11000;

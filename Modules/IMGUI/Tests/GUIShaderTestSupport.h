@@ -1,7 +1,7 @@
 #pragma once
-// The hidden GUI shaders as the GUI tests make them (GLSL ES 3.00): the texture-blit, texture-clip,
-// clip-text and rounded-rect shaders, which cut drawing off with "_GUIClipTexture" sampled through
-// velto_GUIClipTextureMatrix at the eye-space position, and a two-pass test shader.
+// The hidden GUI shaders for the GUI tests: the content builder's texture-blit, texture-clip,
+// clip-text and rounded-rect shaders (GLSL ES 3.00, cut off by "_GUIClipTexture" sampled through
+// velto_GUIClipTextureMatrix at the eye-space position), and a two-pass test shader like them.
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
 namespace gui_shader_tests
