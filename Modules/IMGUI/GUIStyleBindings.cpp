@@ -6,6 +6,8 @@
 // code can reach no memory outside the style record.
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
+#include <unordered_set>
 
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIManagerDrawing.h"
@@ -52,17 +54,52 @@ namespace
         return index;
     }
 
+    // The records in use. A record belongs to its managed object and goes when the collector
+    // finalizes it (on the finalizer thread); the objects the run holds to its end (the skin's
+    // styles, GUIStyle.none) are never finalized, and a leak check at exit, which does not scan the
+    // collected heap, finds their records through this list.
+    class GUIStyleRecordList
+    {
+    public:
+        void Add(void* record)
+        {
+            if (record == nullptr)
+                return;
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Records.insert(record);
+        }
+        void Remove(void* record)
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Records.erase(record);
+        }
+
+    private:
+        std::mutex m_Lock;
+        std::unordered_set<void*> m_Records;
+    };
+    GUIStyleRecordList& LiveGUIStyleRecords()
+    {
+        static GUIStyleRecordList* list = new GUIStyleRecordList();  // outlives every finalizer
+        return *list;
+    }
+
     // ---- VeltoEngine.GUIStyleState -----------------------------------------------------------------
     void GUIStyleState_Init(ScriptingObjectPtr self)
     {
         if (self == nullptr)
             RaiseNullReferenceException("GetRef");
-        ScriptingObjectSetNativeRecord(self, VELTO_NEW(GUIStyleState, kMemEditorGui));
+        GUIStyleState* state = VELTO_NEW(GUIStyleState, kMemEditorGui);
+        LiveGUIStyleRecords().Add(state);
+        ScriptingObjectSetNativeRecord(self, state);
     }
     void GUIStyleState_Cleanup(ScriptingObjectPtr self)
     {
         if (auto* state = static_cast<GUIStyleState*>(ScriptingObjectTakeNativeRecord(self)))
+        {
+            LiveGUIStyleRecords().Remove(state);
             VELTO_DELETE(state, kMemEditorGui);
+        }
     }
     void GUIStyleState_SetBackgroundInternal(ScriptingObjectPtr self, ScriptingObjectPtr texture)
     {
@@ -87,6 +124,7 @@ namespace
         GUIStyle* style = VELTO_NEW(GUIStyle, kMemEditorGui);
         if (style != nullptr)
             GUIStyle::InitNative(*style);
+        LiveGUIStyleRecords().Add(style);
         ScriptingObjectSetNativeRecord(self, style);
     }
     void GUIStyle_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other)
@@ -97,12 +135,16 @@ namespace
         GUIStyle* style = VELTO_NEW(GUIStyle, kMemEditorGui);
         if (style != nullptr)
             GUIStyle::AssignNative(*style, source);
+        LiveGUIStyleRecords().Add(style);
         ScriptingObjectSetNativeRecord(self, style);
     }
     void GUIStyle_Cleanup(ScriptingObjectPtr self)
     {
         if (auto* style = static_cast<GUIStyle*>(ScriptingObjectTakeNativeRecord(self)))
+        {
+            LiveGUIStyleRecords().Remove(style);
             VELTO_DELETE(style, kMemEditorGui);
+        }
     }
     ScriptingStringPtr GUIStyle_GetName(ScriptingObjectPtr self) { return ScriptingStringNew(StyleSelf(self).m_Name.c_str()); }
     void GUIStyle_SetName(ScriptingObjectPtr self, ScriptingStringPtr name) { StyleSelf(self).m_Name = ScriptingStringToCoreString(name); }
