@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -17,6 +19,21 @@ namespace
     {
         static std::vector<void (*)()> list;
         return list;
+    }
+
+    // The native records managed objects hold. A record goes with its object's finalizer (on the
+    // finalizer thread); objects the run holds to its end (statics, caches, a skin's styles) are
+    // never finalized, and a leak check at exit, which does not scan the collected heap, finds their
+    // records through this list.
+    struct HeldNativeRecords
+    {
+        std::mutex lock;
+        std::unordered_set<void*> records;
+    };
+    HeldNativeRecords& NativeRecordsHeldByManagedObjects()
+    {
+        static HeldNativeRecords* held = new HeldNativeRecords();  // outlives every finalizer
+        return *held;
     }
 }
 
@@ -48,7 +65,19 @@ Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr argument) { return Script
 // The record shares the wrappers' cached-pointer slot; the pointer only passes through it unchanged.
 void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self) { return ScriptingObjectGetCachedPointer(self); }
 
-void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record) { ScriptingObjectSetCachedPointer(self, static_cast<Object*>(record)); }
+void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record)
+{
+    void* previous = ScriptingObjectGetNativeRecord(self);
+    ScriptingObjectSetCachedPointer(self, static_cast<Object*>(record));
+    if (previous == record || self == nullptr)
+        return;
+    HeldNativeRecords& held = NativeRecordsHeldByManagedObjects();
+    std::lock_guard<std::mutex> guard(held.lock);
+    if (previous != nullptr)
+        held.records.erase(previous);
+    if (record != nullptr)
+        held.records.insert(record);
+}
 
 void* ScriptingObjectTakeNativeRecord(ScriptingObjectPtr self)
 {
