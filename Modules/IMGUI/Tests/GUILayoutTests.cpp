@@ -15,6 +15,7 @@
 #include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -595,5 +596,24 @@ TEST_F(GUILayoutDriverTest, GroupStackFailuresAreReported)
     EXPECT_NE(std::string::npos, mismatch.find(std::to_string(int32_t(EventType::Repaint)))) << mismatch;
     EXPECT_EQ(0u, IMGUIRaised([] { GUILayoutUtility_CreateGroupOfType(GUILayoutEntryClass()); }).rfind("System.ArgumentException: ", 0));
     EXPECT_EQ(GUIScrollGroupClass(), managed::ObjectGetClass(GUILayoutUtility_CreateGroupOfType(GUIScrollGroupClass())));
+}
+
+// GUIUtility.EndGUI with automatic layout runs the layout pass only when it ends a layout event: a
+// tree recorded by a layout event and ended on a repaint keeps its entries unplaced.
+TEST_F(GUILayoutDriverTest, EndGUIRunsTheLayoutPassOnlyOnALayoutEvent)
+{
+    GUIStyle* fixed = LayoutFixedStyle(40, 20);
+    for (const EventType endingEvent : {EventType::Repaint, EventType::Layout})
+    {
+        Event(EventType::Layout);
+        GUILayoutUtility_Begin(501);
+        (void)GUILayoutUtility_GetRect(40, 20, fixed, nullptr);
+        Event(endingEvent);
+        EXPECT_EQ("", IMGUIRaised([] { GUIUtility_EndGUI(1); }));
+        Event(EventType::Repaint);
+        GUILayoutUtility_Begin(501);
+        const Rect placed = GUILayoutUtility_GetRect(40, 20, fixed, nullptr);
+        EXPECT_EQ(endingEvent == EventType::Layout ? 40.0f : 0.0f, placed.width) << int32_t(endingEvent);
+    }
 }
 }  // namespace gui_layout_tests
