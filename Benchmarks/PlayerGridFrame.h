@@ -59,33 +59,8 @@ namespace gridframe
     };
     inline DirectDraws s_Direct;
 
-    // Also keeps each benchmark's best wall-clock time per iteration: the frame's time including the
-    // rasterizer's own threads, which the processor-time rates leave out.
-    class FrameTimeReporter : public BestRateReporter
-    {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-            {
-                if (run.run_type == Run::RT_Aggregate || run.iterations == 0)
-                    continue;
-                const double seconds = run.real_accumulated_time / double(run.iterations);
-                double& best = m_BestWall[run.run_name.function_name];
-                if (best == 0 || seconds < best)
-                    best = seconds;
-            }
-            BestRateReporter::ReportRuns(runs);
-        }
-        double BestWallSeconds(const std::string& function) const
-        {
-            auto it = m_BestWall.find(function);
-            return it != m_BestWall.end() ? it->second : 0.0;
-        }
-
-    private:
-        std::map<std::string, double> m_BestWall;
-    };
+    // The reporter the grid frames read their best rates and wall-clock times from.
+    using FrameTimeReporter = BestRateReporter;
 
     template<class Entry>
     Entry GL(GLEntry entry)

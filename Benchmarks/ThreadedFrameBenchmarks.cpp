@@ -16,36 +16,10 @@
 #include <vector>
 
 #include "AppShell/Tests/ThreadedClientPlayer.h"
+#include "Benchmarks/BestRateReporter.h"
 
 namespace
 {
-    // Keeps each benchmark's best wall-clock (or manual) time per iteration.
-    class ThreadedFrameReporter : public benchmark::ConsoleReporter
-    {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-            {
-                if (run.run_type == Run::RT_Aggregate || run.iterations == 0)
-                    continue;
-                const double seconds = run.real_accumulated_time / double(run.iterations);
-                double& best = m_Best[run.run_name.function_name];
-                if (best == 0 || seconds < best)
-                    best = seconds;
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-        double Best(const std::string& function) const
-        {
-            auto it = m_Best.find(function);
-            return it != m_Best.end() ? it->second : 0.0;
-        }
-
-    private:
-        std::map<std::string, double> m_Best;
-    };
-
     void BM_DirectFrame(benchmark::State& state)
     {
         GfxDevice& device = GetGfxDevice();
@@ -106,13 +80,13 @@ namespace
             benchmark::RegisterBenchmark("BM_ClientWholeFrame", &BM_ClientWholeFrame)->Iterations(20)->Repetitions(5)->UseRealTime();
         }
         benchmark::Initialize(&argc, argv);
-        ThreadedFrameReporter reporter;
+        BestRateReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         benchmark::Shutdown();
         ThreadedFrameTimes times;
-        times.direct = reporter.Best("BM_DirectFrame");
-        times.recording = reporter.Best("BM_ClientRecording");
-        times.whole = reporter.Best("BM_ClientWholeFrame");
+        times.direct = reporter.BestWallSeconds("BM_DirectFrame");
+        times.recording = reporter.BestWallSeconds("BM_ClientRecording");
+        times.whole = reporter.BestWallSeconds("BM_ClientWholeFrame");
         std::vector<uint8_t> bytes(sizeof(times));
         std::memcpy(bytes.data(), &times, sizeof(times));
         return bytes;
