@@ -8,6 +8,7 @@
 
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUITexture.h"
+#include "Modules/IMGUI/Tests/GUILogCapture.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -15,32 +16,11 @@
 
 namespace
 {
-    class GUIClipLogCapture
+    // The clip state's messages; the log needs the misc layer's services.
+    class GUIClipLogCapture : public GUILogCapture
     {
     public:
-        GUIClipLogCapture()
-        {
-            InstallMiscLayer();
-            GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this);
-        }
-        ~GUIClipLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
-        GUIClipLogCapture(const GUIClipLogCapture&) = delete;
-        GUIClipLogCapture& operator=(const GUIClipLogCapture&) = delete;
-
-        int Count(const std::string& text) const
-        {
-            int count = 0;
-            for (const std::string& message : messages)
-                count += message.find(text) != std::string::npos ? 1 : 0;
-            return count;
-        }
-        std::vector<std::string> messages;
-
-    private:
-        static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
-        {
-            const_cast<GUIClipLogCapture*>(static_cast<const GUIClipLogCapture*>(self))->messages.push_back(entry.message);
-        }
+        GUIClipLogCapture() { InstallMiscLayer(); }
     };
 
     InputEvent GUIClipEvent(int type, float x, float y, float dx = 0, float dy = 0)

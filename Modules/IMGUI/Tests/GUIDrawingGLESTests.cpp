@@ -11,6 +11,7 @@
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIManagerDrawing.h"
 #include "Modules/IMGUI/GUITexture.h"
+#include "Modules/IMGUI/Tests/GUILogCapture.h"
 #include "Modules/IMGUI/Tests/GUIShaderTestSupport.h"
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -54,28 +55,6 @@ namespace
         }
     };
 
-    class GUIDrawingLogCapture
-    {
-    public:
-        GUIDrawingLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
-        ~GUIDrawingLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
-        GUIDrawingLogCapture(const GUIDrawingLogCapture&) = delete;
-        GUIDrawingLogCapture& operator=(const GUIDrawingLogCapture&) = delete;
-        int Count(const std::string& text) const
-        {
-            int count = 0;
-            for (const std::string& message : messages)
-                count += message.find(text) != std::string::npos ? 1 : 0;
-            return count;
-        }
-        std::vector<std::string> messages;
-
-    private:
-        static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
-        {
-            const_cast<GUIDrawingLogCapture*>(static_cast<const GUIDrawingLogCapture*>(self))->messages.push_back(entry.message);
-        }
-    };
 
     bool GUIDrawingLinearColorSpace(int32_t* out)
     {
@@ -255,7 +234,7 @@ void GUIDrawingGLESTest::PassMinusOneDrawsEveryPassAndAPassOutsideTheMaterialIsR
         ExpectPixel(c.expected, Pixel(8, 8));
     }
 
-    GUIDrawingLogCapture log;
+    GUILogCapture log;
     Clear();
     DrawTexture(Rectf(0, 0, 16, 16), texture, ColorRGBA32(255, 255, 255, 255), nullptr, 1);
     EXPECT_EQ(1, log.Count("Invalid pass number (1) for Graphics.DrawTexture. Material=Hidden/Internal-GUITexture, npasses=1")) << MesaPosted();
@@ -411,7 +390,7 @@ void GUIDrawingGLESTest::AClipPushedOnRepaintOffsetsAndCutsWhatIsDrawnInsideIt()
 
 TEST_F(GUIDrawingGLESTest, AMissingDefaultFontAndSkinAreReported)
 {
-    GUIDrawingLogCapture log;
+    GUILogCapture log;
     EXPECT_EQ(nullptr, GetDefaultGUIFont());
     EXPECT_EQ(1, log.Count("Couldn't load default font or font material!"));
     EXPECT_EQ(nullptr, GetDefaultGUISkinScriptingObject());
