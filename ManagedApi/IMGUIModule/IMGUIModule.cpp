@@ -5,6 +5,7 @@
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
+#include "ManagedApi/IMGUIModule/TextEditor.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -25,6 +26,7 @@ namespace
         DeclareGUIClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
+        DeclareTextEditorClasses(image);
     }
 }
 
