@@ -247,13 +247,11 @@ TEST_F(TextEditorTest, DoubleClickSelectsAWordAndDraggingExtendsWordWise)
 
     TextEditor_MouseDragSelectsWholeWords(editor, true);
     TextEditor_DragSnap(editor, TextEditorDragSelection::Words);
-    // The drag's point lands at index 1 (the dragged position goes through the style's index
-    // lookup; this fixes the lookup's answer by selecting from the index directly).
-    editor->dragAnchorIndex = 7;
-    TextEditor_set_cursorIndex(editor, 1);
-    const int32_t p = TextEditor_get_cursorIndex(editor);
-    EXPECT_EQ(0, TextEditor_FindEndOfClassification(editor, p, TextEditorDirection::Backward));
-    EXPECT_EQ(7, TextEditor_FindEndOfClassification(editor, editor->dragAnchorIndex, TextEditorDirection::Forward));
+    // Dragging to the field's top left corner (index 0, before the first word) selects both
+    // words whole, the anchor word kept.
+    TextEditor_SelectToPosition(editor, Vector2{0.0f, 0.0f});
+    EXPECT_EQ(0, TextEditor_get_cursorIndex(editor));
+    EXPECT_EQ(7, TextEditor_get_selectIndex(editor));
 
     // Selecting left after the double click starts from the word's start.
     TextEditor* clicked = EditorWith(u"abc def", 5, 5);
