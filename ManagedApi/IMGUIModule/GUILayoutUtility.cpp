@@ -29,9 +29,6 @@ namespace VeltoEngine
         GUILayoutCache* s_CurrentLayoutCache = nullptr;
         Rect s_LayoutUtilityPlaceholderRect = kLayoutPlaceholderRect;
         GUIStyle* s_SpacerStyle = nullptr;
-        // The spacer style's native record, held here too: the style lives for the whole run, and a
-        // leak checker that does not scan the collected heap would take its record for a leak.
-        void* s_SpacerStyleRecord = nullptr;
 
         void LayoutUtilityEnsureStatics()
         {
@@ -347,10 +344,7 @@ namespace VeltoEngine
     GUIStyle* GUILayoutUtility_get_spacerStyle()
     {
         if (s_SpacerStyle == nullptr)
-        {
             s_SpacerStyle = GUIStyle_New();
-            s_SpacerStyleRecord = s_SpacerStyle->m_Ptr;
-        }
         // Cleared on every read: a script that changed the shared style cannot make spaces stretch.
         GUIStyle_set_stretchWidth(s_SpacerStyle, false);
         return s_SpacerStyle;

@@ -99,11 +99,11 @@ TEST_F(GUIControlsTest, TempHandsOutOneSharedContentAndClearingLeavesNoneAlone)
     EXPECT_EQ("", ControlsText(first->m_Tooltip));
     EXPECT_EQ("", ControlsText(GUIContent_get_none()->m_Text));
 
-    EXPECT_EQ("System.NullReferenceException: ", IMGUIRaised([] { GUIContent_ctor(GUIContent_New(), static_cast<VeltoEngine::GUIContent*>(nullptr)); })
+    EXPECT_EQ("System.NullReferenceException: ", ManagedRaisedText([] { GUIContent_ctor(GUIContent_New(), static_cast<VeltoEngine::GUIContent*>(nullptr)); })
                                                      .substr(0, 31));
     EXPECT_EQ("System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field 'm_Image' of type 'GUIContent': Reference type "
               "field marshaling is not supported.",
-              IMGUIRaised([] { GUIContent_MarshalToNative(GUIContent_New()); }));
+              ManagedRaisedText([] { GUIContent_MarshalToNative(GUIContent_New()); }));
 }
 
 TEST_F(GUIControlsTest, AFlashSpeedOfZeroMeansNoBlinkingAndANegativeOneThePlatforms)
@@ -273,8 +273,8 @@ TEST_F(GUIControlsTest, ControlsOutsideOnGUIRaiseArgumentException)
 {
     ASSERT_EQ(0, GetGUIState(0).guiDepth);
     const std::string kOutside = "System.ArgumentException: GUI functions can only be called from inside OnGUI.";
-    EXPECT_EQ(kOutside, IMGUIRaised([] { (void)GUI_Button(VeltoEngine::Rect{0, 0, 10, 10}, managed::StringNew("b")); }));
-    EXPECT_EQ(kOutside, IMGUIRaised([] { GUI_set_skin(nullptr); }));
-    EXPECT_EQ(kOutside, IMGUIRaised([] { GUI_EndGroup(); }));
+    EXPECT_EQ(kOutside, ManagedRaisedText([] { (void)GUI_Button(VeltoEngine::Rect{0, 0, 10, 10}, managed::StringNew("b")); }));
+    EXPECT_EQ(kOutside, ManagedRaisedText([] { GUI_set_skin(nullptr); }));
+    EXPECT_EQ(kOutside, ManagedRaisedText([] { GUI_EndGroup(); }));
 }
 }  // namespace gui_controls_tests

@@ -32,20 +32,6 @@ using VeltoEngine::RectOffset;
 
 namespace
 {
-    // The native records of styles that the layout caches keep for the rest of the run (and of the
-    // shared empty style), held where the leak checker sees them (never destroyed: the check runs
-    // after the statics' destructors).
-    std::vector<void*>& LayoutTestKeptStyleRecords()
-    {
-        static auto* records = new std::vector<void*>();
-        return *records;
-    }
-    GUIStyle* LayoutKept(GUIStyle* style)
-    {
-        LayoutTestKeptStyleRecords().push_back(style->m_Ptr);
-        return style;
-    }
-
     // ---- Small trees ----
     struct LayoutChild
     {
@@ -94,16 +80,7 @@ namespace
     }
     GUILayoutEntry* LayoutChildAt(GUILayoutGroup* group, int32_t index) { return GUILayoutGroup_EntryAt(group, index); }
 
-    class GUILayoutTreeTest : public IMGUIManagedTest
-    {
-    protected:
-        void SetUp() override
-        {
-            IMGUIManagedTest::SetUp();
-            LayoutKept(GUIStyle_get_none());
-            LayoutKept(GUILayoutUtility_get_spacerStyle());
-        }
-    };
+    using GUILayoutTreeTest = IMGUIManagedTest;
 }
 
 // How a row hands out its width: from the minimum towards the maximum by one shared fraction, any
@@ -367,7 +344,7 @@ TEST_F(GUILayoutTreeTest, CursorWalksTheRecordedEntries)
 
     EXPECT_EQ(LayoutChildAt(group, 0), GUILayoutGroup_GetNext(group));
     EXPECT_EQ(10.0f, GUILayoutGroup_GetLast(group).width);
-    EXPECT_EQ(0u, IMGUIRaised([&] { GUILayoutGroup_GetNext(group); }).rfind("System.ArgumentException: ", 0));
+    EXPECT_EQ(0u, ManagedRaisedText([&] { GUILayoutGroup_GetNext(group); }).rfind("System.ArgumentException: ", 0));
     GUILayoutGroup_ResetCursor(group);
     EXPECT_EQ(LayoutChildAt(group, 0), GUILayoutGroup_GetNext(group));
 }
@@ -381,7 +358,7 @@ namespace
     // A style that neither stretches nor has a fixed size, and one of a fixed size.
     GUIStyle* LayoutStillStyle()
     {
-        GUIStyle* style = LayoutKept(GUIStyle_New());
+        GUIStyle* style = GUIStyle_New();
         GUIStyle_set_stretchWidth(style, false);
         GUIStyle_set_stretchHeight(style, false);
         return style;
@@ -591,10 +568,10 @@ TEST_F(GUILayoutDriverTest, GroupStackFailuresAreReported)
 
     Event(EventType::Repaint);
     GUILayoutUtility_Begin(401);
-    const std::string mismatch = IMGUIRaised([] { GUILayoutUtility_BeginLayoutGroup(GUIStyle_get_none(), nullptr, GUILayoutGroupClass()); });
+    const std::string mismatch = ManagedRaisedText([] { GUILayoutUtility_BeginLayoutGroup(GUIStyle_get_none(), nullptr, GUILayoutGroupClass()); });
     EXPECT_EQ(0u, mismatch.rfind("System.ArgumentException: ", 0)) << mismatch;
     EXPECT_NE(std::string::npos, mismatch.find(std::to_string(int32_t(EventType::Repaint)))) << mismatch;
-    EXPECT_EQ(0u, IMGUIRaised([] { GUILayoutUtility_CreateGroupOfType(GUILayoutEntryClass()); }).rfind("System.ArgumentException: ", 0));
+    EXPECT_EQ(0u, ManagedRaisedText([] { GUILayoutUtility_CreateGroupOfType(GUILayoutEntryClass()); }).rfind("System.ArgumentException: ", 0));
     EXPECT_EQ(GUIScrollGroupClass(), managed::ObjectGetClass(GUILayoutUtility_CreateGroupOfType(GUIScrollGroupClass())));
 }
 
@@ -609,7 +586,7 @@ TEST_F(GUILayoutDriverTest, EndGUIRunsTheLayoutPassOnlyOnALayoutEvent)
         GUILayoutUtility_Begin(501);
         (void)GUILayoutUtility_GetRect(40, 20, fixed, nullptr);
         Event(endingEvent);
-        EXPECT_EQ("", IMGUIRaised([] { GUIUtility_EndGUI(1); }));
+        EXPECT_EQ("", ManagedRaisedText([] { GUIUtility_EndGUI(1); }));
         Event(EventType::Repaint);
         GUILayoutUtility_Begin(501);
         const Rect placed = GUILayoutUtility_GetRect(40, 20, fixed, nullptr);

@@ -523,16 +523,16 @@ TEST_F(GUIStyleTest, EveryStyleCallResolvesByItsFullManagedName)
 TEST_F(GUIStyleTest, NullStylesRaiseGetRefAndIndexesOutsideTheRecordAreRefused)
 {
     auto* orphan = static_cast<VeltoEngine::GUIStyle*>(managed::ObjectNew(managed::ClassOf<VeltoEngine::GUIStyle>()));
-    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([&] { (void)VE::GUIStyle_get_name(orphan); }));
-    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([&] { VE::GUIStyle_set_fixedWidth(nullptr, 3.0f); }));
-    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([&] { (void)VE::GUIStyle_New(nullptr); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([&] { (void)VE::GUIStyle_get_name(orphan); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([&] { VE::GUIStyle_set_fixedWidth(nullptr, 3.0f); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([&] { (void)VE::GUIStyle_New(nullptr); }));
     // A null style pointer handed to a static call.
     using LineHeight = float(void*);
     auto* lineHeight = reinterpret_cast<LineHeight*>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.GUIStyle::Internal_GetLineHeight")));
     ASSERT_NE(nullptr, lineHeight);
-    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([&] { (void)lineHeight(nullptr); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([&] { (void)lineHeight(nullptr); }));
     auto* orphanState = static_cast<VE::GUIStyleState*>(managed::ObjectNew(managed::ClassOf<VE::GUIStyleState>()));
-    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([&] { VE::GUIStyleState_set_textColor(orphanState, VE::Color{1, 0, 0, 1}); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([&] { VE::GUIStyleState_set_textColor(orphanState, VE::Color{1, 0, 0, 1}); }));
 
     VeltoEngine::GUIStyle* managedStyle = VE::GUIStyle_New();
     auto& record = *static_cast<::GUIStyle*>(managedStyle->m_Ptr);
@@ -553,16 +553,16 @@ TEST_F(GUIStyleTest, NullStylesRaiseGetRefAndIndexesOutsideTheRecordAreRefused)
     for (int32_t bad : {-1, 8, 1 << 20})
     {
         pointer = untouched;
-        EXPECT_EQ(0u, IMGUIRaised([&] { statePtr(managedStyle, bad, &pointer); }).find("System.ArgumentOutOfRangeException")) << bad;
+        EXPECT_EQ(0u, ManagedRaisedText([&] { statePtr(managedStyle, bad, &pointer); }).find("System.ArgumentOutOfRangeException")) << bad;
         EXPECT_EQ(untouched, pointer);
     }
     IMGUI::RectOffset source{9, 9, 9, 9};
     for (int32_t bad : {-1, 4, 8})
     {
         pointer = untouched;
-        EXPECT_EQ(0u, IMGUIRaised([&] { offsetPtr(managedStyle, bad, &pointer); }).find("System.ArgumentOutOfRangeException")) << bad;
+        EXPECT_EQ(0u, ManagedRaisedText([&] { offsetPtr(managedStyle, bad, &pointer); }).find("System.ArgumentOutOfRangeException")) << bad;
         EXPECT_EQ(untouched, pointer);
-        EXPECT_EQ(0u, IMGUIRaised([&] { assign(managedStyle, bad, &source); }).find("System.ArgumentOutOfRangeException")) << bad;
+        EXPECT_EQ(0u, ManagedRaisedText([&] { assign(managedStyle, bad, &source); }).find("System.ArgumentOutOfRangeException")) << bad;
     }
     for (const IMGUI::RectOffset& offset : record.m_Offsets)
         EXPECT_NE(9, offset.left);
@@ -574,7 +574,7 @@ TEST_F(GUIStyleTest, NullStylesRaiseGetRefAndIndexesOutsideTheRecordAreRefused)
     static_cast<::GUIStyle*>(other->m_Ptr)->Overflow().right = 6;
     VE::GUIStyle_set_border(managedStyle, VE::GUIStyle_get_overflow(other));
     EXPECT_EQ(6, record.Border().right);
-    EXPECT_EQ("System.NullReferenceException: ", IMGUIRaised([&] { VE::GUIStyle_set_padding(managedStyle, nullptr); }).substr(0, 31));
+    EXPECT_EQ("System.NullReferenceException: ", ManagedRaisedText([&] { VE::GUIStyle_set_padding(managedStyle, nullptr); }).substr(0, 31));
 }
 
 TEST_F(GUIStyleTest, ManagedStyleWrapsItsOwnStatesAndOffsets)

@@ -128,16 +128,16 @@ TEST_F(IMGUIBindingsTest, EveryCallResolvesByItsFullManagedName)
 TEST_F(IMGUIBindingsTest, NullEventsAndRecordsRaiseGetRef)
 {
     const std::string kGetRef = "System.NullReferenceException: GetRef";
-    EXPECT_EQ(kGetRef, IMGUIRaised([] { (void)ve::Event_get_type(nullptr); }));
-    EXPECT_EQ(kGetRef, IMGUIRaised([] { (void)ve::Event_PopEvent(nullptr); }));
+    EXPECT_EQ(kGetRef, ManagedRaisedText([] { (void)ve::Event_get_type(nullptr); }));
+    EXPECT_EQ(kGetRef, ManagedRaisedText([] { (void)ve::Event_PopEvent(nullptr); }));
     ve::Event* released = ve::Event_New(0);
     ve::Event_Finalize(released);
     EXPECT_EQ(nullptr, released->m_Ptr);
-    EXPECT_EQ(kGetRef, IMGUIRaised([&] { (void)ve::Event_get_keyCode(released); }));
-    EXPECT_EQ(kGetRef, IMGUIRaised([&] { ve::Event_set_character(released, u'a'); }));
-    EXPECT_EQ("", IMGUIRaised([&] { ve::Event_Finalize(released); }));  // cleaning up twice is harmless
+    EXPECT_EQ(kGetRef, ManagedRaisedText([&] { (void)ve::Event_get_keyCode(released); }));
+    EXPECT_EQ(kGetRef, ManagedRaisedText([&] { ve::Event_set_character(released, u'a'); }));
+    EXPECT_EQ("", ManagedRaisedText([&] { ve::Event_Finalize(released); }));  // cleaning up twice is harmless
     auto setNative = reinterpret_cast<void (*)(void*)>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.Event::Internal_SetNativeEvent")));
-    EXPECT_EQ(kGetRef, IMGUIRaised([&] { setNative(nullptr); }));
+    EXPECT_EQ(kGetRef, ManagedRaisedText([&] { setNative(nullptr); }));
 }
 
 // A new event is an ignore event of its display; the setters write the native record.
@@ -352,7 +352,7 @@ TEST_F(IMGUIBindingsTest, EndGUIExitsAndEndGUIFromExceptionRecognisesTheWrappedE
     BindingsCountingExit exits;
     ve::Event_Internal_MakeMasterEventCurrent(0);
     ve::Event_set_type(ve::Event_get_current(), int32_t(ve::EventType::Repaint));
-    EXPECT_EQ("", IMGUIRaised([] { ve::GUIUtility_EndGUI(1); }));
+    EXPECT_EQ("", ManagedRaisedText([] { ve::GUIUtility_EndGUI(1); }));
     EXPECT_EQ(1, g_BindingsExits);
     // A failure before the exit (here the current event has lost its record) still exits, then
     // goes on to the caller.
@@ -360,7 +360,7 @@ TEST_F(IMGUIBindingsTest, EndGUIExitsAndEndGUIFromExceptionRecognisesTheWrappedE
     ve::Event* released = ve::Event_New(0);
     ve::Event_Finalize(released);
     ve::Event_set_current(released);
-    EXPECT_EQ("System.NullReferenceException: GetRef", IMGUIRaised([] { ve::GUIUtility_EndGUI(1); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([] { ve::GUIUtility_EndGUI(1); }));
     EXPECT_EQ(2, g_BindingsExits);
     ve::Event_set_current(master);
 
@@ -392,7 +392,7 @@ TEST_F(IMGUIBindingsTest, EndGUIExitsAndEndGUIFromExceptionRecognisesTheWrappedE
         EXPECT_EQ(c.isExit, ve::GUIUtility_EndGUIFromException(c.exception));
         EXPECT_EQ(before + 1, g_BindingsExits);
     }
-    const std::string raised = IMGUIRaised([] { ve::GUIUtility_ExitGUI(); });
+    const std::string raised = ManagedRaisedText([] { ve::GUIUtility_ExitGUI(); });
     EXPECT_EQ("VeltoEngine.GUIExitException: ", raised.substr(0, 30));
     EXPECT_TRUE(ve::GUIUtility_get_guiIsExiting());
 }
@@ -404,12 +404,12 @@ TEST_F(IMGUIBindingsTest, GUICallsOutsideOnGUIRaiseArgumentException)
     GUIState& state = GetCurrentGUIState();
     ASSERT_EQ(0, state.guiDepth);
     const std::string kOutside = "System.ArgumentException: GUI functions can only be called from inside OnGUI.";
-    EXPECT_EQ(kOutside, IMGUIRaised([] { ve::GUIUtility_RequireInsideGUI(); }));
-    EXPECT_EQ(kOutside, IMGUIRaised([] { ve::GUIUtility_BeginGUI(0, 7, 0); }));
-    EXPECT_EQ(kOutside, IMGUIRaised([] { (void)ve::GUI_get_skin(); }));
-    EXPECT_EQ(kOutside, IMGUIRaised([] { ve::GUI_Label(ve::Rect{0, 0, 10, 10}, managed::StringNew("x")); }));
+    EXPECT_EQ(kOutside, ManagedRaisedText([] { ve::GUIUtility_RequireInsideGUI(); }));
+    EXPECT_EQ(kOutside, ManagedRaisedText([] { ve::GUIUtility_BeginGUI(0, 7, 0); }));
+    EXPECT_EQ(kOutside, ManagedRaisedText([] { (void)ve::GUI_get_skin(); }));
+    EXPECT_EQ(kOutside, ManagedRaisedText([] { ve::GUI_Label(ve::Rect{0, 0, 10, 10}, managed::StringNew("x")); }));
     state.guiDepth = 1;
-    EXPECT_EQ("", IMGUIRaised([] { ve::GUIUtility_RequireInsideGUI(); }));
+    EXPECT_EQ("", ManagedRaisedText([] { ve::GUIUtility_RequireInsideGUI(); }));
     state.guiDepth = 0;
 }
 
@@ -519,9 +519,9 @@ TEST_F(IMGUIBindingsTest, BeginGUIKeepsSkinModeAndOwnerAndResetsTheFrameState)
     GUIState& state = GetCurrentGUIState();
     state.guiDepth = 1;
     state.scope.changed = 1;
-    (void)IMGUIRaised([] { ve::GUIUtility_ExitGUI(); });
+    (void)ManagedRaisedText([] { ve::GUIUtility_ExitGUI(); });
     ASSERT_TRUE(ve::GUIUtility_get_guiIsExiting());
-    EXPECT_EQ("", IMGUIRaised([] { ve::GUIUtility_BeginGUI(3, 42, 0); }));
+    EXPECT_EQ("", ManagedRaisedText([] { ve::GUIUtility_BeginGUI(3, 42, 0); }));
     EXPECT_EQ(3, ve::GUIUtility_get_skinMode());
     EXPECT_EQ(42, ve::GUIUtility_get_ownerId());
     EXPECT_EQ(0, state.scope.changed);

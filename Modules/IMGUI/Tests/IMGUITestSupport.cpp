@@ -63,23 +63,6 @@ void IMGUIManagedTest::TearDown()
     ScriptComponentTest::TearDown();
 }
 
-std::string IMGUIRaised(const std::function<void()>& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const managed::Raised& raised)
-    {
-        managed::Class* klass = managed::ObjectGetClass(raised.GetException());
-        char* text = managed::StringToUtf8(managed::ExceptionGetMessage(raised.GetException()));
-        std::string result = std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass) + ": " + text;
-        managed::FreeText(text);
-        return result;
-    }
-    return "";
-}
-
 std::vector<std::string>& IMGUIManagedLog() { return g_IMGUIManagedLog; }
 
 bool IMGUIManagedLogContains(const std::string& part)

@@ -1,9 +1,8 @@
 #pragma once
 // What the GUI module's in-process tests share: the script component's world with the managed
 // runtime, the core module and "VeltoEngine.IMGUIModule.dll", every internal call registered and
-// the eight GUI states made. IMGUIManagedTest is the fixture base; IMGUIRaised runs a call and
-// answers the managed exception it raised as "Namespace.Class: message" ("" when none);
-// IMGUIManagedLog holds what managed code logged.
+// the eight GUI states made. IMGUIManagedTest is the fixture base (ManagedRaisedText of the script
+// component's support reads what a call raised); IMGUIManagedLog holds what managed code logged.
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,8 +16,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
-
-std::string IMGUIRaised(const std::function<void()>& call);
 
 // What managed code logged through VeltoEngine.Debug since the test began (the engine's log handler
 // lives in the system layer, which the tests do not link).

@@ -130,23 +130,6 @@ namespace
         std::vector<::Object*> objects;
     };
 
-    template<class Call>
-    std::string Raised(Call call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const managed::Raised& raised)
-        {
-            managed::Class* klass = managed::ObjectGetClass(raised.GetException());
-            char* text = managed::StringToUtf8(managed::ExceptionGetMessage(raised.GetException()));
-            std::string result = std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass) + ": " + text;
-            managed::FreeText(text);
-            return result;
-        }
-        return "";
-    }
 
     // The engine's populate, counted, in place of the registered one for the scope.
     using PopulateFunction = int32_t (*)(managed::Object*, managed::String*, managed::Object*, const void*, int32_t, float, float, int32_t, int32_t,
@@ -219,10 +202,10 @@ TEST_F(TextBindingsTest, NullOrDestroyedFontsAndGUITextsRaiseTheNullReference)
     DeleteEngineObject(native);
     for (Font* dead : {font, static_cast<Font*>(nullptr)})
     {
-        EXPECT_EQ("System.NullReferenceException", Raised([&] { (void)Font_get_fontSize(dead); }).substr(0, 29));
-        EXPECT_EQ("System.NullReferenceException", Raised([&] { (void)Font_HasCharacter(dead, u'a'); }).substr(0, 29));
+        EXPECT_EQ("System.NullReferenceException", ManagedRaisedText([&] { (void)Font_get_fontSize(dead); }).substr(0, 29));
+        EXPECT_EQ("System.NullReferenceException", ManagedRaisedText([&] { (void)Font_HasCharacter(dead, u'a'); }).substr(0, 29));
     }
-    EXPECT_EQ("System.NullReferenceException", Raised([] { GUIText_set_text(nullptr, Text("x")); }).substr(0, 29));
+    EXPECT_EQ("System.NullReferenceException", ManagedRaisedText([] { GUIText_set_text(nullptr, Text("x")); }).substr(0, 29));
 }
 
 // The native record: counts 0 before a populate; a larger array is kept; a null list raises the
@@ -245,10 +228,10 @@ TEST_F(TextBindingsTest, TheGeneratorsNativeRecordAnswersUntilItIsDisposed)
     EXPECT_EQ(1, lines->m_Size);
 
     TextGenerator_Dispose(generator);
-    EXPECT_EQ("System.NullReferenceException: GetRef", Raised([&] { (void)TextGenerator_get_characterCount(generator); }));
-    EXPECT_EQ("System.NullReferenceException: GetRef", Raised([&] { (void)TextGenerator_Populate(generator, Text("x"), Settings(font)); }));
-    EXPECT_EQ("System.ArgumentException: The results list cannot be null", Raised([&] { TextGenerator_GetVertices(generator, nullptr); }));
-    EXPECT_EQ("", Raised([&] { TextGenerator_Dispose(generator); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([&] { (void)TextGenerator_get_characterCount(generator); }));
+    EXPECT_EQ("System.NullReferenceException: GetRef", ManagedRaisedText([&] { (void)TextGenerator_Populate(generator, Text("x"), Settings(font)); }));
+    EXPECT_EQ("System.ArgumentException: The results list cannot be null", ManagedRaisedText([&] { TextGenerator_GetVertices(generator, nullptr); }));
+    EXPECT_EQ("", ManagedRaisedText([&] { TextGenerator_Dispose(generator); }));
 }
 
 // new Font(): a static font with line spacing 0.1 and no characters.
@@ -359,7 +342,7 @@ TEST_F(TextBindingsTest, TextureRebuildsReachTheStaticHandlersOnce)
     managed::Delegate* handler = managed::DelegateNew(managed::ClassInflate(managed::GetCoreClass("System", "Action`1"), &managed::ClassSlot<Font>::value, 1),
                                                       nullptr, managed::ClassGetMethodFromName(g_Handlers, "OnRebuilt", 1));
     Font_add_textureRebuilt(handler);
-    EXPECT_EQ("System.NullReferenceException", Raised([] { Font_InvokeTextureRebuilt_Internal(nullptr); }).substr(0, 29));
+    EXPECT_EQ("System.NullReferenceException", ManagedRaisedText([] { Font_InvokeTextureRebuilt_Internal(nullptr); }).substr(0, 29));
     ASSERT_EQ(1u, g_Rebuilt.size());
     EXPECT_EQ(nullptr, g_Rebuilt[0]);
 

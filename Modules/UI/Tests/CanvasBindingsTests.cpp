@@ -153,24 +153,6 @@ namespace
         std::vector<int32_t> m_Roots;
     };
 
-    // The managed exception's class and message.
-    template<class Call>
-    std::string Raised(Call call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const managed::Raised& raised)
-        {
-            managed::Class* klass = managed::ObjectGetClass(raised.GetException());
-            char* text = managed::StringToUtf8(managed::ExceptionGetMessage(raised.GetException()));
-            std::string result = std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass) + ": " + text;
-            managed::FreeText(text);
-            return result;
-        }
-        return "";
-    }
     bool IsNullReference(const std::string& raised) { return raised.rfind("System.NullReferenceException", 0) == 0; }
 
     // A List`1 of the element class whose array has room for capacity elements.
@@ -231,17 +213,17 @@ TEST_F(CanvasBindingsTest, ReceiversMustLiveWhileTheUtilitiesTakeNullAsNull)
     auto* managedCanvas = Wrap<Canvas>(canvas);
     auto* managedGroup = Wrap<CanvasGroup>(group);
     auto* managedRenderer = Wrap<CanvasRenderer>(renderer);
-    EXPECT_EQ("", Raised([&] { (void)Canvas_get_sortingOrder(managedCanvas); }));
+    EXPECT_EQ("", ManagedRaisedText([&] { (void)Canvas_get_sortingOrder(managedCanvas); }));
     DestroyGameObjectHierarchy(*go);
     for (auto* dead : {static_cast<managed::Object*>(managedCanvas), static_cast<managed::Object*>(nullptr)})
     {
-        EXPECT_TRUE(IsNullReference(Raised([&] { (void)Canvas_get_sortingOrder(static_cast<Canvas*>(dead)); })));
-        EXPECT_TRUE(IsNullReference(Raised([&] { Canvas_set_scaleFactor(static_cast<Canvas*>(dead), 2); })));
+        EXPECT_TRUE(IsNullReference(ManagedRaisedText([&] { (void)Canvas_get_sortingOrder(static_cast<Canvas*>(dead)); })));
+        EXPECT_TRUE(IsNullReference(ManagedRaisedText([&] { Canvas_set_scaleFactor(static_cast<Canvas*>(dead), 2); })));
     }
-    EXPECT_TRUE(IsNullReference(Raised([&] { (void)CanvasGroup_get_alpha(managedGroup); })));
-    EXPECT_TRUE(IsNullReference(Raised([&] { (void)CanvasGroup_get_alpha(nullptr); })));
-    EXPECT_TRUE(IsNullReference(Raised([&] { (void)CanvasRenderer_get_materialCount(managedRenderer); })));
-    EXPECT_TRUE(IsNullReference(Raised([&] { CanvasRenderer_SetColor(nullptr, Color{1, 1, 1, 1}); })));
+    EXPECT_TRUE(IsNullReference(ManagedRaisedText([&] { (void)CanvasGroup_get_alpha(managedGroup); })));
+    EXPECT_TRUE(IsNullReference(ManagedRaisedText([&] { (void)CanvasGroup_get_alpha(nullptr); })));
+    EXPECT_TRUE(IsNullReference(ManagedRaisedText([&] { (void)CanvasRenderer_get_materialCount(managedRenderer); })));
+    EXPECT_TRUE(IsNullReference(ManagedRaisedText([&] { CanvasRenderer_SetColor(nullptr, Color{1, 1, 1, 1}); })));
 
     EXPECT_FALSE(RectTransformUtility_RectangleContainsScreenPoint(nullptr, Vector2{1, 2}, nullptr));
     const Vector2 point = RectTransformUtility_PixelAdjustPoint(Vector2{10.3f, 4.7f}, nullptr, nullptr);
@@ -250,7 +232,7 @@ TEST_F(CanvasBindingsTest, ReceiversMustLiveWhileTheUtilitiesTakeNullAsNull)
     const Rect rect = RectTransformUtility_PixelAdjustRect(nullptr, nullptr);
     EXPECT_EQ(0.0f, rect.width);
     EXPECT_EQ(0.0f, rect.height);
-    EXPECT_EQ("", Raised([] {
+    EXPECT_EQ("", ManagedRaisedText([] {
         UISystemProfilerApi_BeginSample(0);
         UISystemProfilerApi_AddMarker(managed::StringNew("marker"), nullptr);
         UISystemProfilerApi_EndSample(0);
@@ -379,7 +361,7 @@ TEST_F(CanvasBindingsTest, ScreenPointsMapToLocalPointsUnlessTheRayIsParallel)
     EXPECT_FALSE(RectTransformUtility_ScreenPointToLocalPointInRectangle(rect, Vector2{10, 20}, nullptr, local));
     EXPECT_EQ(0.0f, local.x);
     EXPECT_EQ(0.0f, local.y);
-    EXPECT_TRUE(IsNullReference(Raised([&] { (void)RectTransformUtility_ScreenPointToLocalPointInRectangle(nullptr, Vector2{1, 1}, nullptr, local); })));
+    EXPECT_TRUE(IsNullReference(ManagedRaisedText([&] { (void)RectTransformUtility_ScreenPointToLocalPointInRectangle(nullptr, Vector2{1, 1}, nullptr, local); })));
 }
 
 // The flip on x mirrors pivot, anchors and position (keep-positioning: the pivot only); flipping the
@@ -573,17 +555,17 @@ TEST_F(CanvasBindingsTest, CreatingTakesOneVertexAnIndexAndRefusesIndicesOutside
 
     const int32_t version = out->m_Version;
     streams.uv2->m_Size = 3;  // index 3 now lies beyond this stream
-    EXPECT_EQ("System.ArgumentException", Raised([&] {
+    EXPECT_EQ("System.ArgumentException", ManagedRaisedText([&] {
                   CanvasRenderer_CreateUIVertexStream(out, streams.positions, streams.colors, streams.uv0, streams.uv1, streams.uv2, streams.uv3,
                                                       streams.normals, streams.tangents, indices);
               }).substr(0, 24));
     streams.uv2->m_Size = 4;
     ItemsOf<int32_t>(indices)[1] = -1;
-    EXPECT_EQ("System.ArgumentException", Raised([&] {
+    EXPECT_EQ("System.ArgumentException", ManagedRaisedText([&] {
                   CanvasRenderer_CreateUIVertexStream(out, streams.positions, streams.colors, streams.uv0, streams.uv1, streams.uv2, streams.uv3,
                                                       streams.normals, streams.tangents, indices);
               }).substr(0, 24));
-    EXPECT_EQ("System.ArgumentException", Raised([&] {
+    EXPECT_EQ("System.ArgumentException", ManagedRaisedText([&] {
                   CanvasRenderer_CreateUIVertexStream(out, streams.positions, nullptr, streams.uv0, streams.uv1, streams.uv2, streams.uv3, streams.normals,
                                                       streams.tangents, indices);
               }).substr(0, 24));

@@ -209,3 +209,20 @@ void ScriptComponentTest::RunFrame(double step)
     delayedCalls->Update(kRunDynamicFrameRate);
     delayedCalls->Update(kFrameComplete);
 }
+
+std::string ManagedRaisedText(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::Raised& raised)
+    {
+        managed::Class* klass = managed::ObjectGetClass(raised.GetException());
+        char* text = managed::StringToUtf8(managed::ExceptionGetMessage(raised.GetException()));
+        std::string result = std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass) + ": " + text;
+        managed::FreeText(text);
+        return result;
+    }
+    return "";
+}

@@ -4,6 +4,7 @@
 // scripts, the layer's wiring installed. A fixture stands up a woken script manager and a
 // delayed-call manager on a test clock, and runs frames the way the player loop orders its passes.
 #include <gtest/gtest.h>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -99,3 +100,7 @@ private:
     ObjectServices m_SavedObjectServices;
     std::vector<const char*> m_TestAssemblies;
 };
+
+// Runs a call and answers the managed exception it raised as "Namespace.Class: message" ("" when it
+// raised none).
+std::string ManagedRaisedText(const std::function<void()>& call);
