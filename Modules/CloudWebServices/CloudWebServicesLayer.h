@@ -1,0 +1,4 @@
+#pragma once
+// The cloud web services' layer: the services manager behind the "EarlyUpdate/CloudWebServicesUpdate"
+// step, its start-up and clean-up.
+void InstallCloudWebServicesLayer();
