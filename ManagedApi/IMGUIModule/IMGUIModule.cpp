@@ -1,6 +1,7 @@
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
+#include "ManagedApi/IMGUIModule/GUILayout.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
@@ -26,6 +27,7 @@ namespace
         DeclareGUIClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
+        DeclareGUILayoutClasses(image);
         DeclareTextEditorClasses(image);
     }
 }
