@@ -5,6 +5,8 @@
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
+#include "ManagedApi/IMGUIModule/GUIScrollView.h"
+#include "ManagedApi/IMGUIModule/GUISlider.h"
 #include "ManagedApi/IMGUIModule/TextEditor.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -24,6 +26,8 @@ namespace
         DeclareGUIStyleClasses(image);
         DeclareGUISkinClasses(image);
         DeclareGUIClasses(image);
+        DeclareGUISliderClasses(image);
+        DeclareGUIScrollViewClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
         DeclareTextEditorClasses(image);
