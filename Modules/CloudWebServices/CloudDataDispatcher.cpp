@@ -67,9 +67,13 @@ namespace CloudWebService
 
     DataDispatcher::~DataDispatcher()
     {
-        // The client may outlive this dispatcher: it must not hand a late end to a receiver gone.
+        // The client outlives the dispatcher; a call still running must not end into a receiver
+        // that is gone.
         if (m_RestClient != nullptr)
+        {
+            m_RestClient->Reset();
             m_RestClient->SetDownloader(nullptr);
+        }
     }
 
     bool DataDispatcher::IsRunning() const
@@ -104,7 +108,17 @@ namespace CloudWebService
         m_ReadBufferSize = readBufferSize;
         m_Scheduler.store(scheduler);
         if (m_RestClient != nullptr)
+        {
+            // A post of an earlier run may still be on its way: its end must not be taken for
+            // the end of a post of this one.
+            m_RestClient->Reset();
             m_RestClient->SetDownloader(&m_Receiver);
+        }
+        m_RetryDelay.store(0);
+        m_RetryIndex.store(0);
+        m_PostingReport = false;
+        m_CurrentBlock.store(nullptr);
+        m_Idle.store(true);
         m_State.store(kStarted);
         return true;
     }

@@ -221,11 +221,30 @@ namespace clouddispatch
             chmod(inner.c_str(), 0755);
         }
 
-        // The dispatcher has nothing in flight and no timer running.
+        // The jobs queued on the service's thread so far have run.
+        bool DrainScheduler()
+        {
+            std::atomic<bool> ran{false};
+            if (!Service().scheduler.ScheduleJob([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &ran))
+                return false;
+            return DispatchPollUntil([&] { return ran.load(); });
+        }
+        // The dispatcher has nothing in flight, no timer running and no job left to look for work.
         bool Settled()
         {
             DataDispatcher& dispatcher = Service().dispatcher;
-            return DispatchPollUntil([&] { return dispatcher.IsIdle() && dispatcher.GetRetryDelay() == 0; });
+            for (int round = 0; round < 1000; ++round)
+            {
+                if (!DrainScheduler())
+                    return false;
+                if (!DispatchPollUntil([&] { return dispatcher.IsIdle() && dispatcher.GetRetryDelay() == 0; }))
+                    return false;
+                if (!DrainScheduler())
+                    return false;
+                if (dispatcher.IsIdle())
+                    return true;
+            }
+            return false;
         }
         // Waits for the retry timer the end of the last post started.
         uint32_t WaitForRetryDelay()
@@ -359,7 +378,7 @@ TEST_F(CloudDispatchTest, ServerErrorsRetryOnTheDelayTable)
         ASSERT_TRUE(WaitForPosts(i + 1));
         EXPECT_EQ(expected[i], WaitForRetryDelay()) << "after failure " << i + 1;
         PassSeconds(expected[i] - 1);
-        EXPECT_EQ(i + 1, Posts().size()) << "sent early";
+        EXPECT_EQ(expected[i], Service().dispatcher.GetRetryDelay()) << "retried early";
         PassSeconds(1);
     }
     // The fourth attempt is taken; the next event's first failure starts the table over.
