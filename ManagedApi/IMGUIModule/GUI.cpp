@@ -11,6 +11,7 @@
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "ManagedApi/IMGUIModule/GUITextField.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -460,4 +461,5 @@ void DeclareGUIClasses(managed::Image* image)
     clip.Method<&GUIClip_Pop>("Pop");
     clip.Method<&GUIClip_Internal_Pop>("Internal_Pop", kMethodPrivate);
     GUIStaticInitializer();
+    DeclareGUITextFieldMembers(gui);
 }
