@@ -13,6 +13,7 @@
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUIToolbar.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
+#include "ManagedApi/IMGUIModule/GUIWindow.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -462,4 +463,5 @@ void DeclareGUIClasses(managed::Image* image)
     clip.Method<&GUIClip_Internal_Pop>("Internal_Pop", kMethodPrivate);
     GUIStaticInitializer();
     DeclareGUIToolbarMembers(gui);
+    DeclareGUIWindowMembers(gui);
 }
