@@ -1,10 +1,13 @@
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
+#include "ManagedApi/IMGUIModule/GUILayout.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
+#include "ManagedApi/IMGUIModule/GUIScrollView.h"
+#include "ManagedApi/IMGUIModule/GUISlider.h"
 #include "ManagedApi/IMGUIModule/TextEditor.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -24,8 +27,11 @@ namespace
         DeclareGUIStyleClasses(image);
         DeclareGUISkinClasses(image);
         DeclareGUIClasses(image);
+        DeclareGUISliderClasses(image);
+        DeclareGUIScrollViewClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
+        DeclareGUILayoutClasses(image);
         DeclareTextEditorClasses(image);
     }
 }

@@ -8,11 +8,21 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/StringFormat.h"
 
+#include <type_traits>
+
 using namespace VeltoEngine::CloudWebService;
 
 namespace
 {
     const char* const kCloudServiceNames[kCloudServiceTypeCount] = {"UnknownType", "Analytics", "Editor"};
+
+    // The dispatcher hears of the queue's blocks once it is the queue's listener.
+    template<class Dispatcher>
+    void CloudListenToQueue(DataProducer& queue, Dispatcher& dispatcher)
+    {
+        if constexpr (std::is_base_of_v<IDataProducerListener, Dispatcher>)
+            queue.SetListener(&dispatcher);
+    }
 
     // One asynchronous read: what the job needs, freed by the job.
     struct CloudFileReadJob
@@ -52,9 +62,7 @@ const char* GetCloudServiceName(int32_t type)
 CloudServiceHandler::CloudServiceHandler(int32_t type, const char* name)
     : m_ServiceType(type)
     , m_ServiceName(name != nullptr ? name : "")
-    , m_Config(nullptr)
-    , m_EventQueue(nullptr)
-    , m_Dispatcher(nullptr)
+    , m_Dispatcher(&m_RestClient)
     , m_ReadBuffer(nullptr)
     , m_Started(0)
     , m_RefCount(1)
@@ -103,6 +111,9 @@ bool CloudServiceHandler::Start(const core::string& serviceId, uint32_t flags)
     BuildFolders(flags);
     m_Scheduler.Start();
     m_ReadBuffer = static_cast<char*>(VELTO_MALLOC(kMemCloudService, kReadBufferSize));
+    (void)m_EventQueue.Start(m_ArchiveFolder, &m_Scheduler);
+    (void)m_Dispatcher.Start(m_ArchiveFolder, m_ReadBuffer, kReadBufferSize, &m_Scheduler);
+    CloudListenToQueue(m_EventQueue, m_Dispatcher);
     if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
         manager->AddStartedHandler(this);
     m_Started = 1;
@@ -116,6 +127,8 @@ bool CloudServiceHandler::Stop()
     m_Started = 0;
     if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
         manager->RemoveStartedHandler(this);
+    (void)m_EventQueue.Stop();
+    (void)m_Dispatcher.Shutdown();
     // Queued jobs still run here; none runs after.
     m_Scheduler.Stop();
     VELTO_FREE(kMemCloudService, m_ReadBuffer);
@@ -129,26 +142,37 @@ bool CloudServiceHandler::Stop()
     return true;
 }
 
-bool CloudServiceHandler::StartEventHandler(const core::string&, uint32_t, uint32_t) { return false; }
-
-bool CloudServiceHandler::PauseEventHandler(bool) { return false; }
-
-bool CloudServiceHandler::StopEventHandler() { return false; }
-
-bool CloudServiceHandler::QueueEvent(QueuedEvent*) { return false; }
-
-bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig&, const WebRequestRestHeaderMap& headers)
+bool CloudServiceHandler::StartEventHandler(const core::string& header, uint32_t eventsPerBlock, uint32_t flushIntervalSeconds)
 {
-    for (size_t i = 0; i < headers.Count(); ++i)
-        m_RestClient.SetRequestHeader(headers.At(i).name, headers.At(i).value);
-    return false;
+    return m_EventQueue.StartSession(header, int32_t(eventsPerBlock), flushIntervalSeconds);
 }
 
-bool CloudServiceHandler::StopEventDispatcher() { return false; }
+bool CloudServiceHandler::PauseEventHandler(bool flush) { return m_EventQueue.Pause(flush); }
 
-void CloudServiceHandler::ResetDispatcherRetry() {}
+bool CloudServiceHandler::StopEventHandler() { return m_EventQueue.EndSession(); }
 
-bool CloudServiceHandler::FlushEvents() { return m_Started != 0; }
+bool CloudServiceHandler::QueueEvent(QueuedEvent* event) { return event != nullptr && m_EventQueue.Queue(event); }
+
+bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig& config, const WebRequestRestHeaderMap& headers)
+{
+    m_Config = config;
+    for (size_t i = 0; i < headers.Count(); ++i)
+        m_RestClient.SetRequestHeader(headers.At(i).name, headers.At(i).value);
+    return m_Dispatcher.Configure(&m_Config);
+}
+
+bool CloudServiceHandler::StopEventDispatcher() { return m_Dispatcher.StopDispatching(); }
+
+void CloudServiceHandler::ResetDispatcherRetry() { m_Dispatcher.ResetRetry(); }
+
+bool CloudServiceHandler::FlushEvents()
+{
+    if (m_Started == 0)
+        return false;
+    m_Dispatcher.Kick();
+    (void)m_EventQueue.Flush();
+    return true;
+}
 
 bool CloudServiceHandler::DownloadFile(const core::string& fileName, const core::string& url, const WebRequestRestHeaderMap& headers,
                                        const core::string& body)
@@ -248,5 +272,7 @@ bool CloudServiceHandler::Update()
         VELTO_DELETE(download, kMemCloudService);
         StartNextDownload();
     }
+    m_EventQueue.CheckFlushTimer();
+    m_Dispatcher.Update();
     return false;
 }

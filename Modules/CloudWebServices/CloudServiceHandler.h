@@ -8,22 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Modules/CloudWebServices/CloudDataDispatcher.h"
+#include "Modules/CloudWebServices/CloudEventQueue.h"
 #include "Modules/CloudWebServices/CloudFileDownloader.h"
 #include "Modules/CloudWebServices/CloudJobScheduler.h"
 #include "Modules/CloudWebServices/CloudRestClient.h"
+#include "Modules/CloudWebServices/QueuedEvent.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-namespace VeltoEngine
-{
-namespace CloudWebService
-{
-    class DataDispatcher;
-    class DataProducer;
-    class QueuedEvent;
-    struct CloudServiceConfig;
-}
-}
 
 enum CloudServiceType : int32_t
 {
@@ -64,7 +56,8 @@ public:
     CloudServiceHandler& operator=(const CloudServiceHandler&) = delete;
 
     // False when started. Builds the folders (flags: CloudServiceStartFlags), starts the job
-    // thread, the event queue and the dispatcher, and joins the manager's per-frame list.
+    // thread, the event queue and the dispatcher (the queue's listener), and joins the manager's
+    // per-frame list.
     bool Start(const core::string& serviceId, uint32_t flags);
     // False when not started. Leaves the per-frame list, stops queue and dispatcher, then the job
     // thread (queued jobs still run: none runs after Stop returns) and drops queued downloads.
@@ -77,7 +70,7 @@ public:
     void SetListener(ICloudServiceHandlerListener* listener) { m_Listener = listener; }
     ICloudServiceHandlerListener* GetListener() const { return m_Listener; }
 
-    // The event queue's session (forwarded to the queue).
+    // The event queue's session: StartSession, Pause, EndSession and Queue of the queue.
     bool StartEventHandler(const core::string& header, uint32_t eventsPerBlock, uint32_t flushIntervalSeconds);
     bool PauseEventHandler(bool flush);
     bool StopEventHandler();
@@ -119,9 +112,9 @@ public:
 
     VeltoEngine::CloudWebService::CloudJobScheduler& GetScheduler() { return m_Scheduler; }
     VeltoEngine::CloudWebService::WebRequestRestClient& GetRestClient() { return m_RestClient; }
-    VeltoEngine::CloudWebService::DataProducer* GetEventQueue() { return m_EventQueue; }
-    VeltoEngine::CloudWebService::DataDispatcher* GetDispatcher() { return m_Dispatcher; }
-    VeltoEngine::CloudWebService::CloudServiceConfig* GetConfig() { return m_Config; }
+    VeltoEngine::CloudWebService::DataProducer& GetEventQueue() { return m_EventQueue; }
+    VeltoEngine::CloudWebService::DataDispatcher& GetDispatcher() { return m_Dispatcher; }
+    VeltoEngine::CloudWebService::CloudServiceConfig& GetConfig() { return m_Config; }
 
     static const size_t kReadBufferSize = 2048;
 
@@ -136,12 +129,12 @@ private:
     core::string m_ServiceName;
     core::string m_RootFolder;
     core::string m_ArchiveFolder;
-    // Owned: the event queue's and the dispatcher's types live in their own headers.
-    VeltoEngine::CloudWebService::CloudServiceConfig* m_Config;
+    VeltoEngine::CloudWebService::CloudServiceConfig m_Config;  // defaults until StartEventDispatcher
     VeltoEngine::CloudWebService::CloudJobScheduler m_Scheduler;
-    VeltoEngine::CloudWebService::DataProducer* m_EventQueue;
-    VeltoEngine::CloudWebService::DataDispatcher* m_Dispatcher;
+    VeltoEngine::CloudWebService::DataProducer m_EventQueue;
+    // Before the dispatcher, which posts through it: it goes after the dispatcher.
     VeltoEngine::CloudWebService::WebRequestRestClient m_RestClient;
+    VeltoEngine::CloudWebService::DataDispatcher m_Dispatcher;
     char* m_ReadBuffer;
     uint32_t m_Started;
     std::atomic<int> m_RefCount;
