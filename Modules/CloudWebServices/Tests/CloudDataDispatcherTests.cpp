@@ -21,13 +21,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Modules/CloudWebServices/CloudClock.h"
 #include "Modules/CloudWebServices/CloudDataDispatcher.h"
 #include "Modules/CloudWebServices/CloudEventArchive.h"
 #include "Modules/CloudWebServices/CloudEventQueue.h"
 #include "Modules/CloudWebServices/CloudJobScheduler.h"
 #include "Modules/CloudWebServices/CloudRestClient.h"
 #include "Modules/CloudWebServices/QueuedEvent.h"
+#include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
 #include "Runtime/Utilities/SpookyHash.h"
 #include "Testing/HttpServer/HttpServer.h"
 
@@ -35,12 +35,8 @@ namespace clouddispatch
 {
     using namespace VeltoEngine::CloudWebService;
 
-    // The clocks the cloud code reads: seconds since start-up and since 1970, set by the test.
-    std::atomic<double> g_DispatchStartupSeconds{1000.0};
-    std::atomic<double> g_Dispatch1970Seconds{1760000000.0};
-    double DispatchTestStartup() { return g_DispatchStartupSeconds.load(); }
-    double DispatchTest1970() { return g_Dispatch1970Seconds.load(); }
-
+    // Where the clock since 1970 stands when a test begins.
+    const uint32_t kDispatchNow = 1760000000;
     const uint32_t kDispatchDay = 24 * 60 * 60;
 
     template<class Condition>
@@ -114,10 +110,6 @@ namespace clouddispatch
     protected:
         void SetUp() override
         {
-            g_DispatchStartupSeconds = 1000.0;
-            g_Dispatch1970Seconds = 1760000000.0;
-            static const CloudClock clock = {&DispatchTestStartup, &DispatchTest1970};
-            SetCloudClock(&clock);
             char folder[] = "/tmp/velto-clouddispatch-XXXXXX";
             ASSERT_NE(nullptr, mkdtemp(folder));
             archive = folder;
@@ -133,7 +125,6 @@ namespace clouddispatch
                 UnlockFolder(locked);
             std::error_code ignored;
             std::filesystem::remove_all(archive, ignored);
-            SetCloudClock(nullptr);
         }
 
         DispatchService& Service()
@@ -253,15 +244,16 @@ namespace clouddispatch
             EXPECT_TRUE(DispatchPollUntil([&] { return dispatcher.GetRetryDelay() != 0; }));
             return dispatcher.GetRetryDelay();
         }
-        // Moves the start-up clock on and runs the frame's update.
+        // Moves the clocks on and runs the frame's update.
         void PassSeconds(double seconds)
         {
-            g_DispatchStartupSeconds = g_DispatchStartupSeconds.load() + seconds;
+            clock.Advance(seconds);
             Service().dispatcher.Update();
         }
         std::vector<RecordedRequest> Posts(const char* path = "/events") { return server.Recorded(path); }
         [[nodiscard]] bool WaitForPosts(size_t count, const char* path = "/events") { return server.WaitForRecorded(path, count, 20000); }
 
+        cloudtest::ManualCloudClock clock{1000.0, double(kDispatchNow)};
         HttpServer server;
         std::string archive;
         CloudServiceConfig config;
@@ -429,7 +421,7 @@ TEST_F(CloudDispatchTest, PostOutcomes)
 TEST_F(CloudDispatchTest, ExpiredArchivedBlockIsDroppedAndCounted)
 {
     server.SetRecordingRoute("/events", {200});
-    const uint32_t now = uint32_t(clouddispatch::g_Dispatch1970Seconds.load());
+    const uint32_t now = clouddispatch::kDispatchNow;
     const std::string old = WriteBlock(now - 31 * kDispatchDay, 1, "{\"old\":1}\n");
     WriteBlock(now - 29 * kDispatchDay, 2, "{\"recent\":1}\n");
     Configure();
@@ -446,12 +438,11 @@ TEST_F(CloudDispatchTest, ExpiredArchivedBlockIsDroppedAndCounted)
 TEST_F(CloudDispatchTest, BlockExpiringWhileRetriedIsDropped)
 {
     server.SetRecordingRoute("/events", {503, 200});
-    const uint32_t now = uint32_t(clouddispatch::g_Dispatch1970Seconds.load());
+    const uint32_t now = clouddispatch::kDispatchNow;
     WriteBlock(now - 30 * kDispatchDay + 30, 1, "{\"late\":1}\n");
     Configure();
     ASSERT_TRUE(WaitForPosts(1));
     EXPECT_EQ(60u, WaitForRetryDelay());
-    clouddispatch::g_Dispatch1970Seconds = now + 60.0;
     PassSeconds(60);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(1u, Posts().size());
@@ -466,9 +457,9 @@ TEST_F(CloudDispatchTest, BlockExpiringWhileRetriedIsDropped)
 TEST_F(CloudDispatchTest, FolderBeingWrittenIsNotScanned)
 {
     server.SetRecordingRoute("/events", {200});
-    const uint32_t now = uint32_t(clouddispatch::g_Dispatch1970Seconds.load());
+    const uint32_t now = clouddispatch::kDispatchNow;
     WriteBlock(now - kDispatchDay, 1, "{\"older\":1}\n");
-    QueueEvents({"{\"w\":1}"}, 5, kQueuedEventWriteAtOnce);
+    QueueEvents({"{\"w\":1}"}, 5, VeltoEngine::CloudWebService::kQueuedEventWriteAtOnce);
     ASSERT_EQ(2u, Folders().size());
     Configure();
     ASSERT_TRUE(WaitForPosts(1));
@@ -490,7 +481,7 @@ TEST_F(CloudDispatchTest, FolderBeingWrittenIsNotScanned)
 TEST_F(CloudDispatchTest, BlockOfNonJsonLinesIsDiscardedWithoutPost)
 {
     server.SetRecordingRoute("/events", {200});
-    const uint32_t now = uint32_t(clouddispatch::g_Dispatch1970Seconds.load());
+    const uint32_t now = clouddispatch::kDispatchNow;
     WriteBlock(now - 100, 1, "[1,2]\nplain\n\"text\"\n");
     WriteBlock(now - 50, 2, "nope\n{\"good\":1}\n");
     Configure();
@@ -511,9 +502,9 @@ TEST_F(CloudDispatchTest, FormatsGoToTheirUrls)
     Configure();
     QueueEvents({"{\"f\":1}"}, 1);
     ASSERT_TRUE(WaitForPosts(1, "/events"));
-    QueueEvents({"{\"f\":2}"}, 1, 0, kQueuedEventTypeLines);
+    QueueEvents({"{\"f\":2}"}, 1, 0, VeltoEngine::CloudWebService::kQueuedEventTypeLines);
     ASSERT_TRUE(WaitForPosts(1, "/lines"));
-    QueueEvents({"{\"f\":3}"}, 1, 0, kQueuedEventTypeOwnRequest, server.Url("/own"));
+    QueueEvents({"{\"f\":3}"}, 1, 0, VeltoEngine::CloudWebService::kQueuedEventTypeOwnRequest, server.Url("/own"));
     ASSERT_TRUE(WaitForPosts(1, "/own"));
     ASSERT_TRUE(Settled());
     EXPECT_EQ("{\"header\":{\"session\":1},\"events\":[{\"f\":1}]}", Posts("/events")[0].body);
@@ -527,7 +518,7 @@ TEST_F(CloudDispatchTest, FormatsGoToTheirUrls)
 TEST_F(CloudDispatchTest, UndeletableFolderIsReportedOnceAndNeverResent)
 {
     server.SetRecordingRoute("/events", {200});
-    const uint32_t now = uint32_t(clouddispatch::g_Dispatch1970Seconds.load());
+    const uint32_t now = clouddispatch::kDispatchNow;
     const std::string name = WriteBlock(now - 100, 1, "{\"stuck\":1}\n");
     if (!LockFolder(name))
         GTEST_SKIP() << "no way to make a folder undeletable here";
