@@ -17,7 +17,8 @@ namespace CloudWebService
 
     DataProducer::DataProducer()
         : m_State(kStateStopped), m_EventsPerBlock(0), m_FlushInterval(0), m_Header(kMemCloudService), m_Scheduler(nullptr),
-          m_Listener(nullptr), m_CurrentBlock(kNoBlock), m_PendingJobs(0), m_FlushRequested(0), m_FlushTimerKey(kEventQueueNoTimerKey),
+          m_Listener(nullptr), m_CurrentBlock(kNoBlock), m_PendingJobs(0), m_Incoming(kMemCloudService), m_Adding(kMemCloudService),
+          m_AddJobScheduled(false), m_FlushRequested(0), m_FlushTimerKey(kEventQueueNoTimerKey),
           m_SeenFlushTimerKey(kEventQueueNoTimerKey), m_SeenFlushTimerTime(0)
     {
         for (uint32_t i = 0; i < kBlockCount; ++i)
@@ -127,24 +128,51 @@ namespace CloudWebService
         event->producer = this;
         m_PendingJobs.fetch_add(1);
         event->AddRef();
-        if (m_Scheduler->ScheduleJob(&DataProducer::AddEventJob, event))
+        bool schedule;
+        {
+            SimpleLock::AutoLock lock(m_IncomingLock);
+            m_Incoming.push_back(event);
+            schedule = !m_AddJobScheduled;
+            m_AddJobScheduled = true;
+        }
+        if (!schedule || m_Scheduler->ScheduleJob(&DataProducer::AddEventsJob, this))
             return true;
-        event->Release();
-        m_PendingJobs.fetch_sub(1);
+
+        // The job thread takes no more jobs: what waits for it is given up.
+        dynamic_array<QueuedEvent*> refused(kMemCloudService);
+        {
+            SimpleLock::AutoLock lock(m_IncomingLock);
+            refused.swap(m_Incoming);
+            m_AddJobScheduled = false;
+        }
+        for (QueuedEvent* waiting : refused)
+        {
+            waiting->Release();
+            m_PendingJobs.fetch_sub(1);
+        }
         return false;
     }
 
-    void DataProducer::AddEventJob(void* data)
+    void DataProducer::AddEventsJob(void* data)
     {
-        QueuedEvent* event = static_cast<QueuedEvent*>(data);
-        DataProducer& producer = *event->producer;
-        (void)producer.AddEvent(event);
-        event->Release();
-        // The last pending event of an ended session finishes its block. Counted down before the
-        // state is read, so that either this job or a concurrent EndSession sees the other's
-        // change and finishes the block (the current block's compare-and-swap lets only one).
-        if (producer.m_PendingJobs.fetch_sub(1) == 1 && !producer.InSession())
-            producer.FinishCurrentBlock();
+        DataProducer& producer = *static_cast<DataProducer*>(data);
+        {
+            SimpleLock::AutoLock lock(producer.m_IncomingLock);
+            producer.m_Adding.swap(producer.m_Incoming);
+            producer.m_AddJobScheduled = false;
+        }
+        for (QueuedEvent* event : producer.m_Adding)
+        {
+            (void)producer.AddEvent(event);
+            event->Release();
+            // The last pending event of an ended session finishes its block. Counted down before
+            // the state is read, so that either this job or a concurrent EndSession sees the
+            // other's change and finishes the block (the current block's compare-and-swap lets
+            // only one).
+            if (producer.m_PendingJobs.fetch_sub(1) == 1 && !producer.InSession())
+                producer.FinishCurrentBlock();
+        }
+        producer.m_Adding.clear();
     }
 
     void DataProducer::FlushJob(void* data)

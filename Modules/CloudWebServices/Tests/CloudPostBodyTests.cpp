@@ -2,6 +2,7 @@
 // session header, and the report of an undeletable block folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,14 @@ namespace cloudpostbodytest
         PostBodyCounts counts;
     };
 
-    BuiltBody Build(uint32_t format, const EventList& list, const char* header, const PostBodyKeys& keys = PostBodyKeys())
+    // The body of the list's first `count` events (all when count is npos).
+    BuiltBody Build(uint32_t format, const EventList& list, const char* header, const PostBodyKeys& keys = PostBodyKeys(),
+                    size_t count = std::string::npos)
     {
         BuiltBody result;
         core::string body = "left over";
-        result.built = BuildEventsPostBody(format, list.events.data(), list.events.size(), header, keys, body, result.counts);
+        count = std::min(count, list.events.size());
+        result.built = BuildEventsPostBody(format, list.events.data(), count, header, keys, body, result.counts);
         result.body = body.c_str();
         return result;
     }
@@ -75,7 +79,7 @@ namespace cloudpostbodytest
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            const BuiltBody built = Build(c.format, list, c.header);
+            const BuiltBody built = Build(c.format, list, c.header, PostBodyKeys(), c.count);
             EXPECT_TRUE(built.built);
             EXPECT_EQ(built.body, c.body);
         }
