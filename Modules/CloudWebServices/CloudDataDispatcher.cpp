@@ -452,9 +452,14 @@ namespace CloudWebService
     void DataDispatcher::DeleteArchivedFolder(DataBlock& block, const core::string& name)
     {
         if (block.DeleteBlockFolder(name))
+        {
             m_UndeletableFolders.erase(name);
-        else
-            ++m_UndeletableFolders[name];
+            return;
+        }
+        ++m_UndeletableFolders[name];
+        // The attempt took what it could, the marker too: without it a later run, which knows
+        // nothing of this one's list, would send what is left of the folder again.
+        (void)block.WriteDeletedMarker(name);
     }
 
     DataBlock* DataDispatcher::ScanArchive()

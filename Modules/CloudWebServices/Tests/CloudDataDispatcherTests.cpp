@@ -535,9 +535,13 @@ TEST_F(CloudDispatchTest, UndeletableFolderIsReportedOnceAndNeverResent)
     EXPECT_EQ("1", posts[1].Header("event_count"));
     EXPECT_TRUE(std::filesystem::exists(archive + "/" + name + "/d"));
 
-    // Scans meet it again: nothing is sent, for as long as it stays and after a restart too.
+    // Scans meet it again: nothing is sent, for as long as it stays and after a restart too, even
+    // with its events still on disk.
     Service().dispatcher.Kick();
     ASSERT_TRUE(Settled());
+    EXPECT_TRUE(std::filesystem::exists(archive + "/" + name + "/d"));
+    clouddispatch::DispatchWriteFile(archive + "/" + name + "/e", "{\"stuck\":1}\n");
+    clouddispatch::DispatchWriteFile(archive + "/" + name + "/s", "{\"h\":1}");
     Quit();
     Configure();
     ASSERT_TRUE(Settled());
