@@ -174,15 +174,20 @@ namespace clouddispatch
             return name;
         }
 
-        // Makes a block folder undeletable while leaving it writable: a locked folder inside it
-        // keeps a file that cannot go (immutable for root, whom permissions do not stop).
-        bool LockFolder(const std::string& blockFolder)
+        // Makes a block folder undeletable: a locked folder inside it keeps a file that cannot go,
+        // leaving the block's own files free (or, with whole, the block folder itself is locked, so
+        // that its files stay too). Locked means immutable for root, whom permissions do not stop.
+        bool LockFolder(const std::string& blockFolder, bool whole = false)
         {
-            const std::string inner = archive + "/" + blockFolder + "/locked";
-            std::filesystem::create_directory(inner);
-            DispatchWriteFile(inner + "/keep", "x");
-            lockedFolders.push_back(inner);
-            int descriptor = open(inner.c_str(), O_RDONLY | O_DIRECTORY);
+            std::string locked = archive + "/" + blockFolder;
+            if (!whole)
+            {
+                locked += "/locked";
+                std::filesystem::create_directory(locked);
+                DispatchWriteFile(locked + "/keep", "x");
+            }
+            lockedFolders.push_back(locked);
+            int descriptor = open(locked.c_str(), O_RDONLY | O_DIRECTORY);
             if (descriptor >= 0)
             {
                 int attributes = 0;
@@ -193,8 +198,16 @@ namespace clouddispatch
                 }
                 close(descriptor);
             }
-            chmod(inner.c_str(), 0555);
-            return unlink((inner + "/keep").c_str()) != 0;
+            chmod(locked.c_str(), 0555);
+            const std::string probe = locked + "/probe";
+            const int created = open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
+            if (created >= 0)
+            {
+                close(created);
+                unlink(probe.c_str());
+                return false;
+            }
+            return true;
         }
         static void UnlockFolder(const std::string& inner)
         {
@@ -417,6 +430,17 @@ TEST_F(CloudDispatchTest, PostOutcomes)
     }
 }
 
+// A post that cannot even be made (no URL configured) waits for the retry timer, as a failed one
+// does, rather than for an end that never comes.
+TEST_F(CloudDispatchTest, PostThatCannotBeMadeIsRetried)
+{
+    config.format1Url.clear();
+    WriteBlock(clouddispatch::kDispatchNow - 100, 1, "{\"a\":1}\n");
+    Configure();
+    EXPECT_EQ(60u, WaitForRetryDelay());
+    EXPECT_FALSE(Service().dispatcher.IsIdle());
+}
+
 // A block archived 31 days ago goes unsent and is counted in the next post.
 TEST_F(CloudDispatchTest, ExpiredArchivedBlockIsDroppedAndCounted)
 {
@@ -513,20 +537,25 @@ TEST_F(CloudDispatchTest, FormatsGoToTheirUrls)
     EXPECT_EQ(1u, Posts("/events").size());
 }
 
-// A sent block whose folder will not go gets the "d" marker and one error report post, and is
-// never sent again; once it can go, a later scan removes it.
+// A sent block whose folder will not go gets the "d" marker and one error report post (retried
+// like any post), and is never sent again; once it can go, a later scan removes it.
 TEST_F(CloudDispatchTest, UndeletableFolderIsReportedOnceAndNeverResent)
 {
-    server.SetRecordingRoute("/events", {200});
+    server.SetRecordingRoute("/events", {200, 503, 200});
     const uint32_t now = clouddispatch::kDispatchNow;
     const std::string name = WriteBlock(now - 100, 1, "{\"stuck\":1}\n");
     if (!LockFolder(name))
         GTEST_SKIP() << "no way to make a folder undeletable here";
     Configure();
     ASSERT_TRUE(WaitForPosts(2));
+    EXPECT_EQ(60u, WaitForRetryDelay());
+    PassSeconds(60);
+    ASSERT_TRUE(WaitForPosts(3));
     ASSERT_TRUE(Settled());
     auto posts = Posts();
-    ASSERT_EQ(2u, posts.size());
+    ASSERT_EQ(3u, posts.size());
+    EXPECT_EQ(posts[1].body, posts[2].body);
+    EXPECT_EQ("2", posts[2].Header("data_retry_count"));
     EXPECT_EQ("{\"header\":{\"h\":1},\"events\":[{\"stuck\":1}]}", posts[0].body);
     const std::string& report = posts[1].body;
     EXPECT_EQ(0u, report.find("{\"header\":{\"h\":1},\"events\":[{\"type\":\"error\",\"ts\":0,\"name\":\"delete_failed\",\"custom_params\":{"))
@@ -545,13 +574,38 @@ TEST_F(CloudDispatchTest, UndeletableFolderIsReportedOnceAndNeverResent)
     Quit();
     Configure();
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(2u, Posts().size());
+    EXPECT_EQ(3u, Posts().size());
     EXPECT_EQ(1u, Folders().size());
     UnlockFolder(lockedFolders.back());
     Service().dispatcher.Kick();
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(Folders().empty());
-    EXPECT_EQ(2u, Posts().size());
+    EXPECT_EQ(3u, Posts().size());
+}
+
+// Undeletable folders that have nothing to send or no report to send do not stop the dispatcher:
+// a block of non-JSON lines is not loaded again and again, and a request of its own is reported
+// by nothing; the next block goes out.
+TEST_F(CloudDispatchTest, UndeletableFoldersWithoutReportLetTheNextBlockGo)
+{
+    server.SetRecordingRoute("/events", {200});
+    server.SetRecordingRoute("/own", {200});
+    const uint32_t now = clouddispatch::kDispatchNow;
+    const std::string junk = WriteBlock(now - 300, 1, "junk\n");
+    const std::string own = WriteBlock(now - 200, 2, "{\"own\":1}\n");
+    clouddispatch::DispatchWriteFile(archive + "/" + own + "/g", "3|" + server.Url("/own"));
+    WriteBlock(now - 100, 3, "{\"next\":1}\n");
+    if (!LockFolder(junk, true) || !LockFolder(own))
+        GTEST_SKIP() << "no way to make a folder undeletable here";
+    Configure();
+    ASSERT_TRUE(WaitForPosts(1));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(1u, Posts("/own").size());
+    EXPECT_EQ("{\"own\":1}", Posts("/own")[0].body);
+    ASSERT_EQ(1u, Posts("/events").size());
+    EXPECT_EQ("{\"header\":{\"h\":1},\"events\":[{\"next\":1}]}", Posts("/events")[0].body);
+    EXPECT_TRUE(std::filesystem::exists(archive + "/" + own + "/d"));
+    EXPECT_EQ((std::vector<std::string>{junk, own}), Folders());
 }
 
 // Events queued before a quit, while the server refused them, are posted from the archive after
