@@ -368,6 +368,27 @@ TEST_F(CloudDispatchTest, TwentyFirstPostInARowWaitsThePause)
     EXPECT_NE(std::string::npos, posts[20].body.find("{\"i\":20}"));
 }
 
+// Going back to the start of the table shortens a pending retry to the first delay.
+TEST_F(CloudDispatchTest, ResetRetryTakesTheFirstDelay)
+{
+    server.SetRecordingRoute("/events", {503, 503, 200});
+    config.retryDelays.push_back(10);
+    config.retryDelays.push_back(20);
+    config.retryDelays.push_back(30);
+    Configure();
+    QueueEvents({"{\"a\":1}"}, 1);
+    EXPECT_EQ(20u, WaitForRetryDelay());
+    PassSeconds(20);
+    ASSERT_TRUE(WaitForPosts(2));
+    EXPECT_EQ(30u, WaitForRetryDelay());
+    Service().dispatcher.ResetRetry();
+    EXPECT_EQ(10u, Service().dispatcher.GetRetryDelay());
+    PassSeconds(10);
+    ASSERT_TRUE(WaitForPosts(3));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Folders().empty());
+}
+
 // 503s walk the delay table and stay on its last delay; a success starts it over.
 TEST_F(CloudDispatchTest, ServerErrorsRetryOnTheDelayTable)
 {
@@ -630,4 +651,44 @@ TEST_F(CloudDispatchTest, EventsQueuedBeforeRestartArePostedAfterIt)
     EXPECT_EQ("{\"header\":{\"session\":1},\"events\":[{\"r\":1}]}", posts[0].body);
     EXPECT_EQ("{\"header\":{\"session\":1},\"events\":[{\"r\":2}]}", posts[1].body);
     EXPECT_TRUE(Folders().empty());
+}
+
+// Through the service handler: events queued before it stopped (a quit), while the server refused
+// them, are posted from the archive once it starts again.
+class CloudDispatchHandlerTest : public cloudtest::CloudServicesTest
+{
+};
+
+TEST_F(CloudDispatchHandlerTest, EventsQueuedBeforeHandlerRestartArePostedAfterIt)
+{
+    using namespace VeltoEngine::CloudWebService;
+    server.SetRecordingRoute("/events", {503});
+    CloudServiceHandler* handler = manager->GetCloudServiceHandler(kCloudServiceAnalytics);
+    ASSERT_NE(nullptr, handler);
+    ASSERT_TRUE(handler->Start("restart", 0));
+    ASSERT_TRUE(handler->StartEventHandler("{\"s\":1}", 2, 3600));
+    for (const char* text : {"{\"q\":1}", "{\"q\":2}"})
+    {
+        QueuedEvent* event = QueuedEvent::Create(text);
+        EXPECT_TRUE(handler->QueueEvent(event));
+        event->Release();
+    }
+    CloudServiceConfig config;
+    config.format1Url = server.Url("/events").c_str();
+    const WebRequestRestHeaderMap headers;
+    ASSERT_TRUE(handler->StartEventDispatcher(config, headers));
+    ASSERT_TRUE(server.WaitForRecorded("/events", 1, 20000));
+    ASSERT_TRUE(handler->Stop());
+
+    server.SetRecordingRoute("/events", {200});
+    ASSERT_TRUE(handler->Start("restart", 0));
+    ASSERT_TRUE(handler->StartEventDispatcher(config, headers));
+    ASSERT_TRUE(server.WaitForRecorded("/events", 2, 20000));
+    ASSERT_TRUE(clouddispatch::DispatchPollUntil([&] { return handler->GetDispatcher().IsIdle(); }));
+    const auto posts = server.Recorded("/events");
+    ASSERT_EQ(2u, posts.size());
+    EXPECT_EQ("{\"header\":{\"s\":1},\"events\":[{\"q\":1}]}", posts[0].body);
+    EXPECT_EQ("{\"header\":{\"s\":1},\"events\":[{\"q\":2}]}", posts[1].body);
+    EXPECT_TRUE(cloudtest::FolderEntries(handler->GetArchiveFolder().c_str()).empty());
+    ASSERT_TRUE(handler->Stop());
 }
