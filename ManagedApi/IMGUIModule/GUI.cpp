@@ -13,8 +13,10 @@
 #include "ManagedApi/IMGUIModule/GUISlider.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "ManagedApi/IMGUIModule/GUITextField.h"
 #include "ManagedApi/IMGUIModule/GUIToolbar.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
+#include "ManagedApi/IMGUIModule/GUIWindow.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -472,4 +474,6 @@ void DeclareGUIClasses(managed::Image* image)
     DeclareGUIToolbarMembers(gui);
     DeclareGUISliderMembers(gui);
     DeclareGUIScrollViewMembers(gui);
+    DeclareGUITextFieldMembers(gui);
+    DeclareGUIWindowMembers(gui);
 }
