@@ -265,6 +265,26 @@ namespace
         return digest ? kWWWAuthenticationMethodHTTPDigest : basic ? kWWWAuthenticationMethodHTTPBasic : nullptr;
     }
 
+    // The "Location" of the headers as an absolute URL against base; "" when it does not resolve.
+    std::string ResolveLocation(const std::string& base, const std::vector<std::pair<std::string, std::string>>& headers)
+    {
+        const std::string* location = nullptr;
+        for (const auto& header : headers)
+            if (strcasecmp(header.first.c_str(), "Location") == 0)
+                location = &header.second;
+        CURLU* target = location != nullptr ? curl_url() : nullptr;
+        if (target == nullptr)
+            return std::string();
+        std::string result;
+        char* text = nullptr;
+        if (curl_url_set(target, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK && curl_url_set(target, CURLUPART_URL, location->c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+            curl_url_get(target, CURLUPART_URL, &text, 0) == CURLUE_OK)
+            result = text;
+        curl_free(text);
+        curl_url_cleanup(target);
+        return result;
+    }
+
     size_t OnHeader(char* buffer, size_t size, size_t count, void* userData)
     {
         VeltoWWWConnection& connection = *static_cast<VeltoWWWConnection*>(userData);
@@ -321,6 +341,14 @@ namespace
         {
             char* absolute = nullptr;
             (void)curl_easy_getinfo(connection.easy, CURLINFO_REDIRECT_URL, &absolute);
+            // The library writes the credentials it was given into its target: the target is made
+            // again from the connection's own URL, which has none.
+            std::string withoutCredentials;
+            if (connection.credentialsGiven)
+            {
+                withoutCredentials = ResolveLocation(connection.url, connection.pendingHeaders);
+                absolute = withoutCredentials.empty() ? nullptr : withoutCredentials.data();
+            }
             ReportHeaders(connection, absolute);
             if (reports.reportContentLength != nullptr)
                 reports.reportContentLength(connection.userData, 0);

@@ -520,6 +520,16 @@ TEST_F(TransportTest, UrlCredentialsAnswerTheChallengeOnceAndACancelledOneEndsWi
     ASSERT_EQ(4u, attempts.size());
     for (const AuthAttempt& attempt : attempts)
         EXPECT_EQ("q=1", attempt.query);
+    // A redirect of a request with credentials: the follow-up URL, which the log names, has none.
+    server.SetRedirect("/moved", 302, "/guarded?q=2");
+    VeltoWebRequest* post = VeltoWebRequest::Create();
+    ASSERT_EQ(0u, post->SetUrl(("http://webuser-41:webpass-93@127.0.0.1:" + std::to_string(server.Port()) + "/moved").c_str()));
+    ASSERT_EQ(0u, post->SetMethod(kWebRequestPOST));
+    ASSERT_EQ(0u, post->Send());
+    ASSERT_TRUE(WaitForRequest(*post));
+    post->Release();
+    EXPECT_EQ(1u, log.Count("Redirect to http://127.0.0.1:" + std::to_string(server.Port()) + "/guarded?q=2 expects a GET")) << log.Text();
+    EXPECT_EQ(std::string::npos, log.Text().find("webuser-41")) << log.Text();
     EXPECT_EQ(std::string::npos, log.Text().find("webpass-93")) << log.Text();
     EXPECT_EQ(std::string::npos, log.Text().find("nope-77")) << log.Text();
 }
