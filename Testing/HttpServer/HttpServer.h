@@ -32,6 +32,9 @@ struct HttpRoute
         // (AuthAttempts).
         kBasicAuth,
         kDigestAuth,  // MD5 digest
+        kDownload, // a file download: records the request as kEcho does; answers status with body and
+                   // an "ETag" header of etag, or 304 without a body when the request's "If-None-Match"
+                   // is etag
     };
     Kind kind = kFixed;
     int status = 200;
@@ -46,6 +49,7 @@ struct HttpRoute
     bool echoBody = false;
     std::string authUser;      // kBasicAuth, kDigestAuth
     std::string authPassword;
+    std::string etag;  // kDownload
 };
 
 // One request to a password-guarded route.
