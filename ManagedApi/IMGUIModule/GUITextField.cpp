@@ -95,8 +95,9 @@ namespace VeltoEngine
 
         TextEditor* editor = TextFieldEditorOf(id);
         TextEditor_set_text(editor, GUIContent_get_text(content));
-        TextEditor_set_position(editor, position);
+        // The style first: a new position measures the text for the scroll offset with it.
         editor->style = style;
+        TextEditor_set_position(editor, position);
         editor->multiline = multiline;
         editor->controlId = id;
         TextEditor_DetectFocusChange(editor);
