@@ -8,7 +8,8 @@ void InstallCloudWebServicesLayer()
 
 namespace
 {
-    // The module's registration: start-up creates the services manager and serves the frame step
-    // "EarlyUpdate/CloudWebServicesUpdate"; clean-up stops every started service.
+    // The module's registration. The services manager comes with the game managers: its creation
+    // serves the frame step "EarlyUpdate/CloudWebServicesUpdate", and its destruction releases
+    // (and so stops) every service.
     LayerRegistration s_CloudWebServicesLayer({"VeltoCloudWebServices", &InstallCloudWebServicesLayer, nullptr, nullptr});
 }

@@ -207,6 +207,26 @@ namespace
         return result;
     }
 
+    // ---- the file download route (kDownload) ----
+    MHD_Result DownloadRouteAnswer(MHD_Connection* connection, const HttpRoute& route, const std::string& method, RequestState& request,
+                                   HttpServer::Shared& shared)
+    {
+        EchoRecord record;
+        record.method = method;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &record);
+        record.bodySize = request.size;
+        record.body = request.start;
+        const bool matches = record.HasHeader("If-None-Match") && record.Header("If-None-Match") == route.etag;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.echoes.push_back(record);
+        }
+        MHD_Response* response = matches ? MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT)
+                                         : MHD_create_response_from_buffer(route.body.size(), const_cast<char*>(route.body.data()), MHD_RESPMEM_PERSISTENT);
+        MHD_add_response_header(response, "ETag", route.etag.c_str());
+        return Queue(connection, matches ? 304 : route.status, response, &route);
+    }
+
     MHD_Result CollectRecordedHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
     {
         static_cast<RecordedRequest*>(cls)->headers.emplace_back(key, value != nullptr ? value : "");
@@ -287,6 +307,7 @@ namespace
         }
         switch (route->kind)
         {
+            case HttpRoute::kDownload: return DownloadRouteAnswer(connection, *route, method, request, *shared);
             case HttpRoute::kEcho:
             {
                 EchoRecord record;

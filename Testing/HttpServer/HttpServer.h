@@ -27,6 +27,9 @@ struct HttpRoute
         kCut,      // declares body's length (or declaredLength), sends cutAfter bytes, then closes the connection
         kEcho,     // records the request; answers 200 with "method size digest chunked"
                    // (with echoBody, a line break and the body's first 64 KiB follow)
+        kDownload, // a file download: records the request as kEcho does; answers status with body and
+                   // an "ETag" header of etag, or 304 without a body when the request's "If-None-Match"
+                   // is etag
     };
     Kind kind = kFixed;
     int status = 200;
@@ -39,6 +42,7 @@ struct HttpRoute
     size_t cutAfter = 0;
     uint64_t declaredLength = 0;  // kCut: the length the headers declare (0: the body's)
     bool echoBody = false;
+    std::string etag;  // kDownload
 };
 
 struct EchoRecord

@@ -167,7 +167,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_TRUE(Exists(m_Data + "/boot.config"));
     EXPECT_FALSE(Exists(m_Data + "/globalgamemanagers"));  // only inside the archive
 
-    for (int slot : {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 18})
+    for (int slot : {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 18, 19})
     {
         Object* manager = Read("globalgamemanagers", slot + 1);
         ASSERT_NE(nullptr, manager) << "slot " << slot;
