@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/InputApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/CoreModule/ValueRecords.h"
