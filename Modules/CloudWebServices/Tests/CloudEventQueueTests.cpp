@@ -355,6 +355,21 @@ namespace cloudqueuetest
         EXPECT_FALSE(producer.Start(archive.c_str(), &scheduler));
     }
 
+    TEST(CloudEventQueueThreadTest, EventsWhoseJobNeverRanAreLetGoWithTheQueue)
+    {
+        ManualJobScheduler scheduler;
+        QueuedEvent* event = QueuedEvent::Create("{}");
+        {
+            DataProducer producer;
+            ASSERT_TRUE(producer.Start("/nonexistent", &scheduler));
+            ASSERT_TRUE(producer.StartSession("{}", 20, 30));
+            EXPECT_TRUE(producer.Queue(event));
+            EXPECT_EQ(event->referenceCount.load(), 2);
+        }
+        EXPECT_EQ(event->referenceCount.load(), 1);
+        event->Release();
+    }
+
     // On the service's own job thread, while this thread keeps queueing: every event reaches the
     // archive once, in queue order, however the events were handed over.
     TEST(CloudEventQueueThreadTest, EventsQueuedWhileTheJobThreadWorksAreArchivedInQueueOrder)
