@@ -109,7 +109,7 @@ bool CloudServiceHandler::Start(const core::string& serviceId, uint32_t flags)
         return false;
     m_ServiceId = serviceId;
     BuildFolders(flags);
-    m_Scheduler.Start();
+    (void)m_Scheduler.Start();
     m_ReadBuffer = static_cast<char*>(VELTO_MALLOC(kMemCloudService, kReadBufferSize));
     (void)m_EventQueue.Start(m_ArchiveFolder, &m_Scheduler);
     (void)m_Dispatcher.Start(m_ArchiveFolder, m_ReadBuffer, kReadBufferSize, &m_Scheduler);
@@ -199,9 +199,13 @@ bool CloudServiceHandler::DownloadFile(const core::string& fileName, const core:
 
 void CloudServiceHandler::StartNextDownload()
 {
-    // A download that cannot even be sent ends at once, failed, and is reported like any other.
+    // A download that cannot even be sent ends at once, failed, and is reported like any other
+    // (without its unsent call, which would never end).
     if (!m_Downloads.empty() && !m_Downloads[0]->StartDownload())
+    {
+        m_Downloads[0]->GetClient().Reset();
         m_Downloads[0]->OnFailed();
+    }
 }
 
 bool CloudServiceHandler::SaveFile(const core::string& fileName, const void* bytes, size_t length)

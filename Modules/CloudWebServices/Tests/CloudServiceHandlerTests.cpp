@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Modules/CloudWebServices/CloudServiceHandler.h"
+#include "Modules/CloudWebServices/CloudWebServicesLayer.h"
 #include "Modules/CloudWebServices/CloudWebServicesManager.h"
 #include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -165,6 +166,32 @@ TEST_F(CloudServiceHandlerTest, TheLastReleaseStopsTheHandlerAndTakesItOutOfTheM
     CloudServiceHandler* fresh = manager->GetCloudServiceHandler(kCloudServiceAnalytics);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->IsStarted()) << "asking again makes a new handler";
+}
+
+TEST_F(CloudServiceHandlerTest, DeletingTheManagerStopsItsServicesAfterTheirQueuedWork)
+{
+    CloudServiceHandler* handler = manager->GetCloudServiceHandler(kCloudServiceAnalytics);
+    cloudtest::RecordingCloudListener listener;
+    handler->SetListener(&listener);
+    ASSERT_TRUE(handler->Start("p", 3));
+    ASSERT_TRUE(handler->SaveFile("values", "abc", 3));
+    ASSERT_TRUE(handler->ReadFileAsync("values"));
+    DeleteEngineObject(manager);
+    manager = nullptr;
+    EXPECT_EQ(listener.Reads().size(), 1u) << "the queued read ran before the manager was gone";
+}
+
+TEST_F(CloudServiceHandlerTest, TheModuleCleanupStopsTheStartedServices)
+{
+    CloudServiceHandler* analytics = manager->GetCloudServiceHandler(kCloudServiceAnalytics);
+    CloudServiceHandler* editor = manager->GetCloudServiceHandler(kCloudServiceEditor);
+    ASSERT_TRUE(analytics->Start("p", 3));
+    ASSERT_TRUE(editor->Start("p", 3));
+    CloudWebServicesModuleCleanup();
+    EXPECT_FALSE(analytics->IsStarted());
+    EXPECT_FALSE(editor->IsStarted());
+    EXPECT_TRUE(manager->GetStartedHandlers().empty());
+    EXPECT_EQ(manager->GetHandlerCount(), 2u) << "the handlers stay, stopped";
 }
 
 TEST_F(CloudServiceHandlerTest, FileOperationsNeedAStartedHandler)
