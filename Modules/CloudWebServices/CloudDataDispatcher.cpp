@@ -204,7 +204,11 @@ namespace CloudWebService
 
     void DataDispatcher::OnRestDownloaderDone(RestDownloader& receiver)
     {
-        if (!IsRunning())
+        // A post that ends after dispatching was stopped still counts: its events are removed and
+        // the rest of the block put back (or its retry waits for dispatching to start again).
+        // Dropping its end would leave the block current with nothing in flight, and the dispatcher
+        // would never send again.
+        if (m_State.load() == kStopped)
             return;
         const int32_t status = m_RestClient->GetResponseCode();
         const bool accepted = (status >= 400 && status <= 499) || (!receiver.IsFailed() && status < 500);

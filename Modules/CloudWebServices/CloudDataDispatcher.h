@@ -53,18 +53,18 @@ namespace CloudWebService
         enum State : uint32_t { kStopped = 0, kRunning = 1, kRunningAlso = 2, kStarted = 3 };
 
         // Stopped only: keeps the archive folder and the read buffer (for archived "e" files) and
-        // becomes the REST client's receiver's owner.
+        // makes its receiver the REST client's; a post of an earlier run is dropped.
         [[nodiscard]] bool Start(const core::string& archiveFolder, char* readBuffer, size_t readBufferSize, ICloudJobScheduler* scheduler);
         // False when stopped; true without change when running; otherwise keeps the settings, runs
         // and looks for work.
         [[nodiscard]] bool Configure(CloudServiceConfig* config);
         // Looks for work when not stopped.
         void Kick();
-        // Running → started: the block in flight is put back when its post ends.
+        // Running → started: the rest of the block in flight is put back when its post ends.
         bool StopDispatching();
         // Not stopped → stopped, without a scheduler.
         bool Shutdown();
-        // Back to the first retry delay; a pending retry waits that delay from now on.
+        // Back to the first retry delay; a pending retry takes that delay (from its timer's start).
         void ResetRetry();
         // Per frame on the main thread: schedules the retry once its delay has passed.
         void Update();

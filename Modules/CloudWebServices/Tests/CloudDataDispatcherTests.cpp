@@ -389,6 +389,48 @@ TEST_F(CloudDispatchTest, ResetRetryTakesTheFirstDelay)
     EXPECT_TRUE(Folders().empty());
 }
 
+// Stopping dispatching while a post is on its way: its end still removes the sent event and the
+// rest of the block is written back; dispatching again sends the rest.
+TEST_F(CloudDispatchTest, StopDuringPostPutsTheRestBack)
+{
+    server.SetRecordingRoute("/events", {200});
+    server.HoldRecording("/events", true);
+    const std::string name = WriteBlock(clouddispatch::kDispatchNow - 100, 1, "{\"a\":1}\n{\"b\":2}\n");
+    Configure();
+    ASSERT_TRUE(WaitForPosts(1));
+    EXPECT_TRUE(Service().dispatcher.StopDispatching());
+    server.HoldRecording("/events", false);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(1u, Posts().size());
+    EXPECT_EQ("{\"b\":2}\n", clouddispatch::DispatchReadFile(archive + "/" + name + "/e"));
+
+    Configure();
+    ASSERT_TRUE(WaitForPosts(2));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ("{\"header\":{\"h\":1},\"events\":[{\"b\":2}]}", Posts()[1].body);
+    EXPECT_TRUE(Folders().empty());
+}
+
+// A pause (or retry) due while dispatching is stopped waits until it runs again.
+TEST_F(CloudDispatchTest, StoppedDispatchingHoldsThePendingPost)
+{
+    server.SetRecordingRoute("/events", {200});
+    config.continuousRequestLimit = 1;
+    Configure();
+    QueueEvents({"{\"a\":1}", "{\"b\":2}"}, 2);
+    ASSERT_TRUE(WaitForPosts(1));
+    EXPECT_EQ(60u, WaitForRetryDelay());
+    EXPECT_TRUE(Service().dispatcher.StopDispatching());
+    PassSeconds(60);
+    EXPECT_EQ(60u, Service().dispatcher.GetRetryDelay());
+    Configure();
+    PassSeconds(0);
+    ASSERT_TRUE(WaitForPosts(2));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ("1", Posts()[1].Header("continuous_request"));
+    EXPECT_TRUE(Folders().empty());
+}
+
 // 503s walk the delay table and stay on its last delay; a success starts it over.
 TEST_F(CloudDispatchTest, ServerErrorsRetryOnTheDelayTable)
 {
