@@ -205,8 +205,12 @@ namespace VeltoEngine
                     {
                         GUIUtility_set_hotControl(0);
                         Event_Use(current);
-                        GUI_set_changed(true);
-                        return i;
+                        // Released away from the pressed button: the press is given up.
+                        if (Rect_Contains(&rects[i], Event_get_mousePosition(current)))
+                        {
+                            GUI_set_changed(true);
+                            return i;
+                        }
                     }
                     break;
                 case EventType::Repaint:
