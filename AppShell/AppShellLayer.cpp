@@ -113,7 +113,7 @@ static void InstallShellFontServices()
 }
 
 // The application's folders under the XDG folders, the backup attribute, the native dialog, the
-// system language, the URL opener and the clipboard.
+// system language and the clipboard.
 static void InstallShellPlatformServices()
 {
     FilesServices files = GetFilesServices();
@@ -127,10 +127,6 @@ static void InstallShellPlatformServices()
     misc.showNativeDialog = &DebuggerDialog;
     misc.getSystemLanguage = &GetSystemLanguageCodeCached;
     InstallMiscServices(misc);
-
-    ExportSystemServices system = GetExportSystemServices();
-    system.openURL = &OpenURLText;
-    InstallExportSystemServices(system);
 
     IMGUIServices gui = GetIMGUIServices();
     gui.getSystemCopyBuffer = &GetSystemCopyBuffer;
@@ -172,6 +168,7 @@ void InstallAppShellLayer()
     system.getVendorIdentifier = &VeltoVendorIdentifier;
     system.getPhysicalMemoryMB = &VeltoPhysicalMemoryMB;
     system.isGyroAvailable = &GyroAvailable;
+    system.openURL = &OpenURLText;
     InstallExportSystemServices(system);
     LoadingServices loading = GetLoadingServices();
     loading.keyboardLostFocus = &VeltoKeyboardLostFocus;

@@ -9,8 +9,11 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
+#include "ManagedApi/IMGUIModule/GUIScrollView.h"
+#include "ManagedApi/IMGUIModule/GUISlider.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "ManagedApi/IMGUIModule/GUITextField.h"
 #include "ManagedApi/IMGUIModule/GUIToolbar.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
@@ -44,15 +47,18 @@ namespace VeltoEngine
 
         int32_t GUIHint(const char* name) { return managed::LibraryObjectHashCode(managed::StringNew(name)); }
 
-        uint64_t GUINow()
+        // DateTime keeps its kind in the top two bits of its data.
+        constexpr uint64_t kGUIDateTimeTicksMask = (uint64_t(1) << 62) - 1;
+        int64_t GUIRuntimeNow()
         {
             managed::Class* dateTime = managed::GetCoreClass("System", "DateTime");
             managed::Method* now = dateTime != nullptr ? managed::ClassGetMethodFromName(dateTime, "get_Now", 0) : nullptr;
             if (now == nullptr)
                 return 0;
             managed::Object* boxed = managed::RuntimeInvoke(now, nullptr, nullptr, nullptr);
-            return boxed != nullptr ? *static_cast<uint64_t*>(managed::ObjectUnbox(boxed)) : 0;
+            return boxed != nullptr ? int64_t(*static_cast<uint64_t*>(managed::ObjectUnbox(boxed)) & kGUIDateTimeTicksMask) : 0;
         }
+        GUINowSource s_GUINowSource = nullptr;
 
         // The class constructor.
         void GUIStaticInitializer()
@@ -73,7 +79,7 @@ namespace VeltoEngine
                 managed::Object* exception = nullptr;
                 s.scrollViewStack = managed::ObjectNewAndConstruct(managed::ClassInflate(stack, &objectClass, 1), &exception);
             }
-            s.nextRepeatTime = int64_t(GUINow());
+            s.nextRepeatTime = GUI_Now();
         }
 
         void GUIApplySkin(GUISkin* skin)
@@ -89,6 +95,9 @@ namespace VeltoEngine
     }
 
     GUIStatics& GUI_Statics() { return s_GUIStatics; }
+
+    int64_t GUI_Now() { return s_GUINowSource != nullptr ? s_GUINowSource() : GUIRuntimeNow(); }
+    void GUI_SetNowSourceForTests(GUINowSource source) { s_GUINowSource = source; }
 
     // ---- state ------------------------------------------------------------------------------------
     Color GUI_get_color()
@@ -462,4 +471,7 @@ void DeclareGUIClasses(managed::Image* image)
     clip.Method<&GUIClip_Internal_Pop>("Internal_Pop", kMethodPrivate);
     GUIStaticInitializer();
     DeclareGUIToolbarMembers(gui);
+    DeclareGUISliderMembers(gui);
+    DeclareGUIScrollViewMembers(gui);
+    DeclareGUITextFieldMembers(gui);
 }

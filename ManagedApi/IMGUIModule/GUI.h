@@ -63,6 +63,15 @@ namespace VeltoEngine
     int64_t GUI_get_nextRepeatTime();
     void GUI_set_nextRepeatTime(int64_t ticks);
 
+    // "Now" of the repeat timing (sliders paging, scrollbar arrow buttons): the managed runtime's
+    // local date-time (System.DateTime.Now) in DateTime ticks of 100 ns, without the kind bits.
+    // Every reader of the repeat clock goes through GUI_Now, so tests replace the source with their
+    // own clock (null restores the runtime's) and never sleep.
+    using GUINowSource = int64_t (*)();
+    int64_t GUI_Now();
+    void GUI_SetNowSourceForTests(GUINowSource source);
+    inline constexpr int64_t kGUITicksPerMillisecond = 10000;
+
     // The skin of the running OnGUI (both raise ArgumentException outside OnGUI). Null, or a skin
     // whose native object is gone, selects the default skin of the current skin mode.
     GUISkin* GUI_get_skin();

@@ -6,6 +6,8 @@
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
+#include "ManagedApi/IMGUIModule/GUIScrollView.h"
+#include "ManagedApi/IMGUIModule/GUISlider.h"
 #include "ManagedApi/IMGUIModule/TextEditor.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -25,6 +27,8 @@ namespace
         DeclareGUIStyleClasses(image);
         DeclareGUISkinClasses(image);
         DeclareGUIClasses(image);
+        DeclareGUISliderClasses(image);
+        DeclareGUIScrollViewClasses(image);
         DeclareGUILayoutEntryClasses(image);
         DeclareGUILayoutUtilityClasses(image);
         DeclareGUILayoutClasses(image);

@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/GUISkinWriter.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -178,7 +179,8 @@ namespace contentbuilder
             {90, 90, 110},   {75, 75, 95},    {30, 30, 30},    {45, 45, 45},    {38, 38, 38},
         };
 
-        // One style of the skin: its states' textures (index into the textures, -1 none) in the
+        // One style of the skin (field: the skin's field of a built-in style, or a custom style's
+        // name): its states' textures (index into the textures, -1 none) in the
         // order normal, hover, active, focused, onNormal, onHover, onActive, onFocused.
         struct GUISkinStyleRecipe
         {
@@ -221,6 +223,26 @@ namespace contentbuilder
         };
         static_assert(sizeof(kGUISkinStyles) / sizeof(kGUISkinStyles[0]) == 20);
         const float kGUISkinLabelTextColour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+
+        // ---- scrollbar thumbs and arrow buttons (custom styles) ----
+        // GUI's scrollbars find their thumb and buttons by the scrollbar style's name and a suffix
+        // (" thumb" for both bars, " left" and " right" for the horizontal one, " up" and " down" for
+        // the vertical one: ManagedApi/IMGUIModule/GUISlider.h). Each is 16 x 16 points, so a thumb
+        // is never shorter than 16 and the arrows take 16 at either end of the bar.
+        void AddGUISkinScrollbarStyles(std::vector<GUISkinStyleRecipe>& customs)
+        {
+            const GUISkinStyleRecipe thumbH = {"horizontalscrollbar thumb", {6, -1, -1, -1, -1, -1, -1, -1}, 1, {0, 0, 0, 0}, 0, 0, false, 0, 16, 16, false, false};
+            const GUISkinStyleRecipe thumbV = {"verticalscrollbar thumb", {18, -1, -1, -1, -1, -1, -1, -1}, 1, {0, 0, 0, 0}, 0, 0, false, 0, 16, 16, false, false};
+            const GUISkinStyleRecipe arrow = {"", {5, 2, 1, -1, -1, -1, -1, -1}, 1, {0, 0, 0, 0}, 0, 4, false, 0, 16, 16, false, false};
+            customs.push_back(thumbH);
+            customs.push_back(thumbV);
+            for (const char* name : {"horizontalscrollbar left", "horizontalscrollbar right", "verticalscrollbar up", "verticalscrollbar down"})
+            {
+                customs.push_back(arrow);
+                customs.back().field = name;
+            }
+        }
+        // ---- end of the scrollbar styles ----
 
         char* GUISkinMemberOf(managed::Object* object, const char* name)
         {
@@ -337,18 +359,13 @@ namespace contentbuilder
             return false;
         }
         *font = GetOrCreateScriptingWrapper(&defaultFont);
-        for (const GUISkinStyleRecipe& recipe : kGUISkinStyles)
-        {
-            auto* slot = reinterpret_cast<managed::Object**>(GUISkinMemberOf(instance, recipe.field));
+        auto makeStyle = [&](const GUISkinStyleRecipe& recipe, const char* name) -> managed::Object* {
             managed::Object* exception = nullptr;
             managed::Object* style = managed::ObjectNewAndConstruct(styleClass, &exception);
-            if (slot == nullptr || style == nullptr || exception != nullptr)
-            {
-                error = std::string("cannot make the skin's style ") + recipe.field;
-                return false;
-            }
+            if (style == nullptr || exception != nullptr)
+                return nullptr;
             GUIStyleData data;
-            data.name = recipe.field + 2;  // Apply names the built-in styles again
+            data.name = name;
             for (int state = 0; state < 8; ++state)
             {
                 data.states[state].background = recipe.textures[state] >= 0 ? textures[size_t(recipe.textures[state])]->GetInstanceID() : 0;
@@ -368,8 +385,40 @@ namespace contentbuilder
             data.stretchWidth = recipe.stretchWidth;
             data.stretchHeight = recipe.stretchHeight;
             gui->SetGUIStyleData(*reinterpret_cast<void**>(reinterpret_cast<char*>(style) + sizeof(managed::Object)), data);
+            return style;
+        };
+        for (const GUISkinStyleRecipe& recipe : kGUISkinStyles)
+        {
+            auto* slot = reinterpret_cast<managed::Object**>(GUISkinMemberOf(instance, recipe.field));
+            managed::Object* style = slot != nullptr ? makeStyle(recipe, recipe.field + 2) : nullptr;  // Apply names the built-in styles again
+            if (style == nullptr)
+            {
+                error = std::string("cannot make the skin's style ") + recipe.field;
+                return false;
+            }
             *slot = style;
         }
+        // The custom styles, under their own names.
+        std::vector<GUISkinStyleRecipe> customRecipes;
+        AddGUISkinScrollbarStyles(customRecipes);
+        auto* customSlot = reinterpret_cast<managed::Object**>(GUISkinMemberOf(instance, "m_CustomStyles"));
+        managed::Array* customs = managed::ArrayNew(styleClass, customRecipes.size());
+        if (customSlot == nullptr || customs == nullptr)
+        {
+            error = "the skin's class has no m_CustomStyles";
+            return false;
+        }
+        for (size_t i = 0; i < customRecipes.size(); ++i)
+        {
+            managed::Object* style = makeStyle(customRecipes[i], customRecipes[i].field);
+            if (style == nullptr)
+            {
+                error = std::string("cannot make the skin's custom style ") + customRecipes[i].field;
+                return false;
+            }
+            managed::ArraySetRef(customs, i, style);
+        }
+        *customSlot = customs;
         defaultResources.MapObjectToFile(defaultFont.GetInstanceID(), 0, 10102);
         defaultResources.AddObject(*script, kGUISkinScriptLocalID);
         defaultResources.AddObject(*skin, kGUISkinLocalID);

@@ -17,7 +17,9 @@
 // The skin (a scriptable object of VeltoEngine.GUISkin, its script "GUISkin" at 12001): the default
 // font, the twenty built-in styles over the textures 11001 to 11026 (the names of the built-in
 // resource table), each a generated 16 x 16 colour with a one-pixel border at half that colour, a
-// nine-slice border of one pixel in the styles that use them, and the default GUI settings.
+// nine-slice border of one pixel in the styles that use them, the custom styles of the scrollbars'
+// thumbs and arrow buttons (16 x 16 points, named as GUISlider.h says), and the default GUI
+// settings.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -51,6 +51,33 @@ bool EchoRecord::HasHeader(const char* name) const
     return false;
 }
 
+std::string RecordedRequest::Header(const char* name) const
+{
+    for (const auto& header : headers)
+        if (strcasecmp(header.first.c_str(), name) == 0)
+            return header.second;
+    return std::string();
+}
+
+bool RecordedRequest::HasHeader(const char* name) const
+{
+    for (const auto& header : headers)
+        if (strcasecmp(header.first.c_str(), name) == 0)
+            return true;
+    return false;
+}
+
+namespace
+{
+    // A recording route's script and what it recorded.
+    struct RecordingScript
+    {
+        std::vector<int> statuses;
+        size_t answered = 0;
+        std::vector<RecordedRequest> requests;
+    };
+}
+
 struct HttpServer::Shared
 {
     std::mutex mutex;
@@ -61,6 +88,8 @@ struct HttpServer::Shared
     std::vector<EchoRecord> echoes;
     std::vector<std::string> paths;
     std::vector<std::string> closedStalls;  // stalled responses whose client closed the connection
+    std::map<std::string, RecordingScript> recordings;
+    std::condition_variable recorded;  // a recording route recorded a request
 
     // Sleeps unless the server stops first; false once it stops.
     bool Wait(int milliseconds)
@@ -178,6 +207,39 @@ namespace
         return result;
     }
 
+    MHD_Result CollectRecordedHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
+    {
+        static_cast<RecordedRequest*>(cls)->headers.emplace_back(key, value != nullptr ? value : "");
+        return MHD_YES;
+    }
+
+    // Answers a request to a recording route (true) with the script's next status, after recording it.
+    bool AnswerRecording(HttpServer::Shared& shared, MHD_Connection* connection, const char* url, const char* method, const RequestState& request,
+                         MHD_Result* result)
+    {
+        RecordedRequest record;
+        record.method = method;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectRecordedHeader, &record);
+        record.body = request.start;
+        record.bodySize = request.size;
+        int status = 200;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            auto found = shared.recordings.find(url);
+            if (found == shared.recordings.end())
+                return false;
+            RecordingScript& script = found->second;
+            if (!script.statuses.empty())
+                status = script.statuses[std::min(script.answered, script.statuses.size() - 1)];
+            ++script.answered;
+            script.requests.push_back(std::move(record));
+        }
+        shared.recorded.notify_all();
+        MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        *result = Queue(connection, status, response, nullptr);
+        return true;
+    }
+
     MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*, const char* upload, size_t* uploadSize, void** requestCls)
     {
         auto shared = *static_cast<std::shared_ptr<HttpServer::Shared>*>(cls);
@@ -214,6 +276,9 @@ namespace
             MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
             return Queue(connection, 413, response, nullptr);
         }
+        MHD_Result recordingResult;
+        if (!request.tooLarge && route == nullptr && AnswerRecording(*shared, connection, url, method, request, &recordingResult))
+            return recordingResult;
         if (route == nullptr)
         {
             static const char kNotFound[] = "not found";
@@ -390,4 +455,29 @@ std::vector<std::string> HttpServer::RequestedPaths()
 {
     std::lock_guard<std::mutex> lock(m_Shared->mutex);
     return m_Shared->paths;
+}
+
+void HttpServer::SetRecordingRoute(const std::string& path, const std::vector<int>& statuses)
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    RecordingScript& script = m_Shared->recordings[path];
+    script.statuses = statuses;
+    script.answered = 0;
+    script.requests.clear();
+}
+
+std::vector<RecordedRequest> HttpServer::Recorded(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    auto found = m_Shared->recordings.find(path);
+    return found != m_Shared->recordings.end() ? found->second.requests : std::vector<RecordedRequest>();
+}
+
+bool HttpServer::WaitForRecorded(const std::string& path, size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_Shared->mutex);
+    return m_Shared->recorded.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        auto found = m_Shared->recordings.find(path);
+        return m_Shared->stopping || (found != m_Shared->recordings.end() && found->second.requests.size() >= count);
+    }) && !m_Shared->stopping;
 }

@@ -55,6 +55,19 @@ struct EchoRecord
     bool HasHeader(const char* name) const;
 };
 
+// One request as a recording route saw it.
+struct RecordedRequest
+{
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;  // the body's first 64 KiB
+    uint64_t bodySize = 0;
+
+    // The value of a header (names without regard to case), or "" when absent.
+    std::string Header(const char* name) const;
+    bool HasHeader(const char* name) const;
+};
+
 class HttpServer
 {
 public:
@@ -73,6 +86,14 @@ public:
     void SetRoute(const std::string& path, const HttpRoute& route);
     // A redirect answer: status and the raw "Location" value (none when location is null).
     void SetRedirect(const std::string& path, int status, const char* location, const std::string& body = std::string());
+
+    // A recording route: answers its requests with the statuses in turn (the last one again once
+    // the list is used up; 200 for an empty list), each with an empty body, and records every
+    // request. Setting the route again starts a new script and a new record.
+    void SetRecordingRoute(const std::string& path, const std::vector<int>& statuses);
+    std::vector<RecordedRequest> Recorded(const std::string& path);
+    // Waits until the route recorded at least count requests; false when timeoutMs passed first.
+    [[nodiscard]] bool WaitForRecorded(const std::string& path, size_t count, int timeoutMs);
 
     std::vector<EchoRecord> Echoes();
     std::vector<std::string> RequestedPaths();

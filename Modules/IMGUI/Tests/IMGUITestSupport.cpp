@@ -1,9 +1,12 @@
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
 
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
+#include "Modules/IMGUI/GUIManagerDrawing.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/Tests/GUILayoutTestSupport.h"
 #include "Modules/TextRendering/Font.h"
+#include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -11,10 +14,37 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Input/InputEventQueue.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/PPtr.h"
 
 namespace
 {
     std::vector<std::string> g_IMGUIManagedLog;
+    int32_t g_IMGUITestFontID = 0;
+
+    TextRendering::Font* MakeIMGUITestFont()
+    {
+        TextRendering::Font* font = CreateObjectOfType<TextRendering::Font>();
+        font->Reset();
+        font->SetFontSize(10);
+        font->SetLineSpacing(kIMGUITestFontLineHeight);
+        TextRendering::FontState& state = font->GetState();
+        state.m_Ascent = 8.0f;
+        state.m_Descent = -2.0f;
+        for (int code = 32; code < 127; ++code)
+        {
+            TextRendering::CharacterInfo info;
+            info.index = code;
+            info.size = 10;
+            info.uv = Rectf(float(code) / 128.0f, 0.5f, 1.0f / 128.0f, 0.25f);
+            if (code != ' ')
+                info.vert = Rectf(0.0f, 7.0f, 5.0f, -7.0f);
+            info.advance = kIMGUITestFontAdvance;
+            state.m_CharacterRects.push_back(info);
+        }
+        state.RebuildCharacterCache();
+        return font;
+    }
     void IMGUITestLog(int32_t, managed::String* const* message, managed::Object*)
     {
         char* text = managed::StringToUtf8(*message);
@@ -58,6 +88,14 @@ void IMGUIManagedTest::SetUp()
 
 void IMGUIManagedTest::TearDown()
 {
+    if (g_IMGUITestFontID != 0)
+    {
+        SetDefaultStyleFont(nullptr);
+        ClearTextMeshGeneratorCache();
+        if (Object* font = PPtrResolveInstanceID(g_IMGUITestFontID, TextRendering::Font::GetClassTypeRecord()))
+            DeleteEngineObject(font);
+        g_IMGUITestFontID = 0;
+    }
     if (InputEventQueue* queue = GetInputEventQueue())
         queue->Clear();
     ScriptComponentTest::TearDown();
@@ -71,4 +109,16 @@ bool IMGUIManagedLogContains(const std::string& part)
         if (message.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+TextRendering::Font* UseIMGUITestFont()
+{
+    if (g_IMGUITestFontID != 0)
+        if (Object* font = PPtrResolveInstanceID(g_IMGUITestFontID, TextRendering::Font::GetClassTypeRecord()))
+            return static_cast<TextRendering::Font*>(font);
+    StartTextRenderingModule();
+    TextRendering::Font* font = MakeIMGUITestFont();
+    g_IMGUITestFontID = font->GetInstanceID();
+    SetDefaultStyleFont(font);
+    return font;
 }

@@ -1,6 +1,6 @@
 // The text editor's state and motion over short texts: the index rules around surrogate pairs and
 // the text's ends, collapsing a selection by the arrow moves, the word and paragraph boundaries,
-// a double click and a word-wise drag, and focus changes.
+// a double click and a word-wise drag, focus changes, and the line steps measured with a font.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -169,9 +169,8 @@ TEST_F(TextEditorTest, LeftAndRightCollapseASelectionWithoutMovingFurther)
 }
 
 // Up and Down collapse a selection to opposite ends before moving a line: up from its later end,
-// down from its earlier one. The line step itself asks the style's measuring, which needs the
-// default font that this environment lacks, so the test reads the collapse from the first change
-// notification, before any measuring.
+// down from its earlier one. The test reads the collapse from the first change notification, before
+// the line step (tested with a font below).
 TEST_F(TextEditorTest, UpAndDownCollapseToOppositeEndsBeforeMovingALine)
 {
     struct Case
@@ -194,6 +193,37 @@ TEST_F(TextEditorTest, UpAndDownCollapseToOppositeEndsBeforeMovingALine)
         EXPECT_EQ(c.collapsedTo, RecordingTextEditor::changes[0].first) << c.cursor << "," << c.select << (c.down ? " down" : " up");
         EXPECT_EQ(c.collapsedTo, RecordingTextEditor::changes[0].second) << c.cursor << "," << c.select << (c.down ? " down" : " up");
         EXPECT_FALSE(TextEditor_get_hasSelection(editor));
+    }
+}
+
+// With the test font (lines 12 points apart, characters 7 points wide) Up and Down step one line and
+// keep the column; above the first line is the text's start, below the last its end.
+TEST_F(TextEditorTest, UpAndDownStepALineKeepingTheColumn)
+{
+    UseIMGUITestFont();
+    struct Case
+    {
+        int32_t from;
+        bool down, select;
+        int32_t cursor, select_;
+    };
+    // "ab\ncd\nef": line starts 0, 3, 6.
+    const Case cases[] = {
+        {4, false, false, 1, 1}, {4, true, false, 7, 7}, {1, true, false, 4, 4}, {7, true, false, 8, 8},
+        {1, false, false, 0, 0}, {4, true, true, 7, 4}, {4, false, true, 1, 4},
+    };
+    for (const Case& c : cases)
+    {
+        TextEditor* editor = EditorWith(u"ab\ncd\nef", c.from, c.from);
+        editor->multiline = true;
+        TextEditor_set_position(editor, Rect{0.0f, 0.0f, 200.0f, 100.0f});
+        if (c.select)
+            c.down ? TextEditor_SelectDown(editor) : TextEditor_SelectUp(editor);
+        else
+            c.down ? TextEditor_MoveDown(editor) : TextEditor_MoveUp(editor);
+        const char* what = c.select ? (c.down ? "select down" : "select up") : (c.down ? "down" : "up");
+        EXPECT_EQ(c.cursor, TextEditor_get_cursorIndex(editor)) << what << " from " << c.from;
+        EXPECT_EQ(c.select_, TextEditor_get_selectIndex(editor)) << what << " from " << c.from;
     }
 }
 
