@@ -12,8 +12,11 @@
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUILayoutEntry.h"
 #include "ManagedApi/IMGUIModule/GUILayoutUtility.h"
+#include "ManagedApi/IMGUIModule/GUIScrollView.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "ManagedApi/IMGUIModule/GUISlider.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
+#include "ManagedApi/IMGUIModule/GUITextField.h"
 #include "ManagedApi/IMGUIModule/GUIToolbar.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -61,11 +64,6 @@ namespace VeltoEngine
             return mid;
         }
 
-        // The controls of the other GUI files the layout places (bodies filled in when they land).
-        float LayoutRunHorizontalSlider(Rect, float value, float, float, GUIStyle*, GUIStyle*) { return value; }
-        void LayoutRunTextField(Rect, int32_t, GUIContent*, bool, int32_t, GUIStyle*) {}
-        Vector2 LayoutRunBeginScrollView(Rect, Vector2 scrollPosition, Rect, bool, bool, GUIStyle*, GUIStyle*, GUIStyle*) { return scrollPosition; }
-        void LayoutRunEndScrollView(bool) {}
     }
 
     // ---- option makers ----------------------------------------------------------------------------
@@ -123,7 +121,7 @@ namespace VeltoEngine
         const Rect position = GUILayoutUtility_GetRect(content, style, options);
         if (focused)
             content = GUIContent_Temp(text);
-        LayoutRunTextField(position, id, content, multiline, maxLength, style);
+        GUI_DoTextField(position, id, content, multiline, maxLength, style);
         return GUIContent_get_text(content);
     }
 
@@ -135,7 +133,7 @@ namespace VeltoEngine
     float GUILayout_DoHorizontalSlider(float value, float leftValue, float rightValue, GUIStyle* slider, GUIStyle* thumb, managed::Array* options)
     {
         const Rect position = GUILayoutUtility_GetRect(GUIContent_Temp(managed::StringNew(kLayoutSliderSizingText)), slider, options);
-        return LayoutRunHorizontalSlider(position, value, leftValue, rightValue, slider, thumb);
+        return GUI_HorizontalSlider(position, value, leftValue, rightValue, slider, thumb);
     }
 
     // ---- toolbar ----------------------------------------------------------------------------------
@@ -274,14 +272,14 @@ namespace VeltoEngine
             if (options != nullptr)
                 group->ApplyOptions(options);
         }
-        return LayoutRunBeginScrollView(group->rect, scrollPosition, Rect{0.0f, 0.0f, group->clientWidth, group->clientHeight}, alwaysShowHorizontal,
+        return GUI_BeginScrollView(group->rect, scrollPosition, Rect{0.0f, 0.0f, group->clientWidth, group->clientHeight}, alwaysShowHorizontal,
                                         alwaysShowVertical, horizontalScrollbar, verticalScrollbar, background);
     }
     void GUILayout_EndScrollView() { GUILayout_EndScrollView(true); }
     void GUILayout_EndScrollView(bool handleScrollWheel)
     {
         GUILayoutUtility_EndLayoutGroup();
-        LayoutRunEndScrollView(handleScrollWheel);
+        GUI_EndScrollView(handleScrollWheel);
     }
 
     managed::Class* GUILayoutClass() { return g_GUILayoutClass; }

@@ -124,7 +124,12 @@ namespace VeltoEngine
                 width = GUIStyle_CalcSize(current, ToolbarContentAt(contents, i)).x;
             Rect r{x, y, width, elemHeight};
             if (addBorders)
-                r = RectOffset_Add(GUIStyle_get_margin(current), r);
+            {
+                RectOffset* margin = GUIStyle_get_margin(current);
+                const float left = float(RectOffset_get_left(margin));
+                const float top = float(RectOffset_get_top(margin));
+                r = Rect{r.x - left, r.y - top, r.width + left + float(RectOffset_get_right(margin)), r.height + top + float(RectOffset_get_bottom(margin))};
+            }
             // Whole pixels across, so that neighbouring segments meet without seams.
             const float left = LayoutRoundToEven(r.x);
             r.width = LayoutRoundToEven(r.x + r.width) - left;

@@ -67,19 +67,6 @@ namespace
         return contents;
     }
 
-    // A skin whose custom styles are the given ones.
-    GUISkin* ToolbarSkin(std::initializer_list<GUIStyle*> customs)
-    {
-        GUISkin* skin = GUISkin_New();
-        GUISkin_OnEnable(skin);
-        managed::Array* styles = managed::ArrayNew(managed::ClassOf<GUIStyle>(), customs.size());
-        size_t i = 0;
-        for (GUIStyle* style : customs)
-            managed::ArraySetRef(styles, i++, style);
-        GUISkin_set_customStyles(skin, styles);
-        return skin;
-    }
-
     void* ToolbarNative(GUIStyle* style) { return style->m_Ptr; }
 
     class GUIToolbarTest : public IMGUIManagedTest
@@ -314,8 +301,10 @@ TEST_F(GUIToolbarTest, FittedButtonsTakeTheirStylesWidthWithSnappedEdges)
     GUIStyle* mid = ToolbarStyle("m", 0, 0, 10.5f);
     GUIStyle* last = ToolbarStyle("l", 0, 0, 7.0f);
     VeltoEngine::Event* event = EnterGUI(int32_t(EventType::Repaint), 0, 0);
-    managed::Array* rects =
-        GUI_CalcButtonRects(Rect{0.5f, 4, 100, 20}, ToolbarContents(3), 3, 99, 20, first, first, mid, last, false, ButtonSizing::FitToContent);
+    managed::Array* rects = nullptr;
+    ASSERT_EQ("", ManagedRaisedText([&] {
+        rects = GUI_CalcButtonRects(Rect{0.5f, 4, 100, 20}, ToolbarContents(3), 3, 99, 20, first, first, mid, last, false, ButtonSizing::FitToContent);
+    }));
     ASSERT_EQ(3u, managed::ArrayGetLength(rects));
     const Rect* r = rects->Elements<Rect>();
     const float x[] = {0, 11, 22};
