@@ -16,6 +16,7 @@
 #include "ManagedApi/IMGUIModule/GUITextField.h"
 #include "ManagedApi/IMGUIModule/GUIToolbar.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
+#include "ManagedApi/IMGUIModule/GUIWindow.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -474,4 +475,5 @@ void DeclareGUIClasses(managed::Image* image)
     DeclareGUISliderMembers(gui);
     DeclareGUIScrollViewMembers(gui);
     DeclareGUITextFieldMembers(gui);
+    DeclareGUIWindowMembers(gui);
 }
