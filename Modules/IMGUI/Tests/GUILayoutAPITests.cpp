@@ -428,3 +428,40 @@ TEST_F(GUILayoutAPITest, AFocusedFieldReservesRoomForTheCompositionButDrawsItsTe
         EXPECT_EQ("ab", draw.text);
 }
 }  // namespace gui_layout_api_tests
+
+namespace gui_layout_api_tests
+{
+// Scripts reach the layout through the managed classes: every call is declared with its parameter
+// count, and a call through the runtime lands in the same code.
+TEST_F(GUILayoutAPITest, ScriptsFindTheLayoutAndToolbarMembers)
+{
+    const struct
+    {
+        const char* name;
+        int parameters;
+    } members[] = {
+        {"Width", 1},         {"ExpandHeight", 1},     {"Label", 2},      {"Label", 3},       {"Box", 2},          {"Button", 3},
+        {"TextField", 3},     {"TextArea", 3},         {"HorizontalSlider", 6}, {"Toolbar", 4}, {"Toolbar", 5},      {"Space", 1},
+        {"FlexibleSpace", 0}, {"BeginHorizontal", 3},  {"EndVertical", 0}, {"BeginArea", 3},  {"EndArea", 0},      {"BeginScrollView", 7},
+        {"EndScrollView", 1},
+    };
+    for (const auto& m : members)
+        EXPECT_NE(nullptr, managed::ClassGetMethodFromName(GUILayoutClass(), m.name, m.parameters)) << m.name << "/" << m.parameters;
+
+    managed::Class* gui = managed::ClassFromName(managed::ClassGetImage(GUILayoutClass()), "VeltoEngine", "GUI");
+    ASSERT_NE(nullptr, gui);
+    for (const auto& [name, parameters] : {std::pair{"Toolbar", 5}, std::pair{"Toolbar", 6}, std::pair{"FindSegmentStyles", 7}})
+        EXPECT_NE(nullptr, managed::ClassGetMethodFromName(gui, name, parameters)) << name << "/" << parameters;
+
+    managed::Method* width = managed::ClassGetMethodFromName(GUILayoutClass(), "Width", 1);
+    ASSERT_NE(nullptr, width);
+    float value = 42.0f;
+    void* arguments[] = {&value};
+    managed::Object* exception = nullptr;
+    auto* option = static_cast<GUILayoutOption*>(managed::RuntimeInvoke(width, nullptr, arguments, &exception));
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, option);
+    EXPECT_EQ(GUILayoutOptionType::fixedWidth, option->type);
+    EXPECT_EQ(42.0f, LayoutAPIFloat(option));
+}
+}  // namespace gui_layout_api_tests
