@@ -4,7 +4,8 @@
 // view's down arrow for ten frames, taps the field and types "abc" through SDL's event queue (the
 // player's text fields take the touch keyboard's path, so the text comes through the shell's
 // keyboard). It logs what the controls returned and ends by its own quit with exit code 0; the frame
-// saved before the quit shows the third button in the skin's "on" look.
+// saved before the quit shows the third button in the skin's "on" look (the picture is decoded here
+// without an engine).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,22 +17,17 @@
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
-#include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Testing/ContentBuilder/GUISkinWriter.h"
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 
 namespace
 {
-    WiredPlayer* s_GUILayoutScriptPlayer = nullptr;
-    ::testing::Environment* const s_GUILayoutScriptEnvironment =
-        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_GUILayoutScriptPlayer));
     // The skin's button "on" texture (its onNormal state).
     constexpr int kGUILayoutOnTextureIndex = 4;
 }
 
 TEST(GUILayoutScriptTest, TheControlsAnswerTapsHoldAndTextAndTheThirdButtonShowsSelected)
 {
-    ASSERT_NE(nullptr, s_GUILayoutScriptPlayer);
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-gui-layout-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "home");
     const std::string file = (folder / "frame.png").string();
