@@ -45,6 +45,8 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/GUISkinWriter.h"
+#include "Platform/ManagedRuntime/ManagedObjects.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Misc/IMGUIModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -167,7 +169,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_TRUE(Exists(m_Data + "/boot.config"));
     EXPECT_FALSE(Exists(m_Data + "/globalgamemanagers"));  // only inside the archive
 
-    for (int slot : {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 18})
+    for (int slot : {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 18, 19})
     {
         Object* manager = Read("globalgamemanagers", slot + 1);
         ASSERT_NE(nullptr, manager) << "slot " << slot;
@@ -365,6 +367,28 @@ TEST_F(SampleBundleTest, TheDefaultResourcesHoldTheGUIShadersAndTheSkin)
     ASSERT_NE(nullptr, script);
     EXPECT_EQ("GUISkin", std::string(script->GetScriptClassName().c_str()));
     EXPECT_EQ("VeltoEngine.IMGUIModule.dll", std::string(script->GetAssemblyName().c_str()));
+
+    // The custom styles the scrollbars find by suffix come back with their names and 16-point sizes.
+    managed::Object* instance = skin->GetInstance();
+    ASSERT_NE(nullptr, instance);
+    managed::Field* customField = managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), "m_CustomStyles");
+    ASSERT_NE(nullptr, customField);
+    auto* customs = *reinterpret_cast<managed::Array**>(reinterpret_cast<char*>(instance) + managed::FieldGetOffset(customField));
+    ASSERT_NE(nullptr, customs);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < managed::ArrayGetLength(customs); ++i)
+    {
+        managed::Object* style = managed::ArrayGetRef(customs, i);
+        ASSERT_NE(nullptr, style) << i;
+        GUIStyleData data;
+        GetIIMGUI()->GetGUIStyleData(*reinterpret_cast<void**>(reinterpret_cast<char*>(style) + sizeof(managed::Object)), data);
+        names.push_back(data.name.c_str());
+        EXPECT_EQ(16.0f, data.fixedWidth) << names.back();
+        EXPECT_EQ(16.0f, data.fixedHeight) << names.back();
+    }
+    for (const char* name : {"horizontalscrollbar thumb", "horizontalscrollbar left", "horizontalscrollbar right", "verticalscrollbar thumb",
+                             "verticalscrollbar up", "verticalscrollbar down"})
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
 }
 
 TEST_F(SampleBundleTest, TheQuadCarriesItsBakedCollisionMeshAndACollider)
