@@ -64,6 +64,12 @@ namespace CloudWebService
             return true;
         }
 
+        void ArchiveReportLongLine(const core::string& path)
+        {
+            ErrorStringFormat("Cloud event archive: '%s' holds a line longer than %u bytes; the line is left out", path.c_str(),
+                              unsigned(kArchiveMaxLineLength));
+        }
+
         // One archived "e" line as an event: "(%u)" in front gives the flags, anything else is
         // the text with flags 0.
         QueuedEvent* ArchiveParseEventLine(const char* line, size_t length)
@@ -259,29 +265,36 @@ namespace CloudWebService
                 {
                     if (buffer[i] != '\n')
                         continue;
-                    const char* line = buffer + lineStart;
-                    size_t lineLength = i - lineStart;
-                    if (!carry.empty())
+                    const size_t pieceLength = i - lineStart;
+                    if (!skippingLine)
                     {
-                        carry.append(line, lineLength);
-                        line = carry.c_str();
-                        lineLength = carry.size();
+                        if (carry.size() + pieceLength > kArchiveMaxLineLength)
+                            ArchiveReportLongLine(eventsPath);
+                        else if (carry.empty())
+                        {
+                            if (pieceLength > 0)
+                                AddLoadedEvent(ArchiveParseEventLine(buffer + lineStart, pieceLength));
+                        }
+                        else
+                        {
+                            carry.append(buffer + lineStart, pieceLength);
+                            AddLoadedEvent(ArchiveParseEventLine(carry.c_str(), carry.size()));
+                        }
                     }
-                    if (lineLength > 0 && !skippingLine)
-                        AddLoadedEvent(ArchiveParseEventLine(line, lineLength));
                     carry.clear();
                     skippingLine = false;
                     lineStart = i + 1;
                 }
                 const size_t rest = size_t(read) - lineStart;
-                if (!skippingLine && carry.size() + rest > kArchiveMaxLineLength)
+                if (skippingLine)
+                    continue;
+                if (carry.size() + rest > kArchiveMaxLineLength)
                 {
-                    ErrorStringFormat("Cloud event archive: '%s' holds a line longer than %u bytes; the line is left out", eventsPath.c_str(),
-                                      unsigned(kArchiveMaxLineLength));
+                    ArchiveReportLongLine(eventsPath);
                     skippingLine = true;
                     carry.clear();
                 }
-                if (!skippingLine)
+                else
                     carry.append(buffer + lineStart, rest);
             }
             (void)file.Close();

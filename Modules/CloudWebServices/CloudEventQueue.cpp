@@ -28,7 +28,12 @@ namespace CloudWebService
         }
     }
 
-    DataProducer::~DataProducer() = default;
+    DataProducer::~DataProducer()
+    {
+        // Events whose job never ran (the job thread was gone) are let go with the queue.
+        for (QueuedEvent* event : m_Incoming)
+            event->Release();
+    }
 
     bool DataProducer::InSession() const
     {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -354,6 +355,60 @@ namespace cloudqueuetest
         EXPECT_FALSE(producer.Start(archive.c_str(), &scheduler));
     }
 
+    TEST(CloudEventQueueThreadTest, EventsWhoseJobNeverRanAreLetGoWithTheQueue)
+    {
+        ManualJobScheduler scheduler;
+        QueuedEvent* event = QueuedEvent::Create("{}");
+        {
+            DataProducer producer;
+            ASSERT_TRUE(producer.Start("/nonexistent", &scheduler));
+            ASSERT_TRUE(producer.StartSession("{}", 20, 30));
+            EXPECT_TRUE(producer.Queue(event));
+            EXPECT_EQ(event->referenceCount.load(), 2);
+        }
+        EXPECT_EQ(event->referenceCount.load(), 1);
+        event->Release();
+    }
+
+    // On the service's own job thread, while this thread keeps queueing: every event reaches the
+    // archive once, in queue order, however the events were handed over.
+    TEST(CloudEventQueueThreadTest, EventsQueuedWhileTheJobThreadWorksAreArchivedInQueueOrder)
+    {
+        cloudtest::ManualCloudClock clock{1000.0, 1700000000.0};
+        char pattern[] = "/tmp/velto-cloudqueue-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string archive = pattern;
+        std::string expected;
+        {
+            VeltoEngine::CloudWebService::CloudJobScheduler scheduler;
+            ASSERT_TRUE(scheduler.Start());
+            DataProducer producer;
+            ASSERT_TRUE(producer.Start(archive.c_str(), &scheduler));
+            ASSERT_TRUE(producer.StartSession("{}", 20, 30));
+            for (int i = 0; i < 1000; ++i)
+            {
+                QueuedEvent* event = QueuedEvent::Create(EventText(i).c_str(), i % 7 == 0 ? 2 : 0);
+                EXPECT_TRUE(producer.Queue(event));
+                event->Release();
+                expected += (i % 7 == 0 ? "(2)" : "") + EventText(i) + "\n";
+            }
+            ASSERT_TRUE(producer.EndSession());
+            ASSERT_TRUE(scheduler.Stop());  // runs what is queued
+            EXPECT_EQ(producer.GetPendingJobCount(), 0);
+            EXPECT_EQ(producer.GetCurrentBlockIndex(), DataProducer::kNoBlock);
+        }
+        std::vector<std::pair<uint64_t, std::string>> folders;
+        for (const std::string& name : cloudtest::FolderEntries(archive))
+            folders.emplace_back(DataBlock::BlockIdFromFolderName(name.c_str()), name);
+        std::sort(folders.begin(), folders.end());
+        EXPECT_EQ(folders.size(), 50u);
+        std::string archived;
+        for (const auto& folder : folders)
+            archived += cloudtest::ReadWholeFile(archive + "/" + folder.second + "/e");
+        EXPECT_EQ(archived, expected);
+        (void)std::system(("rm -rf '" + archive + "'").c_str());
+    }
+
     // ---- the archive read back ----
 
     // Sets or clears the immutable attribute (root itself cannot delete inside such a folder);
@@ -437,6 +492,8 @@ namespace cloudqueuetest
             {"a number too large for the flags", "(4294967296)z\n", {{0, "(4294967296)z"}}},
             {"empty lines", "\n\n{}\n\n", {{0, "{}"}}},
             {"a line over chunk ends", "(2)" + longText + "\n{}\n", {{2, longText}, {0, "{}"}}},
+            // No event is that long: the reader does not grow without bound on a damaged file.
+            {"a line longer than any event", std::string((16u << 20) + 1, 'x') + "\n{}\n", {{0, "{}"}}},
         };
         const std::string header = "{\"h\":1}";
         for (size_t i = 0; i < cases.size(); ++i)
