@@ -318,6 +318,11 @@ namespace
             script.requests.push_back(std::move(record));
         }
         shared.recorded.notify_all();
+        if (status == 0)
+        {
+            *result = MHD_NO;  // the connection closes without an answer
+            return true;
+        }
         MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         *result = Queue(connection, status, response, nullptr);
         return true;
