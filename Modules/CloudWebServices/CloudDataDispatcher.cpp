@@ -130,7 +130,7 @@ namespace CloudWebService
             return false;
         if (state == kRunning)
             return true;
-        m_Config = config;
+        m_Config.store(config);
         m_State.store(kRunning);
         if (m_CurrentBlock.load() == nullptr)
             Schedule(&NextBlockJob);
@@ -165,8 +165,9 @@ namespace CloudWebService
         m_RetryIndex.store(0);
         if (m_RetryDelay.load() != 0)
         {
-            const bool haveDelays = m_Config != nullptr && m_Config->retryDelays.size() != 0;
-            m_RetryDelay.store(haveDelays ? m_Config->retryDelays[0] : kDispatchDefaultRetryDelay);
+            const CloudServiceConfig* config = m_Config.load();
+            const bool haveDelays = config != nullptr && config->retryDelays.size() != 0;
+            m_RetryDelay.store(haveDelays ? config->retryDelays[0] : kDispatchDefaultRetryDelay);
         }
     }
 
@@ -224,7 +225,7 @@ namespace CloudWebService
 
     void DataDispatcher::ScheduleRetryAfterFailure()
     {
-        const CloudServiceConfig* config = m_Config;
+        const CloudServiceConfig* config = m_Config.load();
         if (config == nullptr)
             return;
         const size_t delayCount = config->retryDelays.size();
@@ -277,23 +278,24 @@ namespace CloudWebService
 
     uint64_t DataDispatcher::BuildPost(DataBlock& block)
     {
+        const CloudServiceConfig& config = *m_Config.load();
         for (;;)
         {
             size_t count = block.events.size();
-            if (m_Config->eventsPerPost != 0 && count > m_Config->eventsPerPost)
-                count = m_Config->eventsPerPost;
+            if (config.eventsPerPost != 0 && count > config.eventsPerPost)
+                count = config.eventsPerPost;
             if (count == 0)
             {
                 m_EventsInPost = m_FlaggedInPost = m_SkippedInPost = 0;
                 return 0;
             }
-            const uint32_t format = DispatchBlockFormat(block, *m_Config);
+            const uint32_t format = DispatchBlockFormat(block, config);
             if (format == 3)
                 m_RestClient->SetUrl(GetOwnRequestUrl(block.groupKey));
             else
-                m_RestClient->SetUrl(format == 1 ? m_Config->format1Url : m_Config->format2Url);
+                m_RestClient->SetUrl(format == 1 ? config.format1Url : config.format2Url);
             PostBodyCounts counts;
-            const bool built = BuildEventsPostBody(format, block.events.data(), count, block.header, DispatchBodyKeys(*m_Config), m_Body, counts);
+            const bool built = BuildEventsPostBody(format, block.events.data(), count, block.header, DispatchBodyKeys(config), m_Body, counts);
             m_EventsInPost = counts.written;
             m_FlaggedInPost = counts.flagged;
             m_SkippedInPost = counts.skipped;
@@ -305,8 +307,8 @@ namespace CloudWebService
             }
             PostHeaders();
             ++m_ContinuousRequests;
-            const uint32_t limit = m_Config->continuousRequestLimit;
-            const uint32_t pause = m_Config->continuousRequestPause;
+            const uint32_t limit = config.continuousRequestLimit;
+            const uint32_t pause = config.continuousRequestPause;
             if (limit != 0 && m_ContinuousRequests > limit && pause != 0)
             {
                 // The timer sends it.
@@ -345,8 +347,16 @@ namespace CloudWebService
 
     void DataDispatcher::Retry()
     {
-        if (!IsRunning())
+        const uint32_t state = m_State.load();
+        if (state == kStopped)
             return;
+        if (state == kStarted)
+        {
+            // Dispatching stopped between the timer's end and this job: the retry is kept for
+            // when it runs again, or the block would stay current with nothing to send it.
+            StartRetryTimer(1);
+            return;
+        }
         if (m_PostingReport)
         {
             Send();
@@ -411,7 +421,8 @@ namespace CloudWebService
 
     bool DataDispatcher::ReportUndeletable(DataBlock& block)
     {
-        const uint32_t format = DispatchBlockFormat(block, *m_Config);
+        const CloudServiceConfig& config = *m_Config.load();
+        const uint32_t format = DispatchBlockFormat(block, config);
         m_UndeletableFolders[block.folderName] = 1;
         m_FlaggedInPost = 0;
         m_SkippedInPost = 0;
@@ -422,8 +433,8 @@ namespace CloudWebService
             ClearCurrent(true);
             return false;
         }
-        m_RestClient->SetUrl(format == 1 ? m_Config->format1Url : m_Config->format2Url);
-        m_Body = BuildDataErrorPostBody(format, m_ArchiveFolder, block, DispatchBodyKeys(*m_Config));
+        m_RestClient->SetUrl(format == 1 ? config.format1Url : config.format2Url);
+        m_Body = BuildDataErrorPostBody(format, m_ArchiveFolder, block, DispatchBodyKeys(config));
         m_EventsInPost = 1;
         block.Reset();
         // Still busy: the report is in flight until its post ends.
@@ -449,7 +460,8 @@ namespace CloudWebService
 
     bool DataDispatcher::IsExpired(uint32_t creationTime, uint32_t now) const
     {
-        const uint32_t expiry = m_Config != nullptr ? m_Config->sessionExpiry : 0;
+        const CloudServiceConfig* config = m_Config.load();
+        const uint32_t expiry = config != nullptr ? config->sessionExpiry : 0;
         return expiry != 0 && creationTime != 0 && creationTime <= now && now - creationTime >= expiry;
     }
 

@@ -115,7 +115,7 @@ namespace CloudWebService
         void DeleteArchivedFolder(DataBlock& block, const core::string& name);
 
         std::atomic<uint32_t> m_State{kStopped};
-        CloudServiceConfig* m_Config = nullptr;
+        std::atomic<CloudServiceConfig*> m_Config{nullptr};  // set on the main thread, read on the others
         core::string m_ArchiveFolder;
         std::atomic<ICloudJobScheduler*> m_Scheduler{nullptr};
         core::string m_WritingFolder;  // the block the event queue is filling: the archive scan stops there
