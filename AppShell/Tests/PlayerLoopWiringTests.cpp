@@ -85,7 +85,6 @@ namespace
         // Steps the modules register.
         {"step XREarlyUpdate", "XR"},
         {"step VeltoConnectClientUpdate", "connect client"},
-        {"step CloudWebServicesUpdate", "cloud web services"},
         {"step XRUpdate", "XR"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
         {"step XRFixedUpdate", "XR"},

@@ -27,6 +27,9 @@ namespace VeltoEngine
             RequireReceiver(current);
             return current;
         }
+        float SliderHorizontalPadding(RectOffset* offset) { return float(RectOffset_get_left(offset) + RectOffset_get_right(offset)); }
+        float SliderVerticalPadding(RectOffset* offset) { return float(RectOffset_get_top(offset) + RectOffset_get_bottom(offset)); }
+
         Vector2 SliderMouse() { return Event_get_mousePosition(SliderCurrentEvent()); }
         int32_t SliderEventType() { return Event_get_type(SliderCurrentEvent()); }
 
@@ -58,17 +61,17 @@ namespace VeltoEngine
         if (horizontal)
         {
             const float fixedWidth = GUIStyle_get_fixedWidth(thumb);
-            return fixedWidth != 0.0f ? fixedWidth : float(RectOffset_get_horizontal(GUIStyle_get_padding(thumb)));
+            return fixedWidth != 0.0f ? fixedWidth : SliderHorizontalPadding(GUIStyle_get_padding(thumb));
         }
         const float fixedHeight = GUIStyle_get_fixedHeight(thumb);
-        return fixedHeight != 0.0f ? fixedHeight : float(RectOffset_get_vertical(GUIStyle_get_padding(thumb)));
+        return fixedHeight != 0.0f ? fixedHeight : SliderVerticalPadding(GUIStyle_get_padding(thumb));
     }
     float SliderHandler::PixelsPerValue() const
     {
         RectOffset* pad = GUIStyle_get_padding(slider);
         if (horizontal)
-            return (position.width - float(RectOffset_get_horizontal(pad)) - ThumbSize()) / (end - start);
-        return (position.height - float(RectOffset_get_vertical(pad)) - ThumbSize()) / (end - start);
+            return (position.width - SliderHorizontalPadding(pad) - ThumbSize()) / (end - start);
+        return (position.height - SliderVerticalPadding(pad) - ThumbSize()) / (end - start);
     }
     float SliderHandler::MinValue() const { return Mathf_Min(start, end); }
     float SliderHandler::MaxValue() const { return Mathf_Max(start, end) - size; }
@@ -88,11 +91,11 @@ namespace VeltoEngine
         {
             if (start < end)
                 return Rect{ppv * (v - start) + position.x + left, position.y + top, ppv * size + thumbSize,
-                            position.height - float(RectOffset_get_vertical(pad))};
+                            position.height - SliderVerticalPadding(pad)};
             // An inverted range ignores the trough's top and vertical padding.
             return Rect{ppv * (v + size - start) + position.x + left, position.y, thumbSize - ppv * size, position.height};
         }
-        const float width = position.width - float(RectOffset_get_horizontal(pad));
+        const float width = position.width - SliderHorizontalPadding(pad);
         if (start < end)
             return Rect{position.x + left, ppv * (v - start) + position.y + top, width, ppv * size + thumbSize};
         return Rect{position.x + left, ppv * (v + size - start) + position.y + top, width, thumbSize - ppv * size};

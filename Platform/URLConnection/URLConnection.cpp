@@ -17,19 +17,25 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "Platform/URLConnection/URLConnectionServices.h"
+#include "Platform/URLConnection/WWWConnectionDelegate.h"
 #include "Runtime/Utilities/CoreString.h"
-
-struct VeltoHeaderDictionary
-{
-    std::vector<std::pair<std::string, std::string>> entries;
-};
 
 struct VeltoWWWConnection
 {
+    ~VeltoWWWConnection()
+    {
+        delete headers;
+        delete delegate;
+    }
+
+    // The delegate of the configured class (owned): the credential-free URL, the credentials and
+    // the answers to the server's challenges.
+    VeltoWWWConnectionDelegate* delegate = nullptr;
     void* userData = nullptr;
     std::string method;
     std::string url;
@@ -60,6 +66,15 @@ struct VeltoWWWConnection
     std::vector<std::pair<std::string, std::string>> pendingHeaders;
     bool certificateDecided = false;
     bool certificateAnswer = false;
+    // Password challenges: whether the library holds the credentials (and answers the first
+    // challenge with them), whether it did, and whether a challenge was cancelled.
+    bool credentialsGiven = false;
+    bool credentialsUsed = false;
+    bool challengeBody = false;  // the answered challenge's body, which is not reported
+    bool authenticationCancelled = false;
+    // The delegate's verdict on the server's certificate when the engine has no say.
+    bool trustAsked = false;
+    bool trustAccepted = false;
 };
 
 namespace
@@ -127,8 +142,25 @@ namespace
     {
         SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
         VeltoWWWConnection* connection = ssl != nullptr ? static_cast<VeltoWWWConnection*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ConnectionIndex())) : nullptr;
-        if (connection == nullptr || !connection->wantCertificate)
+        if (connection == nullptr)
             return ok;
+        if (!connection->wantCertificate)
+        {
+            // The delegate may take the server's certificate challenge (once per connection);
+            // otherwise the system's verdict stands.
+            if (!connection->trustAsked)
+            {
+                connection->trustAsked = true;
+                WWWAuthenticationChallenge challenge;
+                challenge.authenticationMethod = kWWWAuthenticationMethodServerTrust;
+                connection->trustAccepted = connection->delegate->HandleAuthenticationChallenge(challenge) &&
+                                            challenge.answer == WWWAuthenticationChallenge::kUseServerTrust;
+            }
+            if (!connection->trustAccepted)
+                return ok;
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+            return 1;
+        }
         if (connection->certificateDecided)
             return connection->certificateAnswer ? 1 : 0;
         int depth = X509_STORE_CTX_get_error_depth(store);
@@ -170,11 +202,8 @@ namespace
             BIO_free(bio);
             ERR_clear_error();
         }
-        if (connection->wantCertificate)
-        {
-            SSL_CTX_set_ex_data(context, ConnectionIndex(), connection);
-            SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &VerifyCallback);
-        }
+        SSL_CTX_set_ex_data(context, ConnectionIndex(), connection);
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &VerifyCallback);
         return CURLE_OK;
     }
 
@@ -203,6 +232,59 @@ namespace
         connection.pendingHeaders.clear();
     }
 
+    // The method of a password challenge the response makes: a 401 offering basic or digest
+    // authentication (digest when it offers both, as the library then prefers it); null otherwise.
+    const char* PasswordChallengeMethod(const VeltoWWWConnection& connection)
+    {
+        if (connection.status != 401)
+            return nullptr;
+        bool basic = false;
+        bool digest = false;
+        for (const auto& header : connection.pendingHeaders)
+        {
+            if (strcasecmp(header.first.c_str(), "WWW-Authenticate") != 0)
+                continue;
+            // One header may offer several schemes, separated by commas between their parameters.
+            const std::string& value = header.second;
+            for (size_t at = 0; at < value.size();)
+            {
+                size_t begin = value.find_first_not_of(" \t,", at);
+                if (begin == std::string::npos)
+                    break;
+                size_t end = value.find_first_of(" \t,=", begin);
+                std::string token = value.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+                bool isScheme = end == std::string::npos || value[end] != '=';
+                if (isScheme)
+                {
+                    basic |= strcasecmp(token.c_str(), "Basic") == 0;
+                    digest |= strcasecmp(token.c_str(), "Digest") == 0;
+                }
+                at = end == std::string::npos ? value.size() : end + 1;
+            }
+        }
+        return digest ? kWWWAuthenticationMethodHTTPDigest : basic ? kWWWAuthenticationMethodHTTPBasic : nullptr;
+    }
+
+    // The "Location" of the headers as an absolute URL against base; "" when it does not resolve.
+    std::string ResolveLocation(const std::string& base, const std::vector<std::pair<std::string, std::string>>& headers)
+    {
+        const std::string* location = nullptr;
+        for (const auto& header : headers)
+            if (strcasecmp(header.first.c_str(), "Location") == 0)
+                location = &header.second;
+        CURLU* target = location != nullptr ? curl_url() : nullptr;
+        if (target == nullptr)
+            return std::string();
+        std::string result;
+        char* text = nullptr;
+        if (curl_url_set(target, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK && curl_url_set(target, CURLUPART_URL, location->c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+            curl_url_get(target, CURLUPART_URL, &text, 0) == CURLUE_OK)
+            result = text;
+        curl_free(text);
+        curl_url_cleanup(target);
+        return result;
+    }
+
     size_t OnHeader(char* buffer, size_t size, size_t count, void* userData)
     {
         VeltoWWWConnection& connection = *static_cast<VeltoWWWConnection*>(userData);
@@ -213,6 +295,7 @@ namespace
             const char* space = static_cast<const char*>(memchr(buffer, ' ', length));
             connection.status = space != nullptr ? atoi(space + 1) : 0;
             connection.interim = connection.status >= 100 && connection.status < 200;
+            connection.challengeBody = false;
             connection.pendingHeaders.clear();
             return length;
         }
@@ -232,6 +315,23 @@ namespace
             connection.interim = false;
             return length;
         }
+        if (const char* method = PasswordChallengeMethod(connection))
+        {
+            WWWAuthenticationChallenge challenge;
+            challenge.authenticationMethod = method;
+            challenge.previousFailureCount = connection.delegate->retryCount();
+            connection.delegate->WillSendRequestForAuthenticationChallenge(challenge);
+            connection.pendingHeaders.clear();
+            if (challenge.answer == WWWAuthenticationChallenge::kUseCredential && connection.credentialsGiven && !connection.credentialsUsed)
+            {
+                // The library sends the request again with the credentials.
+                connection.credentialsUsed = true;
+                connection.challengeBody = true;
+                return length;
+            }
+            connection.authenticationCancelled = true;
+            return 0;  // ends the transfer; it fails as cancelled
+        }
         bool hasLocation = false;
         for (const auto& header : connection.pendingHeaders)
             hasLocation |= strcasecmp(header.first.c_str(), "Location") == 0;
@@ -241,6 +341,14 @@ namespace
         {
             char* absolute = nullptr;
             (void)curl_easy_getinfo(connection.easy, CURLINFO_REDIRECT_URL, &absolute);
+            // The library writes the credentials it was given into its target: the target is made
+            // again from the connection's own URL, which has none.
+            std::string withoutCredentials;
+            if (connection.credentialsGiven)
+            {
+                withoutCredentials = ResolveLocation(connection.url, connection.pendingHeaders);
+                absolute = withoutCredentials.empty() ? nullptr : withoutCredentials.data();
+            }
             ReportHeaders(connection, absolute);
             if (reports.reportContentLength != nullptr)
                 reports.reportContentLength(connection.userData, 0);
@@ -263,6 +371,8 @@ namespace
         size_t length = size * count;
         if (connection.redirectCancelled)
             return 0;
+        if (connection.challengeBody)
+            return length;
         if (Reports().reportData != nullptr)
             Reports().reportData(connection.userData, reinterpret_cast<const uint8_t*>(buffer), length, connection.contentLength);
         return length;
@@ -294,6 +404,17 @@ namespace
             reports.uploadDataConsumed(connection.userData, length);
         connection.bodySent += length;
         return length;
+    }
+
+    // The body is sent again after a password challenge: a body of the caller's bytes starts over,
+    // a chunked one cannot.
+    int OnSeek(void* userData, curl_off_t offset, int origin)
+    {
+        VeltoWWWConnection& connection = *static_cast<VeltoWWWConnection*>(userData);
+        if (connection.chunked || origin != SEEK_SET || offset < 0 || uint64_t(offset) > connection.bodyLength)
+            return CURL_SEEKFUNC_CANTSEEK;
+        connection.bodySent = uint64_t(offset);
+        return CURL_SEEKFUNC_OK;
     }
 
     int OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
@@ -395,7 +516,10 @@ namespace
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, connection.wantCertificate ? 0L : 2L);
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
             curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &connection);
-            if (connection.wantCertificate || !connection.extraCertificates.empty())
+            // A delegate of a subclass may trust a server the system would not: its connections,
+            // like those the engine judges, are neither kept nor resumed for later ones.
+            bool ownTrust = typeid(*connection.delegate) != typeid(VeltoWWWConnectionDelegate);
+            if (connection.wantCertificate || !connection.extraCertificates.empty() || ownTrust)
             {
                 curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
                 curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
@@ -408,6 +532,16 @@ namespace
                 curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
                 curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
             }
+            // The credentials answer the first basic or digest challenge: the library asks without
+            // them first and sends them only when the server challenges.
+            const VeltoWWWConnectionDelegate& delegate = *connection.delegate;
+            if (!delegate.user().empty() && !delegate.password().empty())
+            {
+                connection.credentialsGiven = true;
+                curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+                curl_easy_setopt(easy, CURLOPT_USERNAME, delegate.user().c_str());
+                curl_easy_setopt(easy, CURLOPT_PASSWORD, delegate.password().c_str());
+            }
             connection.head = connection.method == "HEAD";
             bool hasBody = connection.bodyLength != 0 && !connection.head;
             if (connection.head)
@@ -417,6 +551,8 @@ namespace
                 curl_easy_setopt(easy, CURLOPT_POST, 1L);
                 curl_easy_setopt(easy, CURLOPT_READFUNCTION, &OnRead);
                 curl_easy_setopt(easy, CURLOPT_READDATA, &connection);
+                curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &OnSeek);
+                curl_easy_setopt(easy, CURLOPT_SEEKDATA, &connection);
                 if (!connection.chunked)
                     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(connection.bodyLength));
                 else
@@ -463,7 +599,6 @@ namespace
             if (connection->easy != nullptr)
                 curl_easy_cleanup(connection->easy);
             curl_slist_free_all(connection->headerList);
-            delete connection->headers;
             delete connection;
         }
 
@@ -525,6 +660,8 @@ namespace
                     CURLcode result = message->data.result;
                     if (connection->redirectCancelled)
                         End(*connection, 0, false);
+                    else if (connection->authenticationCancelled)
+                        End(*connection, kURLErrorUserCancelledAuthentication, true);
                     else
                         End(*connection, result == CURLE_OK ? 0 : ToPlatformCode(result), true);
                 }
@@ -575,9 +712,14 @@ VeltoWWWConnection* VeltoCreateWWWConnection(void* userData, const char* method,
 {
     VeltoWWWConnection* connection = new VeltoWWWConnection;
     connection->userData = userData;
-    connection->method = method != nullptr ? method : "GET";
-    connection->url = url != nullptr ? url : "";
-    connection->headers = headers;
+    connection->delegate = NewDelegateWithURL(url, userData);
+    VeltoWWWURLRequest* request = NewRequestForHTTPMethod(method, connection->delegate->url(), headers);
+    delete headers;
+    connection->method = request->method;
+    connection->url = request->url;
+    connection->headers = request->headers;
+    request->headers = nullptr;
+    delete request;
     {
         std::lock_guard<std::mutex> lock(g_ExtraCertificatesMutex);
         connection->extraCertificates = g_ExtraCertificates;
@@ -594,6 +736,8 @@ void VeltoStartWWWConnection(VeltoWWWConnection* connection, const void* body, u
     connection->chunked = body == nullptr && length != 0;
     connection->timeoutSeconds = timeoutSeconds;
     connection->wantCertificate = wantCertificate;
+    connection->delegate->wantCertificateCallback = wantCertificate;
+    connection->delegate->manuallyHandleRedirect = true;
     GetConnectionThread().Post(connection, 0, false);
 }
 

@@ -5,14 +5,19 @@
 // data given at creation, on the connection thread. Redirects are not followed: a redirect response
 // is reported (status, headers with an absolute "Location", length 0) and the connection ends
 // without further reports. A failure reports a platform error code (the table in URLConnection.cpp)
-// and then the end. Header values, bodies and certificates are never logged.
+// and then the end. Header values, bodies, certificates and credentials are never logged.
+//
+// The connection's delegate and its request come from the classes the name settings of
+// WWWConnectionDelegate.h name. A user and password in the URL are taken out of it and answer the
+// server's first basic or digest challenge; a second challenge, or one without credentials, is
+// cancelled and the connection fails with −1012. A plain "http" URL writes one line to the system log.
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/URLConnection/WWWConnectionDelegate.h"
 #include "Runtime/Utilities/CoreStringFwd.h"
 
 struct VeltoWWWConnection;
-struct VeltoHeaderDictionary;
 
 // A header dictionary for VeltoCreateWWWConnection; a later value of a name replaces an earlier one.
 [[nodiscard]] VeltoHeaderDictionary* CreateMutableDictionary(size_t capacity);
@@ -39,6 +44,7 @@ enum URLConnectionErrorCode : int
     kURLErrorTimedOut = -1001,
     kURLErrorCannotFindHost = -1003,
     kURLErrorCannotConnectToHost = -1004,
+    kURLErrorUserCancelledAuthentication = -1012,
     kURLErrorCannotDecodeContentData = -1015,
     kURLErrorSecureConnectionFailed = -1200,
     kURLErrorServerCertificateUntrusted = -1202,

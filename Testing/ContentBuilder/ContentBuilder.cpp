@@ -118,7 +118,7 @@ namespace contentbuilder
         const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
                                            kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
                                            kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot, kPhysicsManagerSlot,
-                                           kScriptMapperSlot};
+                                           kScriptMapperSlot, kCloudWebServicesManagerSlot};
 
         // Deletes what the builder produced, in reverse, once the files are built.
         class BuiltObjects

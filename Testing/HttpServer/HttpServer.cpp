@@ -74,6 +74,7 @@ namespace
     {
         std::vector<int> statuses;
         size_t answered = 0;
+        bool held = false;
         std::vector<RecordedRequest> requests;
     };
 }
@@ -88,6 +89,7 @@ struct HttpServer::Shared
     std::vector<EchoRecord> echoes;
     std::vector<std::string> paths;
     std::vector<std::string> closedStalls;  // stalled responses whose client closed the connection
+    std::vector<AuthAttempt> authAttempts;  // requests to the password-guarded routes
     std::map<std::string, RecordingScript> recordings;
     std::condition_variable recorded;  // a recording route recorded a request
 
@@ -207,6 +209,88 @@ namespace
         return result;
     }
 
+    // Password-guarded routes.
+    const char kAuthRealm[] = "velto-test";
+    const char kAuthOpaque[] = "5ccc069c403ebaf9f0171e9517f40e41";
+
+    MHD_Result CollectAuthArgument(void* cls, MHD_ValueKind, const char* key, const char* value)
+    {
+        std::string& query = *static_cast<std::string*>(cls);
+        if (!query.empty())
+            query += '&';
+        query += key;
+        if (value != nullptr)
+            query += std::string("=") + value;
+        return MHD_YES;
+    }
+
+    MHD_Result HandleAuthRoute(HttpServer::Shared& shared, MHD_Connection* connection, const char* url, const HttpRoute& route)
+    {
+        AuthAttempt attempt;
+        attempt.path = url;
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectAuthArgument, &attempt.query);
+        if (const char* authorization = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION))
+            attempt.authorization = authorization;
+        if (route.kind == HttpRoute::kBasicAuth)
+        {
+            char* password = nullptr;
+            char* user = MHD_basic_auth_get_username_password(connection, &password);
+            if (user != nullptr)
+                attempt.user = user;
+            attempt.accepted = user != nullptr && password != nullptr && route.authUser == user && route.authPassword == password;
+            MHD_free(user);
+            MHD_free(password);
+        }
+        else
+        {
+            char* user = MHD_digest_auth_get_username(connection);
+            if (user != nullptr)
+                attempt.user = user;
+            attempt.accepted = user != nullptr && route.authUser == user &&
+                               MHD_digest_auth_check2(connection, kAuthRealm, route.authUser.c_str(), route.authPassword.c_str(), 300, MHD_DIGEST_ALG_MD5) == MHD_YES;
+            MHD_free(user);
+        }
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.authAttempts.push_back(attempt);
+        }
+        if (attempt.accepted)
+        {
+            std::string text = "authorized " + attempt.user;
+            MHD_Response* response = MHD_create_response_from_buffer(text.size(), text.data(), MHD_RESPMEM_MUST_COPY);
+            return Queue(connection, 200, response, &route);
+        }
+        static const char kDenied[] = "denied";
+        MHD_Response* response = MHD_create_response_from_buffer(sizeof(kDenied) - 1, const_cast<char*>(kDenied), MHD_RESPMEM_PERSISTENT);
+        MHD_Result result = route.kind == HttpRoute::kBasicAuth ? MHD_queue_basic_auth_fail_response(connection, kAuthRealm, response)
+                                                                : MHD_queue_auth_fail_response2(connection, kAuthRealm, kAuthOpaque, response, MHD_NO, MHD_DIGEST_ALG_MD5);
+        MHD_destroy_response(response);
+        return result;
+    }
+
+    // The secret of the digest nonces: one per process is enough for tests.
+    const unsigned char kAuthNonceSecret[16] = {0x3a, 0x91, 0x5c, 0x07, 0xe2, 0x4b, 0x18, 0xd6, 0x70, 0xaf, 0x23, 0x9e, 0x61, 0xc4, 0x0d, 0xb8};
+
+    // ---- the file download route (kDownload) ----
+    MHD_Result DownloadRouteAnswer(MHD_Connection* connection, const HttpRoute& route, const std::string& method, RequestState& request,
+                                   HttpServer::Shared& shared)
+    {
+        EchoRecord record;
+        record.method = method;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &record);
+        record.bodySize = request.size;
+        record.body = request.start;
+        const bool matches = record.HasHeader("If-None-Match") && record.Header("If-None-Match") == route.etag;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.echoes.push_back(record);
+        }
+        MHD_Response* response = matches ? MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT)
+                                         : MHD_create_response_from_buffer(route.body.size(), const_cast<char*>(route.body.data()), MHD_RESPMEM_PERSISTENT);
+        MHD_add_response_header(response, "ETag", route.etag.c_str());
+        return Queue(connection, matches ? 304 : route.status, response, &route);
+    }
+
     MHD_Result CollectRecordedHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
     {
         static_cast<RecordedRequest*>(cls)->headers.emplace_back(key, value != nullptr ? value : "");
@@ -235,6 +319,21 @@ namespace
             script.requests.push_back(std::move(record));
         }
         shared.recorded.notify_all();
+        {
+            // The server's stop wakes the other condition; a held answer looks at it now and then.
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            auto released = [&] {
+                auto found = shared.recordings.find(url);
+                return shared.stopping || found == shared.recordings.end() || !found->second.held;
+            };
+            while (!released())
+                shared.recorded.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        if (status == 0)
+        {
+            *result = MHD_NO;  // the connection closes without an answer
+            return true;
+        }
         MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         *result = Queue(connection, status, response, nullptr);
         return true;
@@ -287,6 +386,7 @@ namespace
         }
         switch (route->kind)
         {
+            case HttpRoute::kDownload: return DownloadRouteAnswer(connection, *route, method, request, *shared);
             case HttpRoute::kEcho:
             {
                 EchoRecord record;
@@ -337,6 +437,9 @@ namespace
                 MHD_Response* response = MHD_create_response_from_callback(1024, 1024, &StallReader, stream, &FreeStream);
                 return Queue(connection, route->status, response, route.get());
             }
+            case HttpRoute::kBasicAuth:
+            case HttpRoute::kDigestAuth:
+                return HandleAuthRoute(*shared, connection, url, *route);
             case HttpRoute::kCut:
             {
                 const uint64_t declared = route->declaredLength != 0 ? route->declaredLength : route->body.size();
@@ -373,11 +476,13 @@ bool HttpServer::Start(const TestCertificate* certificate)
     if (m_Tls)
         m_Daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Handle, cls, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, 16u,
                                     MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_NOTIFY_COMPLETED, &Completed, nullptr,
+                                    MHD_OPTION_DIGEST_AUTH_RANDOM, sizeof(kAuthNonceSecret), kAuthNonceSecret,
                                     MHD_OPTION_HTTPS_MEM_KEY, certificate->keyPem.c_str(), MHD_OPTION_HTTPS_MEM_CERT, certificate->certificatePem.c_str(),
                                     MHD_OPTION_END);
     else
         m_Daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Handle, cls, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, 16u,
-                                    MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_NOTIFY_COMPLETED, &Completed, nullptr, MHD_OPTION_END);
+                                    MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_NOTIFY_COMPLETED, &Completed, nullptr,
+                                    MHD_OPTION_DIGEST_AUTH_RANDOM, sizeof(kAuthNonceSecret), kAuthNonceSecret, MHD_OPTION_END);
     if (m_Daemon == nullptr)
     {
         delete cls;
@@ -457,6 +562,12 @@ std::vector<std::string> HttpServer::RequestedPaths()
     return m_Shared->paths;
 }
 
+std::vector<AuthAttempt> HttpServer::AuthAttempts()
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    return m_Shared->authAttempts;
+}
+
 void HttpServer::SetRecordingRoute(const std::string& path, const std::vector<int>& statuses)
 {
     std::lock_guard<std::mutex> lock(m_Shared->mutex);
@@ -464,6 +575,15 @@ void HttpServer::SetRecordingRoute(const std::string& path, const std::vector<in
     script.statuses = statuses;
     script.answered = 0;
     script.requests.clear();
+}
+
+void HttpServer::HoldRecording(const std::string& path, bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        m_Shared->recordings[path].held = held;
+    }
+    m_Shared->recorded.notify_all();
 }
 
 std::vector<RecordedRequest> HttpServer::Recorded(const std::string& path)

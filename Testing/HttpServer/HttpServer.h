@@ -27,6 +27,14 @@ struct HttpRoute
         kCut,      // declares body's length (or declaredLength), sends cutAfter bytes, then closes the connection
         kEcho,     // records the request; answers 200 with "method size digest chunked"
                    // (with echoBody, a line break and the body's first 64 KiB follow)
+        // Guarded by a password (authUser, authPassword; realm "velto-test"): 200 "authorized
+        // <user>" to the right credentials, else 401 with a challenge; every request is recorded
+        // (AuthAttempts).
+        kBasicAuth,
+        kDigestAuth,  // MD5 digest
+        kDownload, // a file download: records the request as kEcho does; answers status with body and
+                   // an "ETag" header of etag, or 304 without a body when the request's "If-None-Match"
+                   // is etag
     };
     Kind kind = kFixed;
     int status = 200;
@@ -39,6 +47,19 @@ struct HttpRoute
     size_t cutAfter = 0;
     uint64_t declaredLength = 0;  // kCut: the length the headers declare (0: the body's)
     bool echoBody = false;
+    std::string authUser;      // kBasicAuth, kDigestAuth
+    std::string authPassword;
+    std::string etag;  // kDownload
+};
+
+// One request to a password-guarded route.
+struct AuthAttempt
+{
+    std::string path;
+    std::string query;          // the arguments as "name=value" joined by '&' ("" without)
+    std::string authorization;  // the "Authorization" header ("" without)
+    std::string user;           // the user name it carries ("" without)
+    bool accepted = false;
 };
 
 struct EchoRecord
@@ -89,8 +110,11 @@ public:
 
     // A recording route: answers its requests with the statuses in turn (the last one again once
     // the list is used up; 200 for an empty list), each with an empty body, and records every
-    // request. Setting the route again starts a new script and a new record.
+    // request. A status of 0 closes the connection without an answer. Setting the route again starts a new script and a new record.
     void SetRecordingRoute(const std::string& path, const std::vector<int>& statuses);
+    // While held, a recording route records each request at once but answers it only once released
+    // (or when the server stops).
+    void HoldRecording(const std::string& path, bool held);
     std::vector<RecordedRequest> Recorded(const std::string& path);
     // Waits until the route recorded at least count requests; false when timeoutMs passed first.
     [[nodiscard]] bool WaitForRecorded(const std::string& path, size_t count, int timeoutMs);
@@ -99,6 +123,8 @@ public:
     std::vector<std::string> RequestedPaths();
     // The paths of stalled responses whose client closed the connection while they waited.
     std::vector<std::string> ClosedStalls();
+    // The requests to password-guarded routes, in their order.
+    std::vector<AuthAttempt> AuthAttempts();
 
     // Internal: the per-request handler and what the handlers wait on.
     struct Shared;

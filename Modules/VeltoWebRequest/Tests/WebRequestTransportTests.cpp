@@ -61,6 +61,7 @@ TEST(WebRequestTransport, PlatformCodesTranslateToRequestCodes)
         {-999, 17}, {-1001, 14}, {-1003, 7}, {-1004, 8}, {-1007, 18}, {-1009, 38}, {-1010, 30}, {-1015, 26}, {-1016, 26},
         {-1102, 12}, {-1200, 16}, {-1201, 23}, {-1202, 23}, {-1203, 23}, {-1204, 23}, {-1205, 23}, {-1206, 23}, {-3003, 11},
         {-72007, 14}, {122, 27}, {300, 20}, {303, 32}, {305, 5}, {306, 6}, {-1, 2}, {0, 2}, {-1207, 2}, {404, 2},
+        {-1012, 2},  // a cancelled password challenge
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.second, TranslatePlatformError(c.first)) << c.first;
@@ -468,4 +469,92 @@ TEST(WebRequestTls, UnparsableCertificatesAreRefusedWithoutAskingTheHandler)
     EXPECT_EQ(1, TransportiPhone::ValidateCertificateWith(handler, der.data(), der.size()));
     EXPECT_EQ(1u, handler->subjects.size());
     handler->Release();
+}
+
+// Credentials in the URL and the connection's delegate class, seen from a request.
+namespace
+{
+    struct DelegateClassName
+    {
+        explicit DelegateClassName(const char* name) { g_WWWConnectionDelegateClassName = name; }
+        ~DelegateClassName() { g_WWWConnectionDelegateClassName = "VeltoWWWConnectionDelegate"; }
+    };
+
+    // The result code and the body of one GET (with a certificate handler that answers, if given).
+    std::pair<uint64_t, std::string> WebTransportGet(const std::string& url, CertificateHandler* handler = nullptr)
+    {
+        DownloadHandlerBuffer* download = VELTO_NEW(DownloadHandlerBuffer, kMemWebRequest);
+        VeltoWebRequest* request = VeltoWebRequest::Create();
+        EXPECT_EQ(0u, request->SetUrl(url.c_str()));
+        EXPECT_EQ(0u, request->SetDownloadHandler(download));
+        if (handler != nullptr)
+        {
+            EXPECT_EQ(0u, request->SetCertificateHandler(handler));
+        }
+        EXPECT_EQ(0u, request->Send());
+        EXPECT_TRUE(WaitForRequest(*request));
+        dynamic_array<uint8_t> bytes;
+        download->CopyData(bytes);
+        std::pair<uint64_t, std::string> result(request->GetResultCode(), std::string(bytes.begin(), bytes.end()));
+        request->Release();
+        download->Release();
+        return result;
+    }
+}
+
+TEST_F(TransportTest, UrlCredentialsAnswerTheChallengeOnceAndACancelledOneEndsWithTwo)
+{
+    WebRequestLogCapture log;
+    HttpRoute guarded;
+    guarded.kind = HttpRoute::kDigestAuth;
+    guarded.authUser = "webuser-41";
+    guarded.authPassword = "webpass-93";
+    server.SetRoute("/guarded", guarded);
+    const std::string base = "127.0.0.1:" + std::to_string(server.Port()) + "/guarded?q=1";
+    std::pair<uint64_t, std::string> right = WebTransportGet("http://webuser-41:webpass-93@" + base);
+    EXPECT_EQ(0u, right.first);
+    EXPECT_EQ("authorized webuser-41", right.second);
+    std::pair<uint64_t, std::string> wrong = WebTransportGet("http://webuser-41:nope-77@" + base);
+    EXPECT_EQ(uint64_t(kWebErrorUnknown), wrong.first);
+    std::vector<AuthAttempt> attempts = server.AuthAttempts();
+    ASSERT_EQ(4u, attempts.size());
+    for (const AuthAttempt& attempt : attempts)
+        EXPECT_EQ("q=1", attempt.query);
+    // A redirect of a request with credentials: the follow-up URL, which the log names, has none.
+    server.SetRedirect("/moved", 302, "/guarded?q=2");
+    VeltoWebRequest* post = VeltoWebRequest::Create();
+    ASSERT_EQ(0u, post->SetUrl(("http://webuser-41:webpass-93@127.0.0.1:" + std::to_string(server.Port()) + "/moved").c_str()));
+    ASSERT_EQ(0u, post->SetMethod(kWebRequestPOST));
+    ASSERT_EQ(0u, post->Send());
+    ASSERT_TRUE(WaitForRequest(*post));
+    post->Release();
+    EXPECT_EQ(1u, log.Count("Redirect to http://127.0.0.1:" + std::to_string(server.Port()) + "/guarded?q=2 expects a GET")) << log.Text();
+    EXPECT_EQ(std::string::npos, log.Text().find("webuser-41")) << log.Text();
+    EXPECT_EQ(std::string::npos, log.Text().find("webpass-93")) << log.Text();
+    EXPECT_EQ(std::string::npos, log.Text().find("nope-77")) << log.Text();
+}
+
+TEST(WebRequestTls, TheSelfSignedDelegateReachesASelfSignedServerTheDefaultOneRefuses)
+{
+    const TestCertificates* certificates = GetTestCertificates();
+    ASSERT_NE(nullptr, certificates);
+    HttpServer server;
+    ASSERT_TRUE(server.Start(&certificates->selfSigned));
+    HttpRoute route;
+    route.body = "self";
+    server.SetRoute("/self", route);
+    EXPECT_EQ(23u, WebTransportGet(server.Url("/self")).first);
+    {
+        DelegateClassName selfSigned("VeltoWWWConnectionSelfSignedCertDelegate");
+        std::pair<uint64_t, std::string> reached = WebTransportGet(server.Url("/self"));
+        EXPECT_EQ(0u, reached.first);
+        EXPECT_EQ("self", reached.second);
+        // A certificate handler's refusal still stands.
+        RecordingCertificateHandler* refusing = new RecordingCertificateHandler(false);
+        EXPECT_EQ(23u, WebTransportGet(server.Url("/self"), refusing).first);
+        EXPECT_EQ(1u, refusing->subjects.size());
+        refusing->Release();
+    }
+    // What the self-signed delegate trusted is not kept for connections of the default one.
+    EXPECT_EQ(23u, WebTransportGet(server.Url("/self")).first);
 }

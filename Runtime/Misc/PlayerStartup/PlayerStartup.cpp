@@ -2,6 +2,7 @@
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "Modules/CloudWebServices/CloudWebServicesManager.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/UI/UILayer.h"
@@ -286,6 +287,7 @@ void ProvidePlayerClassImplementations()
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
     ProvideAudioManagerClassImplementation();
     ProvidePhysicsClassImplementations();
+    ProvideCloudWebServicesClassImplementation();
     ProvideParticleSystemClassImplementations();
     ProvideUIClassImplementations();
     ProvideCanvasRendererClassImplementation();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -45,6 +47,8 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/GUISkinWriter.h"
+#include "Platform/ManagedRuntime/ManagedObjects.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Misc/IMGUIModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -167,7 +171,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_TRUE(Exists(m_Data + "/boot.config"));
     EXPECT_FALSE(Exists(m_Data + "/globalgamemanagers"));  // only inside the archive
 
-    for (int slot : {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 18})
+    for (int slot : {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 18, 19})
     {
         Object* manager = Read("globalgamemanagers", slot + 1);
         ASSERT_NE(nullptr, manager) << "slot " << slot;
@@ -365,6 +369,41 @@ TEST_F(SampleBundleTest, TheDefaultResourcesHoldTheGUIShadersAndTheSkin)
     ASSERT_NE(nullptr, script);
     EXPECT_EQ("GUISkin", std::string(script->GetScriptClassName().c_str()));
     EXPECT_EQ("VeltoEngine.IMGUIModule.dll", std::string(script->GetAssemblyName().c_str()));
+
+    // The custom styles the scrollbars find by suffix come back with their names and 16-point sizes;
+    // the toolbar's segments with the button's look and no margin.
+    managed::Object* instance = skin->GetInstance();
+    ASSERT_NE(nullptr, instance);
+    managed::Field* customField = managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), "m_CustomStyles");
+    ASSERT_NE(nullptr, customField);
+    auto* customs = *reinterpret_cast<managed::Array**>(reinterpret_cast<char*>(instance) + managed::FieldGetOffset(customField));
+    ASSERT_NE(nullptr, customs);
+    std::map<std::string, GUIStyleData> byName;
+    for (size_t i = 0; i < managed::ArrayGetLength(customs); ++i)
+    {
+        managed::Object* style = managed::ArrayGetRef(customs, i);
+        ASSERT_NE(nullptr, style) << i;
+        GUIStyleData data;
+        GetIIMGUI()->GetGUIStyleData(*reinterpret_cast<void**>(reinterpret_cast<char*>(style) + sizeof(managed::Object)), data);
+        byName[data.name.c_str()] = data;
+    }
+    for (const char* name : {"horizontalscrollbar thumb", "horizontalscrollbar left", "horizontalscrollbar right", "verticalscrollbar thumb",
+                             "verticalscrollbar up", "verticalscrollbar down"})
+    {
+        ASSERT_EQ(1u, byName.count(name)) << name;
+        EXPECT_EQ(16.0f, byName[name].fixedWidth) << name;
+        EXPECT_EQ(16.0f, byName[name].fixedHeight) << name;
+    }
+    for (const char* name : {"buttonleft", "buttonmid", "buttonright"})
+    {
+        ASSERT_EQ(1u, byName.count(name)) << name;
+        const GUIStyleData& segment = byName[name];
+        EXPECT_EQ(0, segment.margin.left) << name;
+        EXPECT_EQ(0, segment.margin.right) << name;
+        EXPECT_EQ(0.0f, segment.fixedWidth) << name;
+        EXPECT_NE(0, segment.states[0].background) << name;
+        EXPECT_NE(0, segment.states[4].background) << name;  // on: the selected segment
+    }
 }
 
 TEST_F(SampleBundleTest, TheQuadCarriesItsBakedCollisionMeshAndACollider)
