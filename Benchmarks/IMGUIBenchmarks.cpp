@@ -5,6 +5,11 @@
 // DrawGUITextureClipped with the button style's texture and borders, and the same 500 cached text
 // meshes drawn with the clip-text material, under the same pixel matrix. The closing line gives the
 // ratio of the best rates; the GUI's path is expected within 2.5 times the direct drawing.
+//
+// Then automatic layout: one OnGUI with 200 GUILayout.Label calls in a vertical group (each
+// iteration the display's repaint: the layout event records and lays out the tree, the repaint
+// event walks it and draws), against the same 200 labels drawn with GUI.Label at rectangles computed
+// once. The layout is expected within 2 times the fixed rectangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +22,7 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
+#include "ManagedApi/IMGUIModule/GUILayout.h"
 #include "ManagedApi/IMGUIModule/GUISkin.h"
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIManagerDrawing.h"
@@ -58,12 +64,46 @@ namespace
     class IMGUIButtonsScript : public VeltoEngine::MonoBehaviour
     {
     };
+    // Which of the scripts' OnGUI draws: the buttons, the layout labels or the fixed labels.
+    enum class IMGUIBenchScene
+    {
+        Buttons,
+        LayoutLabels,
+        FixedLabels,
+    };
+    IMGUIBenchScene s_IMGUIScene = IMGUIBenchScene::Buttons;
+
     void IMGUIButtonsOnGUI(IMGUIButtonsScript*)
     {
+        if (s_IMGUIScene != IMGUIBenchScene::Buttons)
+            return;
         for (int i = 0; i < kIMGUIButtons; ++i)
         {
             const Rectf r = IMGUIButtonRect(i);
             (void)VeltoEngine::GUI_Button(VeltoEngine::Rect{r.x, r.y, r.width, r.height}, s_IMGUIContents[size_t(i)]);
+        }
+    }
+
+    constexpr int kIMGUILabels = 200;
+    std::vector<VeltoEngine::GUIContent*> s_IMGUILabelContents;
+    std::vector<VeltoEngine::Rect> s_IMGUILabelRects;
+
+    class IMGUILabelsScript : public VeltoEngine::MonoBehaviour
+    {
+    };
+    void IMGUILabelsOnGUI(IMGUILabelsScript*)
+    {
+        if (s_IMGUIScene == IMGUIBenchScene::LayoutLabels)
+        {
+            VeltoEngine::GUILayout_BeginVertical(nullptr);
+            for (int i = 0; i < kIMGUILabels; ++i)
+                VeltoEngine::GUILayout_Label(s_IMGUILabelContents[size_t(i)], nullptr);
+            VeltoEngine::GUILayout_EndVertical();
+        }
+        else if (s_IMGUIScene == IMGUIBenchScene::FixedLabels)
+        {
+            for (int i = 0; i < kIMGUILabels; ++i)
+                VeltoEngine::GUI_Label(s_IMGUILabelRects[size_t(i)], s_IMGUILabelContents[size_t(i)]);
         }
     }
 
@@ -89,30 +129,48 @@ namespace
     Texture* s_ButtonTexture = nullptr;
     std::vector<TextMeshGenerator*> s_Layouts;
 
-    bool IMGUIAddButtonsScript()
+    bool IMGUIAddScript(const char* className, const char* objectName)
     {
-        managed::Class* scriptClass = managed::ClassFromName(managed::ImageFromName("IMGUIBenchmarks.dll"), "Bench", "ButtonsScript");
+        managed::Class* scriptClass = managed::ClassFromName(managed::ImageFromName("IMGUIBenchmarks.dll"), "Bench", className);
         if (scriptClass == nullptr)
         {
-            std::printf("the buttons' script class is missing\n");
+            std::printf("the script class Bench.%s is missing\n", className);
             return false;
         }
+        const TypeRecord* types[] = {TYPEOF(Transform)};
+        GameObject* go = CreateGameObjectWithComponents(objectName, types, 1);
+        core::string error;
+        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), scriptClass, &error));
+        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+            std::printf("the script Bench.%s: %s %s\n", className, error.c_str(),
+                        behaviour != nullptr && behaviour->GetScriptCache() != nullptr
+                            ? GetScriptClassErrorMessage(behaviour->GetScriptCache()->scriptType, className).c_str()
+                            : "");
+        return behaviour != nullptr && behaviour->GetInstance() != nullptr;
+    }
+
+    bool IMGUIAddButtonsScript()
+    {
         for (int i = 0; i < kIMGUIButtons; ++i)
         {
             VeltoEngine::GUIContent* content = VeltoEngine::GUIContent_New(managed::StringNew(("B" + std::to_string(i)).c_str()));
             (void)managed::GCHandleNew(content, false);
             s_IMGUIContents.push_back(content);
         }
-        const TypeRecord* types[] = {TYPEOF(Transform)};
-        GameObject* go = CreateGameObjectWithComponents("GUI Buttons", types, 1);
-        core::string error;
-        auto* behaviour = static_cast<MonoBehaviour*>(AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), scriptClass, &error));
-        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
-            std::printf("the buttons' script: %s %s\n", error.c_str(),
-                        behaviour != nullptr && behaviour->GetScriptCache() != nullptr
-                            ? GetScriptClassErrorMessage(behaviour->GetScriptCache()->scriptType, "Bench.ButtonsScript").c_str()
-                            : "");
-        return behaviour != nullptr && behaviour->GetInstance() != nullptr;
+        return IMGUIAddScript("ButtonsScript", "GUI Buttons");
+    }
+
+    // The labels' contents and the fixed rectangles: a column of 200 rows 20 points apart.
+    bool IMGUIAddLabelsScript()
+    {
+        for (int i = 0; i < kIMGUILabels; ++i)
+        {
+            VeltoEngine::GUIContent* content = VeltoEngine::GUIContent_New(managed::StringNew(("Label " + std::to_string(i)).c_str()));
+            (void)managed::GCHandleNew(content, false);
+            s_IMGUILabelContents.push_back(content);
+            s_IMGUILabelRects.push_back(VeltoEngine::Rect{3.0f, 3.0f + float(i) * 20.0f, 120.0f, 20.0f});
+        }
+        return IMGUIAddScript("LabelsScript", "GUI Labels");
     }
 
     bool IMGUIPrepareDirectDrawing()
@@ -157,6 +215,22 @@ namespace
         state.SetItemsProcessed(int64_t(state.iterations()) * kIMGUIButtons);
     }
 
+    void IMGUIRepaintScene(benchmark::State& state, IMGUIBenchScene scene)
+    {
+        s_IMGUIScene = scene;
+        for (auto _ : state)
+        {
+            GfxDevice& device = GetGfxDevice();
+            device.BeginFrame();
+            GUIManager::RepaintDisplay(0);
+            device.EndFrame();
+        }
+        s_IMGUIScene = IMGUIBenchScene::Buttons;
+        state.SetItemsProcessed(int64_t(state.iterations()) * kIMGUILabels);
+    }
+    void BM_OnGUIWith200LayoutLabels(benchmark::State& state) { IMGUIRepaintScene(state, IMGUIBenchScene::LayoutLabels); }
+    void BM_OnGUIWith200FixedLabels(benchmark::State& state) { IMGUIRepaintScene(state, IMGUIBenchScene::FixedLabels); }
+
     void BM_DirectTexturesAndTextMeshes(benchmark::State& state)
     {
         static const int s_ColorID = ShaderPropertyNameToID("_Color");
@@ -199,12 +273,16 @@ int main(int argc, char** argv)
     managed::RegisterImageContents("IMGUIBenchmarks.dll", [](managed::Image* image) {
         auto script = managed::DeclareClass<IMGUIButtonsScript>(image, "Bench", "ButtonsScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
         script.InstanceMethod<&IMGUIButtonsOnGUI>("OnGUI", managed::kMethodPrivate);
+        auto labels = managed::DeclareClass<IMGUILabelsScript>(image, "Bench", "LabelsScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
+        labels.InstanceMethod<&IMGUILabelsOnGUI>("OnGUI", managed::kMethodPrivate);
     });
     const char* failure = nullptr;
     if (!player.Started())
         failure = "the player did not start on the sample";
     else if (!IMGUIAddButtonsScript())
         failure = "the buttons' script could not be added";
+    else if (!IMGUIAddLabelsScript())
+        failure = "the labels' script could not be added";
     else if (!IMGUIPrepareDirectDrawing())
         failure = "the default skin's button style, texture or text layouts are missing";
     if (failure != nullptr)
@@ -219,6 +297,8 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->Repetitions(3);
+    benchmark::RegisterBenchmark("BM_OnGUIWith200LayoutLabels", &BM_OnGUIWith200LayoutLabels)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+    benchmark::RegisterBenchmark("BM_OnGUIWith200FixedLabels", &BM_OnGUIWith200FixedLabels)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
     InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -228,5 +308,11 @@ int main(int argc, char** argv)
     if (guiRate > 0 && directRate > 0)
         std::printf("500 OnGUI buttons (layout and repaint) / the same backgrounds and cached text meshes drawn directly, time: %.2f (%s the 2.5 ceiling)\n",
                     directRate / guiRate, directRate / guiRate <= 2.5 ? "within" : "ABOVE");
+    const double layoutRate = reporter.BestRate("BM_OnGUIWith200LayoutLabels");
+    const double fixedRate = reporter.BestRate("BM_OnGUIWith200FixedLabels");
+    if (layoutRate > 0 && fixedRate > 0)
+        std::printf("200 GUILayout labels in a vertical group / the same labels by GUI.Label at fixed rectangles (layout and repaint), time: %.2f (%s the 2 "
+                    "ceiling)\n",
+                    fixedRate / layoutRate, fixedRate / layoutRate <= 2.0 ? "within" : "ABOVE");
     return 0;
 }

@@ -1,9 +1,13 @@
 #include "ManagedApi/IMGUIModule/TextEditor.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/InputApi.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/IMGUIModule/Event.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
@@ -17,6 +21,9 @@ namespace VeltoEngine
     namespace
     {
         managed::Class* g_TextEditorClass = nullptr;
+        // The bindings' key events (Event[], a static field of TextEditor so the collector keeps it),
+        // made on the first key event any editor handles; entry i has the operation of binding i.
+        managed::Array* g_TextEditorKeyEvents = nullptr;
 
         constexpr char16_t kTextEditorLineFeed = u'\n';
 
@@ -266,11 +273,6 @@ namespace VeltoEngine
         RequireReceiver(self);
         self->cursorPixelPos = TextEditorPixelPosition(self, self->m_CursorIndex);
         self->selectPixelPos = TextEditorPixelPosition(self, self->m_SelectIndex);
-    }
-    void TextEditor_UpdateScrollOffset(TextEditor* self)
-    {
-        // The scroll follows the cursor once scrolling is in place; until then the offset stays.
-        RequireReceiver(self);
     }
 
     // ---- Boundaries ----
@@ -746,6 +748,417 @@ namespace VeltoEngine
         RequireReceiver(self);
         self->dragSnapUnit = unit;
     }
+
+    // ---- Editing ----
+    namespace
+    {
+        std::u16string TextEditorUnits(TextEditor* self)
+        {
+            managed::String* text = TextEditorText(self);
+            if (text == nullptr)
+                return {};
+            return std::u16string(managed::StringGetChars(text), size_t(managed::StringGetLength(text)));
+        }
+        void TextEditorStoreText(TextEditor* self, const std::u16string& text)
+        {
+            GUIContent_set_text(self->content, managed::StringNewUtf16(text.data(), int32_t(text.size())));
+        }
+        // Removes [from, to) of the text; the indices are left to the caller.
+        void TextEditorRemove(TextEditor* self, int32_t from, int32_t to)
+        {
+            std::u16string text = TextEditorUnits(self);
+            from = std::clamp(from, 0, int32_t(text.size()));
+            to = std::clamp(to, from, int32_t(text.size()));
+            text.erase(size_t(from), size_t(to - from));
+            TextEditorStoreText(self, text);
+        }
+        void TextEditorLogMessage(const std::string& message) { Debug_Log(managed::StringNew(message.c_str())); }
+    }
+
+    bool TextEditor_DeleteSelection(TextEditor* self)
+    {
+        RequireReceiver(self);
+        const int32_t cur = TextEditorCursor(self), sel = TextEditorSelect(self);
+        if (cur == sel)
+            return false;
+        if (cur < sel)
+        {
+            TextEditorRemove(self, cur, sel);
+            TextEditorSetSelect(self, cur);
+        }
+        else
+        {
+            TextEditorRemove(self, sel, cur);
+            TextEditorSetCursor(self, sel);
+        }
+        return true;
+    }
+    bool TextEditor_Delete(TextEditor* self)
+    {
+        RequireReceiver(self);
+        if (TextEditor_DeleteSelection(self))
+            return true;
+        const int32_t cur = TextEditorCursor(self);
+        if (cur >= TextEditorLength(self))
+            return false;
+        TextEditorRemove(self, cur, TextEditor_NextCodePointIndex(self, cur));
+        return true;
+    }
+    bool TextEditor_Backspace(TextEditor* self)
+    {
+        RequireReceiver(self);
+        if (TextEditor_DeleteSelection(self))
+            return true;
+        const int32_t cur = TextEditorCursor(self);
+        if (cur <= 0)
+            return false;
+        const int32_t p = TextEditor_PreviousCodePointIndex(self, cur);
+        TextEditorRemove(self, p, cur);
+        TextEditorSetCursor(self, p);
+        TextEditorSetSelect(self, p);
+        return true;
+    }
+    bool TextEditor_DeleteWordBack(TextEditor* self)
+    {
+        RequireReceiver(self);
+        if (TextEditor_DeleteSelection(self))
+            return true;
+        const int32_t cur = TextEditorCursor(self);
+        const int32_t p = TextEditor_FindEndOfPreviousWord(self, cur);
+        if (p == cur)
+            return false;
+        TextEditorRemove(self, p, cur);
+        TextEditorSetCursor(self, p);
+        TextEditorSetSelect(self, p);
+        return true;
+    }
+    bool TextEditor_DeleteWordForward(TextEditor* self)
+    {
+        RequireReceiver(self);
+        if (TextEditor_DeleteSelection(self))
+            return true;
+        const int32_t cur = TextEditorCursor(self);
+        const int32_t p = TextEditor_FindStartOfNextWord(self, cur);
+        if (cur >= TextEditorLength(self))
+            return false;
+        TextEditorRemove(self, cur, p);
+        return true;
+    }
+    bool TextEditor_DeleteLineBack(TextEditor* self)
+    {
+        RequireReceiver(self);
+        if (TextEditor_DeleteSelection(self))
+            return true;
+        const int32_t cur = TextEditorCursor(self);
+        int32_t p = cur;
+        while (p > 0 && TextEditorUnit(self, p - 1) != kTextEditorLineFeed)
+            --p;
+        if (p == cur)
+            return false;
+        TextEditorRemove(self, p, cur);
+        TextEditorSetCursor(self, p);
+        TextEditorSetSelect(self, p);
+        return true;
+    }
+    void TextEditor_ReplaceSelection(TextEditor* self, managed::String* replacement)
+    {
+        RequireReceiver(self);
+        (void)TextEditor_DeleteSelection(self);
+        std::u16string text = TextEditorUnits(self);
+        const int32_t at = std::clamp(TextEditorCursor(self), 0, int32_t(text.size()));
+        const int32_t length = replacement != nullptr ? managed::StringGetLength(replacement) : 0;
+        if (length > 0)
+            text.insert(size_t(at), managed::StringGetChars(replacement), size_t(length));
+        TextEditorStoreText(self, text);
+        TextEditorSetCursor(self, at + length);
+        TextEditorSetSelect(self, at + length);
+    }
+    void TextEditor_Insert(TextEditor* self, char16_t c)
+    {
+        RequireReceiver(self);
+        TextEditor_ReplaceSelection(self, managed::StringNewUtf16(&c, 1));
+    }
+
+    // ---- Clipboard ----
+    void TextEditor_Copy(TextEditor* self)
+    {
+        RequireReceiver(self);
+        const int32_t cur = TextEditorCursor(self), sel = TextEditorSelect(self);
+        if (cur == sel || self->isPassword)
+            return;
+        const std::u16string text = TextEditorUnits(self);
+        const int32_t from = std::min(cur, sel), to = std::max(cur, sel);
+        GUIUtility_set_systemCopyBuffer(managed::StringNewUtf16(text.data() + from, to - from));
+    }
+    bool TextEditor_Cut(TextEditor* self)
+    {
+        RequireReceiver(self);
+        if (self->isPassword)
+            return false;
+        TextEditor_Copy(self);
+        return TextEditor_DeleteSelection(self);
+    }
+    bool TextEditor_Paste(TextEditor* self)
+    {
+        RequireReceiver(self);
+        managed::String* buffer = GUIUtility_get_systemCopyBuffer();
+        if (buffer == nullptr || managed::StringGetLength(buffer) == 0)
+            return false;
+        if (!self->multiline)
+        {
+            // A line break of either convention becomes one space, then any lone line feed or
+            // carriage return one space each: a single line never takes a break from the clipboard.
+            std::u16string text(managed::StringGetChars(buffer), size_t(managed::StringGetLength(buffer)));
+            std::u16string joined;
+            joined.reserve(text.size());
+            for (size_t i = 0; i < text.size(); ++i)
+            {
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                {
+                    joined.push_back(u' ');
+                    ++i;
+                }
+                else if (text[i] == u'\r' || text[i] == u'\n')
+                    joined.push_back(u' ');
+                else
+                    joined.push_back(text[i]);
+            }
+            buffer = managed::StringNewUtf16(joined.data(), int32_t(joined.size()));
+        }
+        TextEditor_ReplaceSelection(self, buffer);
+        return true;
+    }
+
+    // ---- Key bindings ----
+    namespace
+    {
+        using Op = TextEditOperation;
+        // Rows 1 to 4, 9, 10, 12 and 13 are the key-string table's names; the others follow the
+        // desktop convention: Shift selects, Control moves by word (and by paragraph up and down),
+        // Alt moves to word starts and ends, Control with a letter edits the clipboard.
+        constexpr TextEditorKeyBinding kTextEditorKeyBindings[] = {
+            {"left", Op::MoveLeft},
+            {"right", Op::MoveRight},
+            {"up", Op::MoveUp},
+            {"down", Op::MoveDown},
+            {"#left", Op::SelectLeft},
+            {"#right", Op::SelectRight},
+            {"#up", Op::SelectUp},
+            {"#down", Op::SelectDown},
+            {"delete", Op::Delete},
+            {"backspace", Op::Backspace},
+            {"#backspace", Op::Backspace},
+            {"home", Op::MoveGraphicalLineStart},
+            {"end", Op::MoveGraphicalLineEnd},
+            {"^left", Op::MoveWordLeft},
+            {"^right", Op::MoveWordRight},
+            {"^up", Op::MoveParagraphBackward},
+            {"^down", Op::MoveParagraphForward},
+            {"&left", Op::MoveToEndOfPreviousWord},
+            {"&right", Op::MoveToStartOfNextWord},
+            {"&up", Op::MoveParagraphBackward},
+            {"&down", Op::MoveParagraphForward},
+            {"#^left", Op::SelectToEndOfPreviousWord},
+            {"#^right", Op::SelectToStartOfNextWord},
+            {"#^up", Op::SelectParagraphBackward},
+            {"#^down", Op::SelectParagraphForward},
+            {"#home", Op::SelectGraphicalLineStart},
+            {"#end", Op::SelectGraphicalLineEnd},
+            {"^delete", Op::DeleteWordForward},
+            {"^backspace", Op::DeleteWordBack},
+            {"%backspace", Op::DeleteLineBack},
+            {"^a", Op::SelectAll},
+            {"^x", Op::Cut},
+            {"^c", Op::Copy},
+            {"^v", Op::Paste},
+            {"#delete", Op::Cut},
+            {"^insert", Op::Copy},
+            {"#insert", Op::Paste},
+        };
+        constexpr int32_t kTextEditorKeyBindingCount = int32_t(sizeof(kTextEditorKeyBindings) / sizeof(kTextEditorKeyBindings[0]));
+
+        void TextEditorInitKeyActions()
+        {
+            managed::Array* events = managed::ArrayNew(EventClass(), size_t(kTextEditorKeyBindingCount));
+            for (int32_t i = 0; i < kTextEditorKeyBindingCount; ++i)
+                managed::ArraySetRef(events, size_t(i), Event_ParseKeyString(managed::StringNew(kTextEditorKeyBindings[i].key)));
+            g_TextEditorKeyEvents = events;
+        }
+    }
+
+    const TextEditorKeyBinding* TextEditorKeyBindings(int32_t& count)
+    {
+        count = kTextEditorKeyBindingCount;
+        return kTextEditorKeyBindings;
+    }
+
+    bool TextEditor_HandleKeyEvent(TextEditor* self, Event* e)
+    {
+        RequireReceiver(self);
+        if (g_TextEditorKeyEvents == nullptr)
+            TextEditorInitKeyActions();
+        const int32_t modifiers = Event_get_modifiers(e);
+        Event_set_modifiers(e, modifiers & ~int32_t(EventModifiers::CapsLock));
+        bool handled = false;
+        for (int32_t i = 0; i < kTextEditorKeyBindingCount; ++i)
+        {
+            auto* bound = static_cast<Event*>(managed::ArrayGetRef(g_TextEditorKeyEvents, size_t(i)));
+            if (Event_GetHashCode(bound) == Event_GetHashCode(e) && Event_Equals(bound, e))
+            {
+                (void)TextEditor_PerformOperation(self, kTextEditorKeyBindings[i].operation);
+                handled = true;
+                break;
+            }
+        }
+        Event_set_modifiers(e, modifiers);
+        return handled;
+    }
+
+    bool TextEditor_PerformOperation(TextEditor* self, TextEditOperation operation)
+    {
+        RequireReceiver(self);
+        self->revealCursor = true;
+        switch (operation)
+        {
+            case Op::MoveLeft: TextEditor_MoveLeft(self); break;
+            case Op::MoveRight: TextEditor_MoveRight(self); break;
+            case Op::MoveUp: TextEditor_MoveUp(self); break;
+            case Op::MoveDown: TextEditor_MoveDown(self); break;
+            case Op::MoveLineStart: TextEditor_MoveLineStart(self); break;
+            case Op::MoveLineEnd: TextEditor_MoveLineEnd(self); break;
+            case Op::MoveTextStart: TextEditor_MoveTextStart(self); break;
+            case Op::MoveTextEnd: TextEditor_MoveTextEnd(self); break;
+            case Op::MoveGraphicalLineStart: TextEditor_MoveGraphicalLineStart(self); break;
+            case Op::MoveGraphicalLineEnd: TextEditor_MoveGraphicalLineEnd(self); break;
+            case Op::MoveWordLeft: TextEditor_MoveWordLeft(self); break;
+            case Op::MoveWordRight: TextEditor_MoveWordRight(self); break;
+            case Op::MoveParagraphForward: TextEditor_MoveParagraphForward(self); break;
+            case Op::MoveParagraphBackward: TextEditor_MoveParagraphBackward(self); break;
+            case Op::MoveToStartOfNextWord: TextEditor_MoveToStartOfNextWord(self); break;
+            case Op::MoveToEndOfPreviousWord: TextEditor_MoveToEndOfPreviousWord(self); break;
+            case Op::SelectLeft: TextEditor_SelectLeft(self); break;
+            case Op::SelectRight: TextEditor_SelectRight(self); break;
+            case Op::SelectUp: TextEditor_SelectUp(self); break;
+            case Op::SelectDown: TextEditor_SelectDown(self); break;
+            case Op::SelectTextStart: TextEditor_SelectTextStart(self); break;
+            case Op::SelectTextEnd: TextEditor_SelectTextEnd(self); break;
+            case Op::ExpandSelectGraphicalLineStart: TextEditor_ExpandSelectGraphicalLineStart(self); break;
+            case Op::ExpandSelectGraphicalLineEnd: TextEditor_ExpandSelectGraphicalLineEnd(self); break;
+            case Op::SelectGraphicalLineStart: TextEditor_SelectGraphicalLineStart(self); break;
+            case Op::SelectGraphicalLineEnd: TextEditor_SelectGraphicalLineEnd(self); break;
+            case Op::SelectWordLeft: TextEditor_SelectWordLeft(self); break;
+            case Op::SelectWordRight: TextEditor_SelectWordRight(self); break;
+            case Op::SelectToEndOfPreviousWord: TextEditor_SelectToEndOfPreviousWord(self); break;
+            case Op::SelectToStartOfNextWord: TextEditor_SelectToStartOfNextWord(self); break;
+            case Op::SelectParagraphBackward: TextEditor_SelectParagraphBackward(self); break;
+            case Op::SelectParagraphForward: TextEditor_SelectParagraphForward(self); break;
+            case Op::Delete: return TextEditor_Delete(self);
+            case Op::Backspace: return TextEditor_Backspace(self);
+            case Op::DeleteWordBack: return TextEditor_DeleteWordBack(self);
+            case Op::DeleteWordForward: return TextEditor_DeleteWordForward(self);
+            case Op::DeleteLineBack: return TextEditor_DeleteLineBack(self);
+            case Op::Cut: return TextEditor_Cut(self);
+            case Op::Copy: TextEditor_Copy(self); break;
+            case Op::Paste: return TextEditor_Paste(self);
+            case Op::SelectAll: TextEditor_SelectAll(self); break;
+            case Op::SelectNone: TextEditor_SelectNone(self); break;
+            default:
+                TextEditorLogMessage("TextEditor: no action for operation " + std::to_string(int32_t(operation)));
+                return false;
+        }
+        return false;
+    }
+
+    // ---- Scrolling and drawing ----
+    void TextEditor_UpdateScrollOffset(TextEditor* self)
+    {
+        RequireReceiver(self);
+        GUIStyle* style = self->style;
+        RectOffset* padding = GUIStyle_get_padding(style);
+        const float padLeft = float(RectOffset_get_left(padding)), padRight = float(RectOffset_get_right(padding));
+        const float padTop = float(RectOffset_get_top(padding)), padBottom = float(RectOffset_get_bottom(padding));
+        const Rect position = self->m_Position;
+        const float innerWidth = position.width - padLeft - padRight;
+        const float innerHeight = position.height - padTop - padBottom;
+        self->cursorPixelPos =
+            GUIStyle_GetCursorPixelPosition(style, Rect{0.0f, 0.0f, position.width, position.height}, self->content, self->m_CursorIndex);
+        const Vector2 textSize{GUIStyle_CalcSize(style, self->content).x, GUIStyle_CalcHeight(style, self->content, position.width)};
+
+        Vector2& scroll = self->scrollOffset;
+        if (textSize.x < position.width)
+            scroll.x = 0.0f;
+        else if (self->revealCursor)
+        {
+            if (self->cursorPixelPos.x + 1.0f > scroll.x + innerWidth)
+                scroll.x = self->cursorPixelPos.x - innerWidth;
+            if (self->cursorPixelPos.x < scroll.x + padLeft)
+                scroll.x = self->cursorPixelPos.x - padLeft;
+        }
+        if (textSize.y < innerHeight)
+            scroll.y = 0.0f;
+        else if (self->revealCursor)
+        {
+            const float lineHeight = GUIStyle_get_lineHeight(style);
+            if (self->cursorPixelPos.y + lineHeight > scroll.y + innerHeight + padTop)
+                scroll.y = self->cursorPixelPos.y - innerHeight - padTop + lineHeight;
+            if (self->cursorPixelPos.y < scroll.y + padTop)
+                scroll.y = self->cursorPixelPos.y - padTop;
+        }
+        if (scroll.y > 0.0f && textSize.y - scroll.y < innerHeight + padTop + padBottom)
+            scroll.y = textSize.y - innerHeight - padTop - padBottom;
+        scroll.y = std::max(scroll.y, 0.0f);
+        self->revealCursor = false;
+    }
+    void TextEditor_UpdateScrollOffsetIfNeeded(TextEditor* self, Event* e)
+    {
+        RequireReceiver(self);
+        const int32_t type = e != nullptr ? Event_get_type(e) : int32_t(EventType::Repaint);
+        if (type != int32_t(EventType::Repaint) && type != int32_t(EventType::Layout))
+            TextEditor_UpdateScrollOffset(self);
+    }
+
+    void TextEditor_DrawCursor(TextEditor* self, managed::String* newText)
+    {
+        RequireReceiver(self);
+        managed::String* kept = TextEditorText(self);
+        const int32_t cur = TextEditorCursor(self), sel = TextEditorSelect(self);
+        int32_t pos = cur;
+        managed::String* composition = Input_get_compositionString();
+        const int32_t compositionLength = composition != nullptr ? managed::StringGetLength(composition) : 0;
+        int32_t compositionStart = cur;
+        if (compositionLength > 0)
+        {
+            // The composition stands in for the selection, whichever way round it was made.
+            const std::u16string text = newText != nullptr ? std::u16string(managed::StringGetChars(newText), size_t(managed::StringGetLength(newText)))
+                                                           : std::u16string();
+            const int32_t length = int32_t(text.size());
+            compositionStart = std::clamp(std::min(cur, sel), 0, length);
+            const int32_t after = std::clamp(std::max(cur, sel), compositionStart, length);
+            std::u16string shown = text.substr(0, size_t(compositionStart));
+            shown.append(managed::StringGetChars(composition), size_t(compositionLength));
+            shown.append(text, size_t(after), std::u16string::npos);
+            GUIContent_set_text(self->content, managed::StringNewUtf16(shown.data(), int32_t(shown.size())));
+            pos = compositionStart + compositionLength;
+        }
+        else
+            GUIContent_set_text(self->content, newText);
+
+        GUIStyle* style = self->style;
+        const Rect position = self->m_Position;
+        self->cursorPixelPos = GUIStyle_GetCursorPixelPosition(style, Rect{0.0f, 0.0f, position.width, position.height}, self->content, pos);
+        const Vector2 contentOffset = GUIStyle_get_contentOffset(style);
+        GUIStyle_set_contentOffset(style, Vector2{contentOffset.x - self->scrollOffset.x, contentOffset.y - self->scrollOffset.y});
+        GUIStyle_set_Internal_clipOffset(style, self->scrollOffset);
+        Input_set_compositionCursorPos(Vector2{self->cursorPixelPos.x + position.x - self->scrollOffset.x,
+                                               self->cursorPixelPos.y + position.y + GUIStyle_get_lineHeight(style) - self->scrollOffset.y});
+        if (compositionLength > 0)
+            GUIStyle_DrawWithTextSelection(style, position, self->content, self->controlId, compositionStart, compositionStart + compositionLength, true);
+        else
+            GUIStyle_DrawWithTextSelection(style, position, self->content, self->controlId, cur, sel);
+        GUIStyle_set_contentOffset(style, contentOffset);
+        GUIStyle_set_Internal_clipOffset(style, Vector2{0.0f, 0.0f});
+        GUIContent_set_text(self->content, kept);
+    }
 }
 
 void DeclareTextEditorClasses(managed::Image* image)
@@ -785,6 +1198,8 @@ void DeclareTextEditorClasses(managed::Image* image)
     editor.Field("dragAnchorIndex", &TextEditor::dragAnchorIndex);
     editor.Field("dragSnapUnit", &TextEditor::dragSnapUnit);
     editor.Field("justSelected", &TextEditor::justSelected);
+    g_TextEditorKeyEvents = nullptr;  // a new image: the bindings are made again on the next key
+    editor.StaticFieldOf("s_Keyactions", &g_TextEditorKeyEvents, TypeRef{GetCoreClass("System", "Object")}, kFieldPrivate);
 
     editor.InstanceMethod<&TextEditorLocalPositionThunk>("get_localPosition", kMethodPublic | kMethodVirtual);
     editor.InstanceMethod<&TextEditorOnDetectFocusChangeThunk>("OnDetectFocusChange", kMethodPublic | kMethodVirtual);
@@ -862,4 +1277,32 @@ void DeclareTextEditorClasses(managed::Image* image)
     editor.InstanceMethod<&TextEditor_SelectToPosition>("SelectToPosition");
     editor.InstanceMethod<&TextEditor_MouseDragSelectsWholeWords>("MouseDragSelectsWholeWords");
     editor.InstanceMethod<&TextEditor_DragSnap>("DragSnap");
+
+    auto operation = DeclareEnum<TextEditOperation>(image, ns, "TextEditOperation", kClassSealed);
+    const char* const operationNames[] = {
+        "MoveLeft", "MoveRight", "MoveUp", "MoveDown", "MoveLineStart", "MoveLineEnd", "MoveTextStart", "MoveTextEnd", "MovePageUp",
+        "MovePageDown", "MoveGraphicalLineStart", "MoveGraphicalLineEnd", "MoveWordLeft", "MoveWordRight", "MoveParagraphForward",
+        "MoveParagraphBackward", "MoveToStartOfNextWord", "MoveToEndOfPreviousWord", "SelectLeft", "SelectRight", "SelectUp", "SelectDown",
+        "SelectTextStart", "SelectTextEnd", "SelectPageUp", "SelectPageDown", "ExpandSelectGraphicalLineStart", "ExpandSelectGraphicalLineEnd",
+        "SelectGraphicalLineStart", "SelectGraphicalLineEnd", "SelectWordLeft", "SelectWordRight", "SelectToEndOfPreviousWord",
+        "SelectToStartOfNextWord", "SelectParagraphBackward", "SelectParagraphForward", "Delete", "Backspace", "DeleteWordBack",
+        "DeleteWordForward", "DeleteLineBack", "Cut", "Copy", "Paste", "SelectAll", "SelectNone"};
+    for (int32_t value = 0; value < int32_t(sizeof(operationNames) / sizeof(operationNames[0])); ++value)
+        operation.Constant(operationNames[value], TextEditOperation(value), operation.Get());
+
+    editor.InstanceMethod<&TextEditor_DeleteSelection>("DeleteSelection");
+    editor.InstanceMethod<&TextEditor_Delete>("Delete");
+    editor.InstanceMethod<&TextEditor_Backspace>("Backspace");
+    editor.InstanceMethod<&TextEditor_DeleteWordBack>("DeleteWordBack");
+    editor.InstanceMethod<&TextEditor_DeleteWordForward>("DeleteWordForward");
+    editor.InstanceMethod<&TextEditor_DeleteLineBack>("DeleteLineBack");
+    editor.InstanceMethod<&TextEditor_ReplaceSelection>("ReplaceSelection");
+    editor.InstanceMethod<&TextEditor_Insert>("Insert");
+    editor.InstanceMethod<&TextEditor_Copy>("Copy");
+    editor.InstanceMethod<&TextEditor_Cut>("Cut");
+    editor.InstanceMethod<&TextEditor_Paste>("Paste");
+    editor.InstanceMethod<&TextEditor_HandleKeyEvent>("HandleKeyEvent").Param(0, EventClass());
+    editor.InstanceMethod<&TextEditor_PerformOperation>("PerformOperation", kMethodPrivate).Param(0, operation.Get());
+    editor.InstanceMethod<&TextEditor_UpdateScrollOffsetIfNeeded>("UpdateScrollOffsetIfNeeded").Param(0, EventClass());
+    editor.InstanceMethod<&TextEditor_DrawCursor>("DrawCursor");
 }

@@ -3,7 +3,10 @@
 // anchor, rectangle, style, focus and scroll offset) with the rules that keep both indices on
 // code-point boundaries, focus changes, every cursor-moving and selecting operation, the word and
 // paragraph boundaries, and mouse placement with word- or paragraph-wise drag selection. Indices
-// count UTF-16 units. Editing, the clipboard, key bindings, scrolling and drawing build on this.
+// count UTF-16 units. On top of that: the operations that change the text, the clipboard through
+// the GUI's copy buffer, the key bindings that turn a KeyDown event into an operation, the scroll
+// offset that keeps the cursor in view, and drawing the field with cursor, selection and the input
+// method's composition.
 #include <cstdint>
 
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
@@ -11,6 +14,7 @@
 
 namespace VeltoEngine
 {
+    class Event;
     class GUIContent;
     class GUIStyle;
     class TouchScreenKeyboard;
@@ -30,6 +34,56 @@ namespace VeltoEngine
     {
         Forward = 0,
         Backward = 1
+    };
+    // What a key binding runs; 8, 9, 24 and 25 have no action.
+    enum class TextEditOperation : int32_t
+    {
+        MoveLeft = 0,
+        MoveRight = 1,
+        MoveUp = 2,
+        MoveDown = 3,
+        MoveLineStart = 4,
+        MoveLineEnd = 5,
+        MoveTextStart = 6,
+        MoveTextEnd = 7,
+        MovePageUp = 8,
+        MovePageDown = 9,
+        MoveGraphicalLineStart = 10,
+        MoveGraphicalLineEnd = 11,
+        MoveWordLeft = 12,
+        MoveWordRight = 13,
+        MoveParagraphForward = 14,
+        MoveParagraphBackward = 15,
+        MoveToStartOfNextWord = 16,
+        MoveToEndOfPreviousWord = 17,
+        SelectLeft = 18,
+        SelectRight = 19,
+        SelectUp = 20,
+        SelectDown = 21,
+        SelectTextStart = 22,
+        SelectTextEnd = 23,
+        SelectPageUp = 24,
+        SelectPageDown = 25,
+        ExpandSelectGraphicalLineStart = 26,
+        ExpandSelectGraphicalLineEnd = 27,
+        SelectGraphicalLineStart = 28,
+        SelectGraphicalLineEnd = 29,
+        SelectWordLeft = 30,
+        SelectWordRight = 31,
+        SelectToEndOfPreviousWord = 32,
+        SelectToStartOfNextWord = 33,
+        SelectParagraphBackward = 34,
+        SelectParagraphForward = 35,
+        Delete = 36,
+        Backspace = 37,
+        DeleteWordBack = 38,
+        DeleteWordForward = 39,
+        DeleteLineBack = 40,
+        Cut = 41,
+        Copy = 42,
+        Paste = 43,
+        SelectAll = 44,
+        SelectNone = 45,
     };
 
     class TextEditor : public managed::Object
@@ -87,9 +141,6 @@ namespace VeltoEngine
     void TextEditor_OnLostFocus(TextEditor* self);
     void TextEditor_DetectFocusChange(TextEditor* self);
     void TextEditor_GrabPixelPositions(TextEditor* self);
-    // Brings the scroll offset in line with the rectangle and cursor; scrolling is not built yet, so
-    // this keeps the offset as it is.
-    void TextEditor_UpdateScrollOffset(TextEditor* self);
 
     // ---- Boundaries ----
     int32_t TextEditor_GetGraphicalLineStart(TextEditor* self, int32_t index);
@@ -147,6 +198,45 @@ namespace VeltoEngine
     void TextEditor_SelectToPosition(TextEditor* self, Vector2 point);
     void TextEditor_MouseDragSelectsWholeWords(TextEditor* self, bool on);
     void TextEditor_DragSnap(TextEditor* self, TextEditorDragSelection unit);
+
+    // ---- Editing (true when the text changed) ----
+    bool TextEditor_DeleteSelection(TextEditor* self);
+    bool TextEditor_Delete(TextEditor* self);
+    bool TextEditor_Backspace(TextEditor* self);
+    bool TextEditor_DeleteWordBack(TextEditor* self);
+    bool TextEditor_DeleteWordForward(TextEditor* self);
+    bool TextEditor_DeleteLineBack(TextEditor* self);
+    void TextEditor_ReplaceSelection(TextEditor* self, managed::String* replacement);
+    void TextEditor_Insert(TextEditor* self, char16_t c);
+
+    // ---- Clipboard (the GUI's system copy buffer; copy and cut leave it alone in a password field) ----
+    void TextEditor_Copy(TextEditor* self);
+    bool TextEditor_Cut(TextEditor* self);
+    bool TextEditor_Paste(TextEditor* self);
+
+    // ---- Key bindings ----
+    // Whether a bound operation ran for the key event (bit 32 of its modifiers, caps lock, plays no
+    // part; the event's modifiers are as before afterwards).
+    bool TextEditor_HandleKeyEvent(TextEditor* self, Event* e);
+    // Whether the text changed (only the deleting operations, cut and paste say so). A value without
+    // an action logs "TextEditor: no action for operation <value>" and returns false.
+    bool TextEditor_PerformOperation(TextEditor* self, TextEditOperation operation);
+    // The key strings of the bindings, in binding order, with their operations (37 entries).
+    struct TextEditorKeyBinding
+    {
+        const char* key;
+        TextEditOperation operation;
+    };
+    const TextEditorKeyBinding* TextEditorKeyBindings(int32_t& count);
+
+    // ---- Scrolling and drawing ----
+    // Brings the scroll offset in line with the rectangle, the text's size and (when revealCursor is
+    // set) the cursor.
+    void TextEditor_UpdateScrollOffset(TextEditor* self);
+    void TextEditor_UpdateScrollOffsetIfNeeded(TextEditor* self, Event* e);
+    // Draws the field over newText with its cursor and selection, or the input method's composition
+    // at the cursor, scrolled by the scroll offset.
+    void TextEditor_DrawCursor(TextEditor* self, managed::String* newText);
 }
 
 // Declares TextEditor in "VeltoEngine.IMGUIModule.dll" (DeclareIMGUIModule runs it).

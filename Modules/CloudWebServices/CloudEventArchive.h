@@ -111,6 +111,10 @@ namespace CloudWebService
         uint32_t creationTime;    // seconds since 1970
         uint16_t counter;
         BlockDeletionReport deletionReport;
+
+    private:
+        // Appends an event read from the archive, taking over its reference.
+        void AddLoadedEvent(QueuedEvent* event);
     };
 }
 }

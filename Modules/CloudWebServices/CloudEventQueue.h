@@ -13,6 +13,8 @@
 #include "Modules/CloudWebServices/CloudEventArchive.h"
 #include "Modules/CloudWebServices/QueuedEvent.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/SimpleLock.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace VeltoEngine
@@ -69,7 +71,9 @@ namespace CloudWebService
         [[nodiscard]] bool Stop();
 
         // In a running or paused session only: takes a reference and adds the event on the job
-        // thread. False when not in a session or the job could not be scheduled.
+        // thread, in queue order. Events queued while an earlier one still waits for the job
+        // thread are handed over with it, by the same job. False when not in a session or the job
+        // could not be scheduled.
         [[nodiscard]] bool Queue(QueuedEvent* event);
 
         // Main thread, once per frame: finishes the block that armed the flush timer once the
@@ -88,7 +92,7 @@ namespace CloudWebService
         int32_t GetPendingJobCount() const { return m_PendingJobs.load(); }
 
     private:
-        static void AddEventJob(void* event);
+        static void AddEventsJob(void* producer);
         static void FlushJob(void* producer);
         static void FlushTimerJob(void* producer);
 
@@ -108,7 +112,13 @@ namespace CloudWebService
         IDataProducerListener* m_Listener;
         DataBlock m_Blocks[kBlockCount];
         std::atomic<uint32_t> m_CurrentBlock;
-        std::atomic<int32_t> m_PendingJobs;
+        std::atomic<int32_t> m_PendingJobs;  // queued events not added yet
+        // Events handed from the queueing threads to the job thread, and whether a job that takes
+        // them is scheduled.
+        SimpleLock m_IncomingLock;
+        dynamic_array<QueuedEvent*> m_Incoming;
+        dynamic_array<QueuedEvent*> m_Adding;  // the job thread's batch
+        bool m_AddJobScheduled;
         std::atomic<int32_t> m_FlushRequested;
         // The flush timer's key: the index (high 32 bits) and creation time of the block that
         // armed it; the key the main thread saw last and when (whole seconds since start-up).

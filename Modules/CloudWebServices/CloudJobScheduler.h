@@ -17,7 +17,7 @@ namespace CloudWebService
     class ICloudJobScheduler
     {
     public:
-        virtual bool Start() = 0;
+        [[nodiscard]] virtual bool Start() = 0;
         virtual bool Stop() = 0;
         // False when the job could not be queued (the scheduler is stopped or stopping).
         [[nodiscard]] virtual bool ScheduleJob(JobFunc* function, void* userData) = 0;
@@ -33,7 +33,7 @@ namespace CloudWebService
         CloudJobScheduler& operator=(const CloudJobScheduler&) = delete;
 
         // False when already started.
-        bool Start() override;
+        [[nodiscard]] bool Start() override;
         // False when not started. Waits until every queued job has run.
         bool Stop() override;
         // Once Stop has begun, only the worker's own jobs may still queue follow-ups (they run

@@ -1,7 +1,9 @@
 #include "Modules/CloudWebServices/CloudServiceEvent.h"
 
+#include "Modules/CloudWebServices/QueuedEvent.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace VeltoEngine
 {
@@ -14,23 +16,96 @@ namespace CloudWebService
 
     CloudServiceEvent::~CloudServiceEvent() = default;
 
-    void CloudServiceEvent::WriteFields(JSONWrite&) const {}
+    void CloudServiceEvent::WriteFields(JSONWrite& writer) const
+    {
+        writer.Transfer(timestamp, "ts");
+    }
 
     CloudServiceEventWithParam::CloudServiceEventWithParam(const char* eventName, int32_t flags)
         : CloudServiceEvent(eventName, flags), m_Params(VELTO_NEW(JSONWrite, kMemCloudService))
     {
     }
 
-    CloudServiceEventWithParam::~CloudServiceEventWithParam() { VELTO_DELETE(m_Params, kMemCloudService); }
+    CloudServiceEventWithParam::~CloudServiceEventWithParam()
+    {
+        VELTO_DELETE(m_Params, kMemCloudService);
+    }
 
-    void CloudServiceEventWithParam::WriteFields(JSONWrite&) const {}
+    void CloudServiceEventWithParam::WriteFields(JSONWrite& writer) const
+    {
+        if (m_Params->HasMembers())
+        {
+            if (!parameterName.empty())
+                writer.TransferDocument(*m_Params, parameterName.c_str());
+            else
+                writer.AppendMembers(*m_Params);
+        }
+        CloudServiceEvent::WriteFields(writer);
+    }
 
-    DataErrorEvent::DataErrorEvent() : CloudServiceEvent("error", 1), path(kMemCloudService), folder(kMemCloudService) {}
+    DataErrorEvent::DataErrorEvent() : CloudServiceEvent("error", int32_t(kQueuedEventPostAtOnce)), path(kMemCloudService), folder(kMemCloudService)
+    {
+        files[0].name = "e";
+        files[1].name = "s";
+    }
 
-    DataErrorEvent::DataErrorEvent(const core::string&, const core::string&, const BlockDeletionReport&) : DataErrorEvent() {}
+    DataErrorEvent::DataErrorEvent(const core::string& archiveFolder, const core::string& blockFolder, const BlockDeletionReport& report)
+        : DataErrorEvent()
+    {
+        path = archiveFolder;
+        folder = blockFolder;
+        files[0].result = report.eventsDeleted;
+        files[0].locked = report.eventsLocked;
+        files[1].result = report.headerDeleted;
+        files[1].locked = report.headerLocked;
+    }
 
-    void DataErrorEvent::WriteFields(JSONWrite&) const {}
+    void DataErrorEvent::WriteFields(JSONWrite& writer) const
+    {
+        CloudServiceEvent::WriteFields(writer);
+        writer.TransferCString("delete_failed", "name");
+        if (!writer.BeginObject("custom_params"))
+            return;
+        writer.Transfer(path, "path");
+        writer.Transfer(folder, "folder");
+        if (writer.BeginArray("files"))
+        {
+            for (const FileResult& file : files)
+            {
+                if (!writer.BeginObject("data"))
+                    continue;
+                writer.Transfer(file.name, "name");
+                writer.Transfer(file.result, "result");
+                writer.Transfer(file.locked, "locked");
+                writer.EndObject();
+            }
+            writer.EndArray();
+        }
+        writer.EndObject();
+    }
 
-    core::string ToJson(const CloudServiceEvent&, uint32_t, const char*) { return core::string(); }
+    core::string ToJson(const CloudServiceEvent& event, uint32_t version, const char* prefix)
+    {
+        JSONWrite writer;
+        if (version != 0)
+        {
+            const core::string type = prefix != nullptr && prefix[0] != '\0' ? Format("%s.%s.v%u", prefix, event.name.c_str(), version)
+                                                                             : Format("%s.v%u", event.name.c_str(), version);
+            writer.Transfer(type, "type");
+            if (writer.BeginObject("msg"))
+            {
+                event.WriteFields(writer);
+                writer.EndObject();
+            }
+        }
+        else
+        {
+            writer.Transfer(event.name, "type");
+            event.WriteFields(writer);
+        }
+        core::string text(kMemCloudService);
+        writer.OutputToString(text);
+        return text;
+    }
 }
 }

@@ -8,21 +8,11 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/StringFormat.h"
 
-#include <type_traits>
-
 using namespace VeltoEngine::CloudWebService;
 
 namespace
 {
     const char* const kCloudServiceNames[kCloudServiceTypeCount] = {"UnknownType", "Analytics", "Editor"};
-
-    // The dispatcher hears of the queue's blocks once it is the queue's listener.
-    template<class Dispatcher>
-    void CloudListenToQueue(DataProducer& queue, Dispatcher& dispatcher)
-    {
-        if constexpr (std::is_base_of_v<IDataProducerListener, Dispatcher>)
-            queue.SetListener(&dispatcher);
-    }
 
     // One asynchronous read: what the job needs, freed by the job.
     struct CloudFileReadJob
@@ -109,11 +99,11 @@ bool CloudServiceHandler::Start(const core::string& serviceId, uint32_t flags)
         return false;
     m_ServiceId = serviceId;
     BuildFolders(flags);
-    m_Scheduler.Start();
+    (void)m_Scheduler.Start();
     m_ReadBuffer = static_cast<char*>(VELTO_MALLOC(kMemCloudService, kReadBufferSize));
     (void)m_EventQueue.Start(m_ArchiveFolder, &m_Scheduler);
     (void)m_Dispatcher.Start(m_ArchiveFolder, m_ReadBuffer, kReadBufferSize, &m_Scheduler);
-    CloudListenToQueue(m_EventQueue, m_Dispatcher);
+    m_EventQueue.SetListener(&m_Dispatcher);
     if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
         manager->AddStartedHandler(this);
     m_Started = 1;
@@ -199,9 +189,13 @@ bool CloudServiceHandler::DownloadFile(const core::string& fileName, const core:
 
 void CloudServiceHandler::StartNextDownload()
 {
-    // A download that cannot even be sent ends at once, failed, and is reported like any other.
+    // A download that cannot even be sent ends at once, failed, and is reported like any other
+    // (without its unsent call, which would never end).
     if (!m_Downloads.empty() && !m_Downloads[0]->StartDownload())
+    {
+        m_Downloads[0]->GetClient().Reset();
         m_Downloads[0]->OnFailed();
+    }
 }
 
 bool CloudServiceHandler::SaveFile(const core::string& fileName, const void* bytes, size_t length)

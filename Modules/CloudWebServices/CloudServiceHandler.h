@@ -58,7 +58,7 @@ public:
     // False when started. Builds the folders (flags: CloudServiceStartFlags), starts the job
     // thread, the event queue and the dispatcher (the queue's listener), and joins the manager's
     // per-frame list.
-    bool Start(const core::string& serviceId, uint32_t flags);
+    [[nodiscard]] bool Start(const core::string& serviceId, uint32_t flags);
     // False when not started. Leaves the per-frame list, stops queue and dispatcher, then the job
     // thread (queued jobs still run: none runs after Stop returns) and drops queued downloads.
     bool Stop();
@@ -71,32 +71,32 @@ public:
     ICloudServiceHandlerListener* GetListener() const { return m_Listener; }
 
     // The event queue's session: StartSession, Pause, EndSession and Queue of the queue.
-    bool StartEventHandler(const core::string& header, uint32_t eventsPerBlock, uint32_t flushIntervalSeconds);
+    [[nodiscard]] bool StartEventHandler(const core::string& header, uint32_t eventsPerBlock, uint32_t flushIntervalSeconds);
     bool PauseEventHandler(bool flush);
     bool StopEventHandler();
-    bool QueueEvent(VeltoEngine::CloudWebService::QueuedEvent* event);
+    [[nodiscard]] bool QueueEvent(VeltoEngine::CloudWebService::QueuedEvent* event);
 
     // Takes the configuration's values and gives the headers to the REST client, then starts
     // dispatching.
-    bool StartEventDispatcher(const VeltoEngine::CloudWebService::CloudServiceConfig& config,
+    [[nodiscard]] bool StartEventDispatcher(const VeltoEngine::CloudWebService::CloudServiceConfig& config,
                               const VeltoEngine::CloudWebService::WebRequestRestHeaderMap& headers);
     bool StopEventDispatcher();
     void ResetDispatcherRetry();
 
     // False when not started; otherwise the dispatcher looks for work and the queue finishes its
     // block (both on the job thread).
-    bool FlushEvents();
+    [[nodiscard]] bool FlushEvents();
 
     // False when not started or when the file under the service folder cannot be created (then
     // nothing is queued). A non-empty body makes the call a POST.
-    bool DownloadFile(const core::string& fileName, const core::string& url,
+    [[nodiscard]] bool DownloadFile(const core::string& fileName, const core::string& url,
                       const VeltoEngine::CloudWebService::WebRequestRestHeaderMap& headers, const core::string& body);
     // True when started and every byte reached the file (folders are created).
-    bool SaveFile(const core::string& fileName, const void* bytes, size_t length);
+    [[nodiscard]] bool SaveFile(const core::string& fileName, const void* bytes, size_t length);
     // False when not started, or the file is missing, empty or unreadable.
-    bool ReadFile(const core::string& fileName, core::string& text);
+    [[nodiscard]] bool ReadFile(const core::string& fileName, core::string& text);
     // The listener's OnCloudFileRead is called on the job thread with the result.
-    bool ReadFileAsync(const core::string& fileName);
+    [[nodiscard]] bool ReadFileAsync(const core::string& fileName);
 
     // Per frame (main thread): true asks to leave the manager's list.
     bool Update();

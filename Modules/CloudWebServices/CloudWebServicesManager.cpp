@@ -70,6 +70,14 @@ void CloudWebServicesManager::RemoveHandler(CloudServiceHandler* handler)
     m_Started.remove(handler);
 }
 
+void CloudWebServicesManager::StopStartedHandlers()
+{
+    const std::vector<CloudServiceHandler*> started(m_Started.begin(), m_Started.end());
+    for (CloudServiceHandler* handler : started)
+        handler->Stop();
+    m_Started.clear();
+}
+
 void CloudWebServicesManager::Update()
 {
     // Over a copy: an update may stop (unlink) this or another handler, or start one.

@@ -27,6 +27,9 @@ public:
     // A released handler leaves the map.
     void RemoveHandler(CloudServiceHandler* handler);
 
+    // Stops every started handler (the module's clean-up: their blocks reach the archive).
+    void StopStartedHandlers();
+
     // Updates the started handlers in list order; one that asks to leave is unlinked (it stays in
     // the map).
     void Update();

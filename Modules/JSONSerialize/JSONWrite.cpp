@@ -503,6 +503,31 @@ void JSONWrite::EndArray()
 
 // Printing -----------------------------------------------------------------------------------------
 
+bool JSONWrite::HasMembers() const
+{
+    const JSONValue& root = m_Document->document;
+    return root.IsObject() && root.MemberCount() != 0;
+}
+
+void JSONWrite::TransferDocument(const JSONWrite& other, const char* name, uint32_t metaFlags)
+{
+    if (!BeginValue(name, metaFlags))
+        return;
+    AsValue(m_CurrentNode)->CopyFrom(other.m_Document->document, m_Document->allocator);
+    EndValue();
+}
+
+void JSONWrite::AppendMembers(const JSONWrite& other)
+{
+    JSONValue& node = *AsValue(m_CurrentNode);
+    const JSONValue& source = other.m_Document->document;
+    if (!node.IsObject() || !source.IsObject())
+        return;
+    JSONTempAllocator& allocator = m_Document->allocator;
+    for (JSONValue::ConstMemberIterator it = source.MemberBegin(); it != source.MemberEnd(); ++it)
+        node.AddMember(JSONValue(it->name, allocator), JSONValue(it->value, allocator), allocator);
+}
+
 void JSONWrite::OutputToString(core::string& out, bool pretty) const
 {
     // The printers' output grows by half when full, under "TempAlloc".

@@ -76,6 +76,14 @@ public:
     [[nodiscard]] bool BeginArray(const char* name, uint32_t metaFlags = 0);
     void EndArray();
 
+    // Whether the document's root object has any member.
+    bool HasMembers() const;
+    // A copy of another document's root object as the member `name` of the current node (or as
+    // its next element), or, with AppendMembers, copies of its root members appended to the
+    // current object (skipped when the current node is no object).
+    void TransferDocument(const JSONWrite& other, const char* name, uint32_t metaFlags = 0);
+    void AppendMembers(const JSONWrite& other);
+
     // Replaces the content of the current node by a copy of the text up to its first NUL.
     void WriteStringValue(const char* text);
 

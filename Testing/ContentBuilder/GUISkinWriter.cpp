@@ -244,6 +244,23 @@ namespace contentbuilder
         }
         // ---- end of the scrollbar styles ----
 
+        // ---- toolbar segments (custom styles) ----
+        // GUI's toolbars draw their first, middle and last buttons with the styles named after the
+        // base style and a suffix ("left", "mid", "right": ManagedApi/IMGUIModule/GUIToolbar.h). Over
+        // the skin's button they look like the button with no margin of their own, so that the
+        // segments of a toolbar meet as one strip; the room around the toolbar is the button's margin.
+        void AddGUISkinToolbarStyles(std::vector<GUISkinStyleRecipe>& customs)
+        {
+            const GUISkinStyleRecipe& button = kGUISkinStyles[1];
+            for (const char* name : {"buttonleft", "buttonmid", "buttonright"})
+            {
+                customs.push_back(button);
+                customs.back().field = name;
+                customs.back().margin = 0;
+            }
+        }
+        // ---- end of the toolbar segments ----
+
         char* GUISkinMemberOf(managed::Object* object, const char* name)
         {
             managed::Field* member = object != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(object), name) : nullptr;
@@ -401,6 +418,7 @@ namespace contentbuilder
         // The custom styles, under their own names.
         std::vector<GUISkinStyleRecipe> customRecipes;
         AddGUISkinScrollbarStyles(customRecipes);
+        AddGUISkinToolbarStyles(customRecipes);
         auto* customSlot = reinterpret_cast<managed::Object**>(GUISkinMemberOf(instance, "m_CustomStyles"));
         managed::Array* customs = managed::ArrayNew(styleClass, customRecipes.size());
         if (customSlot == nullptr || customs == nullptr)

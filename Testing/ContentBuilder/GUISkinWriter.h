@@ -18,7 +18,8 @@
 // font, the twenty built-in styles over the textures 11001 to 11026 (the names of the built-in
 // resource table), each a generated 16 x 16 colour with a one-pixel border at half that colour, a
 // nine-slice border of one pixel in the styles that use them, the custom styles of the scrollbars'
-// thumbs and arrow buttons (16 x 16 points, named as GUISlider.h says), and the default GUI
+// thumbs and arrow buttons (16 x 16 points, named as GUISlider.h says), the toolbar's segments
+// "buttonleft", "buttonmid" and "buttonright" (the button without a margin), and the default GUI
 // settings.
 #include <cstdint>
 #include <functional>

@@ -74,6 +74,7 @@ namespace
     {
         std::vector<int> statuses;
         size_t answered = 0;
+        bool held = false;
         std::vector<RecordedRequest> requests;
     };
 }
@@ -318,6 +319,21 @@ namespace
             script.requests.push_back(std::move(record));
         }
         shared.recorded.notify_all();
+        {
+            // The server's stop wakes the other condition; a held answer looks at it now and then.
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            auto released = [&] {
+                auto found = shared.recordings.find(url);
+                return shared.stopping || found == shared.recordings.end() || !found->second.held;
+            };
+            while (!released())
+                shared.recorded.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        if (status == 0)
+        {
+            *result = MHD_NO;  // the connection closes without an answer
+            return true;
+        }
         MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
         *result = Queue(connection, status, response, nullptr);
         return true;
@@ -559,6 +575,15 @@ void HttpServer::SetRecordingRoute(const std::string& path, const std::vector<in
     script.statuses = statuses;
     script.answered = 0;
     script.requests.clear();
+}
+
+void HttpServer::HoldRecording(const std::string& path, bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        m_Shared->recordings[path].held = held;
+    }
+    m_Shared->recorded.notify_all();
 }
 
 std::vector<RecordedRequest> HttpServer::Recorded(const std::string& path)

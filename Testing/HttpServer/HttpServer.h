@@ -110,8 +110,11 @@ public:
 
     // A recording route: answers its requests with the statuses in turn (the last one again once
     // the list is used up; 200 for an empty list), each with an empty body, and records every
-    // request. Setting the route again starts a new script and a new record.
+    // request. A status of 0 closes the connection without an answer. Setting the route again starts a new script and a new record.
     void SetRecordingRoute(const std::string& path, const std::vector<int>& statuses);
+    // While held, a recording route records each request at once but answers it only once released
+    // (or when the server stops).
+    void HoldRecording(const std::string& path, bool held);
     std::vector<RecordedRequest> Recorded(const std::string& path);
     // Waits until the route recorded at least count requests; false when timeoutMs passed first.
     [[nodiscard]] bool WaitForRecorded(const std::string& path, size_t count, int timeoutMs);

@@ -78,6 +78,8 @@
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
 //   PlayerTests.GUIScript (GUIScript.cpp): its OnGUI draws a box and the button "Press" in the skin;
 //     its Update clicks the button through SDL's event queue and quits once the click was logged.
+//   PlayerTests.GUILayoutScript (GUILayoutScript.cpp): its OnGUI lays out a toolbar, a scroll view,
+//     a slider and a text field; its Update taps, holds and types into them through SDL's event queue.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
 //     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
@@ -106,6 +108,7 @@
 #include "Testing/PlayerScripts/UIControlsScript.h"
 #include "Testing/PlayerScripts/UIInputScript.h"
 #include "Testing/PlayerScripts/GUIScript.h"
+#include "Testing/PlayerScripts/GUILayoutScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -931,6 +934,7 @@ namespace PlayerTests
             DeclareCameraScript(image);
             DeclareUIClickScript(image);
             DeclareGUIScript(image);
+            DeclareGUILayoutScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
         }

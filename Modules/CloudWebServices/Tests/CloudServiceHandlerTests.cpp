@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Modules/CloudWebServices/CloudServiceHandler.h"
+#include "Modules/CloudWebServices/CloudWebServicesLayer.h"
 #include "Modules/CloudWebServices/CloudWebServicesManager.h"
 #include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -165,6 +166,32 @@ TEST_F(CloudServiceHandlerTest, TheLastReleaseStopsTheHandlerAndTakesItOutOfTheM
     CloudServiceHandler* fresh = manager->GetCloudServiceHandler(kCloudServiceAnalytics);
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->IsStarted()) << "asking again makes a new handler";
+}
+
+TEST_F(CloudServiceHandlerTest, DeletingTheManagerStopsItsServicesAfterTheirQueuedWork)
+{
+    CloudServiceHandler* handler = manager->GetCloudServiceHandler(kCloudServiceAnalytics);
+    cloudtest::RecordingCloudListener listener;
+    handler->SetListener(&listener);
+    ASSERT_TRUE(handler->Start("p", 3));
+    ASSERT_TRUE(handler->SaveFile("values", "abc", 3));
+    ASSERT_TRUE(handler->ReadFileAsync("values"));
+    DeleteEngineObject(manager);
+    manager = nullptr;
+    EXPECT_EQ(listener.Reads().size(), 1u) << "the queued read ran before the manager was gone";
+}
+
+TEST_F(CloudServiceHandlerTest, TheModuleCleanupStopsTheStartedServices)
+{
+    CloudServiceHandler* analytics = manager->GetCloudServiceHandler(kCloudServiceAnalytics);
+    CloudServiceHandler* editor = manager->GetCloudServiceHandler(kCloudServiceEditor);
+    ASSERT_TRUE(analytics->Start("p", 3));
+    ASSERT_TRUE(editor->Start("p", 3));
+    CloudWebServicesModuleCleanup();
+    EXPECT_FALSE(analytics->IsStarted());
+    EXPECT_FALSE(editor->IsStarted());
+    EXPECT_TRUE(manager->GetStartedHandlers().empty());
+    EXPECT_EQ(manager->GetHandlerCount(), 2u) << "the handlers stay, stopped";
 }
 
 TEST_F(CloudServiceHandlerTest, FileOperationsNeedAStartedHandler)
@@ -332,4 +359,51 @@ TEST_F(CloudServiceHandlerTest, StopDropsQueuedDownloadsWithoutTellingTheListene
     for (int frame = 0; frame < 5; ++frame)
         cloudtest::PumpCloudFrame();
     EXPECT_TRUE(listener.Downloads().empty());
+}
+
+// The handler's session and dispatcher calls reach its queue and dispatcher: the dispatcher's
+// headers go out with its posts, FlushEvents sends a block that is not full, and the frame update
+// runs the queue's flush timer on the cloud clock.
+TEST_F(CloudServiceHandlerTest, SessionDispatchAndFlushGoThroughTheHandlersQueueAndDispatcher)
+{
+    using namespace VeltoEngine::CloudWebService;
+    cloudtest::ManualCloudClock clock;
+    server.SetRecordingRoute("/events", {200});
+    CloudServiceHandler& handler = Analytics();
+    QueuedEvent* early = QueuedEvent::Create("{\"n\":0}");
+    EXPECT_FALSE(handler.QueueEvent(early)) << "no session before the start";
+    early->Release();
+    ASSERT_TRUE(handler.Start("p", 3));
+    ASSERT_TRUE(handler.StartEventHandler("{\"s\":1}", 20, 30));
+    CloudServiceConfig config;
+    config.format1Url = server.Url("/events").c_str();
+    ASSERT_TRUE(handler.StartEventDispatcher(config, cloudhandler::Headers({{"X-Project", "p1"}})));
+    EXPECT_EQ(handler.GetConfig().format1Url, config.format1Url) << "the handler keeps its own copy";
+
+    const auto queue = [&](const char* text) {
+        QueuedEvent* event = QueuedEvent::Create(text);
+        EXPECT_TRUE(handler.QueueEvent(event));
+        event->Release();
+    };
+    queue("{\"n\":1}");
+    ASSERT_TRUE(handler.FlushEvents());
+    ASSERT_TRUE(server.WaitForRecorded("/events", 1, 20000));
+    auto posts = server.Recorded("/events");
+    EXPECT_EQ(posts[0].body, "{\"header\":{\"s\":1},\"events\":[{\"n\":1}]}");
+    EXPECT_EQ(posts[0].Header("X-Project"), "p1") << "the dispatcher's headers went out";
+
+    // The next block waits for the flush timer: frames within the interval send nothing.
+    queue("{\"n\":2}");
+    ASSERT_TRUE(cloudtest::PumpCloudUntil([&] { return handler.GetEventQueue().GetPendingJobCount() == 0; }));
+    for (int frame = 0; frame < 5; ++frame)
+        cloudtest::PumpCloudFrame();
+    clock.Advance(10);
+    for (int frame = 0; frame < 5; ++frame)
+        cloudtest::PumpCloudFrame();
+    EXPECT_EQ(server.Recorded("/events").size(), 1u);
+    clock.Advance(25);
+    ASSERT_TRUE(cloudtest::PumpCloudUntil([&] { return server.Recorded("/events").size() == 2; }));
+    posts = server.Recorded("/events");
+    EXPECT_EQ(posts[1].body, "{\"header\":{\"s\":1},\"events\":[{\"n\":2}]}");
+    ASSERT_TRUE(handler.Stop());
 }

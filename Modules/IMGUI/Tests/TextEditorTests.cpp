@@ -1,17 +1,22 @@
 // The text editor's state and motion over short texts: the index rules around surrogate pairs and
 // the text's ends, collapsing a selection by the arrow moves, the word and paragraph boundaries,
-// a double click and a word-wise drag, focus changes, and the line steps measured with a font.
+// a double click and a word-wise drag, focus changes, and the line steps measured with a font; the
+// editing operations, the clipboard, the key bindings and the scroll offset.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/IMGUIModule/Event.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "ManagedApi/IMGUIModule/TextEditor.h"
+#include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
+#include "Modules/TextRendering/Font.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 // Everything in a namespace of its own: the test executable is one unity unit.
@@ -383,5 +388,213 @@ TEST_F(TextEditorTest, FocusSelectsAllOnOneLineAndNothingOnMany)
     GUIUtility_set_keyboardControl(0);
     TextEditor_DetectFocusChange(single);
     EXPECT_FALSE(single->hasFocus);
+}
+
+namespace
+{
+    std::u16string TextEditorTestUnits(TextEditor* editor)
+    {
+        managed::String* text = TextEditor_get_text(editor);
+        return std::u16string(managed::StringGetChars(text), size_t(managed::StringGetLength(text)));
+    }
+    std::string TextEditorTestUtf8(const std::u16string& text)
+    {
+        char* utf8 = managed::StringToUtf8(managed::StringNewUtf16(text.data(), int32_t(text.size())));
+        std::string result = utf8 != nullptr ? utf8 : "";
+        managed::FreeText(utf8);
+        return result;
+    }
+    std::string TextEditorTestBuffer()
+    {
+        managed::String* buffer = GUIUtility_get_systemCopyBuffer();
+        return TextEditorTestUtf8(std::u16string(managed::StringGetChars(buffer), size_t(managed::StringGetLength(buffer))));
+    }
+}
+
+// Every deleting operation: nothing to delete reports false and changes nothing; a selection is
+// removed exactly, whichever way round, by any of them; a pair goes whole.
+TEST_F(TextEditorTest, DeletingRemovesWholeCodePointsOrExactlyTheSelection)
+{
+    using Op = TextEditOperation;
+    const std::u16string pair = u"a\U0001F600b";
+    struct Case
+    {
+        std::u16string text;
+        int32_t cursor, select;
+        Op op;
+        std::u16string expected;
+        int32_t at;
+        bool changed;
+    };
+    const Case cases[] = {
+        {u"abc", 0, 0, Op::Backspace, u"abc", 0, false},
+        {u"abc", 3, 3, Op::Delete, u"abc", 3, false},
+        {u"abc", 0, 0, Op::DeleteWordBack, u"abc", 0, false},
+        {u"abc", 3, 3, Op::DeleteWordForward, u"abc", 3, false},
+        {u"ab\ncd", 3, 3, Op::DeleteLineBack, u"ab\ncd", 3, false},
+        {pair, 3, 3, Op::Backspace, u"ab", 1, true},
+        {pair, 1, 1, Op::Delete, u"ab", 1, true},
+        {u"one two", 7, 7, Op::DeleteWordBack, u"one ", 4, true},
+        {u"one two", 0, 0, Op::DeleteWordForward, u"two", 0, true},
+        {u"ab\ncd", 5, 5, Op::DeleteLineBack, u"ab\n", 3, true},
+        {u"abcdef", 1, 4, Op::Delete, u"aef", 1, true},
+        {u"abcdef", 4, 1, Op::Backspace, u"aef", 1, true},
+        {u"abcdef", 1, 4, Op::DeleteWordBack, u"aef", 1, true},
+        {u"abcdef", 4, 1, Op::DeleteWordForward, u"aef", 1, true},
+        {u"abcdef", 1, 4, Op::DeleteLineBack, u"aef", 1, true},
+        {u"abcdef", 4, 1, Op::Cut, u"aef", 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        TextEditor* editor = EditorWith(c.text, c.cursor, c.select);
+        const std::string what = TextEditorTestUtf8(c.text) + " " + std::to_string(c.cursor) + "," + std::to_string(c.select) + " op " +
+                                 std::to_string(int32_t(c.op));
+        EXPECT_EQ(c.changed, TextEditor_PerformOperation(editor, c.op)) << what;
+        EXPECT_EQ(TextEditorTestUtf8(c.expected), TextEditorTestUtf8(TextEditorTestUnits(editor))) << what;
+        EXPECT_EQ(c.at, TextEditor_get_cursorIndex(editor)) << what;
+        EXPECT_EQ(c.at, TextEditor_get_selectIndex(editor)) << what;
+    }
+
+    // Typing replaces the selection and leaves the cursor after what went in.
+    TextEditor* editor = EditorWith(u"abcdef", 4, 1);
+    TextEditor_Insert(editor, u'X');
+    EXPECT_EQ(u"aXef", TextEditorTestUnits(editor));
+    EXPECT_EQ(2, TextEditor_get_cursorIndex(editor));
+    EXPECT_EQ(2, TextEditor_get_selectIndex(editor));
+}
+
+TEST_F(TextEditorTest, TheClipboardCopiesCutsAndPastesButNeverAPassword)
+{
+    GUIUtility_set_systemCopyBuffer(managed::StringNew("kept"));
+    TextEditor* password = EditorWith(u"secret", 0, 6);
+    password->isPassword = true;
+    TextEditor_Copy(password);
+    EXPECT_FALSE(TextEditor_Cut(password));
+    EXPECT_EQ(u"secret", TextEditorTestUnits(password));
+    EXPECT_EQ("kept", TextEditorTestBuffer());
+
+    TextEditor* editor = EditorWith(u"abc def", 7, 4);
+    TextEditor_Copy(editor);
+    EXPECT_EQ("def", TextEditorTestBuffer());
+    EXPECT_EQ(u"abc def", TextEditorTestUnits(editor));
+
+    // One line takes no line break from the clipboard: a pair of either convention or a lone one
+    // becomes one space. An area keeps them.
+    const std::u16string pasted = u"1\r\n2\r3\n4";
+    GUIUtility_set_systemCopyBuffer(managed::StringNewUtf16(pasted.data(), int32_t(pasted.size())));
+    TextEditor* line = EditorWith(u"<>", 1, 1);
+    EXPECT_TRUE(TextEditor_Paste(line));
+    EXPECT_EQ(u"<1 2 3 4>", TextEditorTestUnits(line));
+    EXPECT_EQ(8, TextEditor_get_cursorIndex(line));
+    TextEditor* area = EditorWith(u"<>", 1, 1);
+    area->multiline = true;
+    EXPECT_TRUE(TextEditor_Paste(area));
+    EXPECT_EQ(u"<" + pasted + u">", TextEditorTestUnits(area));
+
+    GUIUtility_set_systemCopyBuffer(managed::StringEmpty());
+    EXPECT_FALSE(TextEditor_Paste(EditorWith(u"ab", 0, 2)));
+}
+
+// Every binding's key string names its own key: none shadows another, and each parsed key runs its
+// own operation. Caps lock makes no difference and stays on the event; a bound key that changes
+// nothing still counts as handled; an unbound key does not.
+TEST_F(TextEditorTest, KeyBindingsMatchWithoutCapsLockAndReportTheKeyHandled)
+{
+    int32_t count = 0;
+    const TextEditorKeyBinding* bindings = TextEditorKeyBindings(count);
+    ASSERT_EQ(37, count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        VeltoEngine::Event* key = Event_ParseKeyString(managed::StringNew(bindings[i].key));
+        for (int32_t j = 0; j < i; ++j)
+            EXPECT_FALSE(Event_Equals(key, Event_ParseKeyString(managed::StringNew(bindings[j].key)))) << bindings[i].key << " and " << bindings[j].key;
+    }
+    EXPECT_TRUE(IMGUIManagedLog().empty()) << IMGUIManagedLog().front();
+
+    TextEditor* editor = EditorWith(u"abc def", 2, 2);
+    VeltoEngine::Event* selectAll = Event_ParseKeyString(managed::StringNew("^a"));
+    Event_set_modifiers(selectAll, Event_get_modifiers(selectAll) | int32_t(EventModifiers::CapsLock));
+    const int32_t modifiers = Event_get_modifiers(selectAll);
+    EXPECT_TRUE(TextEditor_HandleKeyEvent(editor, selectAll));
+    EXPECT_EQ(modifiers, Event_get_modifiers(selectAll));
+    EXPECT_EQ(0, TextEditor_get_cursorIndex(editor));
+    EXPECT_EQ(7, TextEditor_get_selectIndex(editor));
+
+    struct Case
+    {
+        const char* key;
+        int32_t cursor, select;
+        bool handled;
+        int32_t expectedCursor, expectedSelect;
+    };
+    const Case cases[] = {
+        {"left", 0, 0, true, 0, 0},          // bound, nothing moves
+        {"#right", 1, 1, true, 2, 1},        // Shift selects
+        {"^right", 0, 0, true, 3, 3},        // Control moves by word
+        {"#^left", 7, 7, true, 4, 7},        // both select to the previous word's start
+        {"#end", 1, 1, true, 7, 1},
+        {"f5", 2, 2, false, 2, 2},           // not bound
+        {"^b", 2, 2, false, 2, 2},
+    };
+    for (const Case& c : cases)
+    {
+        TextEditor* e = EditorWith(u"abc def", c.cursor, c.select);
+        TextEditor_set_position(e, Rect{0.0f, 0.0f, 300.0f, 20.0f});
+        UseIMGUITestFont();
+        EXPECT_EQ(c.handled, TextEditor_HandleKeyEvent(e, Event_ParseKeyString(managed::StringNew(c.key)))) << c.key;
+        EXPECT_EQ(c.expectedCursor, TextEditor_get_cursorIndex(e)) << c.key;
+        EXPECT_EQ(c.expectedSelect, TextEditor_get_selectIndex(e)) << c.key;
+    }
+}
+
+TEST_F(TextEditorTest, AnOperationWithoutActionLogsAndReportsNoChange)
+{
+    TextEditor* editor = EditorWith(u"abc", 1, 1);
+    for (int32_t value : {8, 9, 24, 25, 46})
+    {
+        IMGUIManagedLog().clear();
+        EXPECT_FALSE(TextEditor_PerformOperation(editor, TextEditOperation(value)));
+        ASSERT_EQ(1u, IMGUIManagedLog().size()) << value;
+        EXPECT_EQ("TextEditor: no action for operation " + std::to_string(value), IMGUIManagedLog()[0]);
+    }
+    EXPECT_EQ(u"abc", TextEditorTestUnits(editor));
+    EXPECT_EQ(1, TextEditor_get_cursorIndex(editor));
+}
+
+// With padding 4 on each side in a field 50 wide (42 inside), characters 7 wide: typing at the end of
+// a long line scrolls the text left just enough to keep the cursor at the inner right edge; going
+// back to the start scrolls back; a text narrower than the field never scrolls.
+TEST_F(TextEditorTest, TheScrollKeepsTheCursorInsideThePadding)
+{
+    UseIMGUITestFont();
+    GUIStyle* style = GUIStyle_New();
+    RectOffset* padding = GUIStyle_get_padding(style);
+    RectOffset_set_left(padding, 4);
+    RectOffset_set_right(padding, 4);
+    TextEditor* editor = EditorWith(u"abcdefghijklmno", 0, 0);
+    editor->style = style;
+    TextEditor_set_position(editor, Rect{0.0f, 0.0f, 50.0f, 20.0f});
+    TextEditor_MoveTextEnd(editor);
+    TextEditor_Insert(editor, u'p');
+    TextEditor_UpdateScrollOffset(editor);
+    // The cursor after 16 characters sits at 4 + 112 = 116: scrolled to 116 - 42.
+    EXPECT_EQ(74.0f, editor->scrollOffset.x);
+    EXPECT_FALSE(editor->revealCursor);
+    const float shown = editor->cursorPixelPos.x - editor->scrollOffset.x;
+    EXPECT_GE(shown, 4.0f);
+    EXPECT_LE(shown, 46.0f);
+
+    TextEditor_MoveTextStart(editor);
+    TextEditor_UpdateScrollOffset(editor);
+    EXPECT_EQ(0.0f, editor->scrollOffset.x);
+
+    TextEditor* shortText = EditorWith(u"abc", 0, 0);
+    shortText->style = style;
+    shortText->scrollOffset = Vector2{9.0f, 0.0f};
+    TextEditor_set_position(shortText, Rect{0.0f, 0.0f, 50.0f, 20.0f});
+    TextEditor_MoveTextEnd(shortText);
+    TextEditor_UpdateScrollOffset(shortText);
+    EXPECT_EQ(0.0f, shortText->scrollOffset.x);
+    EXPECT_EQ(0.0f, shortText->scrollOffset.y);
 }
 }

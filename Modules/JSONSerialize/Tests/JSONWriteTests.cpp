@@ -282,3 +282,39 @@ TEST(JSONWrite, CurvesAndGradientsPrintVersionedMembers)
     EXPECT_NE(text.find("\"ctime0\":0,\"ctime1\":65535,"), std::string::npos) << text;
     EXPECT_NE(text.find("\"atime7\":0,\"m_Mode\":0,\"m_NumColorKeys\":2,\"m_NumAlphaKeys\":2}}"), std::string::npos) << text;
 }
+
+TEST(JSONWrite, AnotherDocumentIsCopiedWholeOrByMembersAndStaysItsOwn)
+{
+    JSONWrite params;
+    EXPECT_FALSE(params.HasMembers());
+    params.TransferCString("v", "k");
+    if (params.BeginObject("inner"))
+    {
+        params.Transfer(int32_t(1), "n");
+        params.EndObject();
+    }
+    EXPECT_TRUE(params.HasMembers());
+
+    JSONWrite writer;
+    writer.Transfer(int32_t(0), "first");
+    writer.TransferDocument(params, "copy");
+    if (writer.BeginArray("list"))
+    {
+        writer.TransferDocument(params, "data");
+        writer.EndArray();
+    }
+    writer.AppendMembers(params);
+    // Changing the source afterwards leaves the copies as they were.
+    params.Transfer(int32_t(2), "later");
+    EXPECT_EQ(JSONWriteText(writer), "{\"first\":0,\"copy\":{\"k\":\"v\",\"inner\":{\"n\":1}},\"list\":[{\"k\":\"v\",\"inner\":{\"n\":1}}],"
+                                     "\"k\":\"v\",\"inner\":{\"n\":1}}");
+
+    // Members go only into an object.
+    JSONWrite arrays;
+    if (arrays.BeginArray("a"))
+    {
+        arrays.AppendMembers(params);
+        arrays.EndArray();
+    }
+    EXPECT_EQ(JSONWriteText(arrays), "{\"a\":[]}");
+}

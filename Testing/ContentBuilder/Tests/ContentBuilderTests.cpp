@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -369,27 +371,40 @@ TEST_F(SampleBundleTest, TheDefaultResourcesHoldTheGUIShadersAndTheSkin)
     EXPECT_EQ("GUISkin", std::string(script->GetScriptClassName().c_str()));
     EXPECT_EQ("VeltoEngine.IMGUIModule.dll", std::string(script->GetAssemblyName().c_str()));
 
-    // The custom styles the scrollbars find by suffix come back with their names and 16-point sizes.
+    // The custom styles the scrollbars find by suffix come back with their names and 16-point sizes;
+    // the toolbar's segments with the button's look and no margin.
     managed::Object* instance = skin->GetInstance();
     ASSERT_NE(nullptr, instance);
     managed::Field* customField = managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), "m_CustomStyles");
     ASSERT_NE(nullptr, customField);
     auto* customs = *reinterpret_cast<managed::Array**>(reinterpret_cast<char*>(instance) + managed::FieldGetOffset(customField));
     ASSERT_NE(nullptr, customs);
-    std::vector<std::string> names;
+    std::map<std::string, GUIStyleData> byName;
     for (size_t i = 0; i < managed::ArrayGetLength(customs); ++i)
     {
         managed::Object* style = managed::ArrayGetRef(customs, i);
         ASSERT_NE(nullptr, style) << i;
         GUIStyleData data;
         GetIIMGUI()->GetGUIStyleData(*reinterpret_cast<void**>(reinterpret_cast<char*>(style) + sizeof(managed::Object)), data);
-        names.push_back(data.name.c_str());
-        EXPECT_EQ(16.0f, data.fixedWidth) << names.back();
-        EXPECT_EQ(16.0f, data.fixedHeight) << names.back();
+        byName[data.name.c_str()] = data;
     }
     for (const char* name : {"horizontalscrollbar thumb", "horizontalscrollbar left", "horizontalscrollbar right", "verticalscrollbar thumb",
                              "verticalscrollbar up", "verticalscrollbar down"})
-        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), name)) << name;
+    {
+        ASSERT_EQ(1u, byName.count(name)) << name;
+        EXPECT_EQ(16.0f, byName[name].fixedWidth) << name;
+        EXPECT_EQ(16.0f, byName[name].fixedHeight) << name;
+    }
+    for (const char* name : {"buttonleft", "buttonmid", "buttonright"})
+    {
+        ASSERT_EQ(1u, byName.count(name)) << name;
+        const GUIStyleData& segment = byName[name];
+        EXPECT_EQ(0, segment.margin.left) << name;
+        EXPECT_EQ(0, segment.margin.right) << name;
+        EXPECT_EQ(0.0f, segment.fixedWidth) << name;
+        EXPECT_NE(0, segment.states[0].background) << name;
+        EXPECT_NE(0, segment.states[4].background) << name;  // on: the selected segment
+    }
 }
 
 TEST_F(SampleBundleTest, TheQuadCarriesItsBakedCollisionMeshAndACollider)
