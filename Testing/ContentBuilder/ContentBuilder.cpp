@@ -15,6 +15,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Light.h"
@@ -757,6 +758,23 @@ namespace contentbuilder
             else if (manager->Is(TYPEOF(ResourceManager)))
                 static_cast<ResourceManager&>(*manager).SetTables(container, dynamic_array<ResourceManager_Dependency>(kMemResource));
             managers.AddObject(*manager, slot + 1);
+        }
+        // ---- connect test settings (--connect-test) ----
+        if (options.connectTest)
+        {
+            auto* connect = static_cast<VeltoConnectSettings*>(built.Make(TYPEOF(VeltoConnectSettings)));
+            if (connect == nullptr)
+            {
+                error = "cannot produce the connect settings";
+                return false;
+            }
+            connect->Reset();
+            connect->m_Enabled = true;
+            connect->m_TestMode = true;
+            connect->m_TestInitMode = 0;
+            connect->m_TestConfigUrl = options.connectTestConfigUrl.c_str();
+            connect->m_TestEventUrl = options.connectTestEventsUrl.c_str();
+            managers.AddObject(*connect, kVeltoConnectSettingsSlot + 1);
         }
 
         // level0: the main camera, the game object running the sample script, and the physics

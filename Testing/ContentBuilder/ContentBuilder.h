@@ -174,6 +174,11 @@ namespace contentbuilder
         bool streamedTextures = false;
         // The resource file cut to its first half: the textures whose pixels lie past the cut fail to load.
         bool streamedTexturesTruncated = false;
+        // Connect settings in test mode (init mode 0) with these endpoints, in manager slot 21;
+        // without, the bundle carries no connect settings.
+        bool connectTest = false;
+        std::string connectTestConfigUrl;
+        std::string connectTestEventsUrl;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

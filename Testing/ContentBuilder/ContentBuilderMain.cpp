@@ -50,6 +50,8 @@
 // LaunchScreenWriter.h)
 // [--streamed-textures [truncated]] (the sample texture and four more textures streamed from a
 // resource file, StreamedTextureWriter.h; with truncated the file keeps only its first half).
+// [--connect-test <configuration URL> <events URL>] (connect settings in test mode with those
+// endpoints; without, the bundle carries none).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +261,13 @@ int main(int argc, char** argv)
             catalogFiles.push_back({argv[i + 1], argv[i + 2]});
             i += 3;
         }
+        else if (std::strcmp(argv[i], "--connect-test") == 0 && i + 2 < argc)
+        {
+            options.connectTest = true;
+            options.connectTestConfigUrl = argv[i + 1];
+            options.connectTestEventsUrl = argv[i + 2];
+            i += 3;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -276,7 +285,7 @@ int main(int argc, char** argv)
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
-                     "       [--streamed-textures [truncated]]\n",
+                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>]\n",
                      argv[0]);
         return 2;
     }

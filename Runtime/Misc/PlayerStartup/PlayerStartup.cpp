@@ -3,6 +3,7 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Modules/CloudWebServices/CloudWebServicesManager.h"
+#include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/UI/UILayer.h"
@@ -288,6 +289,7 @@ void ProvidePlayerClassImplementations()
     ProvideAudioManagerClassImplementation();
     ProvidePhysicsClassImplementations();
     ProvideCloudWebServicesClassImplementation();
+    ProvideVeltoConnectClassImplementation();
     ProvideParticleSystemClassImplementations();
     ProvideUIClassImplementations();
     ProvideCanvasRendererClassImplementation();

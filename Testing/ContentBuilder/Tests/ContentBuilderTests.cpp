@@ -69,6 +69,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/CharacterSampleWriter.h"
 #include "Testing/ContentBuilder/DeferredSampleWriter.h"
+#include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
@@ -553,6 +554,28 @@ TEST_F(SampleBundleTest, AnotherManagerCanTakeTheBuildSettingsSlot)
     Object* wrong = Read("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(nullptr, wrong);
     EXPECT_TRUE(wrong->Is(TYPEOF(TagManager)));
+}
+
+// Connect settings only on request: test mode, init mode 0 and the two endpoints, in slot 21.
+TEST_F(SampleBundleTest, TheSampleCarriesNoConnectSettings)
+{
+    Write(contentbuilder::SampleOptions());
+    EXPECT_EQ(nullptr, Read("globalgamemanagers", kVeltoConnectSettingsSlot + 1));
+}
+
+TEST_F(SampleBundleTest, AConnectTestBundleCarriesTestModeSettingsWithItsEndpoints)
+{
+    contentbuilder::SampleOptions options;
+    options.connectTest = true;
+    options.connectTestConfigUrl = "http://127.0.0.1:8123/config";
+    options.connectTestEventsUrl = "http://127.0.0.1:8123/v1/events";
+    Write(options);
+    auto* connect = dynamic_cast<VeltoConnectSettings*>(Read("globalgamemanagers", kVeltoConnectSettingsSlot + 1));
+    ASSERT_NE(nullptr, connect);
+    EXPECT_TRUE(connect->m_TestMode);
+    EXPECT_EQ(0, connect->m_TestInitMode);
+    EXPECT_EQ(connect->m_TestConfigUrl, "http://127.0.0.1:8123/config");
+    EXPECT_EQ(connect->m_TestEventUrl, "http://127.0.0.1:8123/v1/events");
 }
 
 // Text resources: each a text asset of "resources.assets" that the resource manager lists under its
