@@ -136,13 +136,20 @@ namespace VeltoEngine
                 if (*c >= '0' && *c <= '9')
                     mantissa = mantissa * 10 + (*c - '0');
             int scale = 6 - exponent;  // value = mantissa / 10^scale
-            while (scale > 28 && mantissa != 0)
+            if (scale > 28)
             {
-                const long long rest = mantissa % 10;
-                mantissa /= 10;
-                if (rest > 5 || (rest == 5 && (mantissa & 1) != 0))
+                // The digits past the 28th place go at once, rounded half to even.
+                const int drop = scale - 28;
+                if (drop > 7)
+                    return 0.0;
+                long long divisor = 1;
+                for (int i = 0; i < drop; ++i)
+                    divisor *= 10;
+                const long long rest = mantissa % divisor;
+                mantissa /= divisor;
+                if (rest * 2 > divisor || (rest * 2 == divisor && (mantissa & 1) != 0))
                     ++mantissa;
-                --scale;
+                scale = 28;
             }
             if (mantissa == 0)
                 return 0.0;

@@ -1,5 +1,6 @@
 #include "Modules/IMGUI/GUIManager.h"
 
+#include "Modules/IMGUI/GUIWindow.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/InputManager.h"
@@ -57,31 +58,13 @@ namespace
         return script.doGUI(*script.behaviour, layoutType, 0, displayIndex);
     }
 
-    // ---- The display's windows. The window code comes later; with no windows (a null pointer)
-    // every step below has nothing to do, and the dispatch keeps its order for when they come.
-    bool GUIWindowsHaveModal(const GUIState& state)
-    {
-        (void)state;
-        return false;
-    }
-    void GUIWindowsBegin(GUIState& state, bool clip, bool ignoreModal)
-    {
-        (void)state;
-        (void)clip;
-        (void)ignoreModal;
-    }
-    void GUIWindowsEnd(GUIState& state, bool ignoreModal)
-    {
-        (void)state;
-        (void)ignoreModal;
-    }
-    void GUIWindowsRepaintModal(GUIState& state) { (void)state; }
+    // ---- The display's windows; with none (a null pointer) every step below does nothing.
+    bool GUIWindowsHaveModal(const GUIState& state) { return state.windows != nullptr && state.windows->modalWindow != nullptr; }
+    void GUIWindowsBegin(GUIState& state, bool clip, bool ignoreModal) { DisplayWindowState::BeginWindows(state, clip, ignoreModal); }
+    void GUIWindowsEnd(GUIState& state, bool ignoreModal) { DisplayWindowState::EndWindows(state, ignoreModal); }
+    void GUIWindowsRepaintModal(GUIState& state) { DisplayWindowState::RepaintModalWindow(state); }
     // The focused window's control-id list; null when no window has the focus.
-    ControlIDList* GUIWindowsFocusedIDList(GUIState& state)
-    {
-        (void)state;
-        return nullptr;
-    }
+    ControlIDList* GUIWindowsFocusedIDList(GUIState& state) { return state.windows != nullptr ? state.windows->GetFocusedIDList() : nullptr; }
 
     void GUIManagerSetMouseMoved()
     {
@@ -161,6 +144,8 @@ GUIManager::GUIManager()
 
 GUIManager::~GUIManager()
 {
+    for (DisplayKeyboardState& keyboard : m_KeyboardStates)
+        DestroyDisplayWindowState(keyboard.windows);
     ClearDepthList();
     m_Scripts.clear();
 }

@@ -1,5 +1,6 @@
 #include "Modules/IMGUI/GUIState.h"
 
+#include "Modules/IMGUI/GUIWindow.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
@@ -13,11 +14,10 @@ namespace
     int32_t s_DisplayStack[kGUIDisplayStackSize];
     int s_DisplayStackTop = -1;
 
-    // The id of the window whose function is running; the windows come later, so none is.
+    // The id of the window whose function is running; -1 when none is.
     int32_t GUIStateCurrentWindowID(const GUIState& state)
     {
-        (void)state.windows;
-        return -1;
+        return state.windows != nullptr && state.windows->currentWindow != nullptr ? state.windows->currentWindow->id : -1;
     }
 
     // Whether the mouse lies inside the visible part of the current clip.
@@ -52,6 +52,7 @@ GUIState::GUIState(int32_t index) : shared(&GetSharedGUIState()), displayIndex(i
 
 GUIState::~GUIState()
 {
+    DestroyDisplayWindowState(windows);
     if (ownsEvent)
         VELTO_DELETE(currentEvent, kMemEditorGui);
 }
@@ -406,8 +407,9 @@ DisplayKeyboardStateScope::~DisplayKeyboardStateScope()
     m_Keyboard.windows = m_State.windows;
     m_State.windows = nullptr;
     m_Keyboard.showKeyboardControl = m_State.scope.showKeyboardControl;
-    // The windows' managed handles for this event are released by the window code, which comes
-    // later; without windows there is nothing to release.
+    // The managed objects the windows held for this event go; the next window call takes them again.
+    if (m_Keyboard.windows != nullptr)
+        m_Keyboard.windows->ReleaseHandles();
     if (m_HasSetAside)
         m_State.namedControls = m_SetAside;
 }

@@ -20,7 +20,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/UTF16String.h"
 
-// A display's windows; they come with the window code. A null pointer means the display has none.
+// A display's windows (GUIWindow.h). A null pointer means the display has none.
 class DisplayWindowState;
 
 enum : int32_t

@@ -320,6 +320,9 @@ TEST_F(AnalyticsApiTest, EachValueIsAddedByItsExactType)
         {Box<float>("System", "Single", 0.1f), "AddDouble v " + analyticsapitests::DoubleText(0.1)},
         {Box<float>("System", "Single", -1234567.8f), "AddDouble v " + analyticsapitests::DoubleText(-1234568.0)},
         {Box<float>("System", "Single", 1e-30f), "AddDouble v 0"},
+        // 1.234567e-24 keeps 28 places: 0.0000000000000000000000012346 (half to even at the cut).
+        {Box<float>("System", "Single", 1.234567e-24f), "AddDouble v " + analyticsapitests::DoubleText(1.2346e-24)},
+        {Box<float>("System", "Single", 1.234549e-24f), "AddDouble v " + analyticsapitests::DoubleText(1.2345e-24)},
         {BoxIn(resultEnum, int32_t(AnalyticsResult::TooManyItems)), "AddString v TooManyItems"},
         {Box<char16_t>("System", "Char", u'A'), "AddString v A"},
         {Box<int8_t>("System", "SByte", -1), "AddInt32 v -1"},

@@ -49,6 +49,7 @@ TEST_F(GUIDispatchTest, TheClassTableFindsTheManagedMethodsTheModuleCalls)
         const void* found;
     } members[] = {
         {"Event.Internal_MakeMasterEventCurrent", table.event_Internal_MakeMasterEventCurrent},
+        {"GUI.CallWindowDelegate", table.gui_CallWindowDelegate},
         {"GUISkin", table.guiSkin},
         {"GUIStyle", table.guiStyle},
         {"GUITargetAttribute.GetGUITargetAttrValue", table.guiTargetAttribute_GetGUITargetAttrValue},

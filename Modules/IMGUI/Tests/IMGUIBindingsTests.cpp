@@ -90,6 +90,10 @@ TEST_F(IMGUIBindingsTest, EveryCallResolvesByItsFullManagedName)
         "VeltoEngine.GUI::SetNextControlName(System.String)",
         "VeltoEngine.GUI::get_usePageScrollbars()",
         "VeltoEngine.GUI::InternalRepaintEditorWindow()",
+        ("VeltoEngine.GUI::INTERNAL_CALL_Internal_DoModalWindow(System.Int32,System.Int32,VeltoEngine.Rect&,VeltoEngine.GUI/WindowFunction,"
+         "VeltoEngine.GUIContent,VeltoEngine.GUIStyle,VeltoEngine.GUISkin,VeltoEngine.Rect&)"),
+        "VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect(System.Int32,VeltoEngine.Rect&)",
+        "VeltoEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow(System.Int32,VeltoEngine.Rect&)",
         "VeltoEngine.GUISettings::Internal_GetCursorFlashSpeed()",
         "VeltoEngine.GUIClip::INTERNAL_CALL_Internal_Push(VeltoEngine.Rect&,VeltoEngine.Vector2&,VeltoEngine.Vector2&,System.Boolean)",
         "VeltoEngine.GUIClip::Internal_Pop()",

@@ -387,8 +387,7 @@ namespace
 
     const ScriptingClassTableMember kIMGUIMembers[] = {
         {kScriptingTableMethod | kScriptingTableRequired, "VeltoEngine", "Event", "Internal_MakeMasterEventCurrent"},
-        // The window delegate comes with the GUI windows; until then the entry stays null unreported.
-        {kScriptingTableMethod, "VeltoEngine", "GUI", "CallWindowDelegate"},
+        {kScriptingTableMethod | kScriptingTableRequired, "VeltoEngine", "GUI", "CallWindowDelegate"},
         {kScriptingTableClass | kScriptingTableRequired, "VeltoEngine", "GUISkin", nullptr},
         {kScriptingTableClass | kScriptingTableRequired, "VeltoEngine", "GUIStyle", nullptr},
         {kScriptingTableMethod | kScriptingTableRequired, "VeltoEngine", "GUITargetAttribute", "GetGUITargetAttrValue"},

@@ -161,7 +161,7 @@ TEST_F(ClassTableTest, AnInvocationWhoseMethodTheAssemblyLacksCallsNothing)
     ScriptingLogCapture log;
     (void)GetIMGUIScriptingClasses();
     const size_t buildMessages = log.entries.size();
-    EXPECT_EQ(11u, buildMessages);  // the two required classes and nine required methods
+    EXPECT_EQ(12u, buildMessages);  // the two required classes and ten required methods
 
     ScriptingObjectPtr exception = managed::ObjectNew(managed::GetCoreClass("System", "Object"));
     EXPECT_EQ(nullptr, InvokeGUICallWindowDelegate(nullptr, 1, 2, nullptr, 0, 1.0f, 1.0f, nullptr, &exception));

@@ -65,7 +65,7 @@ TEST(ClassTableLists, EachTableHasItsSlotsInOrderWithTheirRequiredAndOptionalMem
         {kScriptingTableAnimation, "VeltoEngine.AnimationModule.dll", 29, 14, 14, 1, 0},
         {kScriptingTableUI, "VeltoEngine.UIModule.dll", 1, 0, 0, 1, 0},
         {kScriptingTableAudio, "VeltoEngine.AudioModule.dll", 11, 3, 1, 7, 0},
-        {kScriptingTableIMGUI, "VeltoEngine.IMGUIModule.dll", 13, 2, 1, 9, 1},
+        {kScriptingTableIMGUI, "VeltoEngine.IMGUIModule.dll", 13, 2, 1, 10, 0},
         {kScriptingTableTextRendering, "VeltoEngine.TextRenderingModule.dll", 6, 0, 5, 1, 0},
         {kScriptingTableVeltoConnect, "VeltoEngine.VeltoConnectModule.dll", 7, 2, 0, 5, 0},
         {kScriptingTableVeltoWebRequest, "VeltoEngine.VeltoWebRequestModule.dll", 7, 0, 1, 2, 4},
