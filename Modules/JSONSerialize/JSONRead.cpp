@@ -315,6 +315,39 @@ void JSONRead::EndArrayElement()
     m_Saved.pop_back();
 }
 
+bool JSONRead::IsCurrentObject() const
+{
+    return m_CurrentNode != nullptr && AsValue(m_CurrentNode)->IsObject();
+}
+
+size_t JSONRead::GetCurrentMemberCount() const
+{
+    return IsCurrentObject() ? AsValue(m_CurrentNode)->MemberCount() : 0;
+}
+
+core::string JSONRead::GetCurrentMemberName(size_t index) const
+{
+    if (index >= GetCurrentMemberCount())
+        return core::string();
+    const JSONValue& name = (AsValue(m_CurrentNode)->MemberBegin() + static_cast<rapidjson::SizeType>(index))->name;
+    return core::string(name.GetString(), name.GetStringLength());
+}
+
+void JSONRead::BeginObjectMember(size_t index, const char* typeName)
+{
+    m_Saved.push_back(SavedPosition{m_CurrentNode, m_TypeName, m_MemberName});
+    const JSONValue* node = nullptr;
+    if (index < GetCurrentMemberCount())
+        node = &(AsValue(m_CurrentNode)->MemberBegin() + static_cast<rapidjson::SizeType>(index))->value;
+    m_CurrentNode = node != nullptr ? AsNode(node) : nullptr;
+    m_TypeName = typeName;
+}
+
+void JSONRead::EndObjectMember()
+{
+    EndArrayElement();
+}
+
 template<class T>
 void JSONRead::TransferValue(T& value, const char* name, uint32_t metaFlags, const char* typeName)
 {

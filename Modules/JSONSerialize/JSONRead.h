@@ -109,6 +109,15 @@ public:
     // share the array's level (its meta flags and data version). EndArrayElement restores the array.
     void BeginArrayElement(size_t index, const char* typeName);
     void EndArrayElement();
+    // Objects walked member by member, in document order (a name that occurs twice is visited
+    // twice): whether the current node is an object, its member count, the name of member index
+    // (empty outside the object), and BeginObjectMember, which makes member index current like
+    // BeginArrayElement does (nothing current outside the object); EndObjectMember restores the object.
+    [[nodiscard]] bool IsCurrentObject() const;
+    size_t GetCurrentMemberCount() const;
+    core::string GetCurrentMemberName(size_t index) const;
+    void BeginObjectMember(size_t index, const char* typeName);
+    void EndObjectMember();
 
     // The filter for instance ids read from references (null: none).
     void SetReferenceFilter(JSONReferenceFilter filter, void* userData)
