@@ -37,9 +37,11 @@ namespace CloudWebService
 {
     class CloudServiceEvent;
 }
+namespace Analytics
+{
+    class RemoteSettingsStore;
 }
-
-class RemoteSettingsStore;
+}
 
 enum ConnectClientState : int32_t
 {
@@ -232,8 +234,8 @@ public:
     void UnregisterHooks();
 
     VeltoEngine::Connect::PersistentValues m_PersistentValues;
-    // The "prefs" store (attached by its owner; null until then).
-    RemoteSettingsStore* m_RemoteSettings;
+    // The "prefs" store: the analytics module (a higher layer) makes and attaches it; null until then.
+    VeltoEngine::Analytics::RemoteSettingsStore* m_RemoteSettings;
     bool m_Registered;
     int32_t m_ServiceEnableCount;
 };
