@@ -315,6 +315,59 @@ void JSONRead::EndArrayElement()
     m_Saved.pop_back();
 }
 
+bool JSONRead::IsCurrentObject() const
+{
+    return m_CurrentNode != nullptr && AsValue(m_CurrentNode)->IsObject();
+}
+
+size_t JSONRead::GetCurrentMemberCount() const
+{
+    return IsCurrentObject() ? AsValue(m_CurrentNode)->MemberCount() : 0;
+}
+
+const char* JSONRead::BeginObjectMember(size_t index, const char* typeName)
+{
+    m_Saved.push_back(SavedPosition{m_CurrentNode, m_TypeName, m_MemberName});
+    const char* name = "";
+    const JSONValue* node = nullptr;
+    if (index < GetCurrentMemberCount())
+    {
+        const auto member = AsValue(m_CurrentNode)->MemberBegin() + static_cast<rapidjson::SizeType>(index);
+        name = member->name.GetString();
+        node = &member->value;
+    }
+    m_CurrentNode = node != nullptr ? AsNode(node) : nullptr;
+    m_TypeName = typeName;
+    m_MemberName = name;
+    return name;
+}
+
+JSONRead::ValueKind JSONRead::GetCurrentValueKind() const
+{
+    if (m_CurrentNode == nullptr)
+        return ValueKind::kNone;
+    const JSONValue& node = *AsValue(m_CurrentNode);
+    if (node.IsNull())
+        return ValueKind::kNull;
+    if (node.IsBool())
+        return ValueKind::kBool;
+    if (node.IsString())
+        return ValueKind::kString;
+    if (node.IsObject())
+        return ValueKind::kObject;
+    if (node.IsArray())
+        return ValueKind::kArray;
+    if (node.IsInt())
+        return ValueKind::kInt32;
+    if (node.IsUint())
+        return ValueKind::kUInt32;
+    if (node.IsInt64())
+        return ValueKind::kInt64;
+    if (node.IsUint64())
+        return ValueKind::kUInt64;
+    return ValueKind::kDouble;
+}
+
 template<class T>
 void JSONRead::TransferValue(T& value, const char* name, uint32_t metaFlags, const char* typeName)
 {

@@ -109,6 +109,18 @@ public:
     // share the array's level (its meta flags and data version). EndArrayElement restores the array.
     void BeginArrayElement(size_t index, const char* typeName);
     void EndArrayElement();
+    // Objects walked member by member, in document order (a name may occur twice): whether the
+    // current node is an object, its member count, and BeginObjectMember, which makes member index
+    // current (typeName as its type name, at the object's level) and answers its name ("" and
+    // nothing current outside the object). EndObjectMember restores the object.
+    [[nodiscard]] bool IsCurrentObject() const;
+    size_t GetCurrentMemberCount() const;
+    const char* BeginObjectMember(size_t index, const char* typeName);
+    void EndObjectMember() { EndArrayElement(); }
+    // The current node's kind, numbers by the narrowest type that holds them exactly: a number
+    // written with a fraction or an exponent is kDouble.
+    enum class ValueKind { kNone, kNull, kBool, kString, kObject, kArray, kInt32, kUInt32, kInt64, kUInt64, kDouble };
+    [[nodiscard]] ValueKind GetCurrentValueKind() const;
 
     // The filter for instance ids read from references (null: none).
     void SetReferenceFilter(JSONReferenceFilter filter, void* userData)
