@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "Modules/VeltoAnalytics/VeltoAnalyticsManager.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -554,6 +555,15 @@ TEST_F(SampleBundleTest, AnotherManagerCanTakeTheBuildSettingsSlot)
     Object* wrong = Read("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(nullptr, wrong);
     EXPECT_TRUE(wrong->Is(TYPEOF(TagManager)));
+}
+
+// Every bundle holds the analytics manager in slot 20, with or without connect settings.
+TEST_F(SampleBundleTest, EveryBundleHoldsTheAnalyticsManager)
+{
+    Write(contentbuilder::SampleOptions());
+    Object* analytics = Read("globalgamemanagers", kVeltoAnalyticsManagerSlot + 1);
+    ASSERT_NE(nullptr, analytics);
+    EXPECT_TRUE(analytics->Is(TYPEOF(VeltoAnalyticsManager)));
 }
 
 // Connect settings only on request: test mode, init mode 0 and the two endpoints, in slot 21.
