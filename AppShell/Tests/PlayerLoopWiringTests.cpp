@@ -84,7 +84,6 @@ namespace
     const Waiting kWaiting[] = {
         // Steps the modules register.
         {"step XREarlyUpdate", "XR"},
-        {"step VeltoConnectClientUpdate", "connect client"},
         {"step XRUpdate", "XR"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
         {"step XRFixedUpdate", "XR"},

@@ -325,21 +325,27 @@ size_t JSONRead::GetCurrentMemberCount() const
     return IsCurrentObject() ? AsValue(m_CurrentNode)->MemberCount() : 0;
 }
 
-const char* JSONRead::BeginObjectMember(size_t index, const char* typeName)
+core::string JSONRead::GetCurrentMemberName(size_t index) const
+{
+    if (index >= GetCurrentMemberCount())
+        return core::string();
+    const JSONValue& name = (AsValue(m_CurrentNode)->MemberBegin() + static_cast<rapidjson::SizeType>(index))->name;
+    return core::string(name.GetString(), name.GetStringLength());
+}
+
+void JSONRead::BeginObjectMember(size_t index, const char* typeName)
 {
     m_Saved.push_back(SavedPosition{m_CurrentNode, m_TypeName, m_MemberName});
-    const char* name = "";
     const JSONValue* node = nullptr;
     if (index < GetCurrentMemberCount())
-    {
-        const auto member = AsValue(m_CurrentNode)->MemberBegin() + static_cast<rapidjson::SizeType>(index);
-        name = member->name.GetString();
-        node = &member->value;
-    }
+        node = &(AsValue(m_CurrentNode)->MemberBegin() + static_cast<rapidjson::SizeType>(index))->value;
     m_CurrentNode = node != nullptr ? AsNode(node) : nullptr;
     m_TypeName = typeName;
-    m_MemberName = name;
-    return name;
+}
+
+void JSONRead::EndObjectMember()
+{
+    EndArrayElement();
 }
 
 JSONRead::ValueKind JSONRead::GetCurrentValueKind() const

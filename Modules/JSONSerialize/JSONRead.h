@@ -109,14 +109,15 @@ public:
     // share the array's level (its meta flags and data version). EndArrayElement restores the array.
     void BeginArrayElement(size_t index, const char* typeName);
     void EndArrayElement();
-    // Objects walked member by member, in document order (a name may occur twice): whether the
-    // current node is an object, its member count, and BeginObjectMember, which makes member index
-    // current (typeName as its type name, at the object's level) and answers its name ("" and
-    // nothing current outside the object). EndObjectMember restores the object.
+    // Objects walked member by member, in document order (a name that occurs twice is visited
+    // twice): whether the current node is an object, its member count, the name of member index
+    // (empty outside the object), and BeginObjectMember, which makes member index current like
+    // BeginArrayElement does (nothing current outside the object); EndObjectMember restores the object.
     [[nodiscard]] bool IsCurrentObject() const;
     size_t GetCurrentMemberCount() const;
-    const char* BeginObjectMember(size_t index, const char* typeName);
-    void EndObjectMember() { EndArrayElement(); }
+    core::string GetCurrentMemberName(size_t index) const;
+    void BeginObjectMember(size_t index, const char* typeName);
+    void EndObjectMember();
     // The current node's kind, numbers by the narrowest type that holds them exactly: a number
     // written with a fraction or an exponent is kDouble.
     enum class ValueKind { kNone, kNull, kBool, kString, kObject, kArray, kInt32, kUInt32, kInt64, kUInt64, kDouble };

@@ -15,7 +15,6 @@
 
 namespace
 {
-    using VeltoEngine::Analytics::RemoteSettingsStore;
     using VeltoEngine::Analytics::UserCustomEvent;
     using VeltoEngine::Analytics::VeltoAnalytics;
 

@@ -7,7 +7,9 @@
 
 #include "Runtime/Utilities/CoreString.h"
 
+class ConnectConfigRegistry;
 class JSONRead;
+class RemoteSettingsStore;
 
 namespace VeltoEngine
 {
@@ -54,7 +56,14 @@ namespace Analytics
         virtual void SetAppRunningEnabled(bool enabled) = 0;
         // The client's configuration registry (not yet retained), or null.
         virtual ConnectConfigSource* GetConfigSource() = 0;
+        // The client's "prefs" store (null: none).
+        virtual void SetRemoteSettingsStore(RemoteSettingsStore* store) { (void)store; }
+        virtual RemoteSettingsStore* GetRemoteSettingsStore() const { return nullptr; }
     };
+
+    // The connect client's registry as a configuration source (freed with its holder's last
+    // Release); the player's link hands out these.
+    ConnectConfigSource* NewRegistryConfigSource(ConnectConfigRegistry* registry);
 
     // The player's link to the connect client; null while the connect client does not exist.
     AnalyticsClientLink* GetConnectClientLink();

@@ -147,13 +147,13 @@ namespace Analytics
         }
         if (!limit.enabled)
             return kAnalyticsResultDisabled;
-        if (event.GetEventName().size() > limit.nameLengthLimit)
+        if (event.GetEventName().size() > limit.limits)
             return kAnalyticsResultSizeLimitReached;
-        if (event.GetItemCount() > limit.parameterCountLimit)
+        if (event.GetItemCount() > limit.maxNumOfItems)
             return kAnalyticsResultTooManyItems;
-        if (event.GetTotalSize() > limit.parameterSizeLimit)
+        if (event.GetTotalSize() > limit.maxTotalItemsSize)
             return kAnalyticsResultSizeLimitReached;
-        return CheckHourlyLimit(limit.eventsPerHour, *state, limitName) ? kAnalyticsResultOk : kAnalyticsResultTooManyRequests;
+        return CheckHourlyLimit(limit.maxEventPerHour, *state, limitName) ? kAnalyticsResultOk : kAnalyticsResultTooManyRequests;
     }
 
     bool VeltoAnalytics::CheckHourlyLimit(uint32_t limit, LimitState& state, const core::string& name)

@@ -6,7 +6,6 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 
-using VeltoEngine::Analytics::RemoteSettingsStore;
 using VeltoEngine::Analytics::VeltoAnalytics;
 
 namespace
@@ -33,6 +32,9 @@ VeltoAnalyticsManager::~VeltoAnalyticsManager()
         m_Instance = nullptr;
         instance->Release();
     }
+    VeltoEngine::Analytics::AnalyticsClientLink* link = VeltoEngine::Analytics::GetAnalyticsClientLink();
+    if (link != nullptr && link->GetRemoteSettingsStore() == m_RemoteSettings)
+        link->SetRemoteSettingsStore(nullptr);
     VELTO_DELETE(m_RemoteSettings, kMemCloudService);
     m_RemoteSettings = nullptr;
 }
@@ -41,8 +43,12 @@ void VeltoAnalyticsManager::AttachRemoteSettings()
 {
     if (m_RemoteSettings == nullptr || m_RemoteSettings->IsAttached())
         return;
-    if (VeltoEngine::Analytics::AnalyticsClientLink* link = VeltoEngine::Analytics::GetAnalyticsClientLink())
-        m_RemoteSettings->Attach(link->GetConfigSource());
+    VeltoEngine::Analytics::AnalyticsClientLink* link = VeltoEngine::Analytics::GetAnalyticsClientLink();
+    if (link == nullptr)
+        return;
+    m_RemoteSettings->Attach(link->GetConfigSource());
+    if (m_RemoteSettings->IsAttached())
+        link->SetRemoteSettingsStore(m_RemoteSettings);
 }
 
 VeltoAnalytics* VeltoAnalyticsManager::GetOrCreateInstance()

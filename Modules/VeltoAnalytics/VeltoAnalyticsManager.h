@@ -9,9 +9,9 @@ namespace VeltoEngine
 namespace Analytics
 {
     class VeltoAnalytics;
-    class RemoteSettingsStore;
 }
 }
+class RemoteSettingsStore;
 
 class VeltoAnalyticsManager : public GlobalGameManager
 {
@@ -27,7 +27,7 @@ public:
     VeltoEngine::Analytics::VeltoAnalytics* GetInstance() const { return m_Instance; }
     // The default remote-settings store ("prefs"), attached to the connect client's registry when
     // one exists.
-    VeltoEngine::Analytics::RemoteSettingsStore* GetRemoteSettings() const { return m_RemoteSettings; }
+    RemoteSettingsStore* GetRemoteSettings() const { return m_RemoteSettings; }
     bool IsSessionHookRegistered() const { return m_SessionHookRegistered; }
 
 private:
@@ -36,7 +36,7 @@ private:
 
     VeltoEngine::Analytics::VeltoAnalytics* m_Instance = nullptr;  // one reference
     bool m_SessionHookRegistered = false;
-    VeltoEngine::Analytics::RemoteSettingsStore* m_RemoteSettings = nullptr;
+    RemoteSettingsStore* m_RemoteSettings = nullptr;
 };
 
 // The manager in its slot, or null.

@@ -76,6 +76,8 @@ namespace
         size_t answered = 0;
         bool held = false;
         std::vector<RecordedRequest> requests;
+        bool configRoute = false;  // answers come from configAnswers, not statuses
+        std::vector<ConfigAnswer> configAnswers;
     };
 }
 
@@ -297,6 +299,17 @@ namespace
         return MHD_YES;
     }
 
+    // ---- the configuration endpoint (a recording route with configuration answers) ----
+    MHD_Result AnswerConfigRequest(MHD_Connection* connection, const ConfigAnswer& answer)
+    {
+        MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
+        if (!answer.body.empty())
+            MHD_add_response_header(response, "Content-Type", "application/json");
+        if (!answer.etag.empty())
+            MHD_add_response_header(response, "ETag", answer.etag.c_str());
+        return Queue(connection, answer.status, response, nullptr);
+    }
+
     // Answers a request to a recording route (true) with the script's next status, after recording it.
     bool AnswerRecording(HttpServer::Shared& shared, MHD_Connection* connection, const char* url, const char* method, const RequestState& request,
                          MHD_Result* result)
@@ -307,6 +320,8 @@ namespace
         record.body = request.start;
         record.bodySize = request.size;
         int status = 200;
+        ConfigAnswer configAnswer;
+        bool configRoute = false;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
             auto found = shared.recordings.find(url);
@@ -315,6 +330,13 @@ namespace
             RecordingScript& script = found->second;
             if (!script.statuses.empty())
                 status = script.statuses[std::min(script.answered, script.statuses.size() - 1)];
+            configRoute = script.configRoute;
+            if (configRoute)
+            {
+                configAnswer = script.configAnswers.empty() ? ConfigAnswer::NoAnswer()
+                                                            : script.configAnswers[std::min(script.answered, script.configAnswers.size() - 1)];
+                status = configAnswer.status;
+            }
             ++script.answered;
             script.requests.push_back(std::move(record));
         }
@@ -332,6 +354,11 @@ namespace
         if (status == 0)
         {
             *result = MHD_NO;  // the connection closes without an answer
+            return true;
+        }
+        if (configRoute)
+        {
+            *result = AnswerConfigRequest(connection, configAnswer);
             return true;
         }
         MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
@@ -573,6 +600,46 @@ void HttpServer::SetRecordingRoute(const std::string& path, const std::vector<in
     std::lock_guard<std::mutex> lock(m_Shared->mutex);
     RecordingScript& script = m_Shared->recordings[path];
     script.statuses = statuses;
+    script.configRoute = false;
+    script.configAnswers.clear();
+    script.answered = 0;
+    script.requests.clear();
+}
+
+ConfigAnswer ConfigAnswer::Document(const std::string& connect, const std::string& analytics, const std::string& prefs, const std::string& etag)
+{
+    ConfigAnswer answer;
+    answer.status = 200;
+    answer.etag = etag;
+    answer.body = "{";
+    const std::pair<const char*, const std::string*> parts[] = {{"connect", &connect}, {"analytics", &analytics}, {"prefs", &prefs}};
+    for (const auto& part : parts)
+    {
+        if (part.second->empty())
+            continue;
+        if (answer.body.size() > 1)
+            answer.body += ",";
+        answer.body += std::string("\"") + part.first + "\":" + *part.second;
+    }
+    answer.body += "}";
+    return answer;
+}
+
+ConfigAnswer ConfigAnswer::Failure(int status, const std::string& body)
+{
+    ConfigAnswer answer;
+    answer.status = status;
+    answer.body = body;
+    return answer;
+}
+
+void HttpServer::SetConfigRoute(const std::string& path, const std::vector<ConfigAnswer>& answers)
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    RecordingScript& script = m_Shared->recordings[path];
+    script.statuses.clear();
+    script.configRoute = true;
+    script.configAnswers = answers;
     script.answered = 0;
     script.requests.clear();
 }

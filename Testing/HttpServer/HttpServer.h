@@ -89,6 +89,22 @@ struct RecordedRequest
     bool HasHeader(const char* name) const;
 };
 
+// One answer of a configuration endpoint (HttpServer::SetConfigRoute): status with body and, when
+// etag is not empty, an "ETag" header. A status of 0 closes the connection without an answer.
+struct ConfigAnswer
+{
+    int status = 200;
+    std::string body;
+    std::string etag;
+
+    // 200 with the configuration document {"connect": connect, "analytics": analytics, "prefs": prefs}
+    // ("application/json"); each part is a JSON text, and an empty one leaves its key out.
+    static ConfigAnswer Document(const std::string& connect, const std::string& analytics, const std::string& prefs,
+                                 const std::string& etag = std::string());
+    static ConfigAnswer Failure(int status = 500, const std::string& body = std::string());
+    static ConfigAnswer NoAnswer() { return Failure(0); }
+};
+
 class HttpServer
 {
 public:
@@ -115,6 +131,10 @@ public:
     // While held, a recording route records each request at once but answers it only once released
     // (or when the server stops).
     void HoldRecording(const std::string& path, bool held);
+    // A configuration endpoint: a recording route (Recorded, WaitForRecorded, HoldRecording) that
+    // answers its requests with the answers in turn, the last one again once the list is used up
+    // (an empty list answers nothing, like ConfigAnswer::NoAnswer).
+    void SetConfigRoute(const std::string& path, const std::vector<ConfigAnswer>& answers);
     std::vector<RecordedRequest> Recorded(const std::string& path);
     // Waits until the route recorded at least count requests; false when timeoutMs passed first.
     [[nodiscard]] bool WaitForRecorded(const std::string& path, size_t count, int timeoutMs);

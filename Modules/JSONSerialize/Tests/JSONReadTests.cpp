@@ -529,6 +529,37 @@ TEST(JSONRead, ArraysOfObjectsCanBeWalkedElementByElement)
     EXPECT_FALSE(reader.BeginMember("missing", 0, "Array"));
 }
 
+TEST(JSONRead, ObjectsCanBeWalkedMemberByMemberWithRepeatedNames)
+{
+    JSONRead reader("{\"map\":{\"a\":{\"n\":1},\"b\":{\"n\":2},\"a\":{\"n\":3}},\"list\":[1]}");
+    ASSERT_TRUE(reader.BeginMember("map", 0, "Map"));
+    ASSERT_TRUE(reader.IsCurrentObject());
+    ASSERT_EQ(reader.GetCurrentMemberCount(), 3u);
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < reader.GetCurrentMemberCount(); ++i)
+    {
+        reader.BeginObjectMember(i, "Item");
+        int32_t n = 0;
+        reader.Transfer(n, "n");
+        reader.EndObjectMember();
+        seen.push_back(JSONReadString(reader.GetCurrentMemberName(i)) + std::to_string(n));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b2", "a3"}));
+    EXPECT_EQ(JSONReadString(reader.GetCurrentMemberName(3)), "");
+    reader.BeginObjectMember(3, "Item");  // past the end: nothing to read
+    int32_t untouched = 5;
+    reader.Transfer(untouched, "n");
+    EXPECT_EQ(untouched, 5);
+    EXPECT_FALSE(reader.IsCurrentObject());
+    reader.EndObjectMember();
+    reader.EndMember();
+
+    ASSERT_TRUE(reader.BeginMember("list", 0, "Map"));
+    EXPECT_FALSE(reader.IsCurrentObject());
+    EXPECT_EQ(reader.GetCurrentMemberCount(), 0u);
+    reader.EndMember();
+}
+
 TEST(JSONRead, CompositeMembersChangeOnlyThePartsTheObjectHolds)
 {
     JSONRead reader("{\"v\":{\"x\":1,\"z\":3},\"n\":5,\"a\":[1],\"m\":{\"e01\":5},\"r\":{\"x\":1,\"y\":2,\"width\":3}}");

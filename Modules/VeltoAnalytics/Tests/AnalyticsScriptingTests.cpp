@@ -9,6 +9,7 @@
 
 #include "ManagedApi/VeltoConnectModule/AnalyticsApi.h"
 #include "Modules/VeltoAnalytics/RemoteSettingsStore.h"
+#include "Modules/VeltoConnect/ConnectConfig.h"
 #include "Modules/VeltoAnalytics/Tests/AnalyticsScriptingFixtures.h"
 #include "Modules/VeltoAnalytics/Tests/AnalyticsTestSupport.h"
 #include "Modules/VeltoAnalytics/VeltoAnalytics.h"
@@ -315,4 +316,42 @@ TEST_F(AnalyticsScriptingTest, AStoreDestroyedBeforeItsQueuedCallRunsIsNotTouche
     EXPECT_EQ(registry.ListenerCount(), 0u);
     RunMainThreadCalls();
     EXPECT_EQ(updates, 0);
+}
+
+// The store over the connect client's real registry: its document dispatch reaches the store on
+// the job thread and the subscribers on the main thread; the store's references come back.
+TEST_F(AnalyticsScriptingTest, TheStoreListensToTheConnectClientsRegistry)
+{
+    EXPECT_EQ(GetConnectClientLink(), nullptr);  // no connect client in this process
+    ConnectConfigRegistry* registry = new ConnectConfigRegistry();
+    {
+        RemoteSettingsStore store(core::string("prefs"), &RemoteSettingsDefaultUpdated, 0);
+        store.Attach(NewRegistryConfigSource(registry));
+        EXPECT_EQ(registry->GetRefCount(), 2);
+        managed::Class* fixtures = managed::ClassFromName(managed::ImageFromName("AnalyticsTests.dll"), "AnalyticsFixtures", "Subscribers");
+        managed::Class* boolean = managed::GetCoreClass("System", "Boolean");
+        managed::Class* int32 = managed::GetCoreClass("System", "Int32");
+        managed::Class* completedArgs[] = {boolean, boolean, int32};
+        managed::Delegate* updated = managed::DelegateNew(ConnectClass("VeltoEngine", "RemoteSettings/UpdatedHandler"), nullptr,
+                                                          managed::ClassGetMethodFromName(fixtures, "OnUpdated", 0));
+        managed::Delegate* completed = managed::DelegateNew(managed::ClassInflate(managed::GetCoreClass("System", "Action`3"), completedArgs, 3),
+                                                            nullptr, managed::ClassGetMethodFromName(fixtures, "OnCompleted", 3));
+        VeltoEngine::RemoteSettings_add_updated(updated);
+        VeltoEngine::RemoteSettings_add_completed(completed);
+        const core::string document(R"({"prefs":{"greeting":"hello","level":3}})");
+        std::thread first([&] { registry->Dispatch(document, true, document.size(), 200); });
+        first.join();
+        std::thread second([&] { registry->Dispatch(document, true, document.size(), 200); });
+        second.join();
+        RunMainThreadCalls();
+        EXPECT_EQ(analyticstest::HeardBySubscribers(),
+                  (std::vector<std::string>{"updated", "completed true true 200", "completed true false 200"}));
+        RemoteSettingValue greeting;
+        ASSERT_TRUE(store.GetValue(core::string("greeting"), greeting));
+        EXPECT_STREQ(greeting.text.c_str(), "hello");
+        VeltoEngine::RemoteSettings_remove_updated(updated);
+        VeltoEngine::RemoteSettings_remove_completed(completed);
+    }
+    EXPECT_EQ(registry->GetRefCount(), 1);
+    registry->Release();
 }

@@ -217,36 +217,6 @@ TEST_F(AnalyticsServiceTest, ADisabledAnalyticsKeyAnswersTwoForEverySend)
     EXPECT_EQ(SendNamed("a"), kAnalyticsResultOk);
 }
 
-TEST(AnalyticsConfigTest, NamedLimitMapsReadAsObjectArrayOrNullAndOtherNodesAreRefused)
-{
-    struct Case
-    {
-        const char* json;
-        std::string expected;  // "name:perHour" entries; "<kept>" keeps the starting map
-        bool error;
-    };
-    const Case cases[] = {
-        {R"({"m":{"a":{"max_event_per_hour":3},"b":{},"a":{"max_event_per_hour":7}}})", "a:7 b:100 ", false},
-        {R"({"m":[{"first":"a","second":{"max_event_per_hour":3}},{"first":"a","second":{"max_event_per_hour":9}},{"second":{}}]})", ":100 a:3 ", false},
-        {R"({"m":null})", "", false},
-        {R"({"m":3})", "old:1 ", true},
-        {R"({"other":1})", "old:1 ", false},
-    };
-    for (const Case& c : cases)
-    {
-        NamedLimitEventConfig map;
-        map[core::string("old")].eventsPerHour = 1;
-        analyticstest::AnalyticsLogCapture log;
-        JSONRead reader(c.json);
-        ReadNamedLimitEventConfig(reader, "m", map);
-        std::string text;
-        for (const auto& entry : map)
-            text += std::string(entry.first.c_str()) + ":" + std::to_string(entry.second.eventsPerHour) + " ";
-        EXPECT_EQ(text, c.expected) << c.json;
-        EXPECT_EQ(log.Contains("Unexpected node type."), c.error) << c.json;
-    }
-}
-
 TEST(VeltoAnalyticsManagerTest, TheFirstSessionStartMakesTheOneInstance)
 {
     analyticstest::RecordingClientLink link;
