@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ManagedApi/IMGUIModule/Event.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
 #include "Modules/IMGUI/GUIClip.h"
 #include "Modules/IMGUI/GUIManagerDrawing.h"
@@ -271,6 +272,16 @@ void ReleaseGUIMasterEventRecord()
 {
     if (s_IMGUIMasterRecord == nullptr)
         return;
+    // The managed master event outlives the module: it lets go of its record and is made again by
+    // the next dispatch, which would otherwise point the GUI states at the freed record.
+    managed::Class* eventClass = managed::ClassOf<VeltoEngine::Event>();
+    if (managed::Field* master = eventClass != nullptr ? managed::ClassGetFieldFromName(eventClass, "s_MasterEvent") : nullptr)
+    {
+        auto** masterEvent = static_cast<managed::Object**>(managed::FieldGetStaticAddress(master));
+        if (*masterEvent != nullptr && ScriptingObjectGetNativeRecord(*masterEvent) == s_IMGUIMasterRecord)
+            (void)ScriptingObjectTakeNativeRecord(*masterEvent);
+        *masterEvent = nullptr;
+    }
     s_IMGUIReleasedMasterRecord = s_IMGUIMasterRecord;
     s_IMGUIMasterRecord = nullptr;
     VELTO_DELETE(s_IMGUIReleasedMasterRecord, kMemEditorGui);

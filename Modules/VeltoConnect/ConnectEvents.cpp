@@ -9,20 +9,16 @@ namespace VeltoEngine
 {
 namespace Connect
 {
-    namespace
+    int32_t GetLocalTimeOffsetMilliseconds(time_t now)
     {
-        // The local zone's offset as the service wants it: UTC fields read back as local time,
-        // minus now, in milliseconds (negative east of Greenwich).
-        int32_t ConnectLocalTimeOffsetMs()
-        {
-            time_t now = time_t(CloudWebService::GetCloudTimeSince1970());
-            struct tm utc;
-            struct tm local;
-            gmtime_r(&now, &utc);
-            localtime_r(&now, &local);
-            utc.tm_isdst = -1;
-            return int32_t((int64_t(mktime(&utc)) - int64_t(mktime(&local))) * 1000);
-        }
+        struct tm utc;
+        struct tm local;
+        gmtime_r(&now, &utc);
+        localtime_r(&now, &local);
+        // The UTC fields carry no daylight-saving flag of the zone: let the conversion decide it,
+        // so that summer time is part of the offset rather than lost.
+        utc.tm_isdst = -1;
+        return int32_t((int64_t(mktime(&utc)) - int64_t(mktime(&local))) * 1000);
     }
 
     AppStartEvent::AppStartEvent() : CloudServiceEventWithParam("appStart", 1)
@@ -56,7 +52,7 @@ namespace Connect
     }
 
     AppRunningEvent::AppRunningEvent(uint32_t durationSeconds)
-        : CloudServiceEvent("appRunning", 0), duration(durationSeconds), localTimeOffset(ConnectLocalTimeOffsetMs())
+        : CloudServiceEvent("appRunning", 0), duration(durationSeconds), localTimeOffset(GetLocalTimeOffsetMilliseconds(time_t(CloudWebService::GetCloudTimeSince1970())))
     {
     }
 

@@ -2,6 +2,7 @@
 // The connect client's own events about the application's life: install, update, start, stop and
 // running time.
 #include <cstdint>
+#include <ctime>
 
 #include "Modules/CloudWebServices/CloudServiceEvent.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -45,7 +46,13 @@ namespace Connect
         AppStopEvent();
     };
 
-    // "appRunning", queue flags 0: "duration" (seconds) and "local_time_offset" (milliseconds).
+    // The local zone's offset at the time as appRunning reports it: the time's UTC calendar fields
+    // read back as local time, minus the time, in milliseconds; negative east of Greenwich
+    // (-7200000 at UTC+2). Daylight saving in force at that time counts.
+    int32_t GetLocalTimeOffsetMilliseconds(time_t now);
+
+    // "appRunning", queue flags 0: "duration" (seconds) and "local_time_offset" (milliseconds, at
+    // the cloud clock's time of construction).
     class AppRunningEvent : public CloudWebService::CloudServiceEvent
     {
     public:

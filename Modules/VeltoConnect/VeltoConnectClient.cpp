@@ -233,7 +233,7 @@ void BaseVeltoConnectClient::StartRunning()
             QueuedEvent* event = m_Pending.front();
             m_Pending.pop_front();
             if (m_Handler != nullptr)
-                (void)m_Handler->QueueEvent(event);
+                (void)SendToHandler(event);
             event->Release();
         }
     }
@@ -307,7 +307,7 @@ bool BaseVeltoConnectClient::PostQueuedEvent(QueuedEvent* event, bool force)
         return false;
     if (m_Handler != nullptr && (force || GetState() == kConnectStateRunning))
     {
-        bool queued = m_Handler->QueueEvent(event);
+        bool queued = SendToHandler(event);
         event->Release();
         return queued;
     }
@@ -330,6 +330,11 @@ bool BaseVeltoConnectClient::PostQueuedEvent(QueuedEvent* event, bool force)
                                 unsigned(kMaxPendingEvents));
     }
     return true;
+}
+
+bool BaseVeltoConnectClient::SendToHandler(QueuedEvent* event)
+{
+    return m_Handler->QueueEvent(event);
 }
 
 void BaseVeltoConnectClient::DropPendingEvents()

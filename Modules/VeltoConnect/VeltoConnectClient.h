@@ -70,7 +70,7 @@ class BaseVeltoConnectClient : public ICloudServiceHandlerListener
 {
 public:
     // The pending list's bound: beyond it the oldest event is dropped (one warning per process).
-    static const size_t kMaxPendingEvents = 10000;
+    static constexpr size_t kMaxPendingEvents = 10000;
 
     BaseVeltoConnectClient();
     ~BaseVeltoConnectClient() override;
@@ -193,6 +193,9 @@ public:
 protected:
     // Sets m_State by compare-and-swap.
     void SetState(int32_t state);
+    // The one place a record reaches the handler's event queue (the handler takes its own
+    // reference).
+    virtual bool SendToHandler(VeltoEngine::CloudWebService::QueuedEvent* event);
 
 private:
     void EnterState(int32_t state);

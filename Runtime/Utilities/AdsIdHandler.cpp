@@ -74,7 +74,9 @@ void AdsIdHandler::RequestAdsId(IAdsIdListener* listener)
 
 bool ReadDeviceIdentifier(AdsIdHandler& handler)
 {
-    // No advertising identifier on this platform: nothing replaces what was read before.
+    // No advertising identifier on this platform: nothing replaces what was read before, and the
+    // listeners hear why.
     handler.SetTrackingEnabled(false);
-    return true;
+    handler.ErrorTextForWrite() = "not available";
+    return false;
 }

@@ -37,6 +37,7 @@ public:
 
     // Written by the platform's device read.
     core::string& IdentifierForWrite() { return m_Identifier; }
+    core::string& ErrorTextForWrite() { return m_ErrorText; }
     void SetTrackingEnabled(bool enabled) { m_TrackingEnabled = enabled; }
 
 private:
@@ -63,6 +64,8 @@ private:
 AdsIdHandler* GetAdsIdHandler();
 
 // The platform's read: replaces the handler's identifier with the device's advertising identifier
-// and sets its tracking flag. This platform has no advertising identifier: the identifier stays as
-// last read (empty when none was ever read) and tracking is off. The values are ready on return.
+// and sets its tracking flag and error text (empty after a successful read). This platform has no
+// advertising identifier: the identifier stays as last read (empty when none was ever read),
+// tracking is off, the error text is "not available" and the answer false. The values are ready on
+// return.
 [[nodiscard]] bool ReadDeviceIdentifier(AdsIdHandler& handler);

@@ -231,10 +231,6 @@ namespace
         {
             ScriptComponentTest::TearDown();
             IMGUIModuleCleanup();
-            // The module's clean-up freed the managed master event's record: the next test's module
-            // makes a new master event rather than reuse the old one's freed record.
-            if (managed::Field* master = managed::ClassGetFieldFromName(managed::ClassOf<VE::Event>(), "s_MasterEvent"))
-                *static_cast<managed::Object**>(managed::FieldGetStaticAddress(master)) = nullptr;
             if (m_ScreenWidth != nullptr)
                 managed::AddInternalCall("VeltoEngine.Screen::get_width", m_ScreenWidth);
             if (m_ScreenHeight != nullptr)

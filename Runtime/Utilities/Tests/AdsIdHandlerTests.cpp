@@ -43,7 +43,7 @@ TEST_F(ApplicationServicesTest, BothObjectsLiveExactlyBetweenTheInitialisationAn
     EXPECT_NE(nullptr, GetAdsIdHandler());
 }
 
-TEST_F(ApplicationServicesTest, WithoutAnAdvertisingIdentifierEveryRequestNotifiesItsListenersOnceWithEmptyValues)
+TEST_F(ApplicationServicesTest, WithoutAnAdvertisingIdentifierEveryRequestNotifiesItsListenersOnceWithTheErrorNotAvailable)
 {
     AdsIdHandler& handler = *GetAdsIdHandler();
     RecordingListener first, second;
@@ -53,11 +53,11 @@ TEST_F(ApplicationServicesTest, WithoutAnAdvertisingIdentifierEveryRequestNotifi
     handler.RequestAdsId(&first);
     EXPECT_EQ(0u, handler.GetQueuedListenerCount());
 
-    EXPECT_EQ((std::vector<std::string>{ "|off|", "|off|" }), first.calls);
-    EXPECT_EQ((std::vector<std::string>{ "|off|" }), second.calls);
+    EXPECT_EQ((std::vector<std::string>{ "|off|not available", "|off|not available" }), first.calls);
+    EXPECT_EQ((std::vector<std::string>{ "|off|not available" }), second.calls);
     EXPECT_TRUE(handler.GetIdentifier().empty());
     EXPECT_FALSE(handler.IsTrackingEnabled());
-    EXPECT_TRUE(handler.GetErrorText().empty());
+    EXPECT_EQ("not available", std::string(handler.GetErrorText().c_str()));
 }
 
 TEST_F(ApplicationServicesTest, ListenersStillQueuedAtCleanupAreDroppedWithoutNotification)

@@ -1,0 +1,101 @@
+#include "Modules/VeltoConnect/Tests/ConnectTestSupport.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "Modules/CloudWebServices/CloudClock.h"
+#include "Platform/Preferences/PlayerPreferences.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/GameManager.h"
+
+namespace connecttest
+{
+    namespace
+    {
+        std::atomic<double> s_SinceStartup{0.0};
+        std::atomic<double> s_Since1970{0.0};
+        double ClockSinceStartup() { return s_SinceStartup.load(); }
+        double ClockSince1970() { return s_Since1970.load(); }
+
+        std::mutex s_LogMutex;
+        std::string s_LogText;
+        int s_LogCount = 0;
+
+        bool CountingPrintHook(int, const char* format, va_list args)
+        {
+            char line[4096];
+            std::vsnprintf(line, sizeof(line), format, args);
+            std::lock_guard<std::mutex> lock(s_LogMutex);
+            if (!s_LogText.empty() && std::strstr(line, s_LogText.c_str()) != nullptr)
+                ++s_LogCount;
+            return true;
+        }
+    }
+
+    ManualClock::ManualClock(double sinceStartup, double since1970)
+    {
+        s_SinceStartup.store(sinceStartup);
+        s_Since1970.store(since1970);
+        const VeltoEngine::CloudWebService::CloudClock clock = {&ClockSinceStartup, &ClockSince1970};
+        VeltoEngine::CloudWebService::SetCloudClock(&clock);
+    }
+
+    ManualClock::~ManualClock() { VeltoEngine::CloudWebService::SetCloudClock(nullptr); }
+
+    void ManualClock::Advance(double seconds)
+    {
+        s_SinceStartup.store(s_SinceStartup.load() + seconds);
+        s_Since1970.store(s_Since1970.load() + seconds);
+    }
+
+    void ManualClock::SetSinceStartup(double seconds) { s_SinceStartup.store(seconds); }
+
+    LogCounter::LogCounter(const char* text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_LogMutex);
+            s_LogText = text;
+            s_LogCount = 0;
+        }
+        SetLogPrintHook(&CountingPrintHook);
+    }
+
+    LogCounter::~LogCounter()
+    {
+        SetLogPrintHook(nullptr);
+        std::lock_guard<std::mutex> lock(s_LogMutex);
+        s_LogText.clear();
+    }
+
+    int LogCounter::Count() const
+    {
+        std::lock_guard<std::mutex> lock(s_LogMutex);
+        return s_LogCount;
+    }
+
+    void ConnectTest::SetUp()
+    {
+        char pattern[] = "/tmp/velto-connect-prefs-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        prefsFolder = pattern;
+        PlayerPrefsClose();
+        ASSERT_TRUE(PlayerPrefsOpen(prefsFolder.c_str(), "ConnectTests"));
+        manager = CreateObjectOfType<CloudWebServicesManager>();
+        ASSERT_NE(manager, nullptr);
+        SetManagerInSlot(kCloudWebServicesManagerSlot, manager);
+    }
+
+    void ConnectTest::TearDown()
+    {
+        if (manager != nullptr)
+            DeleteEngineObject(manager);
+        manager = nullptr;
+        PlayerPrefsClose();
+        (void)std::system(("rm -rf '" + prefsFolder + "'").c_str());
+    }
+}
