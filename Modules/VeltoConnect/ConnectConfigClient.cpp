@@ -150,7 +150,10 @@ void BaseVeltoConnectClient::OnCloudFileRead(const core::string& fileName, const
         ConnectExchangeQueueStep(this, &BaseVeltoConnectClient::SendConfigRequest);
         return;
     }
-    if (GetState() == kConnectStateConfiguring)
+    // Paused while the pass was under way: the configuration is applied all the same, so that the
+    // resumed client (whose Configure waits for this pass) can run instead of waiting for ever.
+    const int32_t state = GetState();
+    if (state == kConnectStateConfiguring || state == kConnectStatePaused)
         ConnectExchangeQueueStep(this, &BaseVeltoConnectClient::ApplyConnectConfig);
 }
 

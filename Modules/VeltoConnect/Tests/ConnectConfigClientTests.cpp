@@ -305,3 +305,34 @@ TEST_F(ConnectConfigClientTest, AStepQueuedForAClientThatIsGoneDoesNothing)
         CloudWebServicesUpdateStep();
     EXPECT_TRUE(server.Recorded(kExchangeTestPath).empty());
 }
+
+TEST_F(ConnectConfigClientTest, APassPausedWhileDownloadingIsAppliedAndTheResumedClientRuns)
+{
+    server.SetConfigRoute(kExchangeTestPath, {ConfigAnswer::Document(kExchangeTestConnect, "", "")});
+    server.HoldRecording(kExchangeTestPath, true);
+    MakeClient(server.Url(kExchangeTestPath));
+    ASSERT_TRUE(client->RequestState(kConnectStateRunning));
+    auto pumpUntil = [&](auto condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+        {
+            GetBackgroundWorker()->RunMainThreadCallbacks();
+            CloudWebServicesUpdateStep();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return server.Recorded(kExchangeTestPath).size() == 1; }));
+    ASSERT_TRUE(client->RequestState(kConnectStatePaused));
+    server.HoldRecording(kExchangeTestPath, false);
+    ASSERT_TRUE(pumpUntil([&] { return client->IsConfigApplied(); }));
+    EXPECT_EQ(client->GetState(), kConnectStatePaused);
+    EXPECT_EQ(client->m_AppRunningInterval, 45);
+
+    // Resumed in the same session: running, without another download.
+    ASSERT_TRUE(client->RequestState(kConnectStateRunning));
+    EXPECT_EQ(client->GetState(), kConnectStateRunning);
+    for (int frame = 0; frame < 20; ++frame)
+        CloudWebServicesUpdateStep();
+    EXPECT_EQ(server.Recorded(kExchangeTestPath).size(), 1u);
+}
