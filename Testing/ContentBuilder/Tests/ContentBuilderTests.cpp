@@ -195,6 +195,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
     ASSERT_EQ(13u, mono->GetAssemblies().assemblyNames.size());
+    EXPECT_EQ("VeltoEngine.VeltoConnectModule.dll", std::string(mono->GetAssemblies().assemblyNames[12].c_str()));
     EXPECT_EQ("VeltoEngine.AnimationModule.dll", std::string(mono->GetAssemblies().assemblyNames[7].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[7]);
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));
@@ -212,9 +213,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[10].c_str()));
     EXPECT_EQ("VeltoEngine.IMGUIModule.dll", std::string(mono->GetAssemblies().assemblyNames[11].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[11]);
-    // The analytics and remote-settings classes the engine's class table names.
-    EXPECT_EQ("VeltoEngine.VeltoConnectModule.dll", std::string(mono->GetAssemblies().assemblyNames[12].c_str()));
-    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[12]);
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[12]);  // the connect module's
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
