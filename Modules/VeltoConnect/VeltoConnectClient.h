@@ -37,11 +37,9 @@ namespace CloudWebService
 {
     class CloudServiceEvent;
 }
-namespace Analytics
-{
-    class RemoteSettingsStore;
 }
-}
+
+class RemoteSettingsStore;
 
 enum ConnectClientState : int32_t
 {
@@ -235,7 +233,7 @@ public:
 
     VeltoEngine::Connect::PersistentValues m_PersistentValues;
     // The "prefs" store: the analytics module (a higher layer) makes and attaches it; null until then.
-    VeltoEngine::Analytics::RemoteSettingsStore* m_RemoteSettings;
+    RemoteSettingsStore* m_RemoteSettings;
     bool m_Registered;
     int32_t m_ServiceEnableCount;
 };
