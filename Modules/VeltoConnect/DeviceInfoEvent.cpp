@@ -215,8 +215,8 @@ namespace Connect
     DeviceInfoEvent::DeviceInfoEvent() : CloudServiceEvent("deviceInfo", int32_t(CloudWebService::kQueuedEventWriteAtOnce))
     {
         osVersion = systeminfo::GetOperatingSystem();
-        if (ApplicationInfo* info = GetApplicationInfo())
-            appVersion = info->GetVersion();
+        // Read afresh from the boot configuration, as the client's appInstall reads it.
+        appVersion = ApplicationInfo().GetVersion();
         engineVersion = GetVeltoVersion();
         rooted = IsDeviceRootedOrJailbroken();
         if (const BuildSettings* build = GetBuildSettingsPtr())
@@ -262,12 +262,10 @@ namespace Connect
         sensors = DeviceInfoSensors();
         flags = DeviceInfoFlags(build, caps);
 
-        if (ApplicationInfo* info = GetApplicationInfo())
-        {
-            appName = info->GetBundleIdentifier();
-            appInstallMode = InstallModeToString(info->GetInstallMode());
-            appInstallStore = info->GetInstallerName();
-        }
+        ApplicationInfo info;
+        appName = info.GetBundleIdentifier();
+        appInstallMode = InstallModeToString(info.GetInstallMode());
+        appInstallStore = info.GetInstallerName();
         if (build != nullptr)
             appBuildVersion = build->GetVersion();
 
