@@ -219,11 +219,11 @@ namespace Connect
         appVersion = ApplicationInfo().GetVersion();
         engineVersion = GetVeltoVersion();
         rooted = IsDeviceRootedOrJailbroken();
-        if (const BuildSettings* build = GetBuildSettingsPtr())
+        if (BuildSettings* build = GetBuildSettingsPtr())
         {
             debugBuild = build->IsDebugBuild();
             vrDevices = build->GetEnabledVRDevices();
-            buildTags = const_cast<BuildSettings*>(build)->GetBuildTags();
+            buildTags = build->GetBuildTags();
         }
         if (const IVRDevice* device = GetIVRDevice())
         {

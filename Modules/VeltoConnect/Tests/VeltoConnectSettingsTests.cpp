@@ -37,11 +37,15 @@ namespace connectsettingstests
 
     bool ReadWriterBack(serializedwriter::SerializedFileWriter& writer, Object& target)
     {
-        CreateFileSystem();
+        // The process's file system (the other connect tests use it) stays.
+        const bool ownFileSystem = GetFileSystem() == nullptr;
+        if (ownFileSystem)
+            CreateFileSystem();
         CreateAsyncReadManager();
         const bool read = serializedwriter::WriteAndReadBack(writer, 1, target);
         DestroyAsyncReadManager();
-        DestroyFileSystem();
+        if (ownFileSystem)
+            DestroyFileSystem();
         return read;
     }
 
