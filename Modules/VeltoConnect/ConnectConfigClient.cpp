@@ -140,7 +140,10 @@ void BaseVeltoConnectClient::OnCloudFileRead(const core::string& fileName, const
 {
     if (fileName != kConnectConfigFileName || GetState() == kConnectStateStopped || m_Registry == nullptr)
         return;
-    if (!m_ValuesLoaded)
+    // The values file is read here, on the job thread, like every file of the handler; values kept
+    // in a preference wait for SendConfigRequest on the main thread, because the preferences are
+    // the main thread's (scripts change them there).
+    if (!m_ValuesLoaded && m_UseValuesFile)
         LoadPersistentValues();
     m_Registry->Dispatch(content, m_ServerResponded, success ? content.size() : 0, m_LastResponseCode);
     if (!m_FirstConfigReadDone)
@@ -150,12 +153,17 @@ void BaseVeltoConnectClient::OnCloudFileRead(const core::string& fileName, const
         ConnectExchangeQueueStep(this, &BaseVeltoConnectClient::SendConfigRequest);
         return;
     }
-    if (GetState() == kConnectStateConfiguring)
+    // Paused while the pass was under way: the configuration is applied all the same, so that the
+    // resumed client (whose Configure waits for this pass) can run instead of waiting for ever.
+    const int32_t state = GetState();
+    if (state == kConnectStateConfiguring || state == kConnectStatePaused)
         ConnectExchangeQueueStep(this, &BaseVeltoConnectClient::ApplyConnectConfig);
 }
 
 void BaseVeltoConnectClient::SendConfigRequest()
 {
+    if (!m_ValuesLoaded)
+        LoadPersistentValues();
     if (m_Registry != nullptr)
         m_Registry->m_BeforeFetch.Invoke();
     JSONWrite writer;

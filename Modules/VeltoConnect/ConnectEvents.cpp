@@ -4,10 +4,6 @@
 
 #include "Modules/CloudWebServices/CloudClock.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
-#include "Modules/VeltoConnect/ConnectValues.h"
-#include "Modules/VeltoConnect/DeviceInfoEvent.h"
-#include "Runtime/Utilities/ApplicationInfo.h"
-#include "Runtime/Utilities/Version.h"
 
 namespace VeltoEngine
 {
@@ -65,24 +61,6 @@ namespace Connect
         CloudServiceEvent::WriteFields(writer);
         writer.Transfer(duration, "duration");
         writer.Transfer(localTimeOffset, "local_time_offset");
-    }
-
-    bool QueueStartRunningEvents(BasePersistentValues& values, DeviceInfoCache& cache, bool sessionChanged, IConnectEventSink& sink)
-    {
-        const bool installedBefore = values.appInstalled;
-        if (sessionChanged)
-        {
-            AppStartEvent start;
-            sink.QueueConnectEvent(start, true);
-            if (!installedBefore)
-            {
-                AppInstallEvent install(GetVeltoVersion(), ApplicationInfo().GetVersion());
-                sink.QueueConnectEvent(install, true);
-                values.appInstalled = true;
-            }
-        }
-        (void)UpdateDeviceInfo(values, cache, installedBefore, sink);
-        return installedBefore;
     }
 }
 }

@@ -62,15 +62,5 @@ namespace Connect
         uint32_t duration;
         int32_t localTimeOffset;
     };
-
-    class BasePersistentValues;
-    class IConnectEventSink;
-    struct DeviceInfoCache;
-
-    // The connect events of a start of the running state: with a changed session appStart
-    // (force) and, when the application was not installed, appInstall with both versions (force)
-    // after which it counts as installed; then the device-information check. Answers whether the
-    // application was installed before this start.
-    bool QueueStartRunningEvents(BasePersistentValues& values, DeviceInfoCache& cache, bool sessionChanged, IConnectEventSink& sink);
 }
 }

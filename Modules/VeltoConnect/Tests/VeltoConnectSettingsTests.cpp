@@ -37,7 +37,7 @@ namespace connectsettingstests
 
     bool ReadWriterBack(serializedwriter::SerializedFileWriter& writer, Object& target)
     {
-        // The process's file system (the other connect tests use it) stays.
+        // The process's file system (the connect tests' environment makes one) outlives this.
         const bool ownFileSystem = GetFileSystem() == nullptr;
         if (ownFileSystem)
             CreateFileSystem();
