@@ -348,6 +348,32 @@ void JSONRead::EndObjectMember()
     EndArrayElement();
 }
 
+JSONRead::ValueKind JSONRead::GetCurrentValueKind() const
+{
+    if (m_CurrentNode == nullptr)
+        return ValueKind::kNone;
+    const JSONValue& node = *AsValue(m_CurrentNode);
+    if (node.IsNull())
+        return ValueKind::kNull;
+    if (node.IsBool())
+        return ValueKind::kBool;
+    if (node.IsString())
+        return ValueKind::kString;
+    if (node.IsObject())
+        return ValueKind::kObject;
+    if (node.IsArray())
+        return ValueKind::kArray;
+    if (node.IsInt())
+        return ValueKind::kInt32;
+    if (node.IsUint())
+        return ValueKind::kUInt32;
+    if (node.IsInt64())
+        return ValueKind::kInt64;
+    if (node.IsUint64())
+        return ValueKind::kUInt64;
+    return ValueKind::kDouble;
+}
+
 template<class T>
 void JSONRead::TransferValue(T& value, const char* name, uint32_t metaFlags, const char* typeName)
 {

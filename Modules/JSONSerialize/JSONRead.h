@@ -118,6 +118,10 @@ public:
     core::string GetCurrentMemberName(size_t index) const;
     void BeginObjectMember(size_t index, const char* typeName);
     void EndObjectMember();
+    // The current node's kind, numbers by the narrowest type that holds them exactly: a number
+    // written with a fraction or an exponent is kDouble.
+    enum class ValueKind { kNone, kNull, kBool, kString, kObject, kArray, kInt32, kUInt32, kInt64, kUInt64, kDouble };
+    [[nodiscard]] ValueKind GetCurrentValueKind() const;
 
     // The filter for instance ids read from references (null: none).
     void SetReferenceFilter(JSONReferenceFilter filter, void* userData)

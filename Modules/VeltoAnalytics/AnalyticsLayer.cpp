@@ -8,7 +8,8 @@ void InstallAnalyticsLayer()
 
 namespace
 {
-    // The module's registration. The analytics manager comes with the game managers; the service
-    // itself is created when the first analytics session starts.
+    // The module's registration. The analytics manager comes with the game managers (its class is
+    // provided with the player's classes); the service itself is made when the first analytics
+    // session starts. The internal calls join the export layer's list (AnalyticsBindings.cpp).
     LayerRegistration s_AnalyticsLayer({"VeltoAnalytics", &InstallAnalyticsLayer, nullptr, nullptr});
 }

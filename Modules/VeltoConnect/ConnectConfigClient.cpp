@@ -138,7 +138,14 @@ void BaseVeltoConnectClient::UnregisterConnectConfigListener()
 
 void BaseVeltoConnectClient::OnCloudFileRead(const core::string& fileName, const core::string& content, bool success)
 {
-    if (fileName != kConnectConfigFileName || GetState() == kConnectStateStopped || m_Registry == nullptr)
+    if (fileName != kConnectConfigFileName)
+        return;
+    // Held for the whole read: unregistering (the client's shutdown, also on its way out) waits for
+    // a read in progress, and a read that comes after finds the client unregistered.
+    Mutex::AutoLock lock(ConnectExchangeLock());
+    if (ConnectExchangeRegistrations().find(this) == ConnectExchangeRegistrations().end())
+        return;
+    if (GetState() == kConnectStateStopped || m_Registry == nullptr)
         return;
     // The values file is read here, on the job thread, like every file of the handler; values kept
     // in a preference wait for SendConfigRequest on the main thread, because the preferences are

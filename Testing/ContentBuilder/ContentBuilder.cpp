@@ -119,7 +119,7 @@ namespace contentbuilder
         const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
                                            kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
                                            kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot, kPhysicsManagerSlot,
-                                           kScriptMapperSlot, kCloudWebServicesManagerSlot};
+                                           kScriptMapperSlot, kCloudWebServicesManagerSlot, kVeltoAnalyticsManagerSlot};
 
         // Deletes what the builder produced, in reverse, once the files are built.
         class BuiltObjects

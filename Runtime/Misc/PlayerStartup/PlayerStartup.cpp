@@ -3,6 +3,7 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Modules/CloudWebServices/CloudWebServicesManager.h"
+#include "Modules/VeltoAnalytics/VeltoAnalyticsManager.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsModule.h"
@@ -290,6 +291,7 @@ void ProvidePlayerClassImplementations()
     ProvidePhysicsClassImplementations();
     ProvideCloudWebServicesClassImplementation();
     ProvideVeltoConnectClassImplementation();
+    ProvideVeltoAnalyticsClassImplementation();
     ProvideParticleSystemClassImplementations();
     ProvideUIClassImplementations();
     ProvideCanvasRendererClassImplementation();

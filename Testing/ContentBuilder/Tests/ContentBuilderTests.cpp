@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "Modules/VeltoAnalytics/VeltoAnalyticsManager.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -212,6 +213,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[10].c_str()));
     EXPECT_EQ("VeltoEngine.IMGUIModule.dll", std::string(mono->GetAssemblies().assemblyNames[11].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[11]);
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[12]);  // the connect module's
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
@@ -555,6 +557,15 @@ TEST_F(SampleBundleTest, AnotherManagerCanTakeTheBuildSettingsSlot)
     Object* wrong = Read("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(nullptr, wrong);
     EXPECT_TRUE(wrong->Is(TYPEOF(TagManager)));
+}
+
+// Every bundle holds the analytics manager in slot 20, with or without connect settings.
+TEST_F(SampleBundleTest, EveryBundleHoldsTheAnalyticsManager)
+{
+    Write(contentbuilder::SampleOptions());
+    Object* analytics = Read("globalgamemanagers", kVeltoAnalyticsManagerSlot + 1);
+    ASSERT_NE(nullptr, analytics);
+    EXPECT_TRUE(analytics->Is(TYPEOF(VeltoAnalyticsManager)));
 }
 
 // Connect settings only on request: test mode, init mode 0 and the two endpoints, in slot 21.

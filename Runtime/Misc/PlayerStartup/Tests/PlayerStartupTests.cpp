@@ -197,12 +197,13 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     EXPECT_EQ(5u, g_GraphicsSteps.size());
     EXPECT_NE(nullptr, GetManagerInSlot(kTimeManagerSlot));
     // The script manager woke with the assemblies it names: the engine's, the core module, the
-    // physics, web-request, audio, UI, text-rendering, animation, particle system and immediate-mode
-    // GUI modules, the game's, where the sample script's class is found, and the UI toolkit's.
+    // physics, web-request, audio, UI, text-rendering, animation, particle system, immediate-mode
+    // GUI and connect modules, the game's, where the sample script's class is found, and the UI
+    // toolkit's.
     MonoManager* mono = GetMonoManagerPtr();
     ASSERT_NE(nullptr, mono);
     const ScriptingAssemblyTable& assemblies = mono->GetAssemblies();
-    ASSERT_EQ(12u, assemblies.images.size());
+    ASSERT_EQ(13u, assemblies.images.size());
     for (ScriptingImagePtr image : assemblies.images)
         EXPECT_NE(nullptr, image);
     EXPECT_NE(nullptr, mono->GetMonoBehaviourClass());
