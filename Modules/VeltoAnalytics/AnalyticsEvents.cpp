@@ -1,6 +1,8 @@
 #include "Modules/VeltoAnalytics/AnalyticsEvents.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "Modules/CloudWebServices/QueuedEvent.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
@@ -15,17 +17,60 @@ namespace Analytics
     {
     }
 
+    namespace
+    {
+        // Events carry a handful of parameters: one block holds them, and a scan finds a key
+        // faster than a tree would.
+        constexpr size_t kAnalyticsTypicalParameters = 4;
+        constexpr size_t kScannedKeys = 16;
+
+        bool AnalyticsKeyLess(const core::string& key, std::string_view probe) { return std::string_view(key.c_str(), key.size()) < probe; }
+    }
+
+    bool UserCustomEvent::HasKey(const char* key, size_t length)
+    {
+        const std::string_view probe(key, length);
+        if (m_Parameters.size() <= kScannedKeys)
+        {
+            for (const Parameter& parameter : m_Parameters)
+                if (std::string_view(parameter.key.c_str(), parameter.key.size()) == probe)
+                    return true;
+            return false;
+        }
+        if (m_KeyIndex.size() != m_Parameters.size())
+        {
+            // The index starts once the scan grows long, and is kept from then on.
+            m_KeyIndex.resize(m_Parameters.size());
+            for (uint32_t i = 0; i < m_KeyIndex.size(); ++i)
+                m_KeyIndex[i] = i;
+            std::sort(m_KeyIndex.begin(), m_KeyIndex.end(), [this](uint32_t a, uint32_t b) {
+                return AnalyticsKeyLess(m_Parameters[a].key, std::string_view(m_Parameters[b].key.c_str(), m_Parameters[b].key.size()));
+            });
+        }
+        const auto at = std::lower_bound(m_KeyIndex.begin(), m_KeyIndex.end(), probe,
+                                         [this](uint32_t index, std::string_view wanted) { return AnalyticsKeyLess(m_Parameters[index].key, wanted); });
+        return at != m_KeyIndex.end() && std::string_view(m_Parameters[*at].key.c_str(), m_Parameters[*at].key.size()) == probe;
+    }
+
     bool UserCustomEvent::Add(const char* key, CustomParameterValue&& value, uint64_t size)
     {
         if (key == nullptr)
             return false;
-        core::string name(key);
-        if (m_Parameters.find(name) != m_Parameters.end())
+        const size_t length = std::strlen(key);
+        if (HasKey(key, length))
             return false;
-        m_TotalSize += name.size() + size;
+        if (m_Parameters.empty())
+            m_Parameters.reserve(kAnalyticsTypicalParameters);
+        m_TotalSize += length + size;
         ++m_ItemCount;
-        m_Order[m_ItemCount] = name;
-        m_Parameters.emplace(std::move(name), std::move(value));
+        m_Parameters.push_back(Parameter{core::string(key, length), std::move(value)});
+        if (!m_KeyIndex.empty())
+        {
+            const std::string_view probe(key, length);
+            const auto at = std::lower_bound(m_KeyIndex.begin(), m_KeyIndex.end(), probe,
+                                             [this](uint32_t index, std::string_view wanted) { return AnalyticsKeyLess(m_Parameters[index].key, wanted); });
+            m_KeyIndex.insert(at, uint32_t(m_Parameters.size() - 1));
+        }
         return true;
     }
 
@@ -89,12 +134,12 @@ namespace Analytics
     {
         CloudServiceEvent::WriteFields(writer);
         writer.Transfer(m_EventName, "name");
-        if (m_Order.empty() || !writer.BeginObject("custom_params"))
+        if (m_Parameters.empty() || !writer.BeginObject("custom_params"))
             return;
-        for (const auto& entry : m_Order)
+        for (const Parameter& entry : m_Parameters)
         {
-            const core::string& key = entry.second;
-            const CustomParameterValue& parameter = m_Parameters.find(key)->second;
+            const core::string& key = entry.key;
+            const CustomParameterValue& parameter = entry.value;
             switch (parameter.type)
             {
                 case CustomParameterValue::kInt32: writer.Transfer(int32_t(parameter.value.i), key.c_str()); break;
