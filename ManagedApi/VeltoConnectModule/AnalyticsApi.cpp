@@ -125,6 +125,22 @@ namespace VeltoEngine
             if (!std::isfinite(value) || std::fabs(double(value)) > kDecimalMax)
                 managed::RaiseByName("System", "OverflowException", Analytics::kFloatOverflowMessage);
             char text[32];
+            // Most floats a game sends have a shortest form of seven digits or fewer: rounding to
+            // seven digits gives those same digits, and they are the decimal. (The smallest values
+            // lose digits past the decimal's 28th place below, so they take the long way.)
+            if (std::fabs(value) >= 1e-15f)
+            {
+                const std::to_chars_result shortest = std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific);
+                int digitCount = 0;
+                for (const char* c = text; c < shortest.ptr && *c != 'e'; ++c)
+                    digitCount += *c >= '0' && *c <= '9';
+                if (digitCount <= 7)
+                {
+                    double result = 0.0;
+                    (void)std::from_chars(text, shortest.ptr, result);
+                    return result;
+                }
+            }
             // "d.dddddde±x": seven digits, the exponent of the first (as printf's "%.6e" has it).
             const std::to_chars_result printed = std::to_chars(text, text + sizeof(text) - 1, double(value), std::chars_format::scientific, 6);
             *printed.ptr = '\0';
