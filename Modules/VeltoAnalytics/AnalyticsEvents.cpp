@@ -19,37 +19,35 @@ namespace Analytics
 
     namespace
     {
-        // Events carry a handful of parameters: one block holds them, and a scan finds a key
-        // faster than a tree would.
-        constexpr size_t kAnalyticsTypicalParameters = 4;
+        // Events carry a handful of parameters: a scan finds a key faster than a tree would.
         constexpr size_t kScannedKeys = 16;
 
-        bool AnalyticsKeyLess(const core::string& key, std::string_view probe) { return std::string_view(key.c_str(), key.size()) < probe; }
+        std::string_view AnalyticsKeyView(const core::string& key) { return std::string_view(key.c_str(), key.size()); }
     }
 
     bool UserCustomEvent::HasKey(const char* key, size_t length)
     {
         const std::string_view probe(key, length);
-        if (m_Parameters.size() <= kScannedKeys)
+        const size_t count = size_t(m_ItemCount);
+        if (count <= kScannedKeys)
         {
-            for (const Parameter& parameter : m_Parameters)
-                if (std::string_view(parameter.key.c_str(), parameter.key.size()) == probe)
+            for (size_t i = 0; i < count; ++i)
+                if (AnalyticsKeyView(ParameterAt(i).key) == probe)
                     return true;
             return false;
         }
-        if (m_KeyIndex.size() != m_Parameters.size())
+        if (m_KeyIndex.size() != count)
         {
             // The index starts once the scan grows long, and is kept from then on.
-            m_KeyIndex.resize(m_Parameters.size());
+            m_KeyIndex.resize(count);
             for (uint32_t i = 0; i < m_KeyIndex.size(); ++i)
                 m_KeyIndex[i] = i;
-            std::sort(m_KeyIndex.begin(), m_KeyIndex.end(), [this](uint32_t a, uint32_t b) {
-                return AnalyticsKeyLess(m_Parameters[a].key, std::string_view(m_Parameters[b].key.c_str(), m_Parameters[b].key.size()));
-            });
+            std::sort(m_KeyIndex.begin(), m_KeyIndex.end(),
+                      [this](uint32_t a, uint32_t b) { return AnalyticsKeyView(ParameterAt(a).key) < AnalyticsKeyView(ParameterAt(b).key); });
         }
         const auto at = std::lower_bound(m_KeyIndex.begin(), m_KeyIndex.end(), probe,
-                                         [this](uint32_t index, std::string_view wanted) { return AnalyticsKeyLess(m_Parameters[index].key, wanted); });
-        return at != m_KeyIndex.end() && std::string_view(m_Parameters[*at].key.c_str(), m_Parameters[*at].key.size()) == probe;
+                                         [this](uint32_t index, std::string_view wanted) { return AnalyticsKeyView(ParameterAt(index).key) < wanted; });
+        return at != m_KeyIndex.end() && AnalyticsKeyView(ParameterAt(*at).key) == probe;
     }
 
     bool UserCustomEvent::Add(const char* key, CustomParameterValue&& value, uint64_t size)
@@ -59,17 +57,20 @@ namespace Analytics
         const size_t length = std::strlen(key);
         if (HasKey(key, length))
             return false;
-        if (m_Parameters.empty())
-            m_Parameters.reserve(kAnalyticsTypicalParameters);
+        const size_t index = size_t(m_ItemCount);
+        Parameter parameter{core::string(key, length), std::move(value)};
+        if (index < kInlineParameters)
+            m_Inline[index] = std::move(parameter);
+        else
+            m_Overflow.push_back(std::move(parameter));
         m_TotalSize += length + size;
         ++m_ItemCount;
-        m_Parameters.push_back(Parameter{core::string(key, length), std::move(value)});
         if (!m_KeyIndex.empty())
         {
             const std::string_view probe(key, length);
             const auto at = std::lower_bound(m_KeyIndex.begin(), m_KeyIndex.end(), probe,
-                                             [this](uint32_t index, std::string_view wanted) { return AnalyticsKeyLess(m_Parameters[index].key, wanted); });
-            m_KeyIndex.insert(at, uint32_t(m_Parameters.size() - 1));
+                                             [this](uint32_t entry, std::string_view wanted) { return AnalyticsKeyView(ParameterAt(entry).key) < wanted; });
+            m_KeyIndex.insert(at, uint32_t(index));
         }
         return true;
     }
@@ -134,10 +135,11 @@ namespace Analytics
     {
         CloudServiceEvent::WriteFields(writer);
         writer.Transfer(m_EventName, "name");
-        if (m_Parameters.empty() || !writer.BeginObject("custom_params"))
+        if (m_ItemCount == 0 || !writer.BeginObject("custom_params"))
             return;
-        for (const Parameter& entry : m_Parameters)
+        for (size_t i = 0; i < size_t(m_ItemCount); ++i)
         {
+            const Parameter& entry = ParameterAt(i);
             const core::string& key = entry.key;
             const CustomParameterValue& parameter = entry.value;
             switch (parameter.type)

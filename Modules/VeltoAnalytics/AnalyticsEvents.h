@@ -67,13 +67,18 @@ namespace Analytics
             CustomParameterValue value;
         };
 
+        static constexpr size_t kInlineParameters = 4;
+
         [[nodiscard]] bool Add(const char* key, CustomParameterValue&& value, uint64_t size);
         [[nodiscard]] bool HasKey(const char* key, size_t length);
+        const Parameter& ParameterAt(size_t index) const { return index < kInlineParameters ? m_Inline[index] : m_Overflow[index - kInlineParameters]; }
 
         core::string m_EventName;
-        // The parameters in the order they were added. A few keys are found by a scan; past
-        // kScannedKeys, m_KeyIndex holds the parameters' indices sorted by key.
-        std::vector<Parameter> m_Parameters;
+        // The parameters in the order they were added: the first few in the event itself, the
+        // rest after them. A few keys are found by a scan; past kScannedKeys, m_KeyIndex holds
+        // the parameters' indices sorted by key.
+        Parameter m_Inline[kInlineParameters];
+        std::vector<Parameter> m_Overflow;
         std::vector<uint32_t> m_KeyIndex;
         uint64_t m_ItemCount = 0;
         uint64_t m_TotalSize = 0;
