@@ -456,6 +456,12 @@ namespace VeltoEngine
             return VeltoAnalyticsHandler_IsInitialized(s_VeltoAnalyticsHandler) ? s_VeltoAnalyticsHandler : nullptr;
         }
 
+        void Analytics_DisposeSharedHandler()
+        {
+            if (s_VeltoAnalyticsHandler != nullptr)
+                VeltoAnalyticsHandler_Dispose(s_VeltoAnalyticsHandler);
+        }
+
         AnalyticsResult Analytics_CustomEvent(managed::String* customEventName)
         {
             if (IsNullOrEmpty(customEventName))

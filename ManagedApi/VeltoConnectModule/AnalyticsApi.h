@@ -84,6 +84,11 @@ namespace VeltoEngine
 
         // Analytics: the shared handler (made on first use, never replaced) and the sends.
         VeltoAnalyticsHandler* Analytics_GetAnalyticsHandler();
+        // The engine's clean-up, while the managed runtime still runs: the shared handler lets go of
+        // its native object. A static keeps the handler, so it is never collected and its finalizer
+        // never runs; without this its reference would outlive the engine. Later sends answer
+        // NotInitialized.
+        void Analytics_DisposeSharedHandler();
         AnalyticsResult Analytics_CustomEvent(managed::String* customEventName);
         // eventData: a Dictionary<string, object>, or null to send the event by name only.
         AnalyticsResult Analytics_CustomEventWithData(managed::String* customEventName, managed::Object* eventData);

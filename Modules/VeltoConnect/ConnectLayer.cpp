@@ -13,9 +13,17 @@ void InstallConnectLayer()
 
 namespace
 {
+    // The managed API's shared analytics handler lets go of the analytics service first (the managed
+    // runtime still runs here), then the client and the session service go.
+    void ConnectLayerCleanup()
+    {
+        VeltoEngine::Analytics::Analytics_DisposeSharedHandler();
+        VeltoConnectModuleCleanup();
+    }
+
     // The module's registration. The connect settings come with the game managers (their class is
     // provided with the player's classes). Start-up makes the analytics session service and the
     // connect client (which serves "EarlyUpdate/VeltoConnectClientUpdate"); clean-up destroys the
     // client, then the service.
-    LayerRegistration s_ConnectLayer({"VeltoConnect", &InstallConnectLayer, &VeltoConnectModuleInitialize, &VeltoConnectModuleCleanup});
+    LayerRegistration s_ConnectLayer({"VeltoConnect", &InstallConnectLayer, &VeltoConnectModuleInitialize, &ConnectLayerCleanup});
 }

@@ -61,6 +61,6 @@ namespace Connect
     // Loads them from the same place. A missing or empty file or preference leaves the values as
     // they are and answers false; so does a text that does not parse, which also logs a warning
     // naming the file (or the preference) and the parse error.
-    bool LoadPersistentValues(BasePersistentValues& values, CloudServiceHandler* valuesFileHandler);
+    [[nodiscard]] bool LoadPersistentValues(BasePersistentValues& values, CloudServiceHandler* valuesFileHandler);
 }
 }

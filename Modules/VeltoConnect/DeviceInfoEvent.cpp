@@ -215,15 +215,15 @@ namespace Connect
     DeviceInfoEvent::DeviceInfoEvent() : CloudServiceEvent("deviceInfo", int32_t(CloudWebService::kQueuedEventWriteAtOnce))
     {
         osVersion = systeminfo::GetOperatingSystem();
-        if (ApplicationInfo* info = GetApplicationInfo())
-            appVersion = info->GetVersion();
+        // Read afresh from the boot configuration, as the client's appInstall reads it.
+        appVersion = ApplicationInfo().GetVersion();
         engineVersion = GetVeltoVersion();
         rooted = IsDeviceRootedOrJailbroken();
-        if (const BuildSettings* build = GetBuildSettingsPtr())
+        if (BuildSettings* build = GetBuildSettingsPtr())
         {
             debugBuild = build->IsDebugBuild();
             vrDevices = build->GetEnabledVRDevices();
-            buildTags = const_cast<BuildSettings*>(build)->GetBuildTags();
+            buildTags = build->GetBuildTags();
         }
         if (const IVRDevice* device = GetIVRDevice())
         {
@@ -262,12 +262,10 @@ namespace Connect
         sensors = DeviceInfoSensors();
         flags = DeviceInfoFlags(build, caps);
 
-        if (ApplicationInfo* info = GetApplicationInfo())
-        {
-            appName = info->GetBundleIdentifier();
-            appInstallMode = InstallModeToString(info->GetInstallMode());
-            appInstallStore = info->GetInstallerName();
-        }
+        ApplicationInfo info;
+        appName = info.GetBundleIdentifier();
+        appInstallMode = InstallModeToString(info.GetInstallMode());
+        appInstallStore = info.GetInstallerName();
         if (build != nullptr)
             appBuildVersion = build->GetVersion();
 

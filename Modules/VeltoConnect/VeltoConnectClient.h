@@ -232,7 +232,7 @@ public:
     void UnregisterHooks();
 
     VeltoEngine::Connect::PersistentValues m_PersistentValues;
-    // The "prefs" store (attached by its owner; null until then).
+    // The "prefs" store: the analytics module (a higher layer) makes and attaches it; null until then.
     RemoteSettingsStore* m_RemoteSettings;
     bool m_Registered;
     int32_t m_ServiceEnableCount;

@@ -80,6 +80,8 @@
 //     its Update clicks the button through SDL's event queue and quits once the click was logged.
 //   PlayerTests.GUILayoutScript (GUILayoutScript.cpp): its OnGUI lays out a toolbar, a scroll view,
 //     a slider and a text field; its Update taps, holds and types into them through SDL's event queue.
+//   PlayerTests.AnalyticsScript (AnalyticsScript.cpp): logs the analytics session and remote-settings
+//     notifications it hears, sends one custom event and quits after a run time of a few seconds.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
 //     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
@@ -109,6 +111,7 @@
 #include "Testing/PlayerScripts/UIInputScript.h"
 #include "Testing/PlayerScripts/GUIScript.h"
 #include "Testing/PlayerScripts/GUILayoutScript.h"
+#include "Testing/PlayerScripts/AnalyticsScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -935,6 +938,7 @@ namespace PlayerTests
             DeclareUIClickScript(image);
             DeclareGUIScript(image);
             DeclareGUILayoutScript(image);
+            DeclareAnalyticsScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
         }

@@ -1,7 +1,8 @@
-// The connect tests' process: the object model with the connect settings' and the cloud services
-// manager's classes, the type-tree conversions of the safe read, the file system, job system and
-// web-request module the service handler needs, and a home folder of its own, under which the
-// persistent data path (and so the analytics service folder) lies.
+// The connect tests' process: the object model with the connect settings', the cloud services
+// manager's and the build, player, quality and graphics settings' classes, the type-tree
+// conversions of the safe read, the file system, job system and web-request module the service
+// handler needs, and a home folder of its own, under which the persistent data path (and so the
+// analytics service folder) lies.
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
@@ -37,6 +39,7 @@ namespace
             RegisterAllConversions();
             ProvideVeltoConnectClassImplementation();
             ProvideCloudWebServicesClassImplementation();
+            ProvideSettingsClassImplementations();
         }
 
         void TearDown() override

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Modules/CloudWebServices/CloudClock.h"
+#include "Modules/JSONSerialize/JSONRead.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -97,5 +98,31 @@ namespace connecttest
         manager = nullptr;
         PlayerPrefsClose();
         (void)std::system(("rm -rf '" + prefsFolder + "'").c_str());
+    }
+
+    std::vector<std::string> RegistryRecord::Keys()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return keys;
+    }
+
+    std::vector<std::string> RegistryRecord::Completed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return completed;
+    }
+
+    void RecordRegistryKey(const void* userData, const core::string& key, JSONRead& reader, bool responded)
+    {
+        RegistryRecord& record = *static_cast<RegistryRecord*>(const_cast<void*>(userData));
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.keys.push_back(std::string(key.c_str()) + (reader.GetMember(key.c_str()) != nullptr ? "" : "!") + (responded ? ":1" : ":0"));
+    }
+
+    void RecordRegistryCompletion(const void* userData, bool responded, bool changed, int32_t code)
+    {
+        RegistryRecord& record = *static_cast<RegistryRecord*>(const_cast<void*>(userData));
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.completed.push_back(std::to_string(responded) + " " + std::to_string(changed) + " " + std::to_string(code));
     }
 }

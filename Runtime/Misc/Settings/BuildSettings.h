@@ -75,6 +75,7 @@ public:
     void SetBuildGUID(const GUID& guid) { m_BuildGUID = guid; }
     const dynamic_array<core::string>& GetPreloadedPlugins() const { return m_PreloadedPlugins; }
     const dynamic_array<core::string>& GetEnabledVRDevices() const { return m_EnabledVRDevices; }
+    dynamic_array<core::string>& GetEnabledVRDevices() { return m_EnabledVRDevices; }
     dynamic_array<core::string>& GetBuildTags() { return m_BuildTags; }
     // Sorted by type record address, then by the hash's two halves.
     const dynamic_array<BuildClassHash>& GetRuntimeClassHashes() const { return m_RuntimeClassHashes; }
