@@ -1,7 +1,7 @@
 #pragma once
-// What the connect client and session tests share: a clock the tests set (through the cloud clock
-// seam), the player preferences opened in a folder of the test's own, the cloud services manager in
-// its slot, a count of the log lines that contain a text, and a record of what a configuration
+// What the connect client and session tests share: a clock the tests set (the cloud tests' clock),
+// the player preferences opened in a folder of the test's own, the cloud services manager in its
+// slot, a count of the log lines that contain a text, and a record of what a configuration
 // registry told its listeners.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Modules/CloudWebServices/CloudWebServicesManager.h"
+#include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class JSONRead;
@@ -18,17 +19,7 @@ class JSONRead;
 namespace connecttest
 {
     // While it lives, the cloud clocks read the values set here.
-    class ManualClock
-    {
-    public:
-        explicit ManualClock(double sinceStartup = 1000.0, double since1970 = 1.7e9);
-        ~ManualClock();
-        ManualClock(const ManualClock&) = delete;
-        ManualClock& operator=(const ManualClock&) = delete;
-
-        void Advance(double seconds);
-        void SetSinceStartup(double seconds);
-    };
+    using ManualClock = cloudtest::ManualCloudClock;
 
     // Counts the printed log lines that contain the text while it lives.
     class LogCounter
