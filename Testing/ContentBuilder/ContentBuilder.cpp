@@ -728,6 +728,16 @@ namespace contentbuilder
                         for (const UISampleScript& place : UISampleScripts())
                             (uiControls.*place.slot)->AfterReload();
                 }
+                else if (trackerScript != nullptr && managed::ImageFromName(VeltoEngine::Analytics::kAnalyticsTrackerImageName) != nullptr)
+                {
+                    // The tracker's package is compiled in even when the game's script is not: its
+                    // settings are written with the manager all the same.
+                    mono.AwakeAfterLoad(kDidLoadFromDisk);
+                    scriptManagerSlot.previous = GetMonoManagerPtr();
+                    scriptManagerSlot.taken = true;
+                    SetManagerInSlot(kMonoManagerSlot, &mono);
+                    trackerScript->AfterReload();
+                }
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
                 mono.GetScripts().push_back(reference);
