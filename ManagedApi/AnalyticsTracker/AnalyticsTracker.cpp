@@ -16,9 +16,9 @@ namespace VeltoEngine::Analytics
         managed::Class* g_TrackedPropertyFieldListClass = nullptr;  // List<TrackedPropertyField>
         managed::Class* g_AnalyticsTrackerDictionaryClass = nullptr;  // Dictionary<string, object>
 
-        [[noreturn]] void TrackerRaiseNullReference() { managed::RaiseNullReference("Object reference not set to an instance of an object."); }
+        [[noreturn]] void LegacyTrackerRaiseNullReference() { managed::RaiseNullReference("Object reference not set to an instance of an object."); }
 
-        std::string TrackerUtf8(managed::String* text)
+        std::string LegacyTrackerUtf8(managed::String* text)
         {
             char* utf8 = managed::StringToUtf8(text);
             std::string result = utf8;
@@ -41,14 +41,14 @@ namespace VeltoEngine::Analytics
         if (self->m_FixedType)
             return self->m_FixedValue;
         managed::Object* current = self->m_Target;
-        const std::string path = TrackerUtf8(self->m_FieldPath);
+        const std::string path = LegacyTrackerUtf8(self->m_FieldPath);
         size_t start = 0;
         for (;;)
         {
             const size_t dot = path.find('.', start);
             const std::string segment = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             if (current == nullptr)
-                TrackerRaiseNullReference();
+                LegacyTrackerRaiseNullReference();
             managed::Class* klass = managed::ObjectGetClass(current);
             if (managed::Method* getter = TrackedFindGetter(klass, segment))
             {
@@ -69,14 +69,14 @@ namespace VeltoEngine::Analytics
     int32_t TrackedPropertySet_GetHashCode(TrackedPropertySet* self)
     {
         if (self->m_Fields == nullptr)
-            TrackerRaiseNullReference();
+            LegacyTrackerRaiseNullReference();
         uint32_t hash = 17;
         managed::ListOf<TrackedPropertyField*> fields(self->m_Fields);
         for (int32_t i = 0; i < fields.Count(); ++i)
         {
             TrackedPropertyField* field = fields[i];
             if (field == nullptr || field->m_ParamName == nullptr)
-                TrackerRaiseNullReference();
+                LegacyTrackerRaiseNullReference();
             hash = hash * 23u + uint32_t(managed::LibraryObjectHashCode(field->m_ParamName));
         }
         return int32_t(hash);
@@ -94,7 +94,7 @@ namespace VeltoEngine::Analytics
     void AnalyticsTracker_BuildParameters(AnalyticsTracker* self)
     {
         if (self->m_TrackableProperty == nullptr || self->m_Dict == nullptr)
-            TrackerRaiseNullReference();
+            LegacyTrackerRaiseNullReference();
         // Entries of names no longer in the set would otherwise stay and be sent.
         const int32_t hash = TrackedPropertySet_GetHashCode(self->m_TrackableProperty);
         if (hash != self->m_PrevDictHash)
@@ -105,12 +105,12 @@ namespace VeltoEngine::Analytics
         {
             TrackedPropertyField* field = fields[i];
             if (field == nullptr)
-                TrackerRaiseNullReference();
+                LegacyTrackerRaiseNullReference();
             if (Object_op_Equality(field->m_Target, nullptr) && !field->m_FixedType)
                 continue;
             managed::Object* value = TrackedPropertyField_GetValue(field);
             if (value == nullptr)
-                TrackerRaiseNullReference();
+                LegacyTrackerRaiseNullReference();
             managed::String* key = field->m_ParamName;
             managed::Object* text = managed::ObjectToString(value);
             managed::DictionarySetRaw(self->m_Dict, &key, &text);

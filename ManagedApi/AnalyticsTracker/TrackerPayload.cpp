@@ -13,11 +13,11 @@ namespace VeltoEngine::Analytics
 {
     namespace
     {
-        managed::Class* g_TrackerParamListClass = nullptr;  // List<TrackerParam>
-        managed::Class* g_TrackerEventDataClass = nullptr;  // Dictionary<string, object>
+        managed::Class* g_PayloadParamListClass = nullptr;  // List<TrackerParam>
+        managed::Class* g_PayloadEventDataClass = nullptr;  // Dictionary<string, object>
         // TrackerPayload.s_EventData: the event data every payload fills (static data is a root of
         // the collector); made on first use.
-        managed::KeyedStoreObject* s_TrackerEventData = nullptr;
+        managed::KeyedStoreObject* s_PayloadEventData = nullptr;
 
         bool PayloadIsNullOrEmpty(managed::String* text) { return text == nullptr || managed::StringGetLength(text) == 0; }
 
@@ -64,7 +64,7 @@ namespace VeltoEngine::Analytics
     }
 
     // ---- TrackerParamList ----
-    void TrackerParamList_ctor(TrackerParamList* self) { self->m_Parameters = static_cast<managed::ListObject*>(managed::ObjectNew(g_TrackerParamListClass)); }
+    void TrackerParamList_ctor(TrackerParamList* self) { self->m_Parameters = static_cast<managed::ListObject*>(managed::ObjectNew(g_PayloadParamListClass)); }
     managed::ListObject* TrackerParamList_get_parameters(TrackerParamList* self) { return self->m_Parameters; }
     void TrackerParamList_set_parameters(TrackerParamList* self, managed::ListObject* parameters) { self->m_Parameters = parameters; }
 
@@ -84,17 +84,17 @@ namespace VeltoEngine::Analytics
 
     managed::KeyedStoreObject* TrackerPayload_GetParameters(TrackerPayload* self)
     {
-        if (s_TrackerEventData == nullptr)
-            s_TrackerEventData = managed::DictionaryNew(g_TrackerEventDataClass, 0, nullptr);
-        managed::DictionaryClearRaw(s_TrackerEventData);
+        if (s_PayloadEventData == nullptr)
+            s_PayloadEventData = managed::DictionaryNew(g_PayloadEventDataClass, 0, nullptr);
+        managed::DictionaryClearRaw(s_PayloadEventData);
         PayloadForEachParam(self, [](TrackerParam* parameter) {
             if (!PayloadParamIsValid(parameter))
                 return;
             managed::String* key = parameter->m_Name;
             managed::String* value = TrackerParam_get_value(parameter);
-            managed::DictionaryAddRaw(s_TrackerEventData, &key, &value);
+            managed::DictionaryAddRaw(s_PayloadEventData, &key, &value);
         });
-        return s_TrackerEventData;
+        return s_PayloadEventData;
     }
 
     bool TrackerPayload_IsCustomDataValid(TrackerPayload* self)
@@ -172,9 +172,9 @@ namespace VeltoEngine::Analytics
         auto list = DeclareClass<TrackerParamList>(image, kAnalyticsTrackerNamespace, "TrackerParamList", nullptr, serializable);
         auto payload = DeclareClass<TrackerPayload>(image, kAnalyticsTrackerNamespace, "TrackerPayload", nullptr, serializable);
         Class* parameterClass = parameter.Get();
-        g_TrackerParamListClass = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &parameterClass, 1);
+        g_PayloadParamListClass = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &parameterClass, 1);
         Class* entryTypes[] = {string, GetCoreClass("System", "Object")};
-        g_TrackerEventDataClass = ClassInflate(GetCoreClass("System.Collections.Generic", "Dictionary`2"), entryTypes, 2);
+        g_PayloadEventDataClass = ClassInflate(GetCoreClass("System.Collections.Generic", "Dictionary`2"), entryTypes, 2);
 
         parameter.Field("m_RequirementType", &TrackerParam::m_RequirementType, kFieldPrivate).Attribute(serializeField);
         parameter.Field("m_GroupID", &TrackerParam::m_GroupID, kFieldPrivate).Attribute(serializeField);
@@ -189,10 +189,10 @@ namespace VeltoEngine::Analytics
         parameter.InstanceMethod<&TrackerParam_get_name>("get_name");
         parameter.InstanceMethod<&TrackerParam_get_value>("get_value");
 
-        list.FieldOf("m_Parameters", &TrackerParamList::m_Parameters, TypeRef{g_TrackerParamListClass}, kFieldPrivate).Attribute(serializeField);
+        list.FieldOf("m_Parameters", &TrackerParamList::m_Parameters, TypeRef{g_PayloadParamListClass}, kFieldPrivate).Attribute(serializeField);
         list.InstanceMethod<&TrackerParamList_ctor>(".ctor");
-        list.InstanceMethod<&PayloadListGetThunk>("get_parameters").Returns(g_TrackerParamListClass);
-        list.InstanceMethod<&PayloadListSetThunk>("set_parameters").Param(0, g_TrackerParamListClass, "value");
+        list.InstanceMethod<&PayloadListGetThunk>("get_parameters").Returns(g_PayloadParamListClass);
+        list.InstanceMethod<&PayloadListSetThunk>("set_parameters").Param(0, g_PayloadParamListClass, "value");
 
         payload.Field("m_IsEventExpanded", &TrackerPayload::m_IsEventExpanded, kFieldPrivate).Attribute(serializeField);
         payload.Field("m_StandardEventType", &TrackerPayload::m_StandardEventType, kFieldPrivate).Attribute(serializeField);
@@ -200,12 +200,12 @@ namespace VeltoEngine::Analytics
                         kFieldPrivate | kFieldNotSerialized);
         payload.Field("m_Parameters", &TrackerPayload::m_Parameters, kFieldPrivate).Attribute(serializeField);
         payload.Field("m_Name", &TrackerPayload::m_Name, kFieldPrivate).Attribute(serializeField);
-        payload.StaticFieldOf("s_EventData", &s_TrackerEventData, TypeRef{g_TrackerEventDataClass}, kFieldPrivate);
+        payload.StaticFieldOf("s_EventData", &s_PayloadEventData, TypeRef{g_PayloadEventDataClass}, kFieldPrivate);
         payload.InstanceMethod<&TrackerPayload_ctor>(".ctor");
         payload.InstanceMethod<&TrackerPayload_get_parameters>("get_parameters");
         payload.InstanceMethod<&TrackerPayload_get_name>("get_name");
         payload.InstanceMethod<&TrackerPayload_set_name>("set_name");
-        payload.InstanceMethod<&PayloadGetParametersThunk>("GetParameters").Returns(g_TrackerEventDataClass);
+        payload.InstanceMethod<&PayloadGetParametersThunk>("GetParameters").Returns(g_PayloadEventDataClass);
         payload.InstanceMethod<&TrackerPayload_IsCustomDataValid>("IsCustomDataValid");
         payload.InstanceMethod<&TrackerPayload_IsRequiredDataValid>("IsRequiredDataValid");
         payload.InstanceMethod<&TrackerPayload_Send>("Send");

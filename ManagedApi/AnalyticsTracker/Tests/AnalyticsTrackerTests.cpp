@@ -14,7 +14,7 @@ namespace trackertests
     {
         using namespace VeltoEngine::Analytics;
 
-        TrackedPropertyField* NewPropertyField(const char* name, VeltoEngine::Object* target, const char* path)
+        TrackedPropertyField* LegacyNewPropertyField(const char* name, VeltoEngine::Object* target, const char* path)
         {
             auto* field = static_cast<TrackedPropertyField*>(managed::ObjectNew(managed::ClassOf<TrackedPropertyField>()));
             field->m_ParamName = Str(name);
@@ -23,14 +23,14 @@ namespace trackertests
             field->m_FixedValue = Str("");
             return field;
         }
-        TrackedPropertyField* NewFixedField(const char* name, const char* text)
+        TrackedPropertyField* LegacyNewFixedField(const char* name, const char* text)
         {
-            TrackedPropertyField* field = NewPropertyField(name, nullptr, "");
+            TrackedPropertyField* field = LegacyNewPropertyField(name, nullptr, "");
             field->m_FixedType = true;
             field->m_FixedValue = Str(text);
             return field;
         }
-        AnalyticsTracker* NewTracker(const char* eventName, std::initializer_list<TrackedPropertyField*> fields, int32_t trigger = 0)
+        AnalyticsTracker* LegacyNewTracker(const char* eventName, std::initializer_list<TrackedPropertyField*> fields, int32_t trigger = 0)
         {
             auto* tracker = static_cast<AnalyticsTracker*>(managed::ObjectNew(managed::ClassOf<AnalyticsTracker>()));
             AnalyticsTracker_ctor(tracker);
@@ -43,7 +43,7 @@ namespace trackertests
             return tracker;
         }
         // The event data as "key=value" lines in entry order.
-        std::vector<std::string> Entries(managed::KeyedStoreObject* data)
+        std::vector<std::string> LegacyEntries(managed::KeyedStoreObject* data)
         {
             std::vector<std::string> entries;
             for (int32_t i = 0; i < data->m_Used; ++i)
@@ -59,22 +59,22 @@ namespace trackertests
     TEST_F(AnalyticsTrackerTest, EntriesStayWhileTheNamesStayAndAreClearedWhenANameChanges)
     {
         TrackerTarget* target = NewTarget();
-        TrackedPropertyField* score = NewPropertyField("score", target, "integer");
-        TrackedPropertyField* mode = NewFixedField("mode", "timed");
-        AnalyticsTracker* tracker = NewTracker("e", {score, mode});
+        TrackedPropertyField* score = LegacyNewPropertyField("score", target, "integer");
+        TrackedPropertyField* mode = LegacyNewFixedField("mode", "timed");
+        AnalyticsTracker* tracker = LegacyNewTracker("e", {score, mode});
         AnalyticsTracker_BuildParameters(tracker);
-        EXPECT_EQ(Entries(tracker->m_Dict), (std::vector<std::string>{"score=42", "mode=timed"}));
+        EXPECT_EQ(LegacyEntries(tracker->m_Dict), (std::vector<std::string>{"score=42", "mode=timed"}));
 
         // A field without a target is skipped; its entry from before stays while no name changed.
         score->m_Target = nullptr;
         target->integer = 7;
         AnalyticsTracker_BuildParameters(tracker);
-        EXPECT_EQ(Entries(tracker->m_Dict), (std::vector<std::string>{"score=42", "mode=timed"}));
+        EXPECT_EQ(LegacyEntries(tracker->m_Dict), (std::vector<std::string>{"score=42", "mode=timed"}));
 
         // A renamed parameter: every entry goes, so the stale "score" is no longer sent.
         mode->m_ParamName = Str("style");
         AnalyticsTracker_BuildParameters(tracker);
-        EXPECT_EQ(Entries(tracker->m_Dict), (std::vector<std::string>{"style=timed"}));
+        EXPECT_EQ(LegacyEntries(tracker->m_Dict), (std::vector<std::string>{"style=timed"}));
 
         AnalyticsTracker_SendEvent(tracker);
         const std::vector<std::string> sent = {"event create e", "AddString style timed", "send event"};
@@ -84,17 +84,17 @@ namespace trackertests
     TEST_F(AnalyticsTrackerTest, FieldsGiveTheirFixedTextOrTheTextFormOfTheirMember)
     {
         TrackerTarget* target = NewTarget();
-        TrackedPropertyField* fixedWithTarget = NewFixedField("f", " as written ");
+        TrackedPropertyField* fixedWithTarget = LegacyNewFixedField("f", " as written ");
         fixedWithTarget->m_Target = target;
         fixedWithTarget->m_FieldPath = Str("integer");
-        AnalyticsTracker* tracker = NewTracker("e", {fixedWithTarget, NewPropertyField("x", target, "positionProperty.x"),
-                                                     NewPropertyField("s", target, "speedProperty"), NewPropertyField("b", target, "inner.b")});
+        AnalyticsTracker* tracker = LegacyNewTracker("e", {fixedWithTarget, LegacyNewPropertyField("x", target, "positionProperty.x"),
+                                                     LegacyNewPropertyField("s", target, "speedProperty"), LegacyNewPropertyField("b", target, "inner.b")});
         AnalyticsTracker_BuildParameters(tracker);
-        EXPECT_EQ(Entries(tracker->m_Dict), (std::vector<std::string>{"f= as written ", "x=1", "s=Fast", "b=9"}));
+        EXPECT_EQ(LegacyEntries(tracker->m_Dict), (std::vector<std::string>{"f= as written ", "x=1", "s=Fast", "b=9"}));
 
         // A path that reads nothing is a null value: BuildParameters raises.
-        EXPECT_EQ(TrackedPropertyField_GetValue(NewPropertyField("m", target, "inner.missing")), nullptr);
-        AnalyticsTracker* broken = NewTracker("e", {NewPropertyField("m", target, "inner.missing")});
+        EXPECT_EQ(TrackedPropertyField_GetValue(LegacyNewPropertyField("m", target, "inner.missing")), nullptr);
+        AnalyticsTracker* broken = LegacyNewTracker("e", {LegacyNewPropertyField("m", target, "inner.missing")});
         EXPECT_EQ(RaisedClass(RaisedBy([&] { AnalyticsTracker_BuildParameters(broken); })), "System.NullReferenceException");
         broken->m_TrackableProperty = nullptr;
         EXPECT_EQ(RaisedClass(RaisedBy([&] { AnalyticsTracker_BuildParameters(broken); })), "System.NullReferenceException");
@@ -102,10 +102,10 @@ namespace trackertests
 
     TEST_F(AnalyticsTrackerTest, TheSetHashFollowsTheParameterNames)
     {
-        AnalyticsTracker* tracker = NewTracker("e", {NewFixedField("a", "1"), NewFixedField("b", "2")});
+        AnalyticsTracker* tracker = LegacyNewTracker("e", {LegacyNewFixedField("a", "1"), LegacyNewFixedField("b", "2")});
         const uint32_t expected = (17u * 23u + uint32_t(managed::LibraryObjectHashCode(Str("a")))) * 23u + uint32_t(managed::LibraryObjectHashCode(Str("b")));
         EXPECT_EQ(uint32_t(TrackedPropertySet_GetHashCode(tracker->m_TrackableProperty)), expected);
-        EXPECT_EQ(TrackedPropertySet_GetHashCode(NewTracker("e", {})->m_TrackableProperty), 17);
+        EXPECT_EQ(TrackedPropertySet_GetHashCode(LegacyNewTracker("e", {})->m_TrackableProperty), 17);
     }
 
     // The engine calls the messages by name: each trigger code sends on its own message only, and
@@ -115,7 +115,7 @@ namespace trackertests
         const char* messages[] = {"Awake", "Start", "OnEnable", "OnDisable", "OnDestroy", "OnApplicationQuit"};
         for (int32_t trigger = 0; trigger <= 6; ++trigger)
         {
-            AnalyticsTracker* tracker = NewTracker("e", {NewFixedField("a", "1")}, trigger);
+            AnalyticsTracker* tracker = LegacyNewTracker("e", {LegacyNewFixedField("a", "1")}, trigger);
             for (int32_t m = 0; m < 6; ++m)
             {
                 SCOPED_TRACE(std::to_string(trigger) + " " + messages[m]);

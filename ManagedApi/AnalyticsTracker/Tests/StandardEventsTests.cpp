@@ -15,7 +15,7 @@ namespace trackertests
         using namespace VeltoEngine::Analytics;
 
         // Dictionary<string, object> of text values, in this order.
-        managed::KeyedStoreObject* NewEventData(std::initializer_list<std::pair<const char*, const char*>> entries)
+        managed::KeyedStoreObject* StandardEventData(std::initializer_list<std::pair<const char*, const char*>> entries)
         {
             managed::Class* types[] = {managed::GetCoreClass("System", "String"), managed::GetCoreClass("System", "Object")};
             managed::Class* klass = managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "Dictionary`2"), types, 2);
@@ -29,7 +29,7 @@ namespace trackertests
             return data;
         }
 
-        void SetDebugMode(bool on)
+        void StandardEventsSetDebugMode(bool on)
         {
             managed::Class* klass = managed::ClassFromName(managed::ImageFromName(kStandardEventsImageName), kAnalyticsTrackerNamespace, "StandardEvents");
             *static_cast<bool*>(managed::FieldGetStaticAddress(managed::ClassGetFieldFromName(klass, "s_DebugMode"))) = on;
@@ -40,7 +40,7 @@ namespace trackertests
 
     TEST_F(StandardEventsTest, ASuccessfulSendLogsNothingAndReachesTheServiceWithItsParameters)
     {
-        EXPECT_EQ(StandardEvents_SendCustom(Str("level_done"), NewEventData({{"score", "42"}, {"mode", "timed"}})), AnalyticsResult::Ok);
+        EXPECT_EQ(StandardEvents_SendCustom(Str("level_done"), StandardEventData({{"score", "42"}, {"mode", "timed"}})), AnalyticsResult::Ok);
         const std::vector<std::string> expected = {"event create level_done", "AddString score 42", "AddString mode timed", "send event"};
         EXPECT_EQ(g_Recorder.calls, expected);
         EXPECT_EQ(StandardEvents_SendCustom(Str("level_done"), nullptr), AnalyticsResult::Ok);
@@ -52,7 +52,7 @@ namespace trackertests
     TEST_F(StandardEventsTest, WithoutAnAnalyticsServiceEverySendLogsNotInitializedAsAnError)
     {
         g_Recorder.handlerPointer = nullptr;
-        EXPECT_EQ(StandardEvents_SendCustom(Str("a"), NewEventData({{"k", "v"}})), AnalyticsResult::NotInitialized);
+        EXPECT_EQ(StandardEvents_SendCustom(Str("a"), StandardEventData({{"k", "v"}})), AnalyticsResult::NotInitialized);
         EXPECT_EQ(StandardEvents_SendCustom(Str("b"), nullptr), AnalyticsResult::NotInitialized);
         const std::vector<std::string> expected = {"0 Analytics event 'a' could not be sent: NotInitialized.",
                                                    "0 Analytics event 'b' could not be sent: NotInitialized."};
@@ -84,7 +84,7 @@ namespace trackertests
                 g_Recorder.calls.clear();
                 g_Recorder.log.clear();
                 g_Recorder.sendResult = int32_t(c.result);
-                EXPECT_EQ(StandardEvents_SendCustom(Str("e"), withData ? NewEventData({{"k", "v"}}) : nullptr), c.result);
+                EXPECT_EQ(StandardEvents_SendCustom(Str("e"), withData ? StandardEventData({{"k", "v"}}) : nullptr), c.result);
                 EXPECT_EQ(g_Recorder.calls.back(), withData ? "send event" : "send name e");
                 EXPECT_EQ(g_Recorder.log, c.logged != nullptr ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
             }
@@ -92,12 +92,12 @@ namespace trackertests
 
     TEST_F(StandardEventsTest, DebugModeLogsASuccessWithTheParametersInTheirOrder)
     {
-        SetDebugMode(true);
+        StandardEventsSetDebugMode(true);
         EXPECT_TRUE(StandardEvents_get_debugMode());
-        EXPECT_EQ(StandardEvents_SendCustom(Str("e"), NewEventData({{"b", "2"}, {"a", "1"}})), AnalyticsResult::Ok);
+        EXPECT_EQ(StandardEvents_SendCustom(Str("e"), StandardEventData({{"b", "2"}, {"a", "1"}})), AnalyticsResult::Ok);
         EXPECT_EQ(StandardEvents_SendCustom(Str("e"), nullptr), AnalyticsResult::Ok);
         g_Recorder.sendResult = int32_t(AnalyticsResult::TooManyItems);
-        EXPECT_EQ(StandardEvents_SendCustom(Str("e"), NewEventData({})), AnalyticsResult::TooManyItems);
+        EXPECT_EQ(StandardEvents_SendCustom(Str("e"), StandardEventData({})), AnalyticsResult::TooManyItems);
         const std::vector<std::string> expected = {"3 Analytics event 'e' sent: Ok. Parameters (2): b=2; a=1;",
                                                    "3 Analytics event 'e' sent: Ok. No parameters.",
                                                    "2 Analytics event 'e' was refused: TooManyItems. Parameters (0):"};
@@ -107,7 +107,7 @@ namespace trackertests
     TEST_F(StandardEventsTest, AnUnnamedEventRaisesArgumentExceptionAndIsNotSent)
     {
         for (managed::String* name : {static_cast<managed::String*>(nullptr), Str("")})
-            EXPECT_EQ(RaisedBy([&] { (void)StandardEvents_SendCustom(name, NewEventData({{"k", "v"}})); }),
+            EXPECT_EQ(RaisedBy([&] { (void)StandardEvents_SendCustom(name, StandardEventData({{"k", "v"}})); }),
                       std::string("System.ArgumentException: ") + kStandardEventEmptyNameMessage);
         EXPECT_TRUE(g_Recorder.calls.empty());
         EXPECT_TRUE(g_Recorder.log.empty());

@@ -13,8 +13,8 @@ namespace trackertests
     {
         using namespace VeltoEngine::Analytics;
 
-        std::string ReadText(managed::Object* value) { return value == nullptr ? "<null>" : Text(managed::ObjectToString(value)); }
-        std::string ClassName(managed::Object* value)
+        std::string TrackedReadText(managed::Object* value) { return value == nullptr ? "<null>" : Text(managed::ObjectToString(value)); }
+        std::string TrackedClassName(managed::Object* value)
         {
             if (value == nullptr)
                 return "<null>";
@@ -54,19 +54,19 @@ namespace trackertests
             {
                 SCOPED_TRACE(path);
                 managed::Object* value = TrackedField_GetValue(NewField(target, path));
-                EXPECT_EQ(ClassName(value), c.className);
-                EXPECT_EQ(ReadText(value), c.text);
+                EXPECT_EQ(TrackedClassName(value), c.className);
+                EXPECT_EQ(TrackedReadText(value), c.text);
             }
-        EXPECT_EQ(ClassName(TrackedField_GetValue(NewField(target, "positionProperty"))), "VeltoEngine.Vector3");
+        EXPECT_EQ(TrackedClassName(TrackedField_GetValue(NewField(target, "positionProperty"))), "VeltoEngine.Vector3");
     }
 
     TEST_F(TrackedValueTest, EachSegmentPrefersAWorkingGetterToTheFieldAndRaisesForNeither)
     {
         TrackerTarget* target = NewTarget();
         // A getter a, then a field b that is no getter of a's value.
-        EXPECT_EQ(ReadText(TrackedField_GetValue(NewField(target, "innerProperty.b"))), "9");
-        EXPECT_EQ(ReadText(TrackedField_GetValue(NewField(target, "shadow"))), "101");  // the getter, not the field
-        EXPECT_EQ(ReadText(TrackedField_GetValue(NewField(target, "broken"))), "5");    // the getter raised: the field
+        EXPECT_EQ(TrackedReadText(TrackedField_GetValue(NewField(target, "innerProperty.b"))), "9");
+        EXPECT_EQ(TrackedReadText(TrackedField_GetValue(NewField(target, "shadow"))), "101");  // the getter, not the field
+        EXPECT_EQ(TrackedReadText(TrackedField_GetValue(NewField(target, "broken"))), "5");    // the getter raised: the field
         EXPECT_EQ(TrackedField_GetValue(NewField(target, "inner.next")), nullptr);       // a null member is a value
 
         for (const char* path : {"missing", "innerProperty.missing", "inner.next.b", "position.w"})
@@ -83,7 +83,7 @@ namespace trackertests
         EXPECT_EQ(TrackedField_GetValue(NewField(target, nullptr)), nullptr);
         EXPECT_EQ(TrackedField_GetValue(NewField(nullptr, "integer")), nullptr);
         TrackedField* field = NewField(target, "integer");
-        EXPECT_EQ(ReadText(TrackedField_GetValue(field)), "42");
+        EXPECT_EQ(TrackedReadText(TrackedField_GetValue(field)), "42");
         DestroyTarget(target);
         EXPECT_EQ(TrackedField_GetValue(field), nullptr);
     }

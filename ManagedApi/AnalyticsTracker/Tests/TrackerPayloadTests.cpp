@@ -12,8 +12,8 @@ namespace trackertests
     {
         using namespace VeltoEngine::Analytics;
 
-        TrackedValue* Valid() { return NewFixedValue("1", "System.Int32"); }
-        TrackedValue* Invalid() { return NewFixedValue("", "System.String"); }
+        TrackedValue* PayloadValidValue() { return NewFixedValue("1", "System.Int32"); }
+        TrackedValue* PayloadInvalidValue() { return NewFixedValue("", "System.String"); }
     }
 
     using TrackerPayloadTest = TrackerTest;
@@ -28,14 +28,14 @@ namespace trackertests
         };
         const Case cases[] = {
             {"none", {}, true},
-            {"optional invalid", {NewParam("a", Invalid())}, true},
-            {"required invalid, no group", {NewParam("a", Invalid(), true)}, false},
-            {"required valid, no group", {NewParam("a", Valid(), true)}, true},
-            {"no group, one of two invalid", {NewParam("a", Valid(), true), NewParam("b", Invalid(), true)}, false},
-            {"group g, both invalid", {NewParam("a", Invalid(), true, "g"), NewParam("b", Invalid(), true, "g")}, false},
-            {"group g, one valid", {NewParam("a", Invalid(), true, "g"), NewParam("b", Valid(), true, "g")}, true},
-            {"g met, h not", {NewParam("a", Valid(), true, "g"), NewParam("b", Invalid(), true, "h")}, false},
-            {"optional valid in g does not count", {NewParam("a", Invalid(), true, "g"), NewParam("b", Valid(), false, "g")}, false},
+            {"optional invalid", {NewParam("a", PayloadInvalidValue())}, true},
+            {"required invalid, no group", {NewParam("a", PayloadInvalidValue(), true)}, false},
+            {"required valid, no group", {NewParam("a", PayloadValidValue(), true)}, true},
+            {"no group, one of two invalid", {NewParam("a", PayloadValidValue(), true), NewParam("b", PayloadInvalidValue(), true)}, false},
+            {"group g, both invalid", {NewParam("a", PayloadInvalidValue(), true, "g"), NewParam("b", PayloadInvalidValue(), true, "g")}, false},
+            {"group g, one valid", {NewParam("a", PayloadInvalidValue(), true, "g"), NewParam("b", PayloadValidValue(), true, "g")}, true},
+            {"g met, h not", {NewParam("a", PayloadValidValue(), true, "g"), NewParam("b", PayloadInvalidValue(), true, "h")}, false},
+            {"optional valid in g does not count", {NewParam("a", PayloadInvalidValue(), true, "g"), NewParam("b", PayloadValidValue(), false, "g")}, false},
         };
         for (const Case& c : cases)
         {
@@ -54,7 +54,7 @@ namespace trackertests
 
     TEST_F(TrackerPayloadTest, AnUnnamedParameterBlocksTheEventOnlyWithAValidValue)
     {
-        TrackerPayload* ignored = NewPayload("e", {NewParam("", Invalid()), NewParam("a", Valid())});
+        TrackerPayload* ignored = NewPayload("e", {NewParam("", PayloadInvalidValue()), NewParam("a", PayloadValidValue())});
         EXPECT_TRUE(TrackerPayload_IsCustomDataValid(ignored));
         EXPECT_EQ(TrackerPayload_Send(ignored), AnalyticsResult::Ok);
         const std::vector<std::string> sent = {"event create e", "AddString a 1", "send event"};
@@ -63,7 +63,7 @@ namespace trackertests
         g_Recorder.calls.clear();
         for (const char* name : {"", "   "})
         {
-            TrackerPayload* blocked = NewPayload("e", {NewParam(name, Valid())});  // the constructor trims the name
+            TrackerPayload* blocked = NewPayload("e", {NewParam(name, PayloadValidValue())});  // the constructor trims the name
             EXPECT_FALSE(TrackerPayload_IsCustomDataValid(blocked));
             EXPECT_EQ(RaisedBy([&] { (void)TrackerPayload_Send(blocked); }), std::string("System.Exception: ") + kTrackerPayloadUnnamedParameterMessage);
         }
@@ -72,18 +72,18 @@ namespace trackertests
 
     TEST_F(TrackerPayloadTest, TwoValidParametersOfOneNameRaiseAndNothingIsSent)
     {
-        TrackerPayload* payload = NewPayload("e", {NewParam("a", Valid()), NewParam("a", NewFixedValue("2", "System.Int32"))});
+        TrackerPayload* payload = NewPayload("e", {NewParam("a", PayloadValidValue()), NewParam("a", NewFixedValue("2", "System.Int32"))});
         EXPECT_EQ(RaisedClass(RaisedBy([&] { (void)TrackerPayload_Send(payload); })), "System.ArgumentException");
         EXPECT_TRUE(g_Recorder.calls.empty());
         // An invalid one of the same name is left out and does not collide.
-        TrackerPayload* fine = NewPayload("e", {NewParam("a", Valid()), NewParam("a", Invalid())});
+        TrackerPayload* fine = NewPayload("e", {NewParam("a", PayloadValidValue()), NewParam("a", PayloadInvalidValue())});
         EXPECT_EQ(TrackerPayload_Send(fine), AnalyticsResult::Ok);
     }
 
     TEST_F(TrackerPayloadTest, SendRefusesAnUnnamedEvent)
     {
         for (const char* name : {static_cast<const char*>(nullptr), ""})
-            EXPECT_EQ(RaisedBy([&] { (void)TrackerPayload_Send(NewPayload(name, {NewParam("a", Valid())})); }),
+            EXPECT_EQ(RaisedBy([&] { (void)TrackerPayload_Send(NewPayload(name, {NewParam("a", PayloadValidValue())})); }),
                       std::string("System.Exception: ") + kTrackerPayloadNoNameMessage);
         EXPECT_TRUE(g_Recorder.calls.empty());
     }
@@ -115,8 +115,8 @@ namespace trackertests
 
     TEST_F(TrackerPayloadTest, EveryPayloadFillsTheOneSharedEventData)
     {
-        TrackerPayload* first = NewPayload("one", {NewParam("a", Valid()), NewParam("b", Valid())});
-        TrackerPayload* second = NewPayload("two", {NewParam("c", Valid())});
+        TrackerPayload* first = NewPayload("one", {NewParam("a", PayloadValidValue()), NewParam("b", PayloadValidValue())});
+        TrackerPayload* second = NewPayload("two", {NewParam("c", PayloadValidValue())});
         managed::KeyedStoreObject* data = TrackerPayload_GetParameters(first);
         EXPECT_EQ(data->m_Count, 2);
         EXPECT_EQ(TrackerPayload_GetParameters(second), data);
