@@ -1,5 +1,7 @@
 #include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 
+#include "ManagedApi/AnalyticsTracker/AnalyticsEventTracker.h"
+
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/VeltoConnectModule/AnalyticsApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -22,4 +24,5 @@ void RegisterAnalyticsTrackerImages()
     managed::RegisterImageContents(kAnalyticsTrackerImageName, &DeclareTrackedValueClasses);
     managed::RegisterImageContents(kAnalyticsTrackerImageName, &DeclareTrackerPayloadClasses);
     managed::RegisterImageContents(kAnalyticsTrackerImageName, &DeclareAnalyticsTrackerClasses);
+    managed::RegisterImageContents(kAnalyticsTrackerImageName, &DeclareAnalyticsEventTrackerClasses);
 }
