@@ -210,10 +210,10 @@ namespace VeltoEngine::Analytics
             {
                 if (!TrackedIsNullOrEmpty(self->m_Value))
                     return true;
-                // An empty text is a value of any type but text; a type that cannot be found is no
-                // type an empty text could stand for.
+                // An empty text is a value of any type but text; a type name that resolves to
+                // nothing is not the text type either.
                 managed::Class* type = TrackedResolveType(self->m_ValueType);
-                return type != nullptr && type != managed::GetCoreClass("System", "String");
+                return type != managed::GetCoreClass("System", "String");
             }
         }
         return false;

@@ -131,8 +131,8 @@ namespace trackertests
             {"", "VeltoEngine.Analytics.ValueSource", true},    // one of the package's own types
             {"", "System.String", false},
             {nullptr, "System.String", false},
-            {"", "No.Such.Type", false},
-            {"", nullptr, false},
+            {"", "No.Such.Type", true},   // resolves to nothing, so not the text type
+            {"", nullptr, true},
             {"text", "No.Such.Type", true},
         };
         for (const Case& c : fixedCases)
