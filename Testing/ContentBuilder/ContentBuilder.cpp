@@ -119,7 +119,8 @@ namespace contentbuilder
         const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
                                            kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
                                            kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot, kPhysicsManagerSlot,
-                                           kScriptMapperSlot, kCloudWebServicesManagerSlot, kVeltoAnalyticsManagerSlot};
+                                           kScriptMapperSlot, kCloudWebServicesManagerSlot, kVeltoAnalyticsManagerSlot,
+                                           kPerformanceReportingManagerSlot};
 
         // Deletes what the builder produced, in reverse, once the files are built.
         class BuiltObjects
@@ -356,6 +357,11 @@ namespace contentbuilder
         if (options.emitterLights && !options.emitter)
         {
             error = "--emitter-lights needs --emitter: the lights module belongs to the emitter's particle system";
+            return false;
+        }
+        if (options.connectTestPerformanceReporting && !options.connectTest)
+        {
+            error = "--performance-reporting needs --connect-test: it is a switch of the connect settings";
             return false;
         }
         if (options.probes && options.shadows)
@@ -774,6 +780,7 @@ namespace contentbuilder
             connect->m_TestInitMode = 0;
             connect->m_TestConfigUrl = options.connectTestConfigUrl.c_str();
             connect->m_TestEventUrl = options.connectTestEventsUrl.c_str();
+            connect->m_PerformanceReportingSettings.SetEnabled(options.connectTestPerformanceReporting);
             managers.AddObject(*connect, kVeltoConnectSettingsSlot + 1);
         }
 

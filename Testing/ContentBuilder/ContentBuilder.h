@@ -179,6 +179,8 @@ namespace contentbuilder
         bool connectTest = false;
         std::string connectTestConfigUrl;
         std::string connectTestEventsUrl;
+        // With connectTest: performance reporting enabled in those connect settings.
+        bool connectTestPerformanceReporting = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -52,6 +52,7 @@
 // resource file, StreamedTextureWriter.h; with truncated the file keeps only its first half).
 // [--connect-test <configuration URL> <events URL>] (connect settings in test mode with those
 // endpoints; without, the bundle carries none).
+// [--performance-reporting] (with --connect-test: performance reporting enabled in those settings).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -268,6 +269,11 @@ int main(int argc, char** argv)
             options.connectTestEventsUrl = argv[i + 2];
             i += 3;
         }
+        else if (std::strcmp(argv[i], "--performance-reporting") == 0)
+        {
+            options.connectTestPerformanceReporting = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -285,7 +291,8 @@ int main(int argc, char** argv)
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
-                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>]\n",
+                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>]\n"
+                     "       [--performance-reporting]\n",
                      argv[0]);
         return 2;
     }
