@@ -752,13 +752,18 @@ namespace contentbuilder
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
             }
-            else if (options.shadows && manager->Is(TYPEOF(QualitySettings)))
+            else if ((options.shadows || options.noVSync) && manager->Is(TYPEOF(QualitySettings)))
             {
                 for (QualitySetting& quality : static_cast<QualitySettings&>(*manager).GetLevels())
                 {
-                    quality.shadows = 1;
-                    quality.shadowDistance = 20.0f;
-                    quality.shadowCascades = 1;
+                    if (options.shadows)
+                    {
+                        quality.shadows = 1;
+                        quality.shadowDistance = 20.0f;
+                        quality.shadowCascades = 1;
+                    }
+                    if (options.noVSync)
+                        quality.vSyncCount = 0;
                 }
             }
             else if (manager->Is(TYPEOF(ResourceManager)))

@@ -181,6 +181,8 @@ namespace contentbuilder
         std::string connectTestEventsUrl;
         // With connectTest: performance reporting enabled in those connect settings.
         bool connectTestPerformanceReporting = false;
+        // Every quality level without vertical sync: the target frame rate paces the frames.
+        bool noVSync = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -53,6 +53,7 @@
 // [--connect-test <configuration URL> <events URL>] (connect settings in test mode with those
 // endpoints; without, the bundle carries none).
 // [--performance-reporting] (with --connect-test: performance reporting enabled in those settings).
+// [--no-vsync] (every quality level without vertical sync, so the target frame rate paces frames).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +275,11 @@ int main(int argc, char** argv)
             options.connectTestPerformanceReporting = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--no-vsync") == 0)
+        {
+            options.noVSync = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -292,7 +298,7 @@ int main(int argc, char** argv)
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>]\n"
-                     "       [--performance-reporting]\n",
+                     "       [--performance-reporting] [--no-vsync]\n",
                      argv[0]);
         return 2;
     }
