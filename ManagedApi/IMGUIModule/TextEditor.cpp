@@ -772,6 +772,13 @@ namespace VeltoEngine
             text.erase(size_t(from), size_t(to - from));
             TextEditorStoreText(self, text);
         }
+        // Removes [from, cursor) of the text and puts the cursor and the selection's anchor at from.
+        void TextEditorRemoveBackTo(TextEditor* self, int32_t from, int32_t cursor)
+        {
+            TextEditorRemove(self, from, cursor);
+            TextEditorSetCursor(self, from);
+            TextEditorSetSelect(self, from);
+        }
         void TextEditorLogMessage(const std::string& message) { Debug_Log(managed::StringNew(message.c_str())); }
     }
 
@@ -813,9 +820,7 @@ namespace VeltoEngine
         if (cur <= 0)
             return false;
         const int32_t p = TextEditor_PreviousCodePointIndex(self, cur);
-        TextEditorRemove(self, p, cur);
-        TextEditorSetCursor(self, p);
-        TextEditorSetSelect(self, p);
+        TextEditorRemoveBackTo(self, p, cur);
         return true;
     }
     bool TextEditor_DeleteWordBack(TextEditor* self)
@@ -827,9 +832,7 @@ namespace VeltoEngine
         const int32_t p = TextEditor_FindEndOfPreviousWord(self, cur);
         if (p == cur)
             return false;
-        TextEditorRemove(self, p, cur);
-        TextEditorSetCursor(self, p);
-        TextEditorSetSelect(self, p);
+        TextEditorRemoveBackTo(self, p, cur);
         return true;
     }
     bool TextEditor_DeleteWordForward(TextEditor* self)
@@ -855,9 +858,7 @@ namespace VeltoEngine
             --p;
         if (p == cur)
             return false;
-        TextEditorRemove(self, p, cur);
-        TextEditorSetCursor(self, p);
-        TextEditorSetSelect(self, p);
+        TextEditorRemoveBackTo(self, p, cur);
         return true;
     }
     void TextEditor_ReplaceSelection(TextEditor* self, managed::String* replacement)

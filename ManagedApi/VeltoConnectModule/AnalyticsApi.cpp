@@ -1,5 +1,6 @@
 #include "ManagedApi/VeltoConnectModule/AnalyticsApi.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace VeltoEngine
         managed::Class* g_CompletedClass = nullptr;            // Action<bool, bool, int>
         managed::Class* g_ConfigUpdatedClass = nullptr;        // Action<bool>
         managed::Class* g_EventDataClass = nullptr;            // Dictionary<string, object>
+        bool g_EventDataIsStore = false;                       // it is the core library's keyed store
 
         // The static fields (static data is a root of the collector); each event is replaced whole.
         Analytics::VeltoAnalyticsHandler* s_VeltoAnalyticsHandler = nullptr;
@@ -123,8 +125,25 @@ namespace VeltoEngine
             if (!std::isfinite(value) || std::fabs(double(value)) > kDecimalMax)
                 managed::RaiseByName("System", "OverflowException", Analytics::kFloatOverflowMessage);
             char text[32];
-            std::snprintf(text, sizeof(text), "%.6e", double(value));
-            // "d.dddddde±x": seven digits, the exponent of the first.
+            // Most floats a game sends have a shortest form of seven digits or fewer: rounding to
+            // seven digits gives those same digits, and they are the decimal. (The smallest values
+            // lose digits past the decimal's 28th place below, so they take the long way.)
+            if (std::fabs(value) >= 1e-15f)
+            {
+                const std::to_chars_result shortest = std::to_chars(text, text + sizeof(text), value, std::chars_format::scientific);
+                int digitCount = 0;
+                for (const char* c = text; c < shortest.ptr && *c != 'e'; ++c)
+                    digitCount += *c >= '0' && *c <= '9';
+                if (digitCount <= 7)
+                {
+                    double result = 0.0;
+                    (void)std::from_chars(text, shortest.ptr, result);
+                    return result;
+                }
+            }
+            // "d.dddddde±x": seven digits, the exponent of the first (as printf's "%.6e" has it).
+            const std::to_chars_result printed = std::to_chars(text, text + sizeof(text) - 1, double(value), std::chars_format::scientific, 6);
+            *printed.ptr = '\0';
             const bool negative = text[0] == '-';
             const char* digits = negative ? text + 1 : text;
             char* exponentText = std::strchr(text, 'e');
@@ -154,8 +173,15 @@ namespace VeltoEngine
             if (mantissa == 0)
                 return 0.0;
             char decimal[48];
-            std::snprintf(decimal, sizeof(decimal), "%s%llde%d", negative ? "-" : "", mantissa, -scale);
-            return std::strtod(decimal, nullptr);
+            char* end = decimal;
+            if (negative)
+                *end++ = '-';
+            end = std::to_chars(end, decimal + sizeof(decimal), mantissa).ptr;
+            *end++ = 'e';
+            end = std::to_chars(end, decimal + sizeof(decimal), -scale).ptr;
+            double result = 0.0;
+            (void)std::from_chars(decimal, end, result);
+            return result;
         }
 
         managed::String* ConnectTypeName(managed::Object* value)
@@ -280,6 +306,24 @@ namespace VeltoEngine
             return result != nullptr && Unboxed<bool>(result);
         }
 
+        // The core library's own Dictionary<string, object>: its entries read in place, in the
+        // order its enumerator gives them (entry index, free entries skipped), and a change made
+        // while they are added (a value's ToString) raises as the enumerator's next step would.
+        // Nothing of the enumeration is allocated.
+        void ConnectAddStoreEntries(Analytics::CustomEventData* self, managed::KeyedStoreObject* store)
+        {
+            const int32_t version = store->m_Version;
+            for (int32_t i = 0; i < store->m_Used; ++i)
+            {
+                if (store->m_Next->Elements<int32_t>()[i] == -1)
+                    continue;
+                auto* key = static_cast<managed::String*>(store->m_Keys->Elements<managed::Object*>()[i]);
+                AddEventValue(self, key, store->m_Values->Elements<managed::Object*>()[i]);
+                if (store->m_Version != version)
+                    managed::RaiseByName("System", "InvalidOperationException", "Collection was modified; enumeration operation may not execute.");
+            }
+        }
+
         void ConnectDisposeEnumerator(managed::Object* enumerator)
         {
             if (enumerator == nullptr || !managed::ObjectIsInstanceOf(enumerator, ConnectCore().disposable))
@@ -363,6 +407,11 @@ namespace VeltoEngine
             const ConnectCoreClasses& core = ConnectCore();
             if (dictionary == nullptr)
                 managed::RaiseArgumentNull("eventData");
+            if (g_EventDataIsStore && managed::ObjectGetClass(dictionary) == g_EventDataClass)
+            {
+                ConnectAddStoreEntries(self, static_cast<managed::KeyedStoreObject*>(dictionary));
+                return true;
+            }
             static managed::Method* getEnumerator = managed::ClassGetMethodFromName(core.enumerable, "GetEnumerator", 0);
             static managed::Method* getCurrent = managed::ClassGetMethodFromName(core.enumerator, "get_Current", 0);
             managed::Object* enumerator = managed::RuntimeInvoke(getEnumerator, dictionary, nullptr, nullptr);
@@ -566,6 +615,7 @@ namespace VeltoEngine
             Class* dictionary = GetCoreClass("System.Collections.Generic", "Dictionary`2");
             Class* entryTypes[] = {GetCoreClass("System", "String"), systemObject};
             g_EventDataClass = dictionary != nullptr ? ClassInflate(dictionary, entryTypes, 2) : systemObject;
+            g_EventDataIsStore = dictionary != nullptr;
             data.InstanceMethod<&CustomEventData_AddDictionary>("AddDictionary").Param(0, g_EventDataClass, "eventData");
 
             handler.InstanceMethod<&VeltoAnalyticsHandler_SendCustomEventName>("SendCustomEventName");

@@ -1,5 +1,8 @@
 #include "Modules/CloudWebServices/CloudServiceEvent.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "Modules/CloudWebServices/QueuedEvent.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -89,9 +92,38 @@ namespace CloudWebService
         JSONWrite writer;
         if (version != 0)
         {
-            const core::string type = prefix != nullptr && prefix[0] != '\0' ? Format("%s.%s.v%u", prefix, event.name.c_str(), version)
-                                                                             : Format("%s.v%u", event.name.c_str(), version);
-            writer.Transfer(type, "type");
+            // "prefix.name.vN", or "name.vN" without a prefix; written in place, as each event of
+            // a post is made into text.
+            char type[160];
+            char* end = type;
+            char* const last = type + sizeof(type) - 12;  // room for ".v", the number and the NUL
+            const auto append = [&](const char* text, size_t length) {
+                if (end != nullptr && length <= size_t(last - end))
+                {
+                    std::memcpy(end, text, length);
+                    end += length;
+                }
+                else
+                    end = nullptr;
+            };
+            if (prefix != nullptr && prefix[0] != '\0')
+            {
+                append(prefix, std::strlen(prefix));
+                append(".", 1);
+            }
+            append(event.name.c_str(), event.name.size());
+            if (end != nullptr)
+            {
+                *end++ = '.';
+                *end++ = 'v';
+                end = std::to_chars(end, type + sizeof(type) - 1, version).ptr;
+                *end = '\0';
+                writer.TransferCString(type, "type");
+            }
+            else
+                writer.Transfer(prefix != nullptr && prefix[0] != '\0' ? Format("%s.%s.v%u", prefix, event.name.c_str(), version)
+                                                                       : Format("%s.v%u", event.name.c_str(), version),
+                                "type");
             if (writer.BeginObject("msg"))
             {
                 event.WriteFields(writer);

@@ -1,6 +1,8 @@
 #include "Modules/VeltoAnalytics/AnalyticsEvents.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "Modules/CloudWebServices/QueuedEvent.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
@@ -15,17 +17,61 @@ namespace Analytics
     {
     }
 
+    namespace
+    {
+        // Events carry a handful of parameters: a scan finds a key faster than a tree would.
+        constexpr size_t kScannedKeys = 16;
+
+        std::string_view AnalyticsKeyView(const core::string& key) { return std::string_view(key.c_str(), key.size()); }
+    }
+
+    bool UserCustomEvent::HasKey(const char* key, size_t length)
+    {
+        const std::string_view probe(key, length);
+        const size_t count = size_t(m_ItemCount);
+        if (count <= kScannedKeys)
+        {
+            for (size_t i = 0; i < count; ++i)
+                if (AnalyticsKeyView(ParameterAt(i).key) == probe)
+                    return true;
+            return false;
+        }
+        if (m_KeyIndex.size() != count)
+        {
+            // The index starts once the scan grows long, and is kept from then on.
+            m_KeyIndex.resize(count);
+            for (uint32_t i = 0; i < m_KeyIndex.size(); ++i)
+                m_KeyIndex[i] = i;
+            std::sort(m_KeyIndex.begin(), m_KeyIndex.end(),
+                      [this](uint32_t a, uint32_t b) { return AnalyticsKeyView(ParameterAt(a).key) < AnalyticsKeyView(ParameterAt(b).key); });
+        }
+        const auto at = std::lower_bound(m_KeyIndex.begin(), m_KeyIndex.end(), probe,
+                                         [this](uint32_t index, std::string_view wanted) { return AnalyticsKeyView(ParameterAt(index).key) < wanted; });
+        return at != m_KeyIndex.end() && AnalyticsKeyView(ParameterAt(*at).key) == probe;
+    }
+
     bool UserCustomEvent::Add(const char* key, CustomParameterValue&& value, uint64_t size)
     {
         if (key == nullptr)
             return false;
-        core::string name(key);
-        if (m_Parameters.find(name) != m_Parameters.end())
+        const size_t length = std::strlen(key);
+        if (HasKey(key, length))
             return false;
-        m_TotalSize += name.size() + size;
+        const size_t index = size_t(m_ItemCount);
+        Parameter parameter{core::string(key, length), std::move(value)};
+        if (index < kInlineParameters)
+            m_Inline[index] = std::move(parameter);
+        else
+            m_Overflow.push_back(std::move(parameter));
+        m_TotalSize += length + size;
         ++m_ItemCount;
-        m_Order[m_ItemCount] = name;
-        m_Parameters.emplace(std::move(name), std::move(value));
+        if (!m_KeyIndex.empty())
+        {
+            const std::string_view probe(key, length);
+            const auto at = std::lower_bound(m_KeyIndex.begin(), m_KeyIndex.end(), probe,
+                                             [this](uint32_t entry, std::string_view wanted) { return AnalyticsKeyView(ParameterAt(entry).key) < wanted; });
+            m_KeyIndex.insert(at, uint32_t(index));
+        }
         return true;
     }
 
@@ -89,12 +135,13 @@ namespace Analytics
     {
         CloudServiceEvent::WriteFields(writer);
         writer.Transfer(m_EventName, "name");
-        if (m_Order.empty() || !writer.BeginObject("custom_params"))
+        if (m_ItemCount == 0 || !writer.BeginObject("custom_params"))
             return;
-        for (const auto& entry : m_Order)
+        for (size_t i = 0; i < size_t(m_ItemCount); ++i)
         {
-            const core::string& key = entry.second;
-            const CustomParameterValue& parameter = m_Parameters.find(key)->second;
+            const Parameter& entry = ParameterAt(i);
+            const core::string& key = entry.key;
+            const CustomParameterValue& parameter = entry.value;
             switch (parameter.type)
             {
                 case CustomParameterValue::kInt32: writer.Transfer(int32_t(parameter.value.i), key.c_str()); break;

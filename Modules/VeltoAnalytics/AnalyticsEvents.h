@@ -3,7 +3,7 @@
 // transaction, and the announcements that a custom event's hourly limit started dropping events or
 // let them through again. Each writes its members after "ts" (CloudServiceEvent).
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "Modules/CloudWebServices/CloudServiceEvent.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -61,11 +61,25 @@ namespace Analytics
         uint64_t GetTotalSize() const { return m_TotalSize; }
 
     private:
+        struct Parameter
+        {
+            core::string key;
+            CustomParameterValue value;
+        };
+
+        static constexpr size_t kInlineParameters = 4;
+
         [[nodiscard]] bool Add(const char* key, CustomParameterValue&& value, uint64_t size);
+        [[nodiscard]] bool HasKey(const char* key, size_t length);
+        const Parameter& ParameterAt(size_t index) const { return index < kInlineParameters ? m_Inline[index] : m_Overflow[index - kInlineParameters]; }
 
         core::string m_EventName;
-        std::map<core::string, CustomParameterValue> m_Parameters;
-        std::map<uint64_t, core::string> m_Order;  // insertion index (from 1) to key
+        // The parameters in the order they were added: the first few in the event itself, the
+        // rest after them. A few keys are found by a scan; past kScannedKeys, m_KeyIndex holds
+        // the parameters' indices sorted by key.
+        Parameter m_Inline[kInlineParameters];
+        std::vector<Parameter> m_Overflow;
+        std::vector<uint32_t> m_KeyIndex;
         uint64_t m_ItemCount = 0;
         uint64_t m_TotalSize = 0;
     };

@@ -93,6 +93,7 @@ namespace managed
         {
             std::mutex lock;
             std::vector<std::pair<DeferredCall, void*>> calls;
+            std::vector<std::pair<DeferredCall, void*>> spare;  // empty: the room of a list already run
         };
 
         DeferredQueue& Deferred()
@@ -188,10 +189,15 @@ namespace managed
     size_t RunMainThreadCalls()
     {
         finalizers::DeferredQueue& queue = finalizers::Deferred();
+        // The queue takes back this list's room once it is run, so that a steady stream of
+        // finalized objects does not grow a new list every frame.
         std::vector<std::pair<DeferredCall, void*>> calls;
         {
             std::lock_guard<std::mutex> lock(queue.lock);
+            if (queue.calls.empty())
+                return 0;
             calls.swap(queue.calls);
+            queue.calls.swap(queue.spare);
         }
         for (auto& [function, block] : calls)
         {
@@ -205,7 +211,12 @@ namespace managed
             }
             GC_FREE(block);
         }
-        return calls.size();
+        const size_t count = calls.size();
+        calls.clear();
+        std::lock_guard<std::mutex> lock(queue.lock);
+        if (queue.spare.capacity() < calls.capacity())
+            queue.spare.swap(calls);
+        return count;
     }
 
     size_t GetPendingMainThreadCallCount()

@@ -320,6 +320,9 @@ TEST_F(AnalyticsApiTest, EachValueIsAddedByItsExactType)
         {Box<float>("System", "Single", 0.1f), "AddDouble v " + analyticsapitests::DoubleText(0.1)},
         {Box<float>("System", "Single", -1234567.8f), "AddDouble v " + analyticsapitests::DoubleText(-1234568.0)},
         {Box<float>("System", "Single", 1e-30f), "AddDouble v 0"},
+        // Floats whose shortest form needs eight digits are rounded to seven.
+        {Box<float>("System", "Single", 1.2345678f), "AddDouble v " + analyticsapitests::DoubleText(1.234568)},
+        {Box<float>("System", "Single", 16777216.0f), "AddDouble v " + analyticsapitests::DoubleText(16777220.0)},
         // 1.234567e-24 keeps 28 places: 0.0000000000000000000000012346 (half to even at the cut).
         {Box<float>("System", "Single", 1.234567e-24f), "AddDouble v " + analyticsapitests::DoubleText(1.2346e-24)},
         {Box<float>("System", "Single", 1.234549e-24f), "AddDouble v " + analyticsapitests::DoubleText(1.2345e-24)},
@@ -364,6 +367,29 @@ TEST_F(AnalyticsApiTest, EntriesAreAddedInTheDictionaryOrder)
     const std::vector<std::string> expected = {"handler create", "event create level_done", "AddInt32 score 42", "AddString mode timed",
                                                "AddBool best false", "send event"};
     EXPECT_EQ(g_Recorder.calls, expected);
+
+    // A removed entry's place is taken by the next one added: the dictionary's own enumerator
+    // gives that order, and so must the event.
+    managed::Object* removed = S("mode");
+    ASSERT_TRUE(managed::DictionaryRemoveRaw(data, &removed));
+    managed::DictionaryAddRef(data, S("level"), Box<int32_t>("System", "Int32", 3));
+    std::vector<std::string> enumerated;
+    managed::Method* getEnumerator = managed::ClassGetMethodFromName(managed::GetCoreClass("System.Collections", "IEnumerable"), "GetEnumerator", 0);
+    managed::Class* enumeratorInterface = managed::GetCoreClass("System.Collections", "IEnumerator");
+    managed::Method* moveNext = managed::ClassGetMethodFromName(enumeratorInterface, "MoveNext", 0);
+    managed::Method* current = managed::ClassGetMethodFromName(enumeratorInterface, "get_Current", 0);
+    Object* enumerator = managed::RuntimeInvoke(getEnumerator, data, nullptr, nullptr);
+    while (*static_cast<bool*>(managed::ObjectUnbox(managed::RuntimeInvoke(moveNext, enumerator, nullptr, nullptr))))
+    {
+        auto* entry = static_cast<Object**>(managed::ObjectUnbox(managed::RuntimeInvoke(current, enumerator, nullptr, nullptr)));
+        char* key = managed::StringToUtf8(static_cast<managed::String*>(entry[0]));
+        enumerated.push_back(key);
+        managed::FreeText(key);
+    }
+    ASSERT_EQ(enumerated, (std::vector<std::string>{"score", "level", "best"}));
+    g_Recorder.calls.clear();
+    EXPECT_EQ(Analytics_CustomEventWithData(S("level_done"), data), AnalyticsResult::Ok);
+    EXPECT_EQ(g_Recorder.calls, (std::vector<std::string>{"event create level_done", "AddInt32 score 42", "AddInt32 level 3", "AddBool best false", "send event"}));
 }
 
 TEST_F(AnalyticsApiTest, AReferenceValueOrAFloatNoDecimalHoldsRaisesAndSendsNothing)

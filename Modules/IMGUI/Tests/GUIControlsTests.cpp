@@ -34,37 +34,9 @@ namespace
         return result;
     }
 
+    // The test's OnGUI: its controls get the same ids in every event (the fixture's control ids).
     class GUIControlsTest : public IMGUIManagedTest
     {
-    protected:
-        // An event of the type at the mouse position made current on display 0, inside OnGUI.
-        VeltoEngine::Event* EnterGUI(int32_t type, float x, float y)
-        {
-            VeltoEngine::Event* event = Event_New(0);
-            InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
-            native.type = type;
-            native.mousePositionX = x;
-            native.mousePositionY = y;
-            GUIState& state = GetGUIState(0);
-            m_Previous = state.currentEvent;
-            state.currentEvent = &native;
-            state.BeginOnGUI(m_IDs);
-            state.clipState.BeginOnGUI(native);
-            state.guiDepth = 1;
-            Event_set_current(event);
-            return event;
-        }
-        void LeaveGUI(VeltoEngine::Event* event)
-        {
-            GUIState& state = GetGUIState(0);
-            state.clipState.EndOnGUI(*static_cast<InputEvent*>(event->m_Ptr));
-            state.EndOnGUI();
-            state.guiDepth = 0;
-            state.currentEvent = m_Previous;
-        }
-        InputEvent* m_Previous = nullptr;
-        // The test's OnGUI: its controls get the same ids in every event.
-        ControlIDList m_IDs{kMemDynamicArray};
     };
 }
 

@@ -149,26 +149,12 @@ namespace
         // ends with the layout pass.
         void Pass(int32_t type, const std::function<void()>& onGUI, float x = 500, float y = 500)
         {
-            VeltoEngine::Event* event = Event_New(0);
-            InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
-            native.type = type;
-            native.mousePositionX = x;
-            native.mousePositionY = y;
-            GUIState& state = GetGUIState(0);
-            InputEvent* previous = state.currentEvent;
-            state.currentEvent = &native;
-            state.BeginOnGUI(m_IDs);
-            state.clipState.BeginOnGUI(native);
-            state.guiDepth = 1;
-            Event_set_current(event);
+            VeltoEngine::Event* event = EnterGUI(type, x, y);
             GUILayoutUtility_Begin(kOwner);
             onGUI();
             if (type == int32_t(EventType::Layout))
                 GUILayoutUtility_Layout();
-            state.clipState.EndOnGUI(native);
-            state.EndOnGUI();
-            state.guiDepth = 0;
-            state.currentEvent = previous;
+            LeaveGUI(event);
         }
         // The layout event, then the repaint.
         void Frame(const std::function<void()>& onGUI)
@@ -180,7 +166,6 @@ namespace
         static GUILayoutEntry* EntryAt(GUILayoutGroup* group, int32_t i) { return GUILayoutGroup_EntryAt(group, i); }
 
         static constexpr int32_t kOwner = 4201;
-        ControlIDList m_IDs{kMemDynamicArray};
         const void* m_Saved[std::size(kLayoutAPICalls)] = {};
         GUISkin* m_Skin = nullptr;
     };

@@ -72,31 +72,9 @@ namespace gui_slider_support
 
     VeltoEngine::Event* GUIRepeatTest::EnterGUI(int32_t type, float x, float y, float deltaX, float deltaY)
     {
-        VeltoEngine::Event* event = VeltoEngine::Event_New(0);
-        InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
-        native.type = type;
-        native.mousePositionX = x;
-        native.mousePositionY = y;
-        native.deltaX = deltaX;
-        native.deltaY = deltaY;
-        GUIState& state = GetGUIState(0);
-        m_Previous = state.currentEvent;
-        state.currentEvent = &native;
-        state.BeginOnGUI(m_IDs);
-        state.clipState.BeginOnGUI(native);
-        state.guiDepth = 1;
-        state.scope.changed = 0;
-        VeltoEngine::Event_set_current(event);
+        VeltoEngine::Event* event = IMGUIManagedTest::EnterGUI(type, x, y, deltaX, deltaY);
+        GetGUIState(0).scope.changed = 0;
         return event;
-    }
-
-    void GUIRepeatTest::LeaveGUI(VeltoEngine::Event* event)
-    {
-        GUIState& state = GetGUIState(0);
-        state.clipState.EndOnGUI(*static_cast<InputEvent*>(event->m_Ptr));
-        state.EndOnGUI();
-        state.guiDepth = 0;
-        state.currentEvent = m_Previous;
     }
 
     bool GUIRepeatTest::IsUsed(VeltoEngine::Event* event) { return VeltoEngine::Event_get_rawType(event) == kInputEventUsed; }

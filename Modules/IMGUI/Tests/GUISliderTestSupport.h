@@ -32,9 +32,8 @@ namespace gui_slider_support
         void SetUp() override;
         void TearDown() override;
 
-        // An event of the type at the mouse position (and wheel delta) made current, inside OnGUI.
+        // The fixture's event inside OnGUI (the mouse delta is the wheel's), with GUI.changed clear.
         VeltoEngine::Event* EnterGUI(int32_t type, float x, float y, float deltaX = 0.0f, float deltaY = 0.0f);
-        void LeaveGUI(VeltoEngine::Event* event);
         static bool IsUsed(VeltoEngine::Event* event);
 
         // The test's clock, in milliseconds from an arbitrary start.
@@ -49,9 +48,6 @@ namespace gui_slider_support
         // fixture's members are out of the collector's sight).
         VeltoEngine::GUIStyle* MakeStyle(const char* name, float fixedWidth, float fixedHeight, int32_t paddingLeft = 0, int32_t paddingRight = 0,
                                                 int32_t paddingTop = 0, int32_t paddingBottom = 0);
-
-        InputEvent* m_Previous = nullptr;
-        ControlIDList m_IDs{kMemDynamicArray};
 
     private:
         VeltoEngine::GUISkin* m_PreviousSkin = nullptr;  // tests set GUI's skin directly; put back after

@@ -87,31 +87,6 @@ namespace
                 managed::AddInternalCall(kToolbarDrawCall, m_Draw);
             IMGUIManagedTest::TearDown();
         }
-        // An event of the type at the mouse position made current on display 0, inside OnGUI.
-        VeltoEngine::Event* EnterGUI(int32_t type, float x, float y)
-        {
-            VeltoEngine::Event* event = Event_New(0);
-            InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
-            native.type = type;
-            native.mousePositionX = x;
-            native.mousePositionY = y;
-            GUIState& state = GetGUIState(0);
-            m_Previous = state.currentEvent;
-            state.currentEvent = &native;
-            state.BeginOnGUI(m_IDs);
-            state.clipState.BeginOnGUI(native);
-            state.guiDepth = 1;
-            Event_set_current(event);
-            return event;
-        }
-        void LeaveGUI(VeltoEngine::Event* event)
-        {
-            GUIState& state = GetGUIState(0);
-            state.clipState.EndOnGUI(*static_cast<InputEvent*>(event->m_Ptr));
-            state.EndOnGUI();
-            state.guiDepth = 0;
-            state.currentEvent = m_Previous;
-        }
         // One event through a grid; used tells whether the grid used the event.
         int32_t Grid(int32_t type, float x, float y, Rect position, int32_t selected, managed::Array* contents, int32_t xCount, GUIStyle* style,
                      GUIStyle* first, GUIStyle* mid, GUIStyle* last, bool* used = nullptr, ButtonSizing sizing = ButtonSizing::FixedWidth)
@@ -125,8 +100,6 @@ namespace
             return result;
         }
 
-        InputEvent* m_Previous = nullptr;
-        ControlIDList m_IDs{kMemDynamicArray};
         const void* m_Draw = nullptr;
         GUISkin* m_Skin = nullptr;
     };

@@ -281,28 +281,6 @@ namespace
     {
     protected:
         GUIWindowDelegateTest() { RegisterWindowTestImage(); }
-        void EnterGUI(int32_t type)
-        {
-            m_Event = VE::Event_New(0);
-            InputEvent& native = *static_cast<InputEvent*>(m_Event->m_Ptr);
-            native.type = type;
-            GUIState& state = GetGUIState(0);
-            m_Previous = state.currentEvent;
-            state.currentEvent = &native;
-            state.BeginOnGUI(m_IDs);
-            state.clipState.BeginOnGUI(native);
-            VE::Event_set_current(m_Event);
-        }
-        void LeaveGUI()
-        {
-            GUIState& state = GetGUIState(0);
-            state.clipState.EndOnGUI(*static_cast<InputEvent*>(m_Event->m_Ptr));
-            state.EndOnGUI();
-            state.currentEvent = m_Previous;
-        }
-        VE::Event* m_Event = nullptr;
-        InputEvent* m_Previous = nullptr;
-        ControlIDList m_IDs{kMemDynamicArray};
     };
 
     bool WindowTestRectEquals(const VE::Rect& a, const VE::Rect& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
@@ -540,12 +518,12 @@ TEST_F(GUIWindowDelegateTest, TheDelegateRunsWithTheWindowsSkinAndLeavesTheCalle
     VE::GUISkin* callerSkin = VE::GUISkin_New();
     VE::GUISkin* windowSkin = VE::GUISkin_New();
     g_WindowSkinToSet = VE::GUISkin_New();
-    EnterGUI(kGUIRepaint);
+    VE::Event* event = EnterGUI(kGUIRepaint, 0, 0);
     VE::GUI_set_skin(callerSkin);
     VE::GUI_CallWindowDelegate(WindowTestFunction(g_WindowSkinFunctionMethod), 3, 0, windowSkin, 1, 120, 80, nullptr);
     EXPECT_EQ(windowSkin, g_WindowSkinSeen);
     EXPECT_EQ(callerSkin, VE::GUI_get_skin());
-    LeaveGUI();
+    LeaveGUI(event);
     g_WindowSkinToSet = nullptr;
 }
 
@@ -563,9 +541,9 @@ TEST_F(GUIWindowDelegateTest, TheLayoutEventsGroupTakesTheStyleAndTheForcedSize)
     {
         SCOPED_TRACE(c.forceRect);
         VE::GUIStyle* style = VE::GUIStyle_New();
-        EnterGUI(kGUILayout);
+        VE::Event* event = EnterGUI(kGUILayout, 0, 0);
         VE::GUI_CallWindowDelegate(WindowTestFunction(g_WindowSkinFunctionMethod), ++windowID, 0, nullptr, c.forceRect, 120, 80, style);
-        LeaveGUI();
+        LeaveGUI(event);
         VE::GUILayoutGroup* root = VE::GUILayoutUtility_SelectLayoutCache(windowID, true)->topLevel;
         ASSERT_NE(nullptr, root);
         EXPECT_EQ(style, root->m_Style);

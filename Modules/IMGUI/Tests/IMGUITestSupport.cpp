@@ -1,5 +1,6 @@
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
 
+#include "ManagedApi/IMGUIModule/Event.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "Modules/IMGUI/GUIManagerDrawing.h"
 #include "Modules/IMGUI/GUIState.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/PPtr.h"
@@ -121,4 +123,32 @@ TextRendering::Font* UseIMGUITestFont()
     g_IMGUITestFontID = font->GetInstanceID();
     SetDefaultStyleFont(font);
     return font;
+}
+
+VeltoEngine::Event* IMGUIManagedTest::EnterGUI(int32_t type, float x, float y, float deltaX, float deltaY)
+{
+    VeltoEngine::Event* event = VeltoEngine::Event_New(0);
+    InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
+    native.type = type;
+    native.mousePositionX = x;
+    native.mousePositionY = y;
+    native.deltaX = deltaX;
+    native.deltaY = deltaY;
+    GUIState& state = GetGUIState(0);
+    m_PreviousEvent = state.currentEvent;
+    state.currentEvent = &native;
+    state.BeginOnGUI(m_IDs);
+    state.clipState.BeginOnGUI(native);
+    state.guiDepth = 1;
+    VeltoEngine::Event_set_current(event);
+    return event;
+}
+
+void IMGUIManagedTest::LeaveGUI(VeltoEngine::Event* event)
+{
+    GUIState& state = GetGUIState(0);
+    state.clipState.EndOnGUI(*static_cast<InputEvent*>(event->m_Ptr));
+    state.EndOnGUI();
+    state.guiDepth = 0;
+    state.currentEvent = m_PreviousEvent;
 }

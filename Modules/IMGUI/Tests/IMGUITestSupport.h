@@ -8,11 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "Modules/IMGUI/GUIState.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+
+struct InputEvent;
 
 namespace TextRendering
 {
     class Font;
+}
+namespace VeltoEngine
+{
+    class Event;
 }
 
 class IMGUIManagedTest : public ScriptComponentTest
@@ -21,6 +28,16 @@ protected:
     IMGUIManagedTest() : ScriptComponentTest({"VeltoEngine.IMGUIModule.dll"}) {}
     void SetUp() override;
     void TearDown() override;
+
+    // An event of the type at the mouse position, with the mouse delta, made current on display 0
+    // inside OnGUI (the GUI state's current event, begun with the test's control ids and clip, at GUI
+    // depth 1), so that a control called directly sees it as a script's OnGUI would; LeaveGUI ends
+    // it and puts the state's previous event back.
+    VeltoEngine::Event* EnterGUI(int32_t type, float x, float y, float deltaX = 0.0f, float deltaY = 0.0f);
+    void LeaveGUI(VeltoEngine::Event* event);
+
+    ControlIDList m_IDs{kMemDynamicArray};
+    InputEvent* m_PreviousEvent = nullptr;
 };
 
 // What managed code logged through VeltoEngine.Debug since the test began (the engine's log handler

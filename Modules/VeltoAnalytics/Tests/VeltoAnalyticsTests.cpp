@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/VeltoAnalytics/AnalyticsEvents.h"
@@ -158,6 +159,32 @@ TEST(UserCustomEventTest, ParametersKeepTheirTypesAndInsertionOrderAndADuplicate
     bare.timestamp = 1;
     EXPECT_EQ(std::string(VeltoEngine::CloudWebService::ToJson(bare, 1, "analytics").c_str()),
               R"({"type":"analytics.custom.v1","msg":{"ts":1,"name":"bare"}})");
+}
+
+TEST(UserCustomEventTest, AnEventOfManyParametersStillRefusesEveryDuplicateAndKeepsTheOrder)
+{
+    // Past a handful of parameters the keys are found through a sorted index: keys added in an
+    // order unlike their sorted one, then a duplicate of each, must all be refused.
+    UserCustomEvent event(core::string("many"));
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.push_back("k" + std::to_string((i * 17) % 40));
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_TRUE(event.AddParameter(keys[i].c_str(), int32_t(i))) << keys[i];
+    const uint64_t size = event.GetTotalSize();
+    for (const std::string& key : keys)
+        EXPECT_FALSE(event.AddParameter(key.c_str(), true)) << key;
+    EXPECT_TRUE(event.AddParameter("k40", int32_t(40)));
+    EXPECT_FALSE(event.AddParameter("k40", int32_t(41)));
+    EXPECT_EQ(event.GetItemCount(), 41u);
+    EXPECT_EQ(event.GetTotalSize(), size + 3 + 4);
+    keys.push_back("k40");
+    event.timestamp = 1;
+    std::string expected = R"({"type":"analytics.custom.v1","msg":{"ts":1,"name":"many","custom_params":{)";
+    for (size_t i = 0; i < keys.size(); ++i)
+        expected += (i ? ",\"" : "\"") + keys[i] + "\":" + std::to_string(i);
+    expected += "}}}";
+    EXPECT_EQ(std::string(VeltoEngine::CloudWebService::ToJson(event, 1, "analytics").c_str()), expected);
 }
 
 TEST_F(AnalyticsServiceTest, ANamedLimitKeepsItsOwnCountersAndItsNameTravels)

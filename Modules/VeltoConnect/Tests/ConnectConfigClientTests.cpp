@@ -16,6 +16,7 @@
 #include "Modules/CloudWebServices/CloudWebServicesManager.h"
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/VeltoConnect/ConnectConfig.h"
+#include "Modules/VeltoConnect/Tests/ConnectTestSupport.h"
 #include "Modules/VeltoConnect/VeltoConnectClient.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -32,41 +33,13 @@ namespace
 
     // The registry's calls as text: key calls "key:responded", completions "responded changed code",
     // and for each fetch the number of requests the endpoint had seen when it was announced.
-    struct ExchangeTestRecord
+    struct ExchangeTestRecord : connecttest::RegistryRecord
     {
-        std::mutex mutex;
-        std::vector<std::string> keys;
-        std::vector<std::string> completed;
         std::vector<size_t> fetches;
         HttpServer* server = nullptr;
-
-        std::vector<std::string> Keys()
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            return keys;
-        }
-        std::vector<std::string> Completed()
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            return completed;
-        }
     };
 
     ExchangeTestRecord* g_ExchangeTestFetchRecord = nullptr;
-
-    void ExchangeTestKeyListener(const void* userData, const core::string& key, JSONRead& reader, bool responded)
-    {
-        ExchangeTestRecord& record = *static_cast<ExchangeTestRecord*>(const_cast<void*>(userData));
-        std::lock_guard<std::mutex> lock(record.mutex);
-        record.keys.push_back(std::string(key.c_str()) + (reader.GetMember(key.c_str()) != nullptr ? "" : "!") + (responded ? ":1" : ":0"));
-    }
-
-    void ExchangeTestCompleted(const void* userData, bool responded, bool changed, int32_t code)
-    {
-        ExchangeTestRecord& record = *static_cast<ExchangeTestRecord*>(const_cast<void*>(userData));
-        std::lock_guard<std::mutex> lock(record.mutex);
-        record.completed.push_back(std::to_string(responded) + " " + std::to_string(changed) + " " + std::to_string(code));
-    }
 
     void ExchangeTestBeforeFetch()
     {
@@ -133,8 +106,8 @@ namespace
             ASSERT_NE(client->GetHandler(), nullptr);
             ConnectConfigRegistry& registry = *client->GetRegistry();
             for (const char* key : {"analytics", "prefs"})
-                ASSERT_TRUE(registry.GetKeyCallbacks(key).Register(&ExchangeTestKeyListener, &record));
-            ASSERT_TRUE(registry.m_UpdateCompleted.Register(&ExchangeTestCompleted, &record));
+                ASSERT_TRUE(registry.GetKeyCallbacks(key).Register(&connecttest::RecordRegistryKey, static_cast<connecttest::RegistryRecord*>(&record)));
+            ASSERT_TRUE(registry.m_UpdateCompleted.Register(&connecttest::RecordRegistryCompletion, static_cast<connecttest::RegistryRecord*>(&record)));
             ASSERT_TRUE(registry.m_BeforeFetch.Register(&ExchangeTestBeforeFetch));
         }
 

@@ -8,43 +8,12 @@
 
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/VeltoConnect/ConnectConfig.h"
+#include "Modules/VeltoConnect/Tests/ConnectTestSupport.h"
 #include "Runtime/Utilities/Tests/LogMessageCapture.h"
 
 namespace
 {
-    // What a registry told its listeners, as text: key calls "key:responded" (with "!" when the
-    // reader was not on the document root) and completions "responded changed code".
-    struct ConfigTestRecord
-    {
-        std::mutex mutex;
-        std::vector<std::string> keys;
-        std::vector<std::string> completed;
-
-        std::vector<std::string> Keys()
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            return keys;
-        }
-        std::vector<std::string> Completed()
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            return completed;
-        }
-    };
-
-    void ConfigTestKeyListener(const void* userData, const core::string& key, JSONRead& reader, bool responded)
-    {
-        ConfigTestRecord& record = *static_cast<ConfigTestRecord*>(const_cast<void*>(userData));
-        std::lock_guard<std::mutex> lock(record.mutex);
-        record.keys.push_back(std::string(key.c_str()) + (reader.GetMember(key.c_str()) != nullptr ? "" : "!") + (responded ? ":1" : ":0"));
-    }
-
-    void ConfigTestCompleted(const void* userData, bool responded, bool changed, int32_t code)
-    {
-        ConfigTestRecord& record = *static_cast<ConfigTestRecord*>(const_cast<void*>(userData));
-        std::lock_guard<std::mutex> lock(record.mutex);
-        record.completed.push_back(std::to_string(responded) + " " + std::to_string(changed) + " " + std::to_string(code));
-    }
+    using ConfigTestRecord = connecttest::RegistryRecord;
 
     void ConfigTestDispatch(ConnectConfigRegistry& registry, const std::string& text, bool responded, int32_t code)
     {
@@ -89,8 +58,8 @@ TEST(ConnectConfigRegistry, ChangedDocumentsReachThePresentKeysInKeyOrderAndEver
     ConnectConfigRegistry* registry = new ConnectConfigRegistry();
     ConfigTestRecord record;
     for (const char* key : {"prefs", "performance", "connect", "analytics"})
-        ASSERT_TRUE(registry->GetKeyCallbacks(key).Register(&ConfigTestKeyListener, &record));
-    ASSERT_TRUE(registry->m_UpdateCompleted.Register(&ConfigTestCompleted, &record));
+        ASSERT_TRUE(registry->GetKeyCallbacks(key).Register(&connecttest::RecordRegistryKey, &record));
+    ASSERT_TRUE(registry->m_UpdateCompleted.Register(&connecttest::RecordRegistryCompletion, &record));
 
     const std::string document = "{\"prefs\":{\"a\":1},\"other\":{},\"connect\":{\"enabled\":true},\"analytics\":{}}";
     ConfigTestDispatch(*registry, document, true, 200);
@@ -127,7 +96,7 @@ TEST(ConnectConfigRegistry, AListenerMaySubscribeAnotherKeyWhileADocumentIsDispa
         static void OnConnect(const void* userData, const core::string&, JSONRead&, bool)
         {
             Subscriber& self = *static_cast<Subscriber*>(const_cast<void*>(userData));
-            (void)self.registry->GetKeyCallbacks("late").Register(&ConfigTestKeyListener, &self.record);
+            (void)self.registry->GetKeyCallbacks("late").Register(&connecttest::RecordRegistryKey, &self.record);
         }
     };
     Subscriber subscriber;

@@ -1,13 +1,12 @@
 #include "Modules/VeltoConnect/Tests/ConnectTestSupport.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "Modules/CloudWebServices/CloudClock.h"
+#include "Modules/JSONSerialize/JSONRead.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -17,11 +16,6 @@ namespace connecttest
 {
     namespace
     {
-        std::atomic<double> s_SinceStartup{0.0};
-        std::atomic<double> s_Since1970{0.0};
-        double ClockSinceStartup() { return s_SinceStartup.load(); }
-        double ClockSince1970() { return s_Since1970.load(); }
-
         std::mutex s_LogMutex;
         std::string s_LogText;
         int s_LogCount = 0;
@@ -36,24 +30,6 @@ namespace connecttest
             return true;
         }
     }
-
-    ManualClock::ManualClock(double sinceStartup, double since1970)
-    {
-        s_SinceStartup.store(sinceStartup);
-        s_Since1970.store(since1970);
-        const VeltoEngine::CloudWebService::CloudClock clock = {&ClockSinceStartup, &ClockSince1970};
-        VeltoEngine::CloudWebService::SetCloudClock(&clock);
-    }
-
-    ManualClock::~ManualClock() { VeltoEngine::CloudWebService::SetCloudClock(nullptr); }
-
-    void ManualClock::Advance(double seconds)
-    {
-        s_SinceStartup.store(s_SinceStartup.load() + seconds);
-        s_Since1970.store(s_Since1970.load() + seconds);
-    }
-
-    void ManualClock::SetSinceStartup(double seconds) { s_SinceStartup.store(seconds); }
 
     LogCounter::LogCounter(const char* text)
     {
@@ -97,5 +73,31 @@ namespace connecttest
         manager = nullptr;
         PlayerPrefsClose();
         (void)std::system(("rm -rf '" + prefsFolder + "'").c_str());
+    }
+
+    std::vector<std::string> RegistryRecord::Keys()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return keys;
+    }
+
+    std::vector<std::string> RegistryRecord::Completed()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return completed;
+    }
+
+    void RecordRegistryKey(const void* userData, const core::string& key, JSONRead& reader, bool responded)
+    {
+        RegistryRecord& record = *static_cast<RegistryRecord*>(const_cast<void*>(userData));
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.keys.push_back(std::string(key.c_str()) + (reader.GetMember(key.c_str()) != nullptr ? "" : "!") + (responded ? ":1" : ":0"));
+    }
+
+    void RecordRegistryCompletion(const void* userData, bool responded, bool changed, int32_t code)
+    {
+        RegistryRecord& record = *static_cast<RegistryRecord*>(const_cast<void*>(userData));
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.completed.push_back(std::to_string(responded) + " " + std::to_string(changed) + " " + std::to_string(code));
     }
 }
