@@ -1,10 +1,13 @@
 #include "Modules/VeltoAnalytics/AnalyticsLayer.h"
 
+#include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "Modules/VeltoAnalytics/PerformanceReportingManager.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallAnalyticsLayer()
 {
+    // The event-tracker package and the standard-events sender come with the module.
+    RegisterAnalyticsTrackerImages();
 }
 
 namespace

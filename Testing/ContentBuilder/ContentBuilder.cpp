@@ -16,6 +16,8 @@
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
+#include "ManagedApi/AnalyticsTracker/AnalyticsEventTracker.h"
+#include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Light.h"
@@ -27,6 +29,7 @@
 #include "Runtime/Mono/MonoLayer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/GameManager.h"
@@ -453,6 +456,16 @@ namespace contentbuilder
             driverScript->SetName(options.driverClass.c_str());
             managerPreload->GetAssets().push_back(PPtr<Object>(driverScript));
         }
+        // The analytics event tracker's script, when asked for.
+        MonoScript* trackerScript = nullptr;
+        if (options.quadTracker)
+        {
+            trackerScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+            trackerScript->Init(core::string(), core::string("AnalyticsEventTracker"), core::string(VeltoEngine::Analytics::kAnalyticsTrackerNamespace),
+                                core::string(VeltoEngine::Analytics::kAnalyticsTrackerImageName), false);
+            trackerScript->SetName("AnalyticsEventTracker");
+            managerPreload->GetAssets().push_back(PPtr<Object>(trackerScript));
+        }
         serializedwriter::SerializedFileWriter managerAssets;
         managerAssets.AddObject(*managerPreload, 1);
         managerAssets.AddObject(*script, 2);
@@ -471,6 +484,8 @@ namespace contentbuilder
             }
         if (driverScript != nullptr)
             managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
+        if (trackerScript != nullptr)
+            managerAssets.AddObject(*trackerScript, kQuadTrackerScriptLocalID);
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -592,6 +607,8 @@ namespace contentbuilder
                 managers.MapObjectToFile((uiControls.*place.slot)->GetInstanceID(), managerAssetsFile, place.localID);
         if (driverScript != nullptr)
             managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
+        if (trackerScript != nullptr)
+            managers.MapObjectToFile(trackerScript->GetInstanceID(), managerAssetsFile, kQuadTrackerScriptLocalID);
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -690,8 +707,9 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.UIModule.dll"), core::string("VeltoEngine.TextRenderingModule.dll"),
                                                       core::string("VeltoEngine.AnimationModule.dll"), core::string("VeltoEngine.ParticleSystemModule.dll"),
                                                       core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName),
-                                                      core::string("VeltoEngine.IMGUIModule.dll"), core::string("VeltoEngine.VeltoConnectModule.dll")};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2};
+                                                      core::string("VeltoEngine.IMGUIModule.dll"), core::string("VeltoEngine.VeltoConnectModule.dll"),
+                                                      core::string("VeltoEngine.Analytics.dll"), core::string("VeltoEngine.StandardEvents.dll")};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -710,9 +728,21 @@ namespace contentbuilder
                     SetManagerInSlot(kMonoManagerSlot, &mono);
                     script->AfterReload();  // the scripts find their classes in the manager's assemblies
                     crateScript->AfterReload();
+                    if (trackerScript != nullptr)
+                        trackerScript->AfterReload();
                     if (options.uiSample)
                         for (const UISampleScript& place : UISampleScripts())
                             (uiControls.*place.slot)->AfterReload();
+                }
+                else if (trackerScript != nullptr && managed::ImageFromName(VeltoEngine::Analytics::kAnalyticsTrackerImageName) != nullptr)
+                {
+                    // The tracker's package is compiled in even when the game's script is not: its
+                    // settings are written with the manager all the same.
+                    mono.AwakeAfterLoad(kDidLoadFromDisk);
+                    scriptManagerSlot.previous = GetMonoManagerPtr();
+                    scriptManagerSlot.taken = true;
+                    SetManagerInSlot(kMonoManagerSlot, &mono);
+                    trackerScript->AfterReload();
                 }
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
@@ -728,6 +758,11 @@ namespace contentbuilder
                 if (driverScript != nullptr)
                 {
                     reference.instanceID = driverScript->GetInstanceID();
+                    mono.GetScripts().push_back(reference);
+                }
+                if (trackerScript != nullptr)
+                {
+                    reference.instanceID = trackerScript->GetInstanceID();
                     mono.GetScripts().push_back(reference);
                 }
             }
@@ -800,6 +835,8 @@ namespace contentbuilder
                 level.MapObjectToFile((uiControls.*place.slot)->GetInstanceID(), levelManagerAssets, place.localID);
         if (driverScript != nullptr)
             level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
+        if (trackerScript != nullptr)
+            level.MapObjectToFile(trackerScript->GetInstanceID(), levelManagerAssets, kQuadTrackerScriptLocalID);
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -1100,6 +1137,24 @@ namespace contentbuilder
         // The probe sample: its two quads in place of the sample's "Quad".
         if (options.probes)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The tracker on "Quad", its settings stored as the tracker's serialized fields.
+        if (trackerScript != nullptr)
+        {
+            MonoBehaviour* trackerBehaviour = static_cast<MonoBehaviour*>(built.Make(TYPEOF(MonoBehaviour)));
+            trackerBehaviour->Reset();
+            trackerBehaviour->SetScript(trackerScript->GetInstanceID());
+            trackerBehaviour->SetEnabledFlagInternal(true);
+            quadObject->AddComponentInternal(trackerBehaviour);
+            auto* tracker = reinterpret_cast<VeltoEngine::Analytics::AnalyticsEventTracker*>(trackerBehaviour->GetInstance());
+            if (tracker == nullptr)
+            {
+                error = "the analytics event tracker's class is not loaded";
+                return false;
+            }
+            VeltoEngine::Analytics::AnalyticsEventTracker_SetUpMomentEvent(
+                tracker, VeltoEngine::Analytics::LifecycleMoment::Start, "quad_started", "x",
+                reinterpret_cast<VeltoEngine::Object*>(GetOrCreateScriptingWrapper(quadTransform)), "position.x");
+        }
         // The driver: a "Driver" object carrying the driver script.
         if (driverScript != nullptr)
         {

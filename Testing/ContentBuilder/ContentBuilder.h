@@ -23,6 +23,8 @@ namespace contentbuilder
     inline constexpr const char* kDriverNamespace = "PlayerTests";
     inline constexpr const char* kDriverObjectName = "Driver";
     inline constexpr int64_t kDriverScriptLocalID = 6;
+    // The analytics event tracker's script (--quad-tracker), kept by "globalgamemanagers.assets".
+    inline constexpr int64_t kQuadTrackerScriptLocalID = 30;
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
     // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".
@@ -183,6 +185,9 @@ namespace contentbuilder
         bool connectTestPerformanceReporting = false;
         // Every quality level without vertical sync: the target frame rate paces the frames.
         bool noVSync = false;
+        // An analytics event tracker on "Quad": at Start it sends "quad_started" with the required
+        // parameter "x", the transform's "position.x".
+        bool quadTracker = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -54,6 +54,8 @@
 // endpoints; without, the bundle carries none).
 // [--performance-reporting] (with --connect-test: performance reporting enabled in those settings).
 // [--no-vsync] (every quality level without vertical sync, so the target frame rate paces frames).
+// [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
+// its transform's "position.x").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -280,6 +282,11 @@ int main(int argc, char** argv)
             options.noVSync = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--quad-tracker") == 0)
+        {
+            options.quadTracker = true;
+            i += 1;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -297,7 +304,7 @@ int main(int argc, char** argv)
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
-                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>]\n"
+                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker]\n"
                      "       [--performance-reporting] [--no-vsync]\n",
                      argv[0]);
         return 2;
