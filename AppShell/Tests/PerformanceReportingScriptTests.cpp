@@ -3,7 +3,8 @@
 // running PlayerTests.PerfReportScript: the script sets the target frame rate to 60 at Start and to
 // 30 in its fifth frame. The server receives the start-up report without the milestones that never
 // happen in this player (assemblies, domain, splash screen), the first scene's context event, and
-// the change of the target frame rate with the statistics.
+// the change of the target frame rate with the statistics. The bundle's "Quad" carries an analytics
+// event tracker that sends "quad_started" at Start with "x", its transform's "position.x".
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,7 +60,7 @@ namespace
     }
 }
 
-TEST(PerformanceReportingScriptTest, StartUpSceneAndFrameRateReportsReachTheServer)
+TEST(PerformanceReportingScriptTest, StartUpSceneAndFrameRateReportsAndTheTrackersEventReachTheServer)
 {
     HttpServer server;
     ASSERT_TRUE(server.Start());
@@ -72,7 +73,7 @@ TEST(PerformanceReportingScriptTest, StartUpSceneAndFrameRateReportsReachTheServ
     const std::string bundle = (folder / "bundle").string();
     const std::string write = std::string(VELTO_CONTENT_BUILDER_COMMAND) + " '" + bundle +
                               "' --script VeltoPlayerTests.dll PlayerTests PerfReportScript --connect-test '" + server.Url("/config") + "' '" +
-                              server.Url("/events") + "' --performance-reporting --no-vsync > '" + (folder / "builder.log").string() + "' 2>&1";
+                              server.Url("/events") + "' --performance-reporting --no-vsync --quad-tracker > '" + (folder / "builder.log").string() + "' 2>&1";
     ASSERT_EQ(0, std::system(write.c_str())) << write;
 
     const PlayerRun run = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
@@ -98,5 +99,7 @@ TEST(PerformanceReportingScriptTest, StartUpSceneAndFrameRateReportsReachTheServ
                                  loaded + 1);
     EXPECT_GE(changed, 0) << all;
     EXPECT_EQ(PerfFind(events, {"\"type\":\"perf.startupTime.v1\""}, startup + 1), -1) << "one start-up report per run\n" << all;
+    // The designer's event, sent by the tracker without code.
+    EXPECT_GE(PerfFind(events, {"\"type\":\"analytics.custom.v1\"", "\"name\":\"quad_started\"", "\"custom_params\":{\"x\":\"0\"}"}), 0) << all;
     std::filesystem::remove_all(folder);
 }
