@@ -85,7 +85,6 @@ namespace
         // Steps the modules register.
         {"step XREarlyUpdate", "XR"},
         {"step XRUpdate", "XR"},
-        {"step PerformanceAnalyticsUpdate", "performance analytics"},
         {"step XRFixedUpdate", "XR"},
         {"step WindUpdate", "wind"},
         {"step UpdateRectTransform", "UI"},

@@ -122,7 +122,8 @@ namespace contentbuilder
         const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
                                            kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
                                            kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot, kPhysicsManagerSlot,
-                                           kScriptMapperSlot, kCloudWebServicesManagerSlot, kVeltoAnalyticsManagerSlot};
+                                           kScriptMapperSlot, kCloudWebServicesManagerSlot, kVeltoAnalyticsManagerSlot,
+                                           kPerformanceReportingManagerSlot};
 
         // Deletes what the builder produced, in reverse, once the files are built.
         class BuiltObjects
@@ -359,6 +360,11 @@ namespace contentbuilder
         if (options.emitterLights && !options.emitter)
         {
             error = "--emitter-lights needs --emitter: the lights module belongs to the emitter's particle system";
+            return false;
+        }
+        if (options.connectTestPerformanceReporting && !options.connectTest)
+        {
+            error = "--performance-reporting needs --connect-test: it is a switch of the connect settings";
             return false;
         }
         if (options.probes && options.shadows)
@@ -781,13 +787,18 @@ namespace contentbuilder
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
             }
-            else if (options.shadows && manager->Is(TYPEOF(QualitySettings)))
+            else if ((options.shadows || options.noVSync) && manager->Is(TYPEOF(QualitySettings)))
             {
                 for (QualitySetting& quality : static_cast<QualitySettings&>(*manager).GetLevels())
                 {
-                    quality.shadows = 1;
-                    quality.shadowDistance = 20.0f;
-                    quality.shadowCascades = 1;
+                    if (options.shadows)
+                    {
+                        quality.shadows = 1;
+                        quality.shadowDistance = 20.0f;
+                        quality.shadowCascades = 1;
+                    }
+                    if (options.noVSync)
+                        quality.vSyncCount = 0;
                 }
             }
             else if (manager->Is(TYPEOF(ResourceManager)))
@@ -809,6 +820,7 @@ namespace contentbuilder
             connect->m_TestInitMode = 0;
             connect->m_TestConfigUrl = options.connectTestConfigUrl.c_str();
             connect->m_TestEventUrl = options.connectTestEventsUrl.c_str();
+            connect->m_PerformanceReportingSettings.SetEnabled(options.connectTestPerformanceReporting);
             managers.AddObject(*connect, kVeltoConnectSettingsSlot + 1);
         }
 

@@ -181,6 +181,10 @@ namespace contentbuilder
         bool connectTest = false;
         std::string connectTestConfigUrl;
         std::string connectTestEventsUrl;
+        // With connectTest: performance reporting enabled in those connect settings.
+        bool connectTestPerformanceReporting = false;
+        // Every quality level without vertical sync: the target frame rate paces the frames.
+        bool noVSync = false;
         // An analytics event tracker on "Quad": at Start it sends "quad_started" with the required
         // parameter "x", the transform's "position.x".
         bool quadTracker = false;

@@ -52,6 +52,8 @@
 // resource file, StreamedTextureWriter.h; with truncated the file keeps only its first half).
 // [--connect-test <configuration URL> <events URL>] (connect settings in test mode with those
 // endpoints; without, the bundle carries none).
+// [--performance-reporting] (with --connect-test: performance reporting enabled in those settings).
+// [--no-vsync] (every quality level without vertical sync, so the target frame rate paces frames).
 // [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
 // its transform's "position.x").
 #include <cstdio>
@@ -270,6 +272,16 @@ int main(int argc, char** argv)
             options.connectTestEventsUrl = argv[i + 2];
             i += 3;
         }
+        else if (std::strcmp(argv[i], "--performance-reporting") == 0)
+        {
+            options.connectTestPerformanceReporting = true;
+            ++i;
+        }
+        else if (std::strcmp(argv[i], "--no-vsync") == 0)
+        {
+            options.noVSync = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--quad-tracker") == 0)
         {
             options.quadTracker = true;
@@ -292,7 +304,8 @@ int main(int argc, char** argv)
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
-                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker]\n",
+                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker]\n"
+                     "       [--performance-reporting] [--no-vsync]\n",
                      argv[0]);
         return 2;
     }

@@ -112,6 +112,7 @@
 #include "Testing/PlayerScripts/GUIScript.h"
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
+#include "Testing/PlayerScripts/PerfReportScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -939,6 +940,7 @@ namespace PlayerTests
             DeclareGUIScript(image);
             DeclareGUILayoutScript(image);
             DeclareAnalyticsScript(image);
+            DeclarePerfReportScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
         }

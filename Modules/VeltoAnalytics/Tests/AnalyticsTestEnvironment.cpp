@@ -1,11 +1,14 @@
-// The analytics tests' process: the object model with the analytics manager's class, the job
+// The analytics tests' process: the object model with the analytics and performance reporting
+// managers' classes and the connect settings, the job
 // system (whose background worker carries calls to the main thread), and the managed runtime with
 // "VeltoEngine.VeltoConnectModule.dll", the module's internal calls and a fixture image of
 // subscribers.
 #include "ManagedApi/VeltoConnectModule/AnalyticsApi.h"
 #include "Modules/VeltoAnalytics/AnalyticsBindings.h"
 #include "Modules/VeltoAnalytics/Tests/AnalyticsScriptingFixtures.h"
+#include "Modules/VeltoAnalytics/PerformanceReportingManager.h"
 #include "Modules/VeltoAnalytics/VeltoAnalyticsManager.h"
+#include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
@@ -21,6 +24,8 @@ namespace
             if (!IsJobQueueCreated())
                 CreateJobSystem();
             ProvideVeltoAnalyticsClassImplementation();
+            ProvidePerformanceReportingClassImplementation();
+            ProvideVeltoConnectClassImplementation();
         }
 
         void AfterEngineClasses() override

@@ -3,6 +3,7 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Modules/CloudWebServices/CloudWebServicesManager.h"
+#include "Modules/VeltoAnalytics/PerformanceReportingManager.h"
 #include "Modules/VeltoAnalytics/VeltoAnalyticsManager.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
@@ -292,6 +293,7 @@ void ProvidePlayerClassImplementations()
     ProvideCloudWebServicesClassImplementation();
     ProvideVeltoConnectClassImplementation();
     ProvideVeltoAnalyticsClassImplementation();
+    ProvidePerformanceReportingClassImplementation();
     ProvideParticleSystemClassImplementations();
     ProvideUIClassImplementations();
     ProvideCanvasRendererClassImplementation();

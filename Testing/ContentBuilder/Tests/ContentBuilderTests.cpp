@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "Modules/VeltoAnalytics/PerformanceReportingManager.h"
 #include "Modules/VeltoAnalytics/VeltoAnalyticsManager.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -590,6 +591,38 @@ TEST_F(SampleBundleTest, AConnectTestBundleCarriesTestModeSettingsWithItsEndpoin
     EXPECT_EQ(0, connect->m_TestInitMode);
     EXPECT_EQ(connect->m_TestConfigUrl, "http://127.0.0.1:8123/config");
     EXPECT_EQ(connect->m_TestEventUrl, "http://127.0.0.1:8123/v1/events");
+    EXPECT_FALSE(connect->m_PerformanceReportingSettings.IsEnabled());
+}
+
+// Every bundle holds the performance reporting manager in slot 23; --performance-reporting turns
+// performance reporting on in the connect test settings, and needs them; --no-vsync leaves the
+// frames to the target frame rate.
+TEST_F(SampleBundleTest, EveryBundleHoldsThePerformanceReportingManagerAndTheConnectTestCanEnableIt)
+{
+    contentbuilder::SampleOptions options;
+    options.connectTest = true;
+    options.connectTestConfigUrl = "http://127.0.0.1:8123/config";
+    options.connectTestEventsUrl = "http://127.0.0.1:8123/v1/events";
+    options.connectTestPerformanceReporting = true;
+    options.noVSync = true;
+    Write(options);
+    auto* quality = dynamic_cast<QualitySettings*>(Read("globalgamemanagers", kQualitySettingsSlot + 1));
+    ASSERT_NE(nullptr, quality);
+    for (const QualitySetting& level : quality->GetLevels())
+        EXPECT_EQ(level.vSyncCount, 0) << level.name.c_str();
+    Object* performance = Read("globalgamemanagers", kPerformanceReportingManagerSlot + 1);
+    ASSERT_NE(nullptr, performance);
+    EXPECT_TRUE(performance->Is(TYPEOF(PerformanceReportingManager)));
+    auto* connect = dynamic_cast<VeltoConnectSettings*>(Read("globalgamemanagers", kVeltoConnectSettingsSlot + 1));
+    ASSERT_NE(nullptr, connect);
+    EXPECT_TRUE(connect->m_PerformanceReportingSettings.IsEnabled());
+    EXPECT_FALSE(connect->m_VeltoAnalyticsSettings.IsEnabled());
+
+    contentbuilder::SampleOptions alone;
+    alone.connectTestPerformanceReporting = true;
+    std::string error;
+    EXPECT_FALSE(contentbuilder::CheckSampleOptions(alone, error));
+    EXPECT_EQ(error, "--performance-reporting needs --connect-test: it is a switch of the connect settings");
 }
 
 // Text resources: each a text asset of "resources.assets" that the resource manager lists under its
