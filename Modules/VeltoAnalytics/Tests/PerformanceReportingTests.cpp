@@ -1,6 +1,7 @@
 // The performance reporting manager over a real connect client that is not running (so every
 // event it queues stays pending, where the tests read its line): frames fed with set delta times
-// and target rates, the statistics a context event carries and their reset, the start-up report,
+// and target rates, the device's draw counters (a real OpenGL ES 3 device on a headless Mesa
+// context), the statistics a context event carries and their reset, the start-up report,
 // scene-load timings, the "performance" configuration key and when the manager listens.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,12 @@
 #include "Modules/VeltoConnect/ConnectConfig.h"
 #include "Modules/VeltoConnect/VeltoConnectClient.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
@@ -234,6 +241,61 @@ TEST_F(PerformanceReportingTest, DrawCallsAndBatchesAreSmoothedAndAReportResetsA
     Frames({0.01f});
     const std::string line = ReportNow();
     EXPECT_TRUE(Has(line, "\"total_frames\":3,\"total_long_frames\":2,\"frames_since_reset\":1,\"long_frames_since_reset\":0,")) << line;
+}
+
+namespace
+{
+    // The manager's frames over a real device whose draw counters the test sets.
+    class PerformanceReportingDeviceTest : public PerformanceReportingTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PerformanceReportingTest::SetUp();
+            InstallEGLLayer();
+            InitializeGraphicsCaps();
+            device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+            if (device == nullptr)
+                GTEST_SKIP() << "no headless OpenGL ES 3 context";
+            SetGfxDeviceForTests(device);
+        }
+        void TearDown() override
+        {
+            if (device != nullptr)
+            {
+                SetGfxDeviceForTests(nullptr);
+                VELTO_DELETE(device, kMemGfxDevice);
+                ShutdownDisplayForGLES();
+            }
+            CleanupGraphicsCaps();
+            InitializeGraphicsCaps();
+            PerformanceReportingTest::TearDown();
+        }
+        // One frame in which the device counted `draws` draw calls (each one batch).
+        void FrameWithDraws(int draws)
+        {
+            device->ResetFrameStats();
+            for (int i = 0; i < draws; ++i)
+                device->AddDrawCallStats(2, 4);
+            manager->Update(0.01f);
+        }
+
+        GfxDevice* device = nullptr;
+    };
+}
+
+TEST_F(PerformanceReportingDeviceTest, TheSmoothedCountsFollowTheDevicesCounters)
+{
+    MakeManager();
+    FrameWithDraws(10);
+    EXPECT_EQ(manager->GetFrameStats().smoothedDrawCalls, 10.0f * 0.10000002f);
+    EXPECT_EQ(manager->GetFrameStats().smoothedBatches, 10.0f * 0.10000002f);
+    FrameWithDraws(30);
+    const float expected = 10.0f * 0.10000002f * 0.9f + 30.0f * 0.10000002f;
+    EXPECT_EQ(manager->GetFrameStats().smoothedDrawCalls, expected);
+    EXPECT_EQ(manager->GetFrameStats().smoothedBatches, expected);
+    const std::string line = ReportNow();
+    EXPECT_TRUE(Has(line, "\"draw_calls\":3,\"batches\":3,")) << line;  // 3.9 truncated
 }
 
 TEST_F(PerformanceReportingTest, TheFirstAwakeSceneSendsOneStartUpReportWithTheMilestonesThatHappened)
