@@ -178,7 +178,7 @@ namespace trackertests
     constexpr int64_t kTrackerLocalID = 2;
     constexpr int64_t kTargetLocalID = 10;
 
-    struct RuleSpec
+    struct RuleRecipe
     {
         const char* path;          // on the target script; null: the rule has no target
         va::RuleOperator op;
@@ -239,26 +239,26 @@ namespace trackertests
             return value;
         }
 
-        void AddRule(const RuleSpec& spec)
+        void AddRule(const RuleRecipe& recipe)
         {
             va::TrackerRule* rule = va::TrackerTrigger_AddRule(&Trigger());
-            if (spec.path != nullptr)
+            if (recipe.path != nullptr)
             {
                 rule->m_Target = static_cast<va::TrackedField*>(managed::ObjectNew(managed::ClassOf<va::TrackedField>()));
                 va::TrackedField_ctor(rule->m_Target, nullptr);
                 rule->m_Target->m_Target = target;
-                rule->m_Target->m_Path = managed::StringNew(spec.path);
+                rule->m_Target->m_Path = managed::StringNew(recipe.path);
             }
-            rule->m_Operator = spec.op;
-            rule->m_Value = NewValue(spec.type, spec.value);
-            if (spec.value2 != nullptr)
-                rule->m_Value2 = NewValue(spec.type, spec.value2);
+            rule->m_Operator = recipe.op;
+            rule->m_Value = NewValue(recipe.type, recipe.value);
+            if (recipe.value2 != nullptr)
+                rule->m_Value2 = NewValue(recipe.type, recipe.value2);
         }
-        void UseRules(std::initializer_list<RuleSpec> rules, va::RuleCombination combination = va::RuleCombination::All)
+        void UseRules(std::initializer_list<RuleRecipe> rules, va::RuleCombination combination = va::RuleCombination::All)
         {
             Trigger().m_ApplyRules = true;
             Trigger().m_Combination = combination;
-            for (const RuleSpec& rule : rules)
+            for (const RuleRecipe& rule : rules)
                 AddRule(rule);
         }
 
@@ -312,8 +312,8 @@ namespace trackertests
         GameObject* holder = nullptr;
     };
 
-    const RuleSpec kPassing{"whole", va::RuleOperator::Equal, "System.Int32", "5"};
-    const RuleSpec kFailing{"whole", va::RuleOperator::Equal, "System.Int32", "6"};
+    const RuleRecipe kPassing{"whole", va::RuleOperator::Equal, "System.Int32", "5"};
+    const RuleRecipe kFailing{"whole", va::RuleOperator::Equal, "System.Int32", "6"};
 
     TEST_F(AnalyticsEventTrackerTest, StoredSettingsLoadAndARulesOffTriggerFiresOnEveryMatchingMessageCountingNothing)
     {
@@ -440,7 +440,7 @@ namespace trackertests
     {
         struct Case
         {
-            RuleSpec rule;
+            RuleRecipe rule;
             std::function<void(TrackerTarget&)> set;
             bool expected;
         };
@@ -521,7 +521,7 @@ namespace trackertests
     {
         struct Case
         {
-            RuleSpec rule;
+            RuleRecipe rule;
             const char* raised;
         };
         const Case cases[] = {

@@ -180,7 +180,7 @@ namespace
         }
 
         // One event through the test's OnGUI, which runs `onGUI`; the changed flag it ended with.
-        struct EventSpec
+        struct EventRecipe
         {
             EventType type;
             float x = 0.0f, y = 0.0f;
@@ -189,17 +189,17 @@ namespace
             int32_t keyCode = 0;
             int32_t clickCount = 1;
         };
-        bool Send(const EventSpec& spec, const std::function<void()>& onGUI)
+        bool Send(const EventRecipe& recipe, const std::function<void()>& onGUI)
         {
             VeltoEngine::Event* event = Event_New(0);
             InputEvent& native = *static_cast<InputEvent*>(event->m_Ptr);
-            native.type = int32_t(spec.type);
-            native.mousePositionX = spec.x;
-            native.mousePositionY = spec.y;
-            native.modifiers = spec.modifiers;
-            native.character = spec.character;
-            native.keyCode = uint16_t(spec.keyCode);
-            native.clickCount = spec.clickCount;
+            native.type = int32_t(recipe.type);
+            native.mousePositionX = recipe.x;
+            native.mousePositionY = recipe.y;
+            native.modifiers = recipe.modifiers;
+            native.character = recipe.character;
+            native.keyCode = uint16_t(recipe.keyCode);
+            native.clickCount = recipe.clickCount;
             GUIState& state = GetGUIState(0);
             InputEvent* previous = state.currentEvent;
             state.currentEvent = &native;
@@ -223,9 +223,9 @@ namespace
         int32_t maxLength = -1;
         bool multiline = false;
         int32_t fieldId = 0;
-        bool Field(const EventSpec& spec)
+        bool Field(const EventRecipe& recipe)
         {
-            return Send(spec, [this] {
+            return Send(recipe, [this] {
                 fieldId = GUIUtility_GetControlID(FocusType::Keyboard, kField);
                 GUIContent* content = GUIContent_Temp(TextFieldString(text));
                 GUI_DoTextField(kField, fieldId, content, multiline, maxLength, style);
@@ -441,9 +441,9 @@ namespace
         int32_t firstId = 0, secondId = 0;
         managed::String* secret = nullptr;
         // Both fields: the first plain, the second masked with '*' when a secret is given.
-        bool Fields(const EventSpec& spec)
+        bool Fields(const EventRecipe& recipe)
         {
-            return Send(spec, [this] {
+            return Send(recipe, [this] {
                 firstId = GUIUtility_GetControlID(FocusType::Keyboard, kFirst);
                 GUIContent* a = GUIContent_Temp(TextFieldString(first));
                 GUI_DoTextField(kFirst, firstId, a, false, -1, style);
