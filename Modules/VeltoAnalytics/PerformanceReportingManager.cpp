@@ -202,13 +202,13 @@ PerformanceReportingManager::PerformanceReportingManager(MemLabelId label, Objec
 {
     m_GfxDoneTime = s_PerfGfxDoneBeforeManager;
     m_LastTargetFrameRate = PerfTargetFrameRate();
-    RegisterCallbacks();
+    SubscribeToEngineEvents();
     SetEnabled(true);
 }
 
 PerformanceReportingManager::~PerformanceReportingManager()
 {
-    UnregisterCallbacks();
+    UnsubscribeFromEngineEvents();
     StopListening();
 }
 
@@ -221,7 +221,7 @@ void PerformanceReportingManager::SetEnabled(bool enabled)
         client->ChangeServiceEnableCount(enabled);
 }
 
-void PerformanceReportingManager::RegisterCallbacks()
+void PerformanceReportingManager::SubscribeToEngineEvents()
 {
     if (m_CallbacksRegistered)
         return;
@@ -238,7 +238,7 @@ void PerformanceReportingManager::RegisterCallbacks()
     GetPlayerLoopCallbacks().steps[kPerfUpdateStep] = &PerformanceAnalyticsUpdateStep;
 }
 
-void PerformanceReportingManager::UnregisterCallbacks()
+void PerformanceReportingManager::UnsubscribeFromEngineEvents()
 {
     if (!m_CallbacksRegistered)
         return;

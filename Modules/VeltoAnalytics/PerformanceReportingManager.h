@@ -103,8 +103,8 @@ public:
     void OnRemoteConfig(JSONRead& root);
 
 private:
-    void RegisterCallbacks();
-    void UnregisterCallbacks();
+    void SubscribeToEngineEvents();
+    void UnsubscribeFromEngineEvents();
     void CheckTargetFrameRate();
     // Sends the context with the frame statistics and resets them (only while enabled).
     void Report(VeltoEngine::Analytics::RenderingInfoEvent2& event);

@@ -467,7 +467,7 @@ VeltoConnectClient::VeltoConnectClient() : m_RemoteSettings(nullptr), m_Register
 
 VeltoConnectClient::~VeltoConnectClient()
 {
-    UnregisterHooks();
+    UnsubscribeFromEngineEvents();
     (void)Shutdown();
 }
 
@@ -529,7 +529,7 @@ const char* VeltoConnectClient::GetDeviceIdForReports() const
     return systeminfo::GetDeviceUniqueIdentifier();
 }
 
-void VeltoConnectClient::RegisterHooks()
+void VeltoConnectClient::SubscribeToEngineEvents()
 {
     if (m_Registered)
         return;
@@ -538,7 +538,7 @@ void VeltoConnectClient::RegisterHooks()
     GetPlayerLoopCallbacks().steps[kConnectClientUpdateStep] = &VeltoConnectClientUpdateStep;
 }
 
-void VeltoConnectClient::UnregisterHooks()
+void VeltoConnectClient::UnsubscribeFromEngineEvents()
 {
     if (!m_Registered)
         return;
@@ -559,7 +559,7 @@ void VeltoConnectModuleInitialize()
     if (s_ConnectClient == nullptr)
     {
         s_ConnectClient = new VeltoConnectClient();
-        s_ConnectClient->RegisterHooks();
+        s_ConnectClient->SubscribeToEngineEvents();
     }
 }
 
@@ -567,7 +567,7 @@ void VeltoConnectModuleCleanup()
 {
     if (s_ConnectClient != nullptr)
     {
-        s_ConnectClient->UnregisterHooks();
+        s_ConnectClient->UnsubscribeFromEngineEvents();
         delete s_ConnectClient;
         s_ConnectClient = nullptr;
     }

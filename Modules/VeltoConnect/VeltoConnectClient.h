@@ -227,9 +227,9 @@ public:
     // The platform's unique device identifier, for crash reports.
     const char* GetDeviceIdForReports() const;
 
-    // Session notification, the remote-settings store and the frame step "VeltoConnectClientUpdate".
-    void RegisterHooks();
-    void UnregisterHooks();
+    // Subscribes to the session notification and serves the frame step "VeltoConnectClientUpdate".
+    void SubscribeToEngineEvents();
+    void UnsubscribeFromEngineEvents();
 
     VeltoEngine::Connect::PersistentValues m_PersistentValues;
     // The "prefs" store: the analytics module (a higher layer) makes and attaches it; null until then.

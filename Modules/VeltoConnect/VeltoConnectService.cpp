@@ -147,10 +147,10 @@ VeltoConnectService::VeltoConnectService()
 
 VeltoConnectService::~VeltoConnectService()
 {
-    UnregisterHooks();
+    UnsubscribeFromEngineEvents();
 }
 
-void VeltoConnectService::RegisterHooks()
+void VeltoConnectService::SubscribeToEngineEvents()
 {
     if (m_Registered)
         return;
@@ -162,7 +162,7 @@ void VeltoConnectService::RegisterHooks()
     (void)PlayerPrefsDeleteAllCallbacks().Register(&SessionOnDeleteAll);
 }
 
-void VeltoConnectService::UnregisterHooks()
+void VeltoConnectService::UnsubscribeFromEngineEvents()
 {
     if (!m_Registered)
         return;
@@ -279,7 +279,7 @@ void CreateVeltoConnectService()
     if (s_ConnectService != nullptr)
         return;
     s_ConnectService = new VeltoConnectService();
-    s_ConnectService->RegisterHooks();
+    s_ConnectService->SubscribeToEngineEvents();
 }
 
 void DestroyVeltoConnectService()

@@ -34,9 +34,9 @@ public:
     VeltoConnectService(const VeltoConnectService&) = delete;
     VeltoConnectService& operator=(const VeltoConnectService&) = delete;
 
-    // Installs the pause, quit, scene-load and delete-all hooks (once).
-    void RegisterHooks();
-    void UnregisterHooks();
+    // Subscribes to the engine's pause, quit, scene-load and delete-all callback lists (once).
+    void SubscribeToEngineEvents();
+    void UnsubscribeFromEngineEvents();
 
     // Ignored when unchanged, or when stopped and the new state is not "started".
     void SetSessionState(int32_t state);

@@ -233,7 +233,7 @@ namespace
     public:
         ~EventsRecordingClient() override
         {
-            UnregisterHooks();
+            UnsubscribeFromEngineEvents();
             (void)Shutdown();
         }
 

@@ -61,7 +61,7 @@ namespace
     public:
         ~RecordingClient() override
         {
-            UnregisterHooks();
+            UnsubscribeFromEngineEvents();
             (void)Shutdown();
         }
         std::vector<std::string> sent;
