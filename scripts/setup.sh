@@ -10,6 +10,9 @@ packages=(
     python3
     rapidjson-dev
     libbullet-dev libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libastcenc-dev libmbedtls-dev libfreetype-dev fonts-dejavu-core xvfb xauth xdotool x11-utils xfonts-base
+    libenet-dev
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+    libnotify-dev dbus-daemon
 )
 
 missing=()
