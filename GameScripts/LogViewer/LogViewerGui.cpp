@@ -292,6 +292,8 @@ namespace
         if (viewer->toolSearch)
         {
             GUILayout_Box(viewer->searchContent, viewer->barStyle, Size(2.0f * u, 2.0f * v));
+            if (viewer->filter == nullptr)
+                viewer->filter = managed::StringEmpty();
             managed::String* edited = GUI_TextField(GUILayoutUtility_GetLastRect(), viewer->filter, viewer->searchStyle);
             if (!SameText(edited, viewer->filter))
             {
@@ -596,6 +598,11 @@ void LogViewer_BuildStyles(LogViewer* self)
     LogViewerGuiBackground(GUIStyle_get_normal(self->sliderThumbStyle), selected);
     GUIStyle_set_fixedWidth(self->sliderThumbStyle, u);
 
+    // The copies of an earlier unit go (at the end of the frame: a pass may still draw with them),
+    // so that moving the size slider does not pile up skins.
+    for (GUISkin* old : {self->toolbarSkin, self->listSkin, self->graphSkin})
+        if (old != nullptr && Object_op_Implicit(old))
+            Object_Destroy(old);
     GUISkin* scroller = self->images != nullptr ? self->images->scrollerSkin : nullptr;
     self->toolbarSkin = LogViewerGuiSkin(scroller, 0.0f, 0.0f);
     self->listSkin = LogViewerGuiSkin(scroller, 2.0f * u, 0.0f);

@@ -153,7 +153,7 @@ namespace LogViewerDrawing
     void DrawGraphPanel(LogViewer* viewer)
     {
         const float W = ScreenWidth(), H = ScreenHeight();
-        const float u = viewer->unitSize.x, v = viewer->unitSize.y;
+        const float v = viewer->unitSize.y;
         const float columnWidth = viewer->graphColumnWidth;
         viewer->graphRect = viewer->stackRect;
         viewer->graphRect.height = 0.25f * H;
@@ -227,7 +227,6 @@ namespace LogViewerDrawing
             GUILayout_EndHorizontal();
             GUILayout_EndArea();
         }
-        (void)u;
     }
 
     void DrawInfoPage(LogViewer* viewer)
@@ -310,7 +309,7 @@ namespace LogViewerDrawing
         GUI_Label(GUILayoutUtility_GetLastRect(), viewer->frameRateText, viewer->overlayLabelStyle);
         ToggleButton(viewer, viewer->searchContent, viewer->toolSearch);
         // The filter shows here, but what is typed here is not kept.
-        (void)GUI_TextField(GUILayoutUtility_GetLastRect(), viewer->filter, viewer->searchStyle);
+        (void)GUI_TextField(GUILayoutUtility_GetLastRect(), viewer->filter != nullptr ? viewer->filter : managed::StringEmpty(), viewer->searchStyle);
         GUILayout_EndHorizontal();
     }
 

@@ -115,6 +115,8 @@ namespace
     void GuiSetTextFieldInput(int32_t) {}
     void GuiSetCompositionCursor(const float*) {}
     managed::String* GuiDeviceText() { return managed::StringNew("test device"); }
+    std::vector<std::string> g_GuiExceptions;  // messages of the exceptions written to the log
+    void GuiLogException(managed::Object* exception, managed::Object*) { g_GuiExceptions.push_back(GuiText(managed::ExceptionGetMessage(exception))); }
 
     const char* const kGuiCalls[] = {
         "VeltoEngine.GUIStyle::Internal_Draw",
@@ -137,6 +139,7 @@ namespace
         "VeltoEngine.SystemInfo::GetGraphicsDeviceName",
         "VeltoEngine.SystemInfo::GetOperatingSystem",
         "VeltoEngine.Application::get_veltoVersion",
+        "VeltoEngine.DebugLogHandler::Internal_LogException",
     };
     const void* const kGuiStandIns[] = {
         reinterpret_cast<const void*>(&GuiDrawStandIn),        reinterpret_cast<const void*>(&GuiDraw2StandIn),
@@ -149,6 +152,7 @@ namespace
         reinterpret_cast<const void*>(&GuiNoComposition),      reinterpret_cast<const void*>(&GuiSetTextFieldInput),
         reinterpret_cast<const void*>(&GuiSetCompositionCursor), reinterpret_cast<const void*>(&GuiDeviceText),
         reinterpret_cast<const void*>(&GuiDeviceText),         reinterpret_cast<const void*>(&GuiDeviceText),
+        reinterpret_cast<const void*>(&GuiLogException),
     };
     static_assert(std::size(kGuiCalls) == std::size(kGuiStandIns));
 
@@ -172,6 +176,7 @@ namespace
                 managed::AddInternalCall(kGuiCalls[i], kGuiStandIns[i]);
             }
             g_World = GuiWorld{};
+            g_GuiExceptions.clear();
             m_Skin = GUI_Statics().skin;
             m_ViewerHandle = managed::GCHandleNew(NewViewer(), false);
             viewer = static_cast<LogViewer*>(managed::GCHandleGetTarget(m_ViewerHandle));
@@ -249,9 +254,10 @@ namespace
                 if (type == EventType::Layout)
                     GUILayoutUtility_Layout();
             });
-            if (raised.find("ExitGUIException") != std::string::npos)
+            if (raised.find("GUIExitException") != std::string::npos)
             {
                 (void)GUIUtility_EndGUIFromException(nullptr);
+                GetGUIState(0).clipState.EndThroughException();
                 raised.clear();
             }
             LeaveGUI(event);
@@ -264,12 +270,13 @@ namespace
             EXPECT_EQ("", Pass(EventType::Layout));
             EXPECT_EQ("", Pass(EventType::Repaint));
         }
-        // A frame with a press of the button showing this content (in its mouse-up event).
+        // A frame with a press of the button showing this content (in its mouse-up event, with the
+        // mouse on the toolbar).
         void FrameWithPress(managed::Object* content)
         {
             g_World.pressContent = content;
-            EXPECT_EQ("", Pass(EventType::Layout));
-            EXPECT_EQ("", Pass(EventType::MouseUp));
+            EXPECT_EQ("", Pass(EventType::Layout, 10.0f, 10.0f));
+            EXPECT_EQ("", Pass(EventType::MouseUp, 10.0f, 10.0f));
             g_World.pressContent = nullptr;
             Frame();
         }
@@ -520,6 +527,8 @@ TEST_F(LogViewerGuiTest, UnitSizeSetsFontSizeAndRowHeight)
     // is dragged 32 pixels to the right.
     viewer->unitSize = Vector2{32.0f, 32.0f};
     LogViewer_BuildStyles(viewer);
+    GUISkin* oldSkin = viewer->listSkin;
+    ASSERT_TRUE(Object_op_Implicit(oldSkin));
     viewer->page = int32_t(ViewerPage::Info);
     viewer->infoScroll.y = 1000.0f;  // scrolled to the end, where the slider is
     Frame();
@@ -535,6 +544,10 @@ TEST_F(LogViewerGuiTest, UnitSizeSetsFontSizeAndRowHeight)
     EXPECT_EQ("", Pass(EventType::MouseUp, x + 32.0f, y));
     GUIUtility_set_hotControl(0);
     expectUnit40();
+    // The skins of the old unit are gone by the end of the frame.
+    RunFrame();
+    EXPECT_FALSE(Object_op_Implicit(oldSkin));
+    EXPECT_TRUE(Object_op_Implicit(viewer->listSkin));
 }
 
 // The graph panel: with no samples its limits stay at 0 and 100000; with samples they span the
@@ -619,5 +632,58 @@ TEST_F(LogViewerGuiTest, InfoPageScrollsFromAnyDragAndItsSearchFieldChangesNothi
     }
     Frame();
     EXPECT_EQ("abc", GuiText(viewer->filter));
+}
+
+// A press that changes what the list holds (a kind switch, collapsing) rebuilds it and ends the
+// event's pass, so the rest of the pass never asks for rows the event's layout did not record; the
+// next frame lays out the new rows.
+TEST_F(LogViewerGuiTest, PressesThatChangeTheListEndThePassCleanly)
+{
+    AddEntries(5, int32_t(ViewerLogKind::Error));
+    AddEntries(5, int32_t(ViewerLogKind::Log));
+    Frame();
+    ASSERT_EQ(7u, DrawsOf(viewer->rowButtonStyle).size());
+
+    FrameWithPress(viewer->errorContent);
+    EXPECT_FALSE(viewer->showErrors);
+    const std::vector<GuiDraw> rows = DrawsOf(viewer->rowButtonStyle);
+    ASSERT_EQ(5u, rows.size());
+    EXPECT_EQ("line 5", rows.front().text);
+
+    FrameWithPress(viewer->errorContent);
+    EXPECT_TRUE(viewer->showErrors);
+    EXPECT_EQ(7u, DrawsOf(viewer->rowButtonStyle).size());
+}
+
+// The stack panel: nothing but its two empty areas without a selection; the selected entry's text
+// and stack trace, and its sample's values in the bottom bar; an entry whose sample is missing is
+// written to the log as an exception and its bottom bar stays empty.
+TEST_F(LogViewerGuiTest, StackPanelShowsTheSelectedEntryAndItsSample)
+{
+    AddEntries(3);
+    Frame();
+    EXPECT_TRUE(DrawsOf(viewer->stackTextStyle).empty());
+
+    viewer->selectedEntry = Visible(2);
+    Frame();
+    const std::vector<GuiDraw> texts = DrawsOf(viewer->stackTextStyle);
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ("line 2", texts[0].text);
+    EXPECT_EQ("at Stack.Frame ()", texts[1].text);
+    bool frameRate = false;
+    for (const GuiDraw& draw : DrawsOf(viewer->plainStyle))
+        frameRate |= draw.text == "4";
+    EXPECT_TRUE(frameRate);
+    // The selected row is a box and a label in the selected styles.
+    ASSERT_EQ(1u, DrawsOf(viewer->selectedTextStyle).size());
+    EXPECT_EQ("line 2", DrawsOf(viewer->selectedTextStyle)[0].text);
+
+    viewer->selectedEntry = ViewerLog_New(1, int32_t(ViewerLogKind::Log), managed::StringNew("lost"), managed::StringNew(""), 99);
+    Frame();
+    EXPECT_EQ(2u, DrawsOf(viewer->stackTextStyle).size());
+    for (const GuiDraw& draw : DrawsOf(viewer->plainStyle))
+        EXPECT_NE(viewer->fpsContent, draw.content);
+    ASSERT_FALSE(g_GuiExceptions.empty());
+    EXPECT_NE(std::string::npos, g_GuiExceptions[0].find("sample 99 of 3"));
 }
 }
