@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Modules/Networking/NetworkingLayer.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -38,6 +39,8 @@ namespace networktest
             if (Message->parameterType != nullptr)
                 line += " " + std::to_string(data.GetData<int32_t>());
             ReceivedMessages().push_back(line);
+            if (OnMessage())
+                OnMessage()(line);
         }
 
         std::vector<NetworkManager*>& MadeManagers()
@@ -66,6 +69,7 @@ namespace networktest
                 CreateTransformHierarchyChangeDispatch();
                 ProvideTransformClassImplementations();
                 ProvideNetworkingClassImplementations();
+                ProvideInputManagerClassImplementation();
                 ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<NetworkMessageRecorder>());
             }
             void AfterEngineClasses() override
@@ -92,6 +96,7 @@ namespace networktest
                     SlotTaken() = false;
                 }
                 ReceivedMessages().clear();
+                OnMessage() = nullptr;
                 ObjectModelTestEnvironment::ResetAfterTest();
             }
         };
@@ -101,6 +106,39 @@ namespace networktest
     {
         static std::vector<std::string> messages;
         return messages;
+    }
+
+    std::function<void(const std::string& message)>& OnMessage()
+    {
+        static std::function<void(const std::string& message)> hook;
+        return hook;
+    }
+
+    void DispatchPacket(NetworkManager& manager, const peernet::SystemAddress& sender, const std::vector<uint8_t>& bytes, peernet::RakNetGUID guid)
+    {
+        std::vector<uint8_t> data = bytes;
+        peernet::Packet packet;
+        packet.systemAddress = sender;
+        packet.guid = guid;
+        packet.length = uint32_t(data.size());
+        packet.bitSize = packet.length * 8u;
+        packet.data = data.data();
+        manager.m_CurrentPacket = &packet;
+        manager.ProcessPacket(peernet::GetPacketIdentifier(packet));
+        manager.m_CurrentPacket = nullptr;
+    }
+
+    void DispatchPacket(NetworkManager& manager, const peernet::SystemAddress& sender, const peernet::BitStream& stream)
+    {
+        DispatchPacket(manager, sender, std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()));
+    }
+
+    peernet::SystemAddress LoopbackAddress(uint16_t port)
+    {
+        peernet::SystemAddress address;
+        (void)address.SetBinaryAddress("127.0.0.1");
+        address.port = port;
+        return address;
     }
 
     NetworkLogCapture::NetworkLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&NetworkLogCapture::OnLogEntry, this); }

@@ -46,6 +46,16 @@ namespace networktest
     // A game object with a transform and the message recorder, active.
     GameObject* NewRecorderObject(const char* name);
 
+    // A packet from the sender with the given bytes, dispatched by its id as PollNetwork does.
+    void DispatchPacket(NetworkManager& manager, const peernet::SystemAddress& sender, const std::vector<uint8_t>& bytes,
+                        peernet::RakNetGUID guid = peernet::RakNetGUID(7));
+    void DispatchPacket(NetworkManager& manager, const peernet::SystemAddress& sender, const peernet::BitStream& stream);
+    // 127.0.0.1 on the port.
+    peernet::SystemAddress LoopbackAddress(uint16_t port);
+
+    // Runs during every recorded message (null: none), so that a test sees the state scripts see.
+    std::function<void(const std::string& message)>& OnMessage();
+
     // Polls the managers until the condition holds or the seconds pass; true when it held.
     bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0);
 }
