@@ -16,6 +16,8 @@
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
+#include "Modules/Networking/NetworkLog.h"
+#include "Modules/Networking/NetworkManager.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsEventTracker.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -823,6 +825,20 @@ namespace contentbuilder
             connect->m_TestEventUrl = options.connectTestEventsUrl.c_str();
             connect->m_PerformanceReportingSettings.SetEnabled(options.connectTestPerformanceReporting);
             managers.AddObject(*connect, kVeltoConnectSettingsSlot + 1);
+        }
+
+        // ---- the network manager (--network) ----
+        if (options.network)
+        {
+            auto* network = static_cast<NetworkManager*>(built.Make(TYPEOF(NetworkManager)));
+            if (network == nullptr)
+            {
+                error = "cannot produce the network manager";
+                return false;
+            }
+            network->Reset();
+            network->m_DebugLevel = kNetworkLogInformational;
+            managers.AddObject(*network, kNetworkManagerSlot + 1);
         }
 
         // level0: the main camera, the game object running the sample script, and the physics
