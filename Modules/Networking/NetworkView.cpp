@@ -2,6 +2,7 @@
 
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkViewIDStream.h"
 #include "Modules/Networking/NetworkViewState.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/ObjectTransfer.h"

@@ -85,7 +85,7 @@ bool SerializeAnimationState(Component& component, StatePacker& packer)
     const int count = provider->GetStateCount(animation);
     if (count <= 0)
         return packer.HasChanged();
-    std::vector<AnimationStateNetworkRecord> records(size_t(count));
+    std::vector<AnimationStateNetworkRecord> records(static_cast<size_t>(count));
     provider->ReadStates(animation, records.data(), count);
     for (AnimationStateNetworkRecord& record : records)
     {
