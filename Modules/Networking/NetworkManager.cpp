@@ -568,7 +568,12 @@ void NetworkManager::HandleClientSetup()
         NetworkError(this, "Ignored a client setup from %s: this system is the server.", senderText.c_str());
         return;
     }
-    if (m_PeerType == kNetworkClient || sender != m_ServerAddress)
+    if (m_PeerType == kNetworkClient)
+    {
+        NetworkError(this, "Ignored a client setup from %s: this client is set up already.", senderText.c_str());
+        return;
+    }
+    if (sender != m_ServerAddress)
     {
         NetworkError(this, "Ignored a client setup from %s: it is not the server this system is connecting to (%s).", senderText.c_str(),
                      AddressText(m_ServerAddress).c_str());
