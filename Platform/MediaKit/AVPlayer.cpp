@@ -68,4 +68,3 @@ bool AVPlayerItemVideoOutput::hasNewPixelBufferForItemTime(CMTime) { return fals
 CVImageBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime, CMTime*) { return nullptr; }
 CMTime AVPlayerItemVideoOutput::itemTimeForHostTime(double) const { return kCMTimeInvalid; }
 
-double MKHostTimeSeconds() { return 0; }
