@@ -771,6 +771,13 @@ struct AVPlayerItemVideoOutput::Impl
         }
         else if (!ended && seconds > kPlayerEpsilon)
             seek = true;
+        if (seek && !decoder->CanSeek())
+        {
+            // A source read only forward: earlier times keep the picture last decoded.
+            if (hasCurrent && seconds < current.seconds - kPlayerEpsilon)
+                return true;
+            seek = false;
+        }
         if (seek)
         {
             Reset();
