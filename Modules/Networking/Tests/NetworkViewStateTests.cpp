@@ -19,6 +19,8 @@
 #include "Modules/Networking/NetworkingLayer.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Animation/LegacyAnimation.h"
+#include "Runtime/Misc/AnimationStateNetworkProvider.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -149,6 +151,25 @@ namespace
         void SetAutoSyncTransforms(bool) override {}
     };
 
+    // The animation module's provider as the state routines see it: the states of each animation.
+    class ViewTestAnimationStates final : public IAnimationStateNetworkProvider
+    {
+    public:
+        std::map<const Animation*, std::vector<AnimationStateNetworkRecord>> states;
+
+        int GetStateCount(Animation& animation) override { return int(states[&animation].size()); }
+        void ReadStates(Animation& animation, AnimationStateNetworkRecord* records, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                records[i] = states[&animation][size_t(i)];
+        }
+        void WriteStates(Animation& animation, const AnimationStateNetworkRecord* records, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                states[&animation][size_t(i)] = records[i];
+        }
+    };
+
     // ---- A script with a state serializer -------------------------------------------------------
     // It writes its score and speed when packing, and keeps what it read, with the message info.
     struct ViewScriptRecord
@@ -197,6 +218,8 @@ namespace
             ProvideNetworkingClassImplementations();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ViewTestBody>());
             ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<ViewTestUnsupported>());
+            // The legacy animation component alone: its states come from the provider double.
+            ProvideEngineClassImplementation(ClassID::Animation, ConcreteClassImplementation<Animation>());
         }
         void AfterEngineClasses() override
         {
@@ -217,6 +240,8 @@ namespace
             ScriptComponentTest::SetUp();
             m_SavedPhysics = GetIPhysics();
             SetIPhysics(&physics);
+            m_SavedAnimationStates = GetIAnimationStateNetworkProvider();
+            SetIAnimationStateNetworkProvider(&animationStates);
             m_SavedSlot = GetManagerInSlot(kNetworkManagerSlot);
             ViewScriptRecords().clear();
         }
@@ -232,6 +257,7 @@ namespace
             }
             m_Managers.clear();
             SetIPhysics(m_SavedPhysics);
+            SetIAnimationStateNetworkProvider(m_SavedAnimationStates);
             ScriptComponentTest::TearDown();
         }
 
@@ -269,6 +295,7 @@ namespace
         {
             Transform,
             Body,
+            Animation,
             Unsupported,
             Script,
         };
@@ -276,12 +303,14 @@ namespace
         {
             GameObject* gameObject = NewGameObject("Viewed", false);
             Component* observed = gameObject->QueryComponent<Transform>();
-            if (observe == Observe::Body || observe == Observe::Unsupported)
-            {
-                observed = observe == Observe::Body ? static_cast<Component*>(CreateObjectOfType<ViewTestBody>())
-                                                    : static_cast<Component*>(CreateObjectOfType<ViewTestUnsupported>());
+            if (observe == Observe::Body)
+                observed = CreateObjectOfType<ViewTestBody>();
+            else if (observe == Observe::Animation)
+                observed = CreateObjectOfType<::Animation>();
+            else if (observe == Observe::Unsupported)
+                observed = CreateObjectOfType<ViewTestUnsupported>();
+            if (observed != gameObject->QueryComponent<Transform>())
                 gameObject->AddComponentInternal(observed);
-            }
             NetworkView* view = CreateObjectOfType<NetworkView>();
             view->SetNetworkManager(manager);
             view->SetStateSynchronization(mode);
@@ -308,11 +337,13 @@ namespace
         }
 
         ViewTestPhysics physics;
+        ViewTestAnimationStates animationStates;
         ScriptLogCapture log;
 
     private:
         std::vector<std::pair<NetworkManager*, peernet::RakPeerInterface*>> m_Managers;
         IPhysics* m_SavedPhysics = nullptr;
+        IAnimationStateNetworkProvider* m_SavedAnimationStates = nullptr;
         GameManager* m_SavedSlot = nullptr;
     };
 
@@ -605,6 +636,39 @@ TEST_F(NetworkViewStateTest, TransformAndRigidbodyStatesArriveWithinTheirToleran
     EXPECT_NEAR(0.8f, got.rotation[3], 1e-4f);
     EXPECT_NEAR(-3.0f, got.velocity[2], 1e-5f);
     EXPECT_NEAR(0.5f, got.angularVelocity[0], 1e-5f);
+}
+
+TEST_F(NetworkViewStateTest, AnimationStatesTravelByEachSidesOwnCountAndNothingWithoutTheProvider)
+{
+    NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
+    AddPlayer(server, 1, 0, kClientPort);
+    NetworkManager* client = NewManager(kNetworkClient, 1, kClientPort);
+    SetManagerInSlot(kNetworkManagerSlot, client);
+    client->m_ServerAddress = ViewTestAddress(kServerPort);
+    AddPlayer(client, 0, 0, kServerPort);
+    NetworkView* sender = NewView(server, NetworkViewID::Allocated(6), kNetworkStateSyncReliableDeltaCompressed, Observe::Animation);
+    NetworkView* receiver = NewView(client, NetworkViewID::Allocated(6), kNetworkStateSyncReliableDeltaCompressed, Observe::Animation);
+    const Animation* source = static_cast<const Animation*>(sender->GetObserved());
+    const Animation* target = static_cast<const Animation*>(receiver->GetObserved());
+    animationStates.states[source] = {{1, 0.5f, 1.25f}, {0, 1.0f, 0.0f}};
+    animationStates.states[target] = {{0, 0, 0}, {1, 0, 0}};
+
+    sender->SendState(sender->GetOwnerAddress(), true);
+    ASSERT_EQ(1u, PeerOf(server).sent.size());
+    Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
+    const std::vector<AnimationStateNetworkRecord>& got = animationStates.states[target];
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(1, got[0].enabled);
+    EXPECT_NEAR(0.5f, got[0].weight, 0.01f);
+    EXPECT_NEAR(1.25f, got[0].time, 0.01f);
+    EXPECT_EQ(0, got[1].enabled);
+    EXPECT_NEAR(1.0f, got[1].weight, 0.01f);
+
+    // Without the provider nothing is written and nothing counts as changed.
+    SetIAnimationStateNetworkProvider(nullptr);
+    peernet::BitStream stream;
+    EXPECT_FALSE(sender->PackState(stream, nullptr, nullptr, 0, kNetworkViewStateUpdateMessage));
+    EXPECT_EQ(8u * (1 + 8 + 1) + 16u, stream.GetNumberOfBitsUsed());  // the header alone
 }
 
 TEST_F(NetworkViewStateTest, AScriptsSerializerRunsOnBothSidesWithTheMessageInfo)
