@@ -4,9 +4,12 @@
 // message built by hand) to the receiving manager as its dispatch would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/NetworkModule/NetworkModule.h"
@@ -256,6 +259,9 @@ namespace
                 DeleteEngineObject(manager);
             }
             m_Managers.clear();
+            for (NetworkManager* manager : m_LoopbackManagers)
+                DeleteEngineObject(manager);
+            m_LoopbackManagers.clear();
             SetIPhysics(m_SavedPhysics);
             SetIAnimationStateNetworkProvider(m_SavedAnimationStates);
             ScriptComponentTest::TearDown();
@@ -275,6 +281,29 @@ namespace
             return manager;
         }
         static ViewRecordingPeer& PeerOf(NetworkManager* manager) { return *static_cast<ViewRecordingPeer*>(manager->m_Peer); }
+
+        // A manager on the real transport, as a player's would be.
+        NetworkManager* NewLoopbackManager()
+        {
+            NetworkManager* manager = CreateObjectOfType<NetworkManager>();
+            manager->Reset();
+            m_LoopbackManagers.push_back(manager);
+            return manager;
+        }
+        // Polls the managers as the frames would until the condition holds; false after the seconds.
+        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!condition())
+            {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                for (NetworkManager* manager : managers)
+                    manager->PollNetwork();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        }
 
         // A player entry (as the handshake adds it) and its init index marked used.
         static void AddPlayer(NetworkManager* manager, int32_t playerID, int32_t initIndex, uint16_t port)
@@ -342,6 +371,7 @@ namespace
 
     private:
         std::vector<std::pair<NetworkManager*, peernet::RakPeerInterface*>> m_Managers;
+        std::vector<NetworkManager*> m_LoopbackManagers;
         IPhysics* m_SavedPhysics = nullptr;
         IAnimationStateNetworkProvider* m_SavedAnimationStates = nullptr;
         GameManager* m_SavedSlot = nullptr;
@@ -770,4 +800,41 @@ TEST_F(NetworkViewStateTest, ATruncatedStateLeavesTheObjectAndTheDeltaBaseAsThey
     // The whole update still decodes against the kept base.
     Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
     EXPECT_EQ(Vector3f(8, 9, 10), target->GetLocalPosition());
+}
+
+TEST_F(NetworkViewStateTest, TwoPlayersOnLoopbackKeepAServerMovedTransformInStep)
+{
+    NetworkManager* server = NewLoopbackManager();
+    NetworkManager* client = NewLoopbackManager();
+    ASSERT_TRUE(server->InitializeServer(4, 0));
+    ASSERT_NE(0, server->GetListenPort());
+    ASSERT_EQ(0, client->ConnectToServer("127.0.0.1", server->GetListenPort(), ""));
+    ASSERT_TRUE(PumpUntil({server, client}, [&] { return client->m_PeerType == kNetworkClient && server->m_Players.size() == 1; }));
+
+    NetworkViewID viewID;
+    ASSERT_TRUE(server->AllocateViewID(viewID));
+    for (const int32_t mode : {kNetworkStateSyncReliableDeltaCompressed, kNetworkStateSyncUnreliable})
+    {
+        SCOPED_TRACE(mode);
+        NetworkView* moving = NewView(server, viewID, mode);
+        NetworkView* copy = NewView(client, viewID, mode);
+        EXPECT_EQ(server->m_Peer->GetInternalID(), moving->GetOwnerAddress());
+        Transform* source = moving->GetGameObject().QueryComponent<Transform>();
+        Transform* target = copy->GetGameObject().QueryComponent<Transform>();
+        auto arrived = [&](const Vector3f& position) {
+            const Vector3f at = target->GetLocalPosition();
+            return std::fabs(at.x - position.x) <= 1e-5f && std::fabs(at.y - position.y) <= 1e-5f && std::fabs(at.z - position.z) <= 1e-5f;
+        };
+        // The initial state, then updates of a moving object, as the send ticks go by.
+        for (const Vector3f position : {Vector3f(1, 2, 3), Vector3f(1.25f, 2, 3), Vector3f(-4, 0.5f, 8)})
+        {
+            source->SetLocalTRS(position, Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+            EXPECT_TRUE(PumpUntil({server, client}, [&] { return arrived(position); }));
+        }
+        EXPECT_TRUE(copy->HasReceivedInitialState());
+        // Disabled views leave their managers' lists: the next pair takes the id over.
+        moving->SetEnabled(false);
+        copy->SetEnabled(false);
+        EXPECT_TRUE(server->m_AllViews.empty());
+    }
 }
