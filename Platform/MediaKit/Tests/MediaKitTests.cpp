@@ -736,3 +736,39 @@ TEST(MediaKitNetworkTests, SourceThatStopsDeliveringStallsThePlayer)
     EXPECT_EQ(player->currentTime(), held);
     EXPECT_EQ(ended.Count(), 0);
 }
+
+TEST(MediaKitOutputTests, PlayingBackwardsShowsEarlierPicturesUntilTheStart)
+{
+    AVPlayerItemRef item = MediaKitReadyItem(kMediaClipRgb);
+    AVPlayerItemVideoOutputRef output = AVPlayerItemVideoOutput::outputWithPixelFormat();
+    item->addOutput(output);
+    AVPlayerRef player = AVPlayer::playerWithPlayerItem(item);
+    player->seekToTime(CMTimeMakeWithSeconds(2.9, 600), kCMTimeZero, kCMTimeZero);
+    ASSERT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(player->currentTime(), nullptr), 0x0000FF));
+    player->setRate(-6.0f);
+    double previous = 3.0;
+    std::set<uint32_t> colours;
+    int pictures = 0;
+    while (player->rate() != 0.0f)
+    {
+        const CMTime now = player->currentTime();
+        CMTime shown = kCMTimeInvalid;
+        if (CVImageBufferRef image = output->copyPixelBufferForItemTime(now, &shown))
+        {
+            // The picture on screen at that time, never a later one than before.
+            EXPECT_LE(MediaKitSeconds(shown), MediaKitSeconds(now) + 1e-6);
+            EXPECT_GT(MediaKitSeconds(shown), MediaKitSeconds(now) - 1 / 30.0 - 1e-6);
+            EXPECT_LE(MediaKitSeconds(shown), previous);
+            previous = MediaKitSeconds(shown);
+            const uint32_t expected = previous < 1.0 ? 0xFF0000 : (previous < 2.0 ? 0x00FF00 : 0x0000FF);
+            EXPECT_TRUE(MediaKitCentreIs(image, expected)) << previous;
+            colours.insert(expected);
+            ++pictures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(colours.size(), 3u);
+    EXPECT_GT(pictures, 3);
+    EXPECT_EQ(player->currentTime(), kCMTimeZero);
+    EXPECT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(kCMTimeZero, nullptr), 0xFF0000));
+}
