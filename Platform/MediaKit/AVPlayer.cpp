@@ -633,6 +633,9 @@ void AVPlayer::setRate(float rate)
     AVPlayerItemRef item;
     {
         std::lock_guard<std::mutex> guard(m_Impl->lock);
+        // The same rate again changes nothing (the sound plays on).
+        if (m_Impl->rate == rate)
+            return;
         m_Impl->rate = rate;
         item = m_Impl->item;
     }

@@ -7,8 +7,8 @@
 // channels 1 + 3 × ordering channel + kind (0 unreliable, 1 reliable, 2 reliable ordered).
 //
 // One mutex guards the ENet host and the connections; the network thread holds it while it services
-// the host, callers hold it while they queue a message. A send wakes the thread
-// through an eventfd, so the messages of one burst leave together in as few datagrams as fit.
+// the host, callers hold it while they queue a message. A send wakes the thread through an eventfd,
+// so the messages of one burst leave together in as few datagrams as fit.
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -667,4 +668,107 @@ TEST(MediaKitNetworkTests, HttpsChecksTheServersCertificate)
     EXPECT_EQ(trusted->tracks().size(), 3u);
     MKSetExtraTrustedCertificateFile("");
     std::remove(authority.c_str());
+}
+
+TEST(MediaKitAudioTests, MixesTheEnabledTracksWithTheirVolumes)
+{
+    auto asset = MediaKitClip(kMediaClipRgb);
+    const auto audio = asset->tracksWithMediaType(AVMediaTypeAudio);
+    ASSERT_EQ(audio.size(), 2u);
+    struct Case
+    {
+        std::vector<int> streams;
+        std::set<int32_t> asked;
+    };
+    const Case cases[] = {
+        {{audio[0]->streamIndex(), audio[1]->streamIndex()}, {audio[0]->trackID(), audio[1]->trackID()}},
+        {{audio[1]->streamIndex()}, {audio[1]->trackID()}},
+    };
+    for (const Case& c : cases)
+    {
+        std::mutex lock;
+        std::set<int32_t> asked;
+        auto playback = MKAudioPlayback::Start(asset->URL(), c.streams, 1.0, [&](int32_t trackID) {
+            std::lock_guard<std::mutex> guard(lock);
+            asked.insert(trackID);
+            return 0.5f;
+        }, nullptr);
+        ASSERT_NE(playback, nullptr);
+        EXPECT_STREQ(MKAudioDriverName(), "dummy");
+        // The stream is kept a quarter second ahead of the device.
+        EXPECT_TRUE(MediaKitEventually([&] { return playback->MixedFrames() >= 48000 / 4; }));
+        playback.reset();
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(asked, c.asked);
+    }
+    // Nothing to decode, nothing started.
+    EXPECT_EQ(MKAudioPlayback::Start(asset->URL(), {}, 0.0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(MKAudioPlayback::Start(asset->URL(), {asset->tracksWithMediaType(AVMediaTypeVideo)[0]->streamIndex() + 99}, 0.0, nullptr, nullptr),
+              nullptr);
+}
+
+TEST(MediaKitNetworkTests, SourceThatStopsDeliveringStallsThePlayer)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpRoute route = MediaKitClipRoute();
+    route.kind = HttpRoute::kCut;
+    route.cutAfter = route.body.size() * 2 / 3;  // the description and the first seconds
+    server.SetRoute("/cut.mp4", route);
+    AVPlayerItemRef item = AVPlayerItem::playerItemWithURL(NSURL::URLWithString(server.Url("/cut.mp4")));
+    ASSERT_TRUE(MediaKitEventually([&] { return item->status() != AVPlayerItemStatusUnknown; }));
+    ASSERT_EQ(item->status(), AVPlayerItemStatusReadyToPlay);
+    MediaKitSignal stalled, ended;
+    item->addNotificationObserver(AVPlayerItemPlaybackStalledNotification, [&](const std::string&) { stalled.Raise(); });
+    item->addNotificationObserver(AVPlayerItemDidPlayToEndTimeNotification, [&](const std::string&) { ended.Raise(); });
+    AVPlayerRef player = AVPlayer::playerWithPlayerItem(item);
+    player->setMuted(true);
+    player->play();
+    AVPlayerItemVideoOutputRef output = AVPlayerItemVideoOutput::outputWithPixelFormat();
+    item->addOutput(output);
+    EXPECT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(CMTimeMakeWithSeconds(0.5, 600), nullptr), 0xFF0000));
+    // The pictures past the cut never come: the item stalls, the clock holds.
+    (void)output->copyPixelBufferForItemTime(CMTimeMakeWithSeconds(2.9, 600), nullptr);
+    ASSERT_TRUE(stalled.WaitFor(1));
+    EXPECT_TRUE(MediaKitEventually([&] { return player->rate() == 0.0f; }));
+    const CMTime held = player->currentTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(player->currentTime(), held);
+    EXPECT_EQ(ended.Count(), 0);
+}
+
+TEST(MediaKitOutputTests, PlayingBackwardsShowsEarlierPicturesUntilTheStart)
+{
+    AVPlayerItemRef item = MediaKitReadyItem(kMediaClipRgb);
+    AVPlayerItemVideoOutputRef output = AVPlayerItemVideoOutput::outputWithPixelFormat();
+    item->addOutput(output);
+    AVPlayerRef player = AVPlayer::playerWithPlayerItem(item);
+    player->seekToTime(CMTimeMakeWithSeconds(2.9, 600), kCMTimeZero, kCMTimeZero);
+    ASSERT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(player->currentTime(), nullptr), 0x0000FF));
+    player->setRate(-6.0f);
+    double previous = 3.0;
+    std::set<uint32_t> colours;
+    int pictures = 0;
+    while (player->rate() != 0.0f)
+    {
+        const CMTime now = player->currentTime();
+        CMTime shown = kCMTimeInvalid;
+        if (CVImageBufferRef image = output->copyPixelBufferForItemTime(now, &shown))
+        {
+            // The picture on screen at that time, never a later one than before.
+            EXPECT_LE(MediaKitSeconds(shown), MediaKitSeconds(now) + 1e-6);
+            EXPECT_GT(MediaKitSeconds(shown), MediaKitSeconds(now) - 1 / 30.0 - 1e-6);
+            EXPECT_LE(MediaKitSeconds(shown), previous);
+            previous = MediaKitSeconds(shown);
+            const uint32_t expected = previous < 1.0 ? 0xFF0000 : (previous < 2.0 ? 0x00FF00 : 0x0000FF);
+            EXPECT_TRUE(MediaKitCentreIs(image, expected)) << previous;
+            colours.insert(expected);
+            ++pictures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(colours.size(), 3u);
+    EXPECT_GT(pictures, 3);
+    EXPECT_EQ(player->currentTime(), kCMTimeZero);
+    EXPECT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(kCMTimeZero, nullptr), 0xFF0000));
 }
