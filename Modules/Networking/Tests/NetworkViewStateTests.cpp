@@ -4,6 +4,7 @@
 // message built by hand) to the receiving manager as its dispatch would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -383,6 +384,42 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(NetworkViewTestEnvironment);
+
+TEST_F(NetworkViewStateTest, AnEnabledViewIsListedByItsManagerUntilDisabledOrDestroyed)
+{
+    NetworkManager* first = NewManager(kNetworkServer, 0, kServerPort);
+    NetworkManager* second = NewManager(kNetworkServer, 0, 1001);
+    auto listed = [](NetworkManager* manager, NetworkView* view) {
+        auto has = [view](const std::vector<NetworkView*>& list) { return std::count(list.begin(), list.end(), view) == 1; };
+        return std::string(has(manager->m_AllViews) ? "all" : "") + (has(manager->m_SyncedViews) ? " synced" : "") +
+               (has(manager->m_UnsyncedViews) ? " unsynced" : "");
+    };
+    NetworkView* view = NewView(first, NetworkViewID::Allocated(1), kNetworkStateSyncReliableDeltaCompressed);
+    EXPECT_EQ("all synced", listed(first, view));
+    view->SetStateSynchronization(kNetworkStateSyncOff);
+    EXPECT_EQ("all unsynced", listed(first, view));
+    view->SetEnabled(false);
+    EXPECT_EQ("", listed(first, view));
+    view->SetEnabled(true);
+    view->SetStateSynchronization(kNetworkStateSyncUnreliable);
+    EXPECT_EQ("all synced", listed(first, view));
+    // Given to another manager, it moves over.
+    view->SetNetworkManager(second);
+    EXPECT_EQ("", listed(first, view));
+    EXPECT_EQ("all synced", listed(second, view));
+    // Without a manager of its own it is the slot's.
+    view->SetNetworkManager(nullptr);
+    EXPECT_EQ("", listed(second, view));
+    SetManagerInSlot(kNetworkManagerSlot, first);
+    view->SetEnabled(false);
+    view->SetEnabled(true);
+    EXPECT_EQ("all synced", listed(first, view));
+    GameObject& owner = view->GetGameObject();
+    owner.RemoveComponentAtIndex(size_t(owner.GetComponentIndex(view)));
+    DeleteEngineObject(view);
+    EXPECT_TRUE(first->m_AllViews.empty());
+    EXPECT_TRUE(first->m_SyncedViews.empty());
+}
 
 TEST_F(NetworkViewStateTest, AnUnchangedDeltaViewSendsNothingWhileANewPlayerStillGetsTheInitialState)
 {
@@ -781,7 +818,16 @@ TEST_F(NetworkViewStateTest, ATruncatedStateLeavesTheObjectAndTheDeltaBaseAsThey
     sender->GetGameObject().QueryComponent<Transform>()->SetLocalTRS(Vector3f(7, 7, 7), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
     sender->SendState(sender->GetOwnerAddress(), true);
     ASSERT_EQ(1u, PeerOf(server).sent.size());
+
+    // A cut initial state counts as none: later updates are still refused.
+    SentMessage cutInitial = PeerOf(server).sent[0];
+    cutInitial.bytes.resize(cutInitial.bytes.size() - 6);
+    Deliver(client, cutInitial, ViewTestAddress(kServerPort));
+    EXPECT_FALSE(receiver->HasReceivedInitialState());
+    EXPECT_EQ(0.0f, target->GetLocalPosition().x);
+
     Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
+    EXPECT_TRUE(receiver->HasReceivedInitialState());
     ASSERT_EQ(Vector3f(7, 7, 7), target->GetLocalPosition());
     const std::vector<uint8_t> base = receiver->GetLastReceivedState();
 
