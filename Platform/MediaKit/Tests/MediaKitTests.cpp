@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "Platform/MediaKit/MediaKit.h"
 #include "Platform/MediaKit/MediaKitAudio.h"
+#include "Platform/MediaKit/MediaKitInternal.h"
 #include "Testing/HttpServer/HttpServer.h"
 #include "Testing/HttpServer/TestCertificates.h"
 #include "Testing/MediaWriter/MediaWriter.h"
@@ -445,6 +447,11 @@ TEST(MediaKitPlayerTests, SupersededSeekCompletesWithFalse)
     MediaKitSignal done;
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> onCaller{false};
+    // The kit thread is held while both seeks are asked for, so the first is superseded before its
+    // completion runs.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    MKKitDispatch([released] { released.wait(); });
     for (int i = 0; i < 2; ++i)
         player->seekToTime(CMTimeMake(i + 1, 1), [&, i](bool finished) {
             onCaller = onCaller || std::this_thread::get_id() == caller;
@@ -452,6 +459,7 @@ TEST(MediaKitPlayerTests, SupersededSeekCompletesWithFalse)
             completions.emplace_back(i, finished);
             done.Raise();
         });
+    release.set_value();
     ASSERT_TRUE(done.WaitFor(2));
     EXPECT_FALSE(onCaller);
     EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}}));
