@@ -4,9 +4,12 @@
 // message built by hand) to the receiving manager as its dispatch would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/NetworkModule/NetworkModule.h"
@@ -19,6 +22,8 @@
 #include "Modules/Networking/NetworkingLayer.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Animation/LegacyAnimation.h"
+#include "Runtime/Misc/AnimationStateNetworkProvider.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -149,6 +154,25 @@ namespace
         void SetAutoSyncTransforms(bool) override {}
     };
 
+    // The animation module's provider as the state routines see it: the states of each animation.
+    class ViewTestAnimationStates final : public IAnimationStateNetworkProvider
+    {
+    public:
+        std::map<const Animation*, std::vector<AnimationStateNetworkRecord>> states;
+
+        int GetStateCount(Animation& animation) override { return int(states[&animation].size()); }
+        void ReadStates(Animation& animation, AnimationStateNetworkRecord* records, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                records[i] = states[&animation][size_t(i)];
+        }
+        void WriteStates(Animation& animation, const AnimationStateNetworkRecord* records, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                states[&animation][size_t(i)] = records[i];
+        }
+    };
+
     // ---- A script with a state serializer -------------------------------------------------------
     // It writes its score and speed when packing, and keeps what it read, with the message info.
     struct ViewScriptRecord
@@ -197,6 +221,8 @@ namespace
             ProvideNetworkingClassImplementations();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ViewTestBody>());
             ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<ViewTestUnsupported>());
+            // The legacy animation component alone: its states come from the provider double.
+            ProvideEngineClassImplementation(ClassID::Animation, ConcreteClassImplementation<Animation>());
         }
         void AfterEngineClasses() override
         {
@@ -217,6 +243,8 @@ namespace
             ScriptComponentTest::SetUp();
             m_SavedPhysics = GetIPhysics();
             SetIPhysics(&physics);
+            m_SavedAnimationStates = GetIAnimationStateNetworkProvider();
+            SetIAnimationStateNetworkProvider(&animationStates);
             m_SavedSlot = GetManagerInSlot(kNetworkManagerSlot);
             ViewScriptRecords().clear();
         }
@@ -231,7 +259,11 @@ namespace
                 DeleteEngineObject(manager);
             }
             m_Managers.clear();
+            for (NetworkManager* manager : m_LoopbackManagers)
+                DeleteEngineObject(manager);
+            m_LoopbackManagers.clear();
             SetIPhysics(m_SavedPhysics);
+            SetIAnimationStateNetworkProvider(m_SavedAnimationStates);
             ScriptComponentTest::TearDown();
         }
 
@@ -249,6 +281,29 @@ namespace
             return manager;
         }
         static ViewRecordingPeer& PeerOf(NetworkManager* manager) { return *static_cast<ViewRecordingPeer*>(manager->m_Peer); }
+
+        // A manager on the real transport, as a player's would be.
+        NetworkManager* NewLoopbackManager()
+        {
+            NetworkManager* manager = CreateObjectOfType<NetworkManager>();
+            manager->Reset();
+            m_LoopbackManagers.push_back(manager);
+            return manager;
+        }
+        // Polls the managers as the frames would until the condition holds; false after the seconds.
+        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!condition())
+            {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                for (NetworkManager* manager : managers)
+                    manager->PollNetwork();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        }
 
         // A player entry (as the handshake adds it) and its init index marked used.
         static void AddPlayer(NetworkManager* manager, int32_t playerID, int32_t initIndex, uint16_t port)
@@ -269,6 +324,7 @@ namespace
         {
             Transform,
             Body,
+            Animation,
             Unsupported,
             Script,
         };
@@ -276,12 +332,14 @@ namespace
         {
             GameObject* gameObject = NewGameObject("Viewed", false);
             Component* observed = gameObject->QueryComponent<Transform>();
-            if (observe == Observe::Body || observe == Observe::Unsupported)
-            {
-                observed = observe == Observe::Body ? static_cast<Component*>(CreateObjectOfType<ViewTestBody>())
-                                                    : static_cast<Component*>(CreateObjectOfType<ViewTestUnsupported>());
+            if (observe == Observe::Body)
+                observed = CreateObjectOfType<ViewTestBody>();
+            else if (observe == Observe::Animation)
+                observed = CreateObjectOfType<::Animation>();
+            else if (observe == Observe::Unsupported)
+                observed = CreateObjectOfType<ViewTestUnsupported>();
+            if (observed != gameObject->QueryComponent<Transform>())
                 gameObject->AddComponentInternal(observed);
-            }
             NetworkView* view = CreateObjectOfType<NetworkView>();
             view->SetNetworkManager(manager);
             view->SetStateSynchronization(mode);
@@ -308,11 +366,14 @@ namespace
         }
 
         ViewTestPhysics physics;
+        ViewTestAnimationStates animationStates;
         ScriptLogCapture log;
 
     private:
         std::vector<std::pair<NetworkManager*, peernet::RakPeerInterface*>> m_Managers;
+        std::vector<NetworkManager*> m_LoopbackManagers;
         IPhysics* m_SavedPhysics = nullptr;
+        IAnimationStateNetworkProvider* m_SavedAnimationStates = nullptr;
         GameManager* m_SavedSlot = nullptr;
     };
 
@@ -607,6 +668,39 @@ TEST_F(NetworkViewStateTest, TransformAndRigidbodyStatesArriveWithinTheirToleran
     EXPECT_NEAR(0.5f, got.angularVelocity[0], 1e-5f);
 }
 
+TEST_F(NetworkViewStateTest, AnimationStatesTravelByEachSidesOwnCountAndNothingWithoutTheProvider)
+{
+    NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
+    AddPlayer(server, 1, 0, kClientPort);
+    NetworkManager* client = NewManager(kNetworkClient, 1, kClientPort);
+    SetManagerInSlot(kNetworkManagerSlot, client);
+    client->m_ServerAddress = ViewTestAddress(kServerPort);
+    AddPlayer(client, 0, 0, kServerPort);
+    NetworkView* sender = NewView(server, NetworkViewID::Allocated(6), kNetworkStateSyncReliableDeltaCompressed, Observe::Animation);
+    NetworkView* receiver = NewView(client, NetworkViewID::Allocated(6), kNetworkStateSyncReliableDeltaCompressed, Observe::Animation);
+    const Animation* source = static_cast<const Animation*>(sender->GetObserved());
+    const Animation* target = static_cast<const Animation*>(receiver->GetObserved());
+    animationStates.states[source] = {{1, 0.5f, 1.25f}, {0, 1.0f, 0.0f}};
+    animationStates.states[target] = {{0, 0, 0}, {1, 0, 0}};
+
+    sender->SendState(sender->GetOwnerAddress(), true);
+    ASSERT_EQ(1u, PeerOf(server).sent.size());
+    Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
+    const std::vector<AnimationStateNetworkRecord>& got = animationStates.states[target];
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(1, got[0].enabled);
+    EXPECT_NEAR(0.5f, got[0].weight, 0.01f);
+    EXPECT_NEAR(1.25f, got[0].time, 0.01f);
+    EXPECT_EQ(0, got[1].enabled);
+    EXPECT_NEAR(1.0f, got[1].weight, 0.01f);
+
+    // Without the provider nothing is written and nothing counts as changed.
+    SetIAnimationStateNetworkProvider(nullptr);
+    peernet::BitStream stream;
+    EXPECT_FALSE(sender->PackState(stream, nullptr, nullptr, 0, kNetworkViewStateUpdateMessage));
+    EXPECT_EQ(8u * (1 + 8 + 1) + 16u, stream.GetNumberOfBitsUsed());  // the header alone
+}
+
 TEST_F(NetworkViewStateTest, AScriptsSerializerRunsOnBothSidesWithTheMessageInfo)
 {
     NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
@@ -706,4 +800,41 @@ TEST_F(NetworkViewStateTest, ATruncatedStateLeavesTheObjectAndTheDeltaBaseAsThey
     // The whole update still decodes against the kept base.
     Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
     EXPECT_EQ(Vector3f(8, 9, 10), target->GetLocalPosition());
+}
+
+TEST_F(NetworkViewStateTest, TwoPlayersOnLoopbackKeepAServerMovedTransformInStep)
+{
+    NetworkManager* server = NewLoopbackManager();
+    NetworkManager* client = NewLoopbackManager();
+    ASSERT_TRUE(server->InitializeServer(4, 0));
+    ASSERT_NE(0, server->GetListenPort());
+    ASSERT_EQ(0, client->ConnectToServer("127.0.0.1", server->GetListenPort(), ""));
+    ASSERT_TRUE(PumpUntil({server, client}, [&] { return client->m_PeerType == kNetworkClient && server->m_Players.size() == 1; }));
+
+    NetworkViewID viewID;
+    ASSERT_TRUE(server->AllocateViewID(viewID));
+    for (const int32_t mode : {kNetworkStateSyncReliableDeltaCompressed, kNetworkStateSyncUnreliable})
+    {
+        SCOPED_TRACE(mode);
+        NetworkView* moving = NewView(server, viewID, mode);
+        NetworkView* copy = NewView(client, viewID, mode);
+        EXPECT_EQ(server->m_Peer->GetInternalID(), moving->GetOwnerAddress());
+        Transform* source = moving->GetGameObject().QueryComponent<Transform>();
+        Transform* target = copy->GetGameObject().QueryComponent<Transform>();
+        auto arrived = [&](const Vector3f& position) {
+            const Vector3f at = target->GetLocalPosition();
+            return std::fabs(at.x - position.x) <= 1e-5f && std::fabs(at.y - position.y) <= 1e-5f && std::fabs(at.z - position.z) <= 1e-5f;
+        };
+        // The initial state, then updates of a moving object, as the send ticks go by.
+        for (const Vector3f position : {Vector3f(1, 2, 3), Vector3f(1.25f, 2, 3), Vector3f(-4, 0.5f, 8)})
+        {
+            source->SetLocalTRS(position, Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+            EXPECT_TRUE(PumpUntil({server, client}, [&] { return arrived(position); }));
+        }
+        EXPECT_TRUE(copy->HasReceivedInitialState());
+        // Disabled views leave their managers' lists: the next pair takes the id over.
+        moving->SetEnabled(false);
+        copy->SetEnabled(false);
+        EXPECT_TRUE(server->m_AllViews.empty());
+    }
 }
