@@ -492,6 +492,24 @@ TEST_F(NetworkViewStateTest, WhoGetsAViewsStateFollowsBroadcastGroupsScopeAndMod
     }
     EXPECT_EQ((std::vector<uint16_t>{kClientPort, 2002, 2003}), targets());
 
+    // A relayed player's copy goes to the proxy, behind the relay header naming the player.
+    server->m_ProxyAddress = ViewTestAddress(10746);
+    server->m_Players[1].relayed = true;
+    view->SendState(ViewTestAddress(9), true);
+    ASSERT_EQ(3u, sent.size());
+    const SentMessage& relayed = sent[1];
+    EXPECT_EQ(ViewTestAddress(10746), relayed.target);
+    peernet::BitStream header(relayed.bytes.data(), unsigned(relayed.bytes.size()), false);
+    uint8_t relayID = 0;
+    peernet::SystemAddress destination;
+    ASSERT_TRUE(header.Read(relayID) && header.Read(destination));
+    EXPECT_EQ(ID_PROXY_RELAY_TO_CLIENT, relayID);
+    EXPECT_EQ(ViewTestAddress(2002), destination);
+    EXPECT_EQ(sent[0].bytes, std::vector<uint8_t>(relayed.bytes.begin() + 7, relayed.bytes.end()));
+    EXPECT_TRUE(log.Contains("Sending state update relay message through proxy, destination is 127.0.0.1:2002"));
+    server->m_Players[1].relayed = false;
+    sent.clear();
+
     // A player whose send group is off, and one out of scope, hear nothing.
     server->m_Players[0].sendGroupMask = ~1u;
     view->SetScope(2, false);
