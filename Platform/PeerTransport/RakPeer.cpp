@@ -6,9 +6,9 @@
 // A refused client gets its answer before the server closes the connection. Messages then travel on
 // channels 1 + 3 × ordering channel + kind (0 unreliable, 1 reliable, 2 reliable ordered).
 //
-// One mutex guards the ENet host, the connections and the packet queue; the network thread holds it
-// while it services the host, callers hold it while they queue a message. A send wakes the thread
-// through an eventfd, so the messages of one burst leave together in as few datagrams as fit.
+// One mutex guards the ENet host and the connections; the network thread holds it while it services
+// the host, callers hold it while they queue a message. A send wakes the thread through an eventfd,
+// so the messages of one burst leave together in as few datagrams as fit.
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -285,8 +285,10 @@ namespace peernet
             }
             void PushLocked(Packet* packet)
             {
-                if (packet != nullptr)
-                    m_Incoming.push_back(packet);
+                if (packet == nullptr)
+                    return;
+                std::lock_guard<std::mutex> lock(m_QueueMutex);
+                m_Incoming.push_back(packet);
             }
             void ApplyTimeoutLocked(PeerConnection& connection);
             void SendControlLocked(PeerConnection& connection, const uint8_t* bytes, size_t length);
@@ -312,6 +314,9 @@ namespace peernet
             std::vector<uint8_t> m_IncomingPassword;
             uint32_t m_DefaultTimeout = kPeerDefaultTimeout;
             std::vector<std::unique_ptr<PeerConnection>> m_Connections;
+            // Packets for the caller, under their own mutex (taken after m_Mutex when both are held),
+            // so that a caller polling for packets does not hold up the network thread.
+            std::mutex m_QueueMutex;
             std::deque<Packet*> m_Incoming;
 
             // Caller's thread only.
@@ -428,6 +433,7 @@ namespace peernet
             m_Host = nullptr;
             close(m_WakeFd);
             m_WakeFd = -1;
+            std::lock_guard<std::mutex> queueLock(m_QueueMutex);
             for (Packet* packet : m_Incoming)
                 PeerFreePacket(packet);
             m_Incoming.clear();
@@ -1018,7 +1024,7 @@ namespace peernet
             {
                 Packet* packet = nullptr;
                 {
-                    std::lock_guard<std::mutex> lock(m_Mutex);
+                    std::lock_guard<std::mutex> lock(m_QueueMutex);
                     if (m_Incoming.empty())
                         return nullptr;
                     packet = m_Incoming.front();

@@ -711,8 +711,8 @@ namespace contentbuilder
                                                       core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName),
                                                       core::string("VeltoEngine.IMGUIModule.dll"), core::string("VeltoEngine.VeltoConnectModule.dll"),
                                                       core::string("VeltoEngine.Analytics.dll"), core::string("VeltoEngine.StandardEvents.dll"),
-                                                      core::string("VeltoEngine.NetworkModule.dll")};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0, 2};
+                                                      core::string("VeltoEngine.GameCenterModule.dll"), core::string("VeltoEngine.NetworkModule.dll")};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0, 2, 2};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));

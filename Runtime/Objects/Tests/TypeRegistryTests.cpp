@@ -42,6 +42,7 @@ TEST_F(TypeRegistryTest, ClassRecordsCarryTheBuildsNameNamespaceModuleBaseAndKin
         {224, "RectTransform", "Transform", "UI", "Core", false, true},
         {301, "CloudWebServicesManager", "GlobalGameManager", "", "CloudWebServices", false, false},
         {310, "VeltoConnectSettings", "GlobalGameManager", "", "VeltoConnect", false, false},
+        {1200, "NetworkView", "Behaviour", "", "Networking", false, true},
         {1480428607, "LowerResBlitTexture", "Texture", "", "Core", false, false},
     };
     for (const Row& row : rows)
