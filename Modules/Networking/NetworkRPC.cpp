@@ -334,7 +334,7 @@ namespace
     }
 }
 
-ScriptingStringPtr DecodeRPCString(peernet::BitStream& stream)
+managed::String* DecodeRPCString(peernet::BitStream& stream)
 {
     std::string text;
     if (!peernet::StringCompressor::Instance()->DecodeString(text, kRPCStringMaxBytes, &stream))
@@ -342,7 +342,7 @@ ScriptingStringPtr DecodeRPCString(peernet::BitStream& stream)
     return ScriptingStringNewLen(text.data(), text.size());
 }
 
-bool InvokeNetworkMessage(NetworkManager& manager, MonoBehaviour& behaviour, ScriptingMethodPtr method, peernet::BitStream& stream,
+bool InvokeNetworkMessage(NetworkManager& manager, MonoBehaviour& behaviour, managed::Method* method, peernet::BitStream& stream,
                           const peernet::SystemAddress& sender, const NetworkViewID& viewID, peernet::Time callTime, Object* logContext)
 {
     ArgumentArena arena;

@@ -13,8 +13,12 @@
 #include "Modules/Networking/NetworkViewID.h"
 #include "Platform/PeerTransport/BitStream.h"
 #include "Platform/PeerTransport/PeerTypes.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
 
+namespace managed
+{
+    struct Method;
+    class String;
+}
 class MonoBehaviour;
 class NetworkManager;
 class NetworkView;
@@ -44,10 +48,10 @@ inline constexpr int kRPCStringMaxBytes = 4096;
 // remaining bits cannot hold, or a short stream is a mismatch: logged with the log context, not
 // called. An exception is logged with the behaviour's instance id; a returned enumerator starts a
 // coroutine. True when the method ran without exception. manager answers the sender's player id.
-bool InvokeNetworkMessage(NetworkManager& manager, MonoBehaviour& behaviour, ScriptingMethodPtr method, peernet::BitStream& stream,
+bool InvokeNetworkMessage(NetworkManager& manager, MonoBehaviour& behaviour, managed::Method* method, peernet::BitStream& stream,
                           const peernet::SystemAddress& sender, const NetworkViewID& viewID, peernet::Time callTime, Object* logContext);
 // One string argument: null when the text does not decode.
-ScriptingStringPtr DecodeRPCString(peernet::BitStream& stream);
+managed::String* DecodeRPCString(peernet::BitStream& stream);
 
 // ---- Script RPCs (the layer's own operations, for tests and test scripts) ----
 // Registers the transport handler of a script RPC name on the manager's peer.
