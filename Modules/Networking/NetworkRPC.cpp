@@ -349,6 +349,9 @@ bool InvokeNetworkMessage(NetworkManager& manager, MonoBehaviour& behaviour, man
     StatePacker packer(stream, nullptr, nullptr, 0, true);
     const int count = managed::MethodGetParamCount(method);
     std::vector<void*> arguments(size_t(count), nullptr);
+    // The strings and arrays made for the call stay reachable from this managed array (a local the
+    // collector sees) while the others are made: the argument slots live on the C++ heap.
+    managed::Array* references = managed::ArrayNew(managed::GetCoreClass("System", "Object"), size_t(count));
     bool mismatch = false;
     for (int i = 0; i < count && !mismatch; ++i)
     {
@@ -383,8 +386,12 @@ bool InvokeNetworkMessage(NetworkManager& manager, MonoBehaviour& behaviour, man
                 break;
             }
             case managed::kTypeString:
-                arguments[size_t(i)] = DecodeRPCString(stream);
+            {
+                managed::String* text = DecodeRPCString(stream);
+                managed::ArraySetRef(references, size_t(i), text);
+                arguments[size_t(i)] = text;
                 break;
+            }
             case managed::kTypeValueType:
             {
                 const RPCValueKind kind = RPCKindOf(klass);
@@ -414,6 +421,7 @@ bool InvokeNetworkMessage(NetworkManager& manager, MonoBehaviour& behaviour, man
                 managed::Array* array = element != nullptr && IsSupportedRPCArrayElement(element) ? RPCReadArray(stream, element, ok) : nullptr;
                 if (!ok)
                     mismatch = true;
+                managed::ArraySetRef(references, size_t(i), array);
                 arguments[size_t(i)] = array;
                 break;
             }
