@@ -278,28 +278,30 @@ bool NetworkView::PackState(peernet::BitStream& stream, std::vector<uint8_t>* ne
 void NetworkView::ReceiveState(peernet::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID)
 {
     const bool delta = m_StateSynchronization == kNetworkStateSyncReliableDeltaCompressed;
-    if (messageID == kNetworkViewStateInitialMessage)
-    {
-        m_HasReceivedInitialState = true;
-        m_LastReceivedState.clear();
-    }
-    else if (delta && !m_HasReceivedInitialState)
+    const bool initial = messageID == kNetworkViewStateInitialMessage;
+    if (!initial && delta && !m_HasReceivedInitialState)
     {
         NetworkLogError(this, "Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
                         m_ViewID.ToString().c_str());
         return;
     }
 
+    // An initial state is read against an empty previous state (every value is in it).
     std::vector<uint8_t> newState;
-    StatePacker packer(stream, delta ? &newState : nullptr, m_LastReceivedState.data(), int32_t(m_LastReceivedState.size()), true);
+    const uint8_t* previous = initial ? nullptr : m_LastReceivedState.data();
+    const int32_t previousSize = initial ? 0 : int32_t(m_LastReceivedState.size());
+    StatePacker packer(stream, delta ? &newState : nullptr, previous, previousSize, true);
     (void)SerializeObservedState(*this, packer, info);
     if (!packer.IsOk())
     {
         // A short message leaves the observed component as it was (the kinds apply only complete
-        // states) and the delta base untouched, so the next update still decodes against it.
+        // states) and the delta base and initial-state flag untouched, so the next message still
+        // decodes against what was really received.
         NetworkLogError(this, "Received a truncated state for view ID %s. Ignoring message.\n", m_ViewID.ToString().c_str());
         return;
     }
+    if (initial)
+        m_HasReceivedInitialState = true;
     NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(newState);
 }

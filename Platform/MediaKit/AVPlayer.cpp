@@ -90,7 +90,7 @@ struct AVPlayerItem::Impl
     {
         if (clockRate == 0)
             return;
-        const double now = SecondsAtLocked(anchorHost);
+        const double now = SecondsAtLocked(MKHostTimeSeconds());
         const double remaining = clockRate > 0 ? (DurationSecondsLocked() - now) / double(clockRate) : now / double(-clockRate);
         if (!std::isfinite(remaining))
             return;

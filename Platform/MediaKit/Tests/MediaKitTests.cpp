@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "Platform/MediaKit/MediaKit.h"
 #include "Platform/MediaKit/MediaKitAudio.h"
+#include "Platform/MediaKit/MediaKitInternal.h"
 #include "Testing/HttpServer/HttpServer.h"
 #include "Testing/HttpServer/TestCertificates.h"
 #include "Testing/MediaWriter/MediaWriter.h"
@@ -216,6 +218,22 @@ TEST(MediaKitAssetTests, DamagedNoVideoAndTextOnlyClips)
         EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeAudio).size(), c.audioTracks);
     }
     EXPECT_NEAR(CMTimeGetSeconds(MediaKitClip(kMediaClipNoVideo)->duration()), 2.0, 0.05);
+
+    // A script naming other files is no media: the kit reads only what the URL names.
+    const std::string script = ::testing::TempDir() + "media-kit-script.mp4";
+    const std::string named = ::testing::TempDir() + "media-kit-named.mp4";
+    {
+        std::ifstream in(MediaClipPath(kMediaClipRgb), std::ios::binary);
+        std::ofstream copy(named, std::ios::binary | std::ios::trunc);
+        copy << in.rdbuf();
+        std::ofstream out(script, std::ios::binary | std::ios::trunc);
+        out << "ffconcat version 1.0\nfile media-kit-named.mp4\n";
+    }
+    auto listed = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(script));
+    EXPECT_FALSE(listed->isPlayable());
+    EXPECT_TRUE(listed->tracks().empty());
+    std::remove(script.c_str());
+    std::remove(named.c_str());
     EXPECT_EQ(MediaKitClip(kMediaClipTextOnly)->tracksWithMediaType(AVMediaTypeText).size(), 1u);
 }
 
@@ -429,6 +447,11 @@ TEST(MediaKitPlayerTests, SupersededSeekCompletesWithFalse)
     MediaKitSignal done;
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> onCaller{false};
+    // The kit thread is held while both seeks are asked for, so the first is superseded before its
+    // completion runs.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    MKKitDispatch([released] { released.wait(); });
     for (int i = 0; i < 2; ++i)
         player->seekToTime(CMTimeMake(i + 1, 1), [&, i](bool finished) {
             onCaller = onCaller || std::this_thread::get_id() == caller;
@@ -436,6 +459,7 @@ TEST(MediaKitPlayerTests, SupersededSeekCompletesWithFalse)
             completions.emplace_back(i, finished);
             done.Raise();
         });
+    release.set_value();
     ASSERT_TRUE(done.WaitFor(2));
     EXPECT_FALSE(onCaller);
     EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}}));
@@ -632,6 +656,16 @@ TEST(MediaKitNetworkTests, ClipOverHttpLoadsPlaysAndReads)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->presentationTimeStamp(), kCMTimeZero);
     EXPECT_TRUE(MediaKitCentreIs(first->imageBuffer(), 0xFF0000));
+
+    // A missing clip fails its keys with the URL named, and never with the password it carries.
+    auto guarded = AVURLAsset::URLAssetWithURL(NSURL::URLWithString("http://viewer:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/gone.mp4"));
+    NSErrorRef guardedError;
+    EXPECT_EQ(guarded->statusOfValueForKey("tracks", &guardedError), AVKeyValueStatusUnknown);
+    EXPECT_FALSE(guarded->isPlayable());
+    ASSERT_EQ(guarded->statusOfValueForKey("tracks", &guardedError), AVKeyValueStatusFailed);
+    ASSERT_NE(guardedError, nullptr);
+    EXPECT_NE(guardedError->localizedFailureReason.find("127.0.0.1"), std::string::npos) << guardedError->localizedFailureReason;
+    EXPECT_EQ(guardedError->localizedFailureReason.find("s3cret"), std::string::npos) << guardedError->localizedFailureReason;
 
     // A missing clip fails its keys with the URL named.
     auto missing = AVURLAsset::URLAssetWithURL(NSURL::URLWithString(server.Url("/missing.mp4")));
