@@ -130,6 +130,13 @@ void NetworkManager::RemoveRPCs(int32_t playerID, const NetworkViewID& viewID, u
 void NetworkManager::HandleRemoveBufferedRPCs()
 {
     const peernet::Packet& packet = *m_CurrentPacket;
+    // Only a server keeps buffered calls: a client handed this command would pass it on to its server
+    // in its own name.
+    if (m_PeerType != kNetworkServer)
+    {
+        NetworkLogError(this, "Ignored a remove RPCs command from %s: only a server keeps buffered RPCs", RPCAddressText(packet.systemAddress).c_str());
+        return;
+    }
     m_ScratchStream = peernet::BitStream(packet.data, packet.length, true);
     m_ScratchStream.IgnoreBytes(1);
     int32_t playerID = -1;

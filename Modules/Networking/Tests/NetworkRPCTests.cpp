@@ -226,6 +226,15 @@ namespace rpctests
         server->ProcessPacket(ID_REMOVE_BUFFERED_RPCS);
         server->m_CurrentPacket = nullptr;
         EXPECT_EQ("AB", names());
+
+        // A client handed the command does not pass it on to its server.
+        PeerOf(client).sent.clear();
+        packet.systemAddress = Address(kServerPort);
+        client->m_CurrentPacket = &packet;
+        client->ProcessPacket(ID_REMOVE_BUFFERED_RPCS);
+        client->m_CurrentPacket = nullptr;
+        EXPECT_TRUE(PeerOf(client).sent.empty());
+        EXPECT_NE(nullptr, log.Find("Ignored a remove RPCs command from 127.0.0.1:1000: only a server keeps buffered RPCs"));
     }
 
     TEST_F(NetworkRPCTest, ArgumentsArriveByTheirDeclaredTypes)
