@@ -30,6 +30,9 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -419,6 +422,29 @@ TEST_F(NetworkViewStateTest, AnEnabledViewIsListedByItsManagerUntilDisabledOrDes
     DeleteEngineObject(view);
     EXPECT_TRUE(first->m_AllViews.empty());
     EXPECT_TRUE(first->m_SyncedViews.empty());
+}
+
+TEST_F(NetworkViewStateTest, TheSerializedFieldsRoundTrip)
+{
+    NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
+    NetworkView* view = NewView(server, NetworkViewID::Scene(3, 77), kNetworkStateSyncUnreliable);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryStreamWriter stream(bytes);
+        StreamWriteTransfer transfer(stream, 0);
+        view->TransferStreamedWrite(transfer);
+    }
+    NetworkView* read = CreateObjectOfType<NetworkView>();
+    {
+        MemoryStreamReader stream(bytes.data(), bytes.size());
+        StreamReadTransfer transfer(stream, 0);
+        read->TransferStreamedRead(transfer);
+    }
+    EXPECT_EQ(kNetworkStateSyncUnreliable, read->GetStateSynchronization());
+    EXPECT_EQ(NetworkViewID::Scene(3, 77), read->GetViewID());
+    EXPECT_EQ(view->GetObserved(), read->GetObserved());
+    EXPECT_TRUE(read->GetEnabled());
+    DeleteEngineObject(read);
 }
 
 TEST_F(NetworkViewStateTest, AnUnchangedDeltaViewSendsNothingWhileANewPlayerStillGetsTheInitialState)
