@@ -1,15 +1,22 @@
 #include "Platform/Notifications/LocalNotifications.h"
 
+// The library's parse stack adds an offset to its null pointer when it takes its first entry:
+// harmless, but undefined, so its functions are compiled without that one sanitizer check.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,36 +64,101 @@ namespace
         return !aUndated && a.fireDate < b.fireDate;
     }
 
+    // ---- JSON text (the dates never infinite, which the library's writer would refuse) ----
+    void AppendJSONString(std::string& out, const char* text, size_t length)
+    {
+        out += '"';
+        for (size_t i = 0; i < length; ++i)
+        {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '"' || c == '\\')
+            {
+                out += '\\';
+                out += char(c);
+            }
+            else if (c < 0x20)
+            {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            }
+            else
+                out += char(c);
+        }
+        out += '"';
+    }
+    void AppendJSONNumber(std::string& out, double value)
+    {
+        // JSON has no infinities: a date that never comes is the largest one.
+        if (std::isinf(value))
+            value = value > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        out += text;
+    }
+    void AppendJSONValue(std::string& out, const rapidjson::Value& value)
+    {
+        if (value.IsNull())
+            out += "null";
+        else if (value.IsBool())
+            out += value.GetBool() ? "true" : "false";
+        else if (value.IsInt64())
+            out += std::to_string(value.GetInt64());
+        else if (value.IsUint64())
+            out += std::to_string(value.GetUint64());
+        else if (value.IsNumber())
+            AppendJSONNumber(out, value.GetDouble());
+        else if (value.IsString())
+            AppendJSONString(out, value.GetString(), value.GetStringLength());
+        else if (value.IsArray())
+        {
+            out += '[';
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+            {
+                if (i > 0)
+                    out += ',';
+                AppendJSONValue(out, value[i]);
+            }
+            out += ']';
+        }
+        else
+        {
+            out += '{';
+            for (rapidjson::SizeType i = 0; i < value.MemberCount(); ++i)
+            {
+                const auto& member = *(value.MemberBegin() + i);
+                if (i > 0)
+                    out += ',';
+                AppendJSONString(out, member.name.GetString(), member.name.GetStringLength());
+                out += ':';
+                AppendJSONValue(out, member.value);
+            }
+            out += '}';
+        }
+    }
+
     // ---- The schedule's file: {"next": n, "notifications": [{"id", "fireDate" (or null), "alertBody" (absent: none)}]} ----
     std::string ScheduleText(const NotificationModule& module)
     {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        writer.StartObject();
-        writer.Key("next");
-        writer.Uint64(module.nextIdentifier);
-        writer.Key("notifications");
-        writer.StartArray();
-        for (const ShellLocalNotification& notice : module.scheduled)
+        std::string text = "{\"next\":" + std::to_string(module.nextIdentifier) + ",\"notifications\":[";
+        for (size_t i = 0; i < module.scheduled.size(); ++i)
         {
-            writer.StartObject();
-            writer.Key("id");
-            writer.Uint64(notice.identifier);
-            writer.Key("fireDate");
+            const ShellLocalNotification& notice = module.scheduled[i];
+            if (i > 0)
+                text += ',';
+            text += "{\"id\":" + std::to_string(notice.identifier) + ",\"fireDate\":";
             if (std::isnan(notice.fireDate))
-                writer.Null();
+                text += "null";
             else
-                writer.Double(notice.fireDate);
+                AppendJSONNumber(text, notice.fireDate);
             if (notice.hasAlertBody)
             {
-                writer.Key("alertBody");
-                writer.String(notice.alertBody.c_str(), rapidjson::SizeType(notice.alertBody.size()));
+                text += ",\"alertBody\":";
+                AppendJSONString(text, notice.alertBody.data(), notice.alertBody.size());
             }
-            writer.EndObject();
+            text += '}';
         }
-        writer.EndArray();
-        writer.EndObject();
-        return std::string(buffer.GetString(), buffer.GetSize());
+        return text + "]}";
     }
 
     // Writes the schedule whole: a temporary file beside it, flushed, then renamed over it.
@@ -290,10 +362,9 @@ namespace
             return std::string(value.GetString(), value.GetStringLength());
         if (value.IsNull())
             return std::string();
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        value.Accept(writer);
-        return std::string(buffer.GetString(), buffer.GetSize());
+        std::string text;
+        AppendJSONValue(text, value);
+        return text;
     }
 }
 
