@@ -708,8 +708,9 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.AnimationModule.dll"), core::string("VeltoEngine.ParticleSystemModule.dll"),
                                                       core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName),
                                                       core::string("VeltoEngine.IMGUIModule.dll"), core::string("VeltoEngine.VeltoConnectModule.dll"),
-                                                      core::string("VeltoEngine.Analytics.dll"), core::string("VeltoEngine.StandardEvents.dll")};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0};
+                                                      core::string("VeltoEngine.Analytics.dll"), core::string("VeltoEngine.StandardEvents.dll"),
+                                                      core::string("VeltoEngine.GameCenterModule.dll")};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0, 2};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
