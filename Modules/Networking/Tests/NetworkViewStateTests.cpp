@@ -4,6 +4,7 @@
 // message built by hand) to the receiving manager as its dispatch would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,9 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -384,6 +388,65 @@ namespace
 
 VELTO_TEST_ENVIRONMENT(NetworkViewTestEnvironment);
 
+TEST_F(NetworkViewStateTest, AnEnabledViewIsListedByItsManagerUntilDisabledOrDestroyed)
+{
+    NetworkManager* first = NewManager(kNetworkServer, 0, kServerPort);
+    NetworkManager* second = NewManager(kNetworkServer, 0, 1001);
+    auto listed = [](NetworkManager* manager, NetworkView* view) {
+        auto has = [view](const std::vector<NetworkView*>& list) { return std::count(list.begin(), list.end(), view) == 1; };
+        return std::string(has(manager->m_AllViews) ? "all" : "") + (has(manager->m_SyncedViews) ? " synced" : "") +
+               (has(manager->m_UnsyncedViews) ? " unsynced" : "");
+    };
+    NetworkView* view = NewView(first, NetworkViewID::Allocated(1), kNetworkStateSyncReliableDeltaCompressed);
+    EXPECT_EQ("all synced", listed(first, view));
+    view->SetStateSynchronization(kNetworkStateSyncOff);
+    EXPECT_EQ("all unsynced", listed(first, view));
+    view->SetEnabled(false);
+    EXPECT_EQ("", listed(first, view));
+    view->SetEnabled(true);
+    view->SetStateSynchronization(kNetworkStateSyncUnreliable);
+    EXPECT_EQ("all synced", listed(first, view));
+    // Given to another manager, it moves over.
+    view->SetNetworkManager(second);
+    EXPECT_EQ("", listed(first, view));
+    EXPECT_EQ("all synced", listed(second, view));
+    // Without a manager of its own it is the slot's.
+    view->SetNetworkManager(nullptr);
+    EXPECT_EQ("", listed(second, view));
+    SetManagerInSlot(kNetworkManagerSlot, first);
+    view->SetEnabled(false);
+    view->SetEnabled(true);
+    EXPECT_EQ("all synced", listed(first, view));
+    GameObject& owner = view->GetGameObject();
+    owner.RemoveComponentAtIndex(size_t(owner.GetComponentIndex(view)));
+    DeleteEngineObject(view);
+    EXPECT_TRUE(first->m_AllViews.empty());
+    EXPECT_TRUE(first->m_SyncedViews.empty());
+}
+
+TEST_F(NetworkViewStateTest, TheSerializedFieldsRoundTrip)
+{
+    NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
+    NetworkView* view = NewView(server, NetworkViewID::Scene(3, 77), kNetworkStateSyncUnreliable);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryStreamWriter stream(bytes);
+        StreamWriteTransfer transfer(stream, 0);
+        view->TransferStreamedWrite(transfer);
+    }
+    NetworkView* read = CreateObjectOfType<NetworkView>();
+    {
+        MemoryStreamReader stream(bytes.data(), bytes.size());
+        StreamReadTransfer transfer(stream, 0);
+        read->TransferStreamedRead(transfer);
+    }
+    EXPECT_EQ(kNetworkStateSyncUnreliable, read->GetStateSynchronization());
+    EXPECT_EQ(NetworkViewID::Scene(3, 77), read->GetViewID());
+    EXPECT_EQ(view->GetObserved(), read->GetObserved());
+    EXPECT_TRUE(read->GetEnabled());
+    DeleteEngineObject(read);
+}
+
 TEST_F(NetworkViewStateTest, AnUnchangedDeltaViewSendsNothingWhileANewPlayerStillGetsTheInitialState)
 {
     NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
@@ -454,6 +517,24 @@ TEST_F(NetworkViewStateTest, WhoGetsAViewsStateFollowsBroadcastGroupsScopeAndMod
         EXPECT_EQ(peernet::UNRELIABLE_SEQUENCED, message.reliability);
     }
     EXPECT_EQ((std::vector<uint16_t>{kClientPort, 2002, 2003}), targets());
+
+    // A relayed player's copy goes to the proxy, behind the relay header naming the player.
+    server->m_ProxyAddress = ViewTestAddress(10746);
+    server->m_Players[1].relayed = true;
+    view->SendState(ViewTestAddress(9), true);
+    ASSERT_EQ(3u, sent.size());
+    const SentMessage& relayed = sent[1];
+    EXPECT_EQ(ViewTestAddress(10746), relayed.target);
+    peernet::BitStream header(relayed.bytes.data(), unsigned(relayed.bytes.size()), false);
+    uint8_t relayID = 0;
+    peernet::SystemAddress destination;
+    ASSERT_TRUE(header.Read(relayID) && header.Read(destination));
+    EXPECT_EQ(ID_PROXY_RELAY_TO_CLIENT, relayID);
+    EXPECT_EQ(ViewTestAddress(2002), destination);
+    EXPECT_EQ(sent[0].bytes, std::vector<uint8_t>(relayed.bytes.begin() + 7, relayed.bytes.end()));
+    EXPECT_TRUE(log.Contains("Sending state update relay message through proxy, destination is 127.0.0.1:2002"));
+    server->m_Players[1].relayed = false;
+    sent.clear();
 
     // A player whose send group is off, and one out of scope, hear nothing.
     server->m_Players[0].sendGroupMask = ~1u;
@@ -781,7 +862,16 @@ TEST_F(NetworkViewStateTest, ATruncatedStateLeavesTheObjectAndTheDeltaBaseAsThey
     sender->GetGameObject().QueryComponent<Transform>()->SetLocalTRS(Vector3f(7, 7, 7), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
     sender->SendState(sender->GetOwnerAddress(), true);
     ASSERT_EQ(1u, PeerOf(server).sent.size());
+
+    // A cut initial state counts as none: later updates are still refused.
+    SentMessage cutInitial = PeerOf(server).sent[0];
+    cutInitial.bytes.resize(cutInitial.bytes.size() - 6);
+    Deliver(client, cutInitial, ViewTestAddress(kServerPort));
+    EXPECT_FALSE(receiver->HasReceivedInitialState());
+    EXPECT_EQ(0.0f, target->GetLocalPosition().x);
+
     Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
+    EXPECT_TRUE(receiver->HasReceivedInitialState());
     ASSERT_EQ(Vector3f(7, 7, 7), target->GetLocalPosition());
     const std::vector<uint8_t> base = receiver->GetLastReceivedState();
 
