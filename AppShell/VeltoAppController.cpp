@@ -5,6 +5,10 @@
 #include "AppShell/Keyboard.h"
 #include "AppShell/LaunchScreen.h"
 #include "AppShell/LaunchScreenPainter.h"
+#include "AppShell/FullScreenMovie.h"
+#include "AppShell/MainQueue.h"
+#include "AppShell/MovieOverlay.h"
+#include "AppShell/ViewControllerListeners.h"
 #include "AppShell/Sensors.h"
 
 #include <cstdio>
@@ -68,6 +72,7 @@ VeltoAppController::~VeltoAppController()
     HideActivityIndicator();
     HideSplashScreen();
     ReleaseShownLaunchScreenPicture();
+    ReleaseMovieOverlayPainter();
     if (g_AppController == this)
         g_AppController = nullptr;
 }
@@ -142,6 +147,9 @@ void VeltoAppController::DidBecomeActive()
             VeltoWillResume();
             VeltoPause(0);
         }
+        // A movie over the game paused the player before the resign: the movie plays on.
+        if (m_Flags.pausedBeforeResign && VeltoIsMoviePlaying())
+            VeltoMovieTryResume();
         VeltoSetPlayerFocus(1);
     }
     else if (!m_StartScheduled)
@@ -189,6 +197,7 @@ void VeltoAppController::WillTerminate()
     HideActivityIndicator();
     HideSplashScreen();
     ReleaseShownLaunchScreenPicture();  // its context goes before the display does
+    ReleaseMovieOverlayPainter();
     VeltoCleanup();
     // The window's surface goes before the window and its connection do.
     DetachMainWindowForGLES();
@@ -315,6 +324,7 @@ void VeltoAppController::RepaintDisplayLink()
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(true);
     m_InDisplayLinkTick = true;
+    (void)RunMainQueue();
     if (!m_Flags.didResignActive)
     {
         Repaint();
@@ -332,6 +342,9 @@ void VeltoAppController::Repaint()
     DeliverUIRequests();
     if (!VeltoIsPaused())
         RunFrame();
+    // A movie over the paused game: its picture is the frame shown.
+    if (TopMovieOverlay() != nullptr && !m_Flags.skipPresent && DrawMovieOverlays(true) && m_Application != nullptr)
+        m_Application->Present();
 }
 
 void VeltoAppController::SetApplication(ShellApplication* application)
@@ -529,8 +542,46 @@ void VeltoAppController::TransitionToViewController(VeltoViewController* control
 {
     if (controller == nullptr)
         return;
+    // The root view changes hands: the old controller's view goes, the new one's appears and lays
+    // out its subviews; listeners hear of each step.
+    const bool changes = controller != m_RootController;
+    const bool hadRoot = m_RootController != nullptr;
+    if (changes && hadRoot)
+        VeltoPostViewControllerNotification(kVeltoViewWillDisappear);
     m_RootController = controller;
     controller->ViewWillAppear(*this);
+    if (!changes)
+        return;
+    VeltoPostViewControllerNotification(kVeltoViewWillAppear);
+    VeltoPostViewControllerNotification(kVeltoViewWillLayoutSubviews);
+    VeltoPostViewControllerNotification(kVeltoViewDidLayoutSubviews);
+    if (hadRoot)
+        VeltoPostViewControllerNotification(kVeltoViewDidDisappear);
+    VeltoPostViewControllerNotification(kVeltoViewDidAppear);
+}
+
+void VeltoAppController::PresentViewController(std::shared_ptr<ShellPresentedController> controller)
+{
+    if (!controller || m_PresentedController)
+        return;
+    // Without animation the presentation is over at once.
+    m_PresentedController = std::move(controller);
+}
+
+void VeltoAppController::DismissPresentedViewController()
+{
+    if (!m_PresentedController || m_PresentedController->m_BeingDismissed)
+        return;
+    // Held here while its delegate runs: the delegate may release its own reference.
+    const std::shared_ptr<ShellPresentedController> controller = std::move(m_PresentedController);
+    m_PresentedController.reset();
+    controller->m_BeingDismissed = true;
+    if (controller->dismissalDelegate)
+    {
+        const auto delegate = controller->dismissalDelegate;
+        delegate(*controller);
+    }
+    controller->m_BeingDismissed = false;
 }
 
 void VeltoAppController::UpdateAppOrientation(int orientation)
@@ -545,9 +596,17 @@ void VeltoAppController::InterfaceWillChangeOrientationTo(int orientation)
     const int old = m_CurOrientation;
     m_CurOrientation = orientation;
     m_MainView.WillRotateToOrientation(orientation, old);
+    VeltoPostViewControllerNotification(kVeltoInterfaceWillChangeOrientation);
 }
 
-void VeltoAppController::InterfaceDidChangeOrientationFrom(int) { DidRotate(); }
+void VeltoAppController::InterfaceDidChangeOrientationFrom(int)
+{
+    // The turned view lays out its subviews at its new bounds.
+    VeltoPostViewControllerNotification(kVeltoViewWillLayoutSubviews);
+    DidRotate();
+    VeltoPostViewControllerNotification(kVeltoViewDidLayoutSubviews);
+    VeltoPostViewControllerNotification(kVeltoInterfaceDidChangeOrientation);
+}
 
 void VeltoAppController::DidRotate()
 {
@@ -633,6 +692,11 @@ void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
         m_MainScreen.pixelWidth = layerW;
         m_MainScreen.pixelHeight = layerH;
         VeltoInvalidateDisplayResolution(&m_MainScreen);
+        // The root view lays out its subviews at the window's new size.
+        VeltoPostViewControllerNotification(kVeltoViewWillLayoutSubviews);
+        RecreateRenderingSurface();
+        VeltoPostViewControllerNotification(kVeltoViewDidLayoutSubviews);
+        return;
     }
     if (!differs && m_MainSurface.systemFB != 0)
     {
