@@ -2,9 +2,13 @@
 
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace
 {
+    // Static initialisation runs on the main thread.
+    const std::thread::id g_MainQueueThread = std::this_thread::get_id();
+
     struct MainQueueState
     {
         std::mutex lock;
@@ -43,3 +47,5 @@ int RunMainQueue()
     }
     return ran;
 }
+
+bool IsMainThread() { return std::this_thread::get_id() == g_MainQueueThread; }

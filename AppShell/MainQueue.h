@@ -8,3 +8,5 @@ void DispatchToMainQueue(std::function<void()> function);
 // Runs the functions queued before the call; those they queue wait for the next run. Answers how many
 // ran. Main thread only.
 int RunMainQueue();
+// Whether the caller runs on the process's main thread.
+bool IsMainThread();

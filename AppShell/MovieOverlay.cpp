@@ -90,8 +90,7 @@ namespace
     {
         if (s_MoviePainter.texture != 0 && s_MoviePainter.uploadedFor == &overlay && s_MoviePainter.uploadedSerial == picture.serial)
             return true;
-        const size_t needed = size_t(picture.bytesPerRow) * size_t(picture.height);
-        if (!picture.bgra || picture.width <= 0 || picture.height <= 0 || picture.bytesPerRow < picture.width * 4 || picture.bgra->size() < needed)
+        if (!picture.bgra || picture.width <= 0 || picture.height <= 0 || picture.bytesPerRow < picture.width * 4)
             return false;
         if (s_MoviePainter.texture == 0)
             glGenTextures(1, &s_MoviePainter.texture);
@@ -106,20 +105,20 @@ namespace
         if (s_MoviePainter.textureWidth != picture.width || s_MoviePainter.textureHeight != picture.height)
         {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         packed ? picture.bgra->data() : nullptr);
+                         packed ? picture.bgra.get() : nullptr);
             s_MoviePainter.textureWidth = picture.width;
             s_MoviePainter.textureHeight = picture.height;
             if (!packed)
                 for (int row = 0; row < picture.height; ++row)
                     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, picture.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                                    picture.bgra->data() + size_t(row) * size_t(picture.bytesPerRow));
+                                    picture.bgra.get() + size_t(row) * size_t(picture.bytesPerRow));
         }
         else if (packed)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.bgra->data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.bgra.get());
         else
             for (int row = 0; row < picture.height; ++row)
                 glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, picture.width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                                picture.bgra->data() + size_t(row) * size_t(picture.bytesPerRow));
+                                picture.bgra.get() + size_t(row) * size_t(picture.bytesPerRow));
         s_MoviePainter.uploadedFor = &overlay;
         s_MoviePainter.uploadedSerial = picture.serial;
         return glGetError() == GL_NO_ERROR;

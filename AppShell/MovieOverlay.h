@@ -79,7 +79,7 @@ struct MoviePicture
     int width = 0;
     int height = 0;
     int bytesPerRow = 0;
-    std::shared_ptr<const std::vector<uint8_t>> bgra;
+    std::shared_ptr<const uint8_t> bgra;  // bytesPerRow x height bytes
     uint64_t serial = 0;
 };
 

@@ -566,6 +566,7 @@ void VeltoAppController::PresentViewController(std::shared_ptr<ShellPresentedCon
         return;
     // Without animation the presentation is over at once.
     m_PresentedController = std::move(controller);
+    m_PresentedController->DidPresent();
 }
 
 void VeltoAppController::DismissPresentedViewController()
@@ -576,6 +577,7 @@ void VeltoAppController::DismissPresentedViewController()
     const std::shared_ptr<ShellPresentedController> controller = std::move(m_PresentedController);
     m_PresentedController.reset();
     controller->m_BeingDismissed = true;
+    controller->DidDismiss();
     if (controller->dismissalDelegate)
     {
         const auto delegate = controller->dismissalDelegate;

@@ -32,6 +32,9 @@ public:
     bool IsBeingPresented() const { return false; }
     bool IsBeingDismissed() const { return m_BeingDismissed; }
     std::function<void(ShellPresentedController&)> dismissalDelegate;
+    // Its view goes on top of the root view / away.
+    virtual void DidPresent() {}
+    virtual void DidDismiss() {}
 
 private:
     friend class VeltoAppController;
