@@ -9,12 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "AppShell/FullScreenMovie.h"
 #include "AppShell/MovieOverlay.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VideoPlayer.h"
 #include "Platform/MediaKit/MediaKit.h"
+#include "Platform/Shell/ShellNotificationCenter.h"
 
 // The movie player controller's notifications, posted on the shell's notification centre with the
 // controller as the sender.

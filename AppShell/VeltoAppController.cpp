@@ -5,7 +5,7 @@
 #include "AppShell/Keyboard.h"
 #include "AppShell/LaunchScreen.h"
 #include "AppShell/LaunchScreenPainter.h"
-#include "AppShell/FullScreenMovie.h"
+#include "AppShell/FullScreenVideoPlayer.h"
 #include "AppShell/MainQueue.h"
 #include "AppShell/MovieOverlay.h"
 #include "AppShell/ViewControllerListeners.h"
@@ -68,6 +68,7 @@ VeltoAppController::VeltoAppController(std::string bundlePath, int frameLimit)
 
 VeltoAppController::~VeltoAppController()
 {
+    m_StartMovie.reset();
     DisplayManager::Instance().Shutdown();  // its connections point at this controller's screens
     HideActivityIndicator();
     HideSplashScreen();
@@ -189,6 +190,8 @@ void VeltoAppController::WillEnterForeground() { std::puts("-> applicationWillEn
 void VeltoAppController::WillTerminate()
 {
     std::puts("-> applicationWillTerminate()");
+    // A movie still playing ends (and resumes the engine) before the engine goes.
+    m_StartMovie.reset();
     // The engine's handles of the displays' buffers go back before the device does.
     DisplayManager::Instance().Shutdown();
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
@@ -273,6 +276,21 @@ void VeltoAppController::StartVelto()
     ShowGameUI();
     CreateDisplayLink();
     VeltoSetPlayerFocus(1);
+    if (!m_StartMovieFile.empty())
+    {
+        std::printf("-> movie '%s'\n", m_StartMovieFile.c_str());
+        const float black[4] = {0, 0, 0, 1};
+        m_StartMovie = std::make_unique<AVKitVideoPlayback>(NSURL::fileURLWithPath(m_StartMovieFile), black, false,
+                                                            kAVLayerVideoGravityResizeAspect, true);
+    }
+}
+
+void VeltoAppController::ReleaseFinishedStartMovie()
+{
+    if (!m_StartMovie || !m_StartMovie->isFinished())
+        return;
+    m_StartMovie.reset();
+    std::printf("-> movie finished (engine frames: %d)\n", m_FramesRun);
 }
 
 void VeltoAppController::ShowGameUI()
@@ -325,6 +343,7 @@ void VeltoAppController::RepaintDisplayLink()
         m_DisplayLink->SetPaused(true);
     m_InDisplayLinkTick = true;
     (void)RunMainQueue();
+    ReleaseFinishedStartMovie();
     if (!m_Flags.didResignActive)
     {
         Repaint();

@@ -41,6 +41,8 @@ private:
     bool m_BeingDismissed = false;
 };
 
+class AVKitVideoPlayback;
+
 class VeltoAppController : public ShellAppDelegate
 {
 public:
@@ -138,6 +140,11 @@ public:
     // The process's exit code after the run: 1 when the frame could not be saved or was not reached.
     int FinishRun();
 
+    // A movie file played full-screen over the paused game once the start's two frames ran (black,
+    // no controls, aspect gravity, a touch ends it); the game runs on when it finishes. Prints
+    // "-> movie '<file>'" at its start and "-> movie finished (engine frames: <n>)" when it is over.
+    void SetStartMovie(std::string file) { m_StartMovieFile = std::move(file); }
+
     // Also makes the application's input reach the engine (touches, the keyboard, controllers).
     void SetApplication(ShellApplication* application);
     ShellApplication* Application() const { return m_Application; }
@@ -184,6 +191,9 @@ private:
     std::unique_ptr<VeltoViewController> m_SpareAutorotatingController;
     VeltoViewController* m_RootController = nullptr;
     std::shared_ptr<ShellPresentedController> m_PresentedController;
+    std::string m_StartMovieFile;
+    std::unique_ptr<AVKitVideoPlayback> m_StartMovie;
+    void ReleaseFinishedStartMovie();
     int m_CurOrientation = 0;
     int m_DeviceOrientation = 1;
     int m_AttemptedRotations = 0;
