@@ -6,6 +6,7 @@
 
 #include "AppShell/VeltoAppController.h"
 #include "Platform/EGL/EGLShell.h"
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 
 namespace
 {
@@ -280,8 +281,9 @@ MovieRect RootViewBounds()
     ShellWindowMetrics metrics;
     if (application != nullptr && application->HasWindow() && application->ResizeWindow(0, 0, metrics) && metrics.width > 0 && metrics.height > 0)
         return MovieRect{0, 0, double(metrics.width), double(metrics.height)};
-    int width = 0, height = 0;
-    if (GetMainSurfaceSize(width, height) && width > 0 && height > 0)
+    // Headless: the screen the engine was given (its pixels at scale 2), else the main surface.
+    int width = ScreenManagerGetWidth(), height = ScreenManagerGetHeight();
+    if ((width > 0 && height > 0) || (GetMainSurfaceSize(width, height) && width > 0 && height > 0))
         return MovieRect{0, 0, width / 2.0, height / 2.0};
     return MovieRect{0, 0, 375, 667};
 }

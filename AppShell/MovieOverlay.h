@@ -120,8 +120,8 @@ private:
     std::vector<std::shared_ptr<UICancelGestureRecognizer>> m_Recognizers;
 };
 
-// The root view's bounds in points: the window's content area, or headless the main surface at
-// scale 2 (375 x 667 points before a surface exists).
+// The root view's bounds in points: the window's content area, or headless the engine's screen at
+// scale 2 (the main surface's before the engine has one, 375 x 667 points before either exists).
 MovieRect RootViewBounds();
 // The overlay drawn on top, null when none is shown.
 MovieOverlay* TopMovieOverlay();

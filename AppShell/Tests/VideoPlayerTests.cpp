@@ -182,10 +182,10 @@ TEST(VideoPlayerTest, TheTexturePathUploadsTheFrameOfThePlayersTimeIntoOneTextur
     EXPECT_EQ(red, blue) << "one texture, uploaded again";
     EXPECT_TRUE(NearMoviePixel(TexturePixel(blue, 640, 360), kVideoBlue, 8));
 
-    // Past the last sample the texture path is over.
-    player->player()->seekToTime(CMTimeMake(3, 1), kCMTimeZero, kCMTimeZero);
-    SettleMovieQueues();
-    player->seekToTimestamp(CMTimeMake(3, 1));
+    // Played to its end, the last sample is taken and the texture path is over.
+    player->player()->play();
+    ASSERT_TRUE(PumpMovieUntil([&] { return delegate.finishes > 0; }));
+    EXPECT_EQ(0u, player->curFrameTexture());
     EXPECT_EQ(0u, player->curFrameTexture());
     player->unloadPlayer();
 }
