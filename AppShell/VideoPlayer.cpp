@@ -6,6 +6,7 @@
 
 #include "AppShell/InputDelivery.h"
 #include "AppShell/MainQueue.h"
+#include "Platform/EGL/EGLShell.h"
 #include "Platform/Shell/ShellNotificationCenter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -103,7 +104,13 @@ void VideoSamplingRelease(CMVideoSampling* sampling)
     if (sampling->texture != 0)
     {
         const GLuint texture = sampling->texture;
-        glDeleteTextures(1, &texture);
+        const intptr_t previous = GetCurrentEAGLContext();
+        if (sampling->context == previous || SetCurrentEAGLContext(sampling->context))
+        {
+            glDeleteTextures(1, &texture);
+            if (sampling->context != previous)
+                (void)SetCurrentEAGLContext(previous);
+        }
         // The device may have had it bound: its state cache is no longer true.
         if (IsGfxDeviceCreated())
             GetGfxDevice().InvalidateState();
@@ -130,7 +137,10 @@ uint32_t VideoSamplingTakeFrame(CMVideoSampling* sampling, const CMSampleBufferR
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     GLuint texture = sampling->texture;
     if (texture == 0)
+    {
         glGenTextures(1, &texture);
+        sampling->context = GetCurrentEAGLContext();
+    }
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (sampling->texture == 0 || sampling->width != image->width() || sampling->height != image->height())
@@ -163,18 +173,16 @@ bool VideoPlayer::AudioRouteChanged() { return g_VideoAudioRouteChanged; }
 
 void VideoPlayer::ResetAudioRouteChanged() { g_VideoAudioRouteChanged = false; }
 
-void VideoPlayer::onMain(std::function<void(VideoPlayer&)> work)
+void VideoPlayer::onMain(const std::weak_ptr<VideoPlayer>& weak, std::function<void(VideoPlayer&)> work)
 {
-    if (IsMainThread())
+    // The kit's thread never holds the player: its last reference must not go there.
+    if (!IsMainThread())
     {
-        work(*this);
+        DispatchToMainQueue([weak, work = std::move(work)] { onMain(weak, work); });
         return;
     }
-    const std::weak_ptr<VideoPlayer> weak = weak_from_this();
-    DispatchToMainQueue([weak, work = std::move(work)] {
-        if (const std::shared_ptr<VideoPlayer> player = weak.lock())
-            work(*player);
-    });
+    if (const std::shared_ptr<VideoPlayer> player = weak.lock())
+        work(*player);
 }
 
 bool VideoPlayer::loadVideo(const NSURL& url)
@@ -185,10 +193,7 @@ bool VideoPlayer::loadVideo(const NSURL& url)
     const std::vector<std::string> keys{"tracks", "playable"};
     const std::weak_ptr<VideoPlayer> weak = weak_from_this();
     asset->loadValuesAsynchronouslyForKeys(keys, [weak, asset, keys] {
-        DispatchToMainQueue([weak, asset, keys] {
-            if (const std::shared_ptr<VideoPlayer> player = weak.lock())
-                player->prepareAsset(asset, keys);
-        });
+        onMain(weak, [asset, keys](VideoPlayer& p) { p.prepareAsset(asset, keys); });
     });
     return true;
 }
@@ -223,24 +228,15 @@ void VideoPlayer::prepareAsset(const AVAssetRef& asset, const std::vector<std::s
     m_PlayerItem = AVPlayerItem::playerItemWithAsset(asset);
     const std::weak_ptr<VideoPlayer> weak = weak_from_this();
     m_ItemStatusToken = m_PlayerItem->addStatusObserver(
-        [weak](AVPlayerItemStatus status) {
-            if (const std::shared_ptr<VideoPlayer> player = weak.lock())
-                player->onMain([status](VideoPlayer& p) { p.observeItemStatus(status); });
-        },
-        true);
+        [weak](AVPlayerItemStatus status) { onMain(weak, [status](VideoPlayer& p) { p.observeItemStatus(status); }); }, true);
     m_ItemEndToken = m_PlayerItem->addNotificationObserver(AVPlayerItemDidPlayToEndTimeNotification, [weak](const std::string&) {
-        if (const std::shared_ptr<VideoPlayer> player = weak.lock())
-            player->onMain([](VideoPlayer& p) { p.playerItemDidReachEnd(); });
+        onMain(weak, [](VideoPlayer& p) { p.playerItemDidReachEnd(); });
     });
     if (!m_Player)
     {
         m_Player = AVPlayer::playerWithPlayerItem(m_PlayerItem);
         m_CurrentItemToken = m_Player->addCurrentItemObserver(
-            [weak](const AVPlayerItemRef& item) {
-                if (const std::shared_ptr<VideoPlayer> player = weak.lock())
-                    player->onMain([item](VideoPlayer& p) { p.observeCurrentItem(item); });
-            },
-            true);
+            [weak](const AVPlayerItemRef& item) { onMain(weak, [item](VideoPlayer& p) { p.observeCurrentItem(item); }); }, true);
         m_Player->setAllowsExternalPlayback(false);
         // The shell's route notification stands for the audio session's.
         m_RouteToken = ShellNotificationCenter::Default().AddObserver(kAVAudioSessionRouteChangeNotification, [weak](const ShellNotification&) {

@@ -58,12 +58,13 @@ private:
 struct CMVideoSampling
 {
     uint32_t texture = 0;       // GL name, 0 until the first frame
+    intptr_t context = 0;       // the context it was made on (names belong to their context)
     CVImageBufferRef cvImageBuffer;  // the frame in the texture
     int width = 0;
     int height = 0;
 };
 void VideoSamplingInit(CMVideoSampling* sampling);
-// Deletes the texture (on the current context) and drops the frame.
+// Deletes the texture (on the context it was made on) and drops the frame.
 void VideoSamplingRelease(CMVideoSampling* sampling);
 // Uploads the sample's BGRA picture into the texture (made on first use on the current context; one
 // sub-image copy while the size stays), with the 2D binding saved and restored, MIN and MAG filters
@@ -141,8 +142,9 @@ private:
     bool prepareReader();
     void playerItemDidReachEnd();
     void audioRouteChanged();
-    // Runs on the main thread now when called there, else through the main queue while the player lives.
-    void onMain(std::function<void(VideoPlayer&)> work);
+    // Runs the work on the main thread (now when called there, else through the main queue) while
+    // the player lives.
+    static void onMain(const std::weak_ptr<VideoPlayer>& weak, std::function<void(VideoPlayer&)> work);
     void dropItem();
 
     VideoPlayerDelegate* m_Delegate = nullptr;
