@@ -218,3 +218,13 @@ TEST(MainQueueTest, FunctionsRunInOrderAndThoseQueuedWhileRunningWaitForTheNextR
     EXPECT_EQ((std::vector<int>{1, 2, 3}), ran);
     EXPECT_EQ(0, RunMainQueue());
 }
+
+// The input's route change becomes the shell's route-change notification.
+TEST(MovieOverlayTest, AnAudioRouteChangeIsPostedOnTheShellsCentre)
+{
+    int posted = 0;
+    const int token = ShellNotificationCenter::Default().AddObserver(kAVAudioSessionRouteChangeNotification, [&](const ShellNotification&) { ++posted; });
+    GetInputDelivery().OnAudioRouteChanged();
+    ShellNotificationCenter::Default().RemoveObserver(token);
+    EXPECT_EQ(1, posted);
+}
