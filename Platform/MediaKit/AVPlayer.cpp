@@ -633,6 +633,9 @@ void AVPlayer::setRate(float rate)
     AVPlayerItemRef item;
     {
         std::lock_guard<std::mutex> guard(m_Impl->lock);
+        // The same rate again changes nothing (the sound plays on).
+        if (m_Impl->rate == rate)
+            return;
         m_Impl->rate = rate;
         item = m_Impl->item;
     }
@@ -771,6 +774,13 @@ struct AVPlayerItemVideoOutput::Impl
         }
         else if (!ended && seconds > kPlayerEpsilon)
             seek = true;
+        if (seek && !decoder->CanSeek())
+        {
+            // A source read only forward: earlier times keep the picture last decoded.
+            if (hasCurrent && seconds < current.seconds - kPlayerEpsilon)
+                return true;
+            seek = false;
+        }
         if (seek)
         {
             Reset();

@@ -66,6 +66,8 @@ public:
     [[nodiscard]] bool Open(const NSURL& url, int streamIndex, NSErrorRef* error);
     // The next pictures start at the keyframe at or before seconds.
     [[nodiscard]] bool SeekBefore(double seconds);
+    // Whether the input seeks at all (a plain HTTP source without ranges reads only forward).
+    bool CanSeek() const;
     enum Result
     {
         kPicture,

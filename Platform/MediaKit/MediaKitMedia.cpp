@@ -192,6 +192,8 @@ bool MKVideoDecoder::SeekBefore(double seconds)
     return result >= 0;
 }
 
+bool MKVideoDecoder::CanSeek() const { return m_Input && m_Input->pb && (m_Input->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0; }
+
 MKVideoDecoder::Result MKVideoDecoder::Next(MKDecodedPicture* picture, NSErrorRef* error, bool* stalled)
 {
     if (stalled)

@@ -1,6 +1,7 @@
 // The kit thread: one serial queue for key loading, observers, notifications and completions, with
 // timed tasks for the players' clocks. It starts with the first task and lives as long as the
 // process.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,30 +23,21 @@ namespace
         {
             std::lock_guard<std::mutex> lock(m_Lock);
             if (!m_Thread.joinable())
+            {
                 m_Thread = std::thread([this] { Run(); });
+                m_ThreadId = m_Thread.get_id();
+            }
             m_Tasks.emplace(std::make_pair(due, m_Sequence++), std::move(task));
             m_Wake.notify_one();
         }
 
         bool OnThread() const { return std::this_thread::get_id() == m_ThreadId; }
 
-        ~MKKitQueue()
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_Lock);
-                m_Stop = true;
-                m_Wake.notify_one();
-            }
-            if (m_Thread.joinable())
-                m_Thread.join();
-        }
-
     private:
         void Run()
         {
-            m_ThreadId = std::this_thread::get_id();
             std::unique_lock<std::mutex> lock(m_Lock);
-            while (!m_Stop)
+            for (;;)
             {
                 if (m_Tasks.empty())
                 {
@@ -71,15 +63,17 @@ namespace
         std::condition_variable m_Wake;
         std::map<std::pair<Clock::time_point, uint64_t>, std::function<void()>> m_Tasks;
         uint64_t m_Sequence = 0;
-        bool m_Stop = false;
         std::thread m_Thread;
-        std::thread::id m_ThreadId;
+        std::atomic<std::thread::id> m_ThreadId{};
     };
 
+    // Never torn down: the thread waits for work until the process ends. Tasks still queued then
+    // would run into libraries already shut down, and what the thread's libraries keep per thread
+    // (SDL's error text) stays reachable instead of leaking with a joined thread.
     MKKitQueue& MKQueue()
     {
-        static MKKitQueue queue;
-        return queue;
+        static MKKitQueue* queue = new MKKitQueue;
+        return *queue;
     }
 }
 

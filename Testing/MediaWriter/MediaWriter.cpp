@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 #include <filesystem>
@@ -193,7 +194,11 @@ namespace
             if (result < 0)
                 return MediaWriterFail(error, m_Path, "cannot be written: " + MediaWriterErrorText(result));
             m_Opened = true;
-            result = avformat_write_header(m_Context, nullptr);
+            // The description first, so that a reader that cannot seek (plain HTTP) plays it.
+            AVDictionary* options = nullptr;
+            av_dict_set(&options, "movflags", "+faststart", 0);
+            result = avformat_write_header(m_Context, &options);
+            av_dict_free(&options);
             if (result < 0)
                 return MediaWriterFail(error, m_Path, "the header cannot be written: " + MediaWriterErrorText(result));
             return true;
@@ -371,10 +376,27 @@ bool WriteDamagedClip(const std::string& source, const std::string& path, std::s
     std::ifstream in(source, std::ios::binary);
     if (!in)
         return MediaWriterFail(error, source, "cannot be read");
-    // The first 64 KiB: the media data begins, the description (written at the end) is missing.
-    std::vector<char> bytes(64 * 1024);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(size_t(in.gcount()));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Walk the top-level boxes (32-bit size, type) to the description ("moov") and overwrite its
+    // type and contents: the media data stays, nothing describes it.
+    size_t offset = 0;
+    bool found = false;
+    while (offset + 8 <= bytes.size())
+    {
+        const uint32_t size = (uint32_t(uint8_t(bytes[offset])) << 24) | (uint32_t(uint8_t(bytes[offset + 1])) << 16) |
+                              (uint32_t(uint8_t(bytes[offset + 2])) << 8) | uint32_t(uint8_t(bytes[offset + 3]));
+        if (size < 8 || offset + size > bytes.size())
+            break;
+        if (std::memcmp(bytes.data() + offset + 4, "moov", 4) == 0)
+        {
+            std::fill(bytes.begin() + std::ptrdiff_t(offset + 4), bytes.begin() + std::ptrdiff_t(offset + size), char(0xFF));
+            found = true;
+            break;
+        }
+        offset += size;
+    }
+    if (!found)
+        return MediaWriterFail(error, source, "no media description box");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     out.close();
