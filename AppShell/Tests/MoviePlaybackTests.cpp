@@ -232,3 +232,26 @@ TEST(AVKitAspectFillTest, ReadinessSwitchesTheAspectGravityToAspectFillByTheRule
     EXPECT_FALSE(playback.videoViewController()->showsPlaybackControls());
     EXPECT_TRUE(playback.videoPlayer()->isPlaying());
 }
+
+// A URL no asset can be made for ends either movie on its start turn: the game does not stay paused
+// under a movie that never comes.
+TEST(AVKitAspectFillTest, AnUnusableURLFinishesEitherMovieOnItsStartTurn)
+{
+    ASSERT_NE(nullptr, s_MoviePlayer);
+    const NSURL unusable = NSURL::URLWithString("ftp://127.0.0.1/rgb.mp4");
+    {
+        MPVideoPlayback playback(unusable, kMovieBackground, MPMovieControlStyleNone, kMovieScalingModeAspectFit, true);
+        EXPECT_TRUE(VeltoIsPaused());
+        (void)RunMainQueue();
+        EXPECT_TRUE(playback.isFinished());
+        EXPECT_FALSE(VeltoIsPaused());
+    }
+    {
+        AVKitVideoPlayback playback(unusable, kMovieBackground, false, kAVLayerVideoGravityResizeAspect, true);
+        EXPECT_TRUE(VeltoIsPaused());
+        (void)RunMainQueue();
+        EXPECT_TRUE(playback.isFinished());
+        EXPECT_FALSE(VeltoIsPaused());
+        EXPECT_FALSE(VeltoIsMoviePlaying());
+    }
+}
