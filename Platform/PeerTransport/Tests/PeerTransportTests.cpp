@@ -253,7 +253,7 @@ TEST(PeerTransport, DisconnectionsAreNotifiedAndVanishedPeersTimeOut)
     vanishing->Shutdown(0);
     const Time start = GetTime();
     ASSERT_TRUE(WaitFor(server.get(), ID_CONNECTION_LOST, gone, 5000));
-    EXPECT_LE(GetTime() - start, Time(timeout) + 500u); // a loaded machine may be late to look
+    EXPECT_LE(GetTime() - start, Time(timeout) + 300u); // a loaded machine may be late to look
     EXPECT_EQ(gone.sender, vanishingAddress);
     EXPECT_EQ(server->NumberOfConnections(), 0);
 
