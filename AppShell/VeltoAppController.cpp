@@ -13,6 +13,8 @@
 
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Shell/ShellSystem.h"
+#include "Platform/Notifications/LocalNotifications.h"
+#include "Platform/Notifications/NotificationsLayer.h"
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
@@ -86,6 +88,9 @@ void VeltoAppController::DidFinishLaunching()
     if (m_Application != nullptr)
         KeyboardDelegate::Instance().SetTextInput(&m_Application->Input());
     VeltoInitApplicationNoGraphics(m_BundlePath.c_str());
+    // Notices that fell due while the player was closed arrive now, as a launch hands one over.
+    OpenLocalNotificationsBesidePreferences();
+    (void)DeliverDueLocalNotifications(LocalNotificationNow());
     SelectRenderingAPI();
     CreateUI();
 }
@@ -358,6 +363,7 @@ void VeltoAppController::RunEngineFrame()
 
 void VeltoAppController::RunFrame()
 {
+    (void)DeliverDueLocalNotifications(LocalNotificationNow());
     RunEngineFrame();
     ++m_FramesRun;
     if (m_SaveFrame > 0 && m_FramesRun == m_SaveFrame)

@@ -16,6 +16,8 @@
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
+#include "Modules/Networking/NetworkLog.h"
+#include "Modules/Networking/NetworkManager.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsEventTracker.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -709,8 +711,8 @@ namespace contentbuilder
                                                       core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName),
                                                       core::string("VeltoEngine.IMGUIModule.dll"), core::string("VeltoEngine.VeltoConnectModule.dll"),
                                                       core::string("VeltoEngine.Analytics.dll"), core::string("VeltoEngine.StandardEvents.dll"),
-                                                      core::string("VeltoEngine.GameCenterModule.dll")};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0, 2};
+                                                      core::string("VeltoEngine.GameCenterModule.dll"), core::string("VeltoEngine.NetworkModule.dll")};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0, 2, 2};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -823,6 +825,20 @@ namespace contentbuilder
             connect->m_TestEventUrl = options.connectTestEventsUrl.c_str();
             connect->m_PerformanceReportingSettings.SetEnabled(options.connectTestPerformanceReporting);
             managers.AddObject(*connect, kVeltoConnectSettingsSlot + 1);
+        }
+
+        // ---- the network manager (--network) ----
+        if (options.network)
+        {
+            auto* network = static_cast<NetworkManager*>(built.Make(TYPEOF(NetworkManager)));
+            if (network == nullptr)
+            {
+                error = "cannot produce the network manager";
+                return false;
+            }
+            network->Reset();
+            network->m_DebugLevel = kNetworkLogInformational;
+            managers.AddObject(*network, kNetworkManagerSlot + 1);
         }
 
         // level0: the main camera, the game object running the sample script, and the physics

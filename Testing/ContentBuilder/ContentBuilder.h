@@ -185,6 +185,9 @@ namespace contentbuilder
         bool connectTestPerformanceReporting = false;
         // Every quality level without vertical sync: the target frame rate paces the frames.
         bool noVSync = false;
+        // The network manager in manager slot 13, logging at the informational level; without, the
+        // bundle carries none.
+        bool network = false;
         // An analytics event tracker on "Quad": at Start it sends "quad_started" with the required
         // parameter "x", the transform's "position.x".
         bool quadTracker = false;

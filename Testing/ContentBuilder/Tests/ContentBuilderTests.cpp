@@ -195,7 +195,9 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
-    ASSERT_EQ(16u, mono->GetAssemblies().assemblyNames.size());
+    ASSERT_EQ(17u, mono->GetAssemblies().assemblyNames.size());
+    EXPECT_EQ("VeltoEngine.NetworkModule.dll", std::string(mono->GetAssemblies().assemblyNames[16].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[16]);
     EXPECT_EQ("VeltoEngine.VeltoConnectModule.dll", std::string(mono->GetAssemblies().assemblyNames[12].c_str()));
     EXPECT_EQ("VeltoEngine.Analytics.dll", std::string(mono->GetAssemblies().assemblyNames[13].c_str()));
     EXPECT_EQ("VeltoEngine.StandardEvents.dll", std::string(mono->GetAssemblies().assemblyNames[14].c_str()));
