@@ -844,7 +844,7 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         int exitCode;
         std::vector<std::string> messages;
     };
-    const std::string usage = "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [-engine-option [value ...]] ...\n";
+    const std::string usage = "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n";
     std::vector<Case> cases = {
         {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
         {{"--frames", "-1"}, 2, {"not '-1'"}},
@@ -857,10 +857,12 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--save-frame", "2"}, 2, {"--save-frame needs a frame number and a file"}},
         {{"--save-frame", "2", ""}, 2, {"--save-frame needs a frame number and a file"}},
         {{"--frames", "3", "--save-frame", "4", "x.png"}, 2, {"--save-frame 4 comes after the --frames limit of 3"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--movie"}, 2, {"--movie needs a file"}},
+        {{"--movie", ""}, 2, {"--movie needs a file"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
         {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
         {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --save-frame N FILE", "  --bundle FOLDER ",
-                                                      "are engine\noptions"}},
+                                                      "  --movie FILE ", "are engine\noptions"}},
         {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
         {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},
     };
