@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -375,7 +376,9 @@ TEST(MediaKitItemTests, StatusReachesObserversOnTheKitThread)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), std::make_pair(AVPlayerItemStatusReadyToPlay, false));
     if (seen.size() == 2)
+    {
         EXPECT_EQ(seen.front(), std::make_pair(AVPlayerItemStatusUnknown, true));
+    }
     EXPECT_NEAR(MediaKitSeconds(item->duration()), 3.0, 0.05);
     EXPECT_EQ(item->presentationSize(), (CGSize{1280, 720}));
     EXPECT_EQ(item->tracks().size(), 3u);
