@@ -863,6 +863,15 @@ bool NetworkManager::SetReceivingEnabled(int32_t playerID, int group, bool enabl
     return true;
 }
 
+bool NetworkManager::SetScope(NetworkView& view, int32_t playerID, bool inScope)
+{
+    const NetworkPlayerEntry* player = FindPlayerByID(playerID);
+    if (player == nullptr)
+        return false;
+    view.SetScope(player->initIndex, inScope);
+    return true;
+}
+
 NetworkManager* GetNetworkManagerPtr() { return static_cast<NetworkManager*>(GetManagerInSlot(kNetworkManagerSlot)); }
 NetworkManager& GetNetworkManager() { return *GetNetworkManagerPtr(); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkView.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/Tests/NetworkTestSupport.h"
 
@@ -124,6 +125,42 @@ TEST(NetworkDispatch, ANewPlayerGetsTheLowestFreeInitIndexAndWholeBatches)
     server->m_MinimumAllocatableViewIDs = 101;
     DispatchPacket(*server, LoopbackAddress(5003), SetupRequest());
     EXPECT_EQ((std::vector<int32_t>{1, 1, 2, 2, 3, 3, 3}), server->m_ViewIDAllocator.GetBatchOwners());
+}
+
+TEST(NetworkDispatch, ANewPlayersInitIndexStartsEveryViewAfreshInScope)
+{
+    NetworkManager* server = NewServerManager();
+    NetworkView* views[2] = {NewNetworkView(server), NewNetworkView(server)};
+    ASSERT_EQ(2u, server->m_AllViews.size());
+    server->m_UsedInitIndices = {true, false, true};
+    for (NetworkView* view : views)
+    {
+        view->SetInitialStateSent(1, true);  // a player that left had index 1
+        view->SetScope(1, false);
+    }
+    DispatchPacket(*server, kClientA, SetupRequest());
+    ASSERT_EQ(1, server->m_Players[0].initIndex);
+    for (NetworkView* view : views)
+    {
+        EXPECT_FALSE(view->GetInitialStateSent(1));
+        EXPECT_TRUE(view->GetScope(1));
+    }
+
+    // Every index in use: the new one is in scope of every view from the start.
+    DispatchPacket(*server, kClientB, SetupRequest());
+    ASSERT_EQ(3, server->m_Players[1].initIndex);
+    for (NetworkView* view : views)
+    {
+        EXPECT_EQ(4u, view->GetScopeBitCount());
+        EXPECT_TRUE(view->GetScope(3));
+        EXPECT_FALSE(view->GetInitialStateSent(3));
+    }
+
+    // Scope by player id.
+    ASSERT_TRUE(server->SetScope(*views[0], 2, false));
+    EXPECT_FALSE(views[0]->GetScope(3));
+    EXPECT_TRUE(views[1]->GetScope(3));
+    EXPECT_FALSE(server->SetScope(*views[0], 9, false));
 }
 
 TEST(NetworkDispatch, AClientTakesItsSetupOnlyFromItsServer)
