@@ -238,6 +238,26 @@ TEST(NetworkDispatch, ASetupWhoseBatchCountExceedsItsBitsIsRefusedWhole)
     EXPECT_EQ(kNetworkDisconnected, client->m_PeerType);
 }
 
+TEST(NetworkDispatch, OnlyAServerSetsAPlayerUpAndOnlyOnce)
+{
+    NetworkLogCapture log;
+    NewRecorderObject("");
+    NetworkManager* client = NewConnectingClient();
+    DispatchPacket(*client, kStranger, SetupRequest());
+    EXPECT_TRUE(client->m_Players.empty());
+    EXPECT_TRUE(client->m_ViewIDAllocator.GetBatchOwners().empty());
+    EXPECT_TRUE(log.Contains("Ignored a client setup request from 127.0.0.1:6666: this system is not a server.")) << log.Text();
+
+    NetworkManager* server = NewServerManager();
+    DispatchPacket(*server, kClientA, SetupRequest());
+    DispatchPacket(*server, kClientA, SetupRequest());
+    ASSERT_EQ(1u, server->m_Players.size());
+    EXPECT_EQ(1, server->m_HighestPlayerID);
+    EXPECT_EQ(2u, server->m_ViewIDAllocator.GetBatchOwners().size());
+    EXPECT_EQ((std::vector<std::string>{"OnPlayerConnected 1"}), ReceivedMessages());
+    EXPECT_TRUE(log.Contains("Ignored a client setup request from 127.0.0.1:5001: it is a player already.")) << log.Text();
+}
+
 TEST(NetworkDispatch, ALeavingPlayerIsListedAndMarkedWhileItsScriptsHearOfIt)
 {
     NetworkManager* server = NewServerManager();
