@@ -89,7 +89,9 @@ TEST(MPVideoPlaybackTest, ConstructionPausesTheEngineAndTheMovieStartsOnTheNextT
         // that second.
         const AVPlayerRef player = playback.moviePlayer()->player();
         player->pause();
-        MovieTick();
+        // The first picture may take a few ticks to be decoded; until then the background shows.
+        const MoviePixel background{128, 0, 128};
+        EXPECT_TRUE(PumpMovieTicksUntil([&] { return !NearMoviePixel(MainSurfacePixel(667, 375), background, 8); }, 5.0));
         const int second = int(MovieSeconds(player->currentTime()));
         const MoviePixel colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
         ASSERT_GE(second, 0);
