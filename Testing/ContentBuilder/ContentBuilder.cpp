@@ -18,6 +18,7 @@
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkView.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsEventTracker.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -488,6 +489,29 @@ namespace contentbuilder
             managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managerAssets.AddObject(*trackerScript, kQuadTrackerScriptLocalID);
+        // The network bundle's prefab: its view stays out of the state sends until a clone's
+        // synchronisation is switched on.
+        GameObject* networkCube = nullptr;
+        if (options.network)
+        {
+            networkCube = MakePlacedObject(built, "NetworkCube", Vector3f(0, 0, 0));
+            auto* view = static_cast<NetworkView*>(built.Make(TYPEOF(NetworkView)));
+            if (networkCube == nullptr || view == nullptr)
+            {
+                error = "cannot produce the network cube";
+                return false;
+            }
+            view->Reset();
+            view->SetStateSynchronization(kNetworkStateSyncOff);
+            view->SetObserved(networkCube->QueryComponent<Transform>());
+            view->SetEnabledFlagInternal(true);
+            networkCube->AddComponentInternal(view);
+            networkCube->SetActiveFlagInternal(true);
+            managerAssets.AddObject(*networkCube, kNetworkCubeLocalID);
+            managerAssets.AddObject(*networkCube->QueryComponent<Transform>(), kNetworkCubeTransformLocalID);
+            managerAssets.AddObject(*view, kNetworkCubeViewLocalID);
+            managerPreload->GetAssets().push_back(PPtr<Object>(networkCube));
+        }
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -611,6 +635,8 @@ namespace contentbuilder
             managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managers.MapObjectToFile(trackerScript->GetInstanceID(), managerAssetsFile, kQuadTrackerScriptLocalID);
+        if (networkCube != nullptr)
+            managers.MapObjectToFile(networkCube->GetInstanceID(), managerAssetsFile, kNetworkCubeLocalID);
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -838,6 +864,10 @@ namespace contentbuilder
             }
             network->Reset();
             network->m_DebugLevel = kNetworkLogInformational;
+            GUID cubeAsset;
+            for (int i = 0; i < 4; ++i)
+                cubeAsset.data[i] = kNetworkCubeAsset[i];
+            network->m_AssetToPrefab[cubeAsset] = networkCube;
             managers.AddObject(*network, kNetworkManagerSlot + 1);
         }
 
