@@ -31,6 +31,10 @@ find_library(VELTO_MBEDCRYPTO_LIBRARY mbedcrypto REQUIRED)
 add_library(Velto::MbedTLS INTERFACE IMPORTED GLOBAL)
 set_target_properties(Velto::MbedTLS PROPERTIES INTERFACE_LINK_LIBRARIES "${VELTO_MBEDX509_LIBRARY};${VELTO_MBEDCRYPTO_LIBRARY}")
 pkg_check_modules(VELTO_BULLET REQUIRED IMPORTED_TARGET GLOBAL bullet)
+# FFmpeg: the media kit's demuxers, decoders and scalers, and the test clips' encoders.
+pkg_check_modules(VELTO_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libswscale libswresample libavutil)
+# ENet: the reliable-UDP connections under the peer transport.
+pkg_check_modules(VELTO_ENET REQUIRED IMPORTED_TARGET GLOBAL libenet)
 # SDL's flags define _REENTRANT, which the C library has long ignored (the compilers' default feature
 # level already covers threads). Only the files of libraries that use SDL would carry it, and GCC then
 # refuses the precompiled standard headers, built without it, for those files.

@@ -1,0 +1,16 @@
+#pragma once
+// The media kit: assets and tracks read through FFmpeg (files, http and https), playback with
+// audio through SDL2, pixel outputs and asset readers. One include for all of it.
+#include "Platform/MediaKit/AVAsset.h"
+#include "Platform/MediaKit/AVAssetReader.h"
+#include "Platform/MediaKit/AVPlayer.h"
+#include "Platform/MediaKit/CMSampleBuffer.h"
+#include "Platform/MediaKit/MediaKitTypes.h"
+
+// Runs work on the kit thread (after what is queued there) and waits for it; for tests that need
+// the kit's callbacks delivered. Never call it on the kit thread.
+void MKWaitForKitThread();
+
+// Test-only: a certificate file (PEM) trusted for https media besides the system's authorities,
+// for assets opened after the call. An empty path removes it.
+void MKSetExtraTrustedCertificateFile(const std::string& path);

@@ -1,0 +1,46 @@
+#pragma once
+// The media clips of the tests, written with FFmpeg's encoders: the tool VeltoMediaWriterTool
+// writes them into the build tree at build time, and MediaClipPath names them there.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The clips in the build tree:
+//   "rgb.mp4"       1280 x 720 H.264 at 30 fps, 3 s: solid red, green, then blue for one second
+//                   each (a keyframe at every second); two AAC stereo 48 kHz tracks, a 440 Hz tone
+//                   on track 0 (language "eng") and 880 Hz on track 1 ("fra").
+//   "no-video.m4a"  one AAC stereo 48 kHz track, 440 Hz, 2 s, no video.
+//   "damaged.mp4"   the start of rgb.mp4 with its media description overwritten: it does not open.
+//   "text-only.mp4" one timed-text track and nothing playable.
+inline constexpr const char* kMediaClipRgb = "rgb.mp4";
+inline constexpr const char* kMediaClipNoVideo = "no-video.m4a";
+inline constexpr const char* kMediaClipDamaged = "damaged.mp4";
+inline constexpr const char* kMediaClipTextOnly = "text-only.mp4";
+
+// The build tree's folder of the clips, and a clip's path in it.
+std::string MediaClipFolder();
+std::string MediaClipPath(const char* name);
+
+// The writers (false with *error naming the file and the problem).
+struct MediaWriterVideo
+{
+    int width = 1280;
+    int height = 720;
+    int framesPerSecond = 30;
+    // One solid colour (0xRRGGBB) per second.
+    std::vector<uint32_t> colours{0xFF0000, 0x00FF00, 0x0000FF};
+};
+struct MediaWriterAudioTrack
+{
+    double frequency = 440.0;
+    std::string language;  // "" for none
+};
+[[nodiscard]] bool WriteMediaClip(const std::string& path, const MediaWriterVideo* video, const std::vector<MediaWriterAudioTrack>& audio,
+                                  double audioSeconds, std::string* error);
+[[nodiscard]] bool WriteRgbClip(const std::string& path, std::string* error);
+[[nodiscard]] bool WriteNoVideoClip(const std::string& path, std::string* error);
+// A copy of source whose media description is overwritten.
+[[nodiscard]] bool WriteDamagedClip(const std::string& source, const std::string& path, std::string* error);
+[[nodiscard]] bool WriteTextOnlyClip(const std::string& path, std::string* error);
+// All four into folder.
+[[nodiscard]] bool WriteMediaClips(const std::string& folder, std::string* error);
