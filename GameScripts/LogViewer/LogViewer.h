@@ -90,6 +90,10 @@ public:
     managed::String* buildInfo;
     managed::String* userData;  // "" (made by the constructor)
     ViewerLog* selectedEntry;
+    // True while the receivers of the log message run: what they log (their exceptions too) is
+    // stored without being offered to them again, or a receiver that logs or throws on every
+    // message would feed the pass that stores its own messages without end.
+    bool offeringLogMessage;
     // Device texts of the information page, made once by Initialize.
     managed::String* deviceModel;
     managed::String* deviceType;
@@ -206,8 +210,8 @@ managed::Array* LogViewer_SceneNames();
 // Whether a viewer exists in this run (static).
 bool LogViewer_Created();
 // Sends the message by name to every component of the viewer's object (with the argument when not
-// null); an exception of a receiver is written to the log as an exception.
-void LogViewer_SendGuarded(LogViewer* self, const char* message, managed::Object* argument = nullptr);
+// null); an exception of a receiver is written to the log as an exception, and the result is false.
+[[nodiscard]] bool LogViewer_SendGuarded(LogViewer* self, const char* message, managed::Object* argument = nullptr);
 // value as text in one of the viewer's number formats ("0.00", "0"; invariant culture).
 managed::String* LogViewer_FormatNumber(float value, const char* format);
 // seconds as "hh:mm:ss".

@@ -65,7 +65,7 @@ void LogViewer_Show(LogViewer* self)
     self->page = int32_t(ViewerPage::Logs);
     if (managed::Object* type = OpeningGuiType())
         (void)VeltoEngine::GameObject_AddComponent(VeltoEngine::Component_get_gameObject(self), type);
-    LogViewer_SendGuarded(self, LogViewerConstants::kShowMessage);
+    (void)LogViewer_SendGuarded(self, LogViewerConstants::kShowMessage);
 }
 
 void LogViewer_Hide(LogViewer* self)
@@ -74,7 +74,7 @@ void LogViewer_Hide(LogViewer* self)
     if (managed::Object* type = OpeningGuiType())
         if (VeltoEngine::Component* gui = VeltoEngine::GameObject_GetComponent(VeltoEngine::Component_get_gameObject(self), type))
             VeltoEngine::Object_DestroyImmediate(gui);
-    LogViewer_SendGuarded(self, LogViewerConstants::kHideMessage);
+    (void)LogViewer_SendGuarded(self, LogViewerConstants::kHideMessage);
 }
 
 bool LogViewer_IsCircleGestureDone(LogViewer* self)

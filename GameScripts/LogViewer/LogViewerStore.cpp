@@ -35,6 +35,9 @@ namespace
     constexpr const char* kScenePrefix = "LogViewer: scene \"";
     constexpr const char* kSceneSuffix = "\" loaded";
     constexpr const char* kDuplicateWarning = "LogViewer: a log viewer exists already; this one destroys itself";
+    // Pending entries logged on the main thread while the log message's receivers ran carry this
+    // sample index (a pending entry has no sample yet): they are stored and not offered.
+    constexpr int32_t kStoreQuietEntry = -1;
 
     std::string StoreUtf8(managed::String* text)
     {
@@ -229,7 +232,8 @@ float ViewerSample_SampleSize() { return 13.0f; }
 
 void LogViewer_CaptureLogThreaded(LogViewer* self, managed::String* message, managed::String* stack, int32_t type)
 {
-    ViewerLog* entry = ViewerLog_New(1, type, message, stack, 0);
+    const bool quiet = self->offeringLogMessage && managed::IsMainThread();
+    ViewerLog* entry = ViewerLog_New(1, type, message, stack, quiet ? kStoreQuietEntry : 0);
     managed::MonitorScope lock(self->pendingLock);
     managed::ListOf<ViewerLog*>(self->pendingEntries).Add(entry);
 }
@@ -280,7 +284,8 @@ void LogViewer_UpdateStartIndex(LogViewer* self)
     self->startIndex = rows <= 0.0 ? 0 : rows >= double(visible) ? visible : int32_t(rows);
 }
 
-void LogViewer_AddLog(LogViewer* self, managed::String* message, managed::String* stack, int32_t type)
+// Stores one message; offer: the log message goes to the object's components.
+static void StoreAddLog(LogViewer* self, managed::String* message, managed::String* stack, int32_t type, bool offer)
 {
     // The engine never sends null texts; a caller that does gets empty ones (the cache's keys).
     if (message == nullptr)
@@ -345,8 +350,15 @@ void LogViewer_AddLog(LogViewer* self, managed::String* message, managed::String
                 self->listScroll.y += self->unitSize.y;
         }
     }
-    LogViewer_SendGuarded(self, LogViewerConstants::kLogMessage, entry);
+    if (offer)
+    {
+        self->offeringLogMessage = true;
+        (void)LogViewer_SendGuarded(self, LogViewerConstants::kLogMessage, entry);
+        self->offeringLogMessage = false;
+    }
 }
+
+void LogViewer_AddLog(LogViewer* self, managed::String* message, managed::String* stack, int32_t type) { StoreAddLog(self, message, stack, type, true); }
 
 void LogViewer_Clear(LogViewer* self)
 {
@@ -395,11 +407,11 @@ void LogViewer_RebuildVisibleList(LogViewer* self)
         self->listScroll.y = self->unitSize.y * float(at);
 }
 
-void LogViewer_SendGuarded(LogViewer* self, const char* message, managed::Object* argument)
+bool LogViewer_SendGuarded(LogViewer* self, const char* message, managed::Object* argument)
 {
     VeltoEngine::GameObject* owner = VeltoEngine::Component_get_gameObject(self);
     if (owner == nullptr)
-        return;
+        return true;
     try
     {
         // A missing receiver is not an error: the viewer's messages are offers (an error for each
@@ -409,7 +421,9 @@ void LogViewer_SendGuarded(LogViewer* self, const char* message, managed::Object
     catch (const managed::Raised& raised)
     {
         VeltoEngine::Debug_LogException(raised.GetException());
+        return false;
     }
+    return true;
 }
 
 managed::String* LogViewer_FormatNumber(float value, const char* format)
@@ -466,7 +480,7 @@ void LogViewer_Initialize(LogViewer* self)
         Object_DestroyImmediate(owner, true);
         return;
     }
-    LogViewer_SendGuarded(self, LogViewerConstants::kPreStartMessage);
+    (void)LogViewer_SendGuarded(self, LogViewerConstants::kPreStartMessage);
 
     const int32_t sceneCount = SceneManager_get_sceneCountInBuildSettings();
     managed::Class* stringClass = managed::GetCoreClass("System", "String");
@@ -523,7 +537,7 @@ void LogViewer_Update(LogViewer* self)
         for (int32_t i = 0; i < pending.Count(); ++i)
         {
             ViewerLog* entry = pending[i];
-            LogViewer_AddLog(self, entry->messageText, entry->stackText, entry->logKind);
+            StoreAddLog(self, entry->messageText, entry->stackText, entry->logKind, entry->sampleIndex != kStoreQuietEntry);
         }
         managed::ListClearRaw(self->pendingEntries);
     }
