@@ -80,6 +80,9 @@ namespace
     int32_t StoreDeviceNumber() { return 1024; }
     managed::String* StoreNoPath() { return managed::StringNew(""); }
     void StoreLogCallbackDefined(bool) {}
+    // The test world loads no scenes: keeping an object across loads changes nothing (and the scene
+    // manager's list would outlive the objects the harness deletes after each test).
+    void StoreDontDestroyOnLoad(managed::Object*) {}
 
     // The engine's own log entries (a receiver's exception that the script component logs, for
     // one) reach the threaded event as the system layer forwards them.
@@ -141,6 +144,7 @@ namespace
         "VeltoEngine.DebugLogHandler::Internal_Log",
         "VeltoEngine.DebugLogHandler::Internal_LogException",
         "VeltoEngine.Application::SetLogCallbackDefined",
+        "VeltoEngine.Object::DontDestroyOnLoad",
     };
     const void* const kStoreStandIns[] = {
         reinterpret_cast<const void*>(&StoreRealtime),        reinterpret_cast<const void*>(&StoreScreenWidth),
@@ -160,7 +164,7 @@ namespace
         reinterpret_cast<const void*>(&StoreDeviceText),      reinterpret_cast<const void*>(&StoreDeviceText),
         reinterpret_cast<const void*>(&StoreNoPath),          reinterpret_cast<const void*>(&StoreNoPath),
         reinterpret_cast<const void*>(&StoreLog),             reinterpret_cast<const void*>(&StoreLogException),
-        reinterpret_cast<const void*>(&StoreLogCallbackDefined),
+        reinterpret_cast<const void*>(&StoreLogCallbackDefined), reinterpret_cast<const void*>(&StoreDontDestroyOnLoad),
     };
     static_assert(std::size(kStoreCalls) == std::size(kStoreStandIns));
 

@@ -219,7 +219,14 @@ TEST_F(LogViewerStoreTest, ASecondViewerDestroysItsObjectAndLeavesTheFirstUntouc
     GameObject* firstObject = ObjectOf(first);
     const int32_t firstId = firstObject->GetInstanceID();
 
-    EXPECT_EQ(NewViewer(false, "Second"), nullptr);  // its object is gone at once
+    // The second starts on an object not yet active (its start runs here, outside the engine's
+    // wake-up, which does not expect its object to go while it runs).
+    GameObject* secondObject = NewGameObject("Second", false);
+    const int32_t secondId = secondObject->GetInstanceID();
+    auto* second = static_cast<LogViewer*>(AddScript(secondObject, LogViewerClass())->GetInstance());
+    ASSERT_NE(second, nullptr);
+    LogViewer_Initialize(second);
+    EXPECT_EQ(PPtrResolveInstanceID(secondId, nullptr), nullptr);  // its object is gone at once
     EXPECT_TRUE(Logged("a log viewer exists already"));
     EXPECT_NE(PPtrResolveInstanceID(firstId, nullptr), nullptr);
     EXPECT_TRUE(LogViewer_Created());
