@@ -7,6 +7,17 @@
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
+namespace
+{
+    // The state path runs for every view each send tick: its full-level lines are formatted (the
+    // view id's text included) only when that level is on.
+    bool ViewLogsFull()
+    {
+        const NetworkManager* manager = GetNetworkManagerPtr();
+        return manager != nullptr && manager->GetDebugLevel() >= kNetworkLogFull;
+    }
+}
+
 NetworkView::NetworkView(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
 NetworkView::~NetworkView()
@@ -170,9 +181,18 @@ void NetworkView::SetInitialStateSent(int32_t initIndex, bool sent)
 
 namespace
 {
+    // What a state send needs of a player entry.
+    struct ViewStateRecipient
+    {
+        peernet::SystemAddress address;
+        int32_t initIndex;
+        bool disconnected;
+        bool relayed;
+    };
+
     // One state message to one player: directly, or inside a relay header through the proxy.
     void SendViewStateToPlayer(NetworkManager& manager, const NetworkView& view, const peernet::BitStream& message,
-                               const NetworkPlayerEntry& player, peernet::PacketReliability reliability, bool initial)
+                               const ViewStateRecipient& player, peernet::PacketReliability reliability, bool initial)
     {
         peernet::RakPeerInterface* peer = manager.m_Peer;
         if (player.relayed)
@@ -200,12 +220,16 @@ void NetworkView::SendState(const peernet::SystemAddress& target, bool broadcast
     if (manager == nullptr)
         return;
 
-    // A copy: the eligibility checks may log, and nothing here may change the table under the walk.
-    const std::vector<NetworkPlayerEntry> players = manager->m_Players;
-    std::vector<const NetworkPlayerEntry*> updates;
-    std::vector<const NetworkPlayerEntry*> initials;
+    // A copy of what the sends need: the eligibility checks may log, and nothing here may change the
+    // table under the walk.
+    std::vector<ViewStateRecipient> players;
+    players.reserve(manager->m_Players.size());
+    for (const NetworkPlayerEntry& entry : manager->m_Players)
+        players.push_back({entry.address, entry.initIndex, entry.disconnected, entry.relayed});
+    std::vector<const ViewStateRecipient*> updates;
+    std::vector<const ViewStateRecipient*> initials;
     const bool client = manager->m_PeerType == kNetworkClient;
-    for (const NetworkPlayerEntry& player : players)
+    for (const ViewStateRecipient& player : players)
     {
         // A player whose "OnPlayerDisconnected" is running gets nothing more.
         if (player.disconnected)
@@ -234,10 +258,11 @@ void NetworkView::SendState(const peernet::SystemAddress& target, bool broadcast
         if (changed)
         {
             const peernet::PacketReliability reliability = delta ? peernet::RELIABLE_ORDERED : peernet::UNRELIABLE_SEQUENCED;
-            for (const NetworkPlayerEntry* player : updates)
+            for (const ViewStateRecipient* player : updates)
                 SendViewStateToPlayer(*manager, *this, stream, *player, reliability, false);
-            NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                           m_ViewID.ToString().c_str());
+            if (ViewLogsFull())
+                NetworkLogFull(this, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                               m_ViewID.ToString().c_str());
             m_LastSentState.swap(newState);
         }
     }
@@ -246,10 +271,11 @@ void NetworkView::SendState(const peernet::SystemAddress& target, bool broadcast
         // Packed once against an empty previous state (every value sent) for all new players.
         std::vector<uint8_t> newState;
         (void)PackState(stream, delta ? &newState : nullptr, nullptr, 0, kNetworkViewStateInitialMessage);
-        for (const NetworkPlayerEntry* player : initials)
+        for (const ViewStateRecipient* player : initials)
             SendViewStateToPlayer(*manager, *this, stream, *player, peernet::RELIABLE_ORDERED, true);
-        NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                       m_ViewID.ToString().c_str());
+        if (ViewLogsFull())
+            NetworkLogFull(this, "Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                           m_ViewID.ToString().c_str());
         m_LastSentState.swap(newState);
     }
 }
@@ -278,28 +304,31 @@ bool NetworkView::PackState(peernet::BitStream& stream, std::vector<uint8_t>* ne
 void NetworkView::ReceiveState(peernet::BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID)
 {
     const bool delta = m_StateSynchronization == kNetworkStateSyncReliableDeltaCompressed;
-    if (messageID == kNetworkViewStateInitialMessage)
-    {
-        m_HasReceivedInitialState = true;
-        m_LastReceivedState.clear();
-    }
-    else if (delta && !m_HasReceivedInitialState)
+    const bool initial = messageID == kNetworkViewStateInitialMessage;
+    if (!initial && delta && !m_HasReceivedInitialState)
     {
         NetworkLogError(this, "Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
                         m_ViewID.ToString().c_str());
         return;
     }
 
+    // An initial state is read against an empty previous state (every value is in it).
     std::vector<uint8_t> newState;
-    StatePacker packer(stream, delta ? &newState : nullptr, m_LastReceivedState.data(), int32_t(m_LastReceivedState.size()), true);
+    const uint8_t* previous = initial ? nullptr : m_LastReceivedState.data();
+    const int32_t previousSize = initial ? 0 : int32_t(m_LastReceivedState.size());
+    StatePacker packer(stream, delta ? &newState : nullptr, previous, previousSize, true);
     (void)SerializeObservedState(*this, packer, info);
     if (!packer.IsOk())
     {
         // A short message leaves the observed component as it was (the kinds apply only complete
-        // states) and the delta base untouched, so the next update still decodes against it.
+        // states) and the delta base and initial-state flag untouched, so the next message still
+        // decodes against what was really received.
         NetworkLogError(this, "Received a truncated state for view ID %s. Ignoring message.\n", m_ViewID.ToString().c_str());
         return;
     }
-    NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (initial)
+        m_HasReceivedInitialState = true;
+    if (ViewLogsFull())
+        NetworkLogFull(this, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(newState);
 }

@@ -110,10 +110,9 @@ void SerializeScriptState(NetworkView& view, MonoBehaviour& script, StatePacker&
     ScriptingMethodPtr method = script.FindMethod("OnSerializeNetworkView");
     if (method == nullptr)
         return;
-    static ScriptingClassPtr streamClass = nullptr;
-    if (streamClass == nullptr)
-        if (managed::Image* image = managed::ImageFromName(VeltoEngine::kNetworkModuleImageName))
-            streamClass = managed::ClassFromName(image, "VeltoEngine", "BitStream");
+    // Looked up each time: the runtime (and with it the class) may be made again.
+    managed::Image* image = managed::ImageFromName(VeltoEngine::kNetworkModuleImageName);
+    ScriptingClassPtr streamClass = image != nullptr ? managed::ClassFromName(image, "VeltoEngine", "BitStream") : nullptr;
     if (streamClass == nullptr)
         return;
 

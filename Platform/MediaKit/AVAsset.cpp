@@ -12,15 +12,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-struct AVAsset::State
-{
-    std::vector<AVAssetTrackRef> tracks;
-    bool playable = false;
-    CMTime duration = kCMTimeInvalid;
-    // Presentation times of the first video stream's keyframes, in seconds, ascending.
-    std::vector<double> keyframeSeconds;
-};
-
 namespace
 {
     const char* const kAssetKeys[] = {"tracks", "playable", "duration"};
@@ -297,8 +288,6 @@ CMTime AVAsset::duration()
     std::shared_ptr<const State> state = loadedState();
     return state ? state->duration : kCMTimeInvalid;
 }
-
-const std::vector<double>& MKAssetKeyframes(const AVAsset::State& state) { return state.keyframeSeconds; }
 
 std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const NSURL& url, const void*)
 {

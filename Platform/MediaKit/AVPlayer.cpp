@@ -90,7 +90,7 @@ struct AVPlayerItem::Impl
     {
         if (clockRate == 0)
             return;
-        const double now = SecondsAtLocked(anchorHost);
+        const double now = SecondsAtLocked(MKHostTimeSeconds());
         const double remaining = clockRate > 0 ? (DurationSecondsLocked() - now) / double(clockRate) : now / double(-clockRate);
         if (!std::isfinite(remaining))
             return;
@@ -137,7 +137,6 @@ struct AVPlayer::Impl
 
     std::mutex audioLock;
     std::unique_ptr<MKAudioPlayback> audio;
-    AVPlayerItem* audioItem = nullptr;
 
     // Audio plays while a ready item runs at rate 1 and has enabled audio tracks; every change of
     // rate, time, item or tracks starts it again where the clock is.
@@ -152,7 +151,6 @@ struct AVPlayer::Impl
         }
         std::lock_guard<std::mutex> guard(audioLock);
         audio.reset();
-        audioItem = nullptr;
         if (!current || currentRate != 1.0f || current->status() != AVPlayerItemStatusReadyToPlay)
             return;
         const std::vector<int> streams = current->impl().EnabledAudioStreams();
@@ -171,7 +169,6 @@ struct AVPlayer::Impl
                                            if (auto item = weakItem.lock())
                                                item->impl().ReportStall();
                                        });
-        audioItem = current.get();
     }
 };
 
@@ -633,6 +630,9 @@ void AVPlayer::setRate(float rate)
     AVPlayerItemRef item;
     {
         std::lock_guard<std::mutex> guard(m_Impl->lock);
+        // The same rate again changes nothing (the sound plays on).
+        if (m_Impl->rate == rate)
+            return;
         m_Impl->rate = rate;
         item = m_Impl->item;
     }

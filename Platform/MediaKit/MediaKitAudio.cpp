@@ -39,7 +39,25 @@ namespace
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
             return true;
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+
+    // A driver that starts but has no device to open (a machine without sound): where nothing else
+    // uses SDL's audio, it is started again with the dummy driver.
+    bool AudioFallBackToDummy()
+    {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (driver && std::strcmp(driver, "dummy") == 0)
+            return false;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        {
+            // Another user keeps the driver: stay on it.
+            (void)SDL_InitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
 
@@ -133,6 +151,13 @@ namespace
             want.userdata = this;
             SDL_AudioSpec have{};
             m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+            if (m_Device == 0)
+            {
+                const bool dummy = AudioFallBackToDummy();
+                m_Subsystem = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+                if (dummy)
+                    m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+            }
             if (m_Device == 0)
                 return false;
             m_Stream = SDL_NewAudioStream(AUDIO_F32SYS, kAudioChannels, kAudioRate, have.format, have.channels, have.freq);

@@ -92,5 +92,15 @@ private:
     bool m_Draining = false;
 };
 
+// What an asset's keys load.
+struct AVAsset::State
+{
+    std::vector<AVAssetTrackRef> tracks;
+    bool playable = false;
+    CMTime duration = kCMTimeInvalid;
+    // Presentation times of the first video stream's keyframes, in seconds, ascending.
+    std::vector<double> keyframeSeconds;
+};
+
 // The asset's first video track's keyframe times in seconds, ascending.
-const std::vector<double>& MKAssetKeyframes(const AVAsset::State& state);
+inline const std::vector<double>& MKAssetKeyframes(const AVAsset::State& state) { return state.keyframeSeconds; }

@@ -22,6 +22,9 @@ namespace
     // The largest picture the kit decodes, each way: a damaged stream that claims more is refused
     // before anything is allocated for it.
     constexpr int kMKMaxPictureSide = 16384;
+
+    // The demuxers media may open with.
+    constexpr const char* kMKContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpegts,mp3,aac,wav,ogg,flac,avi";
 }
 
 void MKSetExtraTrustedCertificateFile(const std::string& path)
@@ -99,6 +102,8 @@ MKInput MKOpenInput(const NSURL& url, NSErrorRef* error)
     AVDictionary* options = nullptr;
     // Only these protocols, also for what the media refers to (playlists, redirects).
     av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
+    // Only self-contained containers: no playlist or script that names further files or URLs.
+    av_dict_set(&options, "format_whitelist", kMKContainers, 0);
     if (scheme != "file")
     {
         // Reads that stop for 10 s fail instead of waiting for ever; certificates are checked.

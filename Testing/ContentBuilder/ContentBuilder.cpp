@@ -16,6 +16,9 @@
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
+#include "Modules/Networking/NetworkLog.h"
+#include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkView.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsEventTracker.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -501,6 +504,29 @@ namespace contentbuilder
             managerAssets.AddObject(*logViewerSample.GetViewerScript(), kLogViewerScriptLocalID);
             managerAssets.AddObject(*logViewerSample.GetReceiverScript(), kLogViewerReceiverScriptLocalID);
         }
+        // The network bundle's prefab: its view stays out of the state sends until a clone's
+        // synchronisation is switched on.
+        GameObject* networkCube = nullptr;
+        if (options.network)
+        {
+            networkCube = MakePlacedObject(built, "NetworkCube", Vector3f(0, 0, 0));
+            auto* view = static_cast<NetworkView*>(built.Make(TYPEOF(NetworkView)));
+            if (networkCube == nullptr || view == nullptr)
+            {
+                error = "cannot produce the network cube";
+                return false;
+            }
+            view->Reset();
+            view->SetStateSynchronization(kNetworkStateSyncOff);
+            view->SetObserved(networkCube->QueryComponent<Transform>());
+            view->SetEnabledFlagInternal(true);
+            networkCube->AddComponentInternal(view);
+            networkCube->SetActiveFlagInternal(true);
+            managerAssets.AddObject(*networkCube, kNetworkCubeLocalID);
+            managerAssets.AddObject(*networkCube->QueryComponent<Transform>(), kNetworkCubeTransformLocalID);
+            managerAssets.AddObject(*view, kNetworkCubeViewLocalID);
+            managerPreload->GetAssets().push_back(PPtr<Object>(networkCube));
+        }
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -629,6 +655,8 @@ namespace contentbuilder
             managers.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), managerAssetsFile, kLogViewerScriptLocalID);
             managers.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), managerAssetsFile, kLogViewerReceiverScriptLocalID);
         }
+        if (networkCube != nullptr)
+            managers.MapObjectToFile(networkCube->GetInstanceID(), managerAssetsFile, kNetworkCubeLocalID);
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -728,8 +756,9 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.AnimationModule.dll"), core::string("VeltoEngine.ParticleSystemModule.dll"),
                                                       core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName),
                                                       core::string("VeltoEngine.IMGUIModule.dll"), core::string("VeltoEngine.VeltoConnectModule.dll"),
-                                                      core::string("VeltoEngine.Analytics.dll"), core::string("VeltoEngine.StandardEvents.dll")};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0};
+                                                      core::string("VeltoEngine.Analytics.dll"), core::string("VeltoEngine.StandardEvents.dll"),
+                                                      core::string("VeltoEngine.GameCenterModule.dll"), core::string("VeltoEngine.NetworkModule.dll")};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 2, 2, 0, 0, 2, 2};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -853,6 +882,24 @@ namespace contentbuilder
             connect->m_TestEventUrl = options.connectTestEventsUrl.c_str();
             connect->m_PerformanceReportingSettings.SetEnabled(options.connectTestPerformanceReporting);
             managers.AddObject(*connect, kVeltoConnectSettingsSlot + 1);
+        }
+
+        // ---- the network manager (--network) ----
+        if (options.network)
+        {
+            auto* network = static_cast<NetworkManager*>(built.Make(TYPEOF(NetworkManager)));
+            if (network == nullptr)
+            {
+                error = "cannot produce the network manager";
+                return false;
+            }
+            network->Reset();
+            network->m_DebugLevel = kNetworkLogInformational;
+            GUID cubeAsset;
+            for (int i = 0; i < 4; ++i)
+                cubeAsset.data[i] = kNetworkCubeAsset[i];
+            network->m_AssetToPrefab[cubeAsset] = networkCube;
+            managers.AddObject(*network, kNetworkManagerSlot + 1);
         }
 
         // level0: the main camera, the game object running the sample script, and the physics

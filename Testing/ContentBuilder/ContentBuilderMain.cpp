@@ -54,6 +54,7 @@
 // endpoints; without, the bundle carries none).
 // [--performance-reporting] (with --connect-test: performance reporting enabled in those settings).
 // [--no-vsync] (every quality level without vertical sync, so the target frame rate paces frames).
+// [--network] (the network manager in its slot, logging informational messages).
 // [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
 // its transform's "position.x").
 // [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver, generated
@@ -290,6 +291,11 @@ int main(int argc, char** argv)
             options.logViewer = true;
             i += 1;
         }
+        else if (std::strcmp(argv[i], "--network") == 0)
+        {
+            options.network = true;
+            i += 1;
+        }
         else if (std::strcmp(argv[i], "--quad-tracker") == 0)
         {
             options.quadTracker = true;
@@ -312,7 +318,8 @@ int main(int argc, char** argv)
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
-                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--log-viewer]\n"
+                     "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
+                     "       [--log-viewer]\n"
                      "       [--performance-reporting] [--no-vsync]\n",
                      argv[0]);
         return 2;

@@ -85,6 +85,8 @@
 //     it logs when the viewer opened and the viewer's counters after the thread ended.
 //   PlayerTests.AnalyticsScript (AnalyticsScript.cpp): logs the analytics session and remote-settings
 //     notifications it hears, sends one custom event and quits after a run time of a few seconds.
+//   PlayerTests.NetworkScript (NetworkScript.cpp): one side of a two-player run on a --network
+//     bundle, server or client by VELTO_TEST_NETWORK_ROLE; logs the players and the connection.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
 //     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
@@ -117,6 +119,7 @@
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
+#include "Testing/PlayerScripts/NetworkScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -945,6 +948,7 @@ namespace PlayerTests
             DeclareGUILayoutScript(image);
             DeclareAnalyticsScript(image);
             DeclarePerfReportScript(image);
+            DeclareNetworkScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
             DeclareLogViewerScript(image);

@@ -6,12 +6,18 @@
 
 #include "Modules/Networking/NetworkManager.h"
 #include "Modules/Networking/Tests/NetworkTestSupport.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 using namespace networktest;
 
@@ -50,6 +56,17 @@ namespace networkmanagertests
         MemoryStreamReader stream(bytes.data(), bytes.size());
         StreamReadTransfer transfer(stream, 0);
         manager.TransferStreamedRead(transfer);
+    }
+
+    // "path:type" of every node under the root, depth first.
+    void CollectNodes(const TypeTreeIterator& node, const std::string& prefix, std::vector<std::string>& out)
+    {
+        for (TypeTreeIterator it = node.Children(); !it.IsNull(); it = it.Next())
+        {
+            const std::string path = prefix.empty() ? std::string(it.Name()) : prefix + "." + it.Name();
+            out.push_back(path + ":" + it.Type());
+            CollectNodes(it, path, out);
+        }
     }
 
     GUID MakeGUID(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return GUID{{a, b, c, d}}; }
@@ -214,4 +231,36 @@ TEST(NetworkManager, ARepeatedGUIDKeepsTheFirstPairAndAPrefabKeepsItsSmallerGUID
     ASSERT_EQ(2u, loaded->m_PrefabToAsset.size());
     EXPECT_EQ(MakeGUID(5, 0, 7, 0), loaded->m_PrefabToAsset[crate->GetInstanceID()]);
     EXPECT_EQ(MakeGUID(6, 0, 0, 0), loaded->m_PrefabToAsset[barrel->GetInstanceID()]);
+}
+
+TEST(NetworkManager, TheTypeTreeNamesTheStoredFieldsAndTheSafeReadFollowsIt)
+{
+    NetworkManager* written = NewNetworkManager();
+    TypeTree tree;
+    GenerateTypeTree(*written, tree, 0);
+    std::vector<std::string> nodes;
+    CollectNodes(tree.Root(), "", nodes);
+    const std::vector<std::string> expected = {
+        "m_DebugLevel:int", "m_Sendrate:float", "m_AssetToPrefab:map", "m_AssetToPrefab.Array:Array", "m_AssetToPrefab.Array.size:int",
+        "m_AssetToPrefab.Array.data:pair", "m_AssetToPrefab.Array.data.first:GUID", "m_AssetToPrefab.Array.data.first.data[0]:unsigned int",
+        "m_AssetToPrefab.Array.data.first.data[1]:unsigned int", "m_AssetToPrefab.Array.data.first.data[2]:unsigned int",
+        "m_AssetToPrefab.Array.data.first.data[3]:unsigned int", "m_AssetToPrefab.Array.data.second:PPtr<GameObject>",
+        "m_AssetToPrefab.Array.data.second.m_FileID:int", "m_AssetToPrefab.Array.data.second.m_PathID:SInt64",
+    };
+    EXPECT_EQ(expected, nodes);
+
+    written->m_DebugLevel = 1;
+    written->m_SendRate = 4.5f;
+    for (bool typeTrees : {false, true})
+    {
+        serializedwriter::SerializedFileWriter writer;
+        writer.options.typeTrees = typeTrees;
+        writer.AddObject(*written, 1);
+        NetworkManager* read = NewNetworkManager();
+        CreateAsyncReadManager();
+        ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
+        DestroyAsyncReadManager();
+        EXPECT_EQ(1, read->m_DebugLevel) << typeTrees;
+        EXPECT_EQ(4.5f, read->m_SendRate) << typeTrees;
+    }
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Modules/Networking/NetworkingLayer.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
@@ -65,6 +66,8 @@ namespace networktest
         protected:
             void BeforeEngineClasses() override
             {
+                if (GetFileSystem() == nullptr)
+                    CreateFileSystem();
                 CreateTransformChangeDispatch();
                 CreateTransformHierarchyChangeDispatch();
                 ProvideTransformClassImplementations();

@@ -4,9 +4,13 @@
 // message built by hand) to the receiving manager as its dispatch would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/NetworkModule/NetworkModule.h"
@@ -19,11 +23,16 @@
 #include "Modules/Networking/NetworkingLayer.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Animation/LegacyAnimation.h"
+#include "Runtime/Misc/AnimationStateNetworkProvider.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -149,6 +158,25 @@ namespace
         void SetAutoSyncTransforms(bool) override {}
     };
 
+    // The animation module's provider as the state routines see it: the states of each animation.
+    class ViewTestAnimationStates final : public IAnimationStateNetworkProvider
+    {
+    public:
+        std::map<const Animation*, std::vector<AnimationStateNetworkRecord>> states;
+
+        int GetStateCount(Animation& animation) override { return int(states[&animation].size()); }
+        void ReadStates(Animation& animation, AnimationStateNetworkRecord* records, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                records[i] = states[&animation][size_t(i)];
+        }
+        void WriteStates(Animation& animation, const AnimationStateNetworkRecord* records, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                states[&animation][size_t(i)] = records[i];
+        }
+    };
+
     // ---- A script with a state serializer -------------------------------------------------------
     // It writes its score and speed when packing, and keeps what it read, with the message info.
     struct ViewScriptRecord
@@ -197,6 +225,8 @@ namespace
             ProvideNetworkingClassImplementations();
             ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<ViewTestBody>());
             ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<ViewTestUnsupported>());
+            // The legacy animation component alone: its states come from the provider double.
+            ProvideEngineClassImplementation(ClassID::Animation, ConcreteClassImplementation<Animation>());
         }
         void AfterEngineClasses() override
         {
@@ -217,6 +247,8 @@ namespace
             ScriptComponentTest::SetUp();
             m_SavedPhysics = GetIPhysics();
             SetIPhysics(&physics);
+            m_SavedAnimationStates = GetIAnimationStateNetworkProvider();
+            SetIAnimationStateNetworkProvider(&animationStates);
             m_SavedSlot = GetManagerInSlot(kNetworkManagerSlot);
             ViewScriptRecords().clear();
         }
@@ -231,7 +263,11 @@ namespace
                 DeleteEngineObject(manager);
             }
             m_Managers.clear();
+            for (NetworkManager* manager : m_LoopbackManagers)
+                DeleteEngineObject(manager);
+            m_LoopbackManagers.clear();
             SetIPhysics(m_SavedPhysics);
+            SetIAnimationStateNetworkProvider(m_SavedAnimationStates);
             ScriptComponentTest::TearDown();
         }
 
@@ -249,6 +285,29 @@ namespace
             return manager;
         }
         static ViewRecordingPeer& PeerOf(NetworkManager* manager) { return *static_cast<ViewRecordingPeer*>(manager->m_Peer); }
+
+        // A manager on the real transport, as a player's would be.
+        NetworkManager* NewLoopbackManager()
+        {
+            NetworkManager* manager = CreateObjectOfType<NetworkManager>();
+            manager->Reset();
+            m_LoopbackManagers.push_back(manager);
+            return manager;
+        }
+        // Polls the managers as the frames would until the condition holds; false after the seconds.
+        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0)
+        {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+            while (!condition())
+            {
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                for (NetworkManager* manager : managers)
+                    manager->PollNetwork();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        }
 
         // A player entry (as the handshake adds it) and its init index marked used.
         static void AddPlayer(NetworkManager* manager, int32_t playerID, int32_t initIndex, uint16_t port)
@@ -269,6 +328,7 @@ namespace
         {
             Transform,
             Body,
+            Animation,
             Unsupported,
             Script,
         };
@@ -276,12 +336,14 @@ namespace
         {
             GameObject* gameObject = NewGameObject("Viewed", false);
             Component* observed = gameObject->QueryComponent<Transform>();
-            if (observe == Observe::Body || observe == Observe::Unsupported)
-            {
-                observed = observe == Observe::Body ? static_cast<Component*>(CreateObjectOfType<ViewTestBody>())
-                                                    : static_cast<Component*>(CreateObjectOfType<ViewTestUnsupported>());
+            if (observe == Observe::Body)
+                observed = CreateObjectOfType<ViewTestBody>();
+            else if (observe == Observe::Animation)
+                observed = CreateObjectOfType<::Animation>();
+            else if (observe == Observe::Unsupported)
+                observed = CreateObjectOfType<ViewTestUnsupported>();
+            if (observed != gameObject->QueryComponent<Transform>())
                 gameObject->AddComponentInternal(observed);
-            }
             NetworkView* view = CreateObjectOfType<NetworkView>();
             view->SetNetworkManager(manager);
             view->SetStateSynchronization(mode);
@@ -308,11 +370,14 @@ namespace
         }
 
         ViewTestPhysics physics;
+        ViewTestAnimationStates animationStates;
         ScriptLogCapture log;
 
     private:
         std::vector<std::pair<NetworkManager*, peernet::RakPeerInterface*>> m_Managers;
+        std::vector<NetworkManager*> m_LoopbackManagers;
         IPhysics* m_SavedPhysics = nullptr;
+        IAnimationStateNetworkProvider* m_SavedAnimationStates = nullptr;
         GameManager* m_SavedSlot = nullptr;
     };
 
@@ -322,6 +387,65 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(NetworkViewTestEnvironment);
+
+TEST_F(NetworkViewStateTest, AnEnabledViewIsListedByItsManagerUntilDisabledOrDestroyed)
+{
+    NetworkManager* first = NewManager(kNetworkServer, 0, kServerPort);
+    NetworkManager* second = NewManager(kNetworkServer, 0, 1001);
+    auto listed = [](NetworkManager* manager, NetworkView* view) {
+        auto has = [view](const std::vector<NetworkView*>& list) { return std::count(list.begin(), list.end(), view) == 1; };
+        return std::string(has(manager->m_AllViews) ? "all" : "") + (has(manager->m_SyncedViews) ? " synced" : "") +
+               (has(manager->m_UnsyncedViews) ? " unsynced" : "");
+    };
+    NetworkView* view = NewView(first, NetworkViewID::Allocated(1), kNetworkStateSyncReliableDeltaCompressed);
+    EXPECT_EQ("all synced", listed(first, view));
+    view->SetStateSynchronization(kNetworkStateSyncOff);
+    EXPECT_EQ("all unsynced", listed(first, view));
+    view->SetEnabled(false);
+    EXPECT_EQ("", listed(first, view));
+    view->SetEnabled(true);
+    view->SetStateSynchronization(kNetworkStateSyncUnreliable);
+    EXPECT_EQ("all synced", listed(first, view));
+    // Given to another manager, it moves over.
+    view->SetNetworkManager(second);
+    EXPECT_EQ("", listed(first, view));
+    EXPECT_EQ("all synced", listed(second, view));
+    // Without a manager of its own it is the slot's.
+    view->SetNetworkManager(nullptr);
+    EXPECT_EQ("", listed(second, view));
+    SetManagerInSlot(kNetworkManagerSlot, first);
+    view->SetEnabled(false);
+    view->SetEnabled(true);
+    EXPECT_EQ("all synced", listed(first, view));
+    GameObject& owner = view->GetGameObject();
+    owner.RemoveComponentAtIndex(size_t(owner.GetComponentIndex(view)));
+    DeleteEngineObject(view);
+    EXPECT_TRUE(first->m_AllViews.empty());
+    EXPECT_TRUE(first->m_SyncedViews.empty());
+}
+
+TEST_F(NetworkViewStateTest, TheSerializedFieldsRoundTrip)
+{
+    NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
+    NetworkView* view = NewView(server, NetworkViewID::Scene(3, 77), kNetworkStateSyncUnreliable);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryStreamWriter stream(bytes);
+        StreamWriteTransfer transfer(stream, 0);
+        view->TransferStreamedWrite(transfer);
+    }
+    NetworkView* read = CreateObjectOfType<NetworkView>();
+    {
+        MemoryStreamReader stream(bytes.data(), bytes.size());
+        StreamReadTransfer transfer(stream, 0);
+        read->TransferStreamedRead(transfer);
+    }
+    EXPECT_EQ(kNetworkStateSyncUnreliable, read->GetStateSynchronization());
+    EXPECT_EQ(NetworkViewID::Scene(3, 77), read->GetViewID());
+    EXPECT_EQ(view->GetObserved(), read->GetObserved());
+    EXPECT_TRUE(read->GetEnabled());
+    DeleteEngineObject(read);
+}
 
 TEST_F(NetworkViewStateTest, AnUnchangedDeltaViewSendsNothingWhileANewPlayerStillGetsTheInitialState)
 {
@@ -393,6 +517,24 @@ TEST_F(NetworkViewStateTest, WhoGetsAViewsStateFollowsBroadcastGroupsScopeAndMod
         EXPECT_EQ(peernet::UNRELIABLE_SEQUENCED, message.reliability);
     }
     EXPECT_EQ((std::vector<uint16_t>{kClientPort, 2002, 2003}), targets());
+
+    // A relayed player's copy goes to the proxy, behind the relay header naming the player.
+    server->m_ProxyAddress = ViewTestAddress(10746);
+    server->m_Players[1].relayed = true;
+    view->SendState(ViewTestAddress(9), true);
+    ASSERT_EQ(3u, sent.size());
+    const SentMessage& relayed = sent[1];
+    EXPECT_EQ(ViewTestAddress(10746), relayed.target);
+    peernet::BitStream header(relayed.bytes.data(), unsigned(relayed.bytes.size()), false);
+    uint8_t relayID = 0;
+    peernet::SystemAddress destination;
+    ASSERT_TRUE(header.Read(relayID) && header.Read(destination));
+    EXPECT_EQ(ID_PROXY_RELAY_TO_CLIENT, relayID);
+    EXPECT_EQ(ViewTestAddress(2002), destination);
+    EXPECT_EQ(sent[0].bytes, std::vector<uint8_t>(relayed.bytes.begin() + 7, relayed.bytes.end()));
+    EXPECT_TRUE(log.Contains("Sending state update relay message through proxy, destination is 127.0.0.1:2002"));
+    server->m_Players[1].relayed = false;
+    sent.clear();
 
     // A player whose send group is off, and one out of scope, hear nothing.
     server->m_Players[0].sendGroupMask = ~1u;
@@ -607,6 +749,39 @@ TEST_F(NetworkViewStateTest, TransformAndRigidbodyStatesArriveWithinTheirToleran
     EXPECT_NEAR(0.5f, got.angularVelocity[0], 1e-5f);
 }
 
+TEST_F(NetworkViewStateTest, AnimationStatesTravelByEachSidesOwnCountAndNothingWithoutTheProvider)
+{
+    NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
+    AddPlayer(server, 1, 0, kClientPort);
+    NetworkManager* client = NewManager(kNetworkClient, 1, kClientPort);
+    SetManagerInSlot(kNetworkManagerSlot, client);
+    client->m_ServerAddress = ViewTestAddress(kServerPort);
+    AddPlayer(client, 0, 0, kServerPort);
+    NetworkView* sender = NewView(server, NetworkViewID::Allocated(6), kNetworkStateSyncReliableDeltaCompressed, Observe::Animation);
+    NetworkView* receiver = NewView(client, NetworkViewID::Allocated(6), kNetworkStateSyncReliableDeltaCompressed, Observe::Animation);
+    const Animation* source = static_cast<const Animation*>(sender->GetObserved());
+    const Animation* target = static_cast<const Animation*>(receiver->GetObserved());
+    animationStates.states[source] = {{1, 0.5f, 1.25f}, {0, 1.0f, 0.0f}};
+    animationStates.states[target] = {{0, 0, 0}, {1, 0, 0}};
+
+    sender->SendState(sender->GetOwnerAddress(), true);
+    ASSERT_EQ(1u, PeerOf(server).sent.size());
+    Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
+    const std::vector<AnimationStateNetworkRecord>& got = animationStates.states[target];
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(1, got[0].enabled);
+    EXPECT_NEAR(0.5f, got[0].weight, 0.01f);
+    EXPECT_NEAR(1.25f, got[0].time, 0.01f);
+    EXPECT_EQ(0, got[1].enabled);
+    EXPECT_NEAR(1.0f, got[1].weight, 0.01f);
+
+    // Without the provider nothing is written and nothing counts as changed.
+    SetIAnimationStateNetworkProvider(nullptr);
+    peernet::BitStream stream;
+    EXPECT_FALSE(sender->PackState(stream, nullptr, nullptr, 0, kNetworkViewStateUpdateMessage));
+    EXPECT_EQ(8u * (1 + 8 + 1) + 16u, stream.GetNumberOfBitsUsed());  // the header alone
+}
+
 TEST_F(NetworkViewStateTest, AScriptsSerializerRunsOnBothSidesWithTheMessageInfo)
 {
     NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
@@ -687,7 +862,16 @@ TEST_F(NetworkViewStateTest, ATruncatedStateLeavesTheObjectAndTheDeltaBaseAsThey
     sender->GetGameObject().QueryComponent<Transform>()->SetLocalTRS(Vector3f(7, 7, 7), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
     sender->SendState(sender->GetOwnerAddress(), true);
     ASSERT_EQ(1u, PeerOf(server).sent.size());
+
+    // A cut initial state counts as none: later updates are still refused.
+    SentMessage cutInitial = PeerOf(server).sent[0];
+    cutInitial.bytes.resize(cutInitial.bytes.size() - 6);
+    Deliver(client, cutInitial, ViewTestAddress(kServerPort));
+    EXPECT_FALSE(receiver->HasReceivedInitialState());
+    EXPECT_EQ(0.0f, target->GetLocalPosition().x);
+
     Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
+    EXPECT_TRUE(receiver->HasReceivedInitialState());
     ASSERT_EQ(Vector3f(7, 7, 7), target->GetLocalPosition());
     const std::vector<uint8_t> base = receiver->GetLastReceivedState();
 
@@ -706,4 +890,41 @@ TEST_F(NetworkViewStateTest, ATruncatedStateLeavesTheObjectAndTheDeltaBaseAsThey
     // The whole update still decodes against the kept base.
     Deliver(client, PeerOf(server).sent[0], ViewTestAddress(kServerPort));
     EXPECT_EQ(Vector3f(8, 9, 10), target->GetLocalPosition());
+}
+
+TEST_F(NetworkViewStateTest, TwoPlayersOnLoopbackKeepAServerMovedTransformInStep)
+{
+    NetworkManager* server = NewLoopbackManager();
+    NetworkManager* client = NewLoopbackManager();
+    ASSERT_TRUE(server->InitializeServer(4, 0));
+    ASSERT_NE(0, server->GetListenPort());
+    ASSERT_EQ(0, client->ConnectToServer("127.0.0.1", server->GetListenPort(), ""));
+    ASSERT_TRUE(PumpUntil({server, client}, [&] { return client->m_PeerType == kNetworkClient && server->m_Players.size() == 1; }));
+
+    NetworkViewID viewID;
+    ASSERT_TRUE(server->AllocateViewID(viewID));
+    for (const int32_t mode : {kNetworkStateSyncReliableDeltaCompressed, kNetworkStateSyncUnreliable})
+    {
+        SCOPED_TRACE(mode);
+        NetworkView* moving = NewView(server, viewID, mode);
+        NetworkView* copy = NewView(client, viewID, mode);
+        EXPECT_EQ(server->m_Peer->GetInternalID(), moving->GetOwnerAddress());
+        Transform* source = moving->GetGameObject().QueryComponent<Transform>();
+        Transform* target = copy->GetGameObject().QueryComponent<Transform>();
+        auto arrived = [&](const Vector3f& position) {
+            const Vector3f at = target->GetLocalPosition();
+            return std::fabs(at.x - position.x) <= 1e-5f && std::fabs(at.y - position.y) <= 1e-5f && std::fabs(at.z - position.z) <= 1e-5f;
+        };
+        // The initial state, then updates of a moving object, as the send ticks go by.
+        for (const Vector3f position : {Vector3f(1, 2, 3), Vector3f(1.25f, 2, 3), Vector3f(-4, 0.5f, 8)})
+        {
+            source->SetLocalTRS(position, Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+            EXPECT_TRUE(PumpUntil({server, client}, [&] { return arrived(position); }));
+        }
+        EXPECT_TRUE(copy->HasReceivedInitialState());
+        // Disabled views leave their managers' lists: the next pair takes the id over.
+        moving->SetEnabled(false);
+        copy->SetEnabled(false);
+        EXPECT_TRUE(server->m_AllViews.empty());
+    }
 }

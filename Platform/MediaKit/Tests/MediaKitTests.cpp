@@ -4,15 +4,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "Platform/MediaKit/MediaKit.h"
 #include "Platform/MediaKit/MediaKitAudio.h"
+#include "Platform/MediaKit/MediaKitInternal.h"
 #include "Testing/HttpServer/HttpServer.h"
 #include "Testing/HttpServer/TestCertificates.h"
 #include "Testing/MediaWriter/MediaWriter.h"
@@ -215,6 +219,22 @@ TEST(MediaKitAssetTests, DamagedNoVideoAndTextOnlyClips)
         EXPECT_EQ(asset->tracksWithMediaType(AVMediaTypeAudio).size(), c.audioTracks);
     }
     EXPECT_NEAR(CMTimeGetSeconds(MediaKitClip(kMediaClipNoVideo)->duration()), 2.0, 0.05);
+
+    // A script naming other files is no media: the kit reads only what the URL names.
+    const std::string script = ::testing::TempDir() + "media-kit-script.mp4";
+    const std::string named = ::testing::TempDir() + "media-kit-named.mp4";
+    {
+        std::ifstream in(MediaClipPath(kMediaClipRgb), std::ios::binary);
+        std::ofstream copy(named, std::ios::binary | std::ios::trunc);
+        copy << in.rdbuf();
+        std::ofstream out(script, std::ios::binary | std::ios::trunc);
+        out << "ffconcat version 1.0\nfile media-kit-named.mp4\n";
+    }
+    auto listed = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(script));
+    EXPECT_FALSE(listed->isPlayable());
+    EXPECT_TRUE(listed->tracks().empty());
+    std::remove(script.c_str());
+    std::remove(named.c_str());
     EXPECT_EQ(MediaKitClip(kMediaClipTextOnly)->tracksWithMediaType(AVMediaTypeText).size(), 1u);
 }
 
@@ -356,7 +376,9 @@ TEST(MediaKitItemTests, StatusReachesObserversOnTheKitThread)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), std::make_pair(AVPlayerItemStatusReadyToPlay, false));
     if (seen.size() == 2)
+    {
         EXPECT_EQ(seen.front(), std::make_pair(AVPlayerItemStatusUnknown, true));
+    }
     EXPECT_NEAR(MediaKitSeconds(item->duration()), 3.0, 0.05);
     EXPECT_EQ(item->presentationSize(), (CGSize{1280, 720}));
     EXPECT_EQ(item->tracks().size(), 3u);
@@ -428,6 +450,11 @@ TEST(MediaKitPlayerTests, SupersededSeekCompletesWithFalse)
     MediaKitSignal done;
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> onCaller{false};
+    // The kit thread is held while both seeks are asked for, so the first is superseded before its
+    // completion runs.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    MKKitDispatch([released] { released.wait(); });
     for (int i = 0; i < 2; ++i)
         player->seekToTime(CMTimeMake(i + 1, 1), [&, i](bool finished) {
             onCaller = onCaller || std::this_thread::get_id() == caller;
@@ -435,6 +462,7 @@ TEST(MediaKitPlayerTests, SupersededSeekCompletesWithFalse)
             completions.emplace_back(i, finished);
             done.Raise();
         });
+    release.set_value();
     ASSERT_TRUE(done.WaitFor(2));
     EXPECT_FALSE(onCaller);
     EXPECT_EQ(completions, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}}));
@@ -632,6 +660,16 @@ TEST(MediaKitNetworkTests, ClipOverHttpLoadsPlaysAndReads)
     EXPECT_EQ(first->presentationTimeStamp(), kCMTimeZero);
     EXPECT_TRUE(MediaKitCentreIs(first->imageBuffer(), 0xFF0000));
 
+    // A missing clip fails its keys with the URL named, and never with the password it carries.
+    auto guarded = AVURLAsset::URLAssetWithURL(NSURL::URLWithString("http://viewer:s3cret@127.0.0.1:" + std::to_string(server.Port()) + "/gone.mp4"));
+    NSErrorRef guardedError;
+    EXPECT_EQ(guarded->statusOfValueForKey("tracks", &guardedError), AVKeyValueStatusUnknown);
+    EXPECT_FALSE(guarded->isPlayable());
+    ASSERT_EQ(guarded->statusOfValueForKey("tracks", &guardedError), AVKeyValueStatusFailed);
+    ASSERT_NE(guardedError, nullptr);
+    EXPECT_NE(guardedError->localizedFailureReason.find("127.0.0.1"), std::string::npos) << guardedError->localizedFailureReason;
+    EXPECT_EQ(guardedError->localizedFailureReason.find("s3cret"), std::string::npos) << guardedError->localizedFailureReason;
+
     // A missing clip fails its keys with the URL named.
     auto missing = AVURLAsset::URLAssetWithURL(NSURL::URLWithString(server.Url("/missing.mp4")));
     EXPECT_FALSE(missing->isPlayable());
@@ -667,4 +705,107 @@ TEST(MediaKitNetworkTests, HttpsChecksTheServersCertificate)
     EXPECT_EQ(trusted->tracks().size(), 3u);
     MKSetExtraTrustedCertificateFile("");
     std::remove(authority.c_str());
+}
+
+TEST(MediaKitAudioTests, MixesTheEnabledTracksWithTheirVolumes)
+{
+    auto asset = MediaKitClip(kMediaClipRgb);
+    const auto audio = asset->tracksWithMediaType(AVMediaTypeAudio);
+    ASSERT_EQ(audio.size(), 2u);
+    struct Case
+    {
+        std::vector<int> streams;
+        std::set<int32_t> asked;
+    };
+    const Case cases[] = {
+        {{audio[0]->streamIndex(), audio[1]->streamIndex()}, {audio[0]->trackID(), audio[1]->trackID()}},
+        {{audio[1]->streamIndex()}, {audio[1]->trackID()}},
+    };
+    for (const Case& c : cases)
+    {
+        std::mutex lock;
+        std::set<int32_t> asked;
+        auto playback = MKAudioPlayback::Start(asset->URL(), c.streams, 1.0, [&](int32_t trackID) {
+            std::lock_guard<std::mutex> guard(lock);
+            asked.insert(trackID);
+            return 0.5f;
+        }, nullptr);
+        ASSERT_NE(playback, nullptr);
+        EXPECT_STREQ(MKAudioDriverName(), "dummy");
+        // The stream is kept a quarter second ahead of the device.
+        EXPECT_TRUE(MediaKitEventually([&] { return playback->MixedFrames() >= 48000 / 4; }));
+        playback.reset();
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(asked, c.asked);
+    }
+    // Nothing to decode, nothing started.
+    EXPECT_EQ(MKAudioPlayback::Start(asset->URL(), {}, 0.0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(MKAudioPlayback::Start(asset->URL(), {asset->tracksWithMediaType(AVMediaTypeVideo)[0]->streamIndex() + 99}, 0.0, nullptr, nullptr),
+              nullptr);
+}
+
+TEST(MediaKitNetworkTests, SourceThatStopsDeliveringStallsThePlayer)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpRoute route = MediaKitClipRoute();
+    route.kind = HttpRoute::kCut;
+    route.cutAfter = route.body.size() * 2 / 3;  // the description and the first seconds
+    server.SetRoute("/cut.mp4", route);
+    AVPlayerItemRef item = AVPlayerItem::playerItemWithURL(NSURL::URLWithString(server.Url("/cut.mp4")));
+    ASSERT_TRUE(MediaKitEventually([&] { return item->status() != AVPlayerItemStatusUnknown; }));
+    ASSERT_EQ(item->status(), AVPlayerItemStatusReadyToPlay);
+    MediaKitSignal stalled, ended;
+    item->addNotificationObserver(AVPlayerItemPlaybackStalledNotification, [&](const std::string&) { stalled.Raise(); });
+    item->addNotificationObserver(AVPlayerItemDidPlayToEndTimeNotification, [&](const std::string&) { ended.Raise(); });
+    AVPlayerRef player = AVPlayer::playerWithPlayerItem(item);
+    player->setMuted(true);
+    player->play();
+    AVPlayerItemVideoOutputRef output = AVPlayerItemVideoOutput::outputWithPixelFormat();
+    item->addOutput(output);
+    EXPECT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(CMTimeMakeWithSeconds(0.5, 600), nullptr), 0xFF0000));
+    // The pictures past the cut never come: the item stalls, the clock holds.
+    (void)output->copyPixelBufferForItemTime(CMTimeMakeWithSeconds(2.9, 600), nullptr);
+    ASSERT_TRUE(stalled.WaitFor(1));
+    EXPECT_TRUE(MediaKitEventually([&] { return player->rate() == 0.0f; }));
+    const CMTime held = player->currentTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(player->currentTime(), held);
+    EXPECT_EQ(ended.Count(), 0);
+}
+
+TEST(MediaKitOutputTests, PlayingBackwardsShowsEarlierPicturesUntilTheStart)
+{
+    AVPlayerItemRef item = MediaKitReadyItem(kMediaClipRgb);
+    AVPlayerItemVideoOutputRef output = AVPlayerItemVideoOutput::outputWithPixelFormat();
+    item->addOutput(output);
+    AVPlayerRef player = AVPlayer::playerWithPlayerItem(item);
+    player->seekToTime(CMTimeMakeWithSeconds(2.9, 600), kCMTimeZero, kCMTimeZero);
+    ASSERT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(player->currentTime(), nullptr), 0x0000FF));
+    player->setRate(-6.0f);
+    double previous = 3.0;
+    std::set<uint32_t> colours;
+    int pictures = 0;
+    while (player->rate() != 0.0f)
+    {
+        const CMTime now = player->currentTime();
+        CMTime shown = kCMTimeInvalid;
+        if (CVImageBufferRef image = output->copyPixelBufferForItemTime(now, &shown))
+        {
+            // The picture on screen at that time, never a later one than before.
+            EXPECT_LE(MediaKitSeconds(shown), MediaKitSeconds(now) + 1e-6);
+            EXPECT_GT(MediaKitSeconds(shown), MediaKitSeconds(now) - 1 / 30.0 - 1e-6);
+            EXPECT_LE(MediaKitSeconds(shown), previous);
+            previous = MediaKitSeconds(shown);
+            const uint32_t expected = previous < 1.0 ? 0xFF0000 : (previous < 2.0 ? 0x00FF00 : 0x0000FF);
+            EXPECT_TRUE(MediaKitCentreIs(image, expected)) << previous;
+            colours.insert(expected);
+            ++pictures;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(colours.size(), 3u);
+    EXPECT_GT(pictures, 3);
+    EXPECT_EQ(player->currentTime(), kCMTimeZero);
+    EXPECT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(kCMTimeZero, nullptr), 0xFF0000));
 }
