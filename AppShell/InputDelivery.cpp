@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "AppShell/Keyboard.h"
+#include "AppShell/MovieOverlay.h"
 #include "AppShell/Sensors.h"
 #include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellNotificationCenter.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/VeltoKeys.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
@@ -58,6 +60,9 @@ void InputDelivery::UpdateMainView()
 
 void InputDelivery::OnPointer(const ShellPointerEvent& event)
 {
+    // A movie's overlay covers the game: a touch beginning on it is its own.
+    if (event.kind == kShellPointerDown && RouteTouchToMovieOverlay(event))
+        return;
     UpdateMainView();
     const PlatformView& main = *ShellMainView();
     const int64_t id = event.mouse ? kMouseTouchID : event.id;
@@ -141,3 +146,5 @@ void InputDelivery::OnKeyState(int32_t keyCode, bool down) { VeltoSetKeyState(ke
 void InputDelivery::OnMouseButton(int32_t button, bool down) { VeltoSetMouseButtonState(button, down); }
 
 void InputDelivery::OnControllerPause(size_t index) { GetShellSensors().GameControllerPaused(index); }
+
+void InputDelivery::OnAudioRouteChanged() { ShellNotificationCenter::Default().Post(kAVAudioSessionRouteChangeNotification, nullptr); }

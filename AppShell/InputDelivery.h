@@ -4,7 +4,8 @@
 // callbacks; keyboard keys and mouse buttons go to the input manager's key states as they come
 // (VeltoKeys.h); typed text goes to the input manager's typed text of the frame and, with the editing
 // keys, to the on-screen keyboard; a controller's start button to its pause handler. The main view
-// covers the window (headless: the screen's size).
+// covers the window (headless: the screen's size). While a full-screen movie's overlay is shown it
+// takes the pointer events that begin touches (MovieOverlay.h): the game gets none of them.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,9 @@ struct PlatformTouch;
 class SensorHub;
 class ShellApplication;
 
+// The audio route changed (an output device came or went); no sender.
+inline constexpr const char kAVAudioSessionRouteChangeNotification[] = "AVAudioSessionRouteChangeNotification";
+
 class InputDelivery final : public ShellInputListener
 {
 public:
@@ -25,6 +29,8 @@ public:
     void OnKeyState(int32_t keyCode, bool down) override;
     void OnMouseButton(int32_t button, bool down) override;
     void OnControllerPause(size_t index) override;
+    // Posts kAVAudioSessionRouteChangeNotification on the shell's notification centre.
+    void OnAudioRouteChanged() override;
 
     // The window whose size the main view takes (null: the screen's size).
     void SetApplication(ShellApplication* application) { m_Application = application; }

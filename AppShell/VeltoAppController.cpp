@@ -5,6 +5,10 @@
 #include "AppShell/Keyboard.h"
 #include "AppShell/LaunchScreen.h"
 #include "AppShell/LaunchScreenPainter.h"
+#include "AppShell/FullScreenVideoPlayer.h"
+#include "AppShell/MainQueue.h"
+#include "AppShell/MovieOverlay.h"
+#include "AppShell/ViewControllerListeners.h"
 #include "AppShell/Sensors.h"
 
 #include <cstdio>
@@ -13,6 +17,8 @@
 
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Shell/ShellSystem.h"
+#include "Platform/Notifications/LocalNotifications.h"
+#include "Platform/Notifications/NotificationsLayer.h"
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
@@ -64,10 +70,12 @@ VeltoAppController::VeltoAppController(std::string bundlePath, int frameLimit)
 
 VeltoAppController::~VeltoAppController()
 {
+    m_StartMovie.reset();
     DisplayManager::Instance().Shutdown();  // its connections point at this controller's screens
     HideActivityIndicator();
     HideSplashScreen();
     ReleaseShownLaunchScreenPicture();
+    ReleaseMovieOverlayPainter();
     if (g_AppController == this)
         g_AppController = nullptr;
 }
@@ -86,6 +94,9 @@ void VeltoAppController::DidFinishLaunching()
     if (m_Application != nullptr)
         KeyboardDelegate::Instance().SetTextInput(&m_Application->Input());
     VeltoInitApplicationNoGraphics(m_BundlePath.c_str());
+    // Notices that fell due while the player was closed arrive now, as a launch hands one over.
+    OpenLocalNotificationsBesidePreferences();
+    (void)DeliverDueLocalNotifications(LocalNotificationNow());
     SelectRenderingAPI();
     CreateUI();
 }
@@ -142,6 +153,9 @@ void VeltoAppController::DidBecomeActive()
             VeltoWillResume();
             VeltoPause(0);
         }
+        // A movie over the game paused the player before the resign: the movie plays on.
+        if (m_Flags.pausedBeforeResign && VeltoIsMoviePlaying())
+            VeltoMovieTryResume();
         VeltoSetPlayerFocus(1);
     }
     else if (!m_StartScheduled)
@@ -181,6 +195,8 @@ void VeltoAppController::WillEnterForeground() { std::puts("-> applicationWillEn
 void VeltoAppController::WillTerminate()
 {
     std::puts("-> applicationWillTerminate()");
+    // A movie still playing ends (and resumes the engine) before the engine goes.
+    m_StartMovie.reset();
     // The engine's handles of the displays' buffers go back before the device does.
     DisplayManager::Instance().Shutdown();
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
@@ -189,6 +205,7 @@ void VeltoAppController::WillTerminate()
     HideActivityIndicator();
     HideSplashScreen();
     ReleaseShownLaunchScreenPicture();  // its context goes before the display does
+    ReleaseMovieOverlayPainter();
     VeltoCleanup();
     // The window's surface goes before the window and its connection do.
     DetachMainWindowForGLES();
@@ -264,6 +281,21 @@ void VeltoAppController::StartVelto()
     ShowGameUI();
     CreateDisplayLink();
     VeltoSetPlayerFocus(1);
+    if (!m_StartMovieFile.empty())
+    {
+        std::printf("-> movie '%s'\n", m_StartMovieFile.c_str());
+        const float black[4] = {0, 0, 0, 1};
+        m_StartMovie = std::make_unique<AVKitVideoPlayback>(NSURL::fileURLWithPath(m_StartMovieFile), black, false,
+                                                            kAVLayerVideoGravityResizeAspect, true);
+    }
+}
+
+void VeltoAppController::ReleaseFinishedStartMovie()
+{
+    if (!m_StartMovie || !m_StartMovie->isFinished())
+        return;
+    m_StartMovie.reset();
+    std::printf("-> movie finished (engine frames: %d)\n", m_FramesRun);
 }
 
 void VeltoAppController::ShowGameUI()
@@ -315,6 +347,8 @@ void VeltoAppController::RepaintDisplayLink()
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(true);
     m_InDisplayLinkTick = true;
+    (void)RunMainQueue();
+    ReleaseFinishedStartMovie();
     if (!m_Flags.didResignActive)
     {
         Repaint();
@@ -332,6 +366,9 @@ void VeltoAppController::Repaint()
     DeliverUIRequests();
     if (!VeltoIsPaused())
         RunFrame();
+    // A movie over the paused game: its picture is the frame shown.
+    if (TopMovieOverlay() != nullptr && !m_Flags.skipPresent && DrawMovieOverlays(true) && m_Application != nullptr)
+        m_Application->Present();
 }
 
 void VeltoAppController::SetApplication(ShellApplication* application)
@@ -358,6 +395,7 @@ void VeltoAppController::RunEngineFrame()
 
 void VeltoAppController::RunFrame()
 {
+    (void)DeliverDueLocalNotifications(LocalNotificationNow());
     RunEngineFrame();
     ++m_FramesRun;
     if (m_SaveFrame > 0 && m_FramesRun == m_SaveFrame)
@@ -529,8 +567,48 @@ void VeltoAppController::TransitionToViewController(VeltoViewController* control
 {
     if (controller == nullptr)
         return;
+    // The root view changes hands: the old controller's view goes, the new one's appears and lays
+    // out its subviews; listeners hear of each step.
+    const bool changes = controller != m_RootController;
+    const bool hadRoot = m_RootController != nullptr;
+    if (changes && hadRoot)
+        VeltoPostViewControllerNotification(kVeltoViewWillDisappear);
     m_RootController = controller;
     controller->ViewWillAppear(*this);
+    if (!changes)
+        return;
+    VeltoPostViewControllerNotification(kVeltoViewWillAppear);
+    VeltoPostViewControllerNotification(kVeltoViewWillLayoutSubviews);
+    VeltoPostViewControllerNotification(kVeltoViewDidLayoutSubviews);
+    if (hadRoot)
+        VeltoPostViewControllerNotification(kVeltoViewDidDisappear);
+    VeltoPostViewControllerNotification(kVeltoViewDidAppear);
+}
+
+void VeltoAppController::PresentViewController(std::shared_ptr<ShellPresentedController> controller)
+{
+    if (!controller || m_PresentedController)
+        return;
+    // Without animation the presentation is over at once.
+    m_PresentedController = std::move(controller);
+    m_PresentedController->DidPresent();
+}
+
+void VeltoAppController::DismissPresentedViewController()
+{
+    if (!m_PresentedController || m_PresentedController->m_BeingDismissed)
+        return;
+    // Held here while its delegate runs: the delegate may release its own reference.
+    const std::shared_ptr<ShellPresentedController> controller = std::move(m_PresentedController);
+    m_PresentedController.reset();
+    controller->m_BeingDismissed = true;
+    controller->DidDismiss();
+    if (controller->dismissalDelegate)
+    {
+        const auto delegate = controller->dismissalDelegate;
+        delegate(*controller);
+    }
+    controller->m_BeingDismissed = false;
 }
 
 void VeltoAppController::UpdateAppOrientation(int orientation)
@@ -545,9 +623,17 @@ void VeltoAppController::InterfaceWillChangeOrientationTo(int orientation)
     const int old = m_CurOrientation;
     m_CurOrientation = orientation;
     m_MainView.WillRotateToOrientation(orientation, old);
+    VeltoPostViewControllerNotification(kVeltoInterfaceWillChangeOrientation);
 }
 
-void VeltoAppController::InterfaceDidChangeOrientationFrom(int) { DidRotate(); }
+void VeltoAppController::InterfaceDidChangeOrientationFrom(int)
+{
+    // The turned view lays out its subviews at its new bounds.
+    VeltoPostViewControllerNotification(kVeltoViewWillLayoutSubviews);
+    DidRotate();
+    VeltoPostViewControllerNotification(kVeltoViewDidLayoutSubviews);
+    VeltoPostViewControllerNotification(kVeltoInterfaceDidChangeOrientation);
+}
 
 void VeltoAppController::DidRotate()
 {
@@ -633,6 +719,11 @@ void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
         m_MainScreen.pixelWidth = layerW;
         m_MainScreen.pixelHeight = layerH;
         VeltoInvalidateDisplayResolution(&m_MainScreen);
+        // The root view lays out its subviews at the window's new size.
+        VeltoPostViewControllerNotification(kVeltoViewWillLayoutSubviews);
+        RecreateRenderingSurface();
+        VeltoPostViewControllerNotification(kVeltoViewDidLayoutSubviews);
+        return;
     }
     if (!differs && m_MainSurface.systemFB != 0)
     {

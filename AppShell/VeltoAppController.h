@@ -22,6 +22,27 @@ struct VeltoShellFlags
     bool didResignActive = false;
 };
 
+// A view controller presented modally over the root one: whether a dismissal is under way, and the
+// transitioning delegate told of its dismissal (it answers no animation).
+class ShellPresentedController
+{
+public:
+    virtual ~ShellPresentedController() = default;
+    // Presentations run without animation: none is ever under way when asked.
+    bool IsBeingPresented() const { return false; }
+    bool IsBeingDismissed() const { return m_BeingDismissed; }
+    std::function<void(ShellPresentedController&)> dismissalDelegate;
+    // Its view goes on top of the root view / away.
+    virtual void DidPresent() {}
+    virtual void DidDismiss() {}
+
+private:
+    friend class VeltoAppController;
+    bool m_BeingDismissed = false;
+};
+
+class AVKitVideoPlayback;
+
 class VeltoAppController : public ShellAppDelegate
 {
 public:
@@ -93,6 +114,13 @@ public:
     void RecreateRenderingSurface();
     const VeltoDisplaySurfaceGLES& MainSurface() const { return m_MainSurface; }
     VeltoViewController* RootController() const { return m_RootController; }
+    // The controller presented over the root one (a movie's player view controller), null when none;
+    // it is the top-most controller while presented.
+    void PresentViewController(std::shared_ptr<ShellPresentedController> controller);
+    // Dismisses the presented controller: its transitioning delegate hears of it while it is being
+    // dismissed.
+    void DismissPresentedViewController();
+    ShellPresentedController* PresentedViewController() const { return m_PresentedController.get(); }
     VeltoView& MainView() { return m_MainView; }
     int CurOrientation() const { return m_CurOrientation; }
     // The orientation the device is held in (what an autorotating controller shows); 1 at start.
@@ -112,8 +140,14 @@ public:
     // The process's exit code after the run: 1 when the frame could not be saved or was not reached.
     int FinishRun();
 
+    // A movie file played full-screen over the paused game once the start's two frames ran (black,
+    // no controls, aspect gravity, a touch ends it); the game runs on when it finishes. Prints
+    // "-> movie '<file>'" at its start and "-> movie finished (engine frames: <n>)" when it is over.
+    void SetStartMovie(std::string file) { m_StartMovieFile = std::move(file); }
+
     // Also makes the application's input reach the engine (touches, the keyboard, controllers).
     void SetApplication(ShellApplication* application);
+    ShellApplication* Application() const { return m_Application; }
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const VeltoShellFlags& Flags() const { return m_Flags; }
     ShellFrameTimer* DisplayLink() const { return m_DisplayLink.get(); }
@@ -156,6 +190,10 @@ private:
     std::unique_ptr<VeltoViewController> m_ViewControllerForOrientation[5];
     std::unique_ptr<VeltoViewController> m_SpareAutorotatingController;
     VeltoViewController* m_RootController = nullptr;
+    std::shared_ptr<ShellPresentedController> m_PresentedController;
+    std::string m_StartMovieFile;
+    std::unique_ptr<AVKitVideoPlayback> m_StartMovie;
+    void ReleaseFinishedStartMovie();
     int m_CurOrientation = 0;
     int m_DeviceOrientation = 1;
     int m_AttemptedRotations = 0;

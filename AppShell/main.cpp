@@ -11,6 +11,7 @@
 
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
+#include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Runtime/Files/PlatformFolders.h"
@@ -19,7 +20,7 @@
 namespace
 {
     const char kUsage[] =
-        "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [-engine-option [value ...]] ...\n"
+        "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n"
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
@@ -29,6 +30,9 @@ namespace
         "                   more and not above a --frames limit (exit code 2 otherwise); a FILE that\n"
         "                   cannot be written, or a run that ends before frame N, gives exit code 1.\n"
         "  --bundle FOLDER  the bundle folder holding Data (default: the executable's folder)\n"
+        "  --movie FILE     once the start's two frames ran, play the movie FILE full-screen over the\n"
+        "                   paused game (black background, no controls, aspect fit; a touch ends it);\n"
+        "                   the game runs on when it ends. A file that cannot be played ends it at once.\n"
         "  --help           this text\n"
         "Words beginning with a single '-' (-force-clamped, -stackTraceLogType Full, ...) are engine\n"
         "options with their values, read after Data/boot.config. Any other word beginning with '--' is\n"
@@ -80,6 +84,7 @@ int main(int argc, char** argv)
     int frames = 0;
     int saveFrame = 0;
     std::string saveFile;
+    std::string movieFile;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0)
@@ -101,6 +106,16 @@ int main(int argc, char** argv)
             }
             saveFile = argv[i + 2];
             i += 2;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--movie") == 0)
+        {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            {
+                std::fprintf(stderr, "velto-player: --movie needs a file\n");
+                return 2;
+            }
+            movieFile = argv[++i];
             continue;
         }
         const bool isFrames = std::strcmp(argv[i], "--frames") == 0;
@@ -131,11 +146,13 @@ int main(int argc, char** argv)
         return 2;
     }
     // The engine makes the data folder its current directory: neither path may depend on it.
-    if (!saveFile.empty() && saveFile[0] != '/')
+    for (std::string* path : {&saveFile, &movieFile})
     {
+        if (path->empty() || (*path)[0] == '/')
+            continue;
         char working[PATH_MAX];
         if (getcwd(working, sizeof(working)) != nullptr)
-            saveFile = std::string(working) + "/" + saveFile;
+            *path = std::string(working) + "/" + *path;
     }
     char absolute[PATH_MAX];
     if (realpath(bundle.c_str(), absolute) != nullptr)
@@ -144,6 +161,7 @@ int main(int argc, char** argv)
         return 1;
     VeltoInitRuntime(bundle.c_str(), argc, argv);
     RegisterSampleScripts();  // the game's assembly
+    RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly
     RegisterUIToolkitImage();  // the UI toolkit's assembly
     ShellApplication::InstallSignalHandlers();
 
@@ -154,6 +172,8 @@ int main(int argc, char** argv)
     controller.SetApplication(&application);
     if (saveFrame > 0)
         controller.SetSaveFrame(saveFrame, saveFile);
+    if (!movieFile.empty())
+        controller.SetStartMovie(movieFile);
     application.Run();
     return controller.FinishRun();
 }

@@ -35,14 +35,20 @@ pkg_check_modules(VELTO_BULLET REQUIRED IMPORTED_TARGET GLOBAL bullet)
 pkg_check_modules(VELTO_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libswscale libswresample libavutil)
 # ENet: the reliable-UDP connections under the peer transport.
 pkg_check_modules(VELTO_ENET REQUIRED IMPORTED_TARGET GLOBAL libenet)
+# Desktop notifications, and the bus library the notification tests' recording service uses.
+pkg_check_modules(VELTO_NOTIFY REQUIRED IMPORTED_TARGET GLOBAL libnotify)
+pkg_check_modules(VELTO_GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
 # SDL's flags define _REENTRANT, which the C library has long ignored (the compilers' default feature
 # level already covers threads). Only the files of libraries that use SDL would carry it, and GCC then
 # refuses the precompiled standard headers, built without it, for those files.
-get_target_property(velto_sdl2_options PkgConfig::VELTO_SDL2 INTERFACE_COMPILE_OPTIONS)
-if(velto_sdl2_options)
-    list(REMOVE_ITEM velto_sdl2_options -D_REENTRANT)
-    set_target_properties(PkgConfig::VELTO_SDL2 PROPERTIES INTERFACE_COMPILE_OPTIONS "${velto_sdl2_options}")
-endif()
+# The bus libraries' flags carry -pthread, the same for the compiler (the link keeps it).
+foreach(velto_package PkgConfig::VELTO_SDL2 PkgConfig::VELTO_NOTIFY PkgConfig::VELTO_GIO)
+    get_target_property(velto_package_options ${velto_package} INTERFACE_COMPILE_OPTIONS)
+    if(velto_package_options)
+        list(REMOVE_ITEM velto_package_options -D_REENTRANT -pthread)
+        set_target_properties(${velto_package} PROPERTIES INTERFACE_COMPILE_OPTIONS "${velto_package_options}")
+    endif()
+endforeach()
 
 # Reads the table into VELTO_LAYER_<name>_{PUBLIC,PRIVATE,TESTS,FLAGS} and VELTO_LAYER_LIBRARIES.
 function(velto_read_layer_table file)

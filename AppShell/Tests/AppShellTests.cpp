@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ctime>
+#include <iterator>
 #include <ftw.h>
 #include <poll.h>
 #include <regex>
@@ -842,7 +844,7 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         int exitCode;
         std::vector<std::string> messages;
     };
-    const std::string usage = "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [-engine-option [value ...]] ...\n";
+    const std::string usage = "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n";
     std::vector<Case> cases = {
         {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
         {{"--frames", "-1"}, 2, {"not '-1'"}},
@@ -855,10 +857,12 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--save-frame", "2"}, 2, {"--save-frame needs a frame number and a file"}},
         {{"--save-frame", "2", ""}, 2, {"--save-frame needs a frame number and a file"}},
         {{"--frames", "3", "--save-frame", "4", "x.png"}, 2, {"--save-frame 4 comes after the --frames limit of 3"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--movie"}, 2, {"--movie needs a file"}},
+        {{"--movie", ""}, 2, {"--movie needs a file"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
         {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
         {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --save-frame N FILE", "  --bundle FOLDER ",
-                                                      "are engine\noptions"}},
+                                                      "  --movie FILE ", "are engine\noptions"}},
         {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
         {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},
     };
@@ -898,6 +902,36 @@ TEST(PlayerProcessTest, PreferencesAndTheQualityLevelAScriptStoresAreReadBackByT
     const PlayerRun second = RunPlayerProcess({"--bundle", bundle, "--frames", "20"}, 0, {"HOME=" + home.path});
     EXPECT_EQ(0, second.exitCode) << second.output;
     EXPECT_NE(std::string::npos, second.output.find("PrefsScript: read int=42 float=2.5 string=wired player quality=2")) << second.output;
+}
+
+// Local notifications are kept beside the preferences: a notice that fell due while the player was
+// closed is delivered when it starts (no notification service on this bus: the log line), and a
+// later one stays on the schedule.
+TEST(PlayerProcessTest, ANoticeThatFellDueWhileClosedIsDeliveredAtTheStart)
+{
+    TemporaryFolder home;
+    const std::string folder = home.path + "/.local/share/velto3d/Documents";
+    std::filesystem::create_directories(folder);
+    const double now = double(std::time(nullptr)) - 978307200.0;  // seconds since 2001-01-01 UTC
+    {
+        std::ofstream schedule(folder + "/SampleBundle.notifications");
+        schedule << "{\"next\": 3, \"notifications\": [{\"id\": 1, \"fireDate\": " << std::fixed << now - 60.0
+                 << ", \"alertBody\": \"Your energy is full\"}, {\"id\": 2, \"fireDate\": " << now + 86400.0
+                 << ", \"alertBody\": \"Tomorrow\"}]}";
+    }
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3"}, 0,
+                                           {"HOME=" + home.path, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velto-bus"});
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    size_t count = 0;
+    for (size_t at = run.output.find("Notification: Your energy is full"); at != std::string::npos;
+         at = run.output.find("Notification: Your energy is full", at + 1))
+        ++count;
+    EXPECT_EQ(1u, count) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Notification: Tomorrow")) << run.output;
+    std::ifstream kept(folder + "/SampleBundle.notifications");
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string::npos, text.find("Your energy is full")) << text;
+    EXPECT_NE(std::string::npos, text.find("Tomorrow")) << text;
 }
 
 // Quit asked by a script: the quit message, managed code's quit notice, then the behaviour's

@@ -93,7 +93,6 @@ namespace
         // Services of core steps.
         {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.
-        {"network managers", "networking"},
         {"XR frame hooks", "XR"},
     };
 

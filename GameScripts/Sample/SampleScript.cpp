@@ -13,6 +13,7 @@
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
+#include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/UIToolkit.h"
@@ -332,5 +333,6 @@ void RegisterSampleScripts()
     RegisterUIModuleImage();
     RegisterTextRenderingModuleImage();
     RegisterUIToolkitImage();
+    RegisterGameCenterModuleImage();  // the social platform the game's online services use
     managed::RegisterImageContents("Assembly-CSharp.dll", &Sample::DeclareSampleAssembly);
 }

@@ -134,8 +134,10 @@ public:
     const NSURL& URL() const { return m_URL; }
 
     struct State;
-    // Internal: the kit's loaded state (null until "tracks" loaded).
+    // Internal: the kit's loaded state, loading it first (null when the asset does not open), and
+    // the error of a failed load.
     std::shared_ptr<const State> loadedState();
+    NSErrorRef loadError() const;
 
 protected:
     explicit AVAsset(NSURL url);

@@ -39,7 +39,6 @@ inline constexpr const char* AVPlayerItemDidPlayToEndTimeNotification = "AVPlaye
 // Reading the item's media stopped before its end (a network source that stopped delivering): the
 // player's clock holds and its rate goes to 0.
 inline constexpr const char* AVPlayerItemPlaybackStalledNotification = "AVPlayerItemPlaybackStalledNotification";
-inline constexpr const char* AVPlayerItemFailedToPlayToEndTimeNotification = "AVPlayerItemFailedToPlayToEndTimeNotification";
 
 class AVPlayer;
 class AVPlayerItem;
@@ -144,7 +143,8 @@ public:
 
     AVPlayerStatus status() const;
     AVPlayerItemRef currentItem() const;
-    // The new item starts at its beginning with the rate kept; null leaves the player without one.
+    // The new item plays from its own play head at the player's rate; null leaves the player
+    // without one.
     void replaceCurrentItemWithPlayerItem(const AVPlayerItemRef& item);
     // Observers of "currentItem" (the new item, or null), with initial the present one at once.
     using CurrentItemObserver = std::function<void(const AVPlayerItemRef&)>;
@@ -155,14 +155,17 @@ public:
     void pause() { setRate(0.0f); }
     // Any rate: above 1 plays fast, negative plays backwards (each picture decoded forward from
     // the keyframe before it). At the item's end (or its start, backwards) the rate goes to 0.
+    // Audio is heard at rate 1 only.
     float rate() const;
     void setRate(float rate);
     // The current item's play head; kCMTimeZero without an item.
     CMTime currentTime() const;
 
-    // Seeks land within the tolerances of the time: on the closest keyframe they allow, else
-    // exactly. The default tolerances are infinite (the keyframe at or before the time). A seek
-    // that a later seek supersedes completes with false; completions run on the kit thread.
+    // Seeks land within the tolerances of the time (clamped to the item): on the keyframe at or
+    // before it when the tolerance before allows, else on the keyframe after it when the tolerance
+    // after allows, else exactly. The default tolerances are infinite. The play head moves at
+    // once; the completion runs on the kit thread, with false for a seek that a later seek
+    // superseded, or without an item.
     using SeekCompletion = std::function<void(bool finished)>;
     void seekToTime(CMTime time);
     void seekToTime(CMTime time, SeekCompletion completion);
@@ -176,6 +179,7 @@ public:
     void setAllowsExternalPlayback(bool allows) { m_AllowsExternalPlayback = allows; }
 
     struct Impl;
+    Impl& impl() const { return *m_Impl; }
 
 private:
     AVPlayer();

@@ -11,6 +11,6 @@
 // the kit's callbacks delivered. Never call it on the kit thread.
 void MKWaitForKitThread();
 
-// Test-only: a certificate file (PEM) trusted for https media besides the system's authorities,
-// for assets opened after the call. An empty path removes it.
+// Test-only: a certificate file (PEM) whose authorities https media is checked against instead of
+// the system's, for media opened after the call. An empty path goes back to the system's.
 void MKSetExtraTrustedCertificateFile(const std::string& path);

@@ -206,6 +206,11 @@ bool ShellInput::HandleEvent(const void* rawEvent)
                 }
             }
             return true;
+        case SDL_AUDIODEVICEADDED:
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0 && m_Listener != nullptr)
+                m_Listener->OnAudioRouteChanged();
+            return true;
         case SDL_CONTROLLERDEVICEADDED:
             AddController(event.cdevice.which);
             return true;

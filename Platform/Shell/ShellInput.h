@@ -3,7 +3,7 @@
 // mouse button), typed text, the editing keys, and every press and release of a keyboard key (as the
 // engine's key code) and of the left, right and middle mouse buttons go to a listener, in the order
 // SDL delivers them; game controllers are opened as they connect and read on demand, in connection
-// order. The window's pump hands its input events here; without a window the application pumps them
+// order; audio output devices that come and go are reported as route changes. The window's pump hands its input events here; without a window the application pumps them
 // through Pump.
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +58,9 @@ public:
     virtual void OnMouseButton(int32_t button, bool down) = 0;
     // A controller's start button went down (its index in connection order).
     virtual void OnControllerPause(size_t index) = 0;
+    // An audio output device was added or removed (SDL's device events, once its audio runs): the
+    // audio route changed. Nothing by default.
+    virtual void OnAudioRouteChanged() {}
 };
 
 // One game controller as an extended gamepad: sticks and triggers in -1..1 and 0..1 (stick y up is

@@ -82,7 +82,7 @@ struct PlayerLoopServices
     // Filled by VeltoSettings.
     bool (*usesMouseEvents)() = nullptr;
     // The network managers' per-frame updates (slots 13 and 14), when loaded.
-    // Waits for the networking module.
+    // Filled by VeltoNetworking.
     void (*networkUpdate)(int slot) = nullptr;
     // The shell's frame-rate callback.
     // Filled by VeltoAppShell.

@@ -7,10 +7,10 @@
 
 // The clips in the build tree:
 //   "rgb.mp4"       1280 x 720 H.264 at 30 fps, 3 s: solid red, green, then blue for one second
-//                   each (a keyframe at every second); two AAC stereo 48 kHz tracks, a 440 Hz tone
+//                   each (a keyframe at every second, the description before the media data); two AAC stereo 48 kHz tracks, a 440 Hz tone
 //                   on track 0 (language "eng") and 880 Hz on track 1 ("fra").
 //   "no-video.m4a"  one AAC stereo 48 kHz track, 440 Hz, 2 s, no video.
-//   "damaged.mp4"   the start of rgb.mp4 with its media description overwritten: it does not open.
+//   "damaged.mp4"   rgb.mp4 with its media description box overwritten: it does not open.
 //   "text-only.mp4" one timed-text track and nothing playable.
 inline constexpr const char* kMediaClipRgb = "rgb.mp4";
 inline constexpr const char* kMediaClipNoVideo = "no-video.m4a";
@@ -39,7 +39,7 @@ struct MediaWriterAudioTrack
                                   double audioSeconds, std::string* error);
 [[nodiscard]] bool WriteRgbClip(const std::string& path, std::string* error);
 [[nodiscard]] bool WriteNoVideoClip(const std::string& path, std::string* error);
-// A copy of source whose media description is overwritten.
+// A copy of source (an MP4) with its description box overwritten.
 [[nodiscard]] bool WriteDamagedClip(const std::string& source, const std::string& path, std::string* error);
 [[nodiscard]] bool WriteTextOnlyClip(const std::string& path, std::string* error);
 // All four into folder.

@@ -24,6 +24,8 @@ namespace
             changes.push_back("mouse " + std::to_string(button) + (down ? " down" : " up"));
         }
         void OnControllerPause(size_t index) override { pauses.push_back(index); }
+        void OnAudioRouteChanged() override { ++routeChanges; }
+        int routeChanges = 0;
         std::vector<ShellPointerEvent> pointers;
         std::vector<std::string> changes;  // key and mouse-button changes, in order
         std::vector<std::string> texts;
@@ -126,6 +128,29 @@ TEST(ShellInputTest, TextAndEditingKeys)
     EXPECT_EQ(0u, input.ControllerCount());
     ShellControllerState state;
     EXPECT_FALSE(input.GetController(0, state));
+}
+
+// An output device coming or going changes the audio route; capture devices do not.
+TEST(ShellInputTest, OutputDevicesThatComeAndGoChangeTheAudioRoute)
+{
+    ShellInput input;
+    RecordingListener listener;
+    input.SetListener(&listener);
+    const struct
+    {
+        uint32_t type;
+        uint8_t capture;
+        int changes;
+    } cases[] = {{SDL_AUDIODEVICEADDED, 0, 1}, {SDL_AUDIODEVICEREMOVED, 0, 2}, {SDL_AUDIODEVICEADDED, 1, 2}, {SDL_AUDIODEVICEREMOVED, 1, 2}};
+    for (const auto& c : cases)
+    {
+        SDL_Event device{};
+        device.type = c.type;
+        device.adevice.iscapture = c.capture;
+        EXPECT_TRUE(input.HandleEvent(&device));
+        EXPECT_EQ(c.changes, listener.routeChanges) << c.type << " capture " << int(c.capture);
+    }
+    EXPECT_TRUE(listener.pointers.empty());
 }
 
 // Headless, the application pumps SDL's queue itself: a pushed event reaches the listener.

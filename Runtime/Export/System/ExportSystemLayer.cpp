@@ -7,6 +7,7 @@
 #include "Runtime/Export/System/SceneCalls.h"
 #include "Runtime/Export/System/ScreenCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Export/System/NotificationCalls.h"
 #include "Runtime/Export/System/QualitySettingsCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/SystemInfoCalls.h"
@@ -28,6 +29,7 @@ void InstallExportSystemLayer()
     InternalCallRegistration keyboard(&RegisterTouchKeyboardCalls);
     InternalCallRegistration quality(&RegisterQualitySettingsCalls);
     InternalCallRegistration systemInfo(&RegisterSystemInfoCalls);
+    InternalCallRegistration notifications(&RegisterNotificationCalls);
 }
 
 namespace

@@ -1,10 +1,11 @@
 #pragma once
 // What the system calls need from the application shell and the screen manager, which come later:
 // opening a URL, stopping the process after an unhandled managed exception, the sensors, the cursor
-// lock, the display sizes and the device's facts (system, model, name, vendor identifier, memory). Each provider fills its members once at
+// lock, the display sizes, the device's facts (system, model, name, vendor identifier, memory) and the local notifications. Each provider fills its members once at
 // start-up (copy the current record, set the members, install it); tests install doubles the same way.
 #include <cstdint>
 
+class NotificationShell;
 class TouchKeyboardShell;
 
 struct ExportSystemServices
@@ -55,6 +56,10 @@ struct ExportSystemServices
     // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
     // Filled by VeltoAppShell.
     TouchKeyboardShell* touchKeyboard = nullptr;
+    // The shell's local notifications. Null: no holder is made, and the notification calls do
+    // nothing (a notification without holder still raises).
+    // Filled by VeltoNotifications.
+    NotificationShell* notifications = nullptr;
 };
 
 const ExportSystemServices& GetExportSystemServices();

@@ -6,6 +6,7 @@
 #include "Modules/VeltoAnalytics/PerformanceReportingManager.h"
 #include "Modules/VeltoAnalytics/VeltoAnalyticsManager.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
+#include "Modules/Networking/NetworkingLayer.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/UI/UILayer.h"
@@ -294,6 +295,7 @@ void ProvidePlayerClassImplementations()
     ProvideVeltoConnectClassImplementation();
     ProvideVeltoAnalyticsClassImplementation();
     ProvidePerformanceReportingClassImplementation();
+    ProvideNetworkingClassImplementations();
     ProvideParticleSystemClassImplementations();
     ProvideUIClassImplementations();
     ProvideCanvasRendererClassImplementation();

@@ -96,4 +96,5 @@ VELTO_ENGINE_CLASS(CloudWebServicesManager, 301, GlobalGameManager, "", "CloudWe
 VELTO_ENGINE_CLASS(VeltoAnalyticsManager, 303, GlobalGameManager, "", "VeltoAnalytics", 0, 0, 0)
 VELTO_ENGINE_CLASS(PerformanceReportingManager, 305, GlobalGameManager, "", "PerformanceReporting", 0, 0, 0)
 VELTO_ENGINE_CLASS(VeltoConnectSettings, 310, GlobalGameManager, "", "VeltoConnect", 0, 0, 0)
+VELTO_ENGINE_CLASS(NetworkView, 1200, Behaviour, "", "Networking", 0, 1, 0)
 VELTO_ENGINE_CLASS(LowerResBlitTexture, 1480428607, Texture, "", "Core", 0, 0, 1)

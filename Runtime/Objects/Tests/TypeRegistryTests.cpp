@@ -42,6 +42,7 @@ TEST_F(TypeRegistryTest, ClassRecordsCarryTheBuildsNameNamespaceModuleBaseAndKin
         {224, "RectTransform", "Transform", "UI", "Core", false, true},
         {301, "CloudWebServicesManager", "GlobalGameManager", "", "CloudWebServices", false, false},
         {310, "VeltoConnectSettings", "GlobalGameManager", "", "VeltoConnect", false, false},
+        {1200, "NetworkView", "Behaviour", "", "Networking", false, true},
         {1480428607, "LowerResBlitTexture", "Texture", "", "Core", false, false},
     };
     for (const Row& row : rows)
@@ -112,12 +113,12 @@ TEST_F(TypeRegistryTest, RuntimeIndicesAndDescendantCountsFollowTheSortedHierarc
         uint32_t descendants;
     };
     const Row rows[] = {
-        {"Object", 0, 96},        {"EditorExtension", 1, 70}, {"Component", 2, 40},
-        {"Behaviour", 3, 17},     {"Animation", 4, 1},        {"Animator", 5, 1},
-        {"AudioBehaviour", 6, 3}, {"Transform", 40, 2},       {"RectTransform", 41, 1},
-        {"GameObject", 42, 1},    {"NamedObject", 43, 28},    {"GameManager", 71, 25},
-        {"GlobalGameManager", 72, 21}, {"LevelGameManager", 93, 3}, {"LightmapSettings", 94, 1},
-        {"RenderSettings", 95, 1}, {"Renderer", 0xFFFFFFFF, 7},
+        {"Object", 0, 97},        {"EditorExtension", 1, 71}, {"Component", 2, 41},
+        {"Behaviour", 3, 18},     {"Animation", 4, 1},        {"Animator", 5, 1},
+        {"AudioBehaviour", 6, 3}, {"Transform", 41, 2},       {"RectTransform", 42, 1},
+        {"GameObject", 43, 1},    {"NamedObject", 44, 28},    {"GameManager", 72, 25},
+        {"GlobalGameManager", 73, 21}, {"LevelGameManager", 94, 3}, {"LightmapSettings", 95, 1},
+        {"RenderSettings", 96, 1}, {"Renderer", 0xFFFFFFFF, 7},
     };
     for (const Row& row : rows)
     {
@@ -134,13 +135,13 @@ TEST_F(TypeRegistryTest, RuntimeIndicesAndDescendantCountsFollowTheSortedHierarc
 
     // The twelve built-in types are roots numbered after the Object subtree.
     const auto& runtime = GetTypeRegistry().GetRuntimeTypes();
-    EXPECT_EQ(runtime.count, 108);
+    EXPECT_EQ(runtime.count, 109);
     for (int id = 100000; id <= 100011; ++id)
     {
         const TypeRecord* builtin = FindTypeByPersistentID(id);
         ASSERT_NE(builtin, nullptr);
-        EXPECT_GE(builtin->runtimeTypeIndex, 96u);
-        EXPECT_LE(builtin->runtimeTypeIndex, 107u);
+        EXPECT_GE(builtin->runtimeTypeIndex, 97u);
+        EXPECT_LE(builtin->runtimeTypeIndex, 108u);
         EXPECT_EQ(builtin->descendantCount, 1u);
         EXPECT_STREQ(builtin->module, "undefined");
         EXPECT_EQ(builtin->size, 0);

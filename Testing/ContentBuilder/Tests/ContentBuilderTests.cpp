@@ -195,10 +195,14 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
-    ASSERT_EQ(15u, mono->GetAssemblies().assemblyNames.size());
+    ASSERT_EQ(17u, mono->GetAssemblies().assemblyNames.size());
+    EXPECT_EQ("VeltoEngine.NetworkModule.dll", std::string(mono->GetAssemblies().assemblyNames[16].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[16]);
     EXPECT_EQ("VeltoEngine.VeltoConnectModule.dll", std::string(mono->GetAssemblies().assemblyNames[12].c_str()));
     EXPECT_EQ("VeltoEngine.Analytics.dll", std::string(mono->GetAssemblies().assemblyNames[13].c_str()));
     EXPECT_EQ("VeltoEngine.StandardEvents.dll", std::string(mono->GetAssemblies().assemblyNames[14].c_str()));
+    EXPECT_EQ("VeltoEngine.GameCenterModule.dll", std::string(mono->GetAssemblies().assemblyNames[15].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[15]);  // the social platform's module
     EXPECT_EQ("VeltoEngine.AnimationModule.dll", std::string(mono->GetAssemblies().assemblyNames[7].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[7]);
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));

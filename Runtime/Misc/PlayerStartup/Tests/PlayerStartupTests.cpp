@@ -199,11 +199,12 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     // The script manager woke with the assemblies it names: the engine's, the core module, the
     // physics, web-request, audio, UI, text-rendering, animation, particle system, immediate-mode
     // GUI and connect modules, the game's, where the sample script's class is found, the UI
-    // toolkit's, and the analytics tracker's and standard events'.
+    // toolkit's, the analytics tracker's and standard events', the social platform's and the
+    // network module.
     MonoManager* mono = GetMonoManagerPtr();
     ASSERT_NE(nullptr, mono);
     const ScriptingAssemblyTable& assemblies = mono->GetAssemblies();
-    ASSERT_EQ(15u, assemblies.images.size());
+    ASSERT_EQ(17u, assemblies.images.size());
     for (ScriptingImagePtr image : assemblies.images)
         EXPECT_NE(nullptr, image);
     EXPECT_NE(nullptr, mono->GetMonoBehaviourClass());

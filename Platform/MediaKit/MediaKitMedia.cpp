@@ -1,0 +1,289 @@
+// Opening media through FFmpeg and decoding pictures of a video stream into BGRA.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "Platform/MediaKit/MediaKit.h"
+#include "Platform/MediaKit/MediaKitInternal.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace
+{
+    std::mutex g_MKCertificateLock;
+    std::string g_MKCertificateFile;
+
+    // The largest picture the kit decodes, each way: a damaged stream that claims more is refused
+    // before anything is allocated for it.
+    constexpr int kMKMaxPictureSide = 16384;
+
+    // The demuxers media may open with.
+    constexpr const char* kMKContainers = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpegts,mp3,aac,wav,ogg,flac,avi";
+}
+
+void MKSetExtraTrustedCertificateFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_MKCertificateLock);
+    g_MKCertificateFile = path;
+}
+
+std::string MKErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code, text, sizeof(text)) < 0)
+        std::snprintf(text, sizeof(text), "error %d", code);
+    return text;
+}
+
+bool MKIsStallError(int code) { return code < 0 && code != AVERROR_EOF && code != AVERROR_INVALIDDATA && code != AVERROR(ENOMEM); }
+
+std::string MKDisplayURL(const NSURL& url)
+{
+    if (url.isFileURL())
+        return url.path();
+    const std::string& text = url.absoluteString();
+    const size_t start = text.find("://");
+    if (start == std::string::npos)
+        return text;
+    const size_t hostStart = start + 3;
+    const size_t hostEnd = text.find_first_of("/?#", hostStart);
+    const size_t at = text.rfind('@', hostEnd == std::string::npos ? text.size() : hostEnd);
+    if (at == std::string::npos || at < hostStart)
+        return text;
+    return text.substr(0, hostStart) + text.substr(at + 1);
+}
+
+CMTime MKStreamTime(int64_t timestamp, int timeBaseNum, int timeBaseDen)
+{
+    if (timestamp == AV_NOPTS_VALUE || timeBaseDen <= 0 || timeBaseNum <= 0)
+        return kCMTimeInvalid;
+    if (timeBaseNum == 1)
+        return CMTimeMake(timestamp, timeBaseDen);
+    return CMTimeMakeWithSeconds(double(timestamp) * timeBaseNum / timeBaseDen, timeBaseDen);
+}
+
+void MKInputCloser::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+void MKFrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+
+MKInput MKOpenInput(const NSURL& url, NSErrorRef* error)
+{
+    // FFmpeg's own messages stay quiet: every failure reaches the caller as an error naming the URL.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    const std::string scheme = url.scheme();
+    std::string location;
+    if (scheme == "file")
+    {
+        const std::string path = url.path();
+        if (path.empty())
+        {
+            if (error)
+                *error = MKMakeError(AVErrorContentIsUnavailable, "Cannot Open", url.absoluteString() + ": not a local file");
+            return nullptr;
+        }
+        // The file protocol named outright: a path is never read as another protocol's address.
+        location = "file:" + path;
+    }
+    else if (scheme == "http" || scheme == "https")
+        location = url.absoluteString();
+    else
+    {
+        if (error)
+            *error = MKMakeError(AVErrorContentIsUnavailable, "Cannot Open", MKDisplayURL(url) + ": unsupported URL scheme");
+        return nullptr;
+    }
+
+    AVDictionary* options = nullptr;
+    // Only these protocols, also for what the media refers to (playlists, redirects).
+    av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
+    // Only self-contained containers: no playlist or script that names further files or URLs.
+    av_dict_set(&options, "format_whitelist", kMKContainers, 0);
+    if (scheme != "file")
+    {
+        // Reads that stop for 10 s fail instead of waiting for ever; certificates are checked.
+        av_dict_set(&options, "rw_timeout", "10000000", 0);
+        av_dict_set(&options, "tls_verify", "1", 0);
+        std::lock_guard<std::mutex> lock(g_MKCertificateLock);
+        if (!g_MKCertificateFile.empty())
+            av_dict_set(&options, "ca_file", g_MKCertificateFile.c_str(), 0);
+    }
+    AVFormatContext* context = nullptr;
+    int result = avformat_open_input(&context, location.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0)
+    {
+        if (error)
+            *error = MKMakeError(result == AVERROR(ENOENT) ? AVErrorContentIsUnavailable : AVErrorFileFormatNotRecognized, "Cannot Open",
+                                 MKDisplayURL(url) + ": " + MKErrorText(result));
+        return nullptr;
+    }
+    MKInput input(context);
+    result = avformat_find_stream_info(context, nullptr);
+    if (result < 0)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorFileFormatNotRecognized, "Cannot Open", MKDisplayURL(url) + ": " + MKErrorText(result));
+        return nullptr;
+    }
+    return input;
+}
+
+MKVideoDecoder::~MKVideoDecoder()
+{
+    sws_freeContext(m_Scaler);
+    av_packet_free(&m_Packet);
+    avcodec_free_context(&m_Codec);
+}
+
+bool MKVideoDecoder::Open(const NSURL& url, int streamIndex, NSErrorRef* error)
+{
+    m_URL = url;
+    m_Input = MKOpenInput(url, error);
+    if (!m_Input)
+        return false;
+    if (streamIndex < 0 || unsigned(streamIndex) >= m_Input->nb_streams ||
+        m_Input->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorOperationNotSupportedForAsset, "Cannot Decode", MKDisplayURL(url) + ": no such video track");
+        return false;
+    }
+    AVStream* stream = m_Input->streams[streamIndex];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->width <= 0 || parameters->height <= 0 || parameters->width > kMKMaxPictureSide || parameters->height > kMKMaxPictureSide)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorOperationNotSupportedForAsset, "Cannot Decode",
+                                 MKDisplayURL(url) + ": picture size " + std::to_string(parameters->width) + " x " +
+                                     std::to_string(parameters->height) + " out of range");
+        return false;
+    }
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    m_Codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    m_Packet = av_packet_alloc();
+    if (!decoder || !m_Codec || !m_Packet || avcodec_parameters_to_context(m_Codec, parameters) < 0 ||
+        avcodec_open2(m_Codec, decoder, nullptr) < 0)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorDecoderNotFound, "Cannot Decode", MKDisplayURL(url) + ": no decoder for the video track");
+        return false;
+    }
+    // Every other stream is skipped by the demuxer.
+    for (unsigned i = 0; i < m_Input->nb_streams; ++i)
+        if (int(i) != streamIndex)
+            m_Input->streams[i]->discard = AVDISCARD_ALL;
+    m_Stream = streamIndex;
+    m_TimeBaseNum = stream->time_base.num;
+    m_TimeBaseDen = stream->time_base.den;
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    m_FrameSeconds = rate.num > 0 && rate.den > 0 ? double(rate.den) / double(rate.num) : 0.0;
+    return true;
+}
+
+bool MKVideoDecoder::SeekBefore(double seconds)
+{
+    if (!m_Input)
+        return false;
+    const int64_t timestamp = int64_t(std::max(0.0, seconds) * m_TimeBaseDen / m_TimeBaseNum);
+    const int result = av_seek_frame(m_Input.get(), m_Stream, timestamp, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(m_Codec);
+    m_Draining = false;
+    return result >= 0;
+}
+
+bool MKVideoDecoder::CanSeek() const { return m_Input && m_Input->pb && (m_Input->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0; }
+
+MKVideoDecoder::Result MKVideoDecoder::Next(MKDecodedPicture* picture, NSErrorRef* error, bool* stalled)
+{
+    if (stalled)
+        *stalled = false;
+    if (!m_Input)
+        return kEnd;
+    MKFrame frame(av_frame_alloc());
+    if (!frame)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorUnknown, "Cannot Decode", MKDisplayURL(m_URL) + ": out of memory");
+        return kFailed;
+    }
+    for (;;)
+    {
+        int result = avcodec_receive_frame(m_Codec, frame.get());
+        if (result == 0)
+        {
+            const int64_t timestamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            picture->time = MKStreamTime(timestamp, m_TimeBaseNum, m_TimeBaseDen);
+            picture->seconds = CMTimeGetSeconds(picture->time);
+            const int64_t duration = frame->pkt_duration;
+            picture->duration = duration > 0 ? MKStreamTime(duration, m_TimeBaseNum, m_TimeBaseDen)
+                                             : CMTimeMakeWithSeconds(m_FrameSeconds, m_TimeBaseDen > 0 ? m_TimeBaseDen : 600);
+            picture->frame = std::move(frame);
+            return kPicture;
+        }
+        if (result == AVERROR_EOF)
+            return kEnd;
+        if (result != AVERROR(EAGAIN))
+        {
+            if (error)
+                *error = MKMakeError(AVErrorUnknown, "Cannot Decode", MKDisplayURL(m_URL) + ": " + MKErrorText(result));
+            return kFailed;
+        }
+        if (m_Draining)
+            return kEnd;
+        // More input.
+        result = av_read_frame(m_Input.get(), m_Packet);
+        if (result == AVERROR_EOF)
+        {
+            m_Draining = true;
+            (void)avcodec_send_packet(m_Codec, nullptr);
+            continue;
+        }
+        if (result < 0)
+        {
+            if (stalled)
+                *stalled = MKIsStallError(result);
+            if (error)
+                *error = MKMakeError(AVErrorFailedToLoadMediaData, "Cannot Decode", MKDisplayURL(m_URL) + ": " + MKErrorText(result));
+            return kFailed;
+        }
+        if (m_Packet->stream_index == m_Stream)
+        {
+            result = avcodec_send_packet(m_Codec, m_Packet);
+            // A damaged packet is skipped: the decoder goes on with the next one.
+            (void)result;
+        }
+        av_packet_unref(m_Packet);
+    }
+}
+
+CVImageBufferRef MKVideoDecoder::ToBGRA(const AVFrame* frame, NSErrorRef* error)
+{
+    const int width = frame->width, height = frame->height;
+    if (width <= 0 || height <= 0 || width > kMKMaxPictureSide || height > kMKMaxPictureSide)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorUnknown, "Cannot Decode",
+                                 MKDisplayURL(m_URL) + ": picture size " + std::to_string(width) + " x " + std::to_string(height) + " out of range");
+        return nullptr;
+    }
+    m_Scaler = sws_getCachedContext(m_Scaler, width, height, AVPixelFormat(frame->format), width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                    nullptr, nullptr, nullptr);
+    if (!m_Scaler)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorUnknown, "Cannot Decode", MKDisplayURL(m_URL) + ": no conversion of the picture's pixel format");
+        return nullptr;
+    }
+    const int bytesPerRow = width * 4;
+    std::vector<uint8_t> bytes(size_t(bytesPerRow) * size_t(height));
+    uint8_t* planes[4] = {bytes.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {bytesPerRow, 0, 0, 0};
+    sws_scale(m_Scaler, frame->data, frame->linesize, 0, height, planes, strides);
+    return std::make_shared<CVImageBuffer>(width, height, kCVPixelFormatType_32BGRA, bytesPerRow, std::move(bytes));
+}

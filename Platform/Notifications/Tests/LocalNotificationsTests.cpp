@@ -1,0 +1,264 @@
+// Local and remote notifications without a notification service: holders, the schedule by fire date
+// and its file across runs, delivery of due notices into the received queue and the log, clearing,
+// registration, and remote payloads. The session bus is pointed at a socket that does not exist,
+// so nothing reaches a desktop.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Platform/Notifications/LocalNotifications.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Testing/Harness/EngineTestEnvironment.h"
+
+namespace
+{
+    class NoBusEnvironment : public EngineTestEnvironment
+    {
+    public:
+        void SetUp() override { ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velto-no-session-bus", 1); }
+    };
+    VELTO_TEST_ENVIRONMENT(NoBusEnvironment);
+
+    // Every printed log line while a test runs.
+    std::mutex g_NoticeLogMutex;
+    std::vector<std::string> g_NoticeLog;
+    bool NoticeLogHook(int, const char* format, va_list args)
+    {
+        char line[1024];
+        std::vsnprintf(line, sizeof(line), format, args);
+        std::lock_guard<std::mutex> lock(g_NoticeLogMutex);
+        g_NoticeLog.push_back(line);
+        return true;
+    }
+    int NoticeLogCount(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(g_NoticeLogMutex);
+        int count = 0;
+        for (const std::string& line : g_NoticeLog)
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    class LocalNotificationsTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/velto-notifications-XXXXXX";
+            ASSERT_NE(nullptr, ::mkdtemp(pattern));
+            m_Folder = pattern;
+            ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+            ResetLocalNotificationsForTests();
+            g_NoticeLog.clear();
+            SetLogPrintHook(&NoticeLogHook);
+        }
+        void TearDown() override
+        {
+            SetLogPrintHook(nullptr);
+            ResetLocalNotificationsForTests();
+            CloseLocalNotificationSchedule();
+            (void)std::system(("rm -rf '" + m_Folder + "'").c_str());
+        }
+        std::string FileText() const
+        {
+            std::ifstream in(m_Folder + "/notify-test.notifications");
+            std::stringstream text;
+            text << in.rdbuf();
+            return text.str();
+        }
+        static void ScheduleNotice(double fireDate, const char* body)
+        {
+            LocalNotificationHolder holder;
+            CreateLocalNotification(&holder);
+            LocalNotification::SetFireDate(&holder, fireDate);
+            LocalNotification::SetAlertBody(&holder, body);
+            LocalNotification::Schedule(&holder);
+        }
+
+        std::string m_Folder;
+    };
+}
+
+TEST_F(LocalNotificationsTest, AHolderKeepsItsNotificationAndScheduledCopiesAreIndependent)
+{
+    LocalNotificationHolder holder;
+    CreateLocalNotification(&holder);
+    const ShellLocalNotification* first = holder.notification.get();
+    LocalNotification::SetAlertBody(&holder, "first");
+    LocalNotification::SetFireDate(&holder, 500.0);
+    LocalNotification::Schedule(&holder);
+    LocalNotification::SetAlertBody(&holder, nullptr);  // clears, on the holder only
+    EXPECT_FALSE(holder.notification->hasAlertBody);
+    ASSERT_EQ(1u, ScheduledLocalNotifications().size());
+    EXPECT_EQ("first", ScheduledLocalNotifications()[0].alertBody);
+
+    CreateLocalNotification(&holder);  // a new, empty notification in place of the old
+    EXPECT_NE(first, holder.notification.get());
+    EXPECT_TRUE(std::isnan(holder.notification->fireDate));
+    LocalNotification::SetFireDate(nullptr, 1.0);  // no holder: nothing
+}
+
+TEST_F(LocalNotificationsTest, DueNoticesAreDeliveredOnceInDateOrderIntoTheQueueAndTheLog)
+{
+    ScheduleNotice(300.0, "third");
+    ScheduleNotice(100.0, "first");
+    ScheduleNotice(200.0, "second");
+    ASSERT_EQ(3u, ScheduledLocalNotifications().size());
+    EXPECT_EQ("first", ScheduledLocalNotifications()[0].alertBody);
+
+    EXPECT_EQ(0, DeliverDueLocalNotifications(99.0));
+    EXPECT_EQ(2, DeliverDueLocalNotifications(200.0));
+    EXPECT_EQ(0, DeliverDueLocalNotifications(250.0));
+    ASSERT_EQ(2u, ReceivedLocalNotifications().size());
+    EXPECT_EQ("first", ReceivedLocalNotifications()[0]->notification->alertBody);
+    EXPECT_EQ("second", ReceivedLocalNotifications()[1]->notification->alertBody);
+    EXPECT_EQ(1, NoticeLogCount("Notification: first"));
+    EXPECT_EQ(1, NoticeLogCount("Notification: second"));
+    EXPECT_EQ(0, NoticeLogCount("Notification: third"));
+    ASSERT_EQ(1u, ScheduledLocalNotifications().size());
+    EXPECT_NE(std::string::npos, FileText().find("third"));
+    EXPECT_EQ(std::string::npos, FileText().find("second"));
+}
+
+TEST_F(LocalNotificationsTest, TheScheduleOutlivesTheRunAndANoticeDueWhileClosedComesAtTheNextStart)
+{
+    ScheduleNotice(1000.0, "while closed");
+    ScheduleNotice(5000.0, "later");
+    CloseLocalNotificationSchedule();
+
+    ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+    ASSERT_EQ(2u, ScheduledLocalNotifications().size());
+    EXPECT_EQ(1, DeliverDueLocalNotifications(2000.0));  // the start after the date passed
+    ASSERT_EQ(1u, ReceivedLocalNotifications().size());
+    EXPECT_EQ("while closed", ReceivedLocalNotifications()[0]->notification->alertBody);
+
+    // A notice scheduled after the reopening gets an identifier of its own.
+    ScheduleNotice(6000.0, "new");
+    ASSERT_EQ(2u, ScheduledLocalNotifications().size());
+    EXPECT_NE(ScheduledLocalNotifications()[0].identifier, ScheduledLocalNotifications()[1].identifier);
+
+    CancelAllLocalNotifications();
+    EXPECT_TRUE(ScheduledLocalNotifications().empty());
+    CloseLocalNotificationSchedule();
+    ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+    EXPECT_TRUE(ScheduledLocalNotifications().empty());
+    EXPECT_EQ(std::string::npos, FileText().find("later"));
+}
+
+TEST_F(LocalNotificationsTest, ADamagedScheduleFileIsMovedAsideAndNamed)
+{
+    CloseLocalNotificationSchedule();
+    const std::string file = m_Folder + "/notify-test.notifications";
+    for (const char* text : {"{\"notifications\": [ {\"id\": 1", "[1, 2]", "{\"notifications\": [{\"id\": \"x\", \"fireDate\": 1}]}"})
+    {
+        std::ofstream(file) << text;
+        g_NoticeLog.clear();
+        EXPECT_FALSE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test")) << text;
+        EXPECT_TRUE(ScheduledLocalNotifications().empty());
+        EXPECT_EQ(1, NoticeLogCount(file + "' are damaged")) << text;
+        EXPECT_EQ(0, ::access((file + ".damaged").c_str(), F_OK));
+        ::unlink((file + ".damaged").c_str());
+        ::unlink((file + ".damaged.1").c_str());
+        ::unlink((file + ".damaged.2").c_str());
+        CloseLocalNotificationSchedule();
+    }
+    ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+}
+
+TEST_F(LocalNotificationsTest, ClearingResetsTheBadgeAndCancelsEveryReceivedNotice)
+{
+    ScheduleNotice(100.0, "one");
+    ScheduleNotice(200.0, "two");
+    ScheduleNotice(300.0, "kept");
+    SetApplicationIconBadgeNumber(4);
+    // Two notices reach the application while they are still on the schedule.
+    VeltoQueueLocalNotification(ScheduledLocalNotifications()[0]);
+    VeltoQueueLocalNotification(ScheduledLocalNotifications()[1]);
+    ClearLocalNotifications();
+    EXPECT_EQ(0, ApplicationIconBadgeNumber());
+    EXPECT_TRUE(ReceivedLocalNotifications().empty());
+    ASSERT_EQ(1u, ScheduledLocalNotifications().size());
+    EXPECT_EQ("kept", ScheduledLocalNotifications()[0].alertBody);
+
+    SetApplicationIconBadgeNumber(2);
+    ClearLocalNotifications();  // nothing received: only the badge
+    EXPECT_EQ(0, ApplicationIconBadgeNumber());
+    EXPECT_EQ(1u, ScheduledLocalNotifications().size());
+}
+
+TEST_F(LocalNotificationsTest, RemoteRegistrationFailsHereAndALocalOneKeepsTheToken)
+{
+    const uint8_t token[] = {1, 2, 3};
+    VeltoSetDeviceToken(token, sizeof token);
+    RegisterForNotifications(7, false);
+    EXPECT_EQ(7, RegisteredNotificationTypes());
+    ASSERT_NE(nullptr, DeviceToken());
+    EXPECT_EQ(3u, DeviceToken()->size());
+
+    RegisterForNotifications(3, true);
+    EXPECT_EQ(3, RegisteredNotificationTypes());
+    EXPECT_EQ(nullptr, DeviceToken());
+    EXPECT_EQ("remote notifications are not available", RemoteNotificationError());
+
+    VeltoSetRemoteNotificationError(nullptr);
+    EXPECT_EQ("unknown error", RemoteNotificationError());
+    VeltoSetRemoteNotificationError("");
+    EXPECT_EQ("unknown error", RemoteNotificationError());
+}
+
+TEST(RemoteNotificationPayloads, ReadAsTheirApsEntryAndUserInfo)
+{
+    struct Case
+    {
+        const char* payload;
+        const char* alertBody;
+        bool hasAction;
+        int32_t badge;
+        const char* sound;
+        const char* userInfo;
+    };
+    const Case cases[] = {
+        {R"({"aps": {"alert": "Hello", "badge": 3}, "level": 12})", "Hello", true, 3, "", R"({"level":12})"},
+        {R"({"aps": {"alert": {"body": "Come back", "show-view": false}, "sound": "chime.caf"}})", "Come back", false, 0, "chime.caf", ""},
+        {R"({"aps": "not a dictionary", "a": "b", "c": [1]})", "", true, 0, "", R"({"a":"b","c":[1]})"},
+        {R"({})", "", true, 0, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        RemoteNotificationRecord record;
+        record.alertBody = "left over";
+        std::string problem;
+        ASSERT_TRUE(ParseRemoteNotification(record, c.payload, problem)) << c.payload;
+        EXPECT_EQ(c.alertBody, record.alertBody) << c.payload;
+        EXPECT_EQ(c.hasAction, record.hasAction) << c.payload;
+        EXPECT_EQ(c.badge, record.applicationIconBadgeNumber) << c.payload;
+        EXPECT_EQ(c.sound, record.soundName) << c.payload;
+        EXPECT_EQ(c.userInfo, record.userInfo) << c.payload;
+    }
+    for (const char* bad : {"", "[1]", "{\"aps\": ", "\"text\""})
+    {
+        RemoteNotificationRecord record;
+        std::string problem;
+        EXPECT_FALSE(ParseRemoteNotification(record, bad, problem)) << bad;
+        EXPECT_FALSE(problem.empty()) << bad;
+    }
+}
+
+TEST(RemoteNotificationPayloads, QueuedRecordsAreFreedOnce)
+{
+    ResetLocalNotificationsForTests();
+    ASSERT_TRUE(VeltoQueueRemoteNotification(R"({"aps": {"alert": "one"}})"));
+    EXPECT_FALSE(VeltoQueueRemoteNotification("[]"));
+    ASSERT_EQ(1u, ReceivedRemoteNotifications().size());
+    DestroyRemoteNotification(ReceivedRemoteNotifications()[0]);
+    DestroyRemoteNotification(nullptr);
+    EXPECT_TRUE(ReceivedRemoteNotifications().empty());
+}
