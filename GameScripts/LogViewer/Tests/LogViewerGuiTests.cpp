@@ -1,6 +1,6 @@
 // The log viewer's screens in GUI passes over the GUI module's managed classes, on a fixed screen of
-// 448 x 320 with the touches, the mouse, the clock and the drawing of labels, buttons and styles
-// replaced by the tests' own: the virtualised list and its columns, the toolbar's kind groups, drags
+// 448 x 320, in the store tests' world with the touches, the mouse, the clock and the drawing of
+// labels, buttons and styles replaced by these tests' own: the virtualised list and its columns, the toolbar's kind groups, drags
 // that move only the panel they began on, styles by unit size (also from the size slider), the graph
 // panel's limits and column selection, and the information page.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "GameScripts/LogViewer/Tests/LogViewerStoreTestSupport.h"
 #include "Modules/IMGUI/Tests/IMGUITestSupport.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -114,9 +115,6 @@ namespace
     managed::String* GuiNoComposition() { return managed::StringEmpty(); }
     void GuiSetTextFieldInput(int32_t) {}
     void GuiSetCompositionCursor(const float*) {}
-    managed::String* GuiDeviceText() { return managed::StringNew("test device"); }
-    std::vector<std::string> g_GuiExceptions;  // messages of the exceptions written to the log
-    void GuiLogException(managed::Object* exception, managed::Object*) { g_GuiExceptions.push_back(GuiText(managed::ExceptionGetMessage(exception))); }
 
     const char* const kGuiCalls[] = {
         "VeltoEngine.GUIStyle::Internal_Draw",
@@ -136,10 +134,6 @@ namespace
         "VeltoEngine.Input::get_compositionString",
         "VeltoEngine.GUIUtility::set_textFieldInput",
         "VeltoEngine.Input::INTERNAL_set_compositionCursorPos",
-        "VeltoEngine.SystemInfo::GetGraphicsDeviceName",
-        "VeltoEngine.SystemInfo::GetOperatingSystem",
-        "VeltoEngine.Application::get_veltoVersion",
-        "VeltoEngine.DebugLogHandler::Internal_LogException",
     };
     const void* const kGuiStandIns[] = {
         reinterpret_cast<const void*>(&GuiDrawStandIn),        reinterpret_cast<const void*>(&GuiDraw2StandIn),
@@ -150,74 +144,48 @@ namespace
         reinterpret_cast<const void*>(&GuiGetTouch),           reinterpret_cast<const void*>(&GuiMouseButton),
         reinterpret_cast<const void*>(&GuiMouseButtonDown),    reinterpret_cast<const void*>(&GuiMousePosition),
         reinterpret_cast<const void*>(&GuiNoComposition),      reinterpret_cast<const void*>(&GuiSetTextFieldInput),
-        reinterpret_cast<const void*>(&GuiSetCompositionCursor), reinterpret_cast<const void*>(&GuiDeviceText),
-        reinterpret_cast<const void*>(&GuiDeviceText),         reinterpret_cast<const void*>(&GuiDeviceText),
-        reinterpret_cast<const void*>(&GuiLogException),
+        reinterpret_cast<const void*>(&GuiSetCompositionCursor),
     };
     static_assert(std::size(kGuiCalls) == std::size(kGuiStandIns));
 
-    managed::ListObject* GuiNewList(managed::Class* element)
-    {
-        return static_cast<managed::ListObject*>(
-            managed::ObjectNew(managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &element, 1)));
-    }
-
-    class LogViewerGuiTest : public IMGUIManagedTest
+    // The store tests' world (preferences, scene, log forwarding) with the screen, platform, clock
+    // and input of these tests and the drawing recorded; the viewer is a woken script component.
+    class LogViewerGuiTest : public LogViewerStoreTest
     {
     protected:
         void SetUp() override
         {
-            RegisterLogViewerScripts();
-            IMGUIManagedTest::SetUp();
-            (void)UseIMGUITestFont();
+            LogViewerStoreTest::SetUp();
             for (size_t i = 0; i < std::size(kGuiCalls); ++i)
             {
                 m_Saved[i] = managed::LookupInternalCall(kGuiCalls[i]);
                 managed::AddInternalCall(kGuiCalls[i], kGuiStandIns[i]);
             }
             g_World = GuiWorld{};
-            g_GuiExceptions.clear();
             m_Skin = GUI_Statics().skin;
-            m_ViewerHandle = managed::GCHandleNew(NewViewer(), false);
-            viewer = static_cast<LogViewer*>(managed::GCHandleGetTarget(m_ViewerHandle));
+            viewer = NewViewer();
+            ASSERT_NE(nullptr, viewer);
+            // Open on the logs page, unit 32, with a scroller skin but no pictures.
+            viewer->isOpen = true;
+            viewer->page = int32_t(ViewerPage::Logs);
+            viewer->unitSize = Vector2{32.0f, 32.0f};
+            viewer->frameRateText = managed::StringNew("60.00");
+            viewer->images = static_cast<ViewerImages*>(managed::ObjectNew(ViewerImagesClass()));
+            GUISkin* scroller = GUISkin_New();
+            GUISkin_OnEnable(scroller);
+            viewer->images->scrollerSkin = scroller;
+            LogViewer_BuildContents(viewer);
+            LogViewer_BuildStyles(viewer);
         }
         void TearDown() override
         {
-            managed::GCHandleFree(m_ViewerHandle);
             g_World = GuiWorld{};
             GUI_Statics().skin = m_Skin;
             GUIUtility_set_keyboardControl(0);
             for (size_t i = 0; i < std::size(kGuiCalls); ++i)
                 if (m_Saved[i] != nullptr)
                     managed::AddInternalCall(kGuiCalls[i], m_Saved[i]);
-            IMGUIManagedTest::TearDown();
-        }
-
-        // An open viewer on the logs page, unit 32, every kind shown, every toolbar button, no
-        // pictures but a scroller skin, and empty lists.
-        static LogViewer* NewViewer()
-        {
-            auto* v = static_cast<LogViewer*>(managed::ObjectNew(LogViewerClass()));
-            v->isOpen = true;
-            v->page = int32_t(ViewerPage::Logs);
-            v->unitSize = Vector2{32.0f, 32.0f};
-            v->showLogs = v->showWarnings = v->showErrors = true;
-            v->toolClearOnSceneLoad = v->toolTime = v->toolScene = v->toolMemory = v->toolFps = v->toolSearch = true;
-            v->filter = managed::StringEmpty();
-            v->graphColumnWidth = 4.0f;
-            v->graphSelectedColumn = 0;
-            v->frameRateText = managed::StringNew("60.00");
-            v->samples = GuiNewList(ViewerSampleClass());
-            v->allEntries = GuiNewList(ViewerLogClass());
-            v->uniqueEntries = GuiNewList(ViewerLogClass());
-            v->visibleEntries = GuiNewList(ViewerLogClass());
-            v->images = static_cast<ViewerImages*>(managed::ObjectNew(ViewerImagesClass()));
-            GUISkin* scroller = GUISkin_New();
-            GUISkin_OnEnable(scroller);
-            v->images->scrollerSkin = scroller;
-            LogViewer_BuildContents(v);
-            LogViewer_BuildStyles(v);
-            return v;
+            LogViewerStoreTest::TearDown();
         }
 
         // count entries "line <i>" of the kind, each with its own sample (heap i, frame rate 2i,
@@ -314,7 +282,6 @@ namespace
     private:
         const void* m_Saved[std::size(kGuiCalls)] = {};
         GUISkin* m_Skin = nullptr;
-        managed::GCHandle m_ViewerHandle{};
     };
 }
 
@@ -683,7 +650,38 @@ TEST_F(LogViewerGuiTest, StackPanelShowsTheSelectedEntryAndItsSample)
     EXPECT_EQ(2u, DrawsOf(viewer->stackTextStyle).size());
     for (const GuiDraw& draw : DrawsOf(viewer->plainStyle))
         EXPECT_NE(viewer->fpsContent, draw.content);
-    ASSERT_FALSE(g_GuiExceptions.empty());
-    EXPECT_NE(std::string::npos, g_GuiExceptions[0].find("sample 99 of 3"));
+    EXPECT_TRUE(Logged("sample 99 of 3"));
+}
+
+// A list scrolled to its end keeps showing the newest entry as messages arrive; one scrolled
+// elsewhere stays where it is.
+TEST_F(LogViewerGuiTest, ListScrolledToItsEndFollowsNewEntries)
+{
+    const struct
+    {
+        float scroll;  // asked for; the scroll view keeps it within the list
+        const char* first;
+        const char* beforeLast;
+        const char* last;
+    } cases[] = {{1.0e6f, "line 95", "line 99", "newest"}, {0.0f, "line 0", "line 5", "line 6"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.last);
+        managed::ListClearRaw(viewer->visibleEntries);
+        managed::ListClearRaw(viewer->samples);
+        AddEntries(100);
+        viewer->listScroll.y = c.scroll;
+        Frame();
+        LogViewer_UpdateStartIndex(viewer);  // the viewer's update between frames
+        Frame();
+        EXPECT_EQ("", ManagedRaisedText([&] { LogViewer_AddLog(viewer, managed::StringNew("newest"), managed::StringNew(""), int32_t(ViewerLogKind::Log)); }));
+        LogViewer_UpdateStartIndex(viewer);
+        Frame();
+        const std::vector<GuiDraw> messages = DrawsOf(viewer->rowButtonStyle);
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(c.first, messages.front().text);
+        EXPECT_EQ(c.beforeLast, messages[messages.size() - 2].text);
+        EXPECT_EQ(c.last, messages.back().text);
+    }
 }
 }
