@@ -684,4 +684,25 @@ TEST_F(LogViewerGuiTest, ListScrolledToItsEndFollowsNewEntries)
         EXPECT_EQ(c.last, messages.back().text);
     }
 }
+
+// Without the scene's scroller skin, and even without a skin for the pass, every panel still draws:
+// the scroll views go without bars.
+TEST_F(LogViewerGuiTest, PanelsDrawWithoutAnySkin)
+{
+    AddEntries(20);
+    viewer->images->scrollerSkin = nullptr;
+    LogViewer_BuildStyles(viewer);
+    EXPECT_EQ(nullptr, viewer->listSkin);
+    GUI_Statics().skin = nullptr;
+    for (bool graph : {false, true})
+    {
+        viewer->showGraphPanel = graph;
+        viewer->page = int32_t(ViewerPage::Logs);
+        Frame();
+        EXPECT_EQ(size_t(std::floor(0.75f * kScreenHeight / 32.0f)), DrawsOf(viewer->rowButtonStyle).size()) << graph;
+    }
+    viewer->page = int32_t(ViewerPage::Info);
+    Frame();
+    EXPECT_EQ(1u, DrawsOf(viewer->sliderThumbStyle).size());
+}
 }
