@@ -172,6 +172,8 @@ TEST(NetworkNAT, AServerReconnectsToTheFacilitatorItLost)
     NetworkLogCapture log;
     auto facilitator = StartService<Facilitator>();
     NetworkManager* server = StartNATServer(*facilitator);
+    // Told (19) or timed out (20): both are a lost facilitator.
+    server->GetPeer()->SetTimeoutTime(500, peernet::UNASSIGNED_SYSTEM_ADDRESS);
     facilitator->Stop(200);
     ASSERT_TRUE(PumpUntil({server}, [&] { return log.Contains("Connection lost to NAT facilitator, reconnecting."); }));
     EXPECT_FALSE(log.Contains("Failed to reconnect to NAT facilitator"));
