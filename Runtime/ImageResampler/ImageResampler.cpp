@@ -632,6 +632,8 @@ bool ResizeImage(const ResizeRequest& request)
     if (request.horizontalEdge < kResizeEdgeClamp || request.horizontalEdge > kResizeEdgeZero ||
         request.verticalEdge < kResizeEdgeClamp || request.verticalEdge > kResizeEdgeZero)
         return false;
+    if (request.colorSpace != kResizeLinear && request.colorSpace != kResizeSRGB)
+        return false;
     if (request.inputPixels == nullptr || request.outputPixels == nullptr || request.allocator.allocate == nullptr ||
         request.allocator.free == nullptr)
         return false;
