@@ -90,8 +90,6 @@ namespace
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
-        // Services of core steps.
-        {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.
         {"XR frame hooks", "XR"},
     };
