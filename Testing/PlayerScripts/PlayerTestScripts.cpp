@@ -119,6 +119,7 @@
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
+#include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
@@ -952,6 +953,7 @@ namespace PlayerTests
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
             DeclareLogViewerScript(image);
+            DeclarePluginMessageScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
