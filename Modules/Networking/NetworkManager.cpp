@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Modules/Networking/MasterServerInterface.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkView.h"
 #include "Runtime/Input/InputManager.h"
@@ -235,7 +236,15 @@ void NetworkManager::DeleteBufferedRPCs()
 
 void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetPeerSettings)
 {
-    // The master server interface (slot 14) is not part of this build.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        if (peernet::RakPeerInterface* queryPeer = master->GetQueryPeer())
+        {
+            queryPeer->Shutdown(200);
+            queryPeer->DetachPlugin(&master->GetQueryClient());
+        }
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(unsigned(std::max(timeoutMilliseconds, 0)));
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
@@ -300,7 +309,11 @@ void NetworkManager::PollNetwork()
 
     while (m_CurrentPacket != nullptr)
     {
-        ProcessPacket(peernet::GetPacketIdentifier(*m_CurrentPacket));
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && m_CurrentPacket->systemAddress == master->m_MasterServerAddress)
+            master->ProcessPacket(*m_CurrentPacket);
+        else
+            ProcessPacket(peernet::GetPacketIdentifier(*m_CurrentPacket));
         // The peer may have gone (a script destroyed the manager's peer through a disconnect that
         // shut it down): a shut-down peer dropped its packets, ours included.
         if (m_CurrentPacket != nullptr && m_Peer != nullptr)
@@ -861,6 +874,31 @@ bool NetworkManager::SetReceivingEnabled(int32_t playerID, int group, bool enabl
     else
         player->receiveGroupMask &= ~(1u << group);
     return true;
+}
+
+void NetworkManager::ChangeFacilitator(const SystemAddress& newAddress)
+{
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, peernet::LOW_PRIORITY);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = newAddress;
+    // The closed connection counts until it is gone: a peer that had one connects to the new place.
+    if (m_Peer->IsConnected(m_PreviousFacilitatorAddress, false, true))
+    {
+        const std::string host = newAddress.ToString(false);
+        if (!m_Peer->Connect(host.c_str(), newAddress.port, nullptr, 0, 0, 12, 500))
+            NetworkError(this, "Internal problem connecting to new facilitator address");
+    }
+}
+
+void ResolveDefaultHost(SystemAddress& address, const char* defaultHost, const char* errorText)
+{
+    if (address.binaryAddress != 0)
+        return;
+    SystemAddress resolved = address;
+    if (resolved.SetBinaryAddress(defaultHost))
+        address.binaryAddress = resolved.binaryAddress;
+    else
+        NetworkError(nullptr, "%s", errorText);
 }
 
 NetworkManager* GetNetworkManagerPtr() { return static_cast<NetworkManager*>(GetManagerInSlot(kNetworkManagerSlot)); }

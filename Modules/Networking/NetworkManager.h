@@ -134,6 +134,9 @@ public:
     int32_t ConnectToServer(const char* host, uint16_t port, const char* password);
     // The port the peer listens on (0 when not started).
     uint16_t GetListenPort() const;
+    // Moves NAT punch-through to another facilitator: the connection to the current one is closed,
+    // and the new one connected when the peer still counted a connection to the old one.
+    void ChangeFacilitator(const peernet::SystemAddress& newAddress);
     // The next view id this player may hand out; false, with an error, when none is left. A server
     // takes a new batch of its own when its ids run out.
     [[nodiscard]] bool AllocateViewID(NetworkViewID& viewID);
@@ -244,6 +247,10 @@ private:
     void FailedToConnect(int32_t error);
     double RealtimeSinceStartup() const;
 };
+
+// A service address left at 0 is looked up from its default host (the port stays); a failed lookup
+// logs the error text.
+void ResolveDefaultHost(peernet::SystemAddress& address, const char* defaultHost, const char* errorText);
 
 // The manager in slot 13, or null.
 NetworkManager* GetNetworkManagerPtr();
