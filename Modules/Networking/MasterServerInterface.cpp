@@ -508,8 +508,9 @@ void MasterServerInterface::ProcessPacket(Packet& packet)
                 break;
             }
             NetworkLogInfo(this, "Received identifier %u from master server", unsigned(rowID));
-            MasterServerEventMessage(kRegistrationSucceeded);
+            // Set first: the scripts that hear the event read the row id.
             m_RowID = int32_t(rowID);
+            MasterServerEventMessage(kRegistrationSucceeded);
             break;
         }
         case ID_MASTER_REDIRECT:

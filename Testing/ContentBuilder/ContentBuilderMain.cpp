@@ -55,6 +55,7 @@
 // [--performance-reporting] (with --connect-test: performance reporting enabled in those settings).
 // [--no-vsync] (every quality level without vertical sync, so the target frame rate paces frames).
 // [--network] (the network manager in its slot, logging informational messages).
+// [--master-server] (as --network, and the master server interface in its slot).
 // [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
 // its transform's "position.x").
 #include <cstdio>
@@ -288,6 +289,11 @@ int main(int argc, char** argv)
             options.network = true;
             i += 1;
         }
+        else if (std::strcmp(argv[i], "--master-server") == 0)
+        {
+            options.masterServer = true;
+            i += 1;
+        }
         else if (std::strcmp(argv[i], "--quad-tracker") == 0)
         {
             options.quadTracker = true;
@@ -311,7 +317,7 @@ int main(int argc, char** argv)
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
-                     "       [--performance-reporting] [--no-vsync]\n",
+                     "       [--performance-reporting] [--no-vsync] [--master-server]\n",
                      argv[0]);
         return 2;
     }

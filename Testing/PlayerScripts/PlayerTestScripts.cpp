@@ -84,6 +84,8 @@
 //     notifications it hears, sends one custom event and quits after a run time of a few seconds.
 //   PlayerTests.NetworkScript (NetworkScript.cpp): one side of a two-player run on a --network
 //     bundle, server or client by VELTO_TEST_NETWORK_ROLE; logs the players and the connection.
+//   PlayerTests.MasterScript (MasterScript.cpp): one side of a master-server run on a --master-server
+//     bundle, a registering server or a querying client by VELTO_TEST_MASTER_ROLE.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
 //     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
@@ -115,6 +117,7 @@
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
+#include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
@@ -945,6 +948,7 @@ namespace PlayerTests
             DeclareAnalyticsScript(image);
             DeclarePerfReportScript(image);
             DeclareNetworkScript(image);
+            DeclareMasterScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
         }

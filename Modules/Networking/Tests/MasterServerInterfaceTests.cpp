@@ -208,6 +208,11 @@ using namespace masterservertests;
 TEST_F(MasterServerInterfaceTest, RegistrationSendsTheEightColumnsAndTheRowIdCompletesIt)
 {
     StartServer();
+    int32_t rowAtEvent = -1;
+    OnMessage() = [&](const std::string& message) {
+        if (message == "OnMasterServerEvent 3")
+            rowAtEvent = m_Interface->GetRowID();
+    };
     m_Interface->RegisterHost("velto-test", "Velto game", "come in");
     EXPECT_TRUE(m_Interface->m_PendingRegistration);  // waits for the connection
     EXPECT_TRUE(m_Log.Contains("Attempting to connect to master server at 127.0.0.1:" + std::to_string(m_Master.GetPort())));
@@ -240,6 +245,7 @@ TEST_F(MasterServerInterfaceTest, RegistrationSendsTheEightColumnsAndTheRowIdCom
     const peernet::DatabaseTable table = m_Master.Table("velto-test");
     ASSERT_EQ(1u, table.rows.size());
     EXPECT_EQ(int32_t(table.rows[0].rowId), m_Interface->GetRowID());
+    EXPECT_EQ(m_Interface->GetRowID(), rowAtEvent);  // scripts hearing event 3 see the row id
     EXPECT_EQ(m_Network->GetPeer()->GetMyGUID().ToString(), table.rows[0].cells[12].text);
     EXPECT_TRUE(m_Log.Contains("Received identifier " + std::to_string(m_Interface->GetRowID()) + " from master server"));
     EXPECT_TRUE(m_Log.Contains("Sent host registration to master server, registering a non-NAT assisted game as\n \"Velto game\", 1, 5, "
