@@ -503,6 +503,18 @@ void NetworkManager::ProcessDisconnection(int32_t transportMessageID)
 void NetworkManager::HandleClientSetupRequest(const SystemAddress& relayedAddress)
 {
     const Packet& packet = *m_CurrentPacket;
+    const SystemAddress playerAddress = relayedAddress != peernet::UNASSIGNED_SYSTEM_ADDRESS ? relayedAddress : packet.systemAddress;
+    // Only a server sets players up, and each once: a second request would list the address twice.
+    if (m_PeerType != kNetworkServer)
+    {
+        NetworkError(this, "Ignored a client setup request from %s: this system is not a server.", AddressText(playerAddress).c_str());
+        return;
+    }
+    if (FindPlayer(playerAddress) != nullptr)
+    {
+        NetworkError(this, "Ignored a client setup request from %s: it is a player already.", AddressText(playerAddress).c_str());
+        return;
+    }
     m_HighestPlayerID += 1;
     const int32_t newPlayerID = m_HighestPlayerID;
 
@@ -860,6 +872,15 @@ bool NetworkManager::SetReceivingEnabled(int32_t playerID, int group, bool enabl
         player->receiveGroupMask |= 1u << group;
     else
         player->receiveGroupMask &= ~(1u << group);
+    return true;
+}
+
+bool NetworkManager::SetScope(NetworkView& view, int32_t playerID, bool inScope)
+{
+    const NetworkPlayerEntry* player = FindPlayerByID(playerID);
+    if (player == nullptr)
+        return false;
+    view.SetScope(player->initIndex, inScope);
     return true;
 }
 

@@ -142,6 +142,8 @@ public:
     // A player's send or receive group; false when no player has the id or the group is past 31.
     [[nodiscard]] bool SetSendingEnabled(int32_t playerID, int group, bool enabled);
     [[nodiscard]] bool SetReceivingEnabled(int32_t playerID, int group, bool enabled);
+    // Whether the view's state goes to the player; false when no player has the id.
+    [[nodiscard]] bool SetScope(NetworkView& view, int32_t playerID, bool inScope);
 
     // ---- Packet dispatch, handshake and player table ----
     // Acts on currentPacket by its message id.

@@ -82,6 +82,7 @@
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
+#include "Testing/ContentBuilder/LogViewerSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 #include "ManagedApi/UI/UIToolkit.h"
@@ -459,6 +460,15 @@ namespace contentbuilder
             driverScript->SetName(options.driverClass.c_str());
             managerPreload->GetAssets().push_back(PPtr<Object>(driverScript));
         }
+        // The log viewer's and its receiver's scripts, when asked for.
+        LogViewerSample logViewerSample;
+        if (options.logViewer)
+        {
+            if (!logViewerSample.MakeScripts([&built](const TypeRecord* type) { return built.Make(type); }, error))
+                return false;
+            managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetViewerScript()));
+            managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetReceiverScript()));
+        }
         // The analytics event tracker's script, when asked for.
         MonoScript* trackerScript = nullptr;
         if (options.quadTracker)
@@ -489,6 +499,11 @@ namespace contentbuilder
             managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managerAssets.AddObject(*trackerScript, kQuadTrackerScriptLocalID);
+        if (options.logViewer)
+        {
+            managerAssets.AddObject(*logViewerSample.GetViewerScript(), kLogViewerScriptLocalID);
+            managerAssets.AddObject(*logViewerSample.GetReceiverScript(), kLogViewerReceiverScriptLocalID);
+        }
         // The network bundle's prefab: its view stays out of the state sends until a clone's
         // synchronisation is switched on.
         GameObject* networkCube = nullptr;
@@ -635,6 +650,11 @@ namespace contentbuilder
             managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managers.MapObjectToFile(trackerScript->GetInstanceID(), managerAssetsFile, kQuadTrackerScriptLocalID);
+        if (options.logViewer)
+        {
+            managers.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), managerAssetsFile, kLogViewerScriptLocalID);
+            managers.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), managerAssetsFile, kLogViewerReceiverScriptLocalID);
+        }
         if (networkCube != nullptr)
             managers.MapObjectToFile(networkCube->GetInstanceID(), managerAssetsFile, kNetworkCubeLocalID);
         if (!container.empty())
@@ -759,6 +779,11 @@ namespace contentbuilder
                     crateScript->AfterReload();
                     if (trackerScript != nullptr)
                         trackerScript->AfterReload();
+                    if (options.logViewer)
+                    {
+                        logViewerSample.GetViewerScript()->AfterReload();
+                        logViewerSample.GetReceiverScript()->AfterReload();
+                    }
                     if (options.uiSample)
                         for (const UISampleScript& place : UISampleScripts())
                             (uiControls.*place.slot)->AfterReload();
@@ -794,6 +819,12 @@ namespace contentbuilder
                     reference.instanceID = trackerScript->GetInstanceID();
                     mono.GetScripts().push_back(reference);
                 }
+                if (options.logViewer)
+                    for (MonoScript* viewerScript : {logViewerSample.GetViewerScript(), logViewerSample.GetReceiverScript()})
+                    {
+                        reference.instanceID = viewerScript->GetInstanceID();
+                        mono.GetScripts().push_back(reference);
+                    }
             }
             else if (manager->Is(TYPEOF(GraphicsSettings)))
             {
@@ -884,6 +915,11 @@ namespace contentbuilder
             level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             level.MapObjectToFile(trackerScript->GetInstanceID(), levelManagerAssets, kQuadTrackerScriptLocalID);
+        if (options.logViewer)
+        {
+            level.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), levelManagerAssets, kLogViewerScriptLocalID);
+            level.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), levelManagerAssets, kLogViewerReceiverScriptLocalID);
+        }
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -1217,6 +1253,14 @@ namespace contentbuilder
             driver->AddComponentInternal(driverBehaviour);
             levelObjects.push_back(driver);
         }
+        // The log viewer's object with its pictures.
+        if (options.logViewer)
+        {
+            GameObject* viewer = logViewerSample.AddToScene([&built](const TypeRecord* type) { return built.Make(type); }, level, levelShared, error);
+            if (viewer == nullptr)
+                return false;
+            levelObjects.push_back(viewer);
+        }
         for (GameObject* go : levelObjects)
         {
             go->SetActiveFlagInternal(true);
@@ -1274,6 +1318,8 @@ namespace contentbuilder
         shared.AddRawObject(sampleShader);
         shared.AddObject(*sampleTexture, kSampleTextureLocalID);
         shared.AddObject(*sampleMaterial, kSampleMaterialLocalID);
+        if (options.logViewer)
+            logViewerSample.AddPictures(shared, *sharedPreload);
         if (options.lineTrailSample)
             AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
         if (options.emitter)
@@ -1422,8 +1468,11 @@ namespace contentbuilder
             scriptManagerSlot.taken = true;
             SetManagerInSlot(kMonoManagerSlot, bundleScriptManager);
         }
-        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error))
+        Object* guiSkin = nullptr;
+        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error, &guiSkin))
             return false;
+        if (options.logViewer && guiSkin != nullptr)
+            logViewerSample.SetScrollerSkin(*guiSkin, level);
 
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)

@@ -198,6 +198,8 @@ namespace contentbuilder
         // An analytics event tracker on "Quad": at Start it sends "quad_started" with the required
         // parameter "x", the transform's "position.x".
         bool quadTracker = false;
+        // The log viewer's object (LogViewerSampleWriter.h) in the first scene.
+        bool logViewer = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.
