@@ -519,7 +519,7 @@ void LogViewer_Update(LogViewer* self)
 
     Scene scene = StoreActiveScene();
     const int32_t buildIndex = Scene_get_buildIndex(&scene);
-    if (managed::Array* names = g_LogViewerSceneNames; buildIndex >= 0 && size_t(buildIndex) < managed::ArrayGetLength(names))
+    if (managed::Array* names = g_LogViewerSceneNames; buildIndex >= 0 && size_t(buildIndex) < managed::ArrayGetLengthOrZero(names))
         if (StoreEmpty(static_cast<managed::String*>(managed::ArrayGetRef(names, size_t(buildIndex)))))
             managed::ArraySetRef(names, size_t(buildIndex), Scene_get_name(&scene));
 
