@@ -63,6 +63,22 @@ namespace
     void MasterServerEventMessage(int32_t value) { MasterServerSendMessage(kOnMasterServerEventMessage, value); }
     void MasterServerFailedToConnect(int32_t value) { MasterServerSendMessage(kOnFailedToConnectToMasterServerMessage, value); }
 
+    const char* const kMasterResolveError =
+        "Cannot resolve master server address, you must be connected to the internet before using it or set the address to something accessible to "
+        "you.";
+
+    // An address left at 0 takes the default host's (the port stays); a failed lookup is logged.
+    void MasterResolveDefaultHost(const Object* context, SystemAddress& address)
+    {
+        if (address.binaryAddress != 0)
+            return;
+        SystemAddress resolved = address;
+        if (resolved.SetBinaryAddress(kDefaultMasterServerHost))
+            address.binaryAddress = resolved.binaryAddress;
+        else
+            NetworkError(context, "%s", kMasterResolveError);
+    }
+
     uint16_t MasterNetworkPeerPort(const NetworkManager* manager) { return manager != nullptr ? manager->GetListenPort() : 0; }
 
     bool MasterCellHasText(const peernet::DatabaseRow& row, const peernet::DatabaseTable& table, size_t cell)
@@ -253,9 +269,7 @@ void MasterServerInterface::SendHostUpdate()
 
 bool MasterServerInterface::EnsureRegistrationConnection()
 {
-    ResolveDefaultHost(m_MasterServerAddress, kDefaultMasterServerHost,
-                       "Cannot resolve master server address, you must be connected to the internet before using it or set the address to "
-                       "something accessible to you.");
+    MasterResolveDefaultHost(this, m_MasterServerAddress);
     NetworkManager* manager = GetNetworkManagerPtr();
     if (manager == nullptr || manager->GetPeer() == nullptr)
         return false;
@@ -343,9 +357,7 @@ void MasterServerInterface::QueryHostList(const core::string& gameType)
     }
     const core::string type = gameType;
     m_GameType = type;
-    ResolveDefaultHost(m_MasterServerAddress, kDefaultMasterServerHost,
-                       "Cannot resolve master server address, you must be connected to the internet before using it or set the address to "
-                       "something accessible to you.");
+    MasterResolveDefaultHost(this, m_MasterServerAddress);
     if (m_QueryPeer->IsActive() && m_QueryPeer->IsConnected(m_MasterServerAddress))
     {
         (void)m_QueryClient.QueryTable(m_GameType.c_str(), nullptr, m_MasterServerAddress);
@@ -365,9 +377,7 @@ void MasterServerInterface::RequeryHostList()
 
 void MasterServerInterface::StartQueryPeer()
 {
-    ResolveDefaultHost(m_MasterServerAddress, kDefaultMasterServerHost,
-                       "Cannot resolve master server address, you must be connected to the internet before using it or set the address to "
-                       "something accessible to you.");
+    MasterResolveDefaultHost(this, m_MasterServerAddress);
     if (!m_QueryPeer->IsActive())
     {
         peernet::SocketDescriptor socket(0, "");

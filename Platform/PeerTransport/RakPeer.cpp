@@ -832,8 +832,9 @@ namespace peernet
                     ReportLocked(connection->address, connection->guid, ID_CONNECTION_ATTEMPT_FAILED);
                 if (connection->peer != nullptr)
                 {
+                    // Told, in case it still listens (a system that never sent its hello, say).
                     connection->peer->data = nullptr;
-                    enet_peer_reset(connection->peer);
+                    enet_peer_disconnect_now(connection->peer, 0);
                     connection->peer = nullptr;
                 }
                 RemoveLocked(connection);
