@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Modules/GameCenter/GameCenterBridge.h"
+#include "Modules/GameCenter/GameCenterInternal.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassAccessors.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -164,10 +165,31 @@ ScriptingDomainPtr GetGameCenterRootDomain()
     return g_GcRootDomain;
 }
 
+namespace
+{
+    struct GcThreadAttachment
+    {
+        bool attachedHere = false;
+        ~GcThreadAttachment()
+        {
+            if (attachedHere)
+                ScriptingThreadDetach(ScriptingThreadCurrent());
+        }
+    };
+    thread_local GcThreadAttachment t_GcAttachment;
+}
+
+void GcAttachThread()
+{
+    if (CurrentThreadIsMainThread() || ScriptingIsThreadAttached())
+        return;
+    ScopedThreadAttach attach(GetGameCenterRootDomain());
+    t_GcAttachment.attachedHere = true;
+}
+
 void InvokeGameCenterMethod(const char* methodName, ScriptingArguments& arguments)
 {
-    if (!CurrentThreadIsMainThread() && !ScriptingIsThreadAttached())
-        ScopedThreadAttach attach(GetGameCenterRootDomain());
+    GcAttachThread();
     ScriptingClassPtr platform = static_cast<ScriptingClassPtr>(GetGameCenterClassTable()[kGcTableGameCenterPlatform]);
     ScriptingInvocation invocation;
     invocation.InitWithClassAndMethodName(platform, methodName);

@@ -11,12 +11,10 @@
 
 class Texture2D;
 
-// Attaches a completion thread to the root domain before it touches managed objects (stays attached).
-inline void GcAttachThread()
-{
-    if (!CurrentThreadIsMainThread() && !ScriptingIsThreadAttached())
-        ScopedThreadAttach attach(GetGameCenterRootDomain());
-}
+// Attaches a completion thread to the root domain before it touches managed objects. It stays
+// attached while it lives and leaves the collector when it ends: a thread that ended while still
+// registered would stall every later collection.
+void GcAttachThread();
 void CaptureGameCenterRootDomain();
 // The managed string of a text (the service's empty text is an empty string).
 inline ScriptingStringPtr GcString(const std::string& text) { return ScriptingStringNewLen(text.data(), text.size()); }

@@ -113,10 +113,13 @@ namespace
                 }
                 if (record != nullptr)
                 {
-                    ScriptingArguments arguments;
-                    arguments.AddArray(array);
-                    GcInvokeOnLeaderboard(board, "SetScores", arguments, true);
-                    GcSetLeaderboardProperties(*leaderboard, board);
+                    if (board != nullptr)
+                    {
+                        ScriptingArguments arguments;
+                        arguments.AddArray(array);
+                        GcInvokeOnLeaderboard(board, "SetScores", arguments, true);
+                        GcSetLeaderboardProperties(*leaderboard, board);
+                    }
                     QueueCallbackResultWithInt("LeaderboardCallbackWrapper", handle, 1);
                 }
             }
