@@ -3,7 +3,10 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Modules/VeltoWebRequest/WebRequestLayer.h"
 #include "Runtime/Export/Tests/ExportTestSupport.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -66,10 +69,32 @@ namespace gcbridgetests
             }
             void AfterEngineClasses() override
             {
+                // Web requests for the tests against the loopback service.
+                if (GetFileSystem() == nullptr)
+                    CreateFileSystem();
+                if (!IsJobQueueCreated())
+                {
+                    CreateJobSystem();
+                    m_CreatedJobs = true;
+                }
+                InstallWebRequestLayer();
+                VeltoWebRequestModuleInitialize();
                 RegisterGameCenterModuleImage();
                 managed::RegisterImageContents("GameCenterBridgeTests.dll", &DeclareProbes);
                 ExportTestEnvironment::AfterEngineClasses();
             }
+
+        public:
+            void TearDown() override
+            {
+                VeltoWebRequestModuleCleanup();
+                ExportTestEnvironment::TearDown();
+                if (m_CreatedJobs)
+                    DestroyJobSystem();
+            }
+
+        private:
+            bool m_CreatedJobs = false;
         };
 
         managed::Class* ActionOf(managed::Class* argument) { return managed::ClassInflate(managed::GetCoreClass("System", "Action`1"), &argument, 1); }
