@@ -12,7 +12,7 @@ namespace
     MPVideoPlayback* g_CurrentMPVideoPlayback = nullptr;
     AVKitVideoPlayback* g_CurrentAVKitVideoPlayback = nullptr;
 
-    CGSize RootViewSize()
+    CGSize MovieRootViewSize()
     {
         const MovieRect bounds = RootViewBounds();
         return CGSize{bounds.width, bounds.height};
@@ -262,7 +262,7 @@ void MPVideoPlayback::moviePlayBackNaturalSizeAvailable(const ShellNotification&
 {
     if (!m_MoviePlayer)
         return;
-    if (VideoPlayer::CheckScalingModeAspectFill(m_MoviePlayer->naturalSize(), RootViewSize()) && m_ScalingMode == kMovieScalingModeAspectFit)
+    if (VideoPlayer::CheckScalingModeAspectFill(m_MoviePlayer->naturalSize(), MovieRootViewSize()) && m_ScalingMode == kMovieScalingModeAspectFit)
     {
         m_ScalingMode = kMovieScalingModeAspectFill;
         m_MoviePlayer->setScalingMode(m_ScalingMode);
@@ -396,7 +396,7 @@ void AVKitVideoPlayback::onPlayerReady()
     if (!m_VideoViewController || !m_VideoPlayer)
         return;
     m_VideoViewController->setPlayer(m_VideoPlayer->player());
-    if (VideoPlayer::CheckScalingModeAspectFill(m_VideoPlayer->videoSize(), RootViewSize()) && m_VideoGravity == kAVLayerVideoGravityResizeAspect)
+    if (VideoPlayer::CheckScalingModeAspectFill(m_VideoPlayer->videoSize(), MovieRootViewSize()) && m_VideoGravity == kAVLayerVideoGravityResizeAspect)
     {
         m_VideoGravity = kAVLayerVideoGravityResizeAspectFill;
         m_VideoViewController->setVideoGravity(m_VideoGravity);

@@ -267,12 +267,13 @@ void VideoPlayer::observeItemStatus(AVPlayerItemStatus status)
 {
     if (status == AVPlayerItemStatusReadyToPlay)
     {
-        if (!m_PlayerItem)
-            return;
-        const std::vector<AVAssetTrackRef> video = m_PlayerItem->asset()->tracksWithMediaType(AVMediaTypeVideo);
-        if (!video.empty())
-            m_VideoSize = video.front()->naturalSize();
-        m_Duration = m_PlayerItem->duration();
+        if (m_PlayerItem)
+        {
+            const std::vector<AVAssetTrackRef> video = m_PlayerItem->asset()->tracksWithMediaType(AVMediaTypeVideo);
+            if (!video.empty())
+                m_VideoSize = video.front()->naturalSize();
+            m_Duration = m_PlayerItem->duration();
+        }
         m_AssetReady = true;
         if (m_ItemReady)
         {

@@ -11,6 +11,7 @@
 
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
+#include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Runtime/Files/PlatformFolders.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv)
         return 1;
     VeltoInitRuntime(bundle.c_str(), argc, argv);
     RegisterSampleScripts();  // the game's assembly
+    RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly
     RegisterUIToolkitImage();  // the UI toolkit's assembly
     ShellApplication::InstallSignalHandlers();
 

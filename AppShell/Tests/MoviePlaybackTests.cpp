@@ -84,6 +84,18 @@ TEST(MPVideoPlaybackTest, ConstructionPausesTheEngineAndTheMovieStartsOnTheNextT
         EXPECT_EQ(kMovieScalingModeAspectFill, playback.scalingMode());
         EXPECT_TRUE(VeltoIsPaused());
         EXPECT_EQ(frames, s_MoviePlayer->Controller().FramesRun()) << "no engine frame while the movie plays";
+
+        // A tick draws the picture of the player's time over the main surface: the clip's colour of
+        // that second.
+        const AVPlayerRef player = playback.moviePlayer()->player();
+        player->pause();
+        // The first picture may take a few ticks to be decoded; until then the background shows.
+        const MoviePixel background{128, 0, 128};
+        EXPECT_TRUE(PumpMovieTicksUntil([&] { return !NearMoviePixel(MainSurfacePixel(667, 375), background, 8); }, 5.0));
+        const int second = int(MovieSeconds(player->currentTime()));
+        const MoviePixel colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        ASSERT_GE(second, 0);
+        EXPECT_TRUE(NearMoviePixel(MainSurfacePixel(667, 375), colours[std::min(second, 2)], 8)) << second << " s";
     }
     EXPECT_FALSE(VeltoIsPaused());
     EXPECT_FALSE(VeltoIsMoviePlaying());

@@ -88,19 +88,31 @@ TEST(VideoPlayerTest, LoadingFailuresAreReportedWithTheirCategory)
     EXPECT_EQ(nullptr, player->player());
 }
 
-// The player's current item is known at once, the item's ready status later: readiness is told
-// once, when the status arrives, with the video's size and duration.
+// Readiness needs both the player's current item and the item's ready status: the current item
+// arriving first tells nothing, the status then tells readiness once. A real load tells it once too,
+// with the video's size and duration.
 TEST(VideoPlayerTest, ReadinessIsToldOnceWhenTheStatusArrivesAfterTheCurrentItem)
 {
     ASSERT_NE(nullptr, s_VideoPlayerPlayer);
+    {
+        RecordingVideoDelegate delegate;
+        std::shared_ptr<VideoPlayer> player = VideoPlayer::Create(&delegate);
+        player->observeCurrentItem(nullptr);  // no item: nothing
+        player->observeCurrentItem(AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(MovieClipURL(kMediaClipRgb))));
+        EXPECT_EQ(0, delegate.readies);
+        EXPECT_FALSE(player->readyToPlay());
+        player->observeItemStatus(AVPlayerItemStatusUnknown);
+        EXPECT_EQ(0, delegate.readies);
+        player->observeItemStatus(AVPlayerItemStatusReadyToPlay);
+        EXPECT_EQ(1, delegate.readies);
+        EXPECT_TRUE(player->readyToPlay());
+        SettleMovieQueues();
+    }
     RecordingVideoDelegate delegate;
     std::shared_ptr<VideoPlayer> player = VideoPlayer::Create(&delegate);
     EXPECT_FALSE(player->setAudioVolume(0.5f));
     EXPECT_EQ(0.0f, player->durationSeconds());
     ASSERT_TRUE(player->loadVideo(MovieClipURL(kMediaClipRgb)));
-    ASSERT_TRUE(PumpMovieUntil([&] { return player->player() != nullptr; }));
-    EXPECT_FALSE(player->readyToPlay()) << "the current item alone is not readiness";
-    EXPECT_EQ(0, delegate.readies);
     ASSERT_TRUE(PumpMovieUntil([&] { return delegate.readies > 0; }));
     SettleMovieQueues();
     EXPECT_EQ(1, delegate.readies);

@@ -55,13 +55,15 @@ namespace LogViewerConstants
     inline constexpr float kMinimumMemoryLimitMb = 1.0f;
 }
 
+// Plain initial values are member initializers (the class's construct runs the C++ constructor);
+// the collections and texts are made by the managed constructor.
 class LogViewer : public VeltoEngine::MonoBehaviour
 {
 public:
     // ---- Serialized by the scene ----
     ViewerImages* images;
-    float memoryLimitMb;    // 20; below 1 reads as 1
-    int32_t circlesToOpen;  // 1
+    float memoryLimitMb = 20.0f;  // below 1 reads as 1
+    int32_t circlesToOpen = 1;
 
     // ---- The store ----
     managed::ListObject* samples;         // List<ViewerSample>
@@ -80,14 +82,18 @@ public:
     float frameRate;
     managed::String* frameRateText;
     int32_t frameCount;
-    bool firstFrame;  // true
+    bool firstFrame = true;
     bool initialized;
     float lastMeasureTime;
     managed::String* currentScene;
     managed::String* startDate;
     managed::String* buildInfo;
-    managed::String* userData;  // ""
+    managed::String* userData;  // "" (made by the constructor)
     ViewerLog* selectedEntry;
+    // True while the receivers of the log message run: what they log (their exceptions too) is
+    // stored without being offered to them again, or a receiver that logs or throws on every
+    // message would feed the pass that stores its own messages without end.
+    bool offeringLogMessage;
     // Device texts of the information page, made once by Initialize.
     managed::String* deviceModel;
     managed::String* deviceType;
@@ -97,23 +103,23 @@ public:
     managed::String* systemMemorySize;
 
     // ---- Settings (player preferences "LogViewer." + name) ----
-    int32_t page;  // a ViewerPage, 1
+    int32_t page = int32_t(ViewerPage::Logs);
     bool isOpen;
     bool collapseDuplicates;
     bool clearOnSceneLoad;
     bool showTimeColumn, showSceneColumn, showMemoryColumn, showFpsColumn;
     bool showGraphPanel;
-    bool showLogs, showWarnings, showErrors;  // true
-    bool toolClearOnSceneLoad, toolTime, toolScene, toolMemory, toolFps, toolSearch;  // true
-    managed::String* filter;  // ""
-    VeltoEngine::Vector2 unitSize;  // (32, 32)
+    bool showLogs = true, showWarnings = true, showErrors = true;
+    bool toolClearOnSceneLoad = true, toolTime = true, toolScene = true, toolMemory = true, toolFps = true, toolSearch = true;
+    managed::String* filter;  // "" (made by the constructor)
+    VeltoEngine::Vector2 unitSize{32.0f, 32.0f};
 
     // ---- Opening gestures ----
     managed::ListObject* gesturePoints;  // List<Vector2>
     VeltoEngine::Vector2 gestureSum;
     float gestureLength;
     int32_t gestureCount;
-    float lastTapTime;  // -1
+    float lastTapTime = -1.0f;
 
     // ---- Drawing: contents, styles, skins ----
     VeltoEngine::GUIContent* clearContent;
@@ -161,9 +167,9 @@ public:
     float toolbarLastDrag, listLastDrag, stackLastDrag, graphLastDrag;
     VeltoEngine::Vector2 infoLastDrag;
     int32_t startIndex;
-    float graphColumnWidth;  // 4
+    float graphColumnWidth = 4.0f;
     int32_t graphFirstColumn, graphSelectedColumn;
-    float maxFrameRate, minFrameRate, maxHeap, minHeap;
+    float maxFrameRate = 0.0f, minFrameRate = 100000.0f, maxHeap = 0.0f, minHeap = 100000.0f;
     VeltoEngine::Vector2 downPosition, mousePosition;
 };
 
@@ -204,8 +210,8 @@ managed::Array* LogViewer_SceneNames();
 // Whether a viewer exists in this run (static).
 bool LogViewer_Created();
 // Sends the message by name to every component of the viewer's object (with the argument when not
-// null); an exception of a receiver is written to the log as an exception.
-void LogViewer_SendGuarded(LogViewer* self, const char* message, managed::Object* argument = nullptr);
+// null); an exception of a receiver is written to the log as an exception, and the result is false.
+[[nodiscard]] bool LogViewer_SendGuarded(LogViewer* self, const char* message, managed::Object* argument = nullptr);
 // value as text in one of the viewer's number formats ("0.00", "0"; invariant culture).
 managed::String* LogViewer_FormatNumber(float value, const char* format);
 // seconds as "hh:mm:ss".

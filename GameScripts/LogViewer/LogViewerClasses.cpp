@@ -2,6 +2,8 @@
 // ViewerImages, LogViewer (every field, the messages the engine calls and the handlers its
 // delegates and coroutines name) and LogViewerMessageReceiver.
 #include "GameScripts/LogViewer/LogViewer.h"
+#include "GameScripts/LogViewer/LogViewerGui.h"
+#include "GameScripts/LogViewer/LogViewerMembers.h"
 
 #include <utility>
 
@@ -24,6 +26,22 @@ namespace
     managed::Class* g_ViewerImagesClass = nullptr;
     managed::Class* g_LogViewerClass = nullptr;
     managed::Class* g_LogViewerReceiverClass = nullptr;
+    managed::Class* g_LogViewerEntryList = nullptr;
+    managed::Class* g_LogViewerSampleList = nullptr;
+    managed::Class* g_LogViewerPointList = nullptr;
+    managed::Class* g_LogViewerStringMap = nullptr;
+    managed::Class* g_LogViewerStackMap = nullptr;
+    managed::Class* g_LogViewerIndexMap = nullptr;
+}
+
+namespace LogViewerMembers
+{
+    managed::Class* EntryListClass() { return g_LogViewerEntryList; }
+    managed::Class* SampleListClass() { return g_LogViewerSampleList; }
+    managed::Class* PointListClass() { return g_LogViewerPointList; }
+    managed::Class* StringMapClass() { return g_LogViewerStringMap; }
+    managed::Class* StackMapClass() { return g_LogViewerStackMap; }
+    managed::Class* IndexMapClass() { return g_LogViewerIndexMap; }
 }
 
 managed::Class* ViewerLogClass() { return g_ViewerLogClass; }
@@ -31,24 +49,6 @@ managed::Class* ViewerSampleClass() { return g_ViewerSampleClass; }
 managed::Class* ViewerImagesClass() { return g_ViewerImagesClass; }
 managed::Class* LogViewerClass() { return g_LogViewerClass; }
 managed::Class* LogViewerMessageReceiverClass() { return g_LogViewerReceiverClass; }
-
-// The messages the engine calls and the handlers the viewer names (LogViewerStore.cpp,
-// LogViewerOpening.cpp).
-void LogViewerAwake(LogViewer* self);
-void LogViewerStart(LogViewer* self);
-void LogViewerOnEnable(LogViewer* self);
-void LogViewerUpdate(LogViewer* self);
-void LogViewerOnLevelWasLoaded(LogViewer* self, int32_t level);
-void LogViewerOnApplicationQuit(LogViewer* self);
-void LogViewerConstruct(LogViewer* self);
-managed::Iterator LogViewerReadBuildInfo(LogViewer* self);
-void LogViewerReceiverStart(LogViewerMessageReceiver* self);
-void LogViewerReceiverPreStart(LogViewerMessageReceiver* self);
-void LogViewerReceiverShow(LogViewerMessageReceiver* self);
-void LogViewerReceiverHide(LogViewerMessageReceiver* self);
-void LogViewerReceiverLog(LogViewerMessageReceiver* self, ViewerLog* entry);
-managed::Array*& LogViewerSceneNamesSlot();
-bool& LogViewerCreatedSlot();
 
 namespace
 {
@@ -83,6 +83,12 @@ namespace
         Class* stackMap = ClassInflate(dictionaryDefinition, stackPair, 2);
         Class* indexPair[] = {stringClass, stackMap};
         Class* indexMap = ClassInflate(dictionaryDefinition, indexPair, 2);
+        g_LogViewerEntryList = entryList;
+        g_LogViewerSampleList = sampleList;
+        g_LogViewerPointList = pointList;
+        g_LogViewerStringMap = stringMap;
+        g_LogViewerStackMap = stackMap;
+        g_LogViewerIndexMap = indexMap;
 
         entry.Field("repeatCount", &ViewerLog::repeatCount);
         entry.Field("logKind", &ViewerLog::logKind);
@@ -215,17 +221,18 @@ namespace
         for (auto [name, member] : {std::pair{"startIndex", &LogViewer::startIndex}, std::pair{"graphFirstColumn", &LogViewer::graphFirstColumn},
                                     std::pair{"graphSelectedColumn", &LogViewer::graphSelectedColumn}})
             viewer.Field(name, member, kState);
-        viewer.StaticFieldOf("sceneNames", &LogViewerSceneNamesSlot(), ArrayOf(stringClass), kFieldPrivate | kFieldNotSerialized);
-        viewer.StaticField("created", &LogViewerCreatedSlot(), kFieldPrivate | kFieldNotSerialized);
+        viewer.StaticFieldOf("sceneNames", &LogViewerMembers::SceneNamesSlot(), ArrayOf(stringClass), kFieldPrivate | kFieldNotSerialized);
+        viewer.StaticField("created", &LogViewerMembers::CreatedSlot(), kFieldPrivate | kFieldNotSerialized);
 
-        viewer.InstanceMethod<&LogViewerConstruct>(".ctor");
-        viewer.InstanceMethod<&LogViewerAwake>("Awake", kMethodPrivate);
-        viewer.InstanceMethod<&LogViewerStart>("Start", kMethodPrivate);
-        viewer.InstanceMethod<&LogViewerOnEnable>("OnEnable", kMethodPrivate);
-        viewer.InstanceMethod<&LogViewerUpdate>("Update", kMethodPrivate);
-        viewer.InstanceMethod<&LogViewerOnLevelWasLoaded>("OnLevelWasLoaded", kMethodPrivate);
-        viewer.InstanceMethod<&LogViewerOnApplicationQuit>("OnApplicationQuit", kMethodPrivate);
-        viewer.InstanceMethod<&LogViewerReadBuildInfo>("ReadBuildInfo", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::Construct>(".ctor");
+        viewer.InstanceMethod<&LogViewerMembers::Awake>("Awake", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::Start>("Start", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::OnEnable>("OnEnable", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::OnDestroy>("OnDestroy", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::Update>("Update", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::OnLevelWasLoaded>("OnLevelWasLoaded", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::OnApplicationQuit>("OnApplicationQuit", kMethodPrivate);
+        viewer.InstanceMethod<&LogViewerMembers::ReadBuildInfo>("ReadBuildInfo", kMethodPrivate);
         viewer.InstanceMethod<&LogViewer_CaptureLogThreaded>("CaptureLogThreaded");
         viewer.InstanceMethod<&LogViewer_CaptureLog>("CaptureLog");
         viewer.InstanceMethod<&LogViewer_AddLog>("AddLog");
@@ -242,11 +249,14 @@ namespace
         viewer.InstanceMethod<&LogViewer_IsDoubleTapDone>("IsDoubleTapDone");
 
         receiver.FieldOf("viewer", &LogViewerMessageReceiver::viewer, TypeRef{viewer.Get()});
-        receiver.InstanceMethod<&LogViewerReceiverStart>("Start", kMethodPrivate);
-        receiver.InstanceMethod<&LogViewerReceiverPreStart>(LogViewerConstants::kPreStartMessage, kMethodPrivate);
-        receiver.InstanceMethod<&LogViewerReceiverShow>(LogViewerConstants::kShowMessage, kMethodPrivate);
-        receiver.InstanceMethod<&LogViewerReceiverHide>(LogViewerConstants::kHideMessage, kMethodPrivate);
-        receiver.InstanceMethod<&LogViewerReceiverLog>(LogViewerConstants::kLogMessage, kMethodPrivate);
+        receiver.InstanceMethod<&LogViewerMembers::ReceiverStart>("Start", kMethodPrivate);
+        receiver.InstanceMethod<&LogViewerMembers::ReceiverPreStart>(LogViewerConstants::kPreStartMessage, kMethodPrivate);
+        receiver.InstanceMethod<&LogViewerMembers::ReceiverShow>(LogViewerConstants::kShowMessage, kMethodPrivate);
+        receiver.InstanceMethod<&LogViewerMembers::ReceiverHide>(LogViewerConstants::kHideMessage, kMethodPrivate);
+        receiver.InstanceMethod<&LogViewerMembers::ReceiverLog>(LogViewerConstants::kLogMessage, kMethodPrivate);
+
+        // The GUI companion and the drawing members of the viewer.
+        DeclareLogViewerGui(image);
     }
 }
 

@@ -67,6 +67,18 @@ namespace
             InstantiateAssignIn(transform.GetChild(i), state);
     }
 
+    // The clone's views belong to the manager that made it (several managers may share a process;
+    // a view that names none would take the one in slot 13).
+    void InstantiateAdoptViews(Transform& transform, NetworkManager& manager)
+    {
+        GameObject& gameObject = transform.GetGameObject();
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            if (NetworkView* view = dynamic_engine_cast<NetworkView>(gameObject.GetComponentPtrAtIndex(i)))
+                view->SetNetworkManager(&manager);
+        for (size_t i = 0; i < transform.GetChildCount(); ++i)
+            InstantiateAdoptViews(transform.GetChild(i), manager);
+    }
+
     Transform* InstantiateTransformOf(Object* clone)
     {
         if (GameObject* gameObject = dynamic_engine_cast<GameObject>(clone))
@@ -177,6 +189,7 @@ GameObject* NetworkInstantiateReceived(NetworkManager& manager, peernet::BitStre
     Transform* transform = InstantiateTransformOf(clone);
     if (clone == nullptr || transform == nullptr)
         return nullptr;
+    InstantiateAdoptViews(*transform, manager);
     if (AssignViewIDsInHierarchy(*transform, ids, count, true) != 0)
         NetworkError(&manager, "Network.Instantiate received non-matching number of view id's as contained in prefab");
     AwakeClonedObjects(clone, table);

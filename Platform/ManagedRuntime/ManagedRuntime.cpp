@@ -570,6 +570,12 @@ namespace managed
     void GCCollect() { GC_gcollect(); }
     uint64_t GCGetHeapSize() { return GC_get_heap_size(); }
     uint64_t GCGetAllocatedBytes() { return GC_get_total_bytes(); }
+    uint64_t GCGetUsedBytes()
+    {
+        GC_word heapSize = 0, freeBytes = 0;
+        GC_get_heap_usage_safe(&heapSize, &freeBytes, nullptr, nullptr, nullptr);
+        return heapSize > freeBytes ? uint64_t(heapSize - freeBytes) : 0;
+    }
 
     namespace
     {

@@ -274,6 +274,7 @@ namespace managed
     void GCCollect();
     uint64_t GCGetHeapSize();
     uint64_t GCGetAllocatedBytes();  // bytes the collector handed out since start-up
+    uint64_t GCGetUsedBytes();       // bytes of the heap not free now (what System.GC.GetTotalMemory reports)
     GCHandle GCHandleNew(Object* object, bool pinned);  // strong (objects never move: pinned is the same)
     GCHandle GCHandleNewWeak(Object* object);           // cleared when the object is collected
     Object* GCHandleGetTarget(GCHandle handle);

@@ -6,16 +6,18 @@
 // A refused client gets its answer before the server closes the connection. Messages then travel on
 // channels 1 + 3 × ordering channel + kind (0 unreliable, 1 reliable, 2 reliable ordered).
 //
-// One mutex guards the ENet host and the connections; the network thread holds it while it services
-// the host, callers hold it while they queue a message. A send wakes the thread through an eventfd,
-// so the messages of one burst leave together in as few datagrams as fit.
+// One mutex guards the ENet host and the connections. The caller's thread does the network work as
+// it goes: a send leaves at once, and a receive that finds no packet queued reads the socket. The
+// network thread only keeps a peer whose caller is busy elsewhere (loading a scene, say) alive: when
+// nobody serviced the host for the thread's sleep time, it does (acknowledgements, resends, pings,
+// handshakes, time-outs). It never waits on the socket, so arriving datagrams wake nobody.
 #include <enet/enet.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -297,7 +299,7 @@ namespace peernet
             void HandleControlLocked(PeerConnection& connection, const uint8_t* bytes, size_t length);
             void CheckDeadlinesLocked();
             void ThreadMain();
-            void Wake();
+            void StopThread();
             Packet* TakePacket(bool runRpcs);
             bool SendBytes(const uint8_t* data, size_t length, PacketReliability reliability, char orderingChannel, const AddressOrGUID& target, bool broadcast);
             std::vector<uint8_t> BuildRpc(const char* uniqueID, const BitStream* bitStream, const Time* includedTimestamp) const;
@@ -306,8 +308,10 @@ namespace peernet
             ENetHost* m_Host = nullptr;
             std::thread m_Thread;
             std::atomic<bool> m_Running{false};
-            std::atomic<bool> m_WakePending{false};
-            int m_WakeFd = -1;
+            std::mutex m_ThreadMutex;
+            std::condition_variable m_ThreadStop;
+            // When the host was last serviced, by anyone.
+            std::atomic<Time> m_LastService{0};
             unsigned short m_MaxConnections = 0;
             int m_ThreadSleep = 30;
             const RakNetGUID m_Guid;
@@ -352,14 +356,7 @@ namespace peernet
             // peer started again at once could repeat the ids of its previous connections, which the
             // remote system would take for resends of those.
             host->randomSeed = enet_uint32(PeerRandom64());
-            const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-            if (wakeFd < 0)
-            {
-                enet_host_destroy(host);
-                return false;
-            }
             m_Host = host;
-            m_WakeFd = wakeFd;
             m_MaxConnections = maxConnections;
             m_ThreadSleep = std::max(1, threadSleepTimer);
             m_Running = true;
@@ -372,8 +369,6 @@ namespace peernet
                 m_Running = false;
                 enet_host_destroy(m_Host);
                 m_Host = nullptr;
-                close(m_WakeFd);
-                m_WakeFd = -1;
                 return false;
             }
             return true;
@@ -383,12 +378,7 @@ namespace peernet
         {
             (void)orderingChannel;
             (void)priority;
-            if (m_Thread.joinable())
-            {
-                m_Running = false;
-                Wake();
-                m_Thread.join();
-            }
+            StopThread();
             std::lock_guard<std::mutex> lock(m_Mutex);
             if (m_Host == nullptr)
                 return;
@@ -431,8 +421,6 @@ namespace peernet
             // Without notification the remote systems simply stop hearing from us.
             enet_host_destroy(m_Host);
             m_Host = nullptr;
-            close(m_WakeFd);
-            m_WakeFd = -1;
             std::lock_guard<std::mutex> queueLock(m_QueueMutex);
             for (Packet* packet : m_Incoming)
                 PeerFreePacket(packet);
@@ -483,8 +471,8 @@ namespace peernet
                 peer->roundTripTimeVariance = 0;
                 peer->data = connection.get();
                 m_Connections.push_back(std::move(connection));
+                enet_host_flush(m_Host);
             }
-            Wake();
             return true;
         }
 
@@ -544,8 +532,8 @@ namespace peernet
                     }
                     RemoveLocked(connection);
                 }
+                enet_host_flush(m_Host);
             }
-            Wake();
         }
 
         bool RakPeer::IsConnected(const AddressOrGUID& target, bool includeInProgress, bool includeDisconnecting) const
@@ -569,12 +557,11 @@ namespace peernet
         {
             if (connection.peer == nullptr || connection.state == PeerConnection::State::Attempting)
                 return;
-            // The library pings a connection that has been quiet for the ping interval and gives up
-            // when that ping stays unanswered for its limit: together they make the time-out.
-            const enet_uint32 pingInterval = std::clamp<enet_uint32>(connection.timeout / 4u, 10u, ENET_PEER_PING_INTERVAL);
-            const enet_uint32 limit = std::max<enet_uint32>(connection.timeout - std::min(connection.timeout, pingInterval), 10u);
-            enet_peer_ping_interval(connection.peer, pingInterval);
-            enet_peer_timeout(connection.peer, ENET_PEER_TIMEOUT_LIMIT, limit, limit);
+            // The library pings a quiet connection every quarter of the time-out (at most every
+            // 500 ms); silence for the whole time-out is noticed by CheckDeadlinesLocked, and the
+            // library's own limit on unacknowledged messages is the same time.
+            enet_peer_ping_interval(connection.peer, std::clamp<enet_uint32>(connection.timeout / 4u, 10u, ENET_PEER_PING_INTERVAL));
+            enet_peer_timeout(connection.peer, ENET_PEER_TIMEOUT_LIMIT, connection.timeout, connection.timeout);
         }
 
         void RakPeer::SetTimeoutTime(uint32_t timeMS, const SystemAddress& target)
@@ -825,14 +812,26 @@ namespace peernet
                 if (timed && now >= connection->deadline)
                     expired.push_back(connection.get());
             }
+            // A connection silent for its time-out is lost. The library would notice too, but only at
+            // its next resend after the time-out, which backs off; the remote system's pings (and its
+            // acknowledgements of ours) come every quarter of the time-out while it lives.
+            const enet_uint32 enetNow = enet_time_get();
+            for (const auto& connection : m_Connections)
+            {
+                if (connection->state == PeerConnection::State::Accepted && connection->peer != nullptr && ENET_TIME_DIFFERENCE(enetNow, connection->peer->lastReceiveTime) >= connection->timeout)
+                    expired.push_back(connection.get());
+            }
             for (PeerConnection* connection : expired)
             {
-                if (connection->outgoing && connection->state != PeerConnection::State::Closing)
+                if (connection->state == PeerConnection::State::Accepted)
+                    ReportLocked(connection->address, connection->guid, ID_CONNECTION_LOST);
+                else if (connection->outgoing && connection->state != PeerConnection::State::Closing)
                     ReportLocked(connection->address, connection->guid, ID_CONNECTION_ATTEMPT_FAILED);
                 if (connection->peer != nullptr)
                 {
+                    // Told, in case it still listens (a system that never sent its hello, say).
                     connection->peer->data = nullptr;
-                    enet_peer_reset(connection->peer);
+                    enet_peer_disconnect_now(connection->peer, 0);
                     connection->peer = nullptr;
                 }
                 RemoveLocked(connection);
@@ -854,41 +853,32 @@ namespace peernet
             t_PeerServicing = nullptr;
             CheckDeadlinesLocked();
             enet_host_flush(m_Host);
+            m_LastService = GetTime();
         }
 
-        void RakPeer::Wake()
+        void RakPeer::StopThread()
         {
-            if (m_WakeFd >= 0 && !m_WakePending.exchange(true))
+            if (!m_Thread.joinable())
+                return;
             {
-                const uint64_t one = 1;
-                if (write(m_WakeFd, &one, sizeof(one)) < 0)
-                    m_WakePending = false;
+                std::lock_guard<std::mutex> lock(m_ThreadMutex);
+                m_Running = false;
             }
+            m_ThreadStop.notify_all();
+            m_Thread.join();
         }
 
         void RakPeer::ThreadMain()
         {
-            int socket;
-            int wakeFd;
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                socket = int(m_Host->socket);
-                wakeFd = m_WakeFd;
-            }
+            std::unique_lock<std::mutex> wait(m_ThreadMutex);
             while (m_Running)
             {
-                {
-                    std::lock_guard<std::mutex> lock(m_Mutex);
-                    ServiceLocked();
-                }
-                pollfd waits[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-                if (poll(waits, 2, m_ThreadSleep) > 0 && (waits[1].revents & POLLIN) != 0)
-                {
-                    uint64_t count;
-                    if (read(wakeFd, &count, sizeof(count)) < 0)
-                        count = 0;
-                    m_WakePending = false;
-                }
+                if (m_ThreadStop.wait_for(wait, std::chrono::milliseconds(m_ThreadSleep), [this] { return !m_Running.load(); }))
+                    break;
+                if (GetTime() - m_LastService.load() < Time(m_ThreadSleep))
+                    continue;
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                ServiceLocked();
             }
         }
 
@@ -1002,9 +992,9 @@ namespace peernet
                     sent = enet_peer_send(connection->peer, channel, packet) == 0 || sent;
                 if (packet->referenceCount == 0)
                     enet_packet_destroy(packet);
+                if (sent)
+                    enet_host_flush(m_Host);
             }
-            if (sent)
-                Wake();
             return sent;
         }
 
@@ -1023,13 +1013,28 @@ namespace peernet
             for (;;)
             {
                 Packet* packet = nullptr;
+                for (int round = 0; round < 2 && packet == nullptr; ++round)
                 {
-                    std::lock_guard<std::mutex> lock(m_QueueMutex);
-                    if (m_Incoming.empty())
-                        return nullptr;
-                    packet = m_Incoming.front();
-                    m_Incoming.pop_front();
+                    {
+                        std::lock_guard<std::mutex> lock(m_QueueMutex);
+                        if (!m_Incoming.empty())
+                        {
+                            packet = m_Incoming.front();
+                            m_Incoming.pop_front();
+                            break;
+                        }
+                    }
+                    if (round == 0)
+                    {
+                        // Nothing queued: read what the socket holds.
+                        std::lock_guard<std::mutex> lock(m_Mutex);
+                        if (m_Host == nullptr)
+                            return nullptr;
+                        ServiceLocked();
+                    }
                 }
+                if (packet == nullptr)
+                    return nullptr;
                 bool consumed = false;
                 for (PluginInterface* plugin : std::vector<PluginInterface*>(m_Plugins))
                 {

@@ -6,9 +6,12 @@
 // or reliable ordered on their ordering channel; connection events, refusals and pongs arrive as
 // packets whose first byte is a PeerMessageId. Remote procedure calls are registered by name.
 //
-// A started peer runs one network thread that sends, receives, retries connection attempts and
-// notices time-outs. Every operation may be called from any one thread at a time (the game's main
-// thread); packets, RPC handlers and plug-ins run on the thread that calls Receive or ReceiveRaw.
+// The caller's thread does the network work as it goes: a message leaves in its send call, and a
+// receive that finds nothing queued reads the socket. A started peer also runs one network thread that
+// services the connections (acknowledgements, resends, handshakes, time-outs) whenever the caller has
+// not for a while, so that connections live on while the caller is busy. Every operation may be called
+// from any one thread at a time (the game's main thread); packets, RPC handlers and plug-ins run on the
+// thread that calls Receive or ReceiveRaw.
 #include <cstdint>
 
 #include "Platform/PeerTransport/BitStream.h"
@@ -66,9 +69,9 @@ namespace peernet
     public:
         virtual ~RakPeerInterface() = default;
 
-        // Binds the socket of the first descriptor and starts the network thread, which waits at most
-        // threadSleepTimer milliseconds between its rounds. False when the peer runs already, the
-        // arguments are unusable, or the socket or the thread cannot be made.
+        // Binds the socket of the first descriptor and starts the network thread, which services the
+        // connections when nobody did for threadSleepTimer milliseconds. False when the peer runs
+        // already, the arguments are unusable, or the socket or the thread cannot be made.
         [[nodiscard]] virtual bool Startup(unsigned short maxConnections, int threadSleepTimer, const SocketDescriptor* socketDescriptors, unsigned socketDescriptorCount, int threadPriority = -99999) = 0;
         // Closes every connection (with notification, waiting at most blockDuration milliseconds for
         // it to leave; 0: at once and without notification, so the remote systems time out), stops the

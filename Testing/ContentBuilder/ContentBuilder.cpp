@@ -18,6 +18,7 @@
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkView.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsEventTracker.h"
 #include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -81,6 +82,7 @@
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
+#include "Testing/ContentBuilder/LogViewerSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 #include "ManagedApi/UI/UIToolkit.h"
@@ -458,6 +460,15 @@ namespace contentbuilder
             driverScript->SetName(options.driverClass.c_str());
             managerPreload->GetAssets().push_back(PPtr<Object>(driverScript));
         }
+        // The log viewer's and its receiver's scripts, when asked for.
+        LogViewerSample logViewerSample;
+        if (options.logViewer)
+        {
+            if (!logViewerSample.MakeScripts([&built](const TypeRecord* type) { return built.Make(type); }, error))
+                return false;
+            managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetViewerScript()));
+            managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetReceiverScript()));
+        }
         // The analytics event tracker's script, when asked for.
         MonoScript* trackerScript = nullptr;
         if (options.quadTracker)
@@ -488,6 +499,34 @@ namespace contentbuilder
             managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managerAssets.AddObject(*trackerScript, kQuadTrackerScriptLocalID);
+        if (options.logViewer)
+        {
+            managerAssets.AddObject(*logViewerSample.GetViewerScript(), kLogViewerScriptLocalID);
+            managerAssets.AddObject(*logViewerSample.GetReceiverScript(), kLogViewerReceiverScriptLocalID);
+        }
+        // The network bundle's prefab: its view stays out of the state sends until a clone's
+        // synchronisation is switched on.
+        GameObject* networkCube = nullptr;
+        if (options.network)
+        {
+            networkCube = MakePlacedObject(built, "NetworkCube", Vector3f(0, 0, 0));
+            auto* view = static_cast<NetworkView*>(built.Make(TYPEOF(NetworkView)));
+            if (networkCube == nullptr || view == nullptr)
+            {
+                error = "cannot produce the network cube";
+                return false;
+            }
+            view->Reset();
+            view->SetStateSynchronization(kNetworkStateSyncOff);
+            view->SetObserved(networkCube->QueryComponent<Transform>());
+            view->SetEnabledFlagInternal(true);
+            networkCube->AddComponentInternal(view);
+            networkCube->SetActiveFlagInternal(true);
+            managerAssets.AddObject(*networkCube, kNetworkCubeLocalID);
+            managerAssets.AddObject(*networkCube->QueryComponent<Transform>(), kNetworkCubeTransformLocalID);
+            managerAssets.AddObject(*view, kNetworkCubeViewLocalID);
+            managerPreload->GetAssets().push_back(PPtr<Object>(networkCube));
+        }
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -611,6 +650,13 @@ namespace contentbuilder
             managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managers.MapObjectToFile(trackerScript->GetInstanceID(), managerAssetsFile, kQuadTrackerScriptLocalID);
+        if (options.logViewer)
+        {
+            managers.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), managerAssetsFile, kLogViewerScriptLocalID);
+            managers.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), managerAssetsFile, kLogViewerReceiverScriptLocalID);
+        }
+        if (networkCube != nullptr)
+            managers.MapObjectToFile(networkCube->GetInstanceID(), managerAssetsFile, kNetworkCubeLocalID);
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -733,6 +779,11 @@ namespace contentbuilder
                     crateScript->AfterReload();
                     if (trackerScript != nullptr)
                         trackerScript->AfterReload();
+                    if (options.logViewer)
+                    {
+                        logViewerSample.GetViewerScript()->AfterReload();
+                        logViewerSample.GetReceiverScript()->AfterReload();
+                    }
                     if (options.uiSample)
                         for (const UISampleScript& place : UISampleScripts())
                             (uiControls.*place.slot)->AfterReload();
@@ -768,6 +819,12 @@ namespace contentbuilder
                     reference.instanceID = trackerScript->GetInstanceID();
                     mono.GetScripts().push_back(reference);
                 }
+                if (options.logViewer)
+                    for (MonoScript* viewerScript : {logViewerSample.GetViewerScript(), logViewerSample.GetReceiverScript()})
+                    {
+                        reference.instanceID = viewerScript->GetInstanceID();
+                        mono.GetScripts().push_back(reference);
+                    }
             }
             else if (manager->Is(TYPEOF(GraphicsSettings)))
             {
@@ -838,6 +895,10 @@ namespace contentbuilder
             }
             network->Reset();
             network->m_DebugLevel = kNetworkLogInformational;
+            GUID cubeAsset;
+            for (int i = 0; i < 4; ++i)
+                cubeAsset.data[i] = kNetworkCubeAsset[i];
+            network->m_AssetToPrefab[cubeAsset] = networkCube;
             managers.AddObject(*network, kNetworkManagerSlot + 1);
         }
 
@@ -854,6 +915,11 @@ namespace contentbuilder
             level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             level.MapObjectToFile(trackerScript->GetInstanceID(), levelManagerAssets, kQuadTrackerScriptLocalID);
+        if (options.logViewer)
+        {
+            level.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), levelManagerAssets, kLogViewerScriptLocalID);
+            level.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), levelManagerAssets, kLogViewerReceiverScriptLocalID);
+        }
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -1187,6 +1253,14 @@ namespace contentbuilder
             driver->AddComponentInternal(driverBehaviour);
             levelObjects.push_back(driver);
         }
+        // The log viewer's object with its pictures.
+        if (options.logViewer)
+        {
+            GameObject* viewer = logViewerSample.AddToScene([&built](const TypeRecord* type) { return built.Make(type); }, level, levelShared, error);
+            if (viewer == nullptr)
+                return false;
+            levelObjects.push_back(viewer);
+        }
         for (GameObject* go : levelObjects)
         {
             go->SetActiveFlagInternal(true);
@@ -1244,6 +1318,8 @@ namespace contentbuilder
         shared.AddRawObject(sampleShader);
         shared.AddObject(*sampleTexture, kSampleTextureLocalID);
         shared.AddObject(*sampleMaterial, kSampleMaterialLocalID);
+        if (options.logViewer)
+            logViewerSample.AddPictures(shared, *sharedPreload);
         if (options.lineTrailSample)
             AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
         if (options.emitter)
@@ -1392,8 +1468,11 @@ namespace contentbuilder
             scriptManagerSlot.taken = true;
             SetManagerInSlot(kMonoManagerSlot, bundleScriptManager);
         }
-        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error))
+        Object* guiSkin = nullptr;
+        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error, &guiSkin))
             return false;
+        if (options.logViewer && guiSkin != nullptr)
+            logViewerSample.SetScrollerSkin(*guiSkin, level);
 
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)

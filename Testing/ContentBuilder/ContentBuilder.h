@@ -25,6 +25,13 @@ namespace contentbuilder
     inline constexpr int64_t kDriverScriptLocalID = 6;
     // The analytics event tracker's script (--quad-tracker), kept by "globalgamemanagers.assets".
     inline constexpr int64_t kQuadTrackerScriptLocalID = 30;
+    // The network bundle's prefab "NetworkCube" (--network) in "globalgamemanagers.assets": its game
+    // object, transform and network view (synchronisation off, observing the transform), entered in
+    // the network manager's asset table under kNetworkCubeAsset.
+    inline constexpr int64_t kNetworkCubeLocalID = 140;
+    inline constexpr int64_t kNetworkCubeTransformLocalID = 141;
+    inline constexpr int64_t kNetworkCubeViewLocalID = 142;
+    inline constexpr uint32_t kNetworkCubeAsset[4] = {0x6e657477u, 0x6f726b00u, 0x63756265u, 1u};
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
     // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".
@@ -185,12 +192,14 @@ namespace contentbuilder
         bool connectTestPerformanceReporting = false;
         // Every quality level without vertical sync: the target frame rate paces the frames.
         bool noVSync = false;
-        // The network manager in manager slot 13, logging at the informational level; without, the
-        // bundle carries none.
+        // The network manager in manager slot 13, logging at the informational level, with the prefab
+        // "NetworkCube" in its asset table; without, the bundle carries none.
         bool network = false;
         // An analytics event tracker on "Quad": at Start it sends "quad_started" with the required
         // parameter "x", the transform's "position.x".
         bool quadTracker = false;
+        // The log viewer's object (LogViewerSampleWriter.h) in the first scene.
+        bool logViewer = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -57,12 +57,15 @@
 // [--network] (the network manager in its slot, logging informational messages).
 // [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
 // its transform's "position.x").
+// [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver, generated
+// pictures and the bundle's skin as its scroller skin, LogViewerSampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
@@ -283,6 +286,11 @@ int main(int argc, char** argv)
             options.noVSync = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--log-viewer") == 0)
+        {
+            options.logViewer = true;
+            i += 1;
+        }
         else if (std::strcmp(argv[i], "--network") == 0)
         {
             options.network = true;
@@ -311,6 +319,7 @@ int main(int argc, char** argv)
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
+                     "       [--log-viewer]\n"
                      "       [--performance-reporting] [--no-vsync]\n",
                      argv[0]);
         return 2;
@@ -323,6 +332,7 @@ int main(int argc, char** argv)
     }
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
     RegisterSampleScripts();
+    RegisterLogViewerScripts();  // the log viewer's scene object stores its pictures
     // The engine without data, as the player starts it: the bundle's objects are written through
     // the engine's own classes and layers.
     if (!StartEngine(EngineStartProfile::kEngine))

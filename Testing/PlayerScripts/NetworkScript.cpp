@@ -1,26 +1,34 @@
 // PlayerTests.NetworkScript (--driver NetworkScript on a --network bundle): one side of a two-player
 // run, by the environment variable VELTO_TEST_NETWORK_ROLE.
 //   "server": at Awake starts a server for four players on a port the kernel picks and logs
-//     "NetworkScript: server listening on port <port>"; logs "NetworkScript: player <id> connected"
-//     and "NetworkScript: player <id> disconnected" as players come and go, and quits once its
-//     first player has left.
+//     "NetworkScript: server listening on port <port>". When its first player connects ("NetworkScript:
+//     player <id> connected") it network-instantiates the bundle's "NetworkCube" with its state sent
+//     unreliably, logs "NetworkScript: instantiated cube <view id>", moves it each frame for
+//     kNetworkScriptMoveSeconds and logs "NetworkScript: cube <view id> stopped at <x> <y> <z>". It logs
+//     "NetworkScript: player <id> disconnected" and quits once that player has left.
 //   "client": at Awake connects to 127.0.0.1 on the port in VELTO_TEST_NETWORK_PORT; logs
-//     "NetworkScript: connected" when the server set it up, disconnects
-//     kNetworkScriptConnectedFrames frames later and logs "NetworkScript: disconnected <reason>" when
-//     it hears of it, then quits.
+//     "NetworkScript: connected" when the server set it up, "NetworkScript: cube <view id> appeared"
+//     when the cube's clone arrives, and, once the cube's received position has held for
+//     kNetworkScriptStillSeconds, "NetworkScript: cube <view id> at <x> <y> <z>"; then it disconnects,
+//     logs "NetworkScript: disconnected <reason>" when it hears of it, and quits.
 // Either side logs "NetworkScript: failed to connect <error>" or, after kNetworkScriptGiveUpSeconds,
 // "NetworkScript: gave up", and quits.
 #include "Testing/PlayerScripts/NetworkScript.h"
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "Modules/Networking/NetworkInstantiate.h"
 #include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkView.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -37,10 +45,105 @@ namespace PlayerTests
             bool m_Server;
             bool m_Connected;
             bool m_Done;
-            int32_t m_ConnectedFrames;
+            bool m_CubeReported;
+            int32_t m_Cube;  // instance id of the cube's clone, 0 before it exists
         };
 
-        std::chrono::steady_clock::time_point s_NetworkAwakeAt;
+        using NetworkClock = std::chrono::steady_clock;
+        NetworkClock::time_point s_NetworkAwakeAt;
+        NetworkClock::time_point s_NetworkCubeSince;  // server: when the cube appeared; client: when it last moved
+        Vector3f s_NetworkCubeLast;
+
+        double NetworkSecondsSince(NetworkClock::time_point at) { return std::chrono::duration<double>(NetworkClock::now() - at).count(); }
+
+        std::string NetworkPositionText(const Vector3f& position)
+        {
+            char text[96];
+            std::snprintf(text, sizeof(text), "%.9g %.9g %.9g", double(position.x), double(position.y), double(position.z));
+            return text;
+        }
+
+        // The network view of the cube's clone, null while there is none.
+        NetworkView* NetworkScriptCubeView(NetworkScript* self)
+        {
+            GameObject* cube = self->m_Cube != 0 ? static_cast<GameObject*>(FindRegisteredObject(self->m_Cube)) : nullptr;
+            return cube != nullptr ? cube->QueryComponent<NetworkView>() : nullptr;
+        }
+
+        // Where the server has the cube at the time: along x, then held still.
+        Vector3f NetworkCubePath(double seconds)
+        {
+            const float t = float(seconds < kNetworkScriptMoveSeconds ? seconds : kNetworkScriptMoveSeconds);
+            return Vector3f(0.25f + 1.5f * t, 1.0f - 0.5f * t, 2.0f);
+        }
+
+        void NetworkScriptServerInstantiate(NetworkScript* self, NetworkManager& manager)
+        {
+            GameObject* prefab = manager.m_AssetToPrefab.empty() ? nullptr : manager.m_AssetToPrefab.begin()->second.Resolve();
+            GameObject* clone = prefab != nullptr ? NetworkInstantiate(manager, *prefab, NetworkCubePath(0), Quaternionf::identity, 0) : nullptr;
+            NetworkView* view = clone != nullptr ? clone->QueryComponent<NetworkView>() : nullptr;
+            if (view == nullptr)
+            {
+                NetworkScriptLog("the cube could not be instantiated");
+                return;
+            }
+            view->SetStateSynchronization(kNetworkStateSyncUnreliable);
+            self->m_Cube = clone->GetInstanceID();
+            s_NetworkCubeSince = NetworkClock::now();
+            NetworkScriptLog(std::string("instantiated cube ") + view->GetViewID().ToString().c_str());
+        }
+
+        // Server: moves the cube along its path, and reports where it stopped.
+        void NetworkScriptServerMove(NetworkScript* self)
+        {
+            NetworkView* view = NetworkScriptCubeView(self);
+            if (view == nullptr || self->m_CubeReported)
+                return;
+            const double seconds = NetworkSecondsSince(s_NetworkCubeSince);
+            Transform* transform = view->GetGameObject().QueryComponent<Transform>();
+            transform->SetLocalPosition(NetworkCubePath(seconds));
+            if (seconds >= kNetworkScriptMoveSeconds)
+            {
+                self->m_CubeReported = true;
+                NetworkScriptLog(std::string("cube ") + view->GetViewID().ToString().c_str() + " stopped at " +
+                                 NetworkPositionText(transform->GetLocalPosition()));
+            }
+        }
+
+        // Client: finds the cube's clone, follows its position and reports it once it held still.
+        void NetworkScriptClientWatch(NetworkScript* self, NetworkManager& manager)
+        {
+            if (self->m_Cube == 0)
+            {
+                for (NetworkView* view : manager.m_AllViews)
+                {
+                    if (view->GetViewID().IsZero())
+                        continue;  // the prefab's own view
+                    self->m_Cube = view->GetGameObject().GetInstanceID();
+                    s_NetworkCubeSince = NetworkClock::now();
+                    s_NetworkCubeLast = view->GetGameObject().QueryComponent<Transform>()->GetLocalPosition();
+                    NetworkScriptLog(std::string("cube ") + view->GetViewID().ToString().c_str() + " appeared");
+                    break;
+                }
+                return;
+            }
+            NetworkView* view = NetworkScriptCubeView(self);
+            if (view == nullptr || self->m_CubeReported)
+                return;
+            const Vector3f position = view->GetGameObject().QueryComponent<Transform>()->GetLocalPosition();
+            if (!(position == s_NetworkCubeLast) || !view->HasReceivedInitialState())
+            {
+                s_NetworkCubeLast = position;
+                s_NetworkCubeSince = NetworkClock::now();
+                return;
+            }
+            if (NetworkSecondsSince(s_NetworkCubeSince) < kNetworkScriptStillSeconds)
+                return;
+            self->m_CubeReported = true;
+            NetworkScriptLog(std::string("cube ") + view->GetViewID().ToString().c_str() + " at " + NetworkPositionText(position));
+            NetworkScriptLog("disconnecting");
+            manager.Disconnect(200);
+        }
 
         void NetworkScriptQuit(NetworkScript* self)
         {
@@ -55,7 +158,8 @@ namespace PlayerTests
             s_NetworkAwakeAt = std::chrono::steady_clock::now();
             self->m_Connected = false;
             self->m_Done = false;
-            self->m_ConnectedFrames = 0;
+            self->m_CubeReported = false;
+            self->m_Cube = 0;
             const char* role = std::getenv("VELTO_TEST_NETWORK_ROLE");
             self->m_Server = role != nullptr && std::string(role) == "server";
             NetworkManager* manager = GetNetworkManagerPtr();
@@ -100,15 +204,22 @@ namespace PlayerTests
                 NetworkScriptQuit(self);
                 return;
             }
-            if (!self->m_Server && self->m_Connected && ++self->m_ConnectedFrames == kNetworkScriptConnectedFrames)
-            {
-                NetworkScriptLog("disconnecting");
-                if (NetworkManager* manager = GetNetworkManagerPtr())
-                    manager->Disconnect(200);
-            }
+            NetworkManager* manager = GetNetworkManagerPtr();
+            if (manager == nullptr)
+                return;
+            if (self->m_Server)
+                NetworkScriptServerMove(self);
+            else if (self->m_Connected)
+                NetworkScriptClientWatch(self, *manager);
         }
 
-        void NetworkScriptOnPlayerConnected(NetworkScript*, int32_t player) { NetworkScriptLog("player " + std::to_string(player) + " connected"); }
+        void NetworkScriptOnPlayerConnected(NetworkScript* self, int32_t player)
+        {
+            NetworkScriptLog("player " + std::to_string(player) + " connected");
+            NetworkManager* manager = GetNetworkManagerPtr();
+            if (manager != nullptr && self->m_Cube == 0)
+                NetworkScriptServerInstantiate(self, *manager);
+        }
 
         void NetworkScriptOnPlayerDisconnected(NetworkScript* self, int32_t player)
         {
@@ -142,7 +253,8 @@ namespace PlayerTests
         script.Field("m_Server", &NetworkScript::m_Server, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Connected", &NetworkScript::m_Connected, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Done", &NetworkScript::m_Done, kFieldPrivate | kFieldNotSerialized);
-        script.Field("m_ConnectedFrames", &NetworkScript::m_ConnectedFrames, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_CubeReported", &NetworkScript::m_CubeReported, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Cube", &NetworkScript::m_Cube, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&NetworkScriptAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&NetworkScriptUpdate>("Update", kMethodPrivate);
         script.InstanceMethod<&NetworkScriptOnPlayerConnected>("OnPlayerConnected", kMethodPrivate);

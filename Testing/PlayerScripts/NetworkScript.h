@@ -10,8 +10,10 @@ namespace PlayerTests
 {
     // How long a run may wait for its peer before it gives up, in seconds.
     inline constexpr int kNetworkScriptGiveUpSeconds = 60;
-    // The frames a connected client waits before it disconnects.
-    inline constexpr int kNetworkScriptConnectedFrames = 30;
+    // How long the server moves the cube, and how long the client's cube must hold still before the
+    // client reports its position, in seconds.
+    inline constexpr double kNetworkScriptMoveSeconds = 1.5;
+    inline constexpr double kNetworkScriptStillSeconds = 1.0;
 
     void DeclareNetworkScript(managed::Image* image);
 }

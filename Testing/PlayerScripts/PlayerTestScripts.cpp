@@ -80,6 +80,9 @@
 //     its Update clicks the button through SDL's event queue and quits once the click was logged.
 //   PlayerTests.GUILayoutScript (GUILayoutScript.cpp): its OnGUI lays out a toolbar, a scroll view,
 //     a slider and a text field; its Update taps, holds and types into them through SDL's event queue.
+//   PlayerTests.LogViewerScript (LogViewerScript.cpp): on the log viewer's bundle, a thread of its
+//     own logs lines, warnings and errors over ten frames; four fingers at frame 20 open the viewer;
+//     it logs when the viewer opened and the viewer's counters after the thread ended.
 //   PlayerTests.AnalyticsScript (AnalyticsScript.cpp): logs the analytics session and remote-settings
 //     notifications it hears, sends one custom event and quits after a run time of a few seconds.
 //   PlayerTests.NetworkScript (NetworkScript.cpp): one side of a two-player run on a --network
@@ -112,6 +115,7 @@
 #include "Testing/PlayerScripts/UIControlsScript.h"
 #include "Testing/PlayerScripts/UIInputScript.h"
 #include "Testing/PlayerScripts/GUIScript.h"
+#include "Testing/PlayerScripts/LogViewerScript.h"
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
@@ -947,6 +951,7 @@ namespace PlayerTests
             DeclareNetworkScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
+            DeclareLogViewerScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkView.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/Tests/NetworkTestSupport.h"
 
@@ -126,6 +127,42 @@ TEST(NetworkDispatch, ANewPlayerGetsTheLowestFreeInitIndexAndWholeBatches)
     EXPECT_EQ((std::vector<int32_t>{1, 1, 2, 2, 3, 3, 3}), server->m_ViewIDAllocator.GetBatchOwners());
 }
 
+TEST(NetworkDispatch, ANewPlayersInitIndexStartsEveryViewAfreshInScope)
+{
+    NetworkManager* server = NewServerManager();
+    NetworkView* views[2] = {NewNetworkView(server), NewNetworkView(server)};
+    ASSERT_EQ(2u, server->m_AllViews.size());
+    server->m_UsedInitIndices = {true, false, true};
+    for (NetworkView* view : views)
+    {
+        view->SetInitialStateSent(1, true);  // a player that left had index 1
+        view->SetScope(1, false);
+    }
+    DispatchPacket(*server, kClientA, SetupRequest());
+    ASSERT_EQ(1, server->m_Players[0].initIndex);
+    for (NetworkView* view : views)
+    {
+        EXPECT_FALSE(view->GetInitialStateSent(1));
+        EXPECT_TRUE(view->GetScope(1));
+    }
+
+    // Every index in use: the new one is in scope of every view from the start.
+    DispatchPacket(*server, kClientB, SetupRequest());
+    ASSERT_EQ(3, server->m_Players[1].initIndex);
+    for (NetworkView* view : views)
+    {
+        EXPECT_EQ(4u, view->GetScopeBitCount());
+        EXPECT_TRUE(view->GetScope(3));
+        EXPECT_FALSE(view->GetInitialStateSent(3));
+    }
+
+    // Scope by player id.
+    ASSERT_TRUE(server->SetScope(*views[0], 2, false));
+    EXPECT_FALSE(views[0]->GetScope(3));
+    EXPECT_TRUE(views[1]->GetScope(3));
+    EXPECT_FALSE(server->SetScope(*views[0], 9, false));
+}
+
 TEST(NetworkDispatch, AClientTakesItsSetupOnlyFromItsServer)
 {
     NetworkLogCapture log;
@@ -199,6 +236,26 @@ TEST(NetworkDispatch, ASetupWhoseBatchCountExceedsItsBitsIsRefusedWhole)
     DispatchPacket(*client, kServer, {ID_CLIENT_SETUP, 0, 0, 0, 1, 0, 0});
     EXPECT_TRUE(log.Contains("the message ends before its batch count.")) << log.Text();
     EXPECT_EQ(kNetworkDisconnected, client->m_PeerType);
+}
+
+TEST(NetworkDispatch, OnlyAServerSetsAPlayerUpAndOnlyOnce)
+{
+    NetworkLogCapture log;
+    NewRecorderObject("");
+    NetworkManager* client = NewConnectingClient();
+    DispatchPacket(*client, kStranger, SetupRequest());
+    EXPECT_TRUE(client->m_Players.empty());
+    EXPECT_TRUE(client->m_ViewIDAllocator.GetBatchOwners().empty());
+    EXPECT_TRUE(log.Contains("Ignored a client setup request from 127.0.0.1:6666: this system is not a server.")) << log.Text();
+
+    NetworkManager* server = NewServerManager();
+    DispatchPacket(*server, kClientA, SetupRequest());
+    DispatchPacket(*server, kClientA, SetupRequest());
+    ASSERT_EQ(1u, server->m_Players.size());
+    EXPECT_EQ(1, server->m_HighestPlayerID);
+    EXPECT_EQ(2u, server->m_ViewIDAllocator.GetBatchOwners().size());
+    EXPECT_EQ((std::vector<std::string>{"OnPlayerConnected 1"}), ReceivedMessages());
+    EXPECT_TRUE(log.Contains("Ignored a client setup request from 127.0.0.1:5001: it is a player already.")) << log.Text();
 }
 
 TEST(NetworkDispatch, ALeavingPlayerIsListedAndMarkedWhileItsScriptsHearOfIt)

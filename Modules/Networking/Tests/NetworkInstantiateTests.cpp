@@ -58,16 +58,20 @@ namespace rpctests
             WriteNetworkInstantiateCall(bits, group, asset, componentIndex, Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), ids.data(), int32_t(ids.size()));
             return bits;
         }
-        static GameObject* LatestClone(GameObject* prefab)
+        // The clones whose views belong to the manager.
+        static std::vector<GameObject*> ClonesOf(NetworkManager* manager)
         {
             std::vector<Object*> objects;
             Object::CollectObjectsOfType(TYPEOF(GameObject), objects, true);
-            GameObject* latest = nullptr;
+            std::vector<GameObject*> clones;
             for (Object* object : objects)
-                if (object != prefab && std::string(object->GetName()) == "Prefab(Clone)" &&
-                    (latest == nullptr || object->GetInstanceID() > latest->GetInstanceID()))
-                    latest = static_cast<GameObject*>(object);
-            return latest;
+            {
+                auto* gameObject = static_cast<GameObject*>(object);
+                NetworkView* view = gameObject->QueryComponent<NetworkView>();
+                if (std::string(gameObject->GetName()) == "Prefab(Clone)" && view != nullptr && view->GetNetworkManager() == manager)
+                    clones.push_back(gameObject);
+            }
+            return clones;
         }
     };
 
@@ -138,9 +142,9 @@ namespace rpctests
             lying.Write(0.0f);
         lying.Write(int32_t(0x7FFFFFFF));
         WriteCompressedViewID(lying, NetworkViewID::Allocated(10));
-        GameObject* before = LatestClone(prefab);
+        const size_t before = ClonesOf(client).size();
         EXPECT_EQ(nullptr, NetworkInstantiateReceived(*client, lying, Address(kServerPort), 0));
-        EXPECT_EQ(before, LatestClone(prefab));
+        EXPECT_EQ(before, ClonesOf(client).size());
         EXPECT_EQ(1, log.Count("cannot hold its 2147483647 view id's"));
     }
 
@@ -149,21 +153,21 @@ namespace rpctests
         NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
         AddPlayer(server, 1, kFirstClientPort).receiveGroupMask = ~(1u << 4);
         AddPlayer(server, 2, kSecondClientPort);
-        GameObject* prefab = NewPrefab(server);
+        (void)NewPrefab(server);
         const std::vector<NetworkViewID> ids{NetworkViewID::Allocated(10), NetworkViewID::Allocated(11)};
 
         Arrive(server, "__RPCNetworkInstantiate", InstantiateCall(4, kNetworkInstantiateGameObject, ids), Address(kFirstClientPort), 100);
-        EXPECT_EQ(nullptr, LatestClone(prefab));
+        EXPECT_TRUE(ClonesOf(server).empty());
         EXPECT_TRUE(PeerOf(server).sent.empty());
         EXPECT_TRUE(server->m_RPCBuffer.empty());
         EXPECT_EQ(1, log.Count("Network.Instantiate was ignored since the group of the network view is disabled."));
         // Nor from an address that is no player.
         Arrive(server, "__RPCNetworkInstantiate", InstantiateCall(0, kNetworkInstantiateGameObject, ids), Address(4000), 100);
-        EXPECT_EQ(nullptr, LatestClone(prefab));
+        EXPECT_TRUE(ClonesOf(server).empty());
 
         const peernet::BitStream call = InstantiateCall(1, kNetworkInstantiateGameObject, ids);
         Arrive(server, "__RPCNetworkInstantiate", call, Address(kFirstClientPort), 100);
-        EXPECT_NE(nullptr, LatestClone(prefab));
+        EXPECT_EQ(1u, ClonesOf(server).size());
         ASSERT_EQ(std::vector<std::string>{"__RPCNetworkInstantiate>2002"}, PeerOf(server).CallTargets());
         EXPECT_EQ(call.GetNumberOfBitsUsed(), PeerOf(server).sent[0].bits);
         ASSERT_EQ(1u, server->m_RPCBuffer.size());
@@ -222,11 +226,11 @@ namespace rpctests
         // The client that receives the call makes the same clone with the same ids.
         NetworkManager* client = NewManager(kNetworkClient, 1, kFirstClientPort);
         AddPlayer(client, 0, kServerPort);
-        GameObject* clientPrefab = NewPrefab(client);
+        (void)NewPrefab(client);
         const SentCall& sent = PeerOf(server).sent[0];
         Arrive(client, "__RPCNetworkInstantiate", sent.Stream(), Address(kServerPort), sent.time);
-        GameObject* copy = LatestClone(clientPrefab);
-        ASSERT_NE(nullptr, copy);
+        ASSERT_EQ(1u, ClonesOf(client).size());
+        GameObject* copy = ClonesOf(client)[0];
         std::vector<NetworkView*> copies = ViewsIn(*copy);
         ASSERT_EQ(2u, copies.size());
         EXPECT_EQ(views[0]->GetViewID(), copies[0]->GetViewID());
@@ -236,5 +240,48 @@ namespace rpctests
         EXPECT_TRUE(NetworkDestroy(*server, views[0]->GetViewID()));
         EXPECT_EQ(std::vector<std::string>{"__RPCNetworkDestroy>2001"}, PeerOf(server).CallTargets());
         EXPECT_EQ(1u, server->m_RPCBuffer.size());  // destroys are not buffered
+    }
+}
+
+namespace rpctests
+{
+    TEST_F(NetworkInstantiateTest, TwoPeersOnLoopbackShareAnInstantiatedObjectAndItsCalls)
+    {
+        NetworkManager* server = NewLiveManager();
+        NetworkManager* client = NewLiveManager();
+        SetManagerInSlot(kNetworkManagerSlot, server);
+        ASSERT_TRUE(server->InitializeServer(4, 0));
+        ASSERT_EQ(0, client->ConnectToServer("127.0.0.1", server->GetListenPort(), ""));
+        ASSERT_TRUE(PumpUntil({server, client}, [&] { return client->m_PeerType == kNetworkClient && server->m_Players.size() == 1; }));
+        GameObject* serverPrefab = NewPrefab(server);
+        (void)NewPrefab(client);
+        ASSERT_TRUE(RegisterScriptRPC(*server, "Ping") && RegisterScriptRPC(*client, "Ping"));
+
+        GameObject* clone = NetworkInstantiate(*server, *serverPrefab, Vector3f(4, 5, 6), Quaternionf(0, 0, 0, 1), 0);
+        ASSERT_NE(nullptr, clone);
+        ASSERT_TRUE(PumpUntil({server, client}, [&] { return ClonesOf(client).size() == 1; }));
+        GameObject* copy = ClonesOf(client)[0];
+        std::vector<NetworkView*> views = ViewsIn(*clone);
+        std::vector<NetworkView*> copies = ViewsIn(*copy);
+        ASSERT_EQ(2u, copies.size());
+        EXPECT_EQ(views[0]->GetViewID(), copies[0]->GetViewID());
+        EXPECT_EQ(views[1]->GetViewID(), copies[1]->GetViewID());
+        EXPECT_EQ(Vector3f(4, 5, 6), copy->QueryComponent<Transform>()->GetPosition());
+
+        // A call on the clone's view reaches the client's copy.
+        Heard().clear();
+        peernet::BitStream argument;
+        argument.Write(int32_t(77));
+        ASSERT_TRUE(SendScriptRPC(*server, "Ping", kRPCOthers, views[0]->GetViewID(), argument));
+        ASSERT_TRUE(PumpUntil({server, client}, [&] { return !Heard().empty(); }));
+        EXPECT_EQ(std::vector<std::string>{"Ping 77"}, Heard());
+
+        // A call from the client runs on the server's object.
+        Heard().clear();
+        peernet::BitStream back;
+        back.Write(int32_t(78));
+        ASSERT_TRUE(SendScriptRPC(*client, "Ping", kRPCServer, copies[0]->GetViewID(), back));
+        ASSERT_TRUE(PumpUntil({server, client}, [&] { return !Heard().empty(); }));
+        EXPECT_EQ(std::vector<std::string>{"Ping 78"}, Heard());
     }
 }

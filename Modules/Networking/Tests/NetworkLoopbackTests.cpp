@@ -1,6 +1,7 @@
 // Two managers in this process, a server and its clients, over the peer transport on 127.0.0.1:
 // the handshake that makes a client a player, the disconnects both ways, the drain that stops when
-// a script stops the message queue, and the state send tick that waits for players.
+// a script stops the message queue, the state send tick that waits for players, and a raw peer
+// whose hand-built setup the server ignores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,4 +129,40 @@ TEST(NetworkLoopback, TheStateTickWaitsForPlayersWhateverTheRate)
     ASSERT_TRUE(PumpUntil({server, client}, [&] { return server->m_Players.size() == 1; }));
     server->PollNetwork();
     EXPECT_GT(server->m_LastSendTime, 0.0f);
+}
+
+TEST(NetworkLoopback, ARawPeersSetupCannotTurnTheServerIntoAClient)
+{
+    NetworkLogCapture log;
+    NewRecorderObject("");
+    NetworkManager* server = StartServer();
+    server->m_ViewIDAllocator.AssignOwnBatch(0);
+
+    // A peer that speaks the transport but not the handshake: it connects, then sends a setup of
+    // its own making to the server.
+    peernet::RakPeerInterface* raw = peernet::RakNetworkFactory::GetRakPeerInterface();
+    peernet::SocketDescriptor socket(0, "");
+    ASSERT_TRUE(raw->Startup(1, 10, &socket, 1));
+    ASSERT_TRUE(raw->Connect("127.0.0.1", server->GetListenPort(), "", 0));
+    bool accepted = false;
+    ASSERT_TRUE(PumpUntil({server}, [&] {
+        while (peernet::Packet* packet = raw->Receive())
+        {
+            accepted = accepted || packet->data[0] == peernet::ID_CONNECTION_REQUEST_ACCEPTED;
+            raw->DeallocatePacket(packet);
+        }
+        return accepted;
+    }));
+    peernet::BitStream setup;
+    setup.Write(uint8_t(ID_CLIENT_SETUP));
+    for (int32_t value : {1, 0, 7, 10, 1, 4})
+        setup.Write(value);
+    ASSERT_TRUE(raw->Send(&setup, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, LoopbackAddress(server->GetListenPort()), false));
+    ASSERT_TRUE(PumpUntil({server}, [&] { return log.Contains("this system is the server."); })) << log.Text();
+    EXPECT_EQ(kNetworkServer, server->m_PeerType);
+    EXPECT_EQ(0, server->m_PlayerID);
+    EXPECT_EQ((std::vector<int32_t>{0}), server->m_ViewIDAllocator.GetBatchOwners());
+    EXPECT_TRUE(server->m_Players.empty());
+    raw->Shutdown(0);
+    peernet::RakNetworkFactory::DestroyRakPeerInterface(raw);
 }

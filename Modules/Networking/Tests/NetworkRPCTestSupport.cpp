@@ -1,6 +1,8 @@
 #include "Modules/Networking/Tests/NetworkRPCTestSupport.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
@@ -270,8 +272,13 @@ namespace rpctests
         SetManagerInSlot(kNetworkManagerSlot, m_SavedSlot);
         for (auto& [manager, original] : m_Managers)
         {
-            delete manager->m_Peer;
-            manager->m_Peer = original;  // the manager's own peer goes with it
+            if (original != nullptr)
+            {
+                delete manager->m_Peer;
+                manager->m_Peer = original;  // the manager's own peer goes with it
+            }
+            else
+                manager->Disconnect(0);
             DeleteEngineObject(manager);
         }
         m_Managers.clear();
@@ -290,6 +297,28 @@ namespace rpctests
         manager->m_DebugLevel = kNetworkLogFull;
         SetManagerInSlot(kNetworkManagerSlot, manager);
         return manager;
+    }
+
+    NetworkManager* NetworkRPCTest::NewLiveManager()
+    {
+        NetworkManager* manager = CreateObjectOfType<NetworkManager>();
+        manager->Reset();
+        m_Managers.emplace_back(manager, nullptr);
+        return manager;
+    }
+
+    bool NetworkRPCTest::PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            for (NetworkManager* manager : managers)
+                manager->PollNetwork();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
     }
 
     NetworkPlayerEntry& NetworkRPCTest::AddPlayer(NetworkManager* manager, int32_t playerID, uint16_t port)

@@ -5,6 +5,7 @@
 // prefabs of game objects with network views.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -124,6 +125,10 @@ namespace rpctests
 
         // A manager of the peer type on a recording peer at the port, in slot 13, logging in full.
         NetworkManager* NewManager(int32_t peerType, int32_t playerID, uint16_t port);
+        // A manager on its own transport peer (not started), logging errors only.
+        NetworkManager* NewLiveManager();
+        // Polls the managers until the condition holds or the seconds pass; true when it held.
+        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0);
         static RecordingPeer& PeerOf(NetworkManager* manager) { return *static_cast<RecordingPeer*>(manager->m_Peer); }
         // A player entry as the handshake adds it.
         static NetworkPlayerEntry& AddPlayer(NetworkManager* manager, int32_t playerID, uint16_t port);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Modules/Networking/NetworkView.h"
 #include "Modules/Networking/NetworkingLayer.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Input/InputManager.h"
@@ -202,6 +203,21 @@ namespace networktest
         go->AddComponentInternal(CreateObjectOfType<NetworkMessageRecorder>());
         go->SetActive(true);
         return go;
+    }
+
+    NetworkView* NewNetworkView(NetworkManager* manager)
+    {
+        GameObject* go = CreateObjectOfType<GameObject>();
+        go->SetName("Viewed");
+        Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+        transform->Reset();
+        go->AddComponentInternal(static_cast<Component*>(transform));
+        NetworkView* view = CreateObjectOfType<NetworkView>();
+        view->SetNetworkManager(manager);
+        go->AddComponentInternal(view);
+        view->SetEnabledFlagInternal(true);
+        go->SetActive(true);
+        return view;
     }
 
     bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds)

@@ -45,6 +45,8 @@ namespace networktest
 
     // A game object with a transform and the message recorder, active.
     GameObject* NewRecorderObject(const char* name);
+    // An enabled network view on an active game object of its own, listed by the manager.
+    NetworkView* NewNetworkView(NetworkManager* manager);
 
     // A packet from the sender with the given bytes, dispatched by its id as PollNetwork does.
     void DispatchPacket(NetworkManager& manager, const peernet::SystemAddress& sender, const std::vector<uint8_t>& bytes,

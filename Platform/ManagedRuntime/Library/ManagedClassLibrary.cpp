@@ -105,5 +105,6 @@ namespace managed
         DeclareLibraryCollections(image, interfaces);
         DeclareLibraryDelegates(image);
         DeclareLibraryGuidAndStreams(image);
+        DeclareLibraryThreading(image);
     }
 }

@@ -4,6 +4,7 @@
 // C++-written managed code calls directly (delegates, collections, the unhandled-exception route).
 // Declared into "mscorlib.dll" by DeclareClassLibrary when the core library is declared.
 
+#include <atomic>
 #include <initializer_list>
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
@@ -249,6 +250,34 @@ namespace managed
     int64_t StreamGetLength(StreamObject* stream);
     int32_t StreamRead(StreamObject* stream, Array* buffer, int32_t offset, int32_t count);
     int64_t StreamSeek(StreamObject* stream, int64_t offset, int32_t origin);
+
+    // ---- Threads and locks ----
+    // System.Threading.Thread: runs its ThreadStart delegate on a new attached thread once started;
+    // Join waits until the delegate has returned (or thrown: the thread's unhandled exception).
+    // Starting twice or joining an unstarted thread raises ThreadStateException.
+    class ThreadObject : public Object
+    {
+    public:
+        Delegate* m_Start;
+        std::atomic<int32_t> m_State;  // 0 unstarted, 1 running, 2 stopped
+    };
+    // System.Threading.Monitor: a recursive lock of any object; the holder may enter again and
+    // leaves after as many exits. A null object raises ArgumentNullException; an exit by a thread
+    // that does not hold the lock raises SynchronizationLockException.
+    void MonitorEnter(Object* object);
+    void MonitorExit(Object* object);
+    // Holds an object's monitor for a C++ scope, leaving it also when an exception passes.
+    class MonitorScope
+    {
+    public:
+        explicit MonitorScope(Object* object) : m_Object(object) { MonitorEnter(object); }
+        ~MonitorScope() { MonitorExit(m_Object); }
+        MonitorScope(const MonitorScope&) = delete;
+        MonitorScope& operator=(const MonitorScope&) = delete;
+
+    private:
+        Object* m_Object;
+    };
 
     // ---- Threads' synchronization context and the unhandled-exception route ----
     // System.Threading.SynchronizationContext: the base posts to a new attached thread and sends

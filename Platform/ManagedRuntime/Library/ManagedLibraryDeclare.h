@@ -21,4 +21,5 @@ namespace managed
     void DeclareLibraryConsole(Image* image);
     void DeclareLibrarySystem(Image* image);
     void DeclareLibraryGuidAndStreams(Image* image);
+    void DeclareLibraryThreading(Image* image);
 }

@@ -1,5 +1,5 @@
 // System.Math, System.DateTime, System.TimeSpan, System.Random, System.AttributeUsageAttribute,
-// System.Enum's membership test and the exception the marshalling of records raises.
+// System.Enum's membership test, System.GC and the exception the marshalling of records raises.
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibraryDeclare.h"
@@ -469,6 +469,17 @@ namespace managed
         void UsageSetAllowMultiple(AttributeUsageObject* self, bool value) { self->m_AllowMultiple = value; }
         bool UsageInherited(AttributeUsageObject* self) { return self->m_Inherited; }
         void UsageSetInherited(AttributeUsageObject* self, bool value) { self->m_Inherited = value; }
+
+        // ---- GC ----
+
+        void GCCollectAll() { GCCollect(); }
+        // The bytes of the heap in use; a full collection first when asked.
+        int64_t GCGetTotalMemory(bool forceFullCollection)
+        {
+            if (forceFullCollection)
+                GCCollect();
+            return int64_t(GCGetUsedBytes());
+        }
     }
 
     void DeclareLibrarySystem(Image* image)
@@ -628,6 +639,8 @@ namespace managed
         ClassBuilder<void>(core.enumClass).Method<&EnumIsDefined>("IsDefined");
         auto gc = DeclareDerivedClass(image, "System", "GC", core.object, kClassPublic | kClassSealed | kClassAbstract);
         gc.Method<&GCSuppressFinalize>("SuppressFinalize");
+        gc.Method<&GCCollectAll>("Collect");
+        gc.Method<&GCGetTotalMemory>("GetTotalMemory");
         auto obsolete = DeclareClass<ObsoleteObject>(image, "System", "ObsoleteAttribute", core.attribute, sealedSerializable);
         obsolete.Field("_message", &ObsoleteObject::m_Message, kFieldPrivate);
         obsolete.InstanceMethod<&ObsoleteConstruct>(".ctor");

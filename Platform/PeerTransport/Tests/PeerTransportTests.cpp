@@ -1,12 +1,16 @@
 // Two or three peers in this process on 127.0.0.1: connection outcomes, the reliabilities,
-// disconnection and time-out, RPCs, unconnected pings and plug-ins.
+// disconnection and time-out, RPCs, unconnected pings and plug-ins; and bare ENet hosts that speak
+// the handshake by hand.
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Platform/PeerTransport/PeerDigest.h"
 #include "Platform/PeerTransport/RakPeerInterface.h"
 
 using namespace peernet;
@@ -253,7 +257,7 @@ TEST(PeerTransport, DisconnectionsAreNotifiedAndVanishedPeersTimeOut)
     vanishing->Shutdown(0);
     const Time start = GetTime();
     ASSERT_TRUE(WaitFor(server.get(), ID_CONNECTION_LOST, gone, 5000));
-    EXPECT_LE(GetTime() - start, Time(timeout) + 500u); // a loaded machine may be late to look
+    EXPECT_LE(GetTime() - start, Time(timeout) + 300u); // a loaded machine may be late to look
     EXPECT_EQ(gone.sender, vanishingAddress);
     EXPECT_EQ(server->NumberOfConnections(), 0);
 
@@ -455,4 +459,130 @@ TEST(PeerTransport, PluginsSeePacketsFirstAndStartupRefusesWhatItCannotDo)
     EXPECT_EQ(server->ReceiveRaw(), nullptr);
     PeerHandle later = StartPeer(1);
     EXPECT_TRUE(later && ConnectPair(server.get(), later.get()));
+}
+
+namespace
+{
+    // A bare ENet host that speaks the handshake by hand: what a foreign or misbehaving system does.
+    struct RawHandshakeHost
+    {
+        ENetHost* host = nullptr;
+        ENetPeer* peer = nullptr;
+
+        RawHandshakeHost()
+        {
+            (void)enet_initialize();
+            ENetAddress address{};
+            (void)enet_address_set_host_ip(&address, "127.0.0.1");
+            address.port = 0;
+            host = enet_host_create(&address, 2, 97, 0, 0);
+        }
+        ~RawHandshakeHost()
+        {
+            if (host != nullptr)
+                enet_host_destroy(host);
+        }
+        uint16_t Port() const { return host->address.port; }
+
+        // Services the host until an event of the type arrives (its packet, if any, is copied).
+        bool Next(ENetEventType type, std::vector<uint8_t>* packet = nullptr, unsigned milliseconds = 2000)
+        {
+            const Time end = GetTime() + milliseconds;
+            ENetEvent event;
+            while (GetTime() < end)
+            {
+                if (enet_host_service(host, &event, 5) <= 0)
+                    continue;
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    peer = event.peer;
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                {
+                    if (packet != nullptr)
+                        packet->assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                    enet_packet_destroy(event.packet);
+                }
+                if (event.type == type)
+                    return true;
+            }
+            return false;
+        }
+        void SendOn(uint8_t channel, const std::vector<uint8_t>& bytes)
+        {
+            (void)enet_peer_send(peer, channel, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+            enet_host_flush(host);
+        }
+    };
+}
+
+TEST(PeerTransport, NothingPassesBeforeTheHandshake)
+{
+    // A system that connects without our connect marker is dropped; one with it that sends data
+    // instead of its hello is never heard, and is dropped after the time-out.
+    PeerHandle server = StartPeer(2);
+    ASSERT_TRUE(server);
+    server->SetTimeoutTime(300, UNASSIGNED_SYSTEM_ADDRESS);
+    ENetAddress address{};
+    ASSERT_EQ(enet_address_set_host_ip(&address, "127.0.0.1"), 0);
+    address.port = PortOf(server);
+
+    RawHandshakeHost foreign;
+    ASSERT_NE(foreign.host, nullptr);
+    ASSERT_NE(enet_host_connect(foreign.host, &address, 97, 0), nullptr);
+    EXPECT_TRUE(foreign.Next(ENET_EVENT_TYPE_DISCONNECT, nullptr, 3000));
+
+    RawHandshakeHost silent, garbled;
+    ASSERT_NE(enet_host_connect(silent.host, &address, 97, 0x56505431u), nullptr);
+    ASSERT_NE(enet_host_connect(garbled.host, &address, 97, 0x56505431u), nullptr);
+    std::vector<uint8_t> challenge;
+    ASSERT_TRUE(silent.Next(ENET_EVENT_TYPE_CONNECT) && silent.Next(ENET_EVENT_TYPE_RECEIVE, &challenge));
+    EXPECT_EQ(challenge.size(), 26u);
+    ASSERT_TRUE(garbled.Next(ENET_EVENT_TYPE_CONNECT) && garbled.Next(ENET_EVENT_TYPE_RECEIVE, &challenge));
+    silent.SendOn(1, {200, 1, 2, 3});
+    garbled.SendOn(1, {200, 4, 5, 6});
+    garbled.SendOn(0, {2, 1, 0}); // a hello too short to be one
+    EXPECT_FALSE(SeesWithin(server.get(), 200, 200));
+    EXPECT_TRUE(garbled.Next(ENET_EVENT_TYPE_DISCONNECT, nullptr, 3000));
+    EXPECT_TRUE(silent.Next(ENET_EVENT_TYPE_DISCONNECT, nullptr, 3000));
+    EXPECT_EQ(server->NumberOfConnections(), 0);
+    EXPECT_FALSE(SeesWithin(server.get(), ID_NEW_INCOMING_CONNECTION, 100));
+}
+
+TEST(PeerTransport, AServersMessagesBeforeItsAnswerArriveAfterTheAcceptance)
+{
+    // The answer travels on its own channel; a message on another one may overtake it and must still
+    // come after the 14.
+    RawHandshakeHost server;
+    ASSERT_NE(server.host, nullptr);
+    PeerHandle client = StartPeer(1);
+    ASSERT_TRUE(client && client->Connect("127.0.0.1", server.Port(), "pw", 2));
+    ASSERT_TRUE(server.Next(ENET_EVENT_TYPE_CONNECT));
+    std::vector<uint8_t> challenge = {1, 1};
+    for (int i = 0; i < 16; ++i)
+        challenge.push_back(uint8_t(i));
+    const uint64_t guid = 0x0102030405060708ull;
+    for (int i = 0; i < 8; ++i)
+        challenge.push_back(uint8_t(guid >> (56 - 8 * i)));
+    server.SendOn(0, challenge);
+    std::vector<uint8_t> hello;
+    ASSERT_TRUE(server.Next(ENET_EVENT_TYPE_RECEIVE, &hello));
+    ASSERT_EQ(hello.size(), 42u);
+    EXPECT_EQ(hello[0], 2);
+    // The proof is the digest of the challenge and the password, not the password.
+    const PeerDigest proof = ComputePeerDigest(challenge.data() + 2, 16, "pw", 2);
+    EXPECT_TRUE(std::equal(proof.begin(), proof.end(), hello.begin() + 10));
+
+    server.SendOn(3, {220, 7});
+    std::vector<Received> before;
+    Received early;
+    EXPECT_FALSE(WaitFor(client.get(), 220, early, 200, false, &before));
+    EXPECT_TRUE(before.empty());
+    std::vector<uint8_t> answer = {3, 1, ID_CONNECTION_REQUEST_ACCEPTED};
+    answer.insert(answer.end(), challenge.end() - 8, challenge.end());
+    server.SendOn(0, answer);
+    Received accepted;
+    ASSERT_TRUE(WaitFor(client.get(), ID_CONNECTION_REQUEST_ACCEPTED, accepted, 2000, false, &before));
+    EXPECT_TRUE(before.empty());
+    EXPECT_EQ(accepted.guid, RakNetGUID(guid));
+    ASSERT_TRUE(WaitFor(client.get(), 220, early));
+    EXPECT_EQ(early.data, (std::vector<uint8_t>{220, 7}));
 }
