@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "Modules/Networking/ConnectionTester.h"
 #include "Modules/Networking/NetworkLog.h"
+#include "Modules/Networking/PingTime.h"
 #include "Modules/Networking/NetworkView.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -139,6 +142,10 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode) : Glob
 NetworkManager::~NetworkManager()
 {
     DeleteBufferedRPCs();
+    ShutdownServices();
+    for (PingTime* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
     if (m_Peer != nullptr)
         peernet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
@@ -148,6 +155,7 @@ NetworkManager::~NetworkManager()
 
 void NetworkManager::CleanupBeforeDelete()
 {
+    ShutdownServices();
     if (m_Peer != nullptr)
         peernet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
@@ -273,11 +281,11 @@ void NetworkManager::ShutdownForQuit()
         return;
     Disconnect(100, true);
     m_MinimumAllocatableViewIDs = 100;
-    m_UseNAT = false;
     m_FacilitatorAddress = NetworkAddressOnPort(kDefaultFacilitatorPort);
     m_ConnectionTesterAddress = NetworkAddressOnPort(kDefaultConnectionTesterPort);
-    m_ConnectionTesterStatus = -1;
     m_MaxConnections = 0;
+    // NAT off, the connection tester deleted (status -1), a running ping waited for.
+    ShutdownServices();
     m_ProxyAddress = NetworkAddressOnPort(kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
@@ -296,6 +304,15 @@ void NetworkManager::PollNetwork()
         m_InternalConnectPending = false;
         NetworkError(this, "Unable to connect internally to NAT target(s), no response.");
         FailedToConnect(kInternalDirectConnectFailed);
+    }
+    if (m_ConnectionTester != nullptr)
+        m_ConnectionTesterStatus = m_ConnectionTester->Update();
+    // One ping at a time: the job takes the queue's reference of its record.
+    if (!m_PingQueue.empty() && IsFenceDone(m_PingFence))
+    {
+        PingTime* ping = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        ScheduleJob(m_PingFence, &PingJob, ping);
     }
 
     while (m_CurrentPacket != nullptr)
@@ -368,7 +385,10 @@ void NetworkManager::ProcessPacket(unsigned char messageID)
             break;
         case peernet::ID_NEW_INCOMING_CONNECTION:
             if (sender == m_ConnectionTesterAddress)
-                break;  // the connection tester's result: no tester in this build
+            {
+                HandleConnectionTesterConnected();
+                break;
+            }
             if (m_PeerType == kNetworkServer)
                 NetworkLogInfo(this, "New connection established (%s)", senderText.c_str());
             else
@@ -424,8 +444,7 @@ void NetworkManager::ProcessPacket(unsigned char messageID)
         case peernet::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
         case ID_PROXY_RELAYED_FROM_CLIENT:
         case ID_PROXY_RELAY_SETUP:
-            // Pings, NAT punch-through and the relay proxy are not part of this build: nothing
-            // here starts them, so their answers find nothing to do.
+            ProcessServicePacket(messageID);
             break;
         default:
             NetworkError(this, "Unhandled message %d from %s", int(messageID), senderText.c_str());
@@ -438,7 +457,10 @@ void NetworkManager::ProcessConnectionAccepted()
     const SystemAddress sender = m_CurrentPacket->systemAddress;
     const std::string senderText = AddressText(sender);
     if (sender == m_FacilitatorAddress && m_UseNAT && m_PeerType != kNetworkServer)
-        return;  // NAT punch-through is not part of this build
+    {
+        StartNATPunchthrough();
+        return;
+    }
     if (sender == m_FacilitatorAddress && m_PeerType == kNetworkServer)
     {
         NetworkLogInfo(this, "Connected to facilitator at %s\n", senderText.c_str());
@@ -446,13 +468,15 @@ void NetworkManager::ProcessConnectionAccepted()
     }
     if (sender == m_ProxyAddress && m_PeerType == kNetworkServer)
     {
-        if (!m_UseProxy)
+        if (m_UseProxy)
+            SendProxyRelaySetup();
+        else
             NetworkError(this, "Connected to proxy server but proxy support not enabled.");
         return;
     }
     if (m_UseProxy)
     {
-        // The relay proxy is not part of this build.
+        SendProxyConnectRequest();
         NetworkLogInfo(this, "Sending init req. to %s, relayed through proxy", AddressText(m_ServerAddress).c_str());
     }
     else
@@ -585,7 +609,8 @@ void NetworkManager::HandleClientSetup()
         NetworkError(this, "Ignored a client setup from %s: this client is set up already.", senderText.c_str());
         return;
     }
-    if (sender != m_ServerAddress)
+    // Through the relay proxy the setup comes from the proxy.
+    if (sender != (m_UseProxy ? m_ProxyAddress : m_ServerAddress))
     {
         NetworkError(this, "Ignored a client setup from %s: it is not the server this system is connecting to (%s).", senderText.c_str(),
                      AddressText(m_ServerAddress).c_str());
@@ -798,27 +823,50 @@ bool NetworkManager::InitializeServer(int maxConnections, uint16_t port)
     m_MaxConnections = maxConnections;
     m_ViewIDAllocator.Clear(m_ViewIDAllocator.GetBatchSize(), m_MinimumAllocatableViewIDs, 0, 0);
     NetworkLogInfo(this, "Server started on port %u", unsigned(GetListenPort()));
+    StartServerServices();
     return true;
 }
 
 int32_t NetworkManager::ConnectToServer(const char* host, uint16_t port, const char* password)
 {
-    m_UseNAT = false;
+    if (m_UseNAT)
+        SetUseNAT(false);
     if (!m_Peer->IsActive())
     {
         peernet::SocketDescriptor socket(0, "");
         if (!m_Peer->Startup(1, 30, &socket, 1))
         {
             NetworkError(this, "Failed to start the network peer for connecting to %s:%u.", host != nullptr ? host : "", unsigned(port));
-            return -2;
+            return -3;
         }
     }
     const char* text = password != nullptr ? password : "";
-    m_ServerPassword = core::string(text);
-    if (!m_Peer->Connect(host != nullptr ? host : "", port, text, int(m_ServerPassword.size()), 0, 12, 500))
+    if (m_UseProxy)
     {
-        NetworkError(this, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
-        return -3;
+        if (!ResolveDefaultHost(m_ProxyAddress, "127.0.0.1", "Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server."))
+            return -2;
+        const std::string proxyHost = m_ProxyAddress.ToString(false);
+        if (!m_Peer->Connect(proxyHost.c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(), int(m_ProxyPassword.size()), 0, 12, 500))
+        {
+            NetworkError(this, "Failed to connect to proxy server at %s\n", AddressText(m_ProxyAddress).c_str());
+            return -2;
+        }
+        NetworkLogInfo(this, "Sent connect request to proxy at %s\n", AddressText(m_ProxyAddress).c_str());
+        SystemAddress server;
+        if (host != nullptr && server.SetBinaryAddress(host))
+            server.port = port;
+        m_ServerAddress = server;
+        if (*text != '\0')
+            m_ServerPassword = core::string(text);
+    }
+    else
+    {
+        m_ServerPassword = core::string(text);
+        if (!m_Peer->Connect(host != nullptr ? host : "", port, text, int(m_ServerPassword.size()), 0, 12, 500))
+        {
+            NetworkError(this, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+            return -3;
+        }
     }
     NetworkLogInfo(this, "Running as client. No player ID set yet.");
     return 0;

@@ -9,18 +9,24 @@
 // by side): the transport's RPC handlers find theirs by the peer that received the call, while the
 // logging reads the level of the manager in slot 13.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "Modules/Networking/NetworkViewID.h"
+#include "Platform/PeerTransport/NatPunchthroughClient.h"
 #include "Platform/PeerTransport/RakPeerInterface.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/GUID.h"
 
+class ConnectionTester;
 class GameObject;
 class NetworkView;
+struct PingTime;
 struct MessageDescriptor;
 
 enum NetworkPeerType : int32_t
@@ -129,8 +135,9 @@ public:
     // this manager the server: peerType 1, playerID 0, every send group. False, with an error, when
     // the peer cannot start or the manager is connected already.
     [[nodiscard]] bool InitializeServer(int maxConnections, uint16_t port);
-    // Connects to a server directly (no proxy, no NAT): 0 when the request went out, -2 when the peer
-    // could not start, -3 when the connect call failed. The handshake goes on in PollNetwork.
+    // Connects to a server, directly or (useProxy) through the relay proxy; switches NAT off. 0 when
+    // the request went out, -2 when the proxy could not be reached, -3 when the peer could not start
+    // or the connect call failed. The handshake goes on in PollNetwork.
     int32_t ConnectToServer(const char* host, uint16_t port, const char* password);
     // The port the peer listens on (0 when not started).
     uint16_t GetListenPort() const;
@@ -194,6 +201,42 @@ public:
     void HandleNetworkInstantiateRPC(const peernet::RPCParameters& call);
     void HandleNetworkDestroyRPC(const peernet::RPCParameters& call);
 
+    // ---- NAT punch-through, relay proxy, connection tester and ping ----
+    // Pongs, the NAT plug-in's results and the proxy's messages to a server (28, 69, 71, 73, 74, 135, 136).
+    void ProcessServicePacket(unsigned char messageID);
+    // Connected to the facilitator as a client with useNAT: asks it to open NAT to natTargetGUID.
+    void StartNATPunchthrough();
+    // A master server's redirect: the facilitator moves.
+    void ChangeFacilitator(const peernet::SystemAddress& address);
+    // Server connected to the proxy: asks for a relay port (136).
+    void SendProxyRelaySetup();
+    // Client connected to the proxy: asks to be relayed to serverAddress (132).
+    void SendProxyConnectRequest();
+    // The connection tester connected back to this peer (17 from its address).
+    void HandleConnectionTesterConnected();
+    // A started server with useNAT connects to the facilitator, with useProxy to the proxy.
+    void StartServerServices();
+    // Sets the address from defaultHost when its binary address is 0; false (with the error) when
+    // the host does not resolve.
+    [[nodiscard]] bool ResolveDefaultHost(peernet::SystemAddress& address, const char* defaultHost, const char* error);
+
+    // ---- Operations of tests and test scripts: NAT, proxy, tester, ping ----
+    // NAT punch-through on or off: the plug-in is attached to the peer while on.
+    void SetUseNAT(bool useNAT);
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    // Connects to the facilitator to reach the server with the GUID by punch-through: 0 when the
+    // request went out, -3 when the connect call failed.
+    int32_t ConnectThroughNAT(peernet::RakNetGUID target, const char* password);
+    // Pings the server at each host and port and connects to the first that answers (5 seconds):
+    // 0 when a ping went out, -3 when none could.
+    int32_t ConnectInternally(const std::vector<std::pair<core::string, uint16_t>>& targets, const char* password);
+    // Starts a test against connectionTesterAddress (natTest: the NAT type; else the public
+    // address) unless one runs, and answers the status so far. clock replaces the time-out's clock.
+    int32_t TestConnection(bool natTest, const std::function<double()>& clock = std::function<double()>());
+    // Queues a ping of the record (the queue takes a reference); one ping runs at a time.
+    void QueuePing(PingTime* ping);
+    [[nodiscard]] ConnectionTester* GetConnectionTester() const { return m_ConnectionTester; }
+
     int32_t GetDebugLevel() const { return m_DebugLevel; }
     peernet::RakPeerInterface* GetPeer() const { return m_Peer; }
     // The packet being dispatched (null outside PollNetwork).
@@ -235,10 +278,17 @@ public:
     bool m_UseProxy = false;
     core::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
+    peernet::NatPunchthroughClient m_NATClient;
+    ConnectionTester* m_ConnectionTester = nullptr;  // owned
+    std::deque<PingTime*> m_PingQueue;                // each holds a reference
+    JobFence m_PingFence;
     std::map<GUID, PPtr<GameObject>, NetworkGUIDLess> m_AssetToPrefab;
     std::map<int32_t, GUID> m_PrefabToAsset;
 
 private:
+    void ShutdownServices();
+    void HandleProxyRelaySetup();
+    void HandleProxyRelayedMessage();
     void DeleteBufferedRPCs();
     void SendEngineMessage(const MessageDescriptor& message, int32_t value);
     void ProcessConnectionAccepted();
