@@ -57,8 +57,8 @@
 // [--network] (the network manager in its slot, logging informational messages).
 // [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
 // its transform's "position.x").
-// [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver, generated
-// pictures and the bundle's skin as its scroller skin, LogViewerSampleWriter.h).
+// [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver and
+// generated pictures, LogViewerSampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
