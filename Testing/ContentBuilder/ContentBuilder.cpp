@@ -1480,11 +1480,8 @@ namespace contentbuilder
             scriptManagerSlot.taken = true;
             SetManagerInSlot(kMonoManagerSlot, bundleScriptManager);
         }
-        Object* guiSkin = nullptr;
-        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error, &guiSkin))
+        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error))
             return false;
-        if (options.logViewer && guiSkin != nullptr)
-            logViewerSample.SetScrollerSkin(*guiSkin, level);
 
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)

@@ -58,8 +58,8 @@
 // [--master-server] (as --network, and the master server interface in its slot).
 // [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
 // its transform's "position.x").
-// [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver, generated
-// pictures and the bundle's skin as its scroller skin, LogViewerSampleWriter.h).
+// [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver and
+// generated pictures, LogViewerSampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
