@@ -89,7 +89,6 @@ namespace
         {"step WindUpdate", "wind"},
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},
-        {"step ExecuteGameCenterCallbacks", "game centre"},
         // Hooks and members of core steps.
         {"XR frame hooks", "XR"},
     };
