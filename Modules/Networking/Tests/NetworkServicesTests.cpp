@@ -252,6 +252,44 @@ TEST(NetworkProxy, AServerWithoutProxySupportRefusesTheProxy)
     EXPECT_TRUE(log.Contains("Connected to proxy server but proxy support not enabled."));
 }
 
+TEST(NetworkProxy, RelayMessagesAreTakenOnlyByAServerInProxyMode)
+{
+    NewRecorderObject("");
+    NetworkLogCapture log;
+    NetworkManager* server = NewNetworkManager();
+    ASSERT_TRUE(server->InitializeServer(4, 0));
+    server->m_Players.push_back(NetworkPlayerEntry{});
+    server->m_Players[0].playerID = 1;
+    server->m_Players[0].address = LoopbackAddress(3001);
+    const peernet::SystemAddress proxy = LoopbackAddress(10746);
+    server->m_ProxyAddress = proxy;
+    // A relayed disconnect naming player 1, and a relay port, from a system that is no proxy of ours.
+    peernet::BitStream gone;
+    gone.Write(uint8_t(ID_PROXY_RELAYED_FROM_CLIENT));
+    gone.Write(LoopbackAddress(3001));
+    gone.Write(uint8_t(peernet::ID_DISCONNECTION_NOTIFICATION));
+    peernet::BitStream setup;
+    setup.Write(uint8_t(ID_PROXY_RELAY_SETUP));
+    setup.Write(int32_t(2));
+    setup.Write(uint16_t(4000));
+
+    DispatchPacket(*server, LoopbackAddress(3002), gone);
+    DispatchPacket(*server, proxy, setup);
+    EXPECT_TRUE(log.Contains("Ignored a relayed message from 127.0.0.1:3002: proxy support not enabled."));
+    EXPECT_TRUE(log.Contains("Ignored a relay setup from 127.0.0.1:10746: it is not the proxy server of this server."));
+    EXPECT_EQ(1u, server->m_Players.size());
+    EXPECT_EQ(0, server->m_RelayPort);
+    EXPECT_TRUE(ReceivedMessages().empty());
+
+    // In proxy mode the same messages act.
+    server->SetUseProxy(true);
+    DispatchPacket(*server, proxy, setup);
+    DispatchPacket(*server, proxy, gone);
+    EXPECT_EQ(4000, server->m_RelayPort);
+    EXPECT_TRUE(server->m_Players.empty());
+    EXPECT_EQ((std::vector<std::string>{"OnServerInitialized -2", "OnPlayerDisconnected 1"}), ReceivedMessages());
+}
+
 TEST(NetworkProxy, ConnectToServerAnswersByWhatFailed)
 {
     struct Case
