@@ -50,7 +50,8 @@ namespace networkservicestests
         server->m_FacilitatorAddress = facilitator.Address();
         server->SetUseNAT(true);
         EXPECT_TRUE(server->InitializeServer(4, 0));
-        EXPECT_TRUE(PumpUntil({server}, [&] { return facilitator.ConnectedCount() == 1; }));
+        // Both ends count the connection: the facilitator's 17 may come before this side's 14.
+        EXPECT_TRUE(PumpUntil({server}, [&] { return facilitator.ConnectedCount() == 1 && server->GetPeer()->IsConnected(facilitator.Address()); }));
         return server;
     }
 
@@ -175,7 +176,7 @@ TEST(NetworkNAT, AServerReconnectsToTheFacilitatorItLost)
     // Told (19) or timed out (20): both are a lost facilitator.
     server->GetPeer()->SetTimeoutTime(500, peernet::UNASSIGNED_SYSTEM_ADDRESS);
     facilitator->Stop(200);
-    ASSERT_TRUE(PumpUntil({server}, [&] { return log.Contains("Connection lost to NAT facilitator, reconnecting."); }));
+    ASSERT_TRUE(PumpUntil({server}, [&] { return log.Contains("Connection lost to NAT facilitator, reconnecting."); })) << log.Text();
     EXPECT_FALSE(log.Contains("Failed to reconnect to NAT facilitator"));
 }
 
