@@ -89,7 +89,6 @@ namespace
         {"step WindUpdate", "wind"},
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},
-        {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
         {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.

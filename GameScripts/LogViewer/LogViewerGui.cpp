@@ -136,6 +136,22 @@ namespace LogViewerDrawing
         return managed::ListOf<ViewerSample*>(viewer->samples)[index];
     }
 
+    void UseSkin(GUISkin* skin)
+    {
+        // Without the scene's scroller skin the panels keep the skin of the pass.
+        if (skin != nullptr)
+            GUI_set_skin(skin);
+    }
+
+    Vector2 BeginScroll(Vector2 position)
+    {
+        if (GUI_get_skin() != nullptr)
+            return GUILayout_BeginScrollView(position, nullptr);
+        // No skin at all: the view without bars or background.
+        GUIStyle* none = GUIStyle_get_none();
+        return GUILayout_BeginScrollView(position, false, false, none, none, none, nullptr);
+    }
+
     void ToggleButton(LogViewer* viewer, GUIContent* content, bool& flag)
     {
         const float u = viewer->unitSize.x, v = viewer->unitSize.y;
@@ -245,14 +261,14 @@ namespace
         const float W = ScreenWidth(), H = ScreenHeight();
         const float u = viewer->unitSize.x, v = viewer->unitSize.y;
         viewer->toolbarRect = Rect{0.0f, 0.0f, W, 2.0f * v};
-        GUI_set_skin(viewer->toolbarSkin);
+        UseSkin(viewer->toolbarSkin);
         const Vector2 drag = ReadDrag(viewer);
         if (drag.x != 0.0f && HasPress(viewer) && viewer->downPosition.y > H - 2.0f * v)
             viewer->toolbarScroll.x -= drag.x - viewer->toolbarLastDrag;
         viewer->toolbarLastDrag = drag.x;
 
         GUILayout_BeginArea(viewer->toolbarRect);
-        viewer->toolbarScroll = GUILayout_BeginScrollView(viewer->toolbarScroll, nullptr);
+        viewer->toolbarScroll = BeginScroll(viewer->toolbarScroll);
         GUILayout_BeginHorizontal(viewer->barStyle, nullptr);
         bool relaid = false;  // a press changed what the list lays out
 
@@ -292,6 +308,8 @@ namespace
         if (viewer->toolSearch)
         {
             GUILayout_Box(viewer->searchContent, viewer->barStyle, Size(2.0f * u, 2.0f * v));
+            if (viewer->filter == nullptr)
+                viewer->filter = managed::StringEmpty();
             managed::String* edited = GUI_TextField(GUILayoutUtility_GetLastRect(), viewer->filter, viewer->searchStyle);
             if (!SameText(edited, viewer->filter))
             {
@@ -350,12 +368,12 @@ namespace
     {
         const float W = ScreenWidth(), H = ScreenHeight();
         const float u = viewer->unitSize.x, v = viewer->unitSize.y;
-        GUI_set_skin(viewer->listSkin);
+        UseSkin(viewer->listSkin);
         GUILayout_BeginArea(viewer->listRect, viewer->backStyle);
         const Vector2 drag = ReadDrag(viewer);
         if (drag.y != 0.0f && PressedInside(viewer, viewer->listRect))
             viewer->listScroll.y += drag.y - viewer->listLastDrag;
-        viewer->listScroll = GUILayout_BeginScrollView(viewer->listScroll, nullptr);
+        viewer->listScroll = BeginScroll(viewer->listScroll);
         viewer->listLastDrag = drag.y;
 
         const int32_t total = viewer->visibleEntries != nullptr ? viewer->visibleEntries->m_Size : 0;
@@ -366,7 +384,7 @@ namespace
         if (above >= 1.0f)
         {
             GUILayout_BeginHorizontal(Height(above));
-            GUILayout_Label(Text(kSpacerText), nullptr);
+            GUILayout_Label(Text(kSpacerText), viewer->plainStyle, nullptr);
             GUILayout_EndHorizontal();
         }
 
@@ -456,7 +474,7 @@ namespace
         if (below > 0.0f)
         {
             GUILayout_BeginHorizontal(Height(below));
-            GUILayout_Label(Text(kSpacerText), nullptr);
+            GUILayout_Label(Text(kSpacerText), viewer->plainStyle, nullptr);
             GUILayout_EndHorizontal();
         }
         GUILayout_EndScrollView();
@@ -596,6 +614,11 @@ void LogViewer_BuildStyles(LogViewer* self)
     LogViewerGuiBackground(GUIStyle_get_normal(self->sliderThumbStyle), selected);
     GUIStyle_set_fixedWidth(self->sliderThumbStyle, u);
 
+    // The copies of an earlier unit go (at the end of the frame: a pass may still draw with them),
+    // so that moving the size slider does not pile up skins.
+    for (GUISkin* old : {self->toolbarSkin, self->listSkin, self->graphSkin})
+        if (old != nullptr && Object_op_Implicit(old))
+            Object_Destroy(old);
     GUISkin* scroller = self->images != nullptr ? self->images->scrollerSkin : nullptr;
     self->toolbarSkin = LogViewerGuiSkin(scroller, 0.0f, 0.0f);
     self->listSkin = LogViewerGuiSkin(scroller, 2.0f * u, 0.0f);

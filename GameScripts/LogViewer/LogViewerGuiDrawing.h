@@ -13,6 +13,7 @@ class ViewerSample;
 namespace VeltoEngine
 {
     class GUIContent;
+    class GUISkin;
     class GUIStyle;
 }
 
@@ -53,6 +54,14 @@ namespace LogViewerDrawing
     // The sample an entry points at, or null when its index lies outside the sample list.
     ViewerSample* SampleAt(LogViewer* viewer, int32_t index);
     int32_t SampleCount(LogViewer* viewer);
+
+    // Makes the skin current for the panel's controls; without one (the scene gave no scroller
+    // skin) the pass's skin stays.
+    void UseSkin(VeltoEngine::GUISkin* skin);
+
+    // A scroll view (GUILayout's) at the position in the current skin's styles; without a skin, one
+    // without bars or background.
+    VeltoEngine::Vector2 BeginScroll(VeltoEngine::Vector2 position);
 
     // A button whose style shows whether its switch is on; a press toggles the switch.
     void ToggleButton(LogViewer* viewer, VeltoEngine::GUIContent* content, bool& flag);

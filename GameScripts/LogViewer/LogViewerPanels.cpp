@@ -123,7 +123,7 @@ namespace LogViewerDrawing
         viewer->stackLastDrag = drag.y;
 
         GUILayout_BeginArea(viewer->stackRect, viewer->backStyle);
-        viewer->stackScroll = GUILayout_BeginScrollView(viewer->stackScroll, nullptr);
+        viewer->stackScroll = BeginScroll(viewer->stackScroll);
         GUILayout_BeginHorizontal(nullptr);
         GUILayout_Label(entry->messageText, viewer->stackTextStyle, nullptr);
         GUILayout_EndHorizontal();
@@ -153,11 +153,11 @@ namespace LogViewerDrawing
     void DrawGraphPanel(LogViewer* viewer)
     {
         const float W = ScreenWidth(), H = ScreenHeight();
-        const float u = viewer->unitSize.x, v = viewer->unitSize.y;
+        const float v = viewer->unitSize.y;
         const float columnWidth = viewer->graphColumnWidth;
         viewer->graphRect = viewer->stackRect;
         viewer->graphRect.height = 0.25f * H;
-        GUI_set_skin(viewer->graphSkin);
+        UseSkin(viewer->graphSkin);
         const Vector2 drag = ReadDrag(viewer);
         if (PressedInside(viewer, viewer->graphRect))
         {
@@ -173,12 +173,12 @@ namespace LogViewerDrawing
 
         const int32_t samples = SampleCount(viewer);
         GUILayout_BeginArea(viewer->graphRect, viewer->backStyle);
-        viewer->graphScroll = GUILayout_BeginScrollView(viewer->graphScroll, nullptr);
+        viewer->graphScroll = BeginScroll(viewer->graphScroll);
         viewer->graphFirstColumn = int32_t(std::floor(viewer->graphScroll.x / columnWidth));
         // A window at the newest sample keeps following it.
         if (viewer->graphScroll.x >= columnWidth * float(samples) - W)
             viewer->graphScroll.x += columnWidth;
-        GUILayout_Label(Text(kSpacerText), Size(columnWidth * float(samples), 0.0f));
+        GUILayout_Label(Text(kSpacerText), viewer->plainStyle, Size(columnWidth * float(samples), 0.0f));
         GUILayout_EndScrollView();
         GUILayout_EndArea();
 
@@ -227,14 +227,13 @@ namespace LogViewerDrawing
             GUILayout_EndHorizontal();
             GUILayout_EndArea();
         }
-        (void)u;
     }
 
     void DrawInfoPage(LogViewer* viewer)
     {
         const float W = ScreenWidth(), H = ScreenHeight();
         const float u = viewer->unitSize.x, v = viewer->unitSize.y;
-        GUI_set_skin(viewer->toolbarSkin);
+        UseSkin(viewer->toolbarSkin);
         GUILayout_BeginArea(viewer->screenRect, viewer->backStyle);
         const Vector2 drag = ReadDrag(viewer);
         if (HasPress(viewer))
@@ -245,7 +244,7 @@ namespace LogViewerDrawing
                 viewer->infoScroll.y += drag.y - viewer->infoLastDrag.y;
         }
         viewer->infoLastDrag = drag;
-        viewer->infoScroll = GUILayout_BeginScrollView(viewer->infoScroll, nullptr);
+        viewer->infoScroll = BeginScroll(viewer->infoScroll);
 
         LogViewerPanelsInfoRow(viewer, viewer->buildContent, {viewer->buildInfo});
         LogViewerPanelsInfoRow(viewer, viewer->systemInfoContent, {viewer->deviceModel, viewer->deviceType, viewer->deviceName});
@@ -310,7 +309,7 @@ namespace LogViewerDrawing
         GUI_Label(GUILayoutUtility_GetLastRect(), viewer->frameRateText, viewer->overlayLabelStyle);
         ToggleButton(viewer, viewer->searchContent, viewer->toolSearch);
         // The filter shows here, but what is typed here is not kept.
-        (void)GUI_TextField(GUILayoutUtility_GetLastRect(), viewer->filter, viewer->searchStyle);
+        (void)GUI_TextField(GUILayoutUtility_GetLastRect(), viewer->filter != nullptr ? viewer->filter : managed::StringEmpty(), viewer->searchStyle);
         GUILayout_EndHorizontal();
     }
 

@@ -16,22 +16,29 @@ namespace managed
 {
     namespace threading
     {
-        // One lock record per object while some thread holds or waits for its lock: the record is
-        // made by the first Enter and dropped by the Exit that leaves it with nobody, so the table
-        // never keeps an object's address once its lock is free.
+        // One lock record per object locked: made by the first Enter and kept while the table is
+        // small, so that an object locked again and again (a list guarded for every log message)
+        // reuses it; once more than kMonitorKeptRecords records are free, the Exit that frees one
+        // drops every free record, so the table never grows with the objects a program ever locked.
+        // A free record's address may be that of a collected object: it holds nothing (no owner, no
+        // waiter), so a new object at that address simply takes it.
         struct MonitorRecord
         {
             std::mutex mutex;
             std::condition_variable released;
             std::thread::id owner;
-            int32_t depth = 0;   // Enter calls of the owner not yet matched by Exit
-            int32_t users = 0;   // the owner and the threads waiting; guarded by the table's lock
+            int32_t depth = 0;    // Enter calls of the owner not yet matched by Exit
+            int32_t waiting = 0;  // threads waiting for the release; guarded by mutex
+            int32_t users = 0;    // the owner and the threads waiting; guarded by the table's lock
         };
+
+        constexpr size_t kMonitorKeptRecords = 1024;
 
         struct MonitorTable
         {
             std::mutex lock;
             std::unordered_map<Object*, MonitorRecord*> records;
+            size_t freeRecords = 0;  // records with no user
         };
 
         MonitorTable& Monitors()
@@ -42,14 +49,20 @@ namespace managed
 
         [[noreturn]] void RaiseLockException(const char* message) { RaiseByName("System.Threading", "SynchronizationLockException", message); }
 
-        void Release(MonitorTable& table, Object* object, MonitorRecord* record)
+        void Release(MonitorTable& table, MonitorRecord* record)
         {
             std::lock_guard<std::mutex> tableLock(table.lock);
-            if (--record->users == 0)
-            {
-                table.records.erase(object);
-                delete record;
-            }
+            if (--record->users != 0 || ++table.freeRecords <= kMonitorKeptRecords)
+                return;
+            for (auto it = table.records.begin(); it != table.records.end();)
+                if (it->second->users == 0)
+                {
+                    delete it->second;
+                    it = table.records.erase(it);
+                }
+                else
+                    ++it;
+            table.freeRecords = 0;
         }
     }
 
@@ -63,10 +76,12 @@ namespace managed
         {
             std::lock_guard<std::mutex> tableLock(table.lock);
             MonitorRecord*& slot = table.records[object];
-            if (!slot)
+            const bool made = slot == nullptr;
+            if (made)
                 slot = new MonitorRecord();
             record = slot;
-            ++record->users;
+            if (record->users++ == 0 && !made)
+                --table.freeRecords;
         }
         const std::thread::id self = std::this_thread::get_id();
         bool again = false;
@@ -79,13 +94,15 @@ namespace managed
             }
             else
             {
+                ++record->waiting;
                 record->released.wait(lock, [record] { return record->depth == 0; });
+                --record->waiting;
                 record->owner = self;
                 record->depth = 1;
             }
         }
         if (again)  // the holder entered again: it counts once among the users
-            Release(table, object, record);
+            Release(table, record);
     }
 
     void MonitorExit(Object* object)
@@ -111,13 +128,14 @@ namespace managed
             {
                 record->owner = std::thread::id();
                 free = true;
-                record->released.notify_one();
+                if (record->waiting > 0)
+                    record->released.notify_one();
             }
         }
         if (!owned)
             RaiseLockException("Object synchronization method was called from an unsynchronized block of code.");
         if (free)
-            Release(table, object, record);
+            Release(table, record);
     }
 
     namespace threading

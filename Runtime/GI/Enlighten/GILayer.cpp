@@ -1,0 +1,22 @@
+#include "Runtime/GI/Enlighten/GILayer.h"
+
+#include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+namespace
+{
+    void GIKitErrorToLog(const char* message, void*)
+    {
+        PostLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
+    }
+
+    void CleanupGILayer() { Geo::SetErrorHandler(nullptr, nullptr); }
+}
+
+void InstallGILayer() { Geo::SetErrorHandler(&GIKitErrorToLog, nullptr); }
+
+namespace
+{
+    LayerRegistration s_GILayer({"VeltoGI", &InstallGILayer, nullptr, &CleanupGILayer});
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The realtime GI layer's registration: the GI kit's own messages go to the engine's log as errors.
+void InstallGILayer();

@@ -1,0 +1,60 @@
+#include "Runtime/GI/Enlighten/Tests/GITestSupport.h"
+
+#include <cstdlib>
+#include <ftw.h>
+
+#include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/GI/Enlighten/GILayer.h"
+#include "Runtime/Utilities/CoreServices.h"
+
+namespace
+{
+    int GIRemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    GIDataTest* s_GILoggingTest = nullptr;
+    CoreServices s_GIPreviousCoreServices;
+
+    bool GIQuietConsole(int, const char*, va_list) { return false; }
+}
+
+void GIDataTest::SetUp()
+{
+    CreateFileSystem();
+    char pattern[] = "/tmp/velto-gi-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(nullptr, made);
+    folder = made;
+    InstallGILayer();
+    s_GILoggingTest = this;
+    s_GIPreviousCoreServices = GetCoreServices();
+    CoreServices services = s_GIPreviousCoreServices;
+    services.logEntryHandlersInvoker = &OnGILogEntry;
+    services.logPrintHook = &GIQuietConsole;
+    InstallCoreServices(services);
+    liveAllocationsAtStart = Geo::GetLiveAllocationCount();
+}
+
+void GIDataTest::TearDown()
+{
+    InstallCoreServices(s_GIPreviousCoreServices);
+    s_GILoggingTest = nullptr;
+    Geo::SetErrorHandler(nullptr, nullptr);
+    EXPECT_EQ(liveAllocationsAtStart, Geo::GetLiveAllocationCount()) << "the kit's allocations leaked";
+    nftw(folder.c_str(), GIRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    DestroyFileSystem();
+}
+
+int GIDataTest::LogCount(const std::string& text) const
+{
+    int count = 0;
+    for (const std::string& message : logged)
+        count += message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+void GIDataTest::OnGILogEntry(const LogEntry& entry, LogType, bool)
+{
+    if (s_GILoggingTest != nullptr)
+        s_GILoggingTest->logged.push_back(entry.message);
+}
