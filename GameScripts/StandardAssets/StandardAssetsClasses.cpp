@@ -1,5 +1,6 @@
 #include "GameScripts/StandardAssets/StandardAssets.h"
 
+#include "GameScripts/StandardAssets/CameraUtilities.h"
 #include "GameScripts/StandardAssets/TouchControls.h"
 #include "GameScripts/StandardAssets/VirtualInput.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -12,6 +13,7 @@ namespace
     {
         DeclareVirtualInputClasses(image);
         DeclareTouchControlClasses(image);
+        DeclareCameraUtilityClasses(image);
     }
 }
 

@@ -11,6 +11,8 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -48,6 +50,7 @@ namespace
     int32_t InputTouchCount() { return int32_t(g_InputWorld.touches.size()); }
     void InputGetTouch(int32_t index, VeltoEngine::Touch* touch) { *touch = g_InputWorld.touches.at(size_t(index)); }
     int32_t InputScreenWidth() { return g_InputWorld.screenWidth; }
+    int32_t InputScreenHeight() { return g_InputWorld.screenHeight; }
     void InputLog(int32_t type, managed::String* const* message, managed::Object*) { g_InputWorld.logged.push_back(std::to_string(type) + " " + InputTestText(message)); }
 
     const char* const kInputCalls[] = {
@@ -63,6 +66,7 @@ namespace
         "VeltoEngine.Input::get_touchCount",
         "VeltoEngine.Input::INTERNAL_CALL_GetTouch",
         "VeltoEngine.Screen::get_width",
+        "VeltoEngine.Screen::get_height",
         "VeltoEngine.DebugLogHandler::Internal_Log",
     };
     const void* const kInputStandIns[] = {
@@ -72,6 +76,7 @@ namespace
         reinterpret_cast<const void*>(&InputButtonUp),     reinterpret_cast<const void*>(&InputMouse),
         reinterpret_cast<const void*>(&InputAcceleration), reinterpret_cast<const void*>(&InputTouchCount),
         reinterpret_cast<const void*>(&InputGetTouch),     reinterpret_cast<const void*>(&InputScreenWidth),
+        reinterpret_cast<const void*>(&InputScreenHeight),
         reinterpret_cast<const void*>(&InputLog),
     };
     static_assert(std::size(kInputCalls) == std::size(kInputStandIns));
@@ -95,6 +100,8 @@ namespace
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
             RegisterExportInternalCalls();
+            RegisterManagedSystemCalls();    // the animation curves
+            RegisterRandomMathCurveCalls();  // rotations from Euler angles
         }
     };
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The standard assets' tests: the scripts as script components of the script component's world
-// with the toolkit's image loaded, the engine's frame count, frame delta, input (axes, buttons,
-// mouse, acceleration, touches), screen width and log replaced by a test world, and an event system
+// with the toolkit's image loaded and the engine's curve calls, the engine's frame count, frame
+// delta, input (axes, buttons, mouse, acceleration, touches), screen size and log replaced by a test
+// world, and an event system
 // on its own object through which the tests send pointer events to the controls.
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ struct InputTestWorld
     VeltoEngine::Vector3 mouse{0.0f, 0.0f, 0.0f};
     VeltoEngine::Vector3 acceleration{0.0f, 0.0f, 0.0f};
     std::vector<VeltoEngine::Touch> touches;
-    int32_t screenWidth = 800;
+    int32_t screenWidth = 800, screenHeight = 600;
     // What was logged: "<type> <text>".
     std::vector<std::string> logged;
 };
