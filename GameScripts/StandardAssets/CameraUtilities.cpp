@@ -1,5 +1,7 @@
 #include "GameScripts/StandardAssets/CameraUtilities.h"
 
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "GameScripts/StandardAssets/VirtualInput.h"
@@ -11,7 +13,9 @@
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -47,6 +51,64 @@ namespace
                                      {2.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}};
         self->bobCurve = ve::NewAnimationCurve(ve::NewKeyframeArray(keys, std::size(keys)));
         self->yRateRatio = 1.0f;
+    }
+
+    void KickCtor(FieldOfViewKick* self)
+    {
+        self->kickAmount = 3.0f;
+        self->riseTime = 1.0f;
+        self->fallTime = 1.0f;
+    }
+    // How far the kick is already raised, so that a routine continues from where the view is.
+    float KickProgress(FieldOfViewKick* self)
+    {
+        return std::fabs((ve::Camera_get_fieldOfView(self->camera) - self->baseFov) / self->kickAmount);
+    }
+    managed::Iterator KickRise(FieldOfViewKick* self)
+    {
+        managed::Object* endOfFrame = ve::NewWaitForEndOfFrame();
+        float t = KickProgress(self);
+        while (t < self->riseTime)
+        {
+            ve::Camera_set_fieldOfView(self->camera, self->baseFov + ve::AnimationCurve_Evaluate(self->kickCurve, t / self->riseTime) * self->kickAmount);
+            t += ve::Time_get_deltaTime();
+            co_yield endOfFrame;
+        }
+    }
+    managed::Iterator KickFall(FieldOfViewKick* self)
+    {
+        managed::Object* endOfFrame = ve::NewWaitForEndOfFrame();
+        float t = KickProgress(self);
+        while (t > 0.0f)
+        {
+            ve::Camera_set_fieldOfView(self->camera, self->baseFov + ve::AnimationCurve_Evaluate(self->kickCurve, t / self->fallTime) * self->kickAmount);
+            t -= ve::Time_get_deltaTime();
+            co_yield endOfFrame;
+        }
+        ve::Camera_set_fieldOfView(self->camera, self->baseFov);
+    }
+    managed::Iterator BobHalves(LerpBob* self)
+    {
+        managed::Object* fixedStep = ve::NewWaitForFixedUpdate();
+        float t = 0.0f;
+        while (t < self->duration)
+        {
+            self->offset = ve::Mathf_Lerp(0.0f, self->amount, t / self->duration);
+            t += ve::Time_get_deltaTime();
+            co_yield fixedStep;
+        }
+        t = 0.0f;
+        while (t < self->duration)
+        {
+            self->offset = ve::Mathf_Lerp(self->amount, 0.0f, t / self->duration);
+            t += ve::Time_get_deltaTime();
+            co_yield fixedStep;
+        }
+        self->offset = 0.0f;
+    }
+    [[noreturn]] void RefuseKick(const char* message)
+    {
+        managed::RaiseException(managed::ExceptionNew(managed::GetCoreClass("System", "Exception"), message));
     }
 
     // Goal and shown angles move by whole turns together, so smoothing never takes the long arc.
@@ -156,6 +218,50 @@ Vector3 CurveBob_Step(CurveBob* self, float speed)
     return Vector3{x, y, 0.0f};
 }
 
+FieldOfViewKick* FieldOfViewKick_New()
+{
+    auto* kick = static_cast<FieldOfViewKick*>(managed::ObjectNew(managed::ClassOf<FieldOfViewKick>()));
+    KickCtor(kick);
+    return kick;
+}
+void FieldOfViewKick_Setup(FieldOfViewKick* self, ve::Camera* camera)
+{
+    ve::RequireReceiver(self);
+    if (!ve::Object_op_Implicit(camera))
+        RefuseKick(StandardAssets::kKickNoCameraMessage);
+    if (self->kickCurve == nullptr)
+        RefuseKick(StandardAssets::kKickNoCurveMessage);
+    self->camera = camera;
+    self->baseFov = ve::Camera_get_fieldOfView(camera);
+}
+void FieldOfViewKick_SetCamera(FieldOfViewKick* self, ve::Camera* camera)
+{
+    ve::RequireReceiver(self);
+    self->camera = camera;
+}
+managed::Object* FieldOfViewKick_RiseRoutine(FieldOfViewKick* self)
+{
+    ve::RequireReceiver(self);
+    return KickRise(self).Get();
+}
+managed::Object* FieldOfViewKick_FallRoutine(FieldOfViewKick* self)
+{
+    ve::RequireReceiver(self);
+    return KickFall(self).Get();
+}
+
+LerpBob* LerpBob_New() { return static_cast<LerpBob*>(managed::ObjectNew(managed::ClassOf<LerpBob>())); }
+float LerpBob_CurrentOffset(LerpBob* self)
+{
+    ve::RequireReceiver(self);
+    return self->offset;
+}
+managed::Object* LerpBob_BobRoutine(LerpBob* self)
+{
+    ve::RequireReceiver(self);
+    return BobHalves(self).Get();
+}
+
 void DeclareCameraUtilityClasses(managed::Image* image)
 {
     using namespace managed;
@@ -203,4 +309,25 @@ void DeclareCameraUtilityClasses(managed::Image* image)
     bob.InstanceMethod<&CurveBobCtor>(".ctor");
     bob.InstanceMethod<&CurveBob_Setup>("Setup").Param(0, ClassOf<ve::Camera>(), "camera");
     bob.InstanceMethod<&CurveBob_Step>("Step");
+
+    Class* enumerator = ClassFromName(GetCoreImage(), "System.Collections", "IEnumerator");
+    auto kick = DeclareClass<FieldOfViewKick>(image, "", "FieldOfViewKick", nullptr, kClassPublic | kClassSerializable);
+    kick.Field("camera", &FieldOfViewKick::camera, kState);
+    kick.Field("baseFov", &FieldOfViewKick::baseFov, kState);
+    kick.Field("kickAmount", &FieldOfViewKick::kickAmount);
+    kick.Field("riseTime", &FieldOfViewKick::riseTime);
+    kick.Field("fallTime", &FieldOfViewKick::fallTime);
+    kick.Field("kickCurve", &FieldOfViewKick::kickCurve);
+    kick.InstanceMethod<&KickCtor>(".ctor");
+    kick.InstanceMethod<&FieldOfViewKick_Setup>("Setup");
+    kick.InstanceMethod<&FieldOfViewKick_SetCamera>("SetCamera");
+    kick.InstanceMethod<&FieldOfViewKick_RiseRoutine>("RiseRoutine").Returns(enumerator);
+    kick.InstanceMethod<&FieldOfViewKick_FallRoutine>("FallRoutine").Returns(enumerator);
+
+    auto lerpBob = DeclareClass<LerpBob>(image, "", "LerpBob", nullptr, kClassPublic | kClassSerializable);
+    lerpBob.Field("duration", &LerpBob::duration);
+    lerpBob.Field("amount", &LerpBob::amount);
+    lerpBob.Field("offset", &LerpBob::offset, kState);
+    lerpBob.InstanceMethod<&LerpBob_CurrentOffset>("CurrentOffset");
+    lerpBob.InstanceMethod<&LerpBob_BobRoutine>("BobRoutine").Returns(enumerator);
 }

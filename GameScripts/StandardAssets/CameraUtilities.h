@@ -8,6 +8,9 @@
 //   pointer axes (relative mode) or from the pointer's place on the screen (absolute mode).
 // - CurveBob: a plain record for a camera script: Step(speed) gives the camera's local position
 //   bobbed along its curve, horizontally and (yRateRatio times faster) vertically.
+// - FieldOfViewKick: a plain record whose rise and fall routines (coroutines for the owner to start)
+//   move a camera's field of view along kickCurve up to kickAmount above the one captured at Setup.
+// - LerpBob: a plain record whose routine moves its offset to amount and back, a fixed step at a time.
 #include <cstdint>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -24,6 +27,9 @@ namespace StandardAssets
     // The virtual axes the pointer rotator reads in relative mode.
     inline constexpr const char* kPointerXAxisName = "Mouse X";
     inline constexpr const char* kPointerYAxisName = "Mouse Y";
+    // The field-of-view kick's set-up refusals (System.Exception).
+    inline constexpr const char* kKickNoCameraMessage = "The field of view kick has no camera to change.";
+    inline constexpr const char* kKickNoCurveMessage = "The field of view kick has no kick curve.";
 }
 
 class ChaseCamera : public VeltoEngine::MonoBehaviour
@@ -78,5 +84,32 @@ CurveBob* CurveBob_New();
 // Setup(camera, interval): only the camera's transform is read (declared with the Camera class).
 void CurveBob_Setup(CurveBob* self, VeltoEngine::Component* camera, float interval);
 VeltoEngine::Vector3 CurveBob_Step(CurveBob* self, float speed);
+
+class FieldOfViewKick : public managed::Object
+{
+public:
+    VeltoEngine::Camera* camera;
+    float baseFov;
+    float kickAmount;
+    float riseTime;
+    float fallTime;
+    VeltoEngine::AnimationCurve* kickCurve;
+};
+FieldOfViewKick* FieldOfViewKick_New();
+void FieldOfViewKick_Setup(FieldOfViewKick* self, VeltoEngine::Camera* camera);
+void FieldOfViewKick_SetCamera(FieldOfViewKick* self, VeltoEngine::Camera* camera);
+managed::Object* FieldOfViewKick_RiseRoutine(FieldOfViewKick* self);  // IEnumerator
+managed::Object* FieldOfViewKick_FallRoutine(FieldOfViewKick* self);  // IEnumerator
+
+class LerpBob : public managed::Object
+{
+public:
+    float duration;
+    float amount;
+    float offset;
+};
+LerpBob* LerpBob_New();
+float LerpBob_CurrentOffset(LerpBob* self);
+managed::Object* LerpBob_BobRoutine(LerpBob* self);  // IEnumerator
 
 void DeclareCameraUtilityClasses(managed::Image* image);

@@ -1,11 +1,19 @@
 // The camera and view tools as script components and records, on frames with set deltas.
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "GameScripts/StandardAssets/CameraUtilities.h"
 #include "GameScripts/StandardAssets/Tests/StandardAssetsTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 
 namespace
@@ -132,4 +140,112 @@ TEST_F(CameraUtilitiesTest, CurveBobWalksItsCurveAndWrapsPastTheLastKey)
         EXPECT_NEAR(y, position.x, 1e-5f);
         EXPECT_EQ(0.0f, position.z) << "never the rest z";
     }
+}
+
+namespace
+{
+    // The field of view of each camera the kick tests use, by managed object.
+    std::map<managed::Object*, float> g_KickFieldOfView;
+    float KickGetFieldOfView(managed::Object* camera) { return g_KickFieldOfView[camera]; }
+    void KickSetFieldOfView(managed::Object* camera, float value) { g_KickFieldOfView[camera] = value; }
+
+    class CameraKickTest : public CameraUtilitiesTest
+    {
+    protected:
+        void SetUp() override
+        {
+            CameraUtilitiesTest::SetUp();
+            g_KickFieldOfView.clear();
+            for (auto [name, standIn] : {std::pair{kGet, reinterpret_cast<const void*>(&KickGetFieldOfView)},
+                                         std::pair{kSet, reinterpret_cast<const void*>(&KickSetFieldOfView)}})
+            {
+                m_SavedCalls.push_back(managed::LookupInternalCall(name));
+                managed::AddInternalCall(name, standIn);
+            }
+        }
+        void TearDown() override
+        {
+            for (size_t i = 0; i < m_SavedCalls.size(); ++i)
+                if (m_SavedCalls[i] != nullptr)
+                    managed::AddInternalCall(i == 0 ? kGet : kSet, m_SavedCalls[i]);
+            g_KickFieldOfView.clear();
+            CameraUtilitiesTest::TearDown();
+        }
+        // A camera component on its own object, as scripts see it.
+        ve::Camera* NewCamera(float fieldOfView)
+        {
+            GameObject* object = NewGameObject("KickCamera");
+            ::Camera* camera = CreateObjectOfType<::Camera>();
+            object->AddComponentInternal(camera);
+            auto* wrapper = static_cast<ve::Camera*>(GetScriptingWrapperForInstanceID(camera->GetInstanceID()));
+            g_KickFieldOfView[wrapper] = fieldOfView;
+            return wrapper;
+        }
+        static bool MoveNext(managed::Object* routine)
+        {
+            managed::Method* moveNext = managed::ClassGetMethodFromName(managed::ObjectGetClass(routine), "MoveNext", 0);
+            managed::Object* exception = nullptr;
+            managed::Object* result = managed::RuntimeInvoke(moveNext, routine, nullptr, &exception);
+            EXPECT_EQ(nullptr, exception);
+            return result != nullptr && *static_cast<bool*>(managed::ObjectUnbox(result));
+        }
+        static ve::AnimationCurve* LinearCurve()
+        {
+            const ve::Keyframe keys[] = {{0.0f, 0.0f, 1.0f, 1.0f, 0, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+        }
+        static constexpr const char* kGet = "VeltoEngine.Camera::get_fieldOfView";
+        static constexpr const char* kSet = "VeltoEngine.Camera::set_fieldOfView";
+        std::vector<const void*> m_SavedCalls;
+    };
+}
+
+TEST_F(CameraKickTest, SetupRefusesAMissingCameraOrCurveAndTheRoutinesMoveTheView)
+{
+    FieldOfViewKick* kick = FieldOfViewKick_New();
+    EXPECT_EQ(std::string("System.Exception: ") + StandardAssets::kKickNoCameraMessage, ManagedRaisedText([&] { FieldOfViewKick_Setup(kick, nullptr); }));
+    ve::Camera* camera = NewCamera(60.0f);
+    EXPECT_EQ(std::string("System.Exception: ") + StandardAssets::kKickNoCurveMessage, ManagedRaisedText([&] { FieldOfViewKick_Setup(kick, camera); }));
+    kick->kickCurve = LinearCurve();
+    FieldOfViewKick_Setup(kick, camera);
+    EXPECT_EQ(60.0f, kick->baseFov);
+
+    // At the base view the fall has nothing to undo: the base is set at once, no frame waits.
+    g_KickFieldOfView[camera] = 60.0f;
+    EXPECT_FALSE(MoveNext(FieldOfViewKick_FallRoutine(kick)));
+    EXPECT_EQ(60.0f, g_KickFieldOfView[camera]);
+
+    // The rise walks the curve a frame at a time (riseTime 1, amount 3) and ends without a final write.
+    InputWorld().delta = 0.5f;
+    managed::Object* rise = FieldOfViewKick_RiseRoutine(kick);
+    EXPECT_TRUE(MoveNext(rise));
+    EXPECT_NEAR(60.0f, g_KickFieldOfView[camera], 1e-4f);
+    EXPECT_TRUE(MoveNext(rise));
+    EXPECT_NEAR(61.5f, g_KickFieldOfView[camera], 1e-4f);
+    EXPECT_FALSE(MoveNext(rise));
+    EXPECT_NEAR(61.5f, g_KickFieldOfView[camera], 1e-4f);
+
+    // A fall from part way continues from there: t = |61.5 - 60| / 3 = 0.5.
+    managed::Object* fall = FieldOfViewKick_FallRoutine(kick);
+    EXPECT_TRUE(MoveNext(fall));
+    EXPECT_NEAR(61.5f, g_KickFieldOfView[camera], 1e-4f);
+    EXPECT_FALSE(MoveNext(fall));
+    EXPECT_EQ(60.0f, g_KickFieldOfView[camera]);
+}
+
+TEST_F(CameraKickTest, LerpBobRisesToItsAmountAndBackAndEndsAtZero)
+{
+    LerpBob* bob = LerpBob_New();
+    bob->duration = 1.0f;
+    bob->amount = 2.0f;
+    InputWorld().delta = 0.5f;
+    managed::Object* routine = LerpBob_BobRoutine(bob);
+    const float offsets[] = {0.0f, 1.0f, 2.0f, 1.0f};
+    for (float expected : offsets)
+    {
+        EXPECT_TRUE(MoveNext(routine));
+        EXPECT_NEAR(expected, LerpBob_CurrentOffset(bob), 1e-5f);
+    }
+    EXPECT_FALSE(MoveNext(routine));
+    EXPECT_EQ(0.0f, LerpBob_CurrentOffset(bob));
 }
