@@ -10,6 +10,11 @@
 //   bobbed along its curve, horizontally and (yRateRatio times faster) vertically.
 // - FieldOfViewKick: a plain record whose rise and fall routines (coroutines for the owner to start)
 //   move a camera's field of view along kickCurve up to kickAmount above the one captured at Setup.
+// - CameraFocusProbe: a plain record that casts a ray (100 units) from its pivot (plus an offset)
+//   along the pivot's forward axis and turns its camera to what the ray hit.
+// - HeightShadowTuner: from the main camera's height above what lies below it (smoothed), moves the
+//   global shadow distance, its light's shadow bias and its shadow strength between the low and the
+//   high settings.
 // - LerpBob: a plain record whose routine moves its offset to amount and back, a fixed step at a time.
 #include <cstdint>
 
@@ -20,6 +25,7 @@ namespace VeltoEngine
 {
     class AnimationCurve;
     class Camera;
+    class Light;
 }
 
 namespace StandardAssets
@@ -100,6 +106,39 @@ void FieldOfViewKick_Setup(FieldOfViewKick* self, VeltoEngine::Camera* camera);
 void FieldOfViewKick_SetCamera(FieldOfViewKick* self, VeltoEngine::Camera* camera);
 managed::Object* FieldOfViewKick_RiseRoutine(FieldOfViewKick* self);  // IEnumerator
 managed::Object* FieldOfViewKick_FallRoutine(FieldOfViewKick* self);  // IEnumerator
+
+class CameraFocusProbe : public managed::Object
+{
+public:
+    VeltoEngine::Camera* camera;
+    VeltoEngine::Vector3 focusPoint;
+    VeltoEngine::Transform* pivot;
+    VeltoEngine::Vector3 cameraOffset;
+    bool refocus;
+};
+CameraFocusProbe* CameraFocusProbe_New(VeltoEngine::Camera* camera, VeltoEngine::Transform* pivot, VeltoEngine::Vector3 cameraOffset);
+void CameraFocusProbe_SetCamera(CameraFocusProbe* self, VeltoEngine::Camera* camera);
+void CameraFocusProbe_SetPivot(CameraFocusProbe* self, VeltoEngine::Transform* pivot);
+void CameraFocusProbe_FindFocusPoint(CameraFocusProbe* self);
+void CameraFocusProbe_ApplyFocus(CameraFocusProbe* self);
+
+class HeightShadowTuner : public VeltoEngine::MonoBehaviour
+{
+public:
+    VeltoEngine::Light* light;
+    float lowHeight;
+    float lowShadowDistance;
+    float lowShadowBias;
+    float highHeight;
+    float highShadowDistance;
+    float highShadowBias;
+    float settleTime;
+    float smoothHeight;
+    float heightVelocity;
+    float baseStrength;
+};
+void HeightShadowTuner_Start(HeightShadowTuner* self);
+void HeightShadowTuner_Update(HeightShadowTuner* self);
 
 class LerpBob : public managed::Object
 {

@@ -1,5 +1,6 @@
 // The camera and view tools as script components and records, on frames with set deltas.
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -10,7 +11,9 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/LightingQualityApi.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -248,4 +251,128 @@ TEST_F(CameraKickTest, LerpBobRisesToItsAmountAndBackAndEndsAtZero)
     }
     EXPECT_FALSE(MoveNext(routine));
     EXPECT_EQ(0.0f, LerpBob_CurrentOffset(bob));
+}
+
+namespace
+{
+    // The ray query and the light, quality and main-camera calls of the view tools, answered here.
+    struct ViewWorld
+    {
+        bool hit = false;
+        ve::RaycastHit answer{};
+        ve::Vector3 origin{}, direction{};
+        float maxDistance = 0.0f;
+        int32_t layerMask = 0;
+        managed::Object* mainCamera = nullptr;
+        std::map<managed::Object*, float> strength, bias;
+        float shadowDistance = 0.0f;
+    } g_View;
+
+    bool ViewRaycast(const ve::Vector3* origin, const ve::Vector3* direction, ve::RaycastHit* hit, float maxDistance, int32_t layerMask, int32_t)
+    {
+        g_View.origin = *origin;
+        g_View.direction = *direction;
+        g_View.maxDistance = maxDistance;
+        g_View.layerMask = layerMask;
+        if (g_View.hit)
+            *hit = g_View.answer;
+        return g_View.hit;
+    }
+    managed::Object* ViewMainCamera() { return g_View.mainCamera; }
+    float ViewGetStrength(managed::Object* light) { return g_View.strength[light]; }
+    void ViewSetStrength(managed::Object* light, float value) { g_View.strength[light] = value; }
+    void ViewSetBias(managed::Object* light, float value) { g_View.bias[light] = value; }
+    void ViewSetShadowDistance(float value) { g_View.shadowDistance = value; }
+
+    const char* const kViewCalls[] = {"VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast", "VeltoEngine.Camera::get_main",
+                                      "VeltoEngine.Light::get_shadowStrength", "VeltoEngine.Light::set_shadowStrength",
+                                      "VeltoEngine.Light::set_shadowBias", "VeltoEngine.QualitySettings::set_shadowDistance"};
+    const void* const kViewStandIns[] = {reinterpret_cast<const void*>(&ViewRaycast),     reinterpret_cast<const void*>(&ViewMainCamera),
+                                         reinterpret_cast<const void*>(&ViewGetStrength), reinterpret_cast<const void*>(&ViewSetStrength),
+                                         reinterpret_cast<const void*>(&ViewSetBias),     reinterpret_cast<const void*>(&ViewSetShadowDistance)};
+
+    class ViewProbeTest : public CameraKickTest
+    {
+    protected:
+        void SetUp() override
+        {
+            CameraKickTest::SetUp();
+            g_View = ViewWorld{};
+            for (size_t i = 0; i < std::size(kViewCalls); ++i)
+            {
+                m_SavedView.push_back(managed::LookupInternalCall(kViewCalls[i]));
+                managed::AddInternalCall(kViewCalls[i], kViewStandIns[i]);
+            }
+        }
+        void TearDown() override
+        {
+            for (size_t i = 0; i < m_SavedView.size(); ++i)
+                if (m_SavedView[i] != nullptr)
+                    managed::AddInternalCall(kViewCalls[i], m_SavedView[i]);
+            g_View = ViewWorld{};
+            CameraKickTest::TearDown();
+        }
+        std::vector<const void*> m_SavedView;
+    };
+}
+
+TEST_F(ViewProbeTest, HeightShadowTunerSpreadsTheShadowSettingsOverTheHeight)
+{
+    ve::Camera* view = NewCamera(60.0f);
+    ve::Transform_set_position(ve::Component_get_transform(view), {0.0f, 505.0f, 0.0f});
+    g_View.mainCamera = view;
+    g_View.hit = true;
+    g_View.answer.m_Distance = 505.0f;
+    // A light the stand-ins answer for (the tuner reaches it through its calls only).
+    auto* light = static_cast<ve::Light*>(managed::ObjectNew(managed::ClassOf<ve::Light>()));
+    g_View.strength[light] = 0.8f;
+
+    HeightShadowTuner* tuner = AddInactive<HeightShadowTuner>("HeightShadowTuner", "Tuner");
+    tuner->light = light;
+    tuner->smoothHeight = 505.0f;  // settled
+    Enable(tuner);
+    Step(1.0f / 30.0f);
+    EXPECT_EQ(0.8f, tuner->baseStrength);
+    ExpectNear({0.0f, 505.0f, 0.0f}, g_View.origin);
+    ExpectNear({0.0f, -1.0f, 0.0f}, g_View.direction);
+    EXPECT_NEAR(5040.0f, g_View.shadowDistance, 1e-2f);
+    EXPECT_NEAR(0.325f, g_View.bias[light], 1e-5f);
+    EXPECT_NEAR(0.4f, g_View.strength[light], 1e-5f) << "half the strength at the start";
+
+    // Within a unit of the smoothed height nothing is smoothed; past it the height settles toward it.
+    g_View.answer.m_Distance = 505.9f;
+    Step(1.0f / 30.0f);
+    EXPECT_EQ(505.0f, tuner->smoothHeight);
+    g_View.answer.m_Distance = 1000.0f;
+    Step(1.0f / 30.0f);
+    EXPECT_GT(tuner->smoothHeight, 505.0f);
+    EXPECT_LT(tuner->smoothHeight, 1000.0f);
+}
+
+TEST_F(ViewProbeTest, FocusProbeTurnsTheCameraToWhatItsRayHit)
+{
+    ve::Camera* camera = NewCamera(60.0f);
+    ve::Transform* cameraTransform = ve::Component_get_transform(camera);
+    ve::Transform_set_position(cameraTransform, {10.0f, 1.0f, 50.0f});
+    ve::Transform* pivot = NewTarget({0.0f, 0.0f, 0.0f}, 0.0f);
+    CameraFocusProbe* probe = CameraFocusProbe_New(camera, pivot, {0.0f, 1.0f, 0.0f});
+
+    g_View.hit = true;
+    g_View.answer.m_Point = {0.0f, 1.0f, 50.0f};
+    CameraFocusProbe_FindFocusPoint(probe);
+    EXPECT_TRUE(probe->refocus);
+    ExpectNear({0.0f, 1.0f, 0.0f}, g_View.origin);
+    ExpectNear({0.0f, 0.0f, 1.0f}, g_View.direction);
+    EXPECT_EQ(100.0f, g_View.maxDistance);
+    EXPECT_EQ(-5, g_View.layerMask) << "the default raycast layers";
+    CameraFocusProbe_ApplyFocus(probe);
+    ExpectNear({-1.0f, 0.0f, 0.0f}, ve::Transform_get_forward(cameraTransform));
+
+    // A miss keeps the camera where it looks.
+    g_View.hit = false;
+    ve::Transform_set_rotation(cameraTransform, ve::Quaternion_Euler(0.0f, 0.0f, 0.0f));
+    CameraFocusProbe_FindFocusPoint(probe);
+    EXPECT_FALSE(probe->refocus);
+    CameraFocusProbe_ApplyFocus(probe);
+    ExpectNear({0.0f, 0.0f, 1.0f}, ve::Transform_get_forward(cameraTransform));
 }
