@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "AppShell/ShellGLProgram.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -35,51 +36,11 @@ namespace
         "varying vec4 v_color;\n"
         "void main() { vec4 c = v_color; if (u_textured > 0.5) c *= texture2D(u_image, v_uv); gl_FragColor = c; }\n";
 
-    GLuint CompileLaunchShader(GLenum kind, const char* source)
-    {
-        GLuint shader = glCreateShader(kind);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint compiled = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        if (compiled == 0)
-        {
-            glDeleteShader(shader);
-            return 0;
-        }
-        return shader;
-    }
-
     bool BuildLaunchProgram()
     {
-        if (s_LaunchPainter.program != 0)
-            return true;
-        const GLuint vs = CompileLaunchShader(GL_VERTEX_SHADER, kLaunchVertexShader);
-        const GLuint fs = CompileLaunchShader(GL_FRAGMENT_SHADER, kLaunchFragmentShader);
-        if (vs == 0 || fs == 0)
-        {
-            glDeleteShader(vs);
-            glDeleteShader(fs);
-            return false;
-        }
-        const GLuint program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glBindAttribLocation(program, 0, "a_position");
-        glBindAttribLocation(program, 1, "a_uv");
-        glBindAttribLocation(program, 2, "a_color");
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked == 0)
-        {
-            glDeleteProgram(program);
-            return false;
-        }
-        s_LaunchPainter.program = program;
-        return true;
+        if (s_LaunchPainter.program == 0)
+            s_LaunchPainter.program = BuildShellGLProgram(kLaunchVertexShader, kLaunchFragmentShader, {"a_position", "a_uv", "a_color"});
+        return s_LaunchPainter.program != 0;
     }
 
     // x, y (normalised device coordinates), u, v, r, g, b, a

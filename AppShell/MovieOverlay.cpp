@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "AppShell/VeltoAppController.h"
+#include "AppShell/ShellGLProgram.h"
 #include "Platform/EGL/EGLShell.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 
@@ -40,50 +41,11 @@ namespace
         "varying vec2 v_uv;\n"
         "void main() { gl_FragColor = vec4(texture2D(u_picture, v_uv).bgr, 1.0); }\n";
 
-    GLuint CompileMovieShader(GLenum kind, const char* source)
-    {
-        GLuint shader = glCreateShader(kind);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint compiled = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        if (compiled == 0)
-        {
-            glDeleteShader(shader);
-            return 0;
-        }
-        return shader;
-    }
-
     bool BuildMovieProgram()
     {
-        if (s_MoviePainter.program != 0)
-            return true;
-        const GLuint vs = CompileMovieShader(GL_VERTEX_SHADER, kMovieVertexShader);
-        const GLuint fs = CompileMovieShader(GL_FRAGMENT_SHADER, kMovieFragmentShader);
-        if (vs == 0 || fs == 0)
-        {
-            glDeleteShader(vs);
-            glDeleteShader(fs);
-            return false;
-        }
-        const GLuint program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glBindAttribLocation(program, 0, "a_position");
-        glBindAttribLocation(program, 1, "a_uv");
-        glLinkProgram(program);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked == 0)
-        {
-            glDeleteProgram(program);
-            return false;
-        }
-        s_MoviePainter.program = program;
-        return true;
+        if (s_MoviePainter.program == 0)
+            s_MoviePainter.program = BuildShellGLProgram(kMovieVertexShader, kMovieFragmentShader, {"a_position", "a_uv"});
+        return s_MoviePainter.program != 0;
     }
 
     // One sub-image copy per new picture; a new size allocates the texture again.
