@@ -152,7 +152,7 @@ TEST(MasterScriptTest, AServerRegistersAndAClientListsItThroughTheMasterServer)
 {
     netservices::MasterServer master;
     ASSERT_TRUE(master.Start());
-    const std::string port = std::to_string(master.GetPort());
+    const std::string port = std::to_string(master.Port());
 
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-master-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);

@@ -231,7 +231,10 @@ void ReportAchievementProgress(const char* identifier, double progress, Scriptin
     }
     GameServicePlatform* achievementClass = GetGKAchievementClass();
     if (achievementClass == nullptr)
+    {
+        handle.Release();
         return;
+    }
     achievementClass->LoadAchievements([progress, id, result](const std::vector<Achievement>* achievements, const gameservice::Error* error) {
         if (error != nullptr || achievements == nullptr)
         {

@@ -1,6 +1,7 @@
 // The 21 internal calls of GameCenterPlatform and GcLeaderboard.
 #include <optional>
 
+#include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
 #include "Modules/GameCenter/GameCenterInternal.h"
 #include "Runtime/Export/ScriptingBindings.h"
 
@@ -29,7 +30,7 @@ namespace
     ScriptingStringPtr GcUserName() { return GcString(GetLocalPlayerAlias(GetGameKitAvailability())); }
     ScriptingStringPtr GcUserID() { return GcString(GetLocalPlayerID(GetGameKitAvailability())); }
     bool GcGetIsUnderage() { return IsLocalPlayerUnderage(GetGameKitAvailability()); }
-    ScriptingObjectPtr GcGetUserImage() { return GetLocalPlayerImage(GetGameKitAvailability()); }
+    VeltoEngine::Texture2D* GcGetUserImage() { return reinterpret_cast<VeltoEngine::Texture2D*>(GetLocalPlayerImage(GetGameKitAvailability())); }
     void GcLoadFriends(ScriptingObjectPtr callback)
     {
         (void)GetGameKitAvailability();  // captures the root domain
@@ -62,11 +63,11 @@ namespace
         GcStringArgument text(board);
         ShowSpecificLeaderboardUI(text.EnsureNative(), timeScope);
     }
-    intptr_t GcBoardLoadScores(ScriptingObjectPtr board, ScriptingStringPtr category, int32_t from, int32_t count, ScriptingArrayPtr userIds,
+    intptr_t GcBoardLoadScores(VeltoEngine::SocialPlatforms::GameCenter::GcLeaderboard* board, ScriptingStringPtr category, int32_t from, int32_t count, ScriptingArrayPtr userIds,
                                int32_t playerScope, int32_t timeScope, ScriptingObjectPtr callback)
     {
         GcStringArgument text(category);
-        return reinterpret_cast<intptr_t>(CreateLeaderboardLoader(board, text.EnsureNative(), from, count, userIds, playerScope, timeScope, callback));
+        return reinterpret_cast<intptr_t>(CreateLeaderboardLoader(static_cast<ScriptingObjectPtr>(board), text.EnsureNative(), from, count, userIds, playerScope, timeScope, callback));
     }
     bool GcBoardLoading(intptr_t load) { return IsLeaderboardLoading(reinterpret_cast<LeaderboardLoad*>(load)); }
     void GcBoardDispose(intptr_t load) { DisposeLeaderboardLoad(reinterpret_cast<LeaderboardLoad*>(load)); }

@@ -325,7 +325,12 @@ void LoadFriendsWithCallback(ScriptingObjectPtr callback)
     request->callback = [handle] { QueueCallbackResultWithInt("TriggerFriendsCallbackWrapper", handle, 1); };
     GameServicePlatform* local = GetGKLocalPlayerClass();
     if (local == nullptr)
+    {
+        // No service: nothing will ever answer, so nothing holds the callback.
+        request->callback = nullptr;
+        handle.Release();
         return;
+    }
     if (local->RespondsToLoadFriendPlayers())
         local->LoadFriendPlayers([request](const std::vector<gameservice::Player>* players, const gameservice::Error*) {
             static const std::vector<gameservice::Player> kNone;

@@ -1,17 +1,15 @@
 #include "Platform/GameService/GameServiceClient.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <thread>
 
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Platform/GameService/GameServiceJson.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace gameservice
@@ -33,7 +31,7 @@ namespace gameservice
 
     namespace
     {
-        using Json = rapidjson::Value;
+        using Json = JsonValue;
 
         std::string ServiceEscape(const std::string& text)
         {
@@ -65,55 +63,22 @@ namespace gameservice
             return out;
         }
 
-        std::string ServiceString(const Json& object, const char* name)
-        {
-            auto found = object.FindMember(name);
-            return found != object.MemberEnd() && found->value.IsString() ? std::string(found->value.GetString(), found->value.GetStringLength())
-                                                                           : std::string();
-        }
-        double ServiceNumber(const Json& object, const char* name)
-        {
-            auto found = object.FindMember(name);
-            return found != object.MemberEnd() && found->value.IsNumber() ? found->value.GetDouble() : 0.0;
-        }
-        int64_t ServiceInteger(const Json& object, const char* name)
-        {
-            auto found = object.FindMember(name);
-            if (found == object.MemberEnd())
-                return 0;
-            if (found->value.IsInt64())
-                return found->value.GetInt64();
-            if (found->value.IsNumber())
-                return int64_t(found->value.GetDouble());
-            return 0;
-        }
-        bool ServiceBool(const Json& object, const char* name)
-        {
-            auto found = object.FindMember(name);
-            return found != object.MemberEnd() && found->value.IsBool() && found->value.GetBool();
-        }
-        const Json* ServiceArray(const Json& object, const char* name)
-        {
-            auto found = object.FindMember(name);
-            return found != object.MemberEnd() && found->value.IsArray() ? &found->value : nullptr;
-        }
-
         Player ServicePlayer(const Json& value)
         {
             Player player;
-            player.playerID = ServiceString(value, "playerID");
-            player.alias = ServiceString(value, "alias");
+            player.playerID = value.String("playerID");
+            player.alias = value.String("alias");
             return player;
         }
         Score ServiceScore(const Json& value)
         {
             Score score;
-            score.leaderboardIdentifier = ServiceString(value, "leaderboardIdentifier");
-            score.value = ServiceInteger(value, "value");
-            score.formattedValue = ServiceString(value, "formattedValue");
-            score.date = ServiceNumber(value, "date");
-            score.playerID = ServiceString(value, "playerID");
-            score.rank = int32_t(ServiceInteger(value, "rank"));
+            score.leaderboardIdentifier = value.String("leaderboardIdentifier");
+            score.value = value.Integer("value");
+            score.formattedValue = value.String("formattedValue");
+            score.date = value.Number("date");
+            score.playerID = value.String("playerID");
+            score.rank = int32_t(value.Integer("rank"));
             return score;
         }
 
@@ -132,24 +97,22 @@ namespace gameservice
                     return Error{networkErrorText};
                 if (status < 400)
                     return std::nullopt;
-                rapidjson::Document document;
-                document.Parse(reinterpret_cast<const char*>(body.data()), body.size());
-                if (!document.HasParseError() && document.IsObject())
+                JsonValue document;
+                if (ParseJson(reinterpret_cast<const char*>(body.data()), body.size(), document) && document.IsObject())
                 {
-                    std::string text = ServiceString(document, "error");
+                    std::string text = document.String("error");
                     if (!text.empty())
                         return Error{text};
                 }
                 return Error{"HTTP status " + std::to_string(status)};
             }
             // The JSON object of a successful answer; an error when the body is none.
-            bool ParseObject(rapidjson::Document& document, std::optional<Error>& error) const
+            bool ParseObject(JsonValue& document, std::optional<Error>& error) const
             {
                 error = GetError();
                 if (error)
                     return false;
-                document.Parse(reinterpret_cast<const char*>(body.data()), body.size());
-                if (document.HasParseError() || !document.IsObject())
+                if (!ParseJson(reinterpret_cast<const char*>(body.data()), body.size(), document) || !document.IsObject())
                 {
                     error = Error{"the game service's answer is not a JSON object"};
                     return false;
@@ -208,14 +171,14 @@ namespace gameservice
                 m_AuthenticateHandler = std::make_shared<AuthenticateHandler>(std::move(handler));
             }
             Send("POST", "auth", "{}", [this](const ServiceResponse& response) {
-                rapidjson::Document document;
+                JsonValue document;
                 std::optional<Error> error;
                 if (response.ParseObject(document, error))
                 {
                     std::lock_guard<std::mutex> lock(m_Mutex);
                     m_Local = ServicePlayer(document);
-                    m_Underage = ServiceBool(document, "underage");
-                    m_Token = ServiceString(document, "token");
+                    m_Underage = document.Bool("underage");
+                    m_Token = document.String("token");
                     m_Authenticated = !m_Local.playerID.empty();
                     if (!m_Authenticated)
                         error = Error{"the game service signed in no player"};
@@ -257,23 +220,23 @@ namespace gameservice
         void LoadAchievementDescriptions(DescriptionsCompletion completion) override
         {
             Send("GET", "achievements/descriptions", "", [completion = std::move(completion)](const ServiceResponse& response) {
-                rapidjson::Document document;
+                JsonValue document;
                 std::optional<Error> error;
                 if (!response.ParseObject(document, error))
                     return completion(nullptr, &*error);
                 std::vector<AchievementDescription> descriptions;
-                if (const Json* list = ServiceArray(document, "descriptions"))
-                    for (const Json& item : list->GetArray())
+                if (const std::vector<Json>* list = document.Array("descriptions"))
+                    for (const Json& item : *list)
                     {
                         if (!item.IsObject())
                             continue;
                         AchievementDescription description;
-                        description.identifier = ServiceString(item, "identifier");
-                        description.title = ServiceString(item, "title");
-                        description.achievedDescription = ServiceString(item, "achievedDescription");
-                        description.unachievedDescription = ServiceString(item, "unachievedDescription");
-                        description.hidden = ServiceBool(item, "hidden");
-                        description.maximumPoints = int32_t(ServiceInteger(item, "maximumPoints"));
+                        description.identifier = item.String("identifier");
+                        description.title = item.String("title");
+                        description.achievedDescription = item.String("achievedDescription");
+                        description.unachievedDescription = item.String("unachievedDescription");
+                        description.hidden = item.Bool("hidden");
+                        description.maximumPoints = int32_t(item.Integer("maximumPoints"));
                         descriptions.push_back(std::move(description));
                     }
                 completion(&descriptions, nullptr);
@@ -286,21 +249,21 @@ namespace gameservice
         void LoadAchievements(AchievementsCompletion completion) override
         {
             Send("GET", "achievements", "", [completion = std::move(completion)](const ServiceResponse& response) {
-                rapidjson::Document document;
+                JsonValue document;
                 std::optional<Error> error;
                 if (!response.ParseObject(document, error))
                     return completion(nullptr, &*error);
                 std::vector<Achievement> achievements;
-                if (const Json* list = ServiceArray(document, "achievements"))
-                    for (const Json& item : list->GetArray())
+                if (const std::vector<Json>* list = document.Array("achievements"))
+                    for (const Json& item : *list)
                     {
                         if (!item.IsObject())
                             continue;
                         Achievement achievement;
-                        achievement.identifier = ServiceString(item, "identifier");
-                        achievement.percentComplete = ServiceNumber(item, "percentComplete");
-                        achievement.hidden = ServiceBool(item, "hidden");
-                        achievement.lastReportedDate = ServiceNumber(item, "lastReportedDate");
+                        achievement.identifier = item.String("identifier");
+                        achievement.percentComplete = item.Number("percentComplete");
+                        achievement.hidden = item.Bool("hidden");
+                        achievement.lastReportedDate = item.Number("lastReportedDate");
                         achievements.push_back(std::move(achievement));
                     }
                 completion(&achievements, nullptr);
@@ -308,47 +271,25 @@ namespace gameservice
         }
         void ReportAchievements(const std::vector<Achievement>& achievements, ErrorCompletion completion) override
         {
-            rapidjson::StringBuffer buffer;
-            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-            writer.StartObject();
-            writer.Key("achievements");
-            writer.StartArray();
-            for (const Achievement& achievement : achievements)
+            std::string body = "{\"achievements\":[";
+            for (size_t i = 0; i < achievements.size(); ++i)
             {
-                writer.StartObject();
-                writer.Key("identifier");
-                writer.String(achievement.identifier.c_str(), rapidjson::SizeType(achievement.identifier.size()));
-                writer.Key("percentComplete");
-                writer.Double(achievement.percentComplete);
-                writer.Key("showsCompletionBanner");
-                writer.Bool(achievement.showsCompletionBanner);
-                writer.EndObject();
+                char percent[32];
+                std::snprintf(percent, sizeof percent, "%.17g", achievements[i].percentComplete);
+                body += std::string(i != 0 ? "," : "") + "{\"identifier\":" + JsonQuote(achievements[i].identifier) + ",\"percentComplete\":" + percent +
+                        ",\"showsCompletionBanner\":" + (achievements[i].showsCompletionBanner ? "true" : "false") + "}";
             }
-            writer.EndArray();
-            writer.EndObject();
-            SendForError("POST", "achievements", buffer.GetString(), std::move(completion));
+            SendForError("POST", "achievements", body + "]}", std::move(completion));
         }
         void ResetAchievements(ErrorCompletion completion) override { SendForError("POST", "achievements/reset", "{}", std::move(completion)); }
 
         void ReportScores(const std::vector<Score>& scores, ErrorCompletion completion) override
         {
-            rapidjson::StringBuffer buffer;
-            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-            writer.StartObject();
-            writer.Key("scores");
-            writer.StartArray();
-            for (const Score& score : scores)
-            {
-                writer.StartObject();
-                writer.Key("leaderboardIdentifier");
-                writer.String(score.leaderboardIdentifier.c_str(), rapidjson::SizeType(score.leaderboardIdentifier.size()));
-                writer.Key("value");
-                writer.Int64(score.value);
-                writer.EndObject();
-            }
-            writer.EndArray();
-            writer.EndObject();
-            SendForError("POST", "scores", buffer.GetString(), std::move(completion));
+            std::string body = "{\"scores\":[";
+            for (size_t i = 0; i < scores.size(); ++i)
+                body += std::string(i != 0 ? "," : "") + "{\"leaderboardIdentifier\":" + JsonQuote(scores[i].leaderboardIdentifier) +
+                        ",\"value\":" + std::to_string(scores[i].value) + "}";
+            SendForError("POST", "scores", body + "]}", std::move(completion));
         }
 
         void LoadScores(std::shared_ptr<Leaderboard> leaderboard, ScoresCompletion completion) override
@@ -358,7 +299,7 @@ namespace gameservice
                                "&playerScope=" + std::to_string(leaderboard->playerScope) + "&from=" + std::to_string(leaderboard->rangeLocation) +
                                "&count=" + std::to_string(leaderboard->rangeLength) + "&players=" + ServiceJoin(leaderboard->playerIDs);
             Send("GET", path, "", [leaderboard, completion = std::move(completion)](const ServiceResponse& response) {
-                rapidjson::Document document;
+                JsonValue document;
                 std::optional<Error> error;
                 if (!response.ParseObject(document, error))
                 {
@@ -366,18 +307,17 @@ namespace gameservice
                     return completion(nullptr, &*error);
                 }
                 std::vector<Score> scores;
-                if (const Json* list = ServiceArray(document, "scores"))
-                    for (const Json& item : list->GetArray())
+                if (const std::vector<Json>* list = document.Array("scores"))
+                    for (const Json& item : *list)
                         if (item.IsObject())
                             scores.push_back(ServiceScore(item));
                 {
                     std::lock_guard<std::mutex> lock(leaderboard->mutex);
-                    leaderboard->title = ServiceString(document, "title");
-                    leaderboard->maxRange = uint32_t(ServiceInteger(document, "maxRange"));
-                    const Json& answer = document;
-                    auto local = answer.FindMember("localPlayerScore");
-                    if (local != answer.MemberEnd() && local->value.IsObject())
-                        leaderboard->localPlayerScore = ServiceScore(local->value);
+                    leaderboard->title = document.String("title");
+                    leaderboard->maxRange = uint32_t(document.Integer("maxRange"));
+                    const Json* local = document.Find("localPlayerScore");
+                    if (local != nullptr && local->IsObject())
+                        leaderboard->localPlayerScore = ServiceScore(*local);
                     else
                         leaderboard->localPlayerScore.reset();
                 }
@@ -410,17 +350,17 @@ namespace gameservice
         void LoadPlayerList(const std::string& path, bool friends, PlayersCompletion completion)
         {
             Send("GET", path, "", [friends, completion = std::move(completion)](const ServiceResponse& response) {
-                rapidjson::Document document;
+                JsonValue document;
                 std::optional<Error> error;
                 if (!response.ParseObject(document, error))
                     return completion(nullptr, &*error);
                 std::vector<Player> players;
-                if (const Json* list = ServiceArray(document, "players"))
-                    for (const Json& item : list->GetArray())
+                if (const std::vector<Json>* list = document.Array("players"))
+                    for (const Json& item : *list)
                         if (item.IsObject())
                         {
                             Player player = ServicePlayer(item);
-                            player.isFriend = friends || ServiceBool(item, "isFriend");
+                            player.isFriend = friends || item.Bool("isFriend");
                             players.push_back(std::move(player));
                         }
                 completion(&players, nullptr);

@@ -1,16 +1,74 @@
 #include "Testing/GameServiceServer/GameServiceServer.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 
+#include "Platform/GameService/GameServiceJson.h"
+
 namespace
 {
-    using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+    using gameservice::JsonQuote;
+    using gameservice::JsonValue;
+
+    // Writes JSON text in order; commas come by themselves.
+    class JsonWriter
+    {
+    public:
+        void StartObject() { Open('{'); }
+        void EndObject() { Close('}'); }
+        void StartArray() { Open('['); }
+        void EndArray() { Close(']'); }
+        void Key(const char* name)
+        {
+            Separate();
+            m_Text += JsonQuote(name) + ":";
+            m_AfterKey = true;
+        }
+        void String(const char* text, size_t size) { Put(JsonQuote(std::string(text, size))); }
+        void Int64(int64_t value) { Put(std::to_string(value)); }
+        void Int(int32_t value) { Put(std::to_string(value)); }
+        void Double(double value)
+        {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", value);
+            Put(text);
+        }
+        void Bool(bool value) { Put(value ? "true" : "false"); }
+        void Null() { Put("null"); }
+        const std::string& Text() const { return m_Text; }
+
+    private:
+        void Separate()
+        {
+            if (m_AfterKey)
+                m_AfterKey = false;
+            else if (!m_First)
+                m_Text += ',';
+            m_First = false;
+        }
+        void Put(const std::string& text)
+        {
+            Separate();
+            m_Text += text;
+        }
+        void Open(char c)
+        {
+            Separate();
+            m_Text += c;
+            m_First = true;
+        }
+        void Close(char c)
+        {
+            m_Text += c;
+            m_First = false;
+            m_AfterKey = false;
+        }
+        std::string m_Text;
+        bool m_First = true;
+        bool m_AfterKey = false;
+    };
 
     uint32_t ServerCrc(const uint8_t* data, size_t size, uint32_t crc = 0xffffffffu)
     {
@@ -39,17 +97,16 @@ namespace
     void ServerString(JsonWriter& writer, const char* key, const std::string& value)
     {
         writer.Key(key);
-        writer.String(value.c_str(), rapidjson::SizeType(value.size()));
+        writer.String(value.c_str(), value.size());
     }
 
     HttpReply ServerError(int status, const std::string& text)
     {
-        rapidjson::StringBuffer buffer;
-        JsonWriter writer(buffer);
+        JsonWriter writer;
         writer.StartObject();
         ServerString(writer, "error", text);
         writer.EndObject();
-        return {status, buffer.GetString()};
+        return {status, writer.Text()};
     }
 
     std::vector<std::string> ServerSplit(const std::string& text)
@@ -249,8 +306,7 @@ HttpReply GameServiceServer::Answer(const HttpExchange& exchange)
     if (route != "auth" && exchange.Header("Authorization") != "Bearer " + token)
         return ServerError(401, "not signed in");
 
-    rapidjson::StringBuffer buffer;
-    JsonWriter writer(buffer);
+    JsonWriter writer;
     auto writePlayer = [&](const std::string& id) {
         writer.StartObject();
         ServerString(writer, "playerID", id);
@@ -342,18 +398,16 @@ HttpReply GameServiceServer::Answer(const HttpExchange& exchange)
     }
     else if (route == "achievements" && exchange.method == "POST")
     {
-        rapidjson::Document document;
-        document.Parse(exchange.body.c_str());
-        if (document.HasParseError() || !document.IsObject() || !document.HasMember("achievements") || !document["achievements"].IsArray())
+        JsonValue document;
+        if (!gameservice::ParseJson(exchange.body.data(), exchange.body.size(), document) || document.Array("achievements") == nullptr)
             return ServerError(400, "the report is no achievement list");
-        for (const auto& item : document["achievements"].GetArray())
+        for (const JsonValue& item : *document.Array("achievements"))
         {
-            if (!item.IsObject() || !item.HasMember("identifier") || !item["identifier"].IsString() || !item.HasMember("percentComplete") ||
-                !item["percentComplete"].IsNumber())
+            const JsonValue* id = item.Find("identifier");
+            const JsonValue* percent = item.Find("percentComplete");
+            if (id == nullptr || id->type != JsonValue::kString || percent == nullptr || percent->type != JsonValue::kNumber)
                 return ServerError(400, "an achievement lacks its identifier or progress");
-            ReportedAchievement reported{item["identifier"].GetString(), item["percentComplete"].GetDouble(),
-                                         item.HasMember("showsCompletionBanner") && item["showsCompletionBanner"].IsBool() &&
-                                             item["showsCompletionBanner"].GetBool()};
+            ReportedAchievement reported{id->text, percent->number, item.Bool("showsCompletionBanner")};
             m_Reported.push_back(reported);
             Stored& stored = m_Achievements[reported.identifier];
             stored.percent = std::max(stored.percent, reported.percentComplete);
@@ -383,16 +437,16 @@ HttpReply GameServiceServer::Answer(const HttpExchange& exchange)
     }
     else if (route == "scores")
     {
-        rapidjson::Document document;
-        document.Parse(exchange.body.c_str());
-        if (document.HasParseError() || !document.IsObject() || !document.HasMember("scores") || !document["scores"].IsArray())
+        JsonValue document;
+        if (!gameservice::ParseJson(exchange.body.data(), exchange.body.size(), document) || document.Array("scores") == nullptr)
             return ServerError(400, "the report is no score list");
-        for (const auto& item : document["scores"].GetArray())
+        for (const JsonValue& item : *document.Array("scores"))
         {
-            if (!item.IsObject() || !item.HasMember("leaderboardIdentifier") || !item["leaderboardIdentifier"].IsString() || !item.HasMember("value") ||
-                !item["value"].IsInt64())
+            const JsonValue* board = item.Find("leaderboardIdentifier");
+            const JsonValue* value = item.Find("value");
+            if (board == nullptr || board->type != JsonValue::kString || value == nullptr || !value->integral)
                 return ServerError(400, "a score lacks its leaderboard or value");
-            m_Boards[item["leaderboardIdentifier"].GetString()].push_back(Entry{m_Local, item["value"].GetInt64(), ServerNow()});
+            m_Boards[board->text].push_back(Entry{m_Local, value->integer, ServerNow()});
         }
         return {200, "{}"};
     }
@@ -447,5 +501,5 @@ HttpReply GameServiceServer::Answer(const HttpExchange& exchange)
     }
     else
         return ServerError(404, "no such route");
-    return {200, buffer.GetString()};
+    return {200, writer.Text()};
 }

@@ -1,7 +1,5 @@
 #include "Testing/NetworkServices/MasterServer.h"
 
-#include <chrono>
-
 #include "Platform/PeerTransport/PeerMessageIds.h"
 
 namespace netservices
@@ -36,49 +34,7 @@ namespace netservices
         double MasterServerNow() { return double(peernet::GetTime()); }
     }
 
-    MasterServer::~MasterServer() { Stop(false); }
-
-    bool MasterServer::Start()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Peer != nullptr)
-            return false;
-        m_Peer = peernet::RakNetworkFactory::GetRakPeerInterface();
-        peernet::SocketDescriptor socket(0, "127.0.0.1");
-        if (!m_Peer->Startup(32, 30, &socket, 1))
-        {
-            peernet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
-            m_Peer = nullptr;
-            return false;
-        }
-        m_Port = m_Peer->GetInternalID().port;
-        m_Running = true;
-        m_Thread = std::thread([this] { Run(); });
-        return true;
-    }
-
-    void MasterServer::Stop(bool notify)
-    {
-        m_Running = false;
-        if (m_Thread.joinable())
-            m_Thread.join();
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (m_Peer != nullptr)
-        {
-            m_Peer->Shutdown(notify ? 100 : 0);
-            peernet::RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
-            m_Peer = nullptr;
-        }
-        m_Connected.clear();
-    }
-
-    peernet::SystemAddress MasterServer::GetAddress() const
-    {
-        peernet::SystemAddress address;
-        (void)address.SetBinaryAddress("127.0.0.1");
-        address.port = m_Port;
-        return address;
-    }
+    MasterServer::~MasterServer() { Stop(0); }
 
     void MasterServer::SetPassword(const std::string& password)
     {
@@ -110,9 +66,9 @@ namespace netservices
 
     bool MasterServer::SendTo(const peernet::RakNetGUID& target, const peernet::BitStream& stream)
     {
-        if (m_Peer == nullptr || m_Connected.find(target) == m_Connected.end())
+        if (Peer() == nullptr || m_Connected.find(target) == m_Connected.end())
             return false;
-        return m_Peer->Send(&stream, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, m_Connected[target], false);
+        return Peer()->Send(&stream, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, m_Connected[target], false);
     }
 
     bool MasterServer::SendRedirect(const peernet::RakNetGUID& target, const peernet::SystemAddress& masterServer, const peernet::SystemAddress& facilitator)
@@ -171,23 +127,7 @@ namespace netservices
         return m_Connected.find(guid) != m_Connected.end();
     }
 
-    void MasterServer::Run()
-    {
-        while (m_Running)
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                for (peernet::Packet* packet = m_Peer->Receive(); packet != nullptr; packet = m_Peer->Receive())
-                {
-                    HandlePacket(*packet);
-                    m_Peer->DeallocatePacket(packet);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    void MasterServer::HandlePacket(const peernet::Packet& packet)
+    void MasterServer::OnPacket(peernet::Packet& packet)
     {
         if (packet.length == 0)
             return;
@@ -226,7 +166,7 @@ namespace netservices
         {
             reply.Write(uint8_t(peernet::ID_DATABASE_INCORRECT_PASSWORD));
             peernet::WriteDatabaseText(reply, request.tableName);
-            (void)m_Peer->Send(&reply, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, sender, false);
+            (void)Peer()->Send(&reply, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, sender, false);
             return;
         }
         if (request.messageId == peernet::ID_DATABASE_QUERY_REQUEST)
@@ -239,7 +179,7 @@ namespace netservices
             }
             else
                 peernet::WriteDatabaseTable(reply, request.tableName, it->second);
-            (void)m_Peer->Send(&reply, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, sender, false);
+            (void)Peer()->Send(&reply, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, sender, false);
             return;
         }
         if (request.messageId == peernet::ID_DATABASE_REMOVE_ROW)
@@ -285,6 +225,6 @@ namespace netservices
 
         reply.Write(kMasterHostRowId);
         reply.Write(row->rowId);
-        (void)m_Peer->Send(&reply, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, sender, false);
+        (void)Peer()->Send(&reply, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, sender, false);
     }
 }

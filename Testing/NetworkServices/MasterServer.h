@@ -6,17 +6,15 @@
 // registrant's address and port, the server times of the row's creation and last update), the
 // eight columns of a host registration, then the registrant's GUID text (cell 12). A test adds rows of
 // its own, sends redirects (201), notices (202) and raw bytes to a connected system, and reads what
-// arrived. The server runs on its own thread until it is stopped or destroyed.
-#include <atomic>
+// arrived. The server runs on its service thread until it is stopped or destroyed.
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/PeerTransport/LightweightDatabaseClient.h"
 #include "Platform/PeerTransport/RakPeerInterface.h"
+#include "Testing/NetworkServices/LoopbackService.h"
 
 namespace netservices
 {
@@ -47,21 +45,12 @@ namespace netservices
         peernet::RakNetGUID senderGuid;
     };
 
-    class MasterServer
+    // Start (up to 32 connections), Stop, Port and Address are the loopback service's.
+    class MasterServer : public LoopbackService
     {
     public:
         MasterServer() = default;
-        ~MasterServer();
-        MasterServer(const MasterServer&) = delete;
-        MasterServer& operator=(const MasterServer&) = delete;
-
-        // Starts the peer (up to 32 connections) and the thread; false when the peer cannot start.
-        [[nodiscard]] bool Start();
-        // Closes every connection (with notification when notify) and ends the thread.
-        void Stop(bool notify = true);
-        uint16_t GetPort() const { return m_Port; }
-        // 127.0.0.1 on the server's port.
-        peernet::SystemAddress GetAddress() const;
+        ~MasterServer() override;
 
         // ---- Scripting ----
         // Queries and row changes must carry this password (empty: none).
@@ -83,22 +72,19 @@ namespace netservices
         // Systems that connected, by GUID, while connected.
         bool IsConnected(const peernet::RakNetGUID& guid) const;
 
+    protected:
+        void OnPacket(peernet::Packet& packet) override;
+
     private:
-        void Run();
-        void HandlePacket(const peernet::Packet& packet);
         void HandleRequest(const peernet::Packet& packet, const peernet::DatabaseRequest& request);
         peernet::DatabaseTable& TableFor(const std::string& gameType);
         [[nodiscard]] bool SendTo(const peernet::RakNetGUID& target, const peernet::BitStream& stream);
 
-        mutable std::mutex m_Mutex;  // guards everything below, the peer included
-        peernet::RakPeerInterface* m_Peer = nullptr;
-        uint16_t m_Port = 0;
+        // Guarded by the service's mutex.
         std::string m_Password;
         std::map<std::string, peernet::DatabaseTable> m_Tables;
         uint32_t m_NextRowId = 1;
         std::vector<MasterServerRequest> m_Requests;
         std::map<peernet::RakNetGUID, peernet::SystemAddress> m_Connected;
-        std::atomic<bool> m_Running{false};
-        std::thread m_Thread;
     };
 }

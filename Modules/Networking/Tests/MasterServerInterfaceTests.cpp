@@ -152,7 +152,7 @@ namespace masterservertests
             m_Previous = GetManagerInSlot(kMasterServerInterfaceSlot);
             m_Interface = CreateObjectOfType<MasterServerInterface>();
             m_Interface->SetClock(&MasterTestClock);
-            m_Interface->m_MasterServerAddress = m_Master.GetAddress();
+            m_Interface->m_MasterServerAddress = m_Master.Address();
             SetManagerInSlot(kMasterServerInterfaceSlot, m_Interface);
             m_Network = NewNetworkManager();
             m_Network->m_DebugLevel = kNetworkLogFull;
@@ -164,7 +164,7 @@ namespace masterservertests
             DeleteNetworkManager(m_Network);
             SetManagerInSlot(kMasterServerInterfaceSlot, m_Previous);
             DeleteEngineObject(m_Interface);
-            m_Master.Stop(false);
+            m_Master.Stop(0);
             SetInterfaceListSource(nullptr);
         }
 
@@ -188,7 +188,7 @@ namespace masterservertests
         void Dispatch(std::vector<uint8_t> bytes)
         {
             peernet::Packet packet;
-            packet.systemAddress = m_Master.GetAddress();
+            packet.systemAddress = m_Master.Address();
             packet.length = uint32_t(bytes.size());
             packet.bitSize = packet.length * 8;
             packet.data = bytes.data();
@@ -215,7 +215,7 @@ TEST_F(MasterServerInterfaceTest, RegistrationSendsTheEightColumnsAndTheRowIdCom
     };
     m_Interface->RegisterHost("velto-test", "Velto game", "come in");
     EXPECT_TRUE(m_Interface->m_PendingRegistration);  // waits for the connection
-    EXPECT_TRUE(m_Log.Contains("Attempting to connect to master server at 127.0.0.1:" + std::to_string(m_Master.GetPort())));
+    EXPECT_TRUE(m_Log.Contains("Attempting to connect to master server at 127.0.0.1:" + std::to_string(m_Master.Port())));
     ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 3"); })) << m_Log.Text();
     EXPECT_FALSE(m_Interface->m_PendingRegistration);
     EXPECT_TRUE(m_Interface->m_Registered);
@@ -477,7 +477,7 @@ TEST_F(MasterServerInterfaceTest, NoticesAreLoggedAndALengthPastTheEndIsRefused)
     EXPECT_EQ(1, m_Log.Count("Malformed notice from master server"));
     // Other ids are unknown messages.
     Dispatch({203});
-    EXPECT_TRUE(m_Log.Contains("Unknown message from master server (" + m_Master.GetAddress().ToString() + ") 203"));
+    EXPECT_TRUE(m_Log.Contains("Unknown message from master server (" + m_Master.Address().ToString() + ") 203"));
 }
 
 TEST_F(MasterServerInterfaceTest, ARedirectMovesAServersUpdatesAndItsFacilitator)
@@ -485,18 +485,18 @@ TEST_F(MasterServerInterfaceTest, ARedirectMovesAServersUpdatesAndItsFacilitator
     Register();
     MasterServer second;
     ASSERT_TRUE(second.Start());
-    const peernet::SystemAddress first = m_Master.GetAddress();
+    const peernet::SystemAddress first = m_Master.Address();
     const peernet::SystemAddress facilitator = LoopbackAddress(50123);
     s_MasterNow += 3;  // past the registration guard: the new master server gets a registration
-    ASSERT_TRUE(m_Master.SendRedirect(m_Network->GetPeer()->GetMyGUID(), second.GetAddress(), facilitator));
+    ASSERT_TRUE(m_Master.SendRedirect(m_Network->GetPeer()->GetMyGUID(), second.Address(), facilitator));
     ASSERT_TRUE(Pump([&] { return second.CountRequests(peernet::ID_DATABASE_UPDATE_ROW) == 1; })) << m_Log.Text();
-    EXPECT_EQ(second.GetAddress(), m_Interface->m_MasterServerAddress);
+    EXPECT_EQ(second.Address(), m_Interface->m_MasterServerAddress);
     EXPECT_EQ(first, m_Network->m_PreviousMasterServerAddress);
     EXPECT_EQ(facilitator, m_Network->m_FacilitatorAddress);
-    EXPECT_TRUE(m_Log.Contains("Redirecting master server host updates to " + second.GetAddress().ToString()));
+    EXPECT_TRUE(m_Log.Contains("Redirecting master server host updates to " + second.Address().ToString()));
     EXPECT_TRUE(m_Log.Contains("Changing facilitator location to " + facilitator.ToString()));
     ASSERT_TRUE(Pump([&] { return !m_Network->GetPeer()->IsConnected(first, true, true); })) << "the old master server stays connected";
-    second.Stop(false);
+    second.Stop(0);
 }
 
 TEST_F(MasterServerInterfaceTest, ARedirectMovesAClientsQueryAndAsksAgain)
@@ -507,15 +507,15 @@ TEST_F(MasterServerInterfaceTest, ARedirectMovesAClientsQueryAndAsksAgain)
     m_Interface->QueryHostList("velto-test");
     ASSERT_TRUE(Pump([&] { return m_Log.Contains("Unkown game type"); })) << m_Log.Text();
     const peernet::SystemAddress facilitator = LoopbackAddress(50124);
-    ASSERT_TRUE(m_Master.SendRedirect(m_Interface->GetQueryPeer()->GetMyGUID(), second.GetAddress(), facilitator));
+    ASSERT_TRUE(m_Master.SendRedirect(m_Interface->GetQueryPeer()->GetMyGUID(), second.Address(), facilitator));
     ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 4"); })) << m_Log.Text();
-    EXPECT_TRUE(m_Log.Contains("Redirecting master server host list queries to " + second.GetAddress().ToString()));
+    EXPECT_TRUE(m_Log.Contains("Redirecting master server host list queries to " + second.Address().ToString()));
     EXPECT_TRUE(m_Log.Contains("Changing facilitator location to " + facilitator.ToString()));
     ASSERT_EQ(1u, m_Interface->GetHostList().size());
     EXPECT_EQ("Moved", std::string(m_Interface->GetHostList()[0].gameName.c_str()));
     EXPECT_EQ(1, second.CountRequests(peernet::ID_DATABASE_QUERY_REQUEST));
     EXPECT_EQ(facilitator, m_Network->m_FacilitatorAddress);
-    second.Stop(false);
+    second.Stop(0);
 }
 
 TEST_F(MasterServerInterfaceTest, ConnectionEventsReportAndClearTheWaits)
@@ -556,8 +556,8 @@ TEST_F(MasterServerInterfaceTest, ConnectionEventsReportAndClearTheWaits)
 TEST_F(MasterServerInterfaceTest, AServerThatLosesTheMasterServerRegistersAgain)
 {
     Register();
-    m_Network->GetPeer()->CloseConnection(m_Master.GetAddress(), true);
-    ASSERT_TRUE(Pump([&] { return !m_Network->GetPeer()->IsConnected(m_Master.GetAddress(), true, true); }));
+    m_Network->GetPeer()->CloseConnection(m_Master.Address(), true);
+    ASSERT_TRUE(Pump([&] { return !m_Network->GetPeer()->IsConnected(m_Master.Address(), true, true); }));
     ReceivedMessages().clear();
     s_MasterNow += 3;
     Dispatch({peernet::ID_CONNECTION_LOST});

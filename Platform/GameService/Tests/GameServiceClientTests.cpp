@@ -6,11 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "Modules/VeltoWebRequest/WebRequestLayer.h"
 #include "Platform/GameService/GameServiceClient.h"
+#include "Platform/GameService/GameServiceJson.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Testing/GameServiceServer/GameServiceServer.h"
@@ -128,6 +130,29 @@ TEST(GameServicePngTest, SizesComeFromTheHeaderAndOtherBytesAreRefused)
     EXPECT_FALSE(ReadPngSize(cut, w, h));
     std::vector<uint8_t> text(40, 'x');
     EXPECT_FALSE(ReadPngSize(text, w, h));
+}
+
+TEST(GameServiceJsonTest, TheReaderTakesWholeDocumentsAndRefusesTheRest)
+{
+    JsonValue value;
+    const char* document = " {\"a\": [1, 2.5, -3e2], \"big\": 1099511627777, \"s\": \"x\\u00e9\\ud83d\\ude00\\n\", \"t\": true, \"n\": null} ";
+    ASSERT_TRUE(ParseJson(document, std::strlen(document), value));
+    EXPECT_EQ(1099511627777, value.Integer("big"));
+    EXPECT_EQ("x\xc3\xa9\xf0\x9f\x98\x80\n", value.String("s"));
+    ASSERT_NE(nullptr, value.Array("a"));
+    EXPECT_EQ(-300.0, (*value.Array("a"))[2].number);
+    EXPECT_TRUE(value.Bool("t"));
+    EXPECT_EQ("", value.String("t"));  // the wrong type reads as empty
+    const char* refused[] = {"", "{", "{\"a\":}", "[1,]", "{\"a\":1} x", "\"\\ud800\"", "\"tab\there\"", "01x", "nul"};
+    for (const char* text : refused)
+        EXPECT_FALSE(ParseJson(text, std::strlen(text), value)) << text;
+    std::string deep(100, '[');
+    deep += std::string(100, ']');
+    EXPECT_FALSE(ParseJson(deep.data(), deep.size(), value));
+    JsonValue quoted;
+    const std::string text = JsonQuote("a\"b\\c\n\x01");
+    ASSERT_TRUE(ParseJson(text.data(), text.size(), quoted));
+    EXPECT_EQ("a\"b\\c\n\x01", quoted.text);
 }
 
 TEST_F(GameServiceClientTest, SignInFillsTheLocalPlayerOnTheCompletionThread)
