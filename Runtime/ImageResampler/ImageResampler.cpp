@@ -297,6 +297,75 @@ namespace
         return channel != job.alpha || (job.flags & kResizeAlphaUsesColorSpace) != 0;
     }
 
+    // 8-bit values to floats, linear: v / 255 exactly as the division gives it.
+    struct ResizeLinear8Table
+    {
+        float values[256];
+        ResizeLinear8Table()
+        {
+            for (int i = 0; i < 256; ++i)
+                values[i] = (float)i / 255.0f;
+        }
+    };
+    const float* GetResizeLinear8Table()
+    {
+        static const ResizeLinear8Table table;
+        return table.values;
+    }
+
+    // Converts `count` source pixels starting at `pixels` into floats.
+    void DecodeResizePixels(const ResizeJob& job, const uint8_t* pixels, int32_t count, float* out, const bool* convert,
+                            const float* const* tables8)
+    {
+        const int32_t ch = job.channels;
+        const size_t values = (size_t)count * ch;
+        switch (job.type)
+        {
+            case kResizeUInt8:
+                if (ch == 4)
+                {
+                    const float *t0 = tables8[0], *t1 = tables8[1], *t2 = tables8[2], *t3 = tables8[3];
+                    for (size_t i = 0; i < values; i += 4)
+                    {
+                        out[i] = t0[pixels[i]];
+                        out[i + 1] = t1[pixels[i + 1]];
+                        out[i + 2] = t2[pixels[i + 2]];
+                        out[i + 3] = t3[pixels[i + 3]];
+                    }
+                }
+                else
+                    for (size_t i = 0; i < values; ++i)
+                        out[i] = tables8[i % ch][pixels[i]];
+                break;
+            case kResizeUInt16:
+                for (size_t i = 0; i < values; ++i)
+                {
+                    uint16_t v;
+                    std::memcpy(&v, pixels + i * 2, 2);
+                    const float f = (float)v / 65535.0f;
+                    out[i] = convert[i % ch] ? ResizeDecodeSRGBf(f) : f;
+                }
+                break;
+            case kResizeUInt32:
+                for (size_t i = 0; i < values; ++i)
+                {
+                    uint32_t v;
+                    std::memcpy(&v, pixels + i * 4, 4);
+                    const float f = (float)((double)v / 4294967295.0);
+                    out[i] = convert[i % ch] ? ResizeDecodeSRGBf(f) : f;
+                }
+                break;
+            default:
+                for (size_t i = 0; i < values; ++i)
+                {
+                    float v;
+                    std::memcpy(&v, pixels + i * 4, 4);
+                    out[i] = convert[i % ch] ? ResizeDecodeSRGBf(v) : v;
+                }
+                break;
+        }
+    }
+
     void DecodeResizeRow(ResizeJob& job, int32_t row)
     {
         const int32_t I = job.x.inputSize, M = job.x.margin, ch = job.channels;
@@ -308,61 +377,39 @@ namespace
             return;
         }
         const uint8_t* pixels = job.input + (size_t)sourceRow * job.inputStride;
+        const size_t pixelBytes = (size_t)ch * (job.type == kResizeUInt8 ? 1 : (job.type == kResizeUInt16 ? 2 : 4));
         const bool srgb = job.request->colorSpace == kResizeSRGB;
-        const float* decode8 = GetResizeDecodeTable().values;
+        bool convert[kResizeMaxChannels];
+        const float* tables8[kResizeMaxChannels];
+        for (int32_t c = 0; c < ch; ++c)
+        {
+            convert[c] = srgb && ResizeChannelUsesColorSpace(job, c);
+            tables8[c] = convert[c] ? GetResizeDecodeTable().values : GetResizeLinear8Table();
+        }
+        // The image's own columns in one run; only the margins go through the edge mapping.
+        DecodeResizePixels(job, pixels, I, job.decodeRow + (size_t)M * ch, convert, tables8);
         for (int32_t column = -M; column < I + M; ++column)
         {
+            if (column == 0)
+                column = I;
+            if (column >= I + M)
+                break;
             float* out = job.decodeRow + (size_t)(column + M) * ch;
             const int32_t sourceColumn = ResizeEdgeIndex(column, I, job.request->horizontalEdge);
             if (sourceColumn < 0)
+                std::memset(out, 0, (size_t)ch * sizeof(float));
+            else
+                DecodeResizePixels(job, pixels + (size_t)sourceColumn * pixelBytes, 1, out, convert, tables8);
+        }
+        if ((job.flags & kResizeAlphaPremultiplied) == 0)
+        {
+            // The tiny bias keeps a colour under alpha 0 recoverable where only such pixels
+            // contribute, while it adds nothing visible next to covered pixels.
+            const float bias = job.type != kResizeFloat ? 8.2718061255302767e-25f : 0.0f;  // 2^-80
+            for (size_t first = 0; first < rowFloats; first += ch)
             {
-                for (int32_t c = 0; c < ch; ++c)
-                    out[c] = 0.0f;
-                continue;
-            }
-            const size_t first = (size_t)sourceColumn * ch;
-            switch (job.type)
-            {
-                case kResizeUInt8:
-                    for (int32_t c = 0; c < ch; ++c)
-                    {
-                        const uint8_t v = pixels[first + c];
-                        out[c] = srgb && ResizeChannelUsesColorSpace(job, c) ? decode8[v] : (float)v / 255.0f;
-                    }
-                    break;
-                case kResizeUInt16:
-                    for (int32_t c = 0; c < ch; ++c)
-                    {
-                        uint16_t v;
-                        std::memcpy(&v, pixels + (first + c) * 2, 2);
-                        const float f = (float)v / 65535.0f;
-                        out[c] = srgb && ResizeChannelUsesColorSpace(job, c) ? ResizeDecodeSRGBf(f) : f;
-                    }
-                    break;
-                case kResizeUInt32:
-                    for (int32_t c = 0; c < ch; ++c)
-                    {
-                        uint32_t v;
-                        std::memcpy(&v, pixels + (first + c) * 4, 4);
-                        const float f = (float)((double)v / 4294967295.0);
-                        out[c] = srgb && ResizeChannelUsesColorSpace(job, c) ? ResizeDecodeSRGBf(f) : f;
-                    }
-                    break;
-                default:
-                    for (int32_t c = 0; c < ch; ++c)
-                    {
-                        float v;
-                        std::memcpy(&v, pixels + (first + c) * 4, 4);
-                        out[c] = srgb && ResizeChannelUsesColorSpace(job, c) ? ResizeDecodeSRGBf(v) : v;
-                    }
-                    break;
-            }
-            if ((job.flags & kResizeAlphaPremultiplied) == 0)
-            {
-                // The tiny bias keeps a colour under alpha 0 recoverable where only such pixels
-                // contribute, while it adds nothing visible next to covered pixels.
-                if (job.type != kResizeFloat)
-                    out[job.alpha] += 8.2718061255302767e-25f;  // 2^-80
+                float* out = job.decodeRow + first;
+                out[job.alpha] += bias;
                 const float a = out[job.alpha];
                 for (int32_t c = 0; c < ch; ++c)
                     if (c != job.alpha)
@@ -371,41 +418,86 @@ namespace
         }
     }
 
-    // Weighted sums of pixels: out += weight × pixel, unrolled for one to four channels.
+    // One pixel of kChannels floats (0: any count) held in registers while it is spread or summed.
     template<int32_t kChannels>
-    inline void ResizeAccumulate(float* out, const float* pixel, float weight, int32_t channels)
+    struct ResizePixel
     {
-        if constexpr (kChannels > 0)
+        float v[kChannels];
+        void Load(const float* p, int32_t)
         {
             for (int32_t c = 0; c < kChannels; ++c)
-                out[c] += weight * pixel[c];
+                v[c] = p[c];
         }
-        else
+        void Clear(int32_t)
         {
-            for (int32_t c = 0; c < channels; ++c)
-                out[c] += weight * pixel[c];
+            for (int32_t c = 0; c < kChannels; ++c)
+                v[c] = 0.0f;
         }
-    }
+        void AddTo(float* __restrict out, float weight, int32_t) const
+        {
+            for (int32_t c = 0; c < kChannels; ++c)
+                out[c] += weight * v[c];
+        }
+        void Add(const float* __restrict p, float weight, int32_t)
+        {
+            for (int32_t c = 0; c < kChannels; ++c)
+                v[c] += weight * p[c];
+        }
+        void Store(float* out, int32_t) const
+        {
+            for (int32_t c = 0; c < kChannels; ++c)
+                out[c] = v[c];
+        }
+    };
 
+    // Unrolled paths for one to four channels; more channels take the general loops below, with the
+    // same sums in the same order.
     template<int32_t kChannels>
-    void ResampleResizeRowImpl(const ResizeJob& job, float* out)
+    void ResampleResizeRowImpl(const ResizeJob& job, float* __restrict out)
     {
         const ResizeAxis& axis = job.x;
         const int32_t ch = job.channels, C = axis.coefficientWidth, M = axis.margin;
         const int32_t lastDecoded = axis.inputSize + 2 * M - 1;
+        const float* __restrict decoded = job.decodeRow;
+        const int32_t* contributors = axis.contributors;
         std::memset(out, 0, job.outputRowFloats * sizeof(float));
         if (axis.enlarging)
         {
             for (int32_t n = 0; n < axis.contributorCount; ++n)
             {
-                const int32_t first = axis.contributors[2 * n], last = axis.contributors[2 * n + 1];
+                const int32_t first = contributors[2 * n], last = contributors[2 * n + 1];
                 const float* coefficients = axis.coefficients + (size_t)n * C;
-                float* pixel = out + (size_t)n * ch;
+                ResizePixel<kChannels> sum;
+                sum.Clear(ch);
                 for (int32_t i = first; i <= last; ++i)
                 {
                     int32_t index = i + M;  // a transform may reach past the decoded margins
                     index = index < 0 ? 0 : (index > lastDecoded ? lastDecoded : index);
-                    ResizeAccumulate<kChannels>(pixel, job.decodeRow + (size_t)index * ch, coefficients[i - first], ch);
+                    sum.Add(decoded + (size_t)index * kChannels, coefficients[i - first], ch);
+                }
+                sum.Store(out + (size_t)n * kChannels, ch);
+            }
+        }
+        else if constexpr (kChannels == 4)
+        {
+            // Four channels are one vector: each decoded pixel is spread with one multiply-add per
+            // output pixel it covers.
+            typedef float ResizeFloat4 __attribute__((vector_size(16)));
+            for (int32_t n = 0; n < axis.contributorCount; ++n)
+            {
+                const int32_t first = contributors[2 * n], last = contributors[2 * n + 1];
+                if (last < first)
+                    continue;  // covers no output pixel
+                const float* coefficients = axis.coefficients + (size_t)n * C;
+                ResizeFloat4 pixel;
+                std::memcpy(&pixel, decoded + (size_t)n * 4, sizeof(pixel));
+                float* target = out + (size_t)first * 4;
+                for (int32_t j = 0; j <= last - first; ++j)
+                {
+                    ResizeFloat4 sum;
+                    std::memcpy(&sum, target + (size_t)j * 4, sizeof(sum));
+                    sum += coefficients[j] * pixel;
+                    std::memcpy(target + (size_t)j * 4, &sum, sizeof(sum));
                 }
             }
         }
@@ -413,11 +505,53 @@ namespace
         {
             for (int32_t n = 0; n < axis.contributorCount; ++n)
             {
-                const int32_t first = axis.contributors[2 * n], last = axis.contributors[2 * n + 1];
+                const int32_t first = contributors[2 * n], last = contributors[2 * n + 1];
+                if (last < first)
+                    continue;  // covers no output pixel
                 const float* coefficients = axis.coefficients + (size_t)n * C;
+                ResizePixel<kChannels> pixel;
+                pixel.Load(decoded + (size_t)n * kChannels, ch);
+                float* target = out + (size_t)first * kChannels;
+                for (int32_t j = 0; j <= last - first; ++j)
+                    pixel.AddTo(target + (size_t)j * kChannels, coefficients[j], ch);
+            }
+        }
+    }
+
+    // The general form for five channels and more.
+    void ResampleResizeRowAnyChannels(const ResizeJob& job, float* out)
+    {
+        const ResizeAxis& axis = job.x;
+        const int32_t ch = job.channels, C = axis.coefficientWidth, M = axis.margin;
+        const int32_t lastDecoded = axis.inputSize + 2 * M - 1;
+        std::memset(out, 0, job.outputRowFloats * sizeof(float));
+        for (int32_t n = 0; n < axis.contributorCount; ++n)
+        {
+            const int32_t first = axis.contributors[2 * n], last = axis.contributors[2 * n + 1];
+            const float* coefficients = axis.coefficients + (size_t)n * C;
+            if (axis.enlarging)
+            {
+                float* pixel = out + (size_t)n * ch;
+                for (int32_t i = first; i <= last; ++i)
+                {
+                    int32_t index = i + M;
+                    index = index < 0 ? 0 : (index > lastDecoded ? lastDecoded : index);
+                    const float* source = job.decodeRow + (size_t)index * ch;
+                    const float weight = coefficients[i - first];
+                    for (int32_t c = 0; c < ch; ++c)
+                        pixel[c] += weight * source[c];
+                }
+            }
+            else
+            {
                 const float* pixel = job.decodeRow + (size_t)n * ch;
                 for (int32_t m = first; m <= last; ++m)
-                    ResizeAccumulate<kChannels>(out + (size_t)m * ch, pixel, coefficients[m - first], ch);
+                {
+                    float* target = out + (size_t)m * ch;
+                    const float weight = coefficients[m - first];
+                    for (int32_t c = 0; c < ch; ++c)
+                        target[c] += weight * pixel[c];
+                }
             }
         }
     }
@@ -430,59 +564,76 @@ namespace
             case 2: ResampleResizeRowImpl<2>(job, out); break;
             case 3: ResampleResizeRowImpl<3>(job, out); break;
             case 4: ResampleResizeRowImpl<4>(job, out); break;
-            default: ResampleResizeRowImpl<0>(job, out); break;
+            default: ResampleResizeRowAnyChannels(job, out); break;
         }
     }
 
     void EncodeResizeRow(const ResizeJob& job, float* row, int32_t outputRow)
     {
         const int32_t ch = job.channels, O = job.x.outputSize;
+        const size_t values = (size_t)O * ch;
         uint8_t* pixels = job.output + (size_t)outputRow * job.outputStride;
         const bool srgb = job.request->colorSpace == kResizeSRGB;
-        for (int32_t n = 0; n < O; ++n)
-        {
-            float* in = row + (size_t)n * ch;
-            if ((job.flags & kResizeAlphaPremultiplied) == 0)
+        if ((job.flags & kResizeAlphaPremultiplied) == 0)
+            for (size_t first = 0; first < values; first += ch)
             {
+                float* in = row + first;
                 const float a = in[job.alpha];
                 const float inverse = a != 0.0f ? 1.0f / a : 0.0f;
                 for (int32_t c = 0; c < ch; ++c)
                     if (c != job.alpha)
                         in[c] *= inverse;
             }
-            const size_t first = (size_t)n * ch;
-            for (int32_t c = 0; c < ch; ++c)
-            {
-                const bool convert = srgb && ResizeChannelUsesColorSpace(job, c);
-                const float v = in[c];
-                switch (job.type)
-                {
-                    case kResizeUInt8:
-                        pixels[first + c] = convert ? ResizeEncodeSRGB8(v) : (uint8_t)(ResizeClamp01(v) * 255.0f + 0.5f);
-                        break;
-                    case kResizeUInt16:
-                    {
-                        const float f = convert ? ResizeEncodeSRGBf(ResizeClamp01(v)) : ResizeClamp01(v);
-                        const uint16_t out = (uint16_t)(ResizeClamp01(f) * 65535.0f + 0.5f);
-                        std::memcpy(pixels + (first + c) * 2, &out, 2);
-                        break;
-                    }
-                    case kResizeUInt32:
-                    {
-                        const float f = convert ? ResizeEncodeSRGBf(ResizeClamp01(v)) : ResizeClamp01(v);
-                        const uint32_t out = (uint32_t)(uint64_t)((double)ResizeClamp01(f) * 4294967295.0 + 0.5);
-                        std::memcpy(pixels + (first + c) * 4, &out, 4);
-                        break;
-                    }
-                    default:
-                    {
-                        const float out = convert ? ResizeEncodeSRGBf(v) : v;
-                        std::memcpy(pixels + (first + c) * 4, &out, 4);
-                        break;
-                    }
-                }
-            }
+        bool convert[kResizeMaxChannels];
+        bool anyConverted = false;
+        for (int32_t c = 0; c < ch; ++c)
+        {
+            convert[c] = srgb && ResizeChannelUsesColorSpace(job, c);
+            anyConverted = anyConverted || convert[c];
         }
+        switch (job.type)
+        {
+            case kResizeUInt8:
+                if (!anyConverted)
+                    for (size_t i = 0; i < values; ++i)
+                        pixels[i] = (uint8_t)(ResizeClamp01(row[i]) * 255.0f + 0.5f);
+                else
+                    for (size_t i = 0; i < values; ++i)
+                        pixels[i] = convert[i % ch] ? ResizeEncodeSRGB8(row[i]) : (uint8_t)(ResizeClamp01(row[i]) * 255.0f + 0.5f);
+                break;
+            case kResizeUInt16:
+                for (size_t i = 0; i < values; ++i)
+                {
+                    const float v = ResizeClamp01(row[i]);
+                    const float f = convert[i % ch] ? ResizeClamp01(ResizeEncodeSRGBf(v)) : v;
+                    const uint16_t out = (uint16_t)(f * 65535.0f + 0.5f);
+                    std::memcpy(pixels + i * 2, &out, 2);
+                }
+                break;
+            case kResizeUInt32:
+                for (size_t i = 0; i < values; ++i)
+                {
+                    const float v = ResizeClamp01(row[i]);
+                    const float f = convert[i % ch] ? ResizeClamp01(ResizeEncodeSRGBf(v)) : v;
+                    const uint32_t out = (uint32_t)(uint64_t)((double)f * 4294967295.0 + 0.5);
+                    std::memcpy(pixels + i * 4, &out, 4);
+                }
+                break;
+            default:
+                for (size_t i = 0; i < values; ++i)
+                {
+                    const float out = convert[i % ch] ? ResizeEncodeSRGBf(row[i]) : row[i];
+                    std::memcpy(pixels + i * 4, &out, 4);
+                }
+                break;
+        }
+    }
+
+    // target += weight × row over a whole row of floats; the two rows never overlap.
+    void ResizeAddRow(float* __restrict target, const float* __restrict row, float weight, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            target[i] += weight * row[i];
     }
 
     float* ResizeRingRow(const ResizeJob& job, int32_t index)
@@ -517,9 +668,7 @@ namespace
                     ResampleResizeRow(job, row);
                     held[slot] = y;
                 }
-                const float weight = coefficients[y - first];
-                for (size_t i = 0; i < job.outputRowFloats; ++i)
-                    job.extraRow[i] += weight * row[i];
+                ResizeAddRow(job.extraRow, row, coefficients[y - first], job.outputRowFloats);
             }
             EncodeResizeRow(job, job.extraRow, n);
         }
@@ -553,10 +702,7 @@ namespace
                     }
                     std::memset(ResizeRingRow(job, started), 0, job.outputRowFloats * sizeof(float));
                 }
-                float* row = ResizeRingRow(job, m);
-                const float weight = coefficients[m - first];
-                for (size_t i = 0; i < job.outputRowFloats; ++i)
-                    row[i] += weight * job.extraRow[i];
+                ResizeAddRow(ResizeRingRow(job, m), job.extraRow, coefficients[m - first], job.outputRowFloats);
             }
         }
         for (; nextToWrite < O; ++nextToWrite)
