@@ -313,7 +313,8 @@ namespace
         return table.values;
     }
 
-    // Converts `count` source pixels starting at `pixels` into floats.
+    // Converts `count` source pixels starting at `pixels` into floats. 8-bit values go through a
+    // table per channel; a null first table means every channel is linear.
     void DecodeResizePixels(const ResizeJob& job, const uint8_t* pixels, int32_t count, float* out, const bool* convert,
                             const float* const* tables8)
     {
@@ -322,7 +323,13 @@ namespace
         switch (job.type)
         {
             case kResizeUInt8:
-                if (ch == 4)
+                if (tables8[0] == nullptr)
+                {
+                    // No channel takes the colour space: the same division as the linear table's.
+                    for (size_t i = 0; i < values; ++i)
+                        out[i] = (float)pixels[i] / 255.0f;
+                }
+                else if (ch == 4)
                 {
                     const float *t0 = tables8[0], *t1 = tables8[1], *t2 = tables8[2], *t3 = tables8[3];
                     for (size_t i = 0; i < values; i += 4)
@@ -381,11 +388,15 @@ namespace
         const bool srgb = job.request->colorSpace == kResizeSRGB;
         bool convert[kResizeMaxChannels];
         const float* tables8[kResizeMaxChannels];
+        bool anyConverted = false;
         for (int32_t c = 0; c < ch; ++c)
         {
             convert[c] = srgb && ResizeChannelUsesColorSpace(job, c);
+            anyConverted = anyConverted || convert[c];
             tables8[c] = convert[c] ? GetResizeDecodeTable().values : GetResizeLinear8Table();
         }
+        if (!anyConverted)
+            tables8[0] = nullptr;  // linear throughout: converted by division, without tables
         // The image's own columns in one run; only the margins go through the edge mapping.
         DecodeResizePixels(job, pixels, I, job.decodeRow + (size_t)M * ch, convert, tables8);
         for (int32_t column = -M; column < I + M; ++column)
