@@ -90,22 +90,23 @@ TEST(ImageResampler, OnePixelGrowsIntoAUniformImageInEveryTypeWithAndWithoutAlph
     for (int type : kResizeTypes)
         for (int alpha : {-1, 3})
             for (int filter : {kResizeFilterDefault, kResizeFilterCubicBSpline, kResizeFilterMitchell})
-            {
-                SCOPED_TRACE(testing::Message() << "type " << type << " alpha " << alpha << " filter " << filter);
-                TypedImage in(type, 1, 1, 4), out(type, 4, 4, 4);
-                const double colour[4] = {0.2, 0.6, 1.0, alpha < 0 ? 0.4 : 0.8};
-                for (int c = 0; c < 4; ++c)
-                    in.Set(0, 0, c, colour[c]);
-                ASSERT_TRUE(Resize(in, out, filter, filter, kResizeEdgeClamp, alpha));
-                for (int y = 0; y < 4; ++y)
-                    for (int x = 0; x < 4; ++x)
-                        for (int c = 0; c < 4; ++c)
-                        {
-                            // Exact in 8 and 16 bits; 32-bit values carry the floats' rounding.
-                            EXPECT_NEAR(out.Get(0, 0, c), out.Get(x, y, c), type < kResizeUInt32 ? 0.0 : 1e-6) << x << "," << y << " channel " << c;
-                            EXPECT_NEAR(in.Get(0, 0, c), out.Get(x, y, c), out.Step() * 1.01);
-                        }
-            }
+                for (int colorSpace : {kResizeLinear, kResizeSRGB})
+                {
+                    SCOPED_TRACE(testing::Message() << "type " << type << " alpha " << alpha << " filter " << filter << " colour space " << colorSpace);
+                    TypedImage in(type, 1, 1, 4), out(type, 4, 4, 4);
+                    const double colour[4] = {0.2, 0.6, 1.0, alpha < 0 ? 0.4 : 0.8};
+                    for (int c = 0; c < 4; ++c)
+                        in.Set(0, 0, c, colour[c]);
+                    ASSERT_TRUE(Resize(in, out, filter, filter, kResizeEdgeClamp, alpha, 0, colorSpace));
+                    for (int y = 0; y < 4; ++y)
+                        for (int x = 0; x < 4; ++x)
+                            for (int c = 0; c < 4; ++c)
+                            {
+                                // Exact in 8 and 16 bits; 32-bit values carry the floats' rounding.
+                                EXPECT_NEAR(out.Get(0, 0, c), out.Get(x, y, c), type < kResizeUInt32 ? 0.0 : 1e-6) << x << "," << y << " channel " << c;
+                                EXPECT_NEAR(in.Get(0, 0, c), out.Get(x, y, c), out.Step() * 1.01);
+                            }
+                }
 }
 
 TEST(ImageResampler, HalvingWithTheBoxFilterAveragesTwoByTwoBlocks)
@@ -216,6 +217,15 @@ TEST(ImageResampler, EdgeModesMapIndicesOutsideTheImage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ResizeEdgeIndex(c.n, c.size, c.mode)) << "mode " << c.mode << " n " << c.n << " size " << c.size;
+
+    // Through a resize: a white row doubled with the triangle filter keeps its border with clamped
+    // edges and darkens it by the missing quarter with zero edges.
+    TypedImage in(kResizeUInt8, 2, 1, 1), clamped(kResizeUInt8, 4, 1, 1), zeroed(kResizeUInt8, 4, 1, 1);
+    in.bytes = {255, 255};
+    ASSERT_TRUE(Resize(in, clamped, kResizeFilterTriangle, kResizeFilterTriangle, kResizeEdgeClamp, -1));
+    ASSERT_TRUE(Resize(in, zeroed, kResizeFilterTriangle, kResizeFilterTriangle, kResizeEdgeZero, -1));
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), clamped.bytes);
+    EXPECT_EQ((std::vector<uint8_t>{191, 255, 255, 191}), zeroed.bytes);
 }
 
 TEST(ImageResampler, EightBitSRGBRoundTripsThroughBothTables)
