@@ -89,8 +89,6 @@ namespace
         {"step WindUpdate", "wind"},
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},
-        // Services of core steps.
-        {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.
         {"XR frame hooks", "XR"},
     };

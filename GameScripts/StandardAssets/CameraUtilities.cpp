@@ -1,17 +1,24 @@
 #include "GameScripts/StandardAssets/CameraUtilities.h"
 
+#include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "GameScripts/StandardAssets/VirtualInput.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/InputApi.h"
+#include "ManagedApi/CoreModule/LightingQualityApi.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -47,6 +54,84 @@ namespace
                                      {2.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}};
         self->bobCurve = ve::NewAnimationCurve(ve::NewKeyframeArray(keys, std::size(keys)));
         self->yRateRatio = 1.0f;
+    }
+
+    void KickCtor(FieldOfViewKick* self)
+    {
+        self->kickAmount = 3.0f;
+        self->riseTime = 1.0f;
+        self->fallTime = 1.0f;
+    }
+    // How far the kick is already raised, so that a routine continues from where the view is.
+    float KickProgress(FieldOfViewKick* self)
+    {
+        return std::fabs((ve::Camera_get_fieldOfView(self->camera) - self->baseFov) / self->kickAmount);
+    }
+    managed::Iterator KickRise(FieldOfViewKick* self)
+    {
+        managed::Object* endOfFrame = ve::NewWaitForEndOfFrame();
+        float t = KickProgress(self);
+        while (t < self->riseTime)
+        {
+            ve::Camera_set_fieldOfView(self->camera, self->baseFov + ve::AnimationCurve_Evaluate(self->kickCurve, t / self->riseTime) * self->kickAmount);
+            t += ve::Time_get_deltaTime();
+            co_yield endOfFrame;
+        }
+    }
+    managed::Iterator KickFall(FieldOfViewKick* self)
+    {
+        managed::Object* endOfFrame = ve::NewWaitForEndOfFrame();
+        float t = KickProgress(self);
+        while (t > 0.0f)
+        {
+            ve::Camera_set_fieldOfView(self->camera, self->baseFov + ve::AnimationCurve_Evaluate(self->kickCurve, t / self->fallTime) * self->kickAmount);
+            t -= ve::Time_get_deltaTime();
+            co_yield endOfFrame;
+        }
+        ve::Camera_set_fieldOfView(self->camera, self->baseFov);
+    }
+    managed::Iterator BobHalves(LerpBob* self)
+    {
+        managed::Object* fixedStep = ve::NewWaitForFixedUpdate();
+        float t = 0.0f;
+        while (t < self->duration)
+        {
+            self->offset = ve::Mathf_Lerp(0.0f, self->amount, t / self->duration);
+            t += ve::Time_get_deltaTime();
+            co_yield fixedStep;
+        }
+        t = 0.0f;
+        while (t < self->duration)
+        {
+            self->offset = ve::Mathf_Lerp(self->amount, 0.0f, t / self->duration);
+            t += ve::Time_get_deltaTime();
+            co_yield fixedStep;
+        }
+        self->offset = 0.0f;
+    }
+    void ProbeCtor(CameraFocusProbe* self, ve::Camera* camera, ve::Transform* pivot, Vector3 cameraOffset)
+    {
+        self->camera = camera;
+        self->pivot = pivot;
+        self->cameraOffset = cameraOffset;
+    }
+    constexpr float kProbeRayLength = 100.0f;
+
+    void TunerCtor(HeightShadowTuner* self)
+    {
+        self->lowHeight = 10.0f;
+        self->lowShadowDistance = 80.0f;
+        self->lowShadowBias = 1.0f;
+        self->highHeight = 1000.0f;
+        self->highShadowDistance = 10000.0f;
+        self->highShadowBias = 0.1f;
+        self->settleTime = 1.0f;
+        self->baseStrength = 1.0f;
+    }
+
+    [[noreturn]] void RefuseKick(const char* message)
+    {
+        managed::RaiseException(managed::ExceptionNew(managed::GetCoreClass("System", "Exception"), message));
     }
 
     // Goal and shown angles move by whole turns together, so smoothing never takes the long arc.
@@ -156,6 +241,106 @@ Vector3 CurveBob_Step(CurveBob* self, float speed)
     return Vector3{x, y, 0.0f};
 }
 
+FieldOfViewKick* FieldOfViewKick_New()
+{
+    auto* kick = static_cast<FieldOfViewKick*>(managed::ObjectNew(managed::ClassOf<FieldOfViewKick>()));
+    KickCtor(kick);
+    return kick;
+}
+void FieldOfViewKick_Setup(FieldOfViewKick* self, ve::Camera* camera)
+{
+    ve::RequireReceiver(self);
+    if (!ve::Object_op_Implicit(camera))
+        RefuseKick(StandardAssets::kKickNoCameraMessage);
+    if (self->kickCurve == nullptr)
+        RefuseKick(StandardAssets::kKickNoCurveMessage);
+    self->camera = camera;
+    self->baseFov = ve::Camera_get_fieldOfView(camera);
+}
+void FieldOfViewKick_SetCamera(FieldOfViewKick* self, ve::Camera* camera)
+{
+    ve::RequireReceiver(self);
+    self->camera = camera;
+}
+managed::Object* FieldOfViewKick_RiseRoutine(FieldOfViewKick* self)
+{
+    ve::RequireReceiver(self);
+    return KickRise(self).Get();
+}
+managed::Object* FieldOfViewKick_FallRoutine(FieldOfViewKick* self)
+{
+    ve::RequireReceiver(self);
+    return KickFall(self).Get();
+}
+
+CameraFocusProbe* CameraFocusProbe_New(ve::Camera* camera, ve::Transform* pivot, Vector3 cameraOffset)
+{
+    auto* probe = static_cast<CameraFocusProbe*>(managed::ObjectNew(managed::ClassOf<CameraFocusProbe>()));
+    ProbeCtor(probe, camera, pivot, cameraOffset);
+    return probe;
+}
+void CameraFocusProbe_SetCamera(CameraFocusProbe* self, ve::Camera* camera)
+{
+    ve::RequireReceiver(self);
+    self->camera = camera;
+}
+void CameraFocusProbe_SetPivot(CameraFocusProbe* self, ve::Transform* pivot)
+{
+    ve::RequireReceiver(self);
+    self->pivot = pivot;
+}
+void CameraFocusProbe_FindFocusPoint(CameraFocusProbe* self)
+{
+    ve::RequireReceiver(self);
+    const Vector3 origin = ve::Vector3_op_Addition(ve::Transform_get_position(self->pivot), self->cameraOffset);
+    ve::RaycastHit hit{};
+    if (ve::Physics_Raycast(origin, ve::Transform_get_forward(self->pivot), &hit, kProbeRayLength))
+    {
+        self->focusPoint = ve::RaycastHit_get_point(&hit);
+        self->refocus = true;
+    }
+    else
+        self->refocus = false;
+}
+void CameraFocusProbe_ApplyFocus(CameraFocusProbe* self)
+{
+    ve::RequireReceiver(self);
+    if (self->refocus)
+        ve::Transform_LookAt(ve::Component_get_transform(self->camera), self->focusPoint, kCameraWorldUp);
+}
+
+void HeightShadowTuner_Start(HeightShadowTuner* self) { self->baseStrength = ve::Light_get_shadowStrength(self->light); }
+void HeightShadowTuner_Update(HeightShadowTuner* self)
+{
+    float height = ve::Transform_get_position(ve::Component_get_transform(self)).y;
+    // Without a main camera there is no ray: the tuner's own height stands.
+    if (ve::Camera* view = ve::Camera_get_main(); ve::Object_op_Implicit(view))
+    {
+        ve::RaycastHit hit{};
+        if (ve::Physics_Raycast(ve::Transform_get_position(ve::Component_get_transform(view)), Vector3{0.0f, -1.0f, 0.0f}, &hit))
+            height = ve::RaycastHit_get_distance(&hit);
+    }
+    if (std::fabs(height - self->smoothHeight) > 1.0f)
+        self->smoothHeight = ve::Mathf_SmoothDamp(self->smoothHeight, height, self->heightVelocity, self->settleTime,
+                                                  std::numeric_limits<float>::infinity(), ve::Time_get_deltaTime());
+    const float i = ve::Mathf_InverseLerp(self->lowHeight, self->highHeight, self->smoothHeight);
+    ve::QualitySettings_set_shadowDistance(ve::Mathf_Lerp(self->lowShadowDistance, self->highShadowDistance, i));
+    ve::Light_set_shadowBias(self->light, ve::Mathf_Lerp(self->lowShadowBias, self->highShadowBias, 1.0f - (1.0f - i) * (1.0f - i)));
+    ve::Light_set_shadowStrength(self->light, ve::Mathf_Lerp(self->baseStrength, 0.0f, i));
+}
+
+LerpBob* LerpBob_New() { return static_cast<LerpBob*>(managed::ObjectNew(managed::ClassOf<LerpBob>())); }
+float LerpBob_CurrentOffset(LerpBob* self)
+{
+    ve::RequireReceiver(self);
+    return self->offset;
+}
+managed::Object* LerpBob_BobRoutine(LerpBob* self)
+{
+    ve::RequireReceiver(self);
+    return BobHalves(self).Get();
+}
+
 void DeclareCameraUtilityClasses(managed::Image* image)
 {
     using namespace managed;
@@ -203,4 +388,51 @@ void DeclareCameraUtilityClasses(managed::Image* image)
     bob.InstanceMethod<&CurveBobCtor>(".ctor");
     bob.InstanceMethod<&CurveBob_Setup>("Setup").Param(0, ClassOf<ve::Camera>(), "camera");
     bob.InstanceMethod<&CurveBob_Step>("Step");
+
+    Class* enumerator = ClassFromName(GetCoreImage(), "System.Collections", "IEnumerator");
+    auto kick = DeclareClass<FieldOfViewKick>(image, "", "FieldOfViewKick", nullptr, kClassPublic | kClassSerializable);
+    kick.Field("camera", &FieldOfViewKick::camera, kState);
+    kick.Field("baseFov", &FieldOfViewKick::baseFov, kState);
+    kick.Field("kickAmount", &FieldOfViewKick::kickAmount);
+    kick.Field("riseTime", &FieldOfViewKick::riseTime);
+    kick.Field("fallTime", &FieldOfViewKick::fallTime);
+    kick.Field("kickCurve", &FieldOfViewKick::kickCurve);
+    kick.InstanceMethod<&KickCtor>(".ctor");
+    kick.InstanceMethod<&FieldOfViewKick_Setup>("Setup");
+    kick.InstanceMethod<&FieldOfViewKick_SetCamera>("SetCamera");
+    kick.InstanceMethod<&FieldOfViewKick_RiseRoutine>("RiseRoutine").Returns(enumerator);
+    kick.InstanceMethod<&FieldOfViewKick_FallRoutine>("FallRoutine").Returns(enumerator);
+
+    auto probe = DeclareClass<CameraFocusProbe>(image, "", "CameraFocusProbe", nullptr, kClassPublic | kClassSerializable);
+    probe.Field("camera", &CameraFocusProbe::camera, kState);
+    probe.Field("focusPoint", &CameraFocusProbe::focusPoint, kState);
+    probe.Field("pivot", &CameraFocusProbe::pivot, kState);
+    probe.Field("cameraOffset", &CameraFocusProbe::cameraOffset, kState);
+    probe.Field("refocus", &CameraFocusProbe::refocus, kState);
+    probe.InstanceMethod<&ProbeCtor>(".ctor");
+    probe.InstanceMethod<&CameraFocusProbe_SetCamera>("SetCamera");
+    probe.InstanceMethod<&CameraFocusProbe_SetPivot>("SetPivot");
+    probe.InstanceMethod<&CameraFocusProbe_FindFocusPoint>("FindFocusPoint");
+    probe.InstanceMethod<&CameraFocusProbe_ApplyFocus>("ApplyFocus");
+
+    auto tuner = DeclareClass<HeightShadowTuner>(image, "", "HeightShadowTuner", behaviour);
+    tuner.Field("light", &HeightShadowTuner::light);
+    for (auto [name, member] : {std::pair{"lowHeight", &HeightShadowTuner::lowHeight}, std::pair{"lowShadowDistance", &HeightShadowTuner::lowShadowDistance},
+                                std::pair{"lowShadowBias", &HeightShadowTuner::lowShadowBias}, std::pair{"highHeight", &HeightShadowTuner::highHeight},
+                                std::pair{"highShadowDistance", &HeightShadowTuner::highShadowDistance},
+                                std::pair{"highShadowBias", &HeightShadowTuner::highShadowBias}, std::pair{"settleTime", &HeightShadowTuner::settleTime}})
+        tuner.Field(name, member);
+    tuner.Field("smoothHeight", &HeightShadowTuner::smoothHeight, kState);
+    tuner.Field("heightVelocity", &HeightShadowTuner::heightVelocity, kState);
+    tuner.Field("baseStrength", &HeightShadowTuner::baseStrength, kState);
+    tuner.InstanceMethod<&TunerCtor>(".ctor");
+    tuner.InstanceMethod<&HeightShadowTuner_Start>("Start", kMethodPrivate);
+    tuner.InstanceMethod<&HeightShadowTuner_Update>("Update", kMethodPrivate);
+
+    auto lerpBob = DeclareClass<LerpBob>(image, "", "LerpBob", nullptr, kClassPublic | kClassSerializable);
+    lerpBob.Field("duration", &LerpBob::duration);
+    lerpBob.Field("amount", &LerpBob::amount);
+    lerpBob.Field("offset", &LerpBob::offset, kState);
+    lerpBob.InstanceMethod<&LerpBob_CurrentOffset>("CurrentOffset");
+    lerpBob.InstanceMethod<&LerpBob_BobRoutine>("BobRoutine").Returns(enumerator);
 }

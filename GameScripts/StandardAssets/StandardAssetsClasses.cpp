@@ -4,6 +4,7 @@
 #include "GameScripts/StandardAssets/TouchControls.h"
 #include "GameScripts/StandardAssets/VirtualInput.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -25,5 +26,6 @@ void RegisterStandardAssetsScripts()
     s_Registered = true;
     RegisterCoreModuleImage();  // the base classes are declared first
     RegisterUIToolkitImage();   // the event system and the image the touch controls use
+    RegisterPhysicsModuleImage();  // the ray hits of the view tools
     managed::RegisterImageContents("Assembly-CSharp.dll", &StandardAssetsDeclareClasses);
 }

@@ -123,6 +123,7 @@
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
+#include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
@@ -960,6 +961,7 @@ namespace PlayerTests
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
             DeclareLogViewerScript(image);
+            DeclarePluginMessageScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

@@ -10,6 +10,7 @@
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
@@ -96,6 +97,11 @@ namespace
     class StandardAssetsTestEnvironment : public ScriptComponentTestEnvironment
     {
     protected:
+        void BeforeEngineClasses() override
+        {
+            ScriptComponentTestEnvironment::BeforeEngineClasses();
+            ProvideCameraClassImplementation();  // the cameras the view tools change
+        }
         void AfterEngineClasses() override
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
