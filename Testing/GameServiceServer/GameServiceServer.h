@@ -38,6 +38,12 @@ public:
         bool showsCompletionBanner = false;
     };
 
+    GameServiceServer() = default;
+    // Stops the server first: its handlers use the members below until their connections end.
+    ~GameServiceServer() { m_Http.Stop(); }
+    GameServiceServer(const GameServiceServer&) = delete;
+    GameServiceServer& operator=(const GameServiceServer&) = delete;
+
     [[nodiscard]] bool Start();
     void Stop() { m_Http.Stop(); }
     // The service's base address ("http://127.0.0.1:<port>/gameservice/").

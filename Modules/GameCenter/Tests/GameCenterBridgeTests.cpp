@@ -8,6 +8,7 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassAccessors.h"
 
 using namespace gcbridgetests;
 
@@ -105,6 +106,24 @@ TEST_F(GameCenterBridgeTest, TheTableAndTheInternalCallsAreFoundByName)
     DisposeLeaderboardLoad(nullptr);
     using Dispose = void (*)(intptr_t);
     reinterpret_cast<Dispose>(const_cast<void*>(managed::LookupInternalCall(kGameCenterInternalCallNames[20])))(0);
+}
+
+TEST_F(GameCenterBridgeTest, TheFiveClassAccessorsFindTheirClasses)
+{
+    LookupScriptingClassAccessors();
+    for (const char* name : kGameCenterAccessorNames)
+    {
+        const ScriptingClassAccessor* accessor = FindScriptingClassAccessor(name);
+        ASSERT_NE(nullptr, accessor) << name;
+        EXPECT_NE(nullptr, accessor->klass) << name;
+    }
+    // The banner flag through its internal call: any non-zero value is true.
+    using Banner = void (*)(bool);
+    auto banner = reinterpret_cast<Banner>(const_cast<void*>(managed::LookupInternalCall(kGameCenterInternalCallNames[12])));
+    banner(true);
+    EXPECT_TRUE(GetShowCompletionBanner());
+    banner(false);
+    EXPECT_FALSE(GetShowCompletionBanner());
 }
 
 // ---- Players ----
