@@ -88,9 +88,6 @@ namespace
         {"step XRFixedUpdate", "XR"},
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},
-        {"step ExecuteGameCenterCallbacks", "game centre"},
-        // Services of core steps.
-        {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.
         {"XR frame hooks", "XR"},
     };

@@ -20,6 +20,8 @@
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/IMGUIModule/GUISkin.h"
+#include "ManagedApi/IMGUIModule/GUIUtility.h"
 #include "ManagedApi/VeltoWebRequestModule/WWWApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -498,6 +500,10 @@ void LogViewer_Initialize(LogViewer* self)
 
     LogViewer_BuildContents(self);
     LogViewer_ReadSettings(self);
+    // Pictures that name no scroller skin, or one that is not there, scroll with the built-in skin's
+    // bars: the skins the styles copy must exist for anything to be drawn.
+    if (self->images != nullptr && !Object_op_Implicit(self->images->scrollerSkin))
+        self->images->scrollerSkin = GUIUtility_GetDefaultSkin();
     LogViewer_BuildStyles(self);
     self->initialized = true;
     if (self->isOpen)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Modules/Networking/ConnectionTester.h"
+#include "Modules/Networking/MasterServerInterface.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/PingTime.h"
 #include "Modules/Networking/NetworkView.h"
@@ -243,7 +244,15 @@ void NetworkManager::DeleteBufferedRPCs()
 
 void NetworkManager::Disconnect(int timeoutMilliseconds, bool resetPeerSettings)
 {
-    // The master server interface (slot 14) is not part of this build.
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        if (peernet::RakPeerInterface* queryPeer = master->GetQueryPeer())
+        {
+            queryPeer->Shutdown(200);
+            queryPeer->DetachPlugin(&master->GetQueryClient());
+        }
+    }
     if (m_Peer != nullptr)
         m_Peer->Shutdown(unsigned(std::max(timeoutMilliseconds, 0)));
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
@@ -317,7 +326,11 @@ void NetworkManager::PollNetwork()
 
     while (m_CurrentPacket != nullptr)
     {
-        ProcessPacket(peernet::GetPacketIdentifier(*m_CurrentPacket));
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && m_CurrentPacket->systemAddress == master->m_MasterServerAddress)
+            master->ProcessPacket(*m_CurrentPacket);
+        else
+            ProcessPacket(peernet::GetPacketIdentifier(*m_CurrentPacket));
         // The peer may have gone (a script destroyed the manager's peer through a disconnect that
         // shut it down): a shut-down peer dropped its packets, ours included.
         if (m_CurrentPacket != nullptr && m_Peer != nullptr)

@@ -1,6 +1,7 @@
 #include "Modules/Networking/NetworkingLayer.h"
 
 #include "ManagedApi/NetworkModule/NetworkModule.h"
+#include "Modules/Networking/MasterServerInterface.h"
 #include "Modules/Networking/NetworkManager.h"
 #include "Modules/Networking/NetworkView.h"
 #include "Runtime/Objects/Core/GameManager.h"
@@ -18,6 +19,7 @@ void NetworkManagersUpdate(int slot)
 void ProvideNetworkingClassImplementations()
 {
     ProvideNetworkManagerClassImplementation();
+    ProvideMasterServerInterfaceClassImplementation();
     ProvideNetworkViewClassImplementation();
 }
 

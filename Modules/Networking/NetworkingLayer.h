@@ -7,5 +7,5 @@ void InstallNetworkingLayer();
 // "PreLateUpdate/UpdateMasterServerInterface" (slot 14): the update of the manager in the slot.
 void NetworkManagersUpdate(int slot);
 
-// Gives the class registry the layer's classes (the network manager and the network view).
+// Gives the class registry the layer's classes (the network manager, the master server interface and the network view).
 void ProvideNetworkingClassImplementations();

@@ -47,6 +47,12 @@ void NetworkManager::SendProxyConnectRequest()
 void NetworkManager::HandleProxyRelaySetup()
 {
     const peernet::Packet& packet = *m_CurrentPacket;
+    // Only the proxy this server registered with answers: anyone else would set the relay port.
+    if (!m_UseProxy || m_PeerType != kNetworkServer || packet.systemAddress != m_ProxyAddress)
+    {
+        NetworkError(this, "Ignored a relay setup from %s: it is not the proxy server of this server.", packet.systemAddress.ToString().c_str());
+        return;
+    }
     BitStream stream(packet.data, packet.length, false);
     stream.IgnoreBits(8);
     int32_t version = 0;
@@ -73,6 +79,13 @@ void NetworkManager::HandleProxyRelaySetup()
 void NetworkManager::HandleProxyRelayedMessage()
 {
     const peernet::Packet& packet = *m_CurrentPacket;
+    // Relayed messages name the client they come from: taken only by a server in proxy mode, or any
+    // direct client could speak (and disconnect) as any other player.
+    if (!m_UseProxy || m_PeerType != kNetworkServer)
+    {
+        NetworkError(this, "Ignored a relayed message from %s: proxy support not enabled.", packet.systemAddress.ToString().c_str());
+        return;
+    }
     m_ScratchStream = BitStream(packet.data, packet.length, true);
     m_ScratchStream.IgnoreBits(8);
     SystemAddress client;

@@ -389,7 +389,9 @@ namespace peernet
                 {
                     if (connection->peer != nullptr && connection->state != PeerConnection::State::Attempting)
                     {
-                        enet_peer_disconnect(connection->peer, kPeerNotifiedClose);
+                        // After what was sent: the library's immediate close drops queued messages,
+                        // and the remote side drops received ones it has not handed out yet.
+                        enet_peer_disconnect_later(connection->peer, kPeerNotifiedClose);
                         any = true;
                     }
                 }
@@ -518,7 +520,8 @@ namespace peernet
                     return;
                 if (sendDisconnectionNotification && connection->peer != nullptr && connection->state != PeerConnection::State::Attempting)
                 {
-                    enet_peer_disconnect(connection->peer, kPeerNotifiedClose);
+                    // After what was sent, as in Shutdown.
+                    enet_peer_disconnect_later(connection->peer, kPeerNotifiedClose);
                     connection->state = PeerConnection::State::Closing;
                     connection->deadline = GetTime() + kPeerClosingLimit;
                 }

@@ -16,6 +16,7 @@
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/VeltoConnect/VeltoConnectSettings.h"
+#include "Modules/Networking/MasterServerInterface.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkManager.h"
 #include "Modules/Networking/NetworkView.h"
@@ -884,8 +885,8 @@ namespace contentbuilder
             managers.AddObject(*connect, kVeltoConnectSettingsSlot + 1);
         }
 
-        // ---- the network manager (--network) ----
-        if (options.network)
+        // ---- the network manager (--network, --master-server) ----
+        if (options.network || options.masterServer)
         {
             auto* network = static_cast<NetworkManager*>(built.Make(TYPEOF(NetworkManager)));
             if (network == nullptr)
@@ -900,6 +901,17 @@ namespace contentbuilder
                 cubeAsset.data[i] = kNetworkCubeAsset[i];
             network->m_AssetToPrefab[cubeAsset] = networkCube;
             managers.AddObject(*network, kNetworkManagerSlot + 1);
+        }
+        // ---- the master server interface (--master-server) ----
+        if (options.masterServer)
+        {
+            auto* master = static_cast<MasterServerInterface*>(built.Make(TYPEOF(MasterServerInterface)));
+            if (master == nullptr)
+            {
+                error = "cannot produce the master server interface";
+                return false;
+            }
+            managers.AddObject(*master, kMasterServerInterfaceSlot + 1);
         }
 
         // level0: the main camera, the game object running the sample script, and the physics
@@ -1468,11 +1480,8 @@ namespace contentbuilder
             scriptManagerSlot.taken = true;
             SetManagerInSlot(kMonoManagerSlot, bundleScriptManager);
         }
-        Object* guiSkin = nullptr;
-        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error, &guiSkin))
+        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error))
             return false;
-        if (options.logViewer && guiSkin != nullptr)
-            logViewerSample.SetScrollerSkin(*guiSkin, level);
 
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)

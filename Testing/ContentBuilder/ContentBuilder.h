@@ -195,6 +195,8 @@ namespace contentbuilder
         // The network manager in manager slot 13, logging at the informational level, with the prefab
         // "NetworkCube" in its asset table; without, the bundle carries none.
         bool network = false;
+        // The network manager as with network, and the master server interface in manager slot 14.
+        bool masterServer = false;
         // An analytics event tracker on "Quad": at Start it sends "quad_started" with the required
         // parameter "x", the transform's "position.x".
         bool quadTracker = false;

@@ -55,10 +55,11 @@
 // [--performance-reporting] (with --connect-test: performance reporting enabled in those settings).
 // [--no-vsync] (every quality level without vertical sync, so the target frame rate paces frames).
 // [--network] (the network manager in its slot, logging informational messages).
+// [--master-server] (as --network, and the master server interface in its slot).
 // [--quad-tracker] (an analytics event tracker on "Quad" sending "quad_started" at Start with "x",
 // its transform's "position.x").
-// [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver, generated
-// pictures and the bundle's skin as its scroller skin, LogViewerSampleWriter.h).
+// [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver and
+// generated pictures, LogViewerSampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,6 +297,11 @@ int main(int argc, char** argv)
             options.network = true;
             i += 1;
         }
+        else if (std::strcmp(argv[i], "--master-server") == 0)
+        {
+            options.masterServer = true;
+            i += 1;
+        }
         else if (std::strcmp(argv[i], "--quad-tracker") == 0)
         {
             options.quadTracker = true;
@@ -320,7 +326,7 @@ int main(int argc, char** argv)
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
                      "       [--log-viewer]\n"
-                     "       [--performance-reporting] [--no-vsync]\n",
+                     "       [--performance-reporting] [--no-vsync] [--master-server]\n",
                      argv[0]);
         return 2;
     }

@@ -307,10 +307,8 @@ namespace contentbuilder
     }
 
     bool AddGUISkin(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& defaultResources, Object& defaultFont,
-                    std::string& error, Object** madeSkin)
+                    std::string& error)
     {
-        if (madeSkin != nullptr)
-            *madeSkin = nullptr;
         // The textures.
         std::vector<Texture2D*> textures;
         for (int i = 0; i < kGUISkinTextureCount; ++i)
@@ -442,8 +440,6 @@ namespace contentbuilder
         defaultResources.MapObjectToFile(defaultFont.GetInstanceID(), 0, 10102);
         defaultResources.AddObject(*script, kGUISkinScriptLocalID);
         defaultResources.AddObject(*skin, kGUISkinLocalID);
-        if (madeSkin != nullptr)
-            *madeSkin = skin;
         return true;
     }
 }

@@ -79,8 +79,7 @@ namespace contentbuilder
 
     // Adds the skin, its script and its textures to the default resources; the font is the default
     // font already there. The skin's class must be compiled in and its assembly among the script
-    // manager's. False with the reason in error. madeSkin, when given, receives the skin (null when
-    // the bundle gets none).
+    // manager's. False with the reason in error.
     [[nodiscard]] bool AddGUISkin(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& defaultResources,
-                                  Object& defaultFont, std::string& error, Object** madeSkin = nullptr);
+                                  Object& defaultFont, std::string& error);
 }

@@ -13,7 +13,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Transform/Transform.h"
-#include "Testing/ContentBuilder/GUISkinWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -155,15 +154,5 @@ namespace contentbuilder
             shared.AddObject(*m_Pictures[i], kLogViewerFirstImageLocalID + int64_t(i));
             sharedPreload.GetAssets().push_back(PPtr<Object>(m_Pictures[i]));
         }
-    }
-
-    void LogViewerSample::SetScrollerSkin(Object& skin, serializedwriter::SerializedFileWriter& level)
-    {
-        auto* viewerBehaviour = static_cast<MonoBehaviour*>(m_Viewer);
-        auto* viewer = viewerBehaviour != nullptr ? reinterpret_cast<LogViewer*>(viewerBehaviour->GetInstance()) : nullptr;
-        if (viewer == nullptr || viewer->images == nullptr)
-            return;
-        viewer->images->scrollerSkin = reinterpret_cast<VeltoEngine::GUISkin*>(GetOrCreateScriptingWrapper(&skin));
-        level.MapObjectToFile(skin.GetInstanceID(), level.AddExternal("Library/velto default resources"), kGUISkinLocalID);
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The log viewer's object of --log-viewer: a "LogViewer" game object carrying the message receiver
 // and the viewer (LogViewerMessageReceiver first, so that it hears the viewer's start), whose
-// pictures are twenty generated 32 x 32 icons and five 32 x 32 backgrounds in "sharedassets0.assets"
-// and, as its scroller skin, the bundle's built-in GUI skin. Every picture is one colour with a
-// one-pixel border at half that colour (LogViewerImageColour); the bar background's colour is what
-// the viewer's toolbar shows.
+// pictures are twenty generated 32 x 32 icons and five 32 x 32 backgrounds in "sharedassets0.assets".
+// Every picture is one colour with a one-pixel border at half that colour (LogViewerImageColour); the
+// bar background's colour is what the viewer's toolbar shows. The pictures name no scroller skin: the
+// viewer then scrolls with the bundle's built-in skin (a scene's reference to that skin would load it
+// with the scene, on the loading thread, before its class is bound, and the GUI would find no
+// built-in skin at all).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,9 +56,6 @@ namespace contentbuilder
         [[nodiscard]] GameObject* AddToScene(const Make& make, serializedwriter::SerializedFileWriter& level, int32_t levelShared, std::string& error);
         // The pictures into the shared assets, with the preload list.
         void AddPictures(serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload);
-        // Once the bundle's skin exists: the viewer's scroller skin, found by the level in the default
-        // resources at the skin's local id.
-        void SetScrollerSkin(Object& skin, serializedwriter::SerializedFileWriter& level);
 
     private:
         MonoScript* m_ViewerScript = nullptr;

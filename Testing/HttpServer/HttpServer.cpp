@@ -94,6 +94,7 @@ struct HttpServer::Shared
     std::vector<AuthAttempt> authAttempts;  // requests to the password-guarded routes
     std::map<std::string, RecordingScript> recordings;
     std::condition_variable recorded;  // a recording route recorded a request
+    std::map<std::string, std::shared_ptr<const HttpHandler>> handlers;  // by prefix
 
     // Sleeps unless the server stops first; false once it stops.
     bool Wait(int milliseconds)
@@ -405,6 +406,35 @@ namespace
         MHD_Result recordingResult;
         if (!request.tooLarge && route == nullptr && AnswerRecording(*shared, connection, url, method, request, &recordingResult))
             return recordingResult;
+        if (route == nullptr && !request.tooLarge)
+        {
+            std::shared_ptr<const HttpHandler> handler;
+            std::string prefix;
+            {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                for (const auto& [candidate, function] : shared->handlers)
+                    if (std::string(url).compare(0, candidate.size(), candidate) == 0 && candidate.size() >= prefix.size())
+                    {
+                        prefix = candidate;
+                        handler = function;
+                    }
+            }
+            if (handler != nullptr)
+            {
+                HttpExchange exchange;
+                exchange.method = method;
+                exchange.path = std::string(url).substr(prefix.size());
+                MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectAuthArgument, &exchange.query);
+                EchoRecord headers;
+                MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &headers);
+                exchange.headers = std::move(headers.headers);
+                exchange.body = request.start;
+                HttpReply reply = (*handler)(exchange);
+                MHD_Response* response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
+                MHD_add_response_header(response, "Content-Type", reply.contentType.c_str());
+                return Queue(connection, reply.status, response, nullptr);
+            }
+        }
         if (route == nullptr)
         {
             static const char kNotFound[] = "not found";
@@ -551,6 +581,39 @@ void HttpServer::Stop()
 std::string HttpServer::Url(const std::string& path) const
 {
     return std::string(m_Tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) + path;
+}
+
+void HttpServer::SetHandlerRoute(const std::string& prefix, HttpHandler handler)
+{
+    auto shared = std::make_shared<const HttpHandler>(std::move(handler));
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    m_Shared->handlers[prefix] = shared;
+}
+
+bool HttpServer::WaitUnlessStopped(int milliseconds) { return m_Shared == nullptr || m_Shared->Wait(milliseconds); }
+
+std::string HttpExchange::Header(const char* name) const
+{
+    for (const auto& [key, value] : headers)
+        if (strcasecmp(key.c_str(), name) == 0)
+            return value;
+    return "";
+}
+
+std::string HttpExchange::Argument(const char* name) const
+{
+    const std::string wanted = std::string(name) + "=";
+    size_t at = 0;
+    while (at <= query.size())
+    {
+        size_t end = query.find('&', at);
+        if (end == std::string::npos)
+            end = query.size();
+        if (query.compare(at, wanted.size(), wanted) == 0)
+            return query.substr(at + wanted.size(), end - at - wanted.size());
+        at = end + 1;
+    }
+    return "";
 }
 
 void HttpServer::SetRoute(const std::string& path, const HttpRoute& route)

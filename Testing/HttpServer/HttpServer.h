@@ -4,6 +4,7 @@
 // limit, request bodies up to 128 MiB. Every wait of a handler ends when the server stops, and the
 // server stops itself 120 s after it started. Routes are set per test by path.
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -105,6 +106,29 @@ struct ConfigAnswer
     static ConfigAnswer NoAnswer() { return Failure(0); }
 };
 
+// A request as a handler route sees it, and the handler's answer.
+struct HttpExchange
+{
+    std::string method;
+    std::string path;   // below the route's prefix, without the query
+    std::string query;  // the decoded arguments as "name=value" joined by '&' ("" without)
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;   // the body's first 64 KiB
+
+    // The value of a header (names without regard to case), or "" when absent.
+    std::string Header(const char* name) const;
+    // The value of a query argument ("" when absent).
+    std::string Argument(const char* name) const;
+};
+struct HttpReply
+{
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+};
+// Runs on the connection's thread; it may wait (HttpServer::WaitUnlessStopped).
+using HttpHandler = std::function<HttpReply(const HttpExchange&)>;
+
 class HttpServer
 {
 public:
@@ -138,6 +162,12 @@ public:
     std::vector<RecordedRequest> Recorded(const std::string& path);
     // Waits until the route recorded at least count requests; false when timeoutMs passed first.
     [[nodiscard]] bool WaitForRecorded(const std::string& path, size_t count, int timeoutMs);
+
+    // A handler route: every path below prefix (that has no route of its own) is answered by the
+    // handler, with the path below the prefix. The longest matching prefix wins.
+    void SetHandlerRoute(const std::string& prefix, HttpHandler handler);
+    // Sleeps unless the server stops first; false once it stops (for handlers that stall).
+    bool WaitUnlessStopped(int milliseconds);
 
     std::vector<EchoRecord> Echoes();
     std::vector<std::string> RequestedPaths();

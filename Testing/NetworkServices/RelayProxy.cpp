@@ -41,6 +41,12 @@ namespace netservices
         return m_RelayedToClients;
     }
 
+    std::vector<uint8_t> RelayProxy::PrefixedFromClients() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_PrefixedFromClients;
+    }
+
     void RelayProxy::Send(const peernet::BitStream& message, const peernet::SystemAddress& to)
     {
         (void)Peer()->Send(&message, peernet::HIGH_PRIORITY, peernet::RELIABLE_ORDERED, 0, to, false);
@@ -78,7 +84,10 @@ namespace netservices
         else if (m_ClientServers.count(sender) != 0)
         {
             if (id == kRelayToServer)
+            {
+                m_PrefixedFromClients.push_back(RelayInnerID(packet.data + 1, packet.length - 1));
                 RelayToServer(sender, packet.data + 1, packet.length - 1);
+            }
             else
                 RelayToServer(sender, packet.data, packet.length);
         }

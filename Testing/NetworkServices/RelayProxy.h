@@ -35,6 +35,8 @@ namespace netservices
         // The ids of the messages relayed to servers (the inner id, after a timestamp) and to clients.
         [[nodiscard]] std::vector<uint8_t> RelayedToServers() const;
         [[nodiscard]] std::vector<uint8_t> RelayedToClients() const;
+        // The inner ids of the client messages that came behind the 133 prefix.
+        [[nodiscard]] std::vector<uint8_t> PrefixedFromClients() const;
 
     protected:
         void OnPacket(peernet::Packet& packet) override;
@@ -58,5 +60,6 @@ namespace netservices
         std::vector<ConnectRequest> m_ConnectRequests;
         std::vector<uint8_t> m_RelayedToServers;
         std::vector<uint8_t> m_RelayedToClients;
+        std::vector<uint8_t> m_PrefixedFromClients;
     };
 }

@@ -85,8 +85,12 @@
 //     it logs when the viewer opened and the viewer's counters after the thread ended.
 //   PlayerTests.AnalyticsScript (AnalyticsScript.cpp): logs the analytics session and remote-settings
 //     notifications it hears, sends one custom event and quits after a run time of a few seconds.
+//   PlayerTests.GameCenterScript (GameCenterScript.cpp): signs in through the social platform, reports
+//     1234 to "board1" and loads its top score, logging each answer, then quits.
 //   PlayerTests.NetworkScript (NetworkScript.cpp): one side of a two-player run on a --network
 //     bundle, server or client by VELTO_TEST_NETWORK_ROLE; logs the players and the connection.
+//   PlayerTests.MasterScript (MasterScript.cpp): one side of a master-server run on a --master-server
+//     bundle, a registering server or a querying client by VELTO_TEST_MASTER_ROLE.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
 //     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
@@ -119,7 +123,10 @@
 #include "Testing/PlayerScripts/GUILayoutScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
+#include "Testing/PlayerScripts/PluginMessageScript.h"
+#include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
+#include "Testing/PlayerScripts/GameCenterScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -949,9 +956,12 @@ namespace PlayerTests
             DeclareAnalyticsScript(image);
             DeclarePerfReportScript(image);
             DeclareNetworkScript(image);
+            DeclareGameCenterScript(image);
+            DeclareMasterScript(image);
             DeclareUIControlsScript(image);
             DeclareUIInputScript(image);
             DeclareLogViewerScript(image);
+            DeclarePluginMessageScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

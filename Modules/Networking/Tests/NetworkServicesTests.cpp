@@ -50,7 +50,8 @@ namespace networkservicestests
         server->m_FacilitatorAddress = facilitator.Address();
         server->SetUseNAT(true);
         EXPECT_TRUE(server->InitializeServer(4, 0));
-        EXPECT_TRUE(PumpUntil({server}, [&] { return facilitator.ConnectedCount() == 1; }));
+        // Both ends count the connection: the facilitator's 17 may come before this side's 14.
+        EXPECT_TRUE(PumpUntil({server}, [&] { return facilitator.ConnectedCount() == 1 && server->GetPeer()->IsConnected(facilitator.Address()); }));
         return server;
     }
 
@@ -175,7 +176,7 @@ TEST(NetworkNAT, AServerReconnectsToTheFacilitatorItLost)
     // Told (19) or timed out (20): both are a lost facilitator.
     server->GetPeer()->SetTimeoutTime(500, peernet::UNASSIGNED_SYSTEM_ADDRESS);
     facilitator->Stop(200);
-    ASSERT_TRUE(PumpUntil({server}, [&] { return log.Contains("Connection lost to NAT facilitator, reconnecting."); }));
+    ASSERT_TRUE(PumpUntil({server}, [&] { return log.Contains("Connection lost to NAT facilitator, reconnecting."); })) << log.Text();
     EXPECT_FALSE(log.Contains("Failed to reconnect to NAT facilitator"));
 }
 
@@ -250,6 +251,44 @@ TEST(NetworkProxy, AServerWithoutProxySupportRefusesTheProxy)
     server->m_ProxyAddress = LoopbackAddress(10746);
     DispatchPacket(*server, server->m_ProxyAddress, {peernet::ID_CONNECTION_REQUEST_ACCEPTED});
     EXPECT_TRUE(log.Contains("Connected to proxy server but proxy support not enabled."));
+}
+
+TEST(NetworkProxy, RelayMessagesAreTakenOnlyByAServerInProxyMode)
+{
+    NewRecorderObject("");
+    NetworkLogCapture log;
+    NetworkManager* server = NewNetworkManager();
+    ASSERT_TRUE(server->InitializeServer(4, 0));
+    server->m_Players.push_back(NetworkPlayerEntry{});
+    server->m_Players[0].playerID = 1;
+    server->m_Players[0].address = LoopbackAddress(3001);
+    const peernet::SystemAddress proxy = LoopbackAddress(10746);
+    server->m_ProxyAddress = proxy;
+    // A relayed disconnect naming player 1, and a relay port, from a system that is no proxy of ours.
+    peernet::BitStream gone;
+    gone.Write(uint8_t(ID_PROXY_RELAYED_FROM_CLIENT));
+    gone.Write(LoopbackAddress(3001));
+    gone.Write(uint8_t(peernet::ID_DISCONNECTION_NOTIFICATION));
+    peernet::BitStream setup;
+    setup.Write(uint8_t(ID_PROXY_RELAY_SETUP));
+    setup.Write(int32_t(2));
+    setup.Write(uint16_t(4000));
+
+    DispatchPacket(*server, LoopbackAddress(3002), gone);
+    DispatchPacket(*server, proxy, setup);
+    EXPECT_TRUE(log.Contains("Ignored a relayed message from 127.0.0.1:3002: proxy support not enabled."));
+    EXPECT_TRUE(log.Contains("Ignored a relay setup from 127.0.0.1:10746: it is not the proxy server of this server."));
+    EXPECT_EQ(1u, server->m_Players.size());
+    EXPECT_EQ(0, server->m_RelayPort);
+    EXPECT_TRUE(ReceivedMessages().empty());
+
+    // In proxy mode the same messages act.
+    server->SetUseProxy(true);
+    DispatchPacket(*server, proxy, setup);
+    DispatchPacket(*server, proxy, gone);
+    EXPECT_EQ(4000, server->m_RelayPort);
+    EXPECT_TRUE(server->m_Players.empty());
+    EXPECT_EQ((std::vector<std::string>{"OnServerInitialized -2", "OnPlayerDisconnected 1"}), ReceivedMessages());
 }
 
 TEST(NetworkProxy, ConnectToServerAnswersByWhatFailed)

@@ -87,6 +87,11 @@ namespace networktest
                                       TYPEOF_BUILTIN(int));
                 table.RegisterHandler(recorder, kOnFailedToConnectMessage, &NetworkRecord<&kOnFailedToConnectMessage>, TYPEOF_BUILTIN(int));
                 table.RegisterHandler(recorder, kOnServerInitializedMessage, &NetworkRecord<&kOnServerInitializedMessage>, TYPEOF_BUILTIN(int));
+                table.RegisterHandler(recorder, kOnMasterServerEventMessage, &NetworkRecord<&kOnMasterServerEventMessage>, TYPEOF_BUILTIN(int));
+                table.RegisterHandler(recorder, kOnFailedToConnectToMasterServerMessage, &NetworkRecord<&kOnFailedToConnectToMasterServerMessage>,
+                                      TYPEOF_BUILTIN(int));
+                table.RegisterHandler(recorder, kOnDisconnectedFromMasterServerMessage, &NetworkRecord<&kOnDisconnectedFromMasterServerMessage>,
+                                      TYPEOF_BUILTIN(int));
                 InstallMiscLayer();
                 InstallNetworkingLayer();
             }

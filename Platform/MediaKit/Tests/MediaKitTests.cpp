@@ -372,12 +372,18 @@ TEST(MediaKitItemTests, StatusReachesObserversOnTheKitThread)
     ASSERT_TRUE(ready.WaitFor(1));
     MKWaitForKitThread();
     std::lock_guard<std::mutex> guard(lock);
-    // The initial value on the adding thread (unless the item was ready already), the change on the kit thread.
+    // The initial value on the adding thread, the change on the kit thread; an item that was ready
+    // before the observer came (a loaded machine) reports only its initial value, on the adding thread.
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(), std::make_pair(AVPlayerItemStatusReadyToPlay, false));
+    ASSERT_LE(seen.size(), 2u);
     if (seen.size() == 2)
     {
         EXPECT_EQ(seen.front(), std::make_pair(AVPlayerItemStatusUnknown, true));
+        EXPECT_EQ(seen.back(), std::make_pair(AVPlayerItemStatusReadyToPlay, false));
+    }
+    else
+    {
+        EXPECT_EQ(seen.back(), std::make_pair(AVPlayerItemStatusReadyToPlay, true));
     }
     EXPECT_NEAR(MediaKitSeconds(item->duration()), 3.0, 0.05);
     EXPECT_EQ(item->presentationSize(), (CGSize{1280, 720}));

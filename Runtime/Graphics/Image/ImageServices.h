@@ -34,7 +34,7 @@ struct ImageServices
 {
     // The image resampler behind blit mode 3; non-zero on success. Null: no resampler (resampled
     // blits fall back to bilinear blits).
-    // Waits for the realtime GI module.
+    // Filled by VeltoImageResampler.
     int (*resampleImage)(const ImageResampleRequest& request) = nullptr;
 };
 

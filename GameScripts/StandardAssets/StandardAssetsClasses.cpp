@@ -1,0 +1,31 @@
+#include "GameScripts/StandardAssets/StandardAssets.h"
+
+#include "GameScripts/StandardAssets/CameraUtilities.h"
+#include "GameScripts/StandardAssets/TouchControls.h"
+#include "GameScripts/StandardAssets/VirtualInput.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "ManagedApi/UI/UIToolkit.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace
+{
+    void StandardAssetsDeclareClasses(managed::Image* image)
+    {
+        DeclareVirtualInputClasses(image);
+        DeclareTouchControlClasses(image);
+        DeclareCameraUtilityClasses(image);
+    }
+}
+
+void RegisterStandardAssetsScripts()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterCoreModuleImage();  // the base classes are declared first
+    RegisterUIToolkitImage();   // the event system and the image the touch controls use
+    RegisterPhysicsModuleImage();  // the ray hits of the view tools
+    managed::RegisterImageContents("Assembly-CSharp.dll", &StandardAssetsDeclareClasses);
+}
