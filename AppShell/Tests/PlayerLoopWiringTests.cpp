@@ -86,7 +86,6 @@ namespace
         {"step XREarlyUpdate", "XR"},
         {"step XRUpdate", "XR"},
         {"step XRFixedUpdate", "XR"},
-        {"step WindUpdate", "wind"},
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},
         // Hooks and members of core steps.

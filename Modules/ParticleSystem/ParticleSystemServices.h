@@ -1,8 +1,8 @@
 #pragma once
-// What the particle systems need from the layers above them: the scene's wind sources, which the
-// external-forces module reads once per update. The provider fills its members once at start-up
-// (copy the current record, set the members, install it). Without a provider a member does what its
-// comment names.
+// What the particle systems need from the layers above them: the scene's wind sources (the wind
+// layer's zone list), which the external-forces module reads once per update. The provider fills
+// its members once at start-up (copy the current record, set the members, install it). Without a
+// provider a member does what its comment names.
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +23,7 @@ struct ParticleSystemServices
 {
     // Writes the registered wind sources, in registration order, into `out` (at most `capacity` of
     // them) and answers how many are registered; a null `out` only counts. Null: no wind sources.
-    // Waits for the wind zones module.
+    // Filled by VeltoWind.
     size_t (*getWindSources)(ParticleWindSourceInfo* out, size_t capacity) = nullptr;
 };
 
