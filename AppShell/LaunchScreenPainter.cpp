@@ -190,18 +190,6 @@ bool RepaintShownLaunchScreenPicture()
 
 void ReleaseShownLaunchScreenPicture()
 {
-    if (s_LaunchPainter.context != 0)
-    {
-        const intptr_t previous = GetCurrentEAGLContext();
-        if (SetCurrentEAGLContext(s_LaunchPainter.context))
-        {
-            if (s_LaunchPainter.texture != 0)
-                glDeleteTextures(1, &s_LaunchPainter.texture);
-            if (s_LaunchPainter.program != 0)
-                glDeleteProgram(s_LaunchPainter.program);
-            (void)SetCurrentEAGLContext(previous);
-        }
-        DestroyEAGLContext(s_LaunchPainter.context);
-    }
+    ReleaseShellGLPainter(s_LaunchPainter.context, s_LaunchPainter.texture, s_LaunchPainter.program);
     s_LaunchPainter = LaunchPainterState();
 }

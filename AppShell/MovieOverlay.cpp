@@ -302,18 +302,6 @@ bool DrawMovieOverlays(bool show)
 
 void ReleaseMovieOverlayPainter()
 {
-    if (s_MoviePainter.context != 0)
-    {
-        const intptr_t previous = GetCurrentEAGLContext();
-        if (SetCurrentEAGLContext(s_MoviePainter.context))
-        {
-            if (s_MoviePainter.texture != 0)
-                glDeleteTextures(1, &s_MoviePainter.texture);
-            if (s_MoviePainter.program != 0)
-                glDeleteProgram(s_MoviePainter.program);
-            (void)SetCurrentEAGLContext(previous);
-        }
-        DestroyEAGLContext(s_MoviePainter.context);
-    }
+    ReleaseShellGLPainter(s_MoviePainter.context, s_MoviePainter.texture, s_MoviePainter.program);
     s_MoviePainter = MoviePainterState();
 }

@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include "Platform/EGL/EGLShell.h"
+
 namespace
 {
     GLuint CompileShellShader(GLenum kind, const char* source)
@@ -47,4 +49,21 @@ uint32_t BuildShellGLProgram(const char* vertexSource, const char* fragmentSourc
         return 0;
     }
     return program;
+}
+
+void ReleaseShellGLPainter(intptr_t context, uint32_t texture, uint32_t program)
+{
+    if (context == 0)
+        return;
+    const intptr_t previous = GetCurrentEAGLContext();
+    if (SetCurrentEAGLContext(context))
+    {
+        const GLuint name = texture;
+        if (name != 0)
+            glDeleteTextures(1, &name);
+        if (program != 0)
+            glDeleteProgram(program);
+        (void)SetCurrentEAGLContext(previous);
+    }
+    DestroyEAGLContext(context);
 }
