@@ -10,12 +10,12 @@ namespace netservices
         constexpr uint8_t kMasterRedirect = 201;
         constexpr uint8_t kMasterNotice = 202;
 
-        struct MasterColumnSpec
+        struct MasterColumnKind
         {
             const char* name;
             peernet::DatabaseCellType type;
         };
-        const MasterColumnSpec kMasterColumns[kMasterColumnCount] = {
+        const MasterColumnKind kMasterColumns[kMasterColumnCount] = {
             {"Registrant address", peernet::DATABASE_STRING},
             {"Registrant port", peernet::DATABASE_NUMERIC},
             {"Created", peernet::DATABASE_NUMERIC},
@@ -46,8 +46,8 @@ namespace netservices
     {
         peernet::DatabaseTable& table = m_Tables[gameType];
         if (table.columns.empty())
-            for (const MasterColumnSpec& spec : kMasterColumns)
-                table.columns.push_back(peernet::DatabaseColumn{spec.name, spec.type});
+            for (const MasterColumnKind& column : kMasterColumns)
+                table.columns.push_back(peernet::DatabaseColumn{column.name, column.type});
         return table;
     }
 
