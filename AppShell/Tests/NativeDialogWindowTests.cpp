@@ -37,9 +37,10 @@ TEST(NativeDialogWindowTest, TheMessageBoxBlocksUntilAnXKeyEventClosesIt)
         GTEST_SKIP() << "xdotool or xwininfo is not installed (scripts/setup.sh installs them)";
     ASSERT_TRUE(ShellDisplayExists()) << "runs under xvfb-run";
     int closerStatus = -1;
-    // Up to 60 s for the window (a loaded two-core machine starts the box slowly); the key goes to the focused window through XTest. A box that never
-    // shows or does not close is ended by stopping the test's other children (the box runs in one),
-    // so that the test fails instead of waiting for ever.
+    // Up to 60 s for the window (a loaded two-core machine starts the box slowly); the key goes to
+    // the focused window through XTest. A box that never shows or does not close is ended by
+    // stopping the test's other children (the box runs in one), so that the test fails instead of
+    // waiting for ever.
     const std::string script =
         "for i in $(seq 300); do "
         "id=$(xwininfo -root -tree | awk '$2 == \"\\\"Debug\\\":\" { print $1; exit }'); "
