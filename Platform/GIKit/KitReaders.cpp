@@ -142,29 +142,44 @@ namespace Enlighten
     int32_t RadSystemCore::GetOutputHeight() const { return KitHeaderWord(header, 20); }
     int32_t RadProbeSetCore::GetProbeCount() const { return KitHeaderWord(header, 0); }
 
+    // The header of a reader whose stream may be cut short: a stream too short for the header is
+    // reported as corrupt (a wrong magic or version reported itself).
+    bool ReadKitHeader(KitFieldReader& reader, const char* name, uint32_t version)
+    {
+        if (reader.Header(name, version))
+            return true;
+        if (reader.failed)
+            reader.Finish(name, true);
+        return false;
+    }
+
+    // The optional blocks in their order: each read or skipped by its length as the mask asks, and
+    // a read one marked present.
+    template <size_t Count>
+    void ReadOptionalBlocks(KitFieldReader& reader, DataBlock (&blocks)[Count], const uint32_t (&bits)[Count], uint32_t optionalMask,
+                            uint32_t& presence)
+    {
+        for (size_t i = 0; i < Count; ++i)
+        {
+            const bool wanted = (optionalMask & bits[i]) != 0;
+            reader.Block(blocks[i], wanted);
+            if (wanted)
+                presence |= bits[i];
+        }
+    }
+
     InputWorkspace* ReadInputWorkspace(Geo::IGeoInputStream& stream, uint32_t optionalMask)
     {
         const char* name = "ReadInputWorkspace";
         KitFieldReader reader(stream);
-        if (!reader.Header(name, kInputWorkspaceVersion))
-        {
-            // A stream too short for the header is corrupt; a wrong magic or version was handled.
-            if (reader.failed)
-                reader.Finish(name, true);
+        if (!ReadKitHeader(reader, name, kInputWorkspaceVersion))
             return nullptr;
-        }
         InputWorkspace* object = Geo::NewObject<InputWorkspace>();
         if (object == nullptr)
             return nullptr;
         reader.Bytes(object->identifier, sizeof(object->identifier));
         reader.Block(object->main, true);
-        for (int i = 0; i < 3; ++i)
-        {
-            const bool wanted = (optionalMask & kInputWorkspaceOptionalBits[i]) != 0;
-            reader.Block(object->optional[i], wanted);
-            if (wanted)
-                object->presence |= kInputWorkspaceOptionalBits[i];
-        }
+        ReadOptionalBlocks(reader, object->optional, kInputWorkspaceOptionalBits, optionalMask, object->presence);
         if (reader.Finish(name, true))
             return object;
         ReleaseInputWorkspace(object);
@@ -193,25 +208,14 @@ namespace Enlighten
     {
         const char* name = "ReadRadSystemCore";
         KitFieldReader reader(stream);
-        if (!reader.Header(name, kSystemCoreVersion))
-        {
-            // A stream too short for the header is corrupt; a wrong magic or version was handled.
-            if (reader.failed)
-                reader.Finish(name, true);
+        if (!ReadKitHeader(reader, name, kSystemCoreVersion))
             return nullptr;
-        }
         RadSystemCore* object = Geo::NewObject<RadSystemCore>();
         if (object == nullptr)
             return nullptr;
         reader.Bytes(object->header, sizeof(object->header));
         reader.Block(object->main, true);
-        for (int i = 0; i < 3; ++i)
-        {
-            const bool wanted = (optionalMask & kSystemCoreOptionalBits[i]) != 0;
-            reader.Block(object->optional[i], wanted);
-            if (wanted)
-                object->presence |= kSystemCoreOptionalBits[i];
-        }
+        ReadOptionalBlocks(reader, object->optional, kSystemCoreOptionalBits, optionalMask, object->presence);
         if (reader.Finish(name, true))
             return object;
         ReleaseRadSystemCore(object);
@@ -222,24 +226,13 @@ namespace Enlighten
     {
         const char* name = "ReadRadProbeSetCore";
         KitFieldReader reader(stream);
-        if (!reader.Header(name, kProbeSetCoreVersion))
-        {
-            // A stream too short for the header is corrupt; a wrong magic or version was handled.
-            if (reader.failed)
-                reader.Finish(name, true);
+        if (!ReadKitHeader(reader, name, kProbeSetCoreVersion))
             return nullptr;
-        }
         RadProbeSetCore* object = Geo::NewObject<RadProbeSetCore>();
         if (object == nullptr)
             return nullptr;
         reader.Bytes(object->header, sizeof(object->header));
-        for (int i = 0; i < 5; ++i)
-        {
-            const bool wanted = (optionalMask & kProbeSetCoreOptionalBits[i]) != 0;
-            reader.Block(object->optional[i], wanted);
-            if (wanted)
-                object->presence |= kProbeSetCoreOptionalBits[i];
-        }
+        ReadOptionalBlocks(reader, object->optional, kProbeSetCoreOptionalBits, optionalMask, object->presence);
         if (reader.Finish(name, true))
             return object;
         ReleaseRadProbeSetCore(object);
