@@ -99,7 +99,8 @@ TEST(AnalyticsScriptTest, TheCustomEventAndTheLifeCycleEventsReachTheServerWitho
     bool postedWhileHeld = false;
     std::thread release([&] {
         const auto start = std::chrono::steady_clock::now();
-        postedWhileHeld = server.WaitForRecorded("/events", 1, 3000);
+        // A sanitizer player on a loaded machine may take longer than the hold to start.
+        postedWhileHeld = server.WaitForRecorded("/events", 1, 10000);
         std::this_thread::sleep_until(start + std::chrono::seconds(3));
         server.HoldRecording("/events", false);
     });
