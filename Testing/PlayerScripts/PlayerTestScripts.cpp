@@ -124,6 +124,7 @@
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
+#include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
@@ -962,6 +963,7 @@ namespace PlayerTests
             DeclareUIInputScript(image);
             DeclareLogViewerScript(image);
             DeclarePluginMessageScript(image);
+            DeclareXRStepsScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
