@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -48,6 +49,7 @@ namespace
             ProvideScriptMapperClassImplementation();
             ProvideMaterialsClassImplementations();
             ProvideTextureClassImplementations();
+            ProvideRenderTextureClassImplementation();
             InitBuiltinShaderParamNames();
             InitializeShaderPropertyNames();
         }
