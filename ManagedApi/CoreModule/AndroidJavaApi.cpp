@@ -553,9 +553,7 @@ namespace VeltoEngine
         if (g_ClassOfClasses == nullptr)
         {
             const intptr_t klass = AndroidJNIChecked_FindClass(managed::StringNew("java/lang/Class"));
-            auto* wrapper = static_cast<AndroidJavaType*>(managed::ObjectNew(managed::ClassOf<AndroidJavaType>()));
-            AndroidJavaType_ConstructFromRef(wrapper, klass);
-            g_ClassOfClasses = wrapper;
+            g_ClassOfClasses = AndroidJavaInstance_WrapLocalType(klass);  // the local reference is released
         }
         return g_ClassOfClasses;
     }
@@ -1165,6 +1163,7 @@ namespace VeltoEngine
                 return;
             const intptr_t klass = AndroidJNIChecked_FindClass(managed::StringNew(kReflectionBridge));
             JavaGlobalRef* bridge = NewJavaGlobalRef(klass);
+            AndroidJNIChecked_DeleteLocalRef(klass);  // the global reference is what is kept
             intptr_t ids[4] = {};
             for (int slot = 0; slot < 4; ++slot)
                 ids[slot] = AndroidJavaMemberLookup_FindStaticMethod(managed::StringNew(kReflectionBridge), managed::StringNew(kBridgeMethods[slot].name),
@@ -1324,7 +1323,9 @@ namespace VeltoEngine
         {
             if (g_ProxyBridgeClass != nullptr)
                 return;
-            JavaGlobalRef* bridge = NewJavaGlobalRef(AndroidJNIChecked_FindClass(managed::StringNew(kProxyBridge)));
+            const intptr_t klass = AndroidJNIChecked_FindClass(managed::StringNew(kProxyBridge));
+            JavaGlobalRef* bridge = NewJavaGlobalRef(klass);
+            AndroidJNIChecked_DeleteLocalRef(klass);
             g_ProxyBridgeMethod = AndroidJNIHelper_ResolveMethodID(JavaGlobalRef_op_Implicit(bridge), managed::StringNew("invoke"),
                                                                    managed::StringNew("(JLjava/lang/String;[Ljava/lang/Object;)Ljava/lang/Object;"), true);
             g_ProxyBridgeClass = bridge;

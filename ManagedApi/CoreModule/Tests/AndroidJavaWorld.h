@@ -95,6 +95,7 @@ namespace javaworld
         int proxiesCreated = 0;
         void ClearLog();
         size_t LiveGlobalCount() const { return m_Global.size(); }
+        size_t LiveLocalCount() const { return m_Local.size(); }
         size_t CountCalls(const std::string& name) const;
 
         // ---- the native side (used by the registered calls) ----

@@ -269,12 +269,13 @@ TEST_F(JavaInteropTest, WrappersAreMadeByClassNameAndCallMethodsWithoutResult)
                      }});
     world.AddMethod({"test/Counter", "reset", "(Ljava/lang/Object;)V", true, true, {}});
     const ObjectId counterClass = world.ClassObject("test/Counter");
-    AndroidJavaInstance_Dispose(NewAndroidJavaType(InteropName("test/Counter")));  // the class lookup and the bridge, kept for the process
+    AndroidJavaInstance_Dispose(NewAndroidJavaType(InteropName("test/Counter")));  // the class lookup and the bridges, kept for the process
 
     for (const char* name : {"test/Counter", "test.Counter"})
     {
         SCOPED_TRACE(name);
         const size_t globalsBefore = world.LiveGlobalCount();
+        const size_t localsBefore = world.LiveLocalCount();
         AndroidJavaInstance* counter = NewAndroidJavaInstance(InteropName(name), InteropArgs({InteropBoxed("Int32", 5)}));
         AndroidJavaType* type = NewAndroidJavaType(InteropName(name));
         EXPECT_EQ(counterClass, world.Resolve(AndroidJavaInstance_GetRawClass(counter)));
@@ -296,6 +297,7 @@ TEST_F(JavaInteropTest, WrappersAreMadeByClassNameAndCallMethodsWithoutResult)
         AndroidJavaInstance_Dispose(counter);
         AndroidJavaInstance_Dispose(type);
         EXPECT_EQ(globalsBefore, world.LiveGlobalCount());
+        EXPECT_EQ(localsBefore, world.LiveLocalCount());  // every temporary reference released
     }
     EXPECT_EQ((std::vector<int32_t>{5, 5}), started);
 
