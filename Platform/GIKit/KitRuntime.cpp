@@ -569,7 +569,8 @@ namespace Enlighten
         MultithreadCpuUpdateManager* owner = nullptr;
         std::mutex mutex;
         std::condition_variable wake, done;
-        std::vector<Command*> queue;
+        std::vector<Command*> queue; // queued by the host
+        std::vector<Command*> ready; // handed to the worker by Update or a flush
         uint64_t enqueued = 0, executed = 0;
         bool updateRequested = false, flushRequested = false, quit = false;
         std::atomic<bool> busy{false};
@@ -651,6 +652,12 @@ namespace Enlighten
         }
 
         void Run(std::function<void(ManagerState&)> function);
+        // Under mutex: what the host queued so far goes to the worker.
+        void HandOver()
+        {
+            ready.insert(ready.end(), queue.begin(), queue.end());
+            queue.clear();
+        }
 
         void DestroySystem(CpuSystem* system)
         {
@@ -854,7 +861,9 @@ namespace Enlighten
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 wake.wait(lock, [&] { return quit || updateRequested || flushRequested; });
-                commands.swap(queue);
+                if (quit)
+                    HandOver();
+                commands.swap(ready);
                 solve = updateRequested;
                 updateRequested = false;
                 flushRequested = false;
@@ -906,9 +915,10 @@ namespace Enlighten
         if (m_State == nullptr)
             return;
         StopWorker();
-        for (Command* command : m_State->queue)
+        m_State->HandOver();
+        for (Command* command : m_State->ready)
             KitDeleteCommand(command);
-        m_State->queue.clear();
+        m_State->ready.clear();
         m_State->systems.clear();
         m_State->probeSets.clear();
         // What the host never removed or released goes with the manager.
@@ -933,6 +943,8 @@ namespace Enlighten
         m_State->done.wait(lock, [&] { return !m_State->busy.load(); });
         m_State->busy = true;
         m_State->updateRequested = true;
+        // Commands queued from here on wait for the next update.
+        m_State->HandOver();
         lock.unlock();
         m_State->wake.notify_one();
     }
@@ -946,6 +958,7 @@ namespace Enlighten
         if (m_State->executed >= target)
             return;
         m_State->flushRequested = true;
+        m_State->HandOver();
         m_State->wake.notify_one();
         m_State->done.wait(lock, [&] { return m_State->executed >= target; });
     }
@@ -966,7 +979,8 @@ namespace Enlighten
             m_Properties.m_ThreadGroup->DestroyThreads();
         // Commands queued after the last drain still run, so removals and releases take effect.
         std::vector<Command*> commands;
-        commands.swap(m_State->queue);
+        m_State->HandOver();
+        commands.swap(m_State->ready);
         std::lock_guard<std::mutex> lock(m_State->mapMutex);
         for (Command* command : commands)
         {
