@@ -254,16 +254,16 @@ namespace Enlighten
                     destination[size_t(c) * 3 + size_t(i)] = values[size_t(c) * 4 + size_t(i)];
         }
 
-        bool KitVisible(const SystemState& state, uint32_t point, const float direction[3])
-        {
-            if (state.visibility == nullptr)
-                return true;
-            return (state.visibility[point] >> KitNearestDirection(direction)) & 1;
-        }
-
         void KitDirectLighting(const WorkerFrame& frame, const KitSky* sky, SystemState& state)
         {
             std::fill(state.direct.begin(), state.direct.end(), 0.0f);
+            // A directional light comes from one direction for every point: one visibility bit.
+            std::vector<int> directionalBits;
+            for (const KitLight& light : frame.lights)
+            {
+                const float toLight[3] = {-light.direction[0], -light.direction[1], -light.direction[2]};
+                directionalBits.push_back(light.type == kLightTypeDirectional ? KitNearestDirection(toLight) : -1);
+            }
             for (uint32_t p = 0; p < state.pointCount; ++p)
             {
                 const InputPoint& point = state.points[p];
@@ -275,8 +275,9 @@ namespace Enlighten
                         for (int i = 0; i < 3; ++i)
                             e[i] += w * sky->faces[f][i];
                     }
-                for (const KitLight& light : frame.lights)
+                for (size_t l = 0; l < frame.lights.size(); ++l)
                 {
+                    const KitLight& light = frame.lights[l];
                     float toLight[3];
                     float attenuation = 1.0f;
                     if (light.type == kLightTypeDirectional)
@@ -307,7 +308,10 @@ namespace Enlighten
                         }
                     }
                     const float cosine = toLight[0] * point.normal[0] + toLight[1] * point.normal[1] + toLight[2] * point.normal[2];
-                    if (cosine <= 0 || attenuation <= 0 || !KitVisible(state, p, toLight))
+                    if (cosine <= 0 || attenuation <= 0)
+                        continue;
+                    const int bit = directionalBits[l] >= 0 ? directionalBits[l] : KitNearestDirection(toLight);
+                    if (state.visibility != nullptr && !((state.visibility[p] >> bit) & 1))
                         continue;
                     for (int i = 0; i < 3; ++i)
                         e[i] += light.colour[i] * cosine * attenuation;
@@ -470,10 +474,13 @@ namespace Enlighten
                         contribution[i] = links.sky[f] * skyFaces[f][i];
                         irradiance[i] += contribution[i];
                     }
-                    const float weight = KitLuminance(contribution);
-                    for (int i = 0; i < 3; ++i)
-                        direction[i] += weight * kKitFaceAxes[f][i];
-                    weightSum += weight;
+                    if (output1 != nullptr)
+                    {
+                        const float weight = KitLuminance(contribution);
+                        for (int i = 0; i < 3; ++i)
+                            direction[i] += weight * kKitFaceAxes[f][i];
+                        weightSum += weight;
+                    }
                 }
                 for (int i = 0; i < 3; ++i)
                     irradiance[i] *= scale;
@@ -785,8 +792,11 @@ namespace Enlighten
         }
         for (const auto& entry : probeSets)
             worker.probeSets.push_back(entry.second);
-        RunPhase(0);
-        RunPhase(1);
+        // A phase without pieces wakes no thread.
+        if (!worker.systems.empty())
+            RunPhase(0);
+        if (!worker.probeSets.empty())
+            RunPhase(1);
         worker.frame = nullptr;
     }
 
