@@ -452,7 +452,38 @@ namespace Enlighten
         float skyFaces[kSkyFaceCount][3] = {};
         if (sky != nullptr)
             memcpy(skyFaces, sky->faces, sizeof(skyFaces));
-        for (int32_t y = 0; y < state->height; ++y)
+        const auto writeIrradiance = [&](int32_t x, int32_t y, float irradiance[3]) {
+            for (int i = 0; i < 3; ++i)
+                irradiance[i] *= scale;
+            if (output0 == nullptr)
+                return;
+            uint8_t* out = output0 + size_t(y) * size_t(pitch0) + size_t(x) * 4;
+            if (m_OutputFormat == kIrradianceOutputRGB9E5)
+            {
+                const uint32_t packed = KitEncodeRGB9E5(irradiance);
+                memcpy(out, &packed, 4);
+            }
+            else
+                KitEncodeRGBM(irradiance, out);
+        };
+        // Without a direction output, the sums alone.
+        for (int32_t y = 0; output1 == nullptr && y < state->height; ++y)
+            for (int32_t x = 0; x < state->width; ++x)
+            {
+                const OutputTexelLinks& links = state->outputLinks[size_t(y) * size_t(state->width) + size_t(x)];
+                float irradiance[3] = {0, 0, 0};
+                for (uint32_t k = 0; k < links.count; ++k)
+                {
+                    const float* radiance = &state->radiance[size_t(links.cluster[k]) * 3];
+                    for (int i = 0; i < 3; ++i)
+                        irradiance[i] += links.weight[k] * radiance[i];
+                }
+                for (int f = 0; f < kSkyFaceCount; ++f)
+                    for (int i = 0; i < 3; ++i)
+                        irradiance[i] += links.sky[f] * skyFaces[f][i];
+                writeIrradiance(x, y, irradiance);
+            }
+        for (int32_t y = 0; output1 != nullptr && y < state->height; ++y)
             for (int32_t x = 0; x < state->width; ++x)
             {
                 const size_t texel = size_t(y) * size_t(state->width) + size_t(x);
@@ -498,20 +529,7 @@ namespace Enlighten
                         weightSum += weight;
                     }
                 }
-                for (int i = 0; i < 3; ++i)
-                    irradiance[i] *= scale;
-                if (output0 != nullptr)
-                {
-                    uint8_t* out = output0 + size_t(y) * size_t(pitch0) + size_t(x) * 4;
-                    if (m_OutputFormat == kIrradianceOutputRGB9E5)
-                    {
-                        const uint32_t packed = KitEncodeRGB9E5(irradiance);
-                        memcpy(out, &packed, 4);
-                    }
-                    else
-                        KitEncodeRGBM(irradiance, out);
-                }
-                if (output1 != nullptr)
+                writeIrradiance(x, y, irradiance);
                 {
                     uint8_t* out = output1 + size_t(y) * size_t(pitch1) + size_t(x) * 4;
                     const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
