@@ -298,8 +298,8 @@ std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const NSURL& url, const 
         if (url.path().empty())
             return nullptr;
     }
-    else if (scheme.empty())
-        return nullptr;
+    else if (scheme.empty() || url.absoluteString().compare(scheme.size(), 3, "://") != 0)
+        return nullptr;  // only hierarchical URLs go to a resource loader (never a protocol's own form)
     return std::make_shared<AVURLAsset>(url);
 }
 
