@@ -180,11 +180,20 @@ struct AVPlayer::Impl
                 return 0.0f;
             return shared->volume.load() * item->impl().TrackVolume(trackID);
         };
+        const AVAudioMixRef mix = current->audioMix();
+        MKAudioPlayback::Taps tapOf = [mix](int32_t trackID) -> MTAudioProcessingTapRef {
+            if (mix)
+                for (const AVAudioMixInputParameters& parameters : mix->inputParameters)
+                    if (parameters.trackID() == trackID && parameters.audioTapProcessor())
+                        return parameters.audioTapProcessor();
+            return nullptr;
+        };
         audio = MKAudioPlayback::Start(current->asset()->URL(), streams, CMTimeGetSeconds(current->currentTime()), std::move(volumeOf),
                                        [weakItem] {
                                            if (auto item = weakItem.lock())
                                                item->impl().ReportStall();
-                                       });
+                                       },
+                                       std::move(tapOf));
     }
 };
 
@@ -519,8 +528,25 @@ bool AVPlayerItem::canStepBackward() const { return canStepForward(); }
 
 void AVPlayerItem::setAudioMix(AVAudioMixRef mix)
 {
-    std::lock_guard<std::mutex> guard(m_Impl->lock);
-    m_Impl->mix = std::move(mix);
+    auto taps = [](const AVAudioMixRef& of) {
+        std::vector<std::pair<int32_t, MTAudioProcessingTap*>> found;
+        if (of)
+            for (const AVAudioMixInputParameters& parameters : of->inputParameters)
+                if (parameters.audioTapProcessor())
+                    found.emplace_back(parameters.trackID(), parameters.audioTapProcessor().get());
+        return found;
+    };
+    std::shared_ptr<AVPlayer> owner;
+    {
+        std::lock_guard<std::mutex> guard(m_Impl->lock);
+        const bool tapsChanged = taps(m_Impl->mix) != taps(mix);
+        m_Impl->mix = std::move(mix);
+        if (tapsChanged)
+            owner = m_Impl->player.lock();
+    }
+    // Taps are taken when the sound starts: a new set starts it again where the clock is.
+    if (owner)
+        PlayerTracksChanged(owner);
 }
 
 void AVPlayerItem::setAudioTimePitchAlgorithm(const std::string& algorithm)
