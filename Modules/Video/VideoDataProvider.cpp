@@ -9,6 +9,7 @@
 
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 VideoDataFileProvider::VideoDataFileProvider() : m_Path(kMemVideo) {}
 
@@ -124,11 +125,35 @@ namespace
     };
 }
 
-VideoReadBufferPool& VideoReadBufferPool::Get()
+namespace
 {
-    static VideoReadBufferPool s_Pool;
-    return s_Pool;
+    // The process's pool: made by the runtime's start-up (or by the first use before it) and
+    // destroyed by its clean-up.
+    std::atomic<VideoReadBufferPool*> s_VideoReadBufferPool{nullptr};
+
+    VideoReadBufferPool* VideoPoolCreate()
+    {
+        VideoReadBufferPool* pool = s_VideoReadBufferPool.load();
+        if (pool != nullptr)
+            return pool;
+        VideoReadBufferPool* made = VELTO_NEW(VideoReadBufferPool, kMemVideo);
+        if (s_VideoReadBufferPool.compare_exchange_strong(pool, made))
+            return made;
+        VELTO_DELETE(made, kMemVideo);
+        return pool;
+    }
+
+    void VideoPoolStartup(void*) { (void)VideoPoolCreate(); }
+    void VideoPoolCleanup(void*)
+    {
+        if (VideoReadBufferPool* pool = s_VideoReadBufferPool.exchange(nullptr))
+            VELTO_DELETE(pool, kMemVideo);
+    }
+
+    RegisterRuntimeInitializeAndCleanup s_VideoPoolRegistration(&VideoPoolStartup, &VideoPoolCleanup, kRuntimeInitOrderDefault);
 }
+
+VideoReadBufferPool& VideoReadBufferPool::Get() { return *VideoPoolCreate(); }
 
 VideoReadBufferPool::VideoReadBufferPool() = default;
 

@@ -30,6 +30,7 @@ namespace
     public:
         ~VideoPlatformSession() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             StopObservingItemStatus();
             StopObservingItemNotifications();
             StopObservingCurrentItem();
@@ -37,36 +38,42 @@ namespace
 
         bool CreateAsset(const NSURL& url) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             const void* options = AVURLAssetPreferPreciseDurationAndTimingKey;
             m_Asset = AVURLAsset::URLAssetWithURL(url, options);
             return m_Asset != nullptr;
         }
-        bool HasAsset() const override { return m_Asset != nullptr; }
-        NSURL AssetURL() const override { return m_Asset ? m_Asset->URL() : NSURL(); }
+        bool HasAsset() const override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Asset != nullptr; }
+        NSURL AssetURL() const override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Asset ? m_Asset->URL() : NSURL(); }
         void ReleaseAsset() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Asset)
                 m_Asset->cancelLoading();
             m_Asset.reset();
         }
         void SetResourceLoaderDelegate(const std::shared_ptr<AVAssetResourceLoaderDelegate>& delegate) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Asset && m_Asset->resourceLoader())
                 m_Asset->resourceLoader()->setDelegate(delegate, MKDispatchQueue::kGlobalHigh);
         }
         void LoadAssetKeys(const std::vector<std::string>& keys, std::function<void()> completion) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Asset)
                 m_Asset->loadValuesAsynchronouslyForKeys(keys, std::move(completion));
         }
         AVKeyValueStatus AssetKeyStatus(const std::string& key) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             return m_Asset ? m_Asset->statusOfValueForKey(key, nullptr) : AVKeyValueStatusUnknown;
         }
-        bool AssetIsPlayable() override { return m_Asset && m_Asset->isPlayable(); }
-        CMTime AssetDuration() override { return m_Asset ? m_Asset->duration() : kCMTimeInvalid; }
+        bool AssetIsPlayable() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Asset && m_Asset->isPlayable(); }
+        CMTime AssetDuration() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Asset ? m_Asset->duration() : kCMTimeInvalid; }
         std::vector<VideoMediaTrack> AssetTracks(const std::string& mediaType) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             std::vector<VideoMediaTrack> out;
             if (!m_Asset)
                 return out;
@@ -77,6 +84,7 @@ namespace
 
         bool CreateComposition() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (!m_Asset)
                 return false;
             m_Composition = AVMutableComposition::composition();
@@ -85,30 +93,34 @@ namespace
                 m_Composition.reset();
             return m_Composition != nullptr;
         }
-        CMTime CompositionDuration() override { return m_Composition ? m_Composition->duration() : kCMTimeInvalid; }
+        CMTime CompositionDuration() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Composition ? m_Composition->duration() : kCMTimeInvalid; }
         void ScaleComposition(CMTime toDuration) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Composition)
                 m_Composition->scaleTimeRange(CMTimeRangeMake(kCMTimeZero, m_Composition->duration()), toDuration);
         }
-        void ReleaseComposition() override { m_Composition.reset(); }
+        void ReleaseComposition() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); m_Composition.reset(); }
 
         bool CreateItem() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (!m_Composition)
                 return false;
             m_Item = AVPlayerItem::playerItemWithAsset(m_Composition);
             return m_Item != nullptr;
         }
-        bool HasItem() const override { return m_Item != nullptr; }
-        void ReleaseItem() override { m_Item.reset(); }
+        bool HasItem() const override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Item != nullptr; }
+        void ReleaseItem() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); m_Item.reset(); }
         void SetAudioTimePitchAlgorithm(const std::string& algorithm) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Item)
                 m_Item->setAudioTimePitchAlgorithm(algorithm);
         }
         void ObserveItemStatus(std::function<void(AVPlayerItemStatus)> observer) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             StopObservingItemStatus();
             if (m_Item)
             {
@@ -118,14 +130,16 @@ namespace
         }
         void StopObservingItemStatus() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_StatusItem && m_StatusToken != 0)
                 m_StatusItem->removeStatusObserver(m_StatusToken);
             m_StatusItem.reset();
             m_StatusToken = 0;
         }
-        NSErrorRef ItemError() override { return m_Item ? m_Item->error() : nullptr; }
+        NSErrorRef ItemError() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Item ? m_Item->error() : nullptr; }
         void ObserveItemNotifications(std::function<void()> reachedEnd, std::function<void()> stalled) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             StopObservingItemNotifications();
             if (!m_Item)
                 return;
@@ -135,6 +149,7 @@ namespace
         }
         void StopObservingItemNotifications() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_NotificationItem)
             {
                 m_NotificationItem->removeNotificationObserver(m_EndToken);
@@ -143,15 +158,17 @@ namespace
             m_NotificationItem.reset();
             m_EndToken = m_StallToken = 0;
         }
-        CMTime ItemCurrentTime() override { return m_Item ? m_Item->currentTime() : kCMTimeZero; }
-        bool ItemCanStepForward() override { return m_Item && m_Item->canStepForward(); }
+        CMTime ItemCurrentTime() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Item ? m_Item->currentTime() : kCMTimeZero; }
+        bool ItemCanStepForward() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Item && m_Item->canStepForward(); }
         void ItemStepByCount(int64_t count) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Item)
                 m_Item->stepByCount(count);
         }
         std::vector<VideoMediaTrack> ItemTracks() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             std::vector<VideoMediaTrack> out;
             if (m_Item)
                 for (const AVPlayerItemTrackRef& track : m_Item->tracks())
@@ -160,6 +177,7 @@ namespace
         }
         bool ItemTrackEnabled(size_t index) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (!m_Item)
                 return false;
             const std::vector<AVPlayerItemTrackRef> tracks = m_Item->tracks();
@@ -167,6 +185,7 @@ namespace
         }
         void SetItemTrackEnabled(size_t index, bool enabled) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (!m_Item)
                 return;
             const std::vector<AVPlayerItemTrackRef> tracks = m_Item->tracks();
@@ -175,6 +194,7 @@ namespace
         }
         void SetItemAudioMix(const std::vector<VideoMediaMixInput>& inputs) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (!m_Item)
                 return;
             auto mix = std::make_shared<AVAudioMix>();
@@ -192,14 +212,16 @@ namespace
 
         bool CreatePlayer() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             // The player starts without an item: the loader makes it current once it observes it.
             m_Player = AVPlayer::playerWithPlayerItem(nullptr);
             return m_Player != nullptr;
         }
-        bool HasPlayer() const override { return m_Player != nullptr; }
-        void ReleasePlayer() override { m_Player.reset(); }
+        bool HasPlayer() const override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Player != nullptr; }
+        void ReleasePlayer() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); m_Player.reset(); }
         void ObserveCurrentItem(std::function<void(bool)> observer) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             StopObservingCurrentItem();
             if (!m_Player)
                 return;
@@ -208,6 +230,7 @@ namespace
         }
         void StopObservingCurrentItem() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_ObservedPlayer && m_CurrentItemToken != 0)
                 m_ObservedPlayer->removeCurrentItemObserver(m_CurrentItemToken);
             m_ObservedPlayer.reset();
@@ -215,55 +238,66 @@ namespace
         }
         void SetCurrentItem(bool item) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Player)
                 m_Player->replaceCurrentItemWithPlayerItem(item ? m_Item : nullptr);
         }
-        float PlayerRate() override { return m_Player ? m_Player->rate() : 0.0f; }
+        float PlayerRate() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Player ? m_Player->rate() : 0.0f; }
         void SetPlayerRate(float rate) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Player)
                 m_Player->setRate(rate);
         }
         void PausePlayer() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Player)
                 m_Player->pause();
         }
         void SetActionAtItemEnd(AVPlayerActionAtItemEnd action) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Player)
                 m_Player->setActionAtItemEnd(action);
         }
         void Seek(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter, std::function<void(bool)> completion) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Player)
                 m_Player->seekToTime(time, toleranceBefore, toleranceAfter, std::move(completion));
         }
 
         bool CreateVideoOutput() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             m_Output = AVPlayerItemVideoOutput::outputWithPixelFormat(kCVPixelFormatType_32BGRA);
             return m_Output != nullptr;
         }
-        bool HasVideoOutput() const override { return m_Output != nullptr; }
+        bool HasVideoOutput() const override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Output != nullptr; }
         void AddVideoOutput() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Item && m_Output)
                 m_Item->addOutput(m_Output);
         }
         void RemoveVideoOutput() override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             if (m_Item && m_Output)
                 m_Item->removeOutput(m_Output);
         }
-        void ReleaseVideoOutput() override { m_Output.reset(); }
-        bool HasNewPixelBuffer(CMTime itemTime) override { return m_Output && m_Output->hasNewPixelBufferForItemTime(itemTime); }
+        void ReleaseVideoOutput() override { std::lock_guard<std::recursive_mutex> guard(m_Lock); m_Output.reset(); }
+        bool HasNewPixelBuffer(CMTime itemTime) override { std::lock_guard<std::recursive_mutex> guard(m_Lock); return m_Output && m_Output->hasNewPixelBufferForItemTime(itemTime); }
         CVImageBufferRef CopyPixelBuffer(CMTime itemTime) override
         {
+            std::lock_guard<std::recursive_mutex> guard(m_Lock);
             return m_Output ? m_Output->copyPixelBufferForItemTime(itemTime, nullptr) : nullptr;
         }
 
     private:
+        // The loader calls in from the main thread and from the kit's threads (its observers).
+        mutable std::recursive_mutex m_Lock;
         std::shared_ptr<AVURLAsset> m_Asset;
         AVMutableCompositionRef m_Composition;
         AVPlayerItemRef m_Item;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "Platform/MediaKit/AVAsset.h"
 
@@ -161,30 +160,4 @@ bool AVAssetResourceLoader::load(const AVAssetResourceLoadingRequestRef& request
         return false;
     }
     return request->error() == nullptr;
-}
-
-namespace
-{
-    std::mutex g_MKLoaderTableLock;
-    std::multimap<std::string, std::weak_ptr<AVAssetResourceLoader>> g_MKLoaderTable;
-}
-
-void MKRegisterResourceLoader(const std::string& url, const std::shared_ptr<AVAssetResourceLoader>& loader)
-{
-    std::lock_guard<std::mutex> guard(g_MKLoaderTableLock);
-    for (auto it = g_MKLoaderTable.begin(); it != g_MKLoaderTable.end();)
-        it = it->second.expired() ? g_MKLoaderTable.erase(it) : std::next(it);
-    g_MKLoaderTable.emplace(url, loader);
-}
-
-AVAssetResourceLoaderRef MKResourceLoaderForURL(const NSURL& url)
-{
-    std::lock_guard<std::mutex> guard(g_MKLoaderTableLock);
-    auto range = g_MKLoaderTable.equal_range(url.absoluteString());
-    // The newest asset of the URL whose loader has a delegate.
-    AVAssetResourceLoaderRef found;
-    for (auto it = range.first; it != range.second; ++it)
-        if (AVAssetResourceLoaderRef loader = it->second.lock(); loader && loader->delegate())
-            found = loader;
-    return found;
 }

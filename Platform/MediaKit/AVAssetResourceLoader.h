@@ -130,7 +130,3 @@ private:
     MKDispatchQueue m_Queue = MKDispatchQueue::kGlobalDefault;
 };
 using AVAssetResourceLoaderRef = std::shared_ptr<AVAssetResourceLoader>;
-
-// The resource loader of an asset URL that the kit reads through its delegate; null when no asset of
-// that URL has a loader with a delegate.
-AVAssetResourceLoaderRef MKResourceLoaderForURL(const NSURL& url);

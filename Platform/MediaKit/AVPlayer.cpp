@@ -193,7 +193,7 @@ struct AVPlayer::Impl
                                            if (auto item = weakItem.lock())
                                                item->impl().ReportStall();
                                        },
-                                       std::move(tapOf));
+                                       std::move(tapOf), MKResourceLoaderOf(current->asset().get()));
     }
 };
 
@@ -817,7 +817,7 @@ struct AVPlayerItemVideoOutput::Impl
             stream = wanted;
             decoder = std::make_unique<MKVideoDecoder>();
             NSErrorRef error;
-            if (!decoder->Open(owner->asset()->URL(), wanted, &error))
+            if (!decoder->Open(owner->asset()->URL(), wanted, &error, MKResourceLoaderOf(owner->asset().get())))
             {
                 ended = true;
                 return false;

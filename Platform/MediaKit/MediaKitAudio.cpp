@@ -113,12 +113,13 @@ namespace
 
         uint64_t MixedFrames() const override { return m_Mixed.load(); }
 
-        bool Open(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume, Stalled stalled, const Taps& taps)
+        bool Open(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume, Stalled stalled, const Taps& taps,
+                  const std::shared_ptr<AVAssetResourceLoader>& loader)
         {
             m_From = std::max(0.0, fromSeconds);
             m_Volume = std::move(volume);
             m_Stalled = std::move(stalled);
-            m_Input = MKOpenInput(url, nullptr);
+            m_Input = MKOpenInput(url, nullptr, loader);
             m_Packet = av_packet_alloc();
             m_Frame = av_frame_alloc();
             if (!m_Input || !m_Packet || !m_Frame)
@@ -460,10 +461,10 @@ namespace
 }
 
 std::unique_ptr<MKAudioPlayback> MKAudioPlayback::Start(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume,
-                                                        Stalled stalled, Taps taps)
+                                                        Stalled stalled, Taps taps, const std::shared_ptr<AVAssetResourceLoader>& loader)
 {
     auto playback = std::make_unique<AudioPlaybackImpl>();
-    if (!playback->Open(url, streams, fromSeconds, std::move(volume), std::move(stalled), taps))
+    if (!playback->Open(url, streams, fromSeconds, std::move(volume), std::move(stalled), taps, loader))
         return nullptr;
     return playback;
 }

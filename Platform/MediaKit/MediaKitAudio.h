@@ -10,6 +10,8 @@
 #include "Platform/MediaKit/MTAudioProcessingTap.h"
 #include "Platform/MediaKit/MediaKitTypes.h"
 
+class AVAssetResourceLoader;
+
 class MKAudioPlayback
 {
 public:
@@ -23,7 +25,8 @@ public:
     // Null when nothing can be played (no decodable track, no audio at all). A tapped track's audio
     // goes through its tap (in the track's own channels and rate) before it is mixed.
     static std::unique_ptr<MKAudioPlayback> Start(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume,
-                                                  Stalled stalled, Taps taps = nullptr);
+                                                  Stalled stalled, Taps taps = nullptr,
+                                                  const std::shared_ptr<AVAssetResourceLoader>& loader = nullptr);
     virtual ~MKAudioPlayback() = default;
 
     // The frames mixed into the stream so far.

@@ -235,7 +235,7 @@ namespace
     }
 }
 
-MKInput MKOpenInput(const NSURL& url, NSErrorRef* error)
+MKInput MKOpenInput(const NSURL& url, NSErrorRef* error, const std::shared_ptr<AVAssetResourceLoader>& loader)
 {
     // FFmpeg's own messages stay quiet: every failure reaches the caller as an error naming the URL.
     static std::once_flag quiet;
@@ -256,8 +256,8 @@ MKInput MKOpenInput(const NSURL& url, NSErrorRef* error)
     }
     else if (scheme == "http" || scheme == "https")
         location = url.absoluteString();
-    else if (AVAssetResourceLoaderRef loader = MKResourceLoaderForURL(url))
-        return MKOpenResourceInput(url, std::move(loader), error);
+    else if (loader && loader->delegate())
+        return MKOpenResourceInput(url, loader, error);
     else
     {
         if (error)
@@ -307,10 +307,10 @@ MKVideoDecoder::~MKVideoDecoder()
     avcodec_free_context(&m_Codec);
 }
 
-bool MKVideoDecoder::Open(const NSURL& url, int streamIndex, NSErrorRef* error)
+bool MKVideoDecoder::Open(const NSURL& url, int streamIndex, NSErrorRef* error, const std::shared_ptr<AVAssetResourceLoader>& loader)
 {
     m_URL = url;
-    m_Input = MKOpenInput(url, error);
+    m_Input = MKOpenInput(url, error, loader);
     if (!m_Input)
         return false;
     if (streamIndex < 0 || unsigned(streamIndex) >= m_Input->nb_streams ||

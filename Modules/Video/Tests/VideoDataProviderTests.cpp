@@ -10,6 +10,8 @@
 #include "Modules/Video/AVFoundationVideoPlayback.h"
 #include "Modules/Video/Tests/VideoTestSupport.h"
 #include "Modules/Video/VideoDataProvider.h"
+#include "Modules/Video/VideoModule.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 #include "Testing/MediaWriter/MediaWriter.h"
 
 namespace
@@ -327,4 +329,22 @@ TEST_F(VideoAnswerFixture, RefusalsAndShortReads)
     EXPECT_FALSE(Answer(Request(0, 2, true)));
     EXPECT_FALSE(Answer(Request(0, 2)));
     EXPECT_EQ(script->Count("ClearDelegate"), 1u);
+}
+
+TEST(VideoModuleTests, TheModuleRegistersOnce)
+{
+    ModuleRegistry& registry = ModuleRegistry::Get();
+    RegisterVideoModule();
+    const size_t tables = registry.classTables.size();
+    const uint32_t initialisers = registry.initialize.GetCount();
+    RegisterVideoModule();
+    EXPECT_EQ(registry.classTables.size(), tables);
+    EXPECT_EQ(registry.initialize.GetCount(), initialisers);
+    EXPECT_TRUE(registry.initialize.IsRegistered(&VideoModulePhase));
+    EXPECT_TRUE(registry.secondPhase.IsRegistered(&VideoModulePhase));
+    EXPECT_TRUE(registry.cleanup.IsRegistered(&VideoModulePhase));
+    bool emptyTable = false;
+    for (const ModuleClassTable& table : registry.classTables)
+        emptyTable = emptyTable || (table.pairs == nullptr && table.count == 0);
+    EXPECT_TRUE(emptyTable);
 }
