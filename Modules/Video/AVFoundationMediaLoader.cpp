@@ -117,6 +117,9 @@ bool VideoTrackHasAlpha(const VideoMediaTrack& track)
 std::shared_ptr<AVFoundationMediaLoader> AVFoundationMediaLoader::Create(PlayerPriv* playerPriv, bool hasSplitAlpha,
                                                                          std::unique_ptr<VideoMediaSession> session, VideoMainQueue* mainQueue)
 {
+    // Ranges of files are read through the kit's resource loaders under this scheme.
+    static const bool s_SchemeRegistered = (MKRegisterResourceLoaderScheme(kVideoDataScheme), true);
+    (void)s_SchemeRegistered;
     if (!session)
         session = CreatePlatformVideoMediaSession();
     return std::shared_ptr<AVFoundationMediaLoader>(

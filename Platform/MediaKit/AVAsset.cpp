@@ -299,8 +299,9 @@ std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const NSURL& url, const 
         if (url.path().empty())
             return nullptr;
     }
-    else if (scheme.empty() || url.absoluteString().compare(scheme.size(), 3, "://") != 0)
-        return nullptr;  // only hierarchical URLs go to a resource loader (never a protocol's own form)
+    else if (scheme != "http" && scheme != "https" &&
+             (!MKIsResourceLoaderScheme(scheme) || url.absoluteString().compare(scheme.size(), 3, "://") != 0))
+        return nullptr;  // only registered schemes, as hierarchical URLs, go to a resource loader
     return std::make_shared<AVURLAsset>(url);
 }
 

@@ -5,8 +5,40 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "Platform/MediaKit/AVAsset.h"
+
+namespace
+{
+    std::mutex g_MKSchemeLock;
+    std::vector<std::string> g_MKResourceSchemes;
+
+    std::string MKLoweredScheme(std::string scheme)
+    {
+        for (char& c : scheme)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return scheme;
+    }
+}
+
+void MKRegisterResourceLoaderScheme(const std::string& scheme)
+{
+    const std::string lowered = MKLoweredScheme(scheme);
+    if (lowered.empty() || lowered == "file" || lowered == "http" || lowered == "https")
+        return;
+    std::lock_guard<std::mutex> guard(g_MKSchemeLock);
+    if (std::find(g_MKResourceSchemes.begin(), g_MKResourceSchemes.end(), lowered) == g_MKResourceSchemes.end())
+        g_MKResourceSchemes.push_back(lowered);
+}
+
+bool MKIsResourceLoaderScheme(const std::string& scheme)
+{
+    const std::string lowered = MKLoweredScheme(scheme);
+    std::lock_guard<std::mutex> guard(g_MKSchemeLock);
+    return std::find(g_MKResourceSchemes.begin(), g_MKResourceSchemes.end(), lowered) != g_MKResourceSchemes.end();
+}
 
 NSData::NSData(void* bytes, uint64_t length, Deallocator deallocator) : m_Bytes(bytes), m_Length(length), m_Deallocator(std::move(deallocator)) {}
 

@@ -177,6 +177,12 @@ TEST(MediaKitCompositionTests, ItemsPlayTheScaledTime)
 
 TEST(MediaKitResourceLoaderTests, OtherSchemesReadThroughTheDelegate)
 {
+    // Only registered schemes make assets, and only as "scheme://…".
+    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory://clips/rgb.mp4")), nullptr);
+    MKRegisterResourceLoaderScheme("KitMemory");
+    EXPECT_TRUE(MKIsResourceLoaderScheme("kitmemory"));
+    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory:clips/rgb.mp4")), nullptr);
+    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("ftp://host/clip.mp4")), nullptr);
     const std::string bytes = KitAdditionsBytes(kMediaClipRgb);
     for (bool later : {false, true})
     {
@@ -211,7 +217,8 @@ TEST(MediaKitResourceLoaderTests, OtherSchemesReadThroughTheDelegate)
             EXPECT_NE(id, std::this_thread::get_id());
     }
 
-    // A refusing delegate, and none at all, fail the keys and name the URL.
+    // A refusing delegate, and none at all, fail the keys and name the URL ("unsupported URL scheme"
+    // without one).
     for (bool withDelegate : {true, false})
     {
         const NSURL url = NSURL::URLWithString(withDelegate ? "kitmemory://clips/refused.mp4" : "kitmemory://clips/nobody.mp4");

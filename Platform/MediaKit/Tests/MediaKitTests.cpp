@@ -105,16 +105,9 @@ TEST(MediaKitURLTests, SchemesAndPaths)
     EXPECT_TRUE(NSURL::URLWithString("/plain/path.mp4").isFileURL());
     EXPECT_EQ(NSURL::URLWithString("file://otherhost/x.mp4").path(), "");
     EXPECT_EQ(NSURL::URLWithString("HTTP://h/x").scheme(), "http");
-    // Files, http and https make assets the kit reads; other hierarchical URLs make assets read
-    // through their resource loader, whose keys fail while it has no delegate.
+    // Only files, http and https make assets (and the schemes registered for resource loaders).
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL()), nullptr);
-    auto other = AVURLAsset::URLAssetWithURL(NSURL::URLWithString("ftp://host/clip.mp4"));
-    ASSERT_NE(other, nullptr);
-    NSErrorRef otherError;
-    EXPECT_TRUE(other->tracks().empty());
-    EXPECT_EQ(other->statusOfValueForKey("tracks", &otherError), AVKeyValueStatusFailed);
-    ASSERT_NE(otherError, nullptr);
-    EXPECT_NE(otherError->localizedFailureReason.find("unsupported URL scheme"), std::string::npos);
+    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("ftp://host/clip.mp4")), nullptr);
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("concat:a|b")), nullptr);
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("no scheme")), nullptr);
     EXPECT_NE(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("https://example.invalid/clip.mp4")), nullptr);
