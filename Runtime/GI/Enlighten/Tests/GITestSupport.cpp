@@ -6,6 +6,8 @@
 #include "Platform/GIKit/GeoAllocator.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GI/Enlighten/GILayer.h"
+#include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/CoreServices.h"
 
 namespace
@@ -39,6 +41,8 @@ void GIDataTest::TearDown()
 {
     InstallCoreServices(s_GIPreviousCoreServices);
     s_GILoggingTest = nullptr;
+    ShutdownGIManager();
+    ResetLoadingServices();
     Geo::SetErrorHandler(nullptr, nullptr);
     EXPECT_EQ(liveAllocationsAtStart, Geo::GetLiveAllocationCount()) << "the kit's allocations leaked";
     nftw(folder.c_str(), GIRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
