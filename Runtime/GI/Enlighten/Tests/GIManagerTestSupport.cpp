@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
@@ -19,22 +18,6 @@
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 #include "Testing/SerializedWriter/StoredLightProbes.h"
-
-namespace
-{
-    class GIManagerTestEnvironment : public ObjectModelTestEnvironment
-    {
-    protected:
-        void BeforeEngineClasses() override
-        {
-            ProvideTextureClassImplementations();
-            ProvideLightProbesClassImplementation();
-            ProvideLightmapSettingsClassImplementation();
-        }
-    };
-}
-
-VELTO_TEST_ENVIRONMENT(GIManagerTestEnvironment);
 
 namespace
 {
