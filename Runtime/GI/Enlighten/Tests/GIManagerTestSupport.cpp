@@ -145,6 +145,8 @@ Enlighten::BaseProbeSet* CountingUpdateManager::AllocateProbeSet(const Enlighten
 bool CountingUpdateManager::AddSystem(Enlighten::BaseSystem* system)
 {
     calls.push_back("AddSystem " + GIGuidText(system->m_Guid));
+    // The kit runs its commands in order: removals queued before this addition go first.
+    RunQueuedRemovals();
     // A system the kit did not take is destroyed by the removal queued for it.
     systems[system->m_Guid] = system;
     return !failAddSystem;
@@ -153,6 +155,7 @@ bool CountingUpdateManager::AddSystem(Enlighten::BaseSystem* system)
 bool CountingUpdateManager::AddProbeSet(Enlighten::BaseProbeSet* probeSet)
 {
     calls.push_back("AddProbeSet " + GIGuidText(probeSet->m_Guid));
+    RunQueuedRemovals();
     if (failAddProbeSet)
         return false;
     probeSets[probeSet->m_Guid] = probeSet;
