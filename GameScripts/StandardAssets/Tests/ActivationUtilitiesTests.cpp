@@ -1,0 +1,1 @@
+// The activation, scene and diagnostics tools as script components.
