@@ -18,6 +18,7 @@
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/EventSystem.h"
+#include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/Text.h"
@@ -338,7 +339,7 @@ void AlphaHitFilter_Start(AlphaHitFilter* self)
 
 bool AlphaHitFilter_IsHitValid(AlphaHitFilter* self, ve::Vector2 screenPoint, ve::Camera* eventCamera)
 {
-    auto* rect = static_cast<ve::RectTransform*>(ve::Component_get_transform(self->image));
+    ve::RectTransform* rect = ve::UI::Graphic_get_rectTransform(self->image);
     ve::Vector2 local{0.0f, 0.0f};
     (void)ve::RectTransformUtility_ScreenPointToLocalPointInRectangle(rect, screenPoint, eventCamera, local);
     const ve::Vector2 pivot = ve::RectTransform_get_pivot(rect);

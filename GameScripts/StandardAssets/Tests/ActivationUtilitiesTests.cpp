@@ -19,6 +19,7 @@
 #include "ManagedApi/UIModule/CanvasRendererApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/RectTransform.h"
 
 namespace
 {
@@ -148,6 +149,17 @@ namespace
         }
         // A managed engine object the stand-ins answer for: alive (it has a native pointer) but never
         // handed to the engine.
+        // An inactive object on a rect transform, as UI objects stand.
+        static GameObject* NewRectObject(const char* name)
+        {
+            GameObject* gameObject = CreateObjectOfType<GameObject>();
+            gameObject->SetName(name);
+            RectTransform* rect = CreateObjectOfType<RectTransform>();
+            rect->Reset();
+            gameObject->AddComponentInternal(rect);
+            gameObject->SetActive(false);
+            return gameObject;
+        }
         template <class T>
         static T* StandInObject()
         {
@@ -376,7 +388,7 @@ TEST_F(ActivationUtilitiesTest, AlphaHitFilterHitsOnlyAboveATenthOfAlpha)
 {
     auto* texture = StandInObject<ve::Texture2D>();
     g_Activation.texture = texture;
-    GameObject* holder = NewGameObject("Shaped", false);
+    GameObject* holder = NewRectObject("Shaped");
     auto* image = static_cast<ve::UI::ImageGraphic*>(AddScript(holder, ve::UI::ImageClass())->GetInstance());
     image->m_Sprite = StandInObject<ve::Sprite>();
     AlphaHitFilter* filter = AddAsset<AlphaHitFilter>("AlphaHitFilter", holder);
@@ -414,7 +426,7 @@ TEST_F(ActivationUtilitiesTest, AlphaHitFilterWithoutAReadableTextureLogsItsErro
         InputWorld().logged.clear();
         g_Activation.texture = c.texture ? StandInObject<ve::Texture2D>() : nullptr;
         g_Activation.readable = c.readable;
-        GameObject* holder = NewGameObject("Shaped", false);
+        GameObject* holder = NewRectObject("Shaped");
         auto* image = static_cast<ve::UI::ImageGraphic*>(AddScript(holder, ve::UI::ImageClass())->GetInstance());
         image->m_Sprite = StandInObject<ve::Sprite>();
         (void)AddAsset<AlphaHitFilter>("AlphaHitFilter", holder);
