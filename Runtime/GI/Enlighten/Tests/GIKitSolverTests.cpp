@@ -736,3 +736,49 @@ TEST_F(GIKitSolverTest, TheKitKeepsTheBuffersAsHandedOverUntilTheyAreHandedOverA
     room.Frames(8);
     EXPECT_LT(room.Irradiance(x, kSolverFloorRow, 0), lit * 0.05f);
 }
+
+TEST_F(GIKitSolverTest, DataThatDoesNotHoldWhatItsHeadersClaimIsNeverSolvedOrWritten)
+{
+    // The writer's sample files load (their blocks are of the right kinds) but their contents are
+    // not the precompute's: the kit must check every count against its block.
+    const Hash128 sampleHash(0x5A5A5A5Aull, 0x1ull), sampleProbes(0x5B5B5B5Bull, 0x2ull);
+    ASSERT_TRUE(giwriter::WriteSampleSystem(folder, sampleHash, kRoomSize, kRoomSize));
+    ASSERT_TRUE(giwriter::WriteSampleProbeSet(folder, sampleProbes, 4));
+    SolverRoom room(folder, {});
+    ASSERT_TRUE(room.cache.AddInputWorkspace(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddVisibilityData(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddSystemCore(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddMaterialData(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddProbeSet(folder.c_str(), sampleProbes));
+    RadiosityData* sample = room.cache.FindRadiosityData(sampleHash);
+    ProbeSetData* probes = room.cache.FindProbeSetData(sampleProbes);
+
+    std::vector<uint8_t> image(size_t(kRoomSize) * kRoomSize * 4, 0xCD);
+    Enlighten::IGpuTexture* texture = CreateVeltoGPUTexture(
+        CreateVeltoGPUTextureUpdater(Enlighten::kTextureFormatRGB9E5, kRoomSize * 4, image.data(), kRoomSize, kRoomSize, 1, 0));
+    Enlighten::BaseSystem* system = room.manager->AllocateSystem(sample->inputWorkspace, sample->visibilityData, 1);
+    ASSERT_TRUE(room.manager->AddSystem(system));
+    Enlighten::RadSystemSolutionSpace* space =
+        room.manager->AllocateSystemSolutionSpace(sample->systemCore, texture, nullptr, Enlighten::kIrradianceOutputRGB9E5);
+    system->SetSolutionSpaces(&space, 1);
+    // The material functions refuse the sample's material data rather than read past it.
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(sample->GetAlbedoTextureSize(w, h));
+    EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(sample->GetDynamicMaterialWorkspace(), *sample->materialData,
+                                                              {sample->GetAlbedoTextureData(), w, h, w * 4}, 1, sample->GetAlbedoBuffer()));
+    std::vector<float> output(4 * 27, 7.0f);
+    Enlighten::BaseProbeSet* probeSet = room.manager->AllocateProbeSet(probes->probeSetCore, 0, nullptr, 9, output.data(), 4 * 108);
+    ASSERT_NE(nullptr, probeSet);
+    ASSERT_TRUE(room.manager->AddProbeSet(probeSet));
+    room.Frames(3);
+    for (uint8_t byte : image)
+        ASSERT_EQ(0xCD, byte);
+    for (float value : output)
+        ASSERT_EQ(7.0f, value);
+    EXPECT_FALSE(system->IsBounceBufferValid());
+    room.manager->RemoveProbeSet(probeSet->GetGuid(), 0);
+    room.manager->ReleaseSolutionSpaces(&space, 1);
+    room.manager->RemoveSystem(system->GetGuid(), 0);
+    room.manager->FlushCommands();
+    texture->Release();
+}
