@@ -256,6 +256,13 @@ TEST_F(ActivationUtilitiesTest, CyclingActivatorMenuWrapsToTheFirstObject)
     EXPECT_EQ("One", g_Activation.labels[label]);
     EXPECT_TRUE(Active(items[1]));
     EXPECT_FALSE(Active(items[0]));
+
+    // Outside what the menu takes: no list or an empty one raise rather than read past the array.
+    menu->objects = nullptr;
+    EXPECT_EQ("System.NullReferenceException: ", ManagedRaisedText([&] { CyclingActivatorMenu_ShowNext(menu); }).substr(0, 31));
+    menu->objects = ObjectArray({});
+    EXPECT_EQ("System.IndexOutOfRangeException: Index was outside the bounds of the array.",
+              ManagedRaisedText([&] { CyclingActivatorMenu_OnEnable(menu); }));
 }
 
 TEST_F(ActivationUtilitiesTest, OtherPlatformSwitchTurnsItsContentOffOnEnable)
