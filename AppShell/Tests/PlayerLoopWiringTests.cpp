@@ -87,7 +87,6 @@ namespace
         {"step XRUpdate", "XR"},
         {"step XRFixedUpdate", "XR"},
         {"step UpdateRectTransform", "UI"},
-        {"step EnlightenRuntimeUpdate", "rendering"},
         // Hooks and members of core steps.
         {"XR frame hooks", "XR"},
     };

@@ -1,6 +1,7 @@
 #include "Runtime/GI/Enlighten/GILayer.h"
 
 #include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -11,10 +12,18 @@ namespace
         PostLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
     }
 
-    void CleanupGILayer() { Geo::SetErrorHandler(nullptr, nullptr); }
+    void CleanupGILayer()
+    {
+        UninstallEnlightenRuntimeUpdateStep();
+        Geo::SetErrorHandler(nullptr, nullptr);
+    }
 }
 
-void InstallGILayer() { Geo::SetErrorHandler(&GIKitErrorToLog, nullptr); }
+void InstallGILayer()
+{
+    Geo::SetErrorHandler(&GIKitErrorToLog, nullptr);
+    InstallEnlightenRuntimeUpdateStep();
+}
 
 namespace
 {
