@@ -9,6 +9,72 @@
 
 class EnlightenRuntimeManager;
 
+// What the frame step does, one operation per piece, on the runtime manager (or a test's double).
+class GIFrameSteps
+{
+public:
+    virtual ~GIFrameSteps() = default;
+    virtual bool IsRealtimeGIEnabled() = 0;
+    virtual bool HasKit() = 0;
+    virtual bool NeedsRebuild() = 0;
+    virtual void Rebuild() = 0;
+    virtual bool IsSuspended() = 0;
+    // True while the kit's previous update still runs.
+    virtual bool IsKitBusy() = 0;
+    virtual int32_t GetPendingMaterialRenderCount() = 0;
+    // Re-renders pending materials within the budget; true when the list was emptied.
+    virtual bool ProcessMaterialRenders(int budgetMilliseconds) = 0;
+    virtual void UpdateEnvironment() = 0;
+    virtual void UpdateLights() = 0;
+    virtual void PushSolverParameters() = 0;
+    // Hands the pending albedo buffers to the kit (ApplyPendingAlbedos below).
+    virtual void ApplyAlbedos() = 0;
+    // The kit's Update: queued commands and one solve on the worker threads.
+    virtual void UpdateKit() = 0;
+    // Applies the atlas textures the kit marked; true when any mark was cleared.
+    virtual bool UploadTextures() = 0;
+    // Reads every probe set's output count; true when any changed.
+    virtual bool ReadProbeOutputs() = 0;
+    virtual void ReleaseUnusedAtlases() = 0;
+    virtual void NotifyOptionalGIListener() = 0;
+    virtual void RaiseLightProbesChanged() = 0;
+};
+
+// What the frame step keeps from frame to frame: the pending material count seen at the start of
+// the previous frame, and how many frames in a row the kit's feeding waited for re-rendering.
+struct GIFrameUpdateState
+{
+    int32_t previousPendingMaterialRenders = 0;
+    int32_t postponements = 0;
+};
+
+// Re-rendering and albedo applies each get this much time a frame.
+const int kGIMaterialRenderBudgetMilliseconds = 8;
+const int64_t kGIAlbedoApplyBudgetNanoseconds = 8000000;
+// While re-rendering stalls, the kit is still fed every this many frames.
+const int32_t kGIMaxPostponedFrames = 5;
+
+// One frame: returns when realtime GI is off, there is no kit, updates are suspended or the kit is
+// still busy; otherwise feeds the kit (unless re-rendering made progress since the last frame and
+// has not waited five frames), updates it and publishes what it wrote.
+void RunEnlightenFrameUpdate(GIFrameSteps& steps, GIFrameUpdateState& state);
+
+// Hands pending albedo entries to the kit from the front until none is left or the budget is spent
+// (tested after each entry). An entry that succeeds is erased; one that fails is logged ("Failed to
+// issue albedo update.") and kept for the next frame, and the entries behind it still go this frame.
+// Answers true when every entry was tried, so the kit's inputs are marked changed; false when the
+// budget ran out first.
+class GIAlbedoApplier
+{
+public:
+    virtual ~GIAlbedoApplier() = default;
+    virtual size_t GetPendingCount() = 0;
+    [[nodiscard]] virtual bool Apply(size_t index) = 0;
+    virtual void Erase(size_t index) = 0;
+    virtual int64_t GetNanoseconds() = 0;
+};
+[[nodiscard]] bool ApplyPendingAlbedos(GIAlbedoApplier& applier);
+
 // True when the kit instance was built for another worker count, irradiance format or lightmaps mode.
 bool NeedsRebuild(const EnlightenRuntimeManager& manager);
 // Builds the kit instance, releasing the current one first, and adds every committed system and
