@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "Platform/GIKit/KitRuntime.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -20,13 +21,6 @@
 
 class AtlasedSystem;
 class Texture2D;
-namespace Enlighten
-{
-    class IUpdateManager;
-    class BaseProbeSet;
-    class BaseSystem;
-    class InputLightFalloffTable;
-}
 
 // Entries {key, value} keyed by hash in an array sorted lazily, with a cached content hash over the
 // sorted keys (chained from seeds 0, as SortedHashSet's).
@@ -154,6 +148,7 @@ public:
     GIDataCache m_DataCache;
     int32_t m_ThreadCount = 1;
     Enlighten::IUpdateManager* m_UpdateManager = nullptr;  // owned, released through its Release
+    Enlighten::UpdateManagerWorkerProperties m_SolverParameters;
     std::map<Hash128, Hash128> m_GuidToHash;
     std::map<Hash128, AtlasedSystem*> m_Systems;            // owned by the kit
     std::map<Hash128, AtlasTextureSet*> m_AtlasTextures;    // owned, by atlas hash

@@ -5,9 +5,35 @@
 // threads and uploads what the previous update wrote.
 #include <cstdint>
 
+#include "Platform/GIKit/KitRuntime.h"
 #include "Runtime/GI/Enlighten/GIWorkerThreads.h"
 
 class EnlightenRuntimeManager;
+
+// The engine's kit update manager: it tears the kit down on destruction (releasing the thread group
+// it was given) and makes every system as the engine's kind of system.
+class HLRTManager : public Enlighten::MultithreadCpuUpdateManager
+{
+public:
+    explicit HLRTManager(const Enlighten::UpdateManagerProperties& properties) : MultithreadCpuUpdateManager(properties) {}
+    ~HLRTManager() override;
+    void Release() override;
+    void Update() override;
+
+protected:
+    Enlighten::CpuSystem* ConstructSystem() override;
+};
+
+// The kit's properties for a manager of that irradiance texture format (22 shared-exponent, else
+// RGBM), lightmaps mode and thread group.
+Enlighten::UpdateManagerProperties MakeGIUpdateManagerProperties(int32_t irradianceTextureFormat, int32_t lightmapsMode,
+                                                                 Enlighten::IThreadGroup* threadGroup);
+
+// Whether the solver record must be sent for these scene values: when forced, changed, asked for
+// again (flag 0x40) or never sent. Then the record holds the values, state 2 and the fourth value
+// 0.2, and the resend flag is cleared.
+[[nodiscard]] bool PrepareGISolverParameters(Enlighten::UpdateManagerWorkerProperties& record, float bounceScale, float indirectOutputScale,
+                                             float temporalCoherenceThreshold, bool force);
 
 // What the frame step does, one operation per piece, on the runtime manager (or a test's double).
 class GIFrameSteps

@@ -31,11 +31,11 @@ int ComputeThreadCount(uint32_t processorCount)
     return ComputeThreadCountForUsage(usage, processorCount);
 }
 
-HLRTThreadGroup::HLRTThreadGroup(int threadCount) : m_ThreadCount(threadCount) {}
+HLRTThreadGroup::HLRTThreadGroup(int threadCount, WorkerStep step) : m_ThreadCount(threadCount), m_Step(step) {}
 
 HLRTThreadGroup::~HLRTThreadGroup() { DestroyThreads(); }
 
-HLRTThreadGroup* HLRTThreadGroup::Create(int threadCount) { return VELTO_NEW(HLRTThreadGroup, kMemGI, threadCount); }
+HLRTThreadGroup* HLRTThreadGroup::Create(int threadCount, WorkerStep step) { return VELTO_NEW(HLRTThreadGroup, kMemGI, threadCount, step); }
 
 void HLRTThreadGroup::Release()
 {
@@ -64,6 +64,7 @@ void HLRTThreadGroup::CreateThreads()
     {
         WorkerRecord& record = *m_Records[size_t(i)];
         record.job = nullptr;
+        record.step = m_Step;
         record.thread = m_Threads[size_t(i)];
         record.start.Reset();
         record.thread->SetName(kGIWorkerName);
@@ -96,7 +97,7 @@ void HLRTThreadGroup::DestroyThreads()
     }
 }
 
-void HLRTThreadGroup::RunJobs(const GIWorkerJob* jobs)
+void HLRTThreadGroup::RunJobs(Enlighten::ThreadGroupJob* jobs)
 {
     const int count = GetNumThreads();
     if (count <= 0 || m_Records.size() < size_t(count))
@@ -123,10 +124,9 @@ void* HLRTThreadGroup::WorkerLoop(void* userData)
         record.start.WaitForSignal();
         if (thread.IsQuitSignaled())
             break;
-        if (const GIWorkerJob* job = record.job)
+        if (const Enlighten::ThreadGroupJob* job = record.job)
         {
-            while (job->step != nullptr && job->step(job->worker, job->threadIndex) &&
-                   (job->limiter == nullptr || !job->limiter->ShouldStop()))
+            while (record.step(job->worker, job->threadIndex) && (job->limiter == nullptr || !job->limiter->ShouldStop()))
             {
             }
         }

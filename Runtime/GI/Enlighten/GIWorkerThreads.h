@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/GIKit/KitRuntime.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -15,46 +16,30 @@ int ComputeThreadCountForUsage(int usagePercent, uint32_t processorCount);
 // The same for the active graphics tier's "realtimeGICPUUsage".
 int ComputeThreadCount(uint32_t processorCount);
 
-// Stops a job between two of its steps when its test answers true.
-class GIWorkerLimiter
+class HLRTThreadGroup : public Enlighten::IThreadGroup
 {
 public:
-    virtual ~GIWorkerLimiter() = default;
-    virtual bool ShouldStop() = 0;
-};
+    // The step a worker runs its job with: the kit's, or a test's stand-in.
+    typedef bool (*WorkerStep)(Enlighten::MultithreadCpuWorker* worker, int32_t threadIndex);
 
-// One thread's job for one update: the kit's worker object, an optional limiter and the thread's
-// index. The step runs while it answers true (more work) and the limiter lets it go on.
-struct GIWorkerJob
-{
-    typedef bool (*StepFunction)(void* worker, int32_t threadIndex);
-    StepFunction step = nullptr;
-    void* worker = nullptr;
-    GIWorkerLimiter* limiter = nullptr;
-    int32_t threadIndex = 0;
-};
-
-class HLRTThreadGroup
-{
-public:
-    explicit HLRTThreadGroup(int threadCount);
-    virtual ~HLRTThreadGroup();
+    explicit HLRTThreadGroup(int threadCount, WorkerStep step = &Enlighten::ExecuteWorkerStep);
+    ~HLRTThreadGroup() override;
     HLRTThreadGroup(const HLRTThreadGroup&) = delete;
     HLRTThreadGroup& operator=(const HLRTThreadGroup&) = delete;
 
     // Destroys and frees a group made with Create.
-    virtual void Release();
+    void Release() override;
     // Starts GetNumThreads threads named "EnlightenWorker" (stopping any running ones first) and
     // logs their count.
-    virtual void CreateThreads();
-    virtual void DestroyThreads();
-    virtual int GetNumThreads() const { return m_ThreadCount; }
-    // Hands job i to thread i and returns when every thread has finished its job. jobs holds
-    // GetNumThreads entries.
-    virtual void RunJobs(const GIWorkerJob* jobs);
+    void CreateThreads() override;
+    void DestroyThreads() override;
+    int32_t GetNumThreads() override { return m_ThreadCount; }
+    // Hands job i to thread i and returns when every thread has finished its job: each runs the
+    // step while it answers true (more work) and the job's limiter, if any, lets it go on.
+    void RunJobs(Enlighten::ThreadGroupJob* jobs) override;
 
     // A group in GI memory.
-    static HLRTThreadGroup* Create(int threadCount);
+    static HLRTThreadGroup* Create(int threadCount, WorkerStep step = &Enlighten::ExecuteWorkerStep);
 
     // For tests: the threads while they run (null slots after DestroyThreads).
     const Thread* GetThread(int index) const;
@@ -63,13 +48,15 @@ private:
     struct WorkerRecord
     {
         Thread* thread = nullptr;
-        const GIWorkerJob* job = nullptr;
+        WorkerStep step = nullptr;
+        const Enlighten::ThreadGroupJob* job = nullptr;
         Semaphore start;
         Semaphore done;
     };
     static void* WorkerLoop(void* userData);
 
     int32_t m_ThreadCount = 1;
+    WorkerStep m_Step;
     std::vector<Thread*> m_Threads;
     std::vector<WorkerRecord*> m_Records;
 };

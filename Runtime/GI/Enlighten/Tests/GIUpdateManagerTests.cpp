@@ -1,14 +1,24 @@
 // The GI frame step's rules on a recording double of the runtime manager and its kit: which gates
 // end a frame (realtime GI off, no kit, suspended, busy) and what still runs before each, the
 // postponement while re-rendering makes progress, the publication calls, and the albedo applies
-// with their budget and failures.
+// with their budget and failures. Then the kit's side: the solver parameters, the update manager's
+// properties, and builds and rebuilds of the kit on a runtime manager as the worker count changes.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Enlighten/GIManager.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/GI/Enlighten/Tests/GITestSupport.h"
+#include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Utilities/CoreServices.h"
 
 namespace
 {
@@ -224,4 +234,177 @@ TEST_F(GIAlbedoApplyTest, TheBudgetEndsTheFrameAndTheNextGoesOn)
     EXPECT_FALSE(ApplyPendingAlbedos(applier));
     EXPECT_EQ(3, LogCount("Failed to issue albedo update."));
     EXPECT_EQ(10u, applier.pending.size());
+}
+
+TEST(GISolverParametersTest, SentWhenForcedChangedAskedForOrNeverSent)
+{
+    struct Case
+    {
+        const char* name;
+        float bounce, indirect, threshold;
+        uint8_t flags;
+        bool force;
+        bool sent;
+    };
+    // Each case starts from a record already sent with (0.5, 2, 3).
+    const Case cases[] = {
+        {"unchanged", 0.5f, 2.0f, 3.0f, 0x3c, false, false},
+        {"bounce changed", 0.75f, 2.0f, 3.0f, 0x3c, false, true},
+        {"indirect changed", 0.5f, 1.0f, 3.0f, 0x3c, false, true},
+        {"threshold changed", 0.5f, 2.0f, 4.0f, 0x3c, false, true},
+        {"resend asked for", 0.5f, 2.0f, 3.0f, 0x3c | 0x40, false, true},
+        {"forced", 0.5f, 2.0f, 3.0f, 0x3c, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Enlighten::UpdateManagerWorkerProperties record;
+        ASSERT_TRUE(PrepareGISolverParameters(record, 0.5f, 2.0f, 3.0f, false)) << "a record never sent is sent";
+        record.m_Flags = c.flags;
+        record.m_Reserved0 = 0.0625f;
+        EXPECT_EQ(c.sent, PrepareGISolverParameters(record, c.bounce, c.indirect, c.threshold, c.force)) << c.name;
+        if (!c.sent)
+        {
+            EXPECT_EQ(0.0625f, record.m_Reserved0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(2, record.m_State) << c.name;
+        EXPECT_EQ(0.2f, record.m_Reserved0) << c.name;
+        EXPECT_EQ(0x3c, record.m_Flags) << c.name << ": the resend request is cleared, the other bits kept";
+        EXPECT_EQ(c.bounce, record.m_BounceScale) << c.name;
+        EXPECT_EQ(c.indirect, record.m_IndirectOutputScale) << c.name;
+        EXPECT_EQ(c.threshold, record.m_TemporalCoherenceThreshold) << c.name;
+    }
+}
+
+TEST(GIUpdateManagerPropertiesTest, FollowTheIrradianceFormatAndTheLightmapsMode)
+{
+    HLRTThreadGroup group(1);
+    const Enlighten::UpdateManagerProperties shared = MakeGIUpdateManagerProperties(22, 1, &group);
+    EXPECT_EQ(Enlighten::kIrradianceOutputRGB9E5, shared.m_IrradianceOutputFormat);
+    EXPECT_EQ(1, shared.m_SolveType);
+    EXPECT_EQ(&group, shared.m_ThreadGroup);
+    EXPECT_EQ(1, shared.m_OutputFormatByteOrder);
+    EXPECT_EQ(4, shared.m_MaxProbeLinkSets);
+    EXPECT_EQ(-1, shared.m_WorkerThreadAffinity);
+    EXPECT_EQ(nullptr, shared.m_Limiter);
+    EXPECT_FALSE(shared.m_UseEntireProbeSetSolver);
+    EXPECT_FALSE(shared.m_UseProbeSetLod);
+    const Enlighten::UpdateManagerProperties rgbm = MakeGIUpdateManagerProperties(4, 0, &group);
+    EXPECT_EQ(Enlighten::kIrradianceOutputRGBM, rgbm.m_IrradianceOutputFormat);
+    EXPECT_EQ(0, rgbm.m_SolveType);
+}
+
+namespace
+{
+    // A runtime manager of four processors under graphics settings whose active tier gives realtime
+    // GI the usage the test sets, with realtime GI answered as supported; the console's lines kept.
+    class GIUpdateManagerBuildTest : public GIDataTest
+    {
+    protected:
+        void SetUp() override
+        {
+            GIDataTest::SetUp();
+            m_SavedCore = GetCoreServices();
+            CoreServices services = m_SavedCore;
+            services.logPrintHook = &CapturePrint;
+            InstallCoreServices(services);
+            s_Prints.clear();
+            m_Graphics = CreateObjectOfType<GraphicsSettings>();
+            ASSERT_NE(nullptr, m_Graphics);
+            m_Graphics->Reset();
+            SetManagerInSlot(kGraphicsSettingsSlot, m_Graphics);
+            MeshRenderersServices renderers;
+            renderers.isLightmapBakeTypeSupported = [](int type) { return type == kLightmapBakeTypeRealtime; };
+            InstallMeshRenderersServices(renderers);
+            manager.m_ProcessorCount = 4;
+        }
+        void TearDown() override
+        {
+            if (manager.m_UpdateManager != nullptr)
+            {
+                manager.m_UpdateManager->Release();
+                manager.m_UpdateManager = nullptr;
+            }
+            ResetMeshRenderersServices();
+            SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
+            DeleteEngineObject(m_Graphics);
+            InstallCoreServices(m_SavedCore);
+            GIDataTest::TearDown();
+        }
+        void SetUsage(int usage)
+        {
+            for (int tier = 0; tier < 3; ++tier)
+                m_Graphics->GetTierSettings(tier).realtimeGICPUUsage = usage;
+        }
+        static int PrintCount(const std::string& text)
+        {
+            int count = 0;
+            for (const std::string& line : s_Prints)
+                count += line == text ? 1 : 0;
+            return count;
+        }
+        static bool CapturePrint(int, const char* format, va_list args)
+        {
+            char text[256];
+            vsnprintf(text, sizeof(text), format, args);
+            std::lock_guard<std::mutex> lock(s_PrintLock);
+            s_Prints.push_back(text);
+            return false;
+        }
+
+        EnlightenRuntimeManager manager;
+        GraphicsSettings* m_Graphics = nullptr;
+        CoreServices m_SavedCore;
+        static std::mutex s_PrintLock;
+        static std::vector<std::string> s_Prints;
+    };
+    std::mutex GIUpdateManagerBuildTest::s_PrintLock;
+    std::vector<std::string> GIUpdateManagerBuildTest::s_Prints;
+}
+
+TEST_F(GIUpdateManagerBuildTest, AUsageChangeRebuildsTheKitWithItsNewWorkers)
+{
+    SetUsage(50);
+    BuildUpdateManager(manager);
+    ASSERT_NE(nullptr, manager.m_UpdateManager);
+    EXPECT_EQ(2, manager.m_ThreadCount);
+    EXPECT_EQ(1, PrintCount("Setting up 2 worker threads for Enlighten.\n"));
+    EXPECT_EQ(2, manager.m_SolverParameters.m_State) << "a build sends the solver parameters";
+    EXPECT_FALSE(NeedsRebuild(manager));
+
+    // An unchanged usage: frames run on the same kit, and nothing is set up again.
+    Enlighten::IUpdateManager* first = manager.m_UpdateManager;
+    for (int frame = 0; frame < 3; ++frame)
+        EnlightenRuntimeUpdate(manager);
+    EXPECT_EQ(first, manager.m_UpdateManager);
+    EXPECT_EQ(1, PrintCount("Setting up 2 worker threads for Enlighten.\n"));
+
+    // The usage rises: the next frame rebuilds the kit on four workers, once.
+    SetUsage(100);
+    EXPECT_TRUE(NeedsRebuild(manager));
+    EnlightenRuntimeUpdate(manager);
+    EXPECT_EQ(4, manager.m_ThreadCount);
+    EXPECT_EQ(1, PrintCount("Setting up 4 worker threads for Enlighten.\n"));
+    EnlightenRuntimeUpdate(manager);
+    EXPECT_EQ(1, PrintCount("Setting up 4 worker threads for Enlighten.\n"));
+    EXPECT_FALSE(NeedsRebuild(manager));
+
+    // Another irradiance format rebuilds too.
+    const int32_t format = GetGIIrradianceTextureFormat();
+    SetGIIrradianceTextureFormat(format == 22 ? 4 : 22);
+    EXPECT_TRUE(NeedsRebuild(manager));
+    SetGIIrradianceTextureFormat(format);
+}
+
+TEST_F(GIUpdateManagerBuildTest, SuspendedFramesStillRebuildButNeverUpdateTheKit)
+{
+    SetUsage(25);
+    BuildUpdateManager(manager);
+    ASSERT_NE(nullptr, manager.m_UpdateManager);
+    manager.m_Suspended = true;
+    SetUsage(75);
+    EnlightenRuntimeUpdate(manager);
+    EXPECT_EQ(3, manager.m_ThreadCount);
+    EXPECT_EQ(0, manager.m_AlbedoApplyCount);
+    EXPECT_FALSE(manager.m_UpdateManager->IsUpdateBusy()) << "the suspended step never kicked an update";
 }

@@ -39,9 +39,10 @@ namespace
         int32_t index = -1;
     };
 
-    bool GIWorkerProbeStep(void* worker, int32_t threadIndex)
+    // The kit's worker object stands for the test's probe.
+    bool GIWorkerProbeStep(Enlighten::MultithreadCpuWorker* worker, int32_t threadIndex)
     {
-        GIWorkerProbe& probe = *static_cast<GIWorkerProbe*>(worker);
+        GIWorkerProbe& probe = *reinterpret_cast<GIWorkerProbe*>(worker);
         probe.thread = pthread_self();
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof(name));
@@ -50,7 +51,7 @@ namespace
         return ++probe.steps < probe.stepsWanted;
     }
 
-    class GIWorkerStopAfter : public GIWorkerLimiter
+    class GIWorkerStopAfter : public Enlighten::IUpdateLimiter
     {
     public:
         explicit GIWorkerStopAfter(int tests) : m_Left(tests) {}
@@ -84,11 +85,11 @@ namespace
         }
 
         // Runs one job per thread and answers what each saw.
-        static void RunProbes(HLRTThreadGroup& group, std::vector<GIWorkerProbe>& probes, GIWorkerLimiter* limiter = nullptr)
+        static void RunProbes(HLRTThreadGroup& group, std::vector<GIWorkerProbe>& probes, Enlighten::IUpdateLimiter* limiter = nullptr)
         {
-            std::vector<GIWorkerJob> jobs(size_t(group.GetNumThreads()));
+            std::vector<Enlighten::ThreadGroupJob> jobs(size_t(group.GetNumThreads()));
             for (size_t i = 0; i < jobs.size(); ++i)
-                jobs[i] = GIWorkerJob{&GIWorkerProbeStep, &probes[i], limiter, int32_t(i)};
+                jobs[i] = Enlighten::ThreadGroupJob{reinterpret_cast<Enlighten::MultithreadCpuWorker*>(&probes[i]), limiter, int32_t(i)};
             group.RunJobs(jobs.data());
         }
 
@@ -117,7 +118,7 @@ TEST(GIWorkerThreadCountTest, UsageSharesOfTheProcessors)
 
 TEST_F(GIWorkerThreadsTest, EveryJobRunsOnItsOwnNamedWorker)
 {
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(3, &GIWorkerProbeStep);
     ASSERT_NE(nullptr, group);
     group->CreateThreads();
     EXPECT_EQ(1, PrintCount("Setting up 3 worker threads for Enlighten.\n"));
@@ -151,7 +152,7 @@ TEST_F(GIWorkerThreadsTest, EveryJobRunsOnItsOwnNamedWorker)
 
 TEST_F(GIWorkerThreadsTest, TheLimiterEndsAJobBetweenSteps)
 {
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(1);
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(1, &GIWorkerProbeStep);
     group->CreateThreads();
     std::vector<GIWorkerProbe> probes(1);
     probes[0].stepsWanted = 100;
@@ -163,7 +164,7 @@ TEST_F(GIWorkerThreadsTest, TheLimiterEndsAJobBetweenSteps)
 
 TEST_F(GIWorkerThreadsTest, RestartingStopsTheOldThreadsAndLogsEachBuild)
 {
-    HLRTThreadGroup* group = HLRTThreadGroup::Create(2);
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(2, &GIWorkerProbeStep);
     group->CreateThreads();
     group->CreateThreads();
     EXPECT_EQ(2, PrintCount("Setting up 2 worker threads for Enlighten.\n"));
