@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
+#include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
 // GIU-TEMP #include "Runtime/GI/Enlighten/GIManagerAtlasedSystem.h"
 #include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
@@ -221,8 +222,7 @@ namespace
                     ++it;
             }
         }
-        // No listener of the GI inputs is installed in the player.
-        void NotifyOptionalGIListener() override {}
+        void NotifyOptionalGIListener() override { (void)::NotifyOptionalGIListener(); }
         void RaiseLightProbesChanged() override { GetGlobalCallbacks().lightProbesChanged.Invoke(); }
 
     private:

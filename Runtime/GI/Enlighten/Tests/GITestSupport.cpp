@@ -7,6 +7,19 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GI/Enlighten/GILayer.h"
 #include "Runtime/Utilities/CoreServices.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
 {
@@ -17,6 +30,33 @@ namespace
 
     bool GIQuietConsole(int, const char*, va_list) { return false; }
 }
+
+namespace
+{
+    // The object model of the GI tests: transforms, lights, render settings, shaders, materials and
+    // textures. Add the classes further GI tests need here: a test binary starts one object model.
+    class GITestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideLightClassImplementation();
+            ProvideRenderSettingsClassImplementation();
+            ProvideShaderClassImplementation();
+            ProvideScriptMapperClassImplementation();
+            ProvideMaterialsClassImplementations();
+            ProvideTextureClassImplementations();
+            ProvideSettingsClassImplementations();  // graphics settings in their slot (worker counts)
+            InitBuiltinShaderParamNames();
+            InitializeShaderPropertyNames();
+        }
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(GITestEnvironment);
 
 void GIDataTest::SetUp()
 {
