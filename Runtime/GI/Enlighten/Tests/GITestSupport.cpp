@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
@@ -49,6 +50,7 @@ namespace
             ProvideScriptMapperClassImplementation();
             ProvideMaterialsClassImplementations();
             ProvideTextureClassImplementations();
+            ProvideRenderTextureClassImplementation();
             ProvideSettingsClassImplementations();  // graphics settings in their slot (worker counts)
             InitBuiltinShaderParamNames();
             InitializeShaderPropertyNames();
