@@ -83,12 +83,7 @@ namespace
     };
     const Waiting kWaiting[] = {
         // Steps the modules register.
-        {"step XREarlyUpdate", "XR"},
-        {"step XRUpdate", "XR"},
-        {"step XRFixedUpdate", "XR"},
         {"step UpdateRectTransform", "UI"},
-        // Hooks and members of core steps.
-        {"XR frame hooks", "XR"},
     };
 
     const char* WaitingModule(const std::string& what)

@@ -1,5 +1,6 @@
 #include "Testing/ContentBuilder/RealtimeGISampleWriter.h"
 
+#include <array>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -24,7 +25,7 @@
 #include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
-#include "Testing/GIWriter/GIWriter.h"
+#include "Testing/GIWriter/GIPrecompute.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 #include "Testing/SerializedWriter/StoredLightProbes.h"
 
@@ -38,12 +39,15 @@ namespace contentbuilder
         const Hash128 kRealtimeGISystemHash(0x524f4f4d53595354ull, 0x454d444154413031ull);
         const Hash128 kRealtimeGIAtlasHash(0x524f4f4d41544c41ull, 0x5330303030303031ull);
         const Hash128 kRealtimeGIProbeSetHash(0x524f4f4d50524f42ull, 0x4553455430303031ull);
-        // Each renderer's hash within the system.
-        const Hash128 kRealtimeGIFloorHash(0x524f4f4d464c4f4full, 1);
-        const Hash128 kRealtimeGIWallHash(0x524f4f4d57414c4cull, 2);
+        // The probe set's kit GUID (the first 16 bytes of its core).
+        const Hash128 kRealtimeGIProbeSetGuid(0x524f4f4d50524f42ull, 0x4547554944303031ull);
 
-        // The four probes: two by the wall, two by the floor's near edge, at head height.
-        const float kRealtimeGIProbePositions[kRealtimeGIProbeCount][3] = {{-1, 1, 1.5f}, {1, 1, 1.5f}, {-1, 1, -1.5f}, {1, 1, -1.5f}};
+        // The precompute's room: the system and the probe set whose files the bundle carries.
+        giwriter::PrecomputeSystem RealtimeGIRoomSystem()
+        {
+            return giwriter::RoomSystem(kRealtimeGISystemHash, kRealtimeGIInputHash, {0, 0, kRealtimeGIAtlasSize, kRealtimeGIAtlasSize});
+        }
+        giwriter::PrecomputeProbeSet RealtimeGIRoomProbes() { return giwriter::RoomProbeSet(kRealtimeGIProbeSetHash, kRealtimeGIProbeSetGuid); }
 
         serializedwriter::StoredProbeHash RealtimeGIStoredHash(const Hash128& hash)
         {
@@ -57,7 +61,7 @@ namespace contentbuilder
         {
             serializedwriter::StoredLightProbes probes;
             probes.name = "RealtimeGIProbes";
-            for (const float* p : kRealtimeGIProbePositions)
+            for (const std::array<float, 3>& p : RealtimeGIRoomProbes().positions)
             {
                 probes.positions.push_back({p[0], p[1], p[2]});
                 probes.baked.emplace_back();
@@ -104,10 +108,14 @@ namespace contentbuilder
         SetRealtimeGIColour(*sample.wallMaterial, 1, 0, 0);
         level.MapObjectToFile(sample.lightProbes->GetInstanceID(), levelShared, kRealtimeGILightProbesLocalID);
 
-        // The sample's quad spans 2 x 2 and faces -Z: scaled by 2, laid face up for the floor, and
-        // standing on the floor's far edge facing back into the room for the wall. Each takes one
-        // half of the system's lightmap.
+        // The precompute's room: the floor at y = 0 over x and z in -2 to 2, the wall 2 m high on
+        // the floor's x = -2 edge facing +X. The sample's quad spans 2 x 2 facing -Z: scaled by 2 and
+        // laid face up for the floor; turned to face +X and scaled to 4 x 2 for the wall. Each takes
+        // its placement's part of the system's lightmap.
         const float half = 0.70710678f;
+        const giwriter::PrecomputeSystem room = RealtimeGIRoomSystem();
+        const std::array<float, 4>& floorST = room.placements[0].scaleOffset;
+        const std::array<float, 4>& wallST = room.placements[1].scaleOffset;
         struct Placed
         {
             GameObject* go;
@@ -115,12 +123,15 @@ namespace contentbuilder
             Vector3f position;
             Quaternionf rotation;
             Material* material;
+            Vector3f scale;
             Vector4f stInSystem;
             Hash128 instanceHash;
         };
         const Placed placed[2] = {
-            {floor, "Floor", Vector3f(0, 0, 0), Quaternionf(half, 0, 0, half), sample.floorMaterial, Vector4f(1, 0.5f, 0, 0), kRealtimeGIFloorHash},
-            {wall, "Wall", Vector3f(0, 2, 2), Quaternionf::identity, sample.wallMaterial, Vector4f(1, 0.5f, 0, 0.5f), kRealtimeGIWallHash}};
+            {floor, "Floor", Vector3f(0, 0, 0), Quaternionf(half, 0, 0, half), sample.floorMaterial, Vector3f(2, 2, 2),
+             Vector4f(floorST[0], floorST[1], floorST[2], floorST[3]), room.placements[0].instanceHash},
+            {wall, "Wall", Vector3f(-2, 1, 0), Quaternionf(0, -half, 0, half), sample.wallMaterial, Vector3f(2, 1, 1),
+             Vector4f(wallST[0], wallST[1], wallST[2], wallST[3]), room.placements[1].instanceHash}};
         EnlightenSceneMapping& mapping = sample.lightmapSettings->GetEnlightenSceneMapping();
         mapping.Clear();
         for (const Placed& object : placed)
@@ -135,7 +146,7 @@ namespace contentbuilder
             }
             object.go->SetName(object.name);
             transform->Reset();
-            transform->SetSerializedLocalValues(object.position, object.rotation, Vector3f(2, 2, 2));
+            transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
             object.go->AddComponentInternal(transform);
             filter->Reset();
             filter->SetSharedMesh(quadMeshID);
@@ -218,8 +229,8 @@ namespace contentbuilder
         const std::string folder = bundleFolder + "/" + kRealtimeGIDataFolder;
         std::error_code made;
         std::filesystem::create_directories(folder, made);
-        if (!giwriter::WriteSampleSystem(folder, kRealtimeGISystemHash, kRealtimeGIAtlasSize, kRealtimeGIAtlasSize) ||
-            !giwriter::WriteSampleProbeSet(folder, kRealtimeGIProbeSetHash, kRealtimeGIProbeCount))
+        const giwriter::PrecomputeSystem room = RealtimeGIRoomSystem();
+        if (!giwriter::PrecomputeSystemFiles(folder, room) || !giwriter::PrecomputeProbeSetFiles(folder, RealtimeGIRoomProbes(), {room}))
         {
             error = "cannot write the realtime GI data files into " + folder;
             return false;

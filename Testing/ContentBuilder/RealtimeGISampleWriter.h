@@ -1,9 +1,10 @@
 #pragma once
-// The realtime GI sample of --realtime-gi: a room of a 4 x 4 m white floor and a 4 x 4 m red wall
-// standing on its far edge, lit by the sample's directional light, in one realtime GI system of a
-// 64 x 64 atlas. The scene's LightmapSettings turn realtime GI on and hold the GI scene mapping (the
-// two renderers, the system, its atlas and the probe set) and the scene's LightProbes, four probes
-// in one probe set. The system's and the probe set's GI data files go to the scene's GI folder,
+// The realtime GI sample of --realtime-gi: the precompute's room, a 4 x 4 m white floor and a 4 x 2 m
+// red wall standing on its x = -2 edge, lit by the sample's directional light, in one realtime GI
+// system of a 64 x 64 atlas. The scene's LightmapSettings turn realtime GI on and hold the GI scene mapping (the
+// two renderers, the system, its atlas and the probe set) and the scene's LightProbes, the
+// precompute's four room probes in one probe set. The precompute writes the system's and the probe
+// set's GI data files into the scene's GI folder,
 // "Assets/Scenes/GI/Sample" under the bundle's "Data" folder: the player's current folder is
 // "Data", so the folder the player forms from the scene path resolves there.
 #include <cstdint>
