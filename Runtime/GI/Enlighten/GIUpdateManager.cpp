@@ -8,7 +8,6 @@
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
-// GIU-TEMP #include "Runtime/GI/Enlighten/GIManagerAtlasedSystem.h"
 #include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -246,7 +245,9 @@ void HLRTManager::Update() { MultithreadCpuUpdateManager::Update(); }
 
 Enlighten::CpuSystem* HLRTManager::ConstructSystem()
 {
-    return MultithreadCpuUpdateManager::ConstructSystem();  // GIU-TEMP
+    // The engine's atlased systems come with the runtime manager's reconciliation; until then the
+    // kit's own system.
+    return MultithreadCpuUpdateManager::ConstructSystem();
 }
 
 Enlighten::UpdateManagerProperties MakeGIUpdateManagerProperties(int32_t irradianceTextureFormat, int32_t lightmapsMode,
