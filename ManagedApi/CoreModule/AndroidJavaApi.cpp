@@ -1409,6 +1409,240 @@ namespace VeltoEngine
         CallInternal<void(bool)>(slot, debug);
     }
     intptr_t AndroidJNIHelper_WrapAction(managed::Delegate* action) { return AndroidJNIHelper_CreateJavaProxy(NewAndroidJavaActionProxy(action)); }
+    // ---- The managed members of AndroidJNI (unchecked) and AndroidJNIChecked ----
+    namespace
+    {
+        template <JavaKind K>
+        struct KindValue;
+        template <> struct KindValue<JavaKind::Int> { using type = int32_t; };
+        template <> struct KindValue<JavaKind::Boolean> { using type = bool; };
+        template <> struct KindValue<JavaKind::Byte> { using type = uint8_t; };
+        template <> struct KindValue<JavaKind::Short> { using type = int16_t; };
+        template <> struct KindValue<JavaKind::Long> { using type = int64_t; };
+        template <> struct KindValue<JavaKind::Float> { using type = float; };
+        template <> struct KindValue<JavaKind::Double> { using type = double; };
+        template <> struct KindValue<JavaKind::Char> { using type = char16_t; };
+        template <> struct KindValue<JavaKind::String> { using type = managed::String*; };
+        template <> struct KindValue<JavaKind::Object> { using type = intptr_t; };
+        template <JavaKind K>
+        using KindValueT = typename KindValue<K>::type;
+
+        // A handle through the trailing out parameter of the slot's internal call.
+        template <class... A>
+        intptr_t HandleOf(InternalCallSlot& slot, A... args)
+        {
+            intptr_t result = 0;
+            CallInternal<void(A..., intptr_t*)>(slot, args..., &result);
+            return result;
+        }
+
+        InternalCallSlot g_NewObjectSlot{JNI "INTERNAL_CALL_NewObject(System.IntPtr,System.IntPtr,VeltoEngine.jvalue[],System.IntPtr&)"};
+        InternalCallSlot g_GetObjectClassSlot{JNI "INTERNAL_CALL_GetObjectClass(System.IntPtr,System.IntPtr&)"};
+        InternalCallSlot g_FromReflectedMethodSlot{JNI "INTERNAL_CALL_FromReflectedMethod(System.IntPtr,System.IntPtr&)"};
+        InternalCallSlot g_FromReflectedFieldSlot{JNI "INTERNAL_CALL_FromReflectedField(System.IntPtr,System.IntPtr&)"};
+        InternalCallSlot g_NewStringUTFSlot{JNI "INTERNAL_CALL_NewStringUTF(System.String,System.IntPtr&)"};
+        InternalCallSlot g_GetStringUTFCharsSlot{JNI "GetStringUTFChars(System.IntPtr)"};
+        InternalCallSlot g_GetArrayLengthSlot{JNI "GetArrayLength(System.IntPtr)"};
+        InternalCallSlot g_GetObjectArrayElementSlot{JNI "INTERNAL_CALL_GetObjectArrayElement(System.IntPtr,System.Int32,System.IntPtr&)"};
+        InternalCallSlot g_ToObjectArraySlot{JNI "INTERNAL_CALL_ToObjectArray(System.IntPtr[],System.IntPtr,System.IntPtr&)"};
+        InternalCallSlot g_DeleteGlobalRefSlot{JNI "DeleteGlobalRef(System.IntPtr)"};
+        InternalCallSlot g_CallVoidSlots[2] = {{JNI "CallVoidMethod(System.IntPtr,System.IntPtr,VeltoEngine.jvalue[])"},
+                                               {JNI "CallStaticVoidMethod(System.IntPtr,System.IntPtr,VeltoEngine.jvalue[])"}};
+
+        // AndroidJNI's plain members: the internal call, its handle returned.
+        intptr_t JNI_FindClass(managed::String* name) { return FindClass(name); }
+        intptr_t JNI_GetObjectClass(intptr_t object) { return HandleOf<intptr_t>(g_GetObjectClassSlot, object); }
+        intptr_t JNI_NewObject(intptr_t klass, intptr_t methodID, managed::Array* args) { return HandleOf<intptr_t, intptr_t, managed::Array*>(g_NewObjectSlot, klass, methodID, args); }
+        intptr_t JNI_NewGlobalRef(intptr_t object) { return NewGlobalRef(object); }
+        void JNI_DeleteGlobalRef(intptr_t reference) { CallInternal<void(intptr_t)>(g_DeleteGlobalRefSlot, reference); }
+        void JNI_DeleteLocalRef(intptr_t reference) { DeleteLocalRef(reference); }
+        intptr_t JNI_FromReflectedMethod(intptr_t member) { return HandleOf<intptr_t>(g_FromReflectedMethodSlot, member); }
+        intptr_t JNI_FromReflectedField(intptr_t member) { return HandleOf<intptr_t>(g_FromReflectedFieldSlot, member); }
+        intptr_t JNI_GetMethodID(intptr_t klass, managed::String* name, managed::String* signature) { return GetMemberID(g_GetMethodID, klass, name, signature); }
+        intptr_t JNI_GetStaticMethodID(intptr_t klass, managed::String* name, managed::String* signature) { return GetMemberID(g_GetStaticMethodID, klass, name, signature); }
+        intptr_t JNI_GetFieldID(intptr_t klass, managed::String* name, managed::String* signature) { return GetMemberID(g_GetFieldID, klass, name, signature); }
+        intptr_t JNI_GetStaticFieldID(intptr_t klass, managed::String* name, managed::String* signature) { return GetMemberID(g_GetStaticFieldID, klass, name, signature); }
+        intptr_t JNI_ExceptionOccurred() { return ExceptionOccurred(); }
+        void JNI_ExceptionClear() { ExceptionClear(); }
+        intptr_t JNI_NewStringUTF(managed::String* text) { return HandleOf<managed::String*>(g_NewStringUTFSlot, text); }
+        managed::String* JNI_GetStringUTFChars(intptr_t string) { return CallInternal<managed::String*(intptr_t)>(g_GetStringUTFCharsSlot, string); }
+        int32_t JNI_GetArrayLength(intptr_t array) { return CallInternal<int32_t(intptr_t)>(g_GetArrayLengthSlot, array); }
+        intptr_t JNI_NewObjectArray(int32_t size, intptr_t elementClass, intptr_t initial) { return NewObjectArrayUnchecked(size, elementClass, initial); }
+        intptr_t JNI_GetObjectArrayElement(intptr_t array, int32_t index) { return HandleOf<intptr_t, int32_t>(g_GetObjectArrayElementSlot, array, index); }
+        void JNI_SetObjectArrayElement(intptr_t array, int32_t index, intptr_t value) { SetObjectArrayElementUnchecked(array, index, value); }
+        intptr_t JNI_ToObjectArray(managed::Array* elements, intptr_t elementClass)
+        {
+            return HandleOf<managed::Array*, intptr_t>(g_ToObjectArraySlot, elements, elementClass);
+        }
+        template <bool Static>
+        void JNI_CallVoid(intptr_t target, intptr_t methodID, managed::Array* args)
+        {
+            CallInternal<void(intptr_t, intptr_t, managed::Array*)>(g_CallVoidSlots[Static ? 1 : 0], target, methodID, args);
+        }
+        template <JavaKind K, bool Static>
+        KindValueT<K> JNI_Call(intptr_t target, intptr_t methodID, managed::Array* args)
+        {
+            InternalCallSlot& slot = Static ? g_CallStaticMethod[int(K)] : g_CallMethod[int(K)];
+            if constexpr (K == JavaKind::Object)
+                return HandleOf<intptr_t, intptr_t, managed::Array*>(slot, target, methodID, args);
+            else
+                return CallInternal<KindValueT<K>(intptr_t, intptr_t, managed::Array*)>(slot, target, methodID, args);
+        }
+        template <JavaKind K>
+        KindValueT<K> JNI_GetStatic(intptr_t klass, intptr_t fieldID)
+        {
+            if constexpr (K == JavaKind::Object)
+                return HandleOf<intptr_t, intptr_t>(g_GetStaticField[int(K)], klass, fieldID);
+            else
+                return CallInternal<KindValueT<K>(intptr_t, intptr_t)>(g_GetStaticField[int(K)], klass, fieldID);
+        }
+        template <JavaKind K>
+        void JNI_Set(intptr_t object, intptr_t fieldID, KindValueT<K> value)
+        {
+            CallInternal<void(intptr_t, intptr_t, KindValueT<K>)>(g_SetField[int(K)], object, fieldID, value);
+        }
+        template <JavaKind K>
+        intptr_t JNI_ToArray(managed::Array* array)
+        {
+            return HandleOf<managed::Array*>(g_ToArray[int(K)], array);
+        }
+        template <JavaKind K>
+        managed::Array* JNI_FromArray(intptr_t array)
+        {
+            return CallInternal<managed::Array*(intptr_t)>(g_FromArray[int(K)], array);
+        }
+        // The INTERNAL_CALL_ form of a plain member: the same call, its handle written through out.
+        template <auto Plain>
+        struct OutForm;
+        template <class... A, intptr_t (*Plain)(A...)>
+        struct OutForm<Plain>
+        {
+            static void Call(A... args, intptr_t& out) { out = Plain(args...); }
+        };
+        // AndroidJNIChecked's member: the plain member, then the pending-exception check.
+        template <auto Plain>
+        struct CheckedForm;
+        template <class R, class... A, R (*Plain)(A...)>
+        struct CheckedForm<Plain>
+        {
+            static R Call(A... args) { return Checked([&] { return Plain(args...); }); }
+        };
+        void CheckedDeleteLocalRef(intptr_t reference) { AndroidJNIChecked_DeleteLocalRef(reference); }
+        void CheckedDeleteGlobalRef(intptr_t reference) { AndroidJNIChecked_DeleteGlobalRef(reference); }
+
+        using managed::TypeRef;
+        struct NativeTypes
+        {
+            TypeRef ref, string, int32, jvalues, refs;
+        };
+        // Declares the plain member on AndroidJNI, and the checked one on AndroidJNIChecked when
+        // asked.
+        template <auto Plain>
+        void DeclareNative(managed::ClassBuilder<void>& jni, managed::ClassBuilder<void>* checked, const char* name, std::initializer_list<TypeRef> parameters,
+                           const TypeRef* result)
+        {
+            auto describe = [&](managed::MethodBuilder method) {
+                int index = 0;
+                for (const TypeRef& parameter : parameters)
+                    method.Param(index++, parameter);
+                if (result != nullptr)
+                    method.Returns(*result);
+            };
+            describe(jni.Method<Plain>(name));
+            if (checked != nullptr)
+                describe(checked->Method<&CheckedForm<Plain>::Call>(name));
+        }
+        // The INTERNAL_CALL_ form beside a plain member that answers a handle.
+        template <auto Plain>
+        void DeclareOutForm(managed::ClassBuilder<void>& jni, const char* name, std::initializer_list<TypeRef> parameters)
+        {
+            managed::MethodBuilder method = jni.Method<&OutForm<Plain>::Call>((std::string("INTERNAL_CALL_") + name).c_str(), managed::kMethodPrivate);
+            int index = 0;
+            for (const TypeRef& parameter : parameters)
+                method.Param(index++, parameter);
+            method.Param(index, managed::ByRef(managed::GetCoreClass("System", "IntPtr")));
+        }
+        template <auto Plain>
+        void DeclareHandleNative(managed::ClassBuilder<void>& jni, managed::ClassBuilder<void>* checked, const char* name, std::initializer_list<TypeRef> parameters,
+                                 const TypeRef* result)
+        {
+            DeclareNative<Plain>(jni, checked, name, parameters, result);
+            DeclareOutForm<Plain>(jni, name, parameters);
+        }
+
+        constexpr const char* kKindWords[kJavaKindCount] = {"Int", "Boolean", "Byte", "Short", "Long", "Float", "Double", "Char", "String", "Object"};
+        // The typed families of one kind: instance and static calls, static field reads, instance
+        // field writes, and (primitive kinds) the array conversions both ways.
+        template <JavaKind K>
+        void DeclareKind(managed::ClassBuilder<void>& jni, managed::ClassBuilder<void>& checked, const NativeTypes& types)
+        {
+            const std::string word = kKindWords[int(K)];
+            const TypeRef value{KindClass(K)};
+            const std::string callName = "Call" + word + "Method";
+            const std::string staticCallName = "CallStatic" + word + "Method";
+            const std::string getName = "GetStatic" + word + "Field";
+            const std::string setName = "Set" + word + "Field";
+            if constexpr (K == JavaKind::Object)
+            {
+                DeclareHandleNative<&JNI_Call<K, false>>(jni, &checked, callName.c_str(), {types.ref, types.ref, types.jvalues}, &types.ref);
+                DeclareHandleNative<&JNI_Call<K, true>>(jni, &checked, staticCallName.c_str(), {types.ref, types.ref, types.jvalues}, &types.ref);
+                DeclareHandleNative<&JNI_GetStatic<K>>(jni, &checked, getName.c_str(), {types.ref, types.ref}, &types.ref);
+            }
+            else
+            {
+                DeclareNative<&JNI_Call<K, false>>(jni, &checked, callName.c_str(), {types.ref, types.ref, types.jvalues}, &value);
+                DeclareNative<&JNI_Call<K, true>>(jni, &checked, staticCallName.c_str(), {types.ref, types.ref, types.jvalues}, &value);
+                DeclareNative<&JNI_GetStatic<K>>(jni, &checked, getName.c_str(), {types.ref, types.ref}, &value);
+            }
+            DeclareNative<&JNI_Set<K>>(jni, &checked, setName.c_str(), {types.ref, types.ref, value}, nullptr);
+            if constexpr (int(K) < 8)
+            {
+                const TypeRef array = managed::ArrayOf(KindClass(K));
+                DeclareHandleNative<&JNI_ToArray<K>>(jni, &checked, ("To" + word + "Array").c_str(), {array}, &types.ref);
+                DeclareNative<&JNI_FromArray<K>>(jni, &checked, ("From" + word + "Array").c_str(), {types.ref}, &array);
+            }
+        }
+        template <int... K>
+        void DeclareKinds(managed::ClassBuilder<void>& jni, managed::ClassBuilder<void>& checked, const NativeTypes& types, std::integer_sequence<int, K...>)
+        {
+            (DeclareKind<JavaKind(K)>(jni, checked, types), ...);
+        }
+
+        void DeclareNativeMembers(managed::ClassBuilder<void>& jni, managed::ClassBuilder<void>& checked)
+        {
+            using managed::GetCoreClass;
+            const NativeTypes types{TypeRef{GetCoreClass("System", "IntPtr")}, TypeRef{GetCoreClass("System", "String")}, TypeRef{GetCoreClass("System", "Int32")},
+                                    managed::ArrayOf(managed::ClassOf<jvalue>()), managed::ArrayOf(GetCoreClass("System", "IntPtr"))};
+            const TypeRef& ref = types.ref;
+            DeclareHandleNative<&JNI_FindClass>(jni, &checked, "FindClass", {types.string}, &ref);
+            DeclareHandleNative<&JNI_GetObjectClass>(jni, &checked, "GetObjectClass", {ref}, &ref);
+            DeclareHandleNative<&JNI_NewObject>(jni, &checked, "NewObject", {ref, ref, types.jvalues}, &ref);
+            DeclareHandleNative<&JNI_NewGlobalRef>(jni, nullptr, "NewGlobalRef", {ref}, &ref);
+            DeclareNative<&JNI_DeleteGlobalRef>(jni, nullptr, "DeleteGlobalRef", {ref}, nullptr);
+            DeclareNative<&JNI_DeleteLocalRef>(jni, nullptr, "DeleteLocalRef", {ref}, nullptr);
+            DeclareHandleNative<&JNI_FromReflectedMethod>(jni, &checked, "FromReflectedMethod", {ref}, &ref);
+            DeclareHandleNative<&JNI_FromReflectedField>(jni, &checked, "FromReflectedField", {ref}, &ref);
+            DeclareHandleNative<&JNI_GetMethodID>(jni, &checked, "GetMethodID", {ref, types.string, types.string}, &ref);
+            DeclareHandleNative<&JNI_GetFieldID>(jni, &checked, "GetFieldID", {ref, types.string, types.string}, &ref);
+            DeclareHandleNative<&JNI_GetStaticMethodID>(jni, &checked, "GetStaticMethodID", {ref, types.string, types.string}, &ref);
+            DeclareHandleNative<&JNI_GetStaticFieldID>(jni, &checked, "GetStaticFieldID", {ref, types.string, types.string}, &ref);
+            DeclareHandleNative<&JNI_ExceptionOccurred>(jni, nullptr, "ExceptionOccurred", {}, &ref);
+            DeclareNative<&JNI_ExceptionClear>(jni, nullptr, "ExceptionClear", {}, nullptr);
+            DeclareHandleNative<&JNI_NewStringUTF>(jni, &checked, "NewStringUTF", {types.string}, &ref);
+            DeclareNative<&JNI_GetStringUTFChars>(jni, &checked, "GetStringUTFChars", {ref}, &types.string);
+            DeclareNative<&JNI_CallVoid<false>>(jni, &checked, "CallVoidMethod", {ref, ref, types.jvalues}, nullptr);
+            DeclareNative<&JNI_CallVoid<true>>(jni, &checked, "CallStaticVoidMethod", {ref, ref, types.jvalues}, nullptr);
+            DeclareKinds(jni, checked, types, std::make_integer_sequence<int, kJavaKindCount>{});
+            DeclareHandleNative<&JNI_ToObjectArray>(jni, &checked, "ToObjectArray", {types.refs, ref}, &ref);
+            DeclareNative<&JNI_GetArrayLength>(jni, &checked, "GetArrayLength", {ref}, &types.int32);
+            DeclareHandleNative<&JNI_NewObjectArray>(jni, nullptr, "NewObjectArray", {types.int32, ref, ref}, &ref);
+            DeclareHandleNative<&JNI_GetObjectArrayElement>(jni, nullptr, "GetObjectArrayElement", {ref, types.int32}, &ref);
+            DeclareNative<&JNI_SetObjectArrayElement>(jni, nullptr, "SetObjectArrayElement", {ref, types.int32, ref}, nullptr);
+            // The checked class's own releases: zero makes no call, nothing is checked.
+            DeclareNative<&CheckedDeleteLocalRef>(checked, nullptr, "DeleteLocalRef", {ref}, nullptr);
+            DeclareNative<&CheckedDeleteGlobalRef>(checked, nullptr, "DeleteGlobalRef", {ref}, nullptr);
+        }
+    }
 #undef JNI
 }
 
@@ -1511,7 +1745,8 @@ void DeclareJavaInteropClasses(managed::Image* image)
     }
     publicHelper.Method<&AndroidJNIHelper_CreateJavaProxy>("CreateJavaProxy").Param(0, proxy.Get()).Returns(intPtr);
     publicHelper.Method<&AndroidJNIHelper_set_debug>("set_debug");
-    DeclareDerivedClass(image, "VeltoEngine", "AndroidJNI", systemObject, kClassPublic | kClassSealed | kClassAbstract);
+    auto jni = DeclareDerivedClass(image, "VeltoEngine", "AndroidJNI", systemObject, kClassPublic | kClassSealed | kClassAbstract);
     auto checked = DeclareDerivedClass(image, "VeltoEngine", "AndroidJNIChecked", systemObject, kClassSealed | kClassAbstract);
     checked.Method<&AndroidJNIChecked_RaisePendingJavaException>("RaisePendingJavaException");
+    DeclareNativeMembers(jni, checked);
 }

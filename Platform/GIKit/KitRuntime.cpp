@@ -254,7 +254,7 @@ namespace Enlighten
                     destination[size_t(c) * 3 + size_t(i)] = values[size_t(c) * 4 + size_t(i)];
         }
 
-        void KitDirectLighting(const WorkerFrame& frame, const KitSky* sky, SystemState& state)
+        void KitDirectLighting(const WorkerFrame& frame, const KitSky* sky, SystemState& state, float* perPoint = nullptr)
         {
             std::fill(state.direct.begin(), state.direct.end(), 0.0f);
             // A directional light comes from one direction for every point: one visibility bit.
@@ -319,6 +319,12 @@ namespace Enlighten
                 float* direct = &state.direct[size_t(point.cluster) * 3];
                 for (int i = 0; i < 3; ++i)
                     direct[i] += e[i];
+                if (perPoint != nullptr)
+                {
+                    for (int i = 0; i < 3; ++i)
+                        perPoint[size_t(p) * 4 + size_t(i)] = e[i];
+                    perPoint[size_t(p) * 4 + 3] = 1.0f;
+                }
             }
             for (uint32_t c = 0; c < state.clusterCount; ++c)
                 if (state.clusterPoints[c] > 0)
@@ -658,6 +664,34 @@ namespace Enlighten
                     entry.second->m_State->inputsChanged = true;
         }
 
+        float* CreateInputLightingBuffer(Geo::GeoGuid guid) override
+        {
+            BaseSystem* system = FindSystem(guid);
+            if (system == nullptr || system->m_State == nullptr || !system->m_State->usable || system->m_State->pointCount == 0)
+                return nullptr;
+            SystemState& state = *system->m_State;
+            float* buffer = static_cast<float*>(Geo::AlignedMalloc(size_t(state.pointCount) * 16, 16));
+            if (buffer == nullptr)
+                return nullptr;
+            WorkerFrame frame = MakeFrame();
+            const auto sky = skies.find(system->m_EnvironmentGuid);
+            KitDirectLighting(frame, sky == skies.end() ? nullptr : &sky->second, state, buffer);
+            return buffer;
+        }
+
+        WorkerFrame MakeFrame()
+        {
+            WorkerFrame frame;
+            frame.parameters = parameters;
+            frame.irradianceFormat = owner->GetProperties().m_IrradianceOutputFormat;
+            frame.solveType = owner->GetProperties().m_SolveType;
+            frame.skies = &skies;
+            frame.manager = this;
+            for (const auto& light : lights)
+                frame.lights.push_back(light.second);
+            return frame;
+        }
+
         void Run(std::function<void(ManagerState&)> function);
         // Under mutex: what the host queued so far goes to the worker.
         void HandOver()
@@ -766,14 +800,7 @@ namespace Enlighten
 
     void ManagerState::Solve()
     {
-        WorkerFrame frame;
-        frame.parameters = parameters;
-        frame.irradianceFormat = owner->GetProperties().m_IrradianceOutputFormat;
-        frame.solveType = owner->GetProperties().m_SolveType;
-        frame.skies = &skies;
-        frame.manager = this;
-        for (const auto& light : lights)
-            frame.lights.push_back(light.second);
+        WorkerFrame frame = MakeFrame();
         worker.frame = &frame;
         worker.systems.clear();
         worker.probeSets.clear();
@@ -1252,4 +1279,31 @@ namespace Enlighten
 
     Geo::GeoGuid GetSystemGuid(const RadSystemCore& core) { return Geo::GeoGuid::FromBytes(core.header); }
     Geo::GeoGuid GetProbeSetGuid(const RadProbeSetCore& core) { return Geo::GeoGuid::FromBytes(core.header); }
+
+    int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
+    {
+        return workspace != nullptr ? int32_t(GetInputPointCount(*workspace)) : 0;
+    }
+
+    bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index)
+    {
+        if (point == nullptr || index < 0 || index >= GetNumberOfPointsInInputWorkspace(workspace))
+            return false;
+        const InputPoint& source = static_cast<const InputPoint*>(workspace->main.data)[index];
+        point->m_Word = uint32_t(source.cluster);
+        memcpy(point->m_Position, source.position, 12);
+        point->m_Position[3] = 1.0f;
+        point->m_Normal[0] = source.normal[0];
+        point->m_Normal[1] = source.normal[1];
+        return true;
+    }
+
+    bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point, int32_t index,
+                                        const float* lightingBuffer)
+    {
+        if (point == nullptr || lightingBuffer == nullptr || index < 0 || index >= GetNumberOfPointsInInputWorkspace(workspace))
+            return false;
+        memcpy(point->m_Lighting, lightingBuffer + size_t(index) * 4, 12);
+        return true;
+    }
 }

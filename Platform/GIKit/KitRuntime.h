@@ -356,6 +356,10 @@ namespace Enlighten
         virtual void UpdateLight(const DirectionalLight& light) = 0;
         virtual void UpdateLight(const PointLight& light) = 0;
         virtual void UpdateLight(const Spotlight& light) = 0;
+        // The direct light (lights and sky) of each input point of the system, four floats a point,
+        // from the kit's allocator (the caller frees it with Geo::AlignedFree); null for an
+        // unknown or unsolved system.
+        virtual float* CreateInputLightingBuffer(Geo::GeoGuid) { return nullptr; }
     };
 
     namespace detail
@@ -401,6 +405,36 @@ namespace Enlighten
     private:
         Light m_Light;
     };
+
+    // Puts the system's input lighting buffer (see CreateInputLightingBuffer) where destination
+    // points; queue it, then flush.
+    class CopyInputLightingCommand : public Command
+    {
+    public:
+        CopyInputLightingCommand(Geo::GeoGuid guid, float** destination) : m_Guid(guid), m_Destination(destination) {}
+        void Execute(IUpdateManagerWorker& worker) override { *m_Destination = worker.CreateInputLightingBuffer(m_Guid); }
+
+    private:
+        Geo::GeoGuid m_Guid;
+        float** m_Destination;
+    };
+
+    // An input point for debug views: its cluster index and its position and normal.
+    struct InputWorkspaceDebugPoint
+    {
+        uint32_t m_Word;      // the point's cluster
+        float m_Position[4];  // x, y, z, 1
+        float m_Normal[2];    // x and y of the normal (z follows from them)
+    };
+    struct InputWorkspaceLitDebugPoint
+    {
+        float m_Lighting[3];
+    };
+    int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
+    [[nodiscard]] bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index);
+    // lightingBuffer: from CopyInputLightingCommand.
+    [[nodiscard]] bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point, int32_t index,
+                                                      const float* lightingBuffer);
 
     // The host's interface to the kit.
     class IUpdateManager : public Geo::IGeoReleasable

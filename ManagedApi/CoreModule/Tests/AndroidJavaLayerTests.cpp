@@ -295,3 +295,49 @@ TEST_F(JavaLayerTest, MembersResolveThroughReflectionWithThePlainLookupAsFallbac
               coremoduletests::RaisedBy([&] { (void)AndroidJNIHelper_ResolveFieldID(klass, name("missing"), name("I"), true); }));
     EXPECT_FALSE(world.ExceptionPending());
 }
+
+// Managed code reaches the same calls through AndroidJNI's members (each internal call beside its
+// plain form) and AndroidJNIChecked's: the unchecked lookup of a missing class leaves the Java
+// exception pending, the checked one raises it.
+TEST_F(JavaLayerTest, TheManagedMembersReachTheCallsCheckedAndUnchecked)
+{
+    managed::Image* image = managed::ImageFromName("VeltoEngine.CoreModule.dll");
+    managed::Class* jni = managed::ClassFromName(image, "VeltoEngine", "AndroidJNI");
+    managed::Class* checked = managed::ClassFromName(image, "VeltoEngine", "AndroidJNIChecked");
+    const char* const plainNames[] = {
+        "FindClass", "GetObjectClass", "NewObject", "NewGlobalRef", "DeleteGlobalRef", "DeleteLocalRef", "FromReflectedMethod", "FromReflectedField",
+        "GetMethodID", "GetFieldID", "GetStaticMethodID", "GetStaticFieldID", "ExceptionOccurred", "ExceptionClear", "NewStringUTF", "GetStringUTFChars",
+        "CallStringMethod", "CallObjectMethod", "CallIntMethod", "CallBooleanMethod", "CallShortMethod", "CallByteMethod", "CallCharMethod",
+        "CallFloatMethod", "CallDoubleMethod", "CallLongMethod", "CallVoidMethod", "CallStaticStringMethod", "CallStaticObjectMethod",
+        "CallStaticIntMethod", "CallStaticBooleanMethod", "CallStaticShortMethod", "CallStaticByteMethod", "CallStaticCharMethod",
+        "CallStaticFloatMethod", "CallStaticDoubleMethod", "CallStaticLongMethod", "CallStaticVoidMethod", "SetStringField", "SetObjectField",
+        "SetBooleanField", "SetByteField", "SetCharField", "SetShortField", "SetIntField", "SetLongField", "SetFloatField", "SetDoubleField",
+        "GetStaticStringField", "GetStaticObjectField", "GetStaticBooleanField", "GetStaticByteField", "GetStaticCharField", "GetStaticShortField",
+        "GetStaticIntField", "GetStaticLongField", "GetStaticFloatField", "GetStaticDoubleField", "ToBooleanArray", "ToByteArray", "ToCharArray",
+        "ToShortArray", "ToIntArray", "ToLongArray", "ToFloatArray", "ToDoubleArray", "ToObjectArray", "FromBooleanArray", "FromByteArray",
+        "FromCharArray", "FromShortArray", "FromIntArray", "FromLongArray", "FromFloatArray", "FromDoubleArray", "GetArrayLength", "NewObjectArray",
+        "GetObjectArrayElement", "SetObjectArrayElement"};
+    for (const char* name : plainNames)
+        EXPECT_NE(nullptr, managed::ClassGetMethodFromName(jni, name, -1)) << name;
+    for (const char* name : {"FindClass", "NewObject", "CallObjectMethod", "GetStaticObjectField", "ToIntArray", "ToObjectArray", "NewObjectArray"})
+    {
+        managed::Method* internal = managed::ClassGetMethodFromName(jni, (std::string("INTERNAL_CALL_") + name).c_str(), -1);
+        ASSERT_NE(nullptr, internal) << name;
+        EXPECT_EQ(managed::MethodGetParamCount(managed::ClassGetMethodFromName(jni, name, -1)) + 1, managed::MethodGetParamCount(internal)) << name;
+    }
+
+    managed::String* missing = managed::StringNew("test/NotThere");
+    void* args[] = {missing};
+    managed::Object* failure = nullptr;
+    managed::Object* handle = managed::RuntimeInvoke(managed::ClassGetMethodFromName(jni, "FindClass", 1), nullptr, args, &failure);
+    EXPECT_EQ(nullptr, failure);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(nullptr, *static_cast<void* const*>(managed::ObjectUnbox(handle)));
+    EXPECT_TRUE(world.ExceptionPending());
+    world.ClearPending();
+
+    (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(checked, "FindClass", 1), nullptr, args, &failure);
+    ASSERT_NE(nullptr, failure);
+    EXPECT_EQ(managed::ClassOf<AndroidJavaCallException>(), managed::ObjectGetClass(failure));
+    EXPECT_FALSE(world.ExceptionPending());
+}

@@ -1,8 +1,10 @@
 #include "Runtime/GI/Enlighten/GILayer.h"
 
 #include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/GI/Enlighten/GIManager.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -15,6 +17,7 @@ namespace
     void CleanupGILayer()
     {
         UninstallEnlightenRuntimeUpdateStep();
+        ShutdownGIManager();
         Geo::SetErrorHandler(nullptr, nullptr);
     }
 }
@@ -22,6 +25,11 @@ namespace
 void InstallGILayer()
 {
     Geo::SetErrorHandler(&GIKitErrorToLog, nullptr);
+    InstallGIManager();
+    LoadingServices services = GetLoadingServices();
+    services.getRealtimeGI = &GetGISceneLoadingHook;
+    services.isRealtimeGIEnabled = &IsSceneRealtimeGIEnabled;
+    InstallLoadingServices(services);
     InstallEnlightenRuntimeUpdateStep();
 }
 

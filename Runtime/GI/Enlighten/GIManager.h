@@ -139,6 +139,8 @@ public:
     void RemoveAll(bool unload);
     // Creates the kit instance when there is none, then adds what the cache committed.
     void ReconcileWithCache(const ProbeSetIndexMap& probeTable);
+    // Builds the kit instance when there is none.
+    void EnsureUpdateManager();
 
     // ---- Fields ----
     SortedGuidList m_PendingMaterialRenders;
@@ -169,6 +171,22 @@ public:
     int32_t m_LightmapsModeAtCreation = 0;
 };
 
+// Builds (or rebuilds) the manager's kit instance and adds every committed system and probe set.
+void BuildUpdateManager(EnlightenRuntimeManager& manager);
+
+// The GI layer's start-up: the manager is made and published through SetIEnlighten, and the
+// irradiance format follows the device. Shutdown takes it down again.
+void InstallGIManager();
+void ShutdownGIManager();
+// The scene loader's hooks: its four calls onto the manager (null without a manager), and whether
+// the active scene runs realtime GI.
+class SceneRealtimeGI;
+SceneRealtimeGI* GetGISceneLoadingHook();
+bool IsSceneRealtimeGIEnabled();
+
+// A hash as the GI messages print it: 32 lowercase hexadecimal digits.
+core::string GIHashString(const Hash128& hash);
+
 // The single manager between the GI layer's start-up and shutdown, else null.
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 void SetEnlightenRuntimeManager(EnlightenRuntimeManager* manager);
@@ -181,3 +199,5 @@ void SetGIIrradianceTextureFormat(int32_t format);
 // The GI data folder of a loaded scene: its directory, a component "GI", then its file name without
 // extension. Empty when the scene has no path.
 core::string GetSceneGIDataFolder(int sceneHandle);
+// The same for a scene path.
+core::string MakeSceneGIDataFolder(const core::string& scenePath);

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GIManagerAtlasedSystem.h"
 #include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -245,9 +246,10 @@ void HLRTManager::Update() { MultithreadCpuUpdateManager::Update(); }
 
 Enlighten::CpuSystem* HLRTManager::ConstructSystem()
 {
-    // The engine's atlased systems come with the runtime manager's reconciliation; until then the
-    // kit's own system.
-    return MultithreadCpuUpdateManager::ConstructSystem();
+    AtlasedSystem* system = Geo::NewObject<AtlasedSystem>();
+    if (system != nullptr)
+        system->textures = nullptr;
+    return system;
 }
 
 Enlighten::UpdateManagerProperties MakeGIUpdateManagerProperties(int32_t irradianceTextureFormat, int32_t lightmapsMode,

@@ -641,3 +641,45 @@ TEST(GIOutputTextures, TheUpdaterAnswersItsFieldsAndOnlyItsOwnFormat)
     texture->Release();
     EXPECT_EQ(live, Geo::GetLiveAllocationCount());
 }
+
+TEST_F(GIKitSolverTest, TheInputLightingOfAPointFollowsTheLightAndItsShadowBit)
+{
+    SolverRoom::Options options;
+    options.light = true;
+    SolverRoom room(folder, options);
+    room.Frames(1);
+    float* buffer = nullptr;
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::CopyInputLightingCommand>(room.guid, &buffer));
+    room.manager->FlushCommands();
+    ASSERT_NE(nullptr, buffer);
+    const int32_t count = Enlighten::GetNumberOfPointsInInputWorkspace(room.data->inputWorkspace);
+    ASSERT_GT(count, 0);
+    int farLit = 0, farPoints = 0, nearLit = 0, nearPoints = 0, floorPoints = 0, wallLit = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint point;
+        Enlighten::InputWorkspaceLitDebugPoint lit;
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceDebugPoint(room.data->inputWorkspace, &point, i));
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceLitDebugPoint(room.data->inputWorkspace, &lit, i, buffer));
+        EXPECT_EQ(1.0f, point.m_Position[3]);
+        const bool floor = point.m_Normal[1] > 0.5f;
+        floorPoints += floor ? 1 : 0;
+        // The light comes from above the wall's side: the wall (2 m high) shades the floor next to it.
+        const bool far = point.m_Position[0] > 0.0f, near = point.m_Position[0] < -1.8f;
+        farPoints += floor && far ? 1 : 0;
+        farLit += floor && far && lit.m_Lighting[0] > 0.5f ? 1 : 0;
+        nearPoints += floor && near ? 1 : 0;
+        nearLit += floor && near && lit.m_Lighting[0] > 0.5f ? 1 : 0;
+        // The light travels towards +x: the wall (facing +x) turns its back on it.
+        wallLit += !floor && lit.m_Lighting[0] > 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(farPoints, 0);
+    EXPECT_EQ(farPoints, farLit);
+    EXPECT_GT(nearPoints, 0);
+    EXPECT_EQ(0, nearLit);
+    EXPECT_EQ(0, wallLit);
+    EXPECT_EQ(count, floorPoints + 16 * 8);
+    Enlighten::InputWorkspaceDebugPoint outside;
+    EXPECT_FALSE(Enlighten::GetInputWorkspaceDebugPoint(room.data->inputWorkspace, &outside, count));
+    Geo::AlignedFree(buffer);
+}
