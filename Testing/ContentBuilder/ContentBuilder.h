@@ -206,6 +206,9 @@ namespace contentbuilder
         bool quadTracker = false;
         // The log viewer's object (LogViewerSampleWriter.h) in the first scene.
         bool logViewer = false;
+        // The standard assets' on-screen controls and a cube they move (ControlsSceneWriter.h), on
+        // the UI sample's canvas; needs uiSample and a driver (the cube's script is a test script).
+        bool controlsScene = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -62,6 +62,8 @@
 // its transform's "position.x").
 // [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver and
 // generated pictures, LogViewerSampleWriter.h).
+// [--controls-scene] (with --ui-sample and --driver: the standard assets' joystick and touch pad on
+// the canvas and a "Cube" the test script moves by their axes, ControlsSceneWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,7 @@
 
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
+#include "GameScripts/StandardAssets/StandardAssets.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ContentBuilder/CatalogFileWriter.h"
@@ -299,6 +302,11 @@ int main(int argc, char** argv)
             options.logViewer = true;
             i += 1;
         }
+        else if (std::strcmp(argv[i], "--controls-scene") == 0)
+        {
+            options.controlsScene = true;
+            i += 1;
+        }
         else if (std::strcmp(argv[i], "--network") == 0)
         {
             options.network = true;
@@ -332,7 +340,7 @@ int main(int argc, char** argv)
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--realtime-gi] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
-                     "       [--log-viewer]\n"
+                     "       [--log-viewer] [--controls-scene]\n"
                      "       [--performance-reporting] [--no-vsync] [--master-server]\n",
                      argv[0]);
         return 2;
@@ -346,6 +354,7 @@ int main(int argc, char** argv)
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
     RegisterSampleScripts();
     RegisterLogViewerScripts();  // the log viewer's scene object stores its pictures
+    RegisterStandardAssetsScripts();  // the controls' scene objects store their axis names
     // The engine without data, as the player starts it: the bundle's objects are written through
     // the engine's own classes and layers.
     if (!StartEngine(EngineStartProfile::kEngine))
