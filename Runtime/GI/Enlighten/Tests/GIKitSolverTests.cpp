@@ -610,6 +610,27 @@ TEST_F(GIKitSolverTest, ThePrecomputeIsDeterministic)
         EXPECT_GT(bytesA.size(), size_t(8)) << tag;
         EXPECT_TRUE(bytesA == bytesB) << tag;
     }
+    // The fixture scenes load whole through the cache.
+    const giwriter::GIFixtures fixtures = giwriter::MakeGIFixtures();
+    ASSERT_TRUE(giwriter::WriteGIFixtures(again, fixtures));
+    GIDataCache cache;
+    for (const giwriter::PrecomputeSystem* system : {&fixtures.room, &fixtures.sharedLeft, &fixtures.sharedRight, &fixtures.withoutAtlas})
+    {
+        EXPECT_TRUE(cache.AddInputWorkspace(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddVisibilityData(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddSystemCore(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddMaterialData(again.c_str(), system->systemHash));
+        const RadiosityData* data = cache.FindRadiosityData(system->systemHash);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(64, data->systemCore->GetOutputWidth());
+        EXPECT_TRUE(Enlighten::GetSystemGuid(*data->systemCore) == Geo::GeoGuid::FromBytes(system->inputSystemHash.bytes));
+    }
+    EXPECT_TRUE(cache.AddProbeSet(again.c_str(), fixtures.probes.hash));
+    EXPECT_EQ(4, cache.FindProbeSetData(fixtures.probes.hash)->probeSetCore->GetProbeCount());
+    for (auto& entry : cache.systems)
+        entry.second.Release();
+    for (auto& entry : cache.probeSets)
+        entry.second.Release();
     // A rectangle of odd size is refused.
     EXPECT_FALSE(giwriter::PrecomputeSystemFiles(again, giwriter::RoomSystem(kRoomHash, kRoomGuid, {0, 0, 63, 64})));
 }
@@ -682,4 +703,82 @@ TEST_F(GIKitSolverTest, TheInputLightingOfAPointFollowsTheLightAndItsShadowBit)
     Enlighten::InputWorkspaceDebugPoint outside;
     EXPECT_FALSE(Enlighten::GetInputWorkspaceDebugPoint(room.data->inputWorkspace, &outside, count));
     Geo::AlignedFree(buffer);
+}
+
+TEST_F(GIKitSolverTest, TheKitKeepsTheBuffersAsHandedOverUntilTheyAreHandedOverAgain)
+{
+    SolverRoom room(folder, {});
+    room.Frames(6);
+    const int x = SolverFloorColumn(-1.8f);
+    const float lit = room.Irradiance(x, kSolverFloorRow, 0);
+    ASSERT_GT(lit, 0.2f);
+    // The engine rewrites its emissive buffer (the wall goes dark) while the kit solves.
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(room.data->GetAlbedoTextureSize(w, h));
+    Enlighten::MaterialGuids wall;
+    wall.m_Instance = Geo::GeoGuid::FromBytes(giwriter::RoomWallInstance().bytes);
+    wall.m_System = Geo::GeoGuid::FromBytes(kRoomGuid.bytes);
+    const float black[4] = {0, 0, 0, 1};
+    void* workspace = room.data->GetDynamicMaterialWorkspace();
+    ASSERT_TRUE(Enlighten::SetMaterialEmissiveColour(workspace, *room.data->materialData, wall, Enlighten::kWildcardGuid, Enlighten::kWildcardGuid,
+                                                     black, nullptr));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(workspace, *room.data->materialData, {room.data->GetEmissiveTextureData(), w, h, w * 8},
+                                                               1, room.data->GetEmissiveBuffer()));
+    room.manager->SetUpdateCounters(-1);
+    room.Frames(1);
+    EXPECT_NEAR(lit, room.Irradiance(x, kSolverFloorRow, 0), lit * 0.05f);
+    // Handed over again, the darkness reaches the outputs.
+    Enlighten::SystemAlbedoData albedoData;
+    albedoData.m_AlbedoBuffer = room.data->GetAlbedoBuffer();
+    albedoData.m_EmissiveBuffer = room.data->GetEmissiveBuffer();
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>>(
+        room.guid, &Enlighten::BaseSystem::SetAlbedoData, albedoData));
+    room.Frames(8);
+    EXPECT_LT(room.Irradiance(x, kSolverFloorRow, 0), lit * 0.05f);
+}
+
+TEST_F(GIKitSolverTest, DataThatDoesNotHoldWhatItsHeadersClaimIsNeverSolvedOrWritten)
+{
+    // The writer's sample files load (their blocks are of the right kinds) but their contents are
+    // not the precompute's: the kit must check every count against its block.
+    const Hash128 sampleHash(0x5A5A5A5Aull, 0x1ull), sampleProbes(0x5B5B5B5Bull, 0x2ull);
+    ASSERT_TRUE(giwriter::WriteSampleSystem(folder, sampleHash, kRoomSize, kRoomSize));
+    ASSERT_TRUE(giwriter::WriteSampleProbeSet(folder, sampleProbes, 4));
+    SolverRoom room(folder, {});
+    ASSERT_TRUE(room.cache.AddInputWorkspace(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddVisibilityData(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddSystemCore(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddMaterialData(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddProbeSet(folder.c_str(), sampleProbes));
+    RadiosityData* sample = room.cache.FindRadiosityData(sampleHash);
+    ProbeSetData* probes = room.cache.FindProbeSetData(sampleProbes);
+
+    std::vector<uint8_t> image(size_t(kRoomSize) * kRoomSize * 4, 0xCD);
+    Enlighten::IGpuTexture* texture = CreateVeltoGPUTexture(
+        CreateVeltoGPUTextureUpdater(Enlighten::kTextureFormatRGB9E5, kRoomSize * 4, image.data(), kRoomSize, kRoomSize, 1, 0));
+    Enlighten::BaseSystem* system = room.manager->AllocateSystem(sample->inputWorkspace, sample->visibilityData, 1);
+    ASSERT_TRUE(room.manager->AddSystem(system));
+    Enlighten::RadSystemSolutionSpace* space =
+        room.manager->AllocateSystemSolutionSpace(sample->systemCore, texture, nullptr, Enlighten::kIrradianceOutputRGB9E5);
+    system->SetSolutionSpaces(&space, 1);
+    // The material functions refuse the sample's material data rather than read past it.
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(sample->GetAlbedoTextureSize(w, h));
+    EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(sample->GetDynamicMaterialWorkspace(), *sample->materialData,
+                                                              {sample->GetAlbedoTextureData(), w, h, w * 4}, 1, sample->GetAlbedoBuffer()));
+    std::vector<float> output(4 * 27, 7.0f);
+    Enlighten::BaseProbeSet* probeSet = room.manager->AllocateProbeSet(probes->probeSetCore, 0, nullptr, 9, output.data(), 4 * 108);
+    ASSERT_NE(nullptr, probeSet);
+    ASSERT_TRUE(room.manager->AddProbeSet(probeSet));
+    room.Frames(3);
+    for (uint8_t byte : image)
+        ASSERT_EQ(0xCD, byte);
+    for (float value : output)
+        ASSERT_EQ(7.0f, value);
+    EXPECT_FALSE(system->IsBounceBufferValid());
+    room.manager->RemoveProbeSet(probeSet->GetGuid(), 0);
+    room.manager->ReleaseSolutionSpaces(&space, 1);
+    room.manager->RemoveSystem(system->GetGuid(), 0);
+    room.manager->FlushCommands();
+    texture->Release();
 }
