@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Utilities/CoreServices.h"
+#include "Testing/GIWriter/GIPrecompute.h"
 
 namespace
 {
@@ -320,11 +322,8 @@ namespace
         }
         void TearDown() override
         {
-            if (manager.m_UpdateManager != nullptr)
-            {
-                manager.m_UpdateManager->Release();
-                manager.m_UpdateManager = nullptr;
-            }
+            // The manager's teardown releases the kit and what the cache holds.
+            owned.reset();
             ResetMeshRenderersServices();
             SetManagerInSlot(kGraphicsSettingsSlot, nullptr);
             DeleteEngineObject(m_Graphics);
@@ -352,7 +351,8 @@ namespace
             return false;
         }
 
-        EnlightenRuntimeManager manager;
+        std::unique_ptr<EnlightenRuntimeManager> owned = std::make_unique<EnlightenRuntimeManager>();
+        EnlightenRuntimeManager& manager = *owned;
         GraphicsSettings* m_Graphics = nullptr;
         CoreServices m_SavedCore;
         static std::mutex s_PrintLock;
@@ -407,4 +407,38 @@ TEST_F(GIUpdateManagerBuildTest, SuspendedFramesStillRebuildButNeverUpdateTheKit
     EXPECT_EQ(3, manager.m_ThreadCount);
     EXPECT_EQ(0, manager.m_AlbedoApplyCount);
     EXPECT_FALSE(manager.m_UpdateManager->IsUpdateBusy()) << "the suspended step never kicked an update";
+}
+
+TEST_F(GIUpdateManagerBuildTest, ARebuildAddsEveryCommittedSystemToTheNewKit)
+{
+    // Two precomputed rooms, loaded and committed.
+    const Hash128 systems[2][2] = {{Hash128(0x5301, 1), Hash128(0x6901, 1)}, {Hash128(0x5302, 2), Hash128(0x6902, 2)}};
+    SortedHashSet loaded;
+    for (const auto& system : systems)
+    {
+        ASSERT_TRUE(giwriter::PrecomputeSystemFiles(folder, giwriter::RoomSystem(system[0], system[1])));
+        loaded.Add(system[0]);
+    }
+    EXPECT_GT(manager.LoadSystemData(core::string(folder.c_str()), loaded, 100000), 0);
+    manager.m_DataCache.CommitPending();
+
+    SetUsage(25);
+    BuildUpdateManager(manager);
+    ASSERT_NE(nullptr, manager.m_UpdateManager);
+    EXPECT_EQ(2u, manager.m_Systems.size());
+    manager.m_UpdateManager->FlushCommands();
+    for (const auto& system : systems)
+        EXPECT_NE(nullptr, manager.FindKitSystem(system[0]));
+
+    SetUsage(50);
+    EnlightenRuntimeUpdate(manager);
+    EXPECT_EQ(2, manager.m_ThreadCount);
+    // The new instance knows both systems again, and no data was unloaded for it.
+    EXPECT_EQ(2u, manager.m_Systems.size());
+    manager.m_UpdateManager->FlushCommands();
+    for (const auto& system : systems)
+    {
+        EXPECT_NE(nullptr, manager.FindKitSystem(system[0]));
+        EXPECT_NE(nullptr, manager.m_DataCache.FindRadiosityData(system[0]));
+    }
 }
