@@ -3,6 +3,7 @@
 #include "GameScripts/StandardAssets/CameraUtilities.h"
 #include "GameScripts/StandardAssets/TouchControls.h"
 #include "GameScripts/StandardAssets/VirtualInput.h"
+#include "GameScripts/StandardAssets/WaterSurface.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/UI/UIToolkit.h"
@@ -15,6 +16,7 @@ namespace
         DeclareVirtualInputClasses(image);
         DeclareTouchControlClasses(image);
         DeclareCameraUtilityClasses(image);
+        DeclareWaterClasses(image);
     }
 }
 
