@@ -283,7 +283,13 @@ void WaterSurface_OnWillRenderObject(WaterSurface* self)
     // An auxiliary camera drawing this or another surface: no nested water rendering.
     if (g_WaterRenderingNow)
         return;
-    g_WaterRenderingNow = true;
+    // Cleared however the render step ends: an exception out of a camera's render must not leave
+    // every surface refusing to render for good.
+    struct RenderingNowScope
+    {
+        RenderingNowScope() { g_WaterRenderingNow = true; }
+        ~RenderingNowScope() { g_WaterRenderingNow = false; }
+    } renderingNow;
 
     self->supportedMode = WaterSurface_SupportedModeFromMaterial(self);
     const WaterRenderMode mode = WaterSurface_EffectiveMode(self);
@@ -307,7 +313,6 @@ void WaterSurface_OnWillRenderObject(WaterSurface* self)
     WaterSetKeyword(StandardAssets::kWaterPlainKeyword, mode == WaterRenderMode::Simple);
     WaterSetKeyword(StandardAssets::kWaterMirrorKeyword, mode == WaterRenderMode::Reflective);
     WaterSetKeyword(StandardAssets::kWaterFullKeyword, mode == WaterRenderMode::Refractive);
-    g_WaterRenderingNow = false;
 }
 
 void WaterSurface_Update(WaterSurface* self)
