@@ -202,6 +202,11 @@ namespace contentbuilder
         bool quadTracker = false;
         // The log viewer's object (LogViewerSampleWriter.h) in the first scene.
         bool logViewer = false;
+        // The water sample (WaterSampleWriter.h): the first scene's camera 45 degrees above "Water",
+        // which carries the standard assets' WaterSurface, and the red "Cube" above it, in place of
+        // the sample's "Quad"; with waterPlain the surface asks for its simple mode.
+        bool water = false;
+        bool waterPlain = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -60,6 +60,8 @@
 // its transform's "position.x").
 // [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver and
 // generated pictures, LogViewerSampleWriter.h).
+// [--water [plain]] (the water sample: a camera 45 degrees above a reflective water plane with a red
+// cube above it, WaterSampleWriter.h; with plain the surface asks for its simple mode).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,7 @@
 
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
+#include "GameScripts/StandardAssets/StandardAssets.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ContentBuilder/CatalogFileWriter.h"
@@ -287,6 +290,16 @@ int main(int argc, char** argv)
             options.noVSync = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--water") == 0)
+        {
+            options.water = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "plain") == 0)
+            {
+                options.waterPlain = true;
+                ++i;
+            }
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--log-viewer") == 0)
         {
             options.logViewer = true;
@@ -325,7 +338,7 @@ int main(int argc, char** argv)
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
-                     "       [--log-viewer]\n"
+                     "       [--log-viewer] [--water [plain]]\n"
                      "       [--performance-reporting] [--no-vsync] [--master-server]\n",
                      argv[0]);
         return 2;
@@ -339,6 +352,7 @@ int main(int argc, char** argv)
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
     RegisterSampleScripts();
     RegisterLogViewerScripts();  // the log viewer's scene object stores its pictures
+    RegisterStandardAssetsScripts();  // the water sample's surface stores its requested mode
     // The engine without data, as the player starts it: the bundle's objects are written through
     // the engine's own classes and layers.
     if (!StartEngine(EngineStartProfile::kEngine))
