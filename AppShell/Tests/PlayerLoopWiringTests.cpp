@@ -83,13 +83,8 @@ namespace
     };
     const Waiting kWaiting[] = {
         // Steps the modules register.
-        {"step XREarlyUpdate", "XR"},
-        {"step XRUpdate", "XR"},
-        {"step XRFixedUpdate", "XR"},
         {"step UpdateRectTransform", "UI"},
         {"step EnlightenRuntimeUpdate", "rendering"},
-        // Hooks and members of core steps.
-        {"XR frame hooks", "XR"},
     };
 
     const char* WaitingModule(const std::string& what)

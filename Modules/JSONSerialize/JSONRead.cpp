@@ -383,6 +383,14 @@ void JSONRead::TransferValue(T& value, const char* name, uint32_t metaFlags, con
     LeaveMember();
 }
 
+void JSONRead::TransferConfigValue(bool& value, const char* name, uint32_t metaFlags)
+{
+    if (!EnterMember(name, metaFlags, "ConfigValue"))
+        return;
+    Transfer(value, "enabled");
+    LeaveMember();
+}
+
 // Data version -------------------------------------------------------------------------------------
 
 // A number as an unsigned 32-bit value: truncated toward zero, negative values and NaN 0, values of

@@ -84,6 +84,11 @@ public:
     VELTO_JSON_COMPOSITE_TYPES(VELTO_JSON_READ_COMPOSITE)
 #undef VELTO_JSON_READ_COMPOSITE
 
+    // A settings switch, stored as an object with one member "enabled": the member `name` of the
+    // current node (type name "ConfigValue") read into value. A missing member, or one that is not
+    // an object, leaves value as it was; a present member sets the did-read flag.
+    void TransferConfigValue(bool& value, const char* name, uint32_t metaFlags = 0);
+
     // Vectors: null empties the vector; an array resizes it and fills every element; any other node
     // logs "Unexpected node type." and keeps the vector.
 #define VELTO_JSON_READ_SEQUENCE(T) \

@@ -290,15 +290,9 @@ void PerformanceReportingManager::StopListening()
 
 void PerformanceReportingManager::OnRemoteConfig(JSONRead& root)
 {
-    if (!root.BeginMember(kPerfConfigKey, 0, "ConfigValue"))
-        return;
-    if (root.IsCurrentObject())
-    {
-        bool enabled = m_RemoteEnabled.load(std::memory_order_relaxed);
-        root.Transfer(enabled, "enabled");
-        m_RemoteEnabled.store(enabled, std::memory_order_relaxed);
-    }
-    root.EndMember();
+    bool enabled = m_RemoteEnabled.load(std::memory_order_relaxed);
+    root.TransferConfigValue(enabled, kPerfConfigKey);
+    m_RemoteEnabled.store(enabled, std::memory_order_relaxed);
 }
 
 void PerformanceReportingManager::OnSessionStateChanged(int state)

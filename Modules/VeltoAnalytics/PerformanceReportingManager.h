@@ -142,6 +142,11 @@ void PerformanceAnalyticsUpdateStep();
 void StartPerformanceMilestoneRecorder();
 void StopPerformanceMilestoneRecorder();
 
+// The performance-reporting module's registration with the module registry (run with the static
+// modules' registrations): its entry (no class table), and three callbacks: the initialisation
+// starts the milestone recorder, the second phase does nothing, the clean-up stops the recorder.
+void RegisterPerformanceReportingModule();
+
 // The connect client the manager sends through and takes the enable count and the configuration
 // registry from: the process's client, or the tests' (null: the process's again).
 VeltoConnectClient* GetPerformanceReportingClient();

@@ -15,11 +15,11 @@ namespace Geo
     size_t GetLargestAllocationSize();
     void ResetLargestAllocationSize();
 
-    template<class T>
-    T* NewObject()
+    template<class T, class... Args>
+    T* NewObject(Args&&... args)
     {
         void* memory = AlignedMalloc(sizeof(T), alignof(T) < 16 ? 16 : alignof(T));
-        return memory ? new (memory) T() : nullptr;
+        return memory ? new (memory) T(static_cast<Args&&>(args)...) : nullptr;
     }
     template<class T>
     void DeleteObject(T* object)

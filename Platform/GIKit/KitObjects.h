@@ -63,7 +63,7 @@ namespace Enlighten
         DataBlock optional[5]; // presence bits 1, 8, 2, 4, 16
         uint32_t presence = 0;
 
-        // The probe count: the header's first 32-bit word.
+        // The probe count: the header's 32-bit word at offset 16 (its first 16 bytes are the id).
         int32_t GetProbeCount() const;
     };
 

@@ -140,7 +140,7 @@ namespace Enlighten
 {
     int32_t RadSystemCore::GetOutputWidth() const { return KitHeaderWord(header, 16); }
     int32_t RadSystemCore::GetOutputHeight() const { return KitHeaderWord(header, 20); }
-    int32_t RadProbeSetCore::GetProbeCount() const { return KitHeaderWord(header, 0); }
+    int32_t RadProbeSetCore::GetProbeCount() const { return KitHeaderWord(header, 16); }
 
     // The header of a reader whose stream may be cut short: a stream too short for the header is
     // reported as corrupt (a wrong magic or version reported itself).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/MediaKit/AVAssetResourceLoader.h"
 #include "Platform/MediaKit/MediaKitInternal.h"
 
 extern "C" {
@@ -297,7 +298,26 @@ std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const NSURL& url, const 
         if (url.path().empty())
             return nullptr;
     }
-    else if (scheme != "http" && scheme != "https")
+    else if (scheme.empty())
         return nullptr;
     return std::make_shared<AVURLAsset>(url);
+}
+
+AVURLAsset::AVURLAsset(NSURL url) : AVAsset(std::move(url)), m_ResourceLoader(std::make_shared<AVAssetResourceLoader>())
+{
+    const std::string scheme = URL().scheme();
+    if (scheme != "file" && scheme != "http" && scheme != "https")
+        MKRegisterResourceLoader(URL().absoluteString(), m_ResourceLoader);
+}
+
+AVURLAsset::~AVURLAsset() = default;
+
+void AVAsset::AdoptSource(const std::shared_ptr<AVAsset>& source)
+{
+    std::shared_ptr<const State> state = source->loadedState();
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_URL = source->URL();
+    m_State = std::const_pointer_cast<State>(state);
+    m_Status = state ? AVKeyValueStatusLoaded : AVKeyValueStatusFailed;
+    m_Error = source->loadError();
 }

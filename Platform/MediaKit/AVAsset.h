@@ -141,6 +141,8 @@ public:
 
 protected:
     explicit AVAsset(NSURL url);
+    // A composition's: reads the source's media under its URL, with its loaded keys.
+    void AdoptSource(const std::shared_ptr<AVAsset>& source);
 
 private:
     friend struct MKAssetLoader;
@@ -154,11 +156,20 @@ private:
 };
 using AVAssetRef = std::shared_ptr<AVAsset>;
 
+class AVAssetResourceLoader;
+
 class AVURLAsset : public AVAsset
 {
 public:
-    // Null for a URL the kit cannot read (empty, or a scheme other than file, http and https).
+    // Null for a URL the kit cannot read: empty, a file URL without a path, or no scheme. A scheme
+    // other than file, http and https is read through the asset's resource loader; without a
+    // delegate there its keys fail.
     static std::shared_ptr<AVURLAsset> URLAssetWithURL(const NSURL& url, const void* options = nullptr);
 
-    explicit AVURLAsset(NSURL url) : AVAsset(std::move(url)) {}
+    explicit AVURLAsset(NSURL url);
+    ~AVURLAsset() override;
+    AVAssetResourceLoader* resourceLoader() const { return m_ResourceLoader.get(); }
+
+private:
+    std::shared_ptr<AVAssetResourceLoader> m_ResourceLoader;
 };

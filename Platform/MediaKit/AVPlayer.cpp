@@ -38,6 +38,7 @@ struct AVPlayerItem::Impl
     std::vector<AVPlayerItemTrackRef> tracks;
     std::map<int32_t, bool> enabled;  // by track ID
     AVAudioMixRef mix;
+    std::string timePitchAlgorithm = AVAudioTimePitchAlgorithmSpectral;
 
     // The clock: the play head was anchorTime at host time anchorHost and moves at clockRate
     // (the player's rate while the item is ready and current, else 0).
@@ -134,6 +135,7 @@ struct AVPlayer::Impl
     int nextToken = 1;
     std::map<int, CurrentItemObserver> itemObservers;
     uint64_t seekGeneration = 0;
+    AVPlayerActionAtItemEnd actionAtEnd = AVPlayerActionAtItemEndPause;
 
     std::mutex audioLock;
     std::unique_ptr<MKAudioPlayback> audio;
@@ -499,6 +501,18 @@ void AVPlayerItem::setAudioMix(AVAudioMixRef mix)
     m_Impl->mix = std::move(mix);
 }
 
+void AVPlayerItem::setAudioTimePitchAlgorithm(const std::string& algorithm)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->timePitchAlgorithm = algorithm;
+}
+
+std::string AVPlayerItem::audioTimePitchAlgorithm() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return m_Impl->timePitchAlgorithm;
+}
+
 AVAudioMixRef AVPlayerItem::audioMix() const
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
@@ -701,6 +715,18 @@ void AVPlayer::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceA
         }
         completion(finished);
     });
+}
+
+AVPlayerActionAtItemEnd AVPlayer::actionAtItemEnd() const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    return m_Impl->actionAtEnd;
+}
+
+void AVPlayer::setActionAtItemEnd(AVPlayerActionAtItemEnd action)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->actionAtEnd = action;
 }
 
 float AVPlayer::volume() const { return m_Impl->loudness->volume.load(); }

@@ -18,6 +18,7 @@
 
 #include "Platform/MediaKit/AVAsset.h"
 #include "Platform/MediaKit/CMSampleBuffer.h"
+#include "Platform/MediaKit/MTAudioProcessingTap.h"
 #include "Platform/MediaKit/MediaKitTypes.h"
 
 enum AVPlayerItemStatus : int
@@ -25,6 +26,19 @@ enum AVPlayerItemStatus : int
     AVPlayerItemStatusUnknown = 0,
     AVPlayerItemStatusReadyToPlay = 1,
     AVPlayerItemStatusFailed = 2,
+};
+
+inline constexpr const char* AVAudioTimePitchAlgorithmTimeDomain = "TimeDomain";
+inline constexpr const char* AVAudioTimePitchAlgorithmVarispeed = "Varispeed";
+inline constexpr const char* AVAudioTimePitchAlgorithmSpectral = "Spectral";
+
+// What the player does when its item plays to its end: pause (rate 0, the default) or nothing (the
+// rate stays; the play head waits at the end until a seek moves it).
+enum AVPlayerActionAtItemEnd : int
+{
+    AVPlayerActionAtItemEndAdvance = 0,
+    AVPlayerActionAtItemEndPause = 1,
+    AVPlayerActionAtItemEndNone = 2,
 };
 
 enum AVPlayerStatus : int
@@ -70,8 +84,12 @@ public:
     int32_t trackID() const { return m_TrackID; }
     float volume() const { return m_Volume; }
     CMTime atTime() const { return m_AtTime; }
+    // A tap that takes the track's audio before the volume (null: none).
+    void setAudioTapProcessor(MTAudioProcessingTapRef tap) { m_Tap = std::move(tap); }
+    const MTAudioProcessingTapRef& audioTapProcessor() const { return m_Tap; }
 
 private:
+    MTAudioProcessingTapRef m_Tap;
     int32_t m_TrackID = 0;
     float m_Volume = 1.0f;
     CMTime m_AtTime = kCMTimeZero;
@@ -120,6 +138,9 @@ public:
 
     void setAudioMix(AVAudioMixRef mix);
     AVAudioMixRef audioMix() const;
+    // How audio follows rates other than 1 (the kit keeps the pitch with either; recorded only).
+    void setAudioTimePitchAlgorithm(const std::string& algorithm);
+    std::string audioTimePitchAlgorithm() const;
 
     void addOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output);
     void removeOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output);
@@ -170,6 +191,9 @@ public:
     void seekToTime(CMTime time);
     void seekToTime(CMTime time, SeekCompletion completion);
     void seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceAfter, SeekCompletion completion = nullptr);
+
+    AVPlayerActionAtItemEnd actionAtItemEnd() const;
+    void setActionAtItemEnd(AVPlayerActionAtItemEnd action);
 
     float volume() const;
     void setVolume(float volume);

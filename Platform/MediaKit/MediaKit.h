@@ -1,10 +1,15 @@
 #pragma once
-// The media kit: assets and tracks read through FFmpeg (files, http and https), playback with
-// audio through SDL2, pixel outputs and asset readers. One include for all of it.
+// The media kit: assets and tracks read through FFmpeg (files, http and https, other schemes through
+// a resource loader's delegate), compositions, playback with audio through SDL2 and taps, pixel
+// outputs and asset readers. One include for all of it.
 #include "Platform/MediaKit/AVAsset.h"
+#include "Platform/MediaKit/AVAssetResourceLoader.h"
+#include "Platform/MediaKit/AVComposition.h"
 #include "Platform/MediaKit/AVAssetReader.h"
 #include "Platform/MediaKit/AVPlayer.h"
 #include "Platform/MediaKit/CMSampleBuffer.h"
+#include "Platform/MediaKit/MKDispatch.h"
+#include "Platform/MediaKit/MTAudioProcessingTap.h"
 #include "Platform/MediaKit/MediaKitTypes.h"
 
 // Runs work on the kit thread (after what is queued there) and waits for it; for tests that need

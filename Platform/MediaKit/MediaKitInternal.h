@@ -104,3 +104,30 @@ struct AVAsset::State
 
 // The asset's first video track's keyframe times in seconds, ascending.
 inline const std::vector<double>& MKAssetKeyframes(const AVAsset::State& state) { return state.keyframeSeconds; }
+
+// What a tap's process callback may fetch while it runs: planar float frames of the track.
+struct MKTapSource
+{
+    std::vector<const float*> channels;
+    int64_t frames = 0;
+    CMTimeRange timeRange;
+    uint32_t flags = 0;
+};
+
+#include "Platform/MediaKit/MTAudioProcessingTap.h"
+
+struct MTAudioProcessingTap
+{
+    ~MTAudioProcessingTap();
+    MTAudioProcessingTapCallbacks callbacks;
+    uint32_t flags = 0;
+    void* storage = nullptr;
+    // Set by the audio thread around a process call.
+    const MKTapSource* source = nullptr;
+    // The largest block prepared for, and the format; 0 before the first prepare.
+    int64_t preparedFrames = 0;
+};
+
+class AVAssetResourceLoader;
+// Makes the loader the one MKResourceLoaderForURL finds for the URL text (the newest wins).
+void MKRegisterResourceLoader(const std::string& url, const std::shared_ptr<AVAssetResourceLoader>& loader);

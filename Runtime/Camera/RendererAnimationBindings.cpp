@@ -216,7 +216,9 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& curve, fl
         return;
     const Vector4f color = sheet->GetVector(index);
     const float rgba[4] = {color.x, color.y, color.z, color.w};
-    gi->UpdateRendererEmission(*renderer, rgba);
+    // A renderer the GI mapping does not know keeps its emission out of the realtime GI; the
+    // binding has nothing to add to that.
+    (void)gi->UpdateRendererEmission(*renderer, rgba);
 }
 
 // ---- Renderer fields ------------------------------------------------------------------------------

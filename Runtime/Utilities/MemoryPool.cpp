@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/StaticInstanceHolder.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include <cstring>
 
 namespace
@@ -119,4 +120,78 @@ bool MemoryPool::IsPoolRegistered(const MemoryPool* pool)
         if (p == pool)
             return true;
     return false;
+}
+
+size_t MemoryPool::CountRegisteredPools(uint32_t blockSize)
+{
+    const PoolList* list = s_RegisteredPools.Get();
+    if (list == nullptr)
+        return 0;
+    size_t count = 0;
+    for (const MemoryPool* p : list->pools)
+        count += p->GetBlockSize() == blockSize ? 1 : 0;
+    return count;
+}
+
+// ---- The shared small-block pools ----------------------------------------------------------------
+
+namespace
+{
+    enum { kPoolAllocBubbleSize = 32768, kPoolAllocAlignment = 16, kPoolAllocSizeCapacity = 16 };
+
+    // One entry per declared size: its guard (the size's registration was made) and its pool.
+    // Constant-initialised, so declarations from any unit's static initialisation find it ready.
+    struct PoolAllocSize
+    {
+        int blockSize;
+        MemoryPool* pool;
+    };
+    constinit PoolAllocSize s_PoolAllocSizes[kPoolAllocSizeCapacity] = {};
+    constinit int s_PoolAllocSizeCount = 0;
+
+    void PoolAllocPoolInitialize(void* userData)
+    {
+        PoolAllocSize& size = *static_cast<PoolAllocSize*>(userData);
+        if (size.pool != nullptr)
+            return;
+        size.pool = VELTO_NEW(MemoryPool, kMemPoolAlloc, kMemPoolAlloc, "mempoolalloc", size.blockSize, kPoolAllocBubbleSize, kPoolAllocAlignment);
+        if (size.pool != nullptr)
+            MemoryPool::RegisterPool(size.pool);
+    }
+
+    void PoolAllocPoolCleanup(void* userData)
+    {
+        PoolAllocSize& size = *static_cast<PoolAllocSize*>(userData);
+        if (size.pool != nullptr)
+            VELTO_DELETE(size.pool, kMemPoolAlloc);
+        size.pool = nullptr;
+    }
+
+    // The core runtime's own sizes.
+    PoolAllocPoolDeclaration s_PoolAlloc72(72);
+    PoolAllocPoolDeclaration s_PoolAlloc80(80);
+}
+
+PoolAllocPoolDeclaration::PoolAllocPoolDeclaration(int blockSize)
+{
+    for (int i = 0; i < s_PoolAllocSizeCount; ++i)
+        if (s_PoolAllocSizes[i].blockSize == blockSize)
+            return;
+    if (s_PoolAllocSizeCount == kPoolAllocSizeCapacity)
+    {
+        ErrorString("Too many shared pool sizes declared.");
+        return;
+    }
+    PoolAllocSize& size = s_PoolAllocSizes[s_PoolAllocSizeCount++];
+    size.blockSize = blockSize;
+    // The registration lives for the process, as the pools' static declarations do.
+    (void)RegisterRuntimeInitializeAndCleanup::Register(&PoolAllocPoolInitialize, &PoolAllocPoolCleanup, kRuntimeInitOrderDefault, &size);
+}
+
+MemoryPool* GetPoolAllocPool(int blockSize)
+{
+    for (int i = 0; i < s_PoolAllocSizeCount; ++i)
+        if (s_PoolAllocSizes[i].blockSize == blockSize)
+            return s_PoolAllocSizes[i].pool;
+    return nullptr;
 }

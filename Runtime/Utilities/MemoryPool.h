@@ -34,6 +34,8 @@ public:
     // Adds the pool to the process's list of registered pools; a destroyed pool leaves the list.
     static void RegisterPool(MemoryPool* pool);
     static bool IsPoolRegistered(const MemoryPool* pool);
+    // How many registered pools have that block size.
+    static size_t CountRegisteredPools(uint32_t blockSize);
 
 private:
     void AddBubble();
@@ -47,3 +49,20 @@ private:
     uint32_t m_Alignment;
     MemLabelId m_Label;
 };
+
+// The shared "mempoolalloc" pools of small fixed block sizes: 32768-byte bubbles, label PoolAlloc,
+// 16-byte alignment, each registered in the process's list of pools. Units declare the sizes they
+// use from their static initialisation; a size is made once, at runtime initialisation, however
+// many units declare it, and destroyed at cleanup.
+
+class PoolAllocPoolDeclaration
+{
+public:
+    explicit PoolAllocPoolDeclaration(int blockSize);
+    PoolAllocPoolDeclaration(const PoolAllocPoolDeclaration&) = delete;
+    PoolAllocPoolDeclaration& operator=(const PoolAllocPoolDeclaration&) = delete;
+};
+
+// The pool of a declared size; null when the size was not declared, and outside runtime
+// initialisation.
+MemoryPool* GetPoolAllocPool(int blockSize);

@@ -216,7 +216,7 @@ namespace giwriter
     ProbeSetCoreContent SampleProbeSetCore(int32_t probeCount)
     {
         ProbeSetCoreContent content;
-        PutWord(content.header, 0, uint32_t(probeCount));
+        PutWord(content.header, 16, uint32_t(probeCount));
         for (int i = 0; i < 5; ++i)
             content.optional[i] = SampleBlock(uint16_t(31 + i), size_t(16 * (i + 1)));
         return content;

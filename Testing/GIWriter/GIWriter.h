@@ -43,7 +43,7 @@ namespace giwriter
     };
     struct ProbeSetCoreContent
     {
-        uint8_t header[192] = {}; // word 0: the probe count
+        uint8_t header[192] = {}; // bytes 0 … 15: the probe set's id; word 16: the probe count
         Block optional[5];
     };
     struct Chunk

@@ -76,6 +76,9 @@
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
+//   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
+//     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
+//     moved the tree wind on, and quits.
 //   PlayerTests.GUIScript (GUIScript.cpp): its OnGUI draws a box and the button "Press" in the skin;
 //     its Update clicks the button through SDL's event queue and quits once the click was logged.
 //   PlayerTests.GUILayoutScript (GUILayoutScript.cpp): its OnGUI lays out a toolbar, a scroll view,
@@ -124,6 +127,7 @@
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
+#include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
@@ -962,6 +966,7 @@ namespace PlayerTests
             DeclareUIInputScript(image);
             DeclareLogViewerScript(image);
             DeclarePluginMessageScript(image);
+            DeclareXRStepsScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

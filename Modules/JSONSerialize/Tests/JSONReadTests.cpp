@@ -893,3 +893,34 @@ TEST(JSONRead, GUIStylesReadBackWhatTheWriterPrintedAndTakeReferencesByInstanceI
     EXPECT_EQ(target.font, 0);
     EXPECT_EQ(target.states[0].background, 12);
 }
+
+// A settings switch: the member's "enabled" is read and the member counts as read; a missing member,
+// a member that is not an object, and a skippable member under the skip option change nothing.
+TEST(JSONRead, ASettingsSwitchReadsItsEnabledMember)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t options;
+        uint32_t flags;
+        bool expected;
+        bool didRead;
+    };
+    const Case cases[] = {
+        {"{\"x\": {\"enabled\": true}}", 0, 0, true, true},
+        {"{\"x\": {\"enabled\": true}}", kJSONSkipMarkedValues, 0, true, true},
+        {"{\"x\": {\"enabled\": true}}", kJSONSkipMarkedValues, kJSONMetaSkippable, false, false},
+        {"{\"x\": {}}", 0, 0, false, true},  // present without "enabled": the value stays
+        {"{\"y\": {\"enabled\": true}}", 0, 0, false, false},
+        {"{\"x\": true}", 0, 0, false, true},
+        {"[{\"enabled\": true}]", 0, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        JSONRead reader(c.text, c.options);
+        bool value = false;
+        reader.TransferConfigValue(value, "x", c.flags);
+        EXPECT_EQ(c.expected, value) << c.text;
+        EXPECT_EQ(c.didRead, reader.DidReadLastProperty()) << c.text;
+    }
+}

@@ -24,6 +24,7 @@
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 #include "Runtime/SceneLoading/LoadSceneOperation.h"
 
 namespace
@@ -451,4 +452,27 @@ TEST_F(PerformanceReportingTest, AnEnableCountOfZeroDoesNotStopPerfEvents)
     Frames({0.01f});
     EXPECT_EQ(ReportNow(), "");
     EXPECT_EQ(manager->GetFrameStats().totalFrames, 1);
+}
+
+// The module's registration adds its entry, without a class table, and three callbacks: the
+// recorder's start and stop, and a second phase that does nothing.
+TEST(PerformanceReportingModuleTest, TheRegistrationAddsItsEntryAndThreeCallbacks)
+{
+    ModuleRegistry& registry = ModuleRegistry::Get();
+    const size_t tables = registry.classTables.size();
+    const uint32_t initialize = registry.initialize.GetCount();
+    const uint32_t secondPhase = registry.secondPhase.GetCount();
+    const uint32_t cleanup = registry.cleanup.GetCount();
+    const uint32_t lateInitialize = registry.lateInitialize.GetCount();
+    RegisterPerformanceReportingModule();
+    ASSERT_EQ(tables + 1, registry.classTables.size());
+    EXPECT_EQ(nullptr, registry.classTables.back().pairs);
+    EXPECT_EQ(0u, registry.classTables.back().count);
+    EXPECT_EQ(initialize + 1, registry.initialize.GetCount());
+    EXPECT_EQ(secondPhase + 1, registry.secondPhase.GetCount());
+    EXPECT_EQ(cleanup + 1, registry.cleanup.GetCount());
+    EXPECT_EQ(lateInitialize, registry.lateInitialize.GetCount());
+    EXPECT_TRUE(registry.initialize.IsRegistered(&StartPerformanceMilestoneRecorder));
+    EXPECT_TRUE(registry.cleanup.IsRegistered(&StopPerformanceMilestoneRecorder));
+    registry.classTables.pop_back();
 }

@@ -32,7 +32,19 @@ namespace
     struct GIDouble final : IEnlighten
     {
         std::vector<float> blues;
-        void UpdateRendererEmission(Object&, const float* rgba) override { blues.push_back(rgba[2]); }
+        bool UpdateRendererEmission(Object&, const float* rgba) override
+        {
+            blues.push_back(rgba[2]);
+            return true;
+        }
+        bool QueueRendererMaterialUpdate(int32_t) override { return false; }
+        void OnSceneLoaded(int, int) override {}
+        void SyncSceneSystems(int, bool, const core::string&) override {}
+        bool LoadSceneData(int, int, LightmapSettings*, int) override { return true; }
+        void QueueAllSystemsForMaterialUpdate() override {}
+        void InvalidateEnvironment() override {}
+        void SuspendUpdates() override {}
+        void Reserved() override {}
     };
 
     // Material instance ids 501 to 503 answer "_Color" = (0.1, 0.2, 0.3, 0.4) and "_Glossiness" =

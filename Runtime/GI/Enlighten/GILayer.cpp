@@ -1,7 +1,9 @@
 #include "Runtime/GI/Enlighten/GILayer.h"
 
 #include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/GI/Enlighten/GIManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -11,10 +13,22 @@ namespace
         PostLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
     }
 
-    void CleanupGILayer() { Geo::SetErrorHandler(nullptr, nullptr); }
+    void CleanupGILayer()
+    {
+        ShutdownGIManager();
+        Geo::SetErrorHandler(nullptr, nullptr);
+    }
 }
 
-void InstallGILayer() { Geo::SetErrorHandler(&GIKitErrorToLog, nullptr); }
+void InstallGILayer()
+{
+    Geo::SetErrorHandler(&GIKitErrorToLog, nullptr);
+    InstallGIManager();
+    LoadingServices services = GetLoadingServices();
+    services.getRealtimeGI = &GetGISceneLoadingHook;
+    services.isRealtimeGIEnabled = &IsSceneRealtimeGIEnabled;
+    InstallLoadingServices(services);
+}
 
 namespace
 {

@@ -103,6 +103,9 @@ public:
     void SetShaderKeywords(const ShaderKeywordSet& keywords);
     void SetShaderKeywordNames(const std::vector<core::string>& names);
     const core::string& GetShaderKeywordString() const { return m_ShaderKeywords; }
+    // How the material's emission takes part in global illumination (stored as is).
+    uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
+    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
     core::string GetTag(const char* tagName, bool activeSubShaderOnly, const char* defaultValue);
     int32_t GetTagValueID(int32_t tag, bool activeSubShaderOnly);
     void SetOverrideTag(int32_t tag, int32_t value);

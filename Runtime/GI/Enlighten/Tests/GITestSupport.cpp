@@ -6,7 +6,24 @@
 #include "Platform/GIKit/GeoAllocator.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GI/Enlighten/GILayer.h"
+#include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/CoreServices.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
 {
@@ -17,6 +34,36 @@ namespace
 
     bool GIQuietConsole(int, const char*, va_list) { return false; }
 }
+
+namespace
+{
+    // The object model of the GI tests: transforms, lights, render settings, shaders, materials,
+    // textures, light probes and the lightmap settings. Add the classes further GI tests need here:
+    // a test binary starts one object model.
+    class GITestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideLightClassImplementation();
+            ProvideRenderSettingsClassImplementation();
+            ProvideShaderClassImplementation();
+            ProvideScriptMapperClassImplementation();
+            ProvideMaterialsClassImplementations();
+            ProvideTextureClassImplementations();
+            ProvideRenderTextureClassImplementation();
+            ProvideLightProbesClassImplementation();
+            ProvideLightmapSettingsClassImplementation();
+            InitBuiltinShaderParamNames();
+            InitializeShaderPropertyNames();
+        }
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(GITestEnvironment);
 
 void GIDataTest::SetUp()
 {
@@ -39,6 +86,8 @@ void GIDataTest::TearDown()
 {
     InstallCoreServices(s_GIPreviousCoreServices);
     s_GILoggingTest = nullptr;
+    ShutdownGIManager();
+    ResetLoadingServices();
     Geo::SetErrorHandler(nullptr, nullptr);
     EXPECT_EQ(liveAllocationsAtStart, Geo::GetLiveAllocationCount()) << "the kit's allocations leaked";
     nftw(folder.c_str(), GIRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
