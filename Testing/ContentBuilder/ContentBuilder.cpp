@@ -83,6 +83,7 @@
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
+#include "Testing/ContentBuilder/ControlsSceneWriter.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
 #include "Testing/ContentBuilder/WaterSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
@@ -343,6 +344,11 @@ namespace contentbuilder
 
     bool CheckSampleOptions(const SampleOptions& options, std::string& error)
     {
+        if (options.controlsScene && (!options.uiSample || options.driverClass.empty()))
+        {
+            error = "--controls-scene needs --ui-sample (the controls stand on its canvas) and --driver (the cube's script is a test script)";
+            return false;
+        }
         if (options.emitterMotion && !options.emitter)
         {
             error = "--emitter-motion needs --emitter: the motion modules belong to the emitter's particle system";
@@ -489,6 +495,15 @@ namespace contentbuilder
                 return false;
             managerPreload->GetAssets().push_back(PPtr<Object>(waterSample.script));
         }
+        // The on-screen controls' scripts, when asked for.
+        ControlsScene controlsScene;
+        if (options.controlsScene)
+        {
+            if (!controlsScene.MakeScripts([&built](const TypeRecord* type) { return built.Make(type); }, error))
+                return false;
+            for (MonoScript* controlsScript : controlsScene.GetScripts())
+                managerPreload->GetAssets().push_back(PPtr<Object>(controlsScript));
+        }
         // The analytics event tracker's script, when asked for.
         MonoScript* trackerScript = nullptr;
         if (options.quadTracker)
@@ -519,6 +534,8 @@ namespace contentbuilder
             managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managerAssets.AddObject(*trackerScript, kQuadTrackerScriptLocalID);
+        for (size_t i = 0; i < controlsScene.GetScripts().size(); ++i)
+            managerAssets.AddObject(*controlsScene.GetScripts()[i], ControlsScene::LocalIDOf(i));
         if (options.logViewer)
         {
             managerAssets.AddObject(*logViewerSample.GetViewerScript(), kLogViewerScriptLocalID);
@@ -672,6 +689,8 @@ namespace contentbuilder
             managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managers.MapObjectToFile(trackerScript->GetInstanceID(), managerAssetsFile, kQuadTrackerScriptLocalID);
+        for (size_t i = 0; i < controlsScene.GetScripts().size(); ++i)
+            managers.MapObjectToFile(controlsScene.GetScripts()[i]->GetInstanceID(), managerAssetsFile, ControlsScene::LocalIDOf(i));
         if (options.logViewer)
         {
             managers.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), managerAssetsFile, kLogViewerScriptLocalID);
@@ -813,6 +832,8 @@ namespace contentbuilder
                     if (options.uiSample)
                         for (const UISampleScript& place : UISampleScripts())
                             (uiControls.*place.slot)->AfterReload();
+                    for (MonoScript* controlsScript : controlsScene.GetScripts())
+                        controlsScript->AfterReload();
                 }
                 else if (trackerScript != nullptr && managed::ImageFromName(VeltoEngine::Analytics::kAnalyticsTrackerImageName) != nullptr)
                 {
@@ -843,6 +864,11 @@ namespace contentbuilder
                 if (trackerScript != nullptr)
                 {
                     reference.instanceID = trackerScript->GetInstanceID();
+                    mono.GetScripts().push_back(reference);
+                }
+                for (MonoScript* controlsScript : controlsScene.GetScripts())
+                {
+                    reference.instanceID = controlsScript->GetInstanceID();
                     mono.GetScripts().push_back(reference);
                 }
                 if (options.logViewer)
@@ -962,6 +988,8 @@ namespace contentbuilder
             level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             level.MapObjectToFile(trackerScript->GetInstanceID(), levelManagerAssets, kQuadTrackerScriptLocalID);
+        for (size_t i = 0; i < controlsScene.GetScripts().size(); ++i)
+            level.MapObjectToFile(controlsScene.GetScripts()[i]->GetInstanceID(), levelManagerAssets, ControlsScene::LocalIDOf(i));
         if (options.logViewer)
         {
             level.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), levelManagerAssets, kLogViewerScriptLocalID);
@@ -1399,6 +1427,10 @@ namespace contentbuilder
             uiControls.font = textSample.GetTitleFont();
             level.MapObjectToFile(sampleTexture->GetInstanceID(), levelShared, kSampleTextureLocalID);
             if (!AddUISampleControls([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, uiControls, error))
+                return false;
+            if (options.controlsScene &&
+                !controlsScene.AddToScene([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, *uiControls.canvas,
+                                          *uiControls.graphicImageScript, error))
                 return false;
         }
         jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));

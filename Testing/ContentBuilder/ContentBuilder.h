@@ -202,6 +202,9 @@ namespace contentbuilder
         bool quadTracker = false;
         // The log viewer's object (LogViewerSampleWriter.h) in the first scene.
         bool logViewer = false;
+        // The standard assets' on-screen controls and a cube they move (ControlsSceneWriter.h), on
+        // the UI sample's canvas; needs uiSample and a driver (the cube's script is a test script).
+        bool controlsScene = false;
         // The water sample (WaterSampleWriter.h): the first scene's camera 45 degrees above "Water",
         // which carries the standard assets' WaterSurface, and the red "Cube" above it, in place of
         // the sample's "Quad"; with waterPlain the surface asks for its simple mode.

@@ -60,6 +60,8 @@
 // its transform's "position.x").
 // [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver and
 // generated pictures, LogViewerSampleWriter.h).
+// [--controls-scene] (with --ui-sample and --driver: the standard assets' joystick and touch pad on
+// the canvas and a "Cube" the test script moves by their axes, ControlsSceneWriter.h).
 // [--water [plain]] (the water sample: a camera 45 degrees above a reflective water plane with a red
 // cube above it, WaterSampleWriter.h; with plain the surface asks for its simple mode).
 #include <cstdio>
@@ -305,6 +307,11 @@ int main(int argc, char** argv)
             options.logViewer = true;
             i += 1;
         }
+        else if (std::strcmp(argv[i], "--controls-scene") == 0)
+        {
+            options.controlsScene = true;
+            i += 1;
+        }
         else if (std::strcmp(argv[i], "--network") == 0)
         {
             options.network = true;
@@ -338,7 +345,7 @@ int main(int argc, char** argv)
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
-                     "       [--log-viewer] [--water [plain]]\n"
+                     "       [--log-viewer] [--controls-scene] [--water [plain]]\n"
                      "       [--performance-reporting] [--no-vsync] [--master-server]\n",
                      argv[0]);
         return 2;
@@ -352,7 +359,7 @@ int main(int argc, char** argv)
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
     RegisterSampleScripts();
     RegisterLogViewerScripts();  // the log viewer's scene object stores its pictures
-    RegisterStandardAssetsScripts();  // the water sample's surface stores its requested mode
+    RegisterStandardAssetsScripts();  // the controls' scene objects store their axis names, the water sample's surface its mode
     // The engine without data, as the player starts it: the bundle's objects are written through
     // the engine's own classes and layers.
     if (!StartEngine(EngineStartProfile::kEngine))

@@ -69,11 +69,49 @@ bool GetGIDebugTextureSize(const Hash128& systemHash, int32_t type, int& width, 
     }
 }
 
+namespace
+{
+    // The lit input points, one colour each in point order, the rest of the colours zero.
+    bool GIFillCopyInputPoints(const Hash128& systemHash, ColorRGBA32* colours, int64_t count)
+    {
+        EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager();
+        if (manager == nullptr)
+            return false;
+        manager->EnsureUpdateManager();
+        Enlighten::IUpdateManager* kit = manager->m_UpdateManager;
+        RadiosityData* data = GIFillFindData(systemHash);
+        if (kit == nullptr || data == nullptr || data->inputWorkspace == nullptr)
+            return false;
+        // The worker puts the system's input lighting where the command points; the flush waits
+        // for it (a kit without a worker runs the command at once).
+        float* lighting = nullptr;
+        if (!kit->EnqueueCommand(Enlighten::NewCommand<Enlighten::CopyInputLightingCommand>(Geo::GeoGuid::FromBytes(systemHash.bytes), &lighting)))
+            return false;
+        kit->FlushCommands();
+        std::vector<ColorRGBA32> lit;
+        const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(data->inputWorkspace);
+        for (int32_t i = 0; i < points; ++i)
+        {
+            Enlighten::InputWorkspaceDebugPoint point;
+            Enlighten::InputWorkspaceLitDebugPoint litPoint;
+            if (!Enlighten::GetInputWorkspaceDebugPoint(data->inputWorkspace, &point, i) ||
+                !Enlighten::GetInputWorkspaceLitDebugPoint(data->inputWorkspace, &litPoint, i, lighting))
+                continue;
+            lit.push_back(ColorRGBA32(GIFillTo8Bits(litPoint.m_Lighting[0]), GIFillTo8Bits(litPoint.m_Lighting[1]),
+                                      GIFillTo8Bits(litPoint.m_Lighting[2]), 255));
+        }
+        Geo::AlignedFree(lighting);
+        std::fill_n(colours, count, ColorRGBA32(0, 0, 0, 0));
+        std::copy_n(lit.begin(), std::min<int64_t>(count, int64_t(lit.size())), colours);
+        return true;
+    }
+}
+
 bool CopyRuntimeTexels(const Hash128& systemHash, int32_t type, ColorRGBA32* colours, int64_t count)
 {
+    if (type == kGITextureInputWorkspace)
+        return GIFillCopyInputPoints(systemHash, colours, count);
     if (type != kGITextureAlbedo && type != kGITextureEmissive)
-        // The lit input points of the input workspace come from the kit's worker, which does not
-        // hand them out.
         return false;
     RadiosityData* data = GIFillFindData(systemHash);
     if (data == nullptr || data->systemCore == nullptr)

@@ -38,6 +38,23 @@ namespace
         void UpdateLight(const Enlighten::DirectionalLight&) override {}
         void UpdateLight(const Enlighten::PointLight&) override {}
         void UpdateLight(const Enlighten::Spotlight&) override {}
+        // Point i of any system is lit (i / 10, 0.5, 2).
+        float* CreateInputLightingBuffer(Geo::GeoGuid guid) override
+        {
+            Enlighten::BaseSystem* system = m_Kit.FindSystem(guid);
+            if (system == nullptr || system->GetInputWorkspace() == nullptr)
+                return nullptr;
+            const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(system->GetInputWorkspace());
+            float* lighting = static_cast<float*>(Geo::AlignedMalloc(size_t(points) * 16, 16));
+            for (int32_t i = 0; i < points; ++i)
+            {
+                lighting[i * 4 + 0] = float(i) / 10.0f;
+                lighting[i * 4 + 1] = 0.5f;
+                lighting[i * 4 + 2] = 2.0f;
+                lighting[i * 4 + 3] = 0.0f;
+            }
+            return lighting;
+        }
 
     private:
         CountingUpdateManager& m_Kit;

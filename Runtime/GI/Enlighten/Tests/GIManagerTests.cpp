@@ -8,6 +8,8 @@
 
 #include "Runtime/GI/Enlighten/GIManagerAtlasedSystem.h"
 #include "Runtime/GI/Enlighten/GIOutputTextures.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/GI/Enlighten/Tests/GIManagerTestSupport.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
@@ -412,4 +414,71 @@ TEST_F(GIManagerTest, AnAtlasWithoutIrradiancePublishesTheBlackTextureAndWarns)
     EXPECT_EQ(GetLightmapTextureID(nullptr), missing.directionTextureID);
     EXPECT_EQ(1, LogCount("GI output for inputsystem: " + Hex(GIGuid(2)) + " (" + Hex(GIDataHash(2)) + ") is missing."));
     EXPECT_EQ(0, LogCount("GI output for inputsystem: " + Hex(GIGuid(1))));
+}
+
+TEST_F(GIManagerTest, OutputsAreReadyOnceEveryTextureWasWrittenAndUploaded)
+{
+    WriteSystem(1);
+    MapAtlas(1, 16, 0);
+    MapSystem(1, 0);
+    manager->SyncSceneSystems(0, false, "");
+    AtlasTextureSet* set = System(1)->textures;
+    ASSERT_NE(nullptr, set);
+    EXPECT_FALSE(manager->AreOutputsReady()) << "nothing solved or uploaded yet";
+    for (int slot = 0; slot < 3; ++slot)
+        set->needsApply[slot] = 0, set->valid[slot] = 1;
+    EXPECT_TRUE(manager->AreOutputsReady());
+    // Directionality counts only in directional mode.
+    set->valid[1] = 0;
+    EXPECT_TRUE(manager->AreOutputsReady());
+    manager->m_LightmapsModeAtCreation = 1;
+    EXPECT_FALSE(manager->AreOutputsReady());
+}
+
+TEST_F(GIManagerTest, AProbeSetLargerThanItsPlaceInTheProbesIsNotAdded)
+{
+    // The probes give set 5 four probes; its data has eight, which the kit would write past the
+    // coefficient array.
+    WriteProbeSet(5, 8);
+    Mapping().m_Probesets.push_back(GIDataHash(5));
+    SetProbes({{5, 4}});
+    manager->SyncSceneSystems(0, false, "");
+    EXPECT_EQ(0, kit.Count("AllocateProbeSet"));
+    EXPECT_TRUE(manager->m_ProbeSets.empty());
+    // Both passes of the sync try it: the scene's sets, then what the cache holds.
+    EXPECT_EQ(2, LogCount("Error adding Enlighten probe set: Failed to allocate probe set " + Hex(GIDataHash(5)) + "."));
+}
+
+TEST_F(GIManagerTest, TheSceneLoadersCallsAndAnUnloadReachTheManager)
+{
+    WriteSystem(1);
+    WriteSystem(2);
+    MapSystem(1, -1);
+    MapSystem(2, -1);
+    Mapping().AddSceneBlock(7, 0, 1, 0, 0);
+    Mapping().AddSceneBlock(8, 1, 1, 0, 0);
+    IEnlighten* previous = GetIEnlighten();
+    SetIEnlighten(manager.get());
+    SceneRealtimeGI* hook = GetGISceneLoadingHook();
+    ASSERT_NE(nullptr, hook);
+
+    hook->SceneLoadBegan();
+    EXPECT_TRUE(manager->m_Suspended);
+    EXPECT_TRUE(hook->IntegrationStep(100000, 8, settings, 1));
+    EXPECT_FALSE(manager->m_Suspended);
+    hook->SceneLoaded(8, 0);
+    ASSERT_EQ(2u, manager->m_Systems.size());
+    manager->m_PendingMaterialRenders.Clear();
+    hook->RefreshSystems();
+    EXPECT_EQ((std::vector<Hash128>{GIGuid(1), GIGuid(2)}), manager->m_PendingMaterialRenders.items);
+    EXPECT_EQ(~uint64_t(0), manager->m_EnvironmentSource[0]);
+
+    // Unloading scene 7 takes its block out of the mapping and its system out of the kit.
+    kit.calls.clear();
+    LightmapSettings::OnSceneUnloading(7);
+    EXPECT_EQ(1, kit.Count("RemoveSystem " + Hex(GIGuid(1))));
+    EXPECT_EQ(0, kit.Count("RemoveSystem " + Hex(GIGuid(2))));
+    EXPECT_EQ(nullptr, System(1));
+    EXPECT_NE(nullptr, System(2));
+    SetIEnlighten(previous);
 }

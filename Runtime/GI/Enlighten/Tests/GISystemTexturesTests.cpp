@@ -142,6 +142,26 @@ TEST_F(GISystemTexturesTest, TheInputWorkspaceViewIsANearSquareGridOfItsPoints)
     }
 }
 
+TEST_F(GISystemTexturesTest, TenLitInputPointsFillAThreeByFourViewWhoseLastTwoColoursStayZero)
+{
+    WriteSystemWithPoints(1, 10);
+    MapSystem(1, -1);
+    manager->SyncSceneSystems(0, false, "");
+    GIDebugSnapshotRequest request;
+    request.type = kGITextureInputWorkspace;
+    request.systemHash = GIGuid(1);
+    request.output = BuildSystemTexture(3, 4, kGITextureInputWorkspace, nullptr);
+    kit.calls.clear();
+    ASSERT_EQ(kGIDebugFillDone, FillGIDebugTexture(request, GIGuid(1), kGITextureInputWorkspace));
+    EXPECT_EQ((std::vector<std::string>{"EnqueueCommand", "FlushCommands"}), kit.calls);
+    std::vector<ColorRGBA32> filled(12);
+    ASSERT_TRUE(request.output->GetPixels32(0, filled.data(), int64_t(filled.size())));
+    EXPECT_EQ(ColorRGBA32(0, 128, 255, 255), filled[0]);
+    EXPECT_EQ(ColorRGBA32(230, 128, 255, 255), filled[9]);
+    EXPECT_EQ(ColorRGBA32(0, 0, 0, 0), filled[10]);
+    EXPECT_EQ(ColorRGBA32(0, 0, 0, 0), filled[11]);
+}
+
 TEST_F(GISystemTexturesTest, ATerrainsChunksJoinIntoOneAlbedoViewAndShareEdgesInIrradiance)
 {
     MapTerrain(32);
