@@ -81,6 +81,7 @@
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/ContentBuilder/StreamedTextureWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
+#include "Testing/ContentBuilder/RealtimeGISampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
 #include "Testing/ContentBuilder/ControlsSceneWriter.h"
@@ -394,14 +395,19 @@ namespace contentbuilder
             error = "--deferred draws the sample's \"Quad\" with its own shader, which --shadows, --probes and --sky replace";
             return false;
         }
-        if (options.water && (options.shadows || options.probes || options.sky || options.deferred))
+        if (options.water && (options.shadows || options.probes || options.sky || options.deferred || options.realtimeGI))
         {
-            error = "--water puts its own objects in place of the sample's \"Quad\", which --shadows, --probes, --sky and --deferred use";
+            error = "--water puts its own objects in place of the sample's \"Quad\", which --shadows, --probes, --sky, --deferred and --realtime-gi use";
             return false;
         }
         if (options.waterPlain && !options.water)
         {
             error = "the plain water needs the water sample";
+            return false;
+        }
+        if (options.realtimeGI && (options.shadows || options.probes || options.sky || options.deferred))
+        {
+            error = "--realtime-gi puts its room in place of the sample's \"Quad\", which --shadows, --probes, --sky and --deferred also replace";
             return false;
         }
         if (options.splash && !options.sprites)
@@ -1300,6 +1306,9 @@ namespace contentbuilder
         // The probe sample: its two quads in place of the sample's "Quad".
         if (options.probes)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The realtime GI sample: its floor and wall in place of the sample's "Quad".
+        if (options.realtimeGI)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The tracker on "Quad", its settings stored as the tracker's serialized fields.
         if (trackerScript != nullptr)
         {
@@ -1375,6 +1384,10 @@ namespace contentbuilder
         if (options.probes && !AddProbeSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
                                                      levelShared, localID, probeSample, error))
             return false;
+        RealtimeGISample realtimeGISample;
+        if (options.realtimeGI && !AddRealtimeGISampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(),
+                                                              level, levelShared, localID, realtimeGISample, error))
+            return false;
         TextSample textSample;
         LineTrailSample lineTrail;
         if (options.lineTrailSample &&
@@ -1413,6 +1426,8 @@ namespace contentbuilder
             AddProbeSampleAssets(probeSample, shared, *sharedPreload, shaderTree);
         if (options.water)
             AddWaterSampleAssets(waterSample, shared, *sharedPreload, shaderTree);
+        if (options.realtimeGI)
+            AddRealtimeGISampleAssets(realtimeGISample, shared, *sharedPreload, shaderTree);
         if (options.sky)
             AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
         if (options.deferred)
@@ -1608,6 +1623,8 @@ namespace contentbuilder
             error = "cannot write " + data + "/data.velto3d";
             return false;
         }
+        if (options.realtimeGI && !WriteRealtimeGIDataFiles(bundleFolder, error))
+            return false;
         return true;
     }
 

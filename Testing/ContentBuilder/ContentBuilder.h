@@ -166,6 +166,10 @@ namespace contentbuilder
         // "Lightmapped" lit by its lightmap in place of the sample's "Quad", with the scene's
         // LightmapSettings holding the probes and the lightmap.
         bool probes = false;
+        // The realtime GI sample (RealtimeGISampleWriter.h): the white floor and red wall of one
+        // realtime GI system in place of the sample's "Quad", the scene's LightmapSettings with
+        // realtime GI on, its GI scene mapping and light probes, and the GI data files.
+        bool realtimeGI = false;
         // The sky sample (SkySampleWriter.h): the first scene's camera clears with the skybox, its
         // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
         // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".

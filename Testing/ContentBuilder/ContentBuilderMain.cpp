@@ -40,7 +40,9 @@
 // the first scene).
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
-// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--sky] (the sky sample: the camera
+// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--realtime-gi] (the realtime GI
+// sample: a white floor and a red wall in one realtime GI system, with its GI data files,
+// RealtimeGISampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
 // SkySampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
 // flare layer, a point light with its halo above the quad, DeferredSampleWriter.h)
@@ -240,6 +242,11 @@ int main(int argc, char** argv)
             options.probes = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--realtime-gi") == 0)
+        {
+            options.realtimeGI = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--sky") == 0)
         {
             options.sky = true;
@@ -342,7 +349,7 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--realtime-gi] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
                      "       [--log-viewer] [--controls-scene] [--water [plain]]\n"

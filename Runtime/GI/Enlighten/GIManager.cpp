@@ -545,5 +545,3 @@ void ShutdownGIManager()
     GetGlobalCallbacks().onGraphicsInitialized.Unregister(&GIChooseIrradianceFormat);
 }
 
-// Until the update manager lands.
-void BuildUpdateManager(EnlightenRuntimeManager&) {}

@@ -610,6 +610,27 @@ TEST_F(GIKitSolverTest, ThePrecomputeIsDeterministic)
         EXPECT_GT(bytesA.size(), size_t(8)) << tag;
         EXPECT_TRUE(bytesA == bytesB) << tag;
     }
+    // The fixture scenes load whole through the cache.
+    const giwriter::GIFixtures fixtures = giwriter::MakeGIFixtures();
+    ASSERT_TRUE(giwriter::WriteGIFixtures(again, fixtures));
+    GIDataCache cache;
+    for (const giwriter::PrecomputeSystem* system : {&fixtures.room, &fixtures.sharedLeft, &fixtures.sharedRight, &fixtures.withoutAtlas})
+    {
+        EXPECT_TRUE(cache.AddInputWorkspace(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddVisibilityData(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddSystemCore(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddMaterialData(again.c_str(), system->systemHash));
+        const RadiosityData* data = cache.FindRadiosityData(system->systemHash);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(64, data->systemCore->GetOutputWidth());
+        EXPECT_TRUE(Enlighten::GetSystemGuid(*data->systemCore) == Geo::GeoGuid::FromBytes(system->inputSystemHash.bytes));
+    }
+    EXPECT_TRUE(cache.AddProbeSet(again.c_str(), fixtures.probes.hash));
+    EXPECT_EQ(4, cache.FindProbeSetData(fixtures.probes.hash)->probeSetCore->GetProbeCount());
+    for (auto& entry : cache.systems)
+        entry.second.Release();
+    for (auto& entry : cache.probeSets)
+        entry.second.Release();
     // A rectangle of odd size is refused.
     EXPECT_FALSE(giwriter::PrecomputeSystemFiles(again, giwriter::RoomSystem(kRoomHash, kRoomGuid, {0, 0, 63, 64})));
 }
@@ -682,4 +703,36 @@ TEST_F(GIKitSolverTest, TheInputLightingOfAPointFollowsTheLightAndItsShadowBit)
     Enlighten::InputWorkspaceDebugPoint outside;
     EXPECT_FALSE(Enlighten::GetInputWorkspaceDebugPoint(room.data->inputWorkspace, &outside, count));
     Geo::AlignedFree(buffer);
+}
+
+TEST_F(GIKitSolverTest, TheKitKeepsTheBuffersAsHandedOverUntilTheyAreHandedOverAgain)
+{
+    SolverRoom room(folder, {});
+    room.Frames(6);
+    const int x = SolverFloorColumn(-1.8f);
+    const float lit = room.Irradiance(x, kSolverFloorRow, 0);
+    ASSERT_GT(lit, 0.2f);
+    // The engine rewrites its emissive buffer (the wall goes dark) while the kit solves.
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(room.data->GetAlbedoTextureSize(w, h));
+    Enlighten::MaterialGuids wall;
+    wall.m_Instance = Geo::GeoGuid::FromBytes(giwriter::RoomWallInstance().bytes);
+    wall.m_System = Geo::GeoGuid::FromBytes(kRoomGuid.bytes);
+    const float black[4] = {0, 0, 0, 1};
+    void* workspace = room.data->GetDynamicMaterialWorkspace();
+    ASSERT_TRUE(Enlighten::SetMaterialEmissiveColour(workspace, *room.data->materialData, wall, Enlighten::kWildcardGuid, Enlighten::kWildcardGuid,
+                                                     black, nullptr));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(workspace, *room.data->materialData, {room.data->GetEmissiveTextureData(), w, h, w * 8},
+                                                               1, room.data->GetEmissiveBuffer()));
+    room.manager->SetUpdateCounters(-1);
+    room.Frames(1);
+    EXPECT_NEAR(lit, room.Irradiance(x, kSolverFloorRow, 0), lit * 0.05f);
+    // Handed over again, the darkness reaches the outputs.
+    Enlighten::SystemAlbedoData albedoData;
+    albedoData.m_AlbedoBuffer = room.data->GetAlbedoBuffer();
+    albedoData.m_EmissiveBuffer = room.data->GetEmissiveBuffer();
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>>(
+        room.guid, &Enlighten::BaseSystem::SetAlbedoData, albedoData));
+    room.Frames(8);
+    EXPECT_LT(room.Irradiance(x, kSolverFloorRow, 0), lit * 0.05f);
 }
