@@ -209,6 +209,11 @@ namespace contentbuilder
         // The standard assets' on-screen controls and a cube they move (ControlsSceneWriter.h), on
         // the UI sample's canvas; needs uiSample and a driver (the cube's script is a test script).
         bool controlsScene = false;
+        // The water sample (WaterSampleWriter.h): the first scene's camera 45 degrees above "Water",
+        // which carries the standard assets' WaterSurface, and the red "Cube" above it, in place of
+        // the sample's "Quad"; with waterPlain the surface asks for its simple mode.
+        bool water = false;
+        bool waterPlain = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -64,6 +64,8 @@
 // generated pictures, LogViewerSampleWriter.h).
 // [--controls-scene] (with --ui-sample and --driver: the standard assets' joystick and touch pad on
 // the canvas and a "Cube" the test script moves by their axes, ControlsSceneWriter.h).
+// [--water [plain]] (the water sample: a camera 45 degrees above a reflective water plane with a red
+// cube above it, WaterSampleWriter.h; with plain the surface asks for its simple mode).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -297,6 +299,16 @@ int main(int argc, char** argv)
             options.noVSync = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--water") == 0)
+        {
+            options.water = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "plain") == 0)
+            {
+                options.waterPlain = true;
+                ++i;
+            }
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--log-viewer") == 0)
         {
             options.logViewer = true;
@@ -340,7 +352,7 @@ int main(int argc, char** argv)
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--realtime-gi] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
-                     "       [--log-viewer] [--controls-scene]\n"
+                     "       [--log-viewer] [--controls-scene] [--water [plain]]\n"
                      "       [--performance-reporting] [--no-vsync] [--master-server]\n",
                      argv[0]);
         return 2;
@@ -354,7 +366,7 @@ int main(int argc, char** argv)
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
     RegisterSampleScripts();
     RegisterLogViewerScripts();  // the log viewer's scene object stores its pictures
-    RegisterStandardAssetsScripts();  // the controls' scene objects store their axis names
+    RegisterStandardAssetsScripts();  // the controls' scene objects store their axis names, the water sample's surface its mode
     // The engine without data, as the player starts it: the bundle's objects are written through
     // the engine's own classes and layers.
     if (!StartEngine(EngineStartProfile::kEngine))

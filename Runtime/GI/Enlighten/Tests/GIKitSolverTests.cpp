@@ -782,3 +782,72 @@ TEST_F(GIKitSolverTest, DataThatDoesNotHoldWhatItsHeadersClaimIsNeverSolvedOrWri
     room.manager->FlushCommands();
     texture->Release();
 }
+
+TEST_F(GIKitSolverTest, PointLightsFallOffWithinTheirRangeAndSpotLightsLightTheirConeOnly)
+{
+    SolverRoom room(folder, {});
+    Enlighten::InputLightFalloffTable falloff;
+    float table[16];
+    Enlighten::InitialiseFalloffTable(table);
+    falloff.m_Table = table;
+    Enlighten::PointLight point = {};
+    point.m_Type = Enlighten::kLightTypePoint;
+    point.m_Position[0] = 0.5f;
+    point.m_Position[1] = 1.0f;
+    point.m_Position[2] = 0.0f;
+    point.m_Colour[0] = point.m_Colour[1] = point.m_Colour[2] = 1.0f;
+    point.m_Range = 2.0f;
+    point.m_FalloffTable = &falloff;
+    point.m_Guid = {{7, 7}};
+    Enlighten::Spotlight spot = {};
+    spot.m_Type = Enlighten::kLightTypeSpot;
+    spot.m_Position[0] = -0.5f;
+    spot.m_Position[1] = 1.5f;
+    spot.m_Direction[1] = -1.0f;
+    spot.m_Colour[2] = 1.0f; // blue, to tell it from the point light
+    spot.m_Range = 5.0f;
+    spot.m_ConeAngle = 60.0f / 360.0f * 2.0f * 3.1415927f;
+    spot.m_InnerAngle = 2.0f * std::atan(std::tan(30.0f / 180.0f * 3.1415927f * 0.5f) * 0.71875f);
+    spot.m_FalloffTable = &falloff;
+    spot.m_Guid = {{8, 8}};
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>>(point));
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>>(spot));
+    room.Frames(1);
+    float* buffer = nullptr;
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::CopyInputLightingCommand>(room.guid, &buffer));
+    room.manager->FlushCommands();
+    ASSERT_NE(nullptr, buffer);
+    float nearPoint = 0, midPoint = 0;
+    int checked = 0;
+    for (int32_t i = 0; i < Enlighten::GetNumberOfPointsInInputWorkspace(room.data->inputWorkspace); ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint p;
+        Enlighten::InputWorkspaceLitDebugPoint lit;
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceDebugPoint(room.data->inputWorkspace, &p, i));
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceLitDebugPoint(room.data->inputWorkspace, &lit, i, buffer));
+        if (p.m_Normal[1] < 0.5f)
+            continue;
+        const float toPoint = std::hypot(p.m_Position[0] - 0.5f, 1.0f, p.m_Position[2]);
+        const float fromSpotAxis = std::hypot(p.m_Position[0] + 0.5f, p.m_Position[2]);
+        // Red: only the point light, nothing at or beyond its range.
+        if (toPoint >= 2.0f)
+            EXPECT_EQ(0.0f, lit.m_Lighting[0]) << p.m_Position[0] << ", " << p.m_Position[2];
+        else if (toPoint < 1.9f && p.m_Position[0] <= 0.5f) // towards +x nothing stands in the light's way
+            EXPECT_GT(lit.m_Lighting[0], 0.0f) << p.m_Position[0] << ", " << p.m_Position[2];
+        if (toPoint < 1.15f)
+            nearPoint = std::max(nearPoint, lit.m_Lighting[0]);
+        if (toPoint > 1.6f && toPoint < 1.9f)
+            midPoint = std::max(midPoint, lit.m_Lighting[0]);
+        // Blue (minus the point light's share): the spot's 30° half cone reaches 0.87 m on the floor.
+        const float spotShare = lit.m_Lighting[2] - lit.m_Lighting[0];
+        if (fromSpotAxis > 0.95f)
+            EXPECT_NEAR(0.0f, spotShare, 1e-5f) << p.m_Position[0] << ", " << p.m_Position[2];
+        if (fromSpotAxis < 0.3f) // 1.5 m of a 5 m range: the falloff is about 0.3
+            EXPECT_GT(spotShare, 0.2f) << p.m_Position[0] << ", " << p.m_Position[2];
+        ++checked;
+    }
+    EXPECT_GT(checked, 200);
+    EXPECT_GT(nearPoint, 4.0f * midPoint);
+    EXPECT_GT(midPoint, 0.0f);
+    Geo::AlignedFree(buffer);
+}
