@@ -388,7 +388,7 @@ namespace contentbuilder
         // The parts every level scene shares: camera behind and above the runner looking down the
         // track, the sun, the track of extruded pieces, the two environments, the level end and the
         // spawn point.
-        void AddLevelParts(GameSceneDescription& scene, const GameAssetSet& assets)
+        void AddGameLevelParts(GameSceneDescription& scene, const GameAssetSet& assets)
         {
             GameSceneObject camera;
             camera.name = "Main Camera";
@@ -470,7 +470,7 @@ namespace contentbuilder
 
         // The services root (its managers as children) and, in the gameplay scenes and the menu, the
         // time scaler and the prefab registry.
-        void AddServices(GameSceneDescription& scene)
+        void AddGameServices(GameSceneDescription& scene)
         {
             GameSceneObject services;
             services.name = "Services";
@@ -483,7 +483,7 @@ namespace contentbuilder
                 scene.Add(child);
             }
         }
-        void AddFlowRoots(GameSceneDescription& scene, bool director)
+        void AddGameFlowRoots(GameSceneDescription& scene, bool director)
         {
             GameSceneObject timeScaler;
             timeScaler.name = "TimeScaler";
@@ -508,7 +508,7 @@ namespace contentbuilder
             // Launch: the services that live on, the launcher, and the title drawn unlit.
             {
                 GameSceneDescription& launch = scenes[0];
-                AddServices(launch);
+                AddGameServices(launch);
                 GameSceneObject launcher;
                 launcher.name = "Launcher";
                 launch.Add(launcher);
@@ -539,8 +539,8 @@ namespace contentbuilder
             // Menu: the character on its stage.
             {
                 GameSceneDescription& menu = scenes[1];
-                AddServices(menu);
-                AddFlowRoots(menu, false);
+                AddGameServices(menu);
+                AddGameFlowRoots(menu, false);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
                 camera.position = Vector3f(0, 1.5f, -6);
@@ -570,9 +570,9 @@ namespace contentbuilder
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
                 GameSceneDescription& level = scenes[index];
-                AddServices(level);
-                AddFlowRoots(level, true);
-                AddLevelParts(level, assets);
+                AddGameServices(level);
+                AddGameFlowRoots(level, true);
+                AddGameLevelParts(level, assets);
             }
             {
                 GameSceneObject tutorial;

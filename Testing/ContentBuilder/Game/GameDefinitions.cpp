@@ -138,7 +138,7 @@ namespace contentbuilder
             bool m_AfterKey = false;
         };
 
-        void WriteStatBlock(DefinitionsJson& json, std::initializer_list<int64_t> stats, std::initializer_list<const char*> statKeys)
+        void WriteDefinitionsStatBlock(DefinitionsJson& json, std::initializer_list<int64_t> stats, std::initializer_list<const char*> statKeys)
         {
             json.BeginMember("statBlock");
             const char* names[8] = {"stat1", "stat2", "stat3", "stat4", "stat5", "stat6", "stat7", "stat8"};
@@ -162,7 +162,7 @@ namespace contentbuilder
         for (int i = 0; i < 3; ++i)
         {
             json.Begin().Text("key", GameNames::kCharacterKeys[i]).Int("charA", 0).Texts("keyListA", {}).Texts("keyListB", {}).Int("extraA", 0);
-            WriteStatBlock(json, {i == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0, i == 2 ? 50 : 0}, {});
+            WriteDefinitionsStatBlock(json, {i == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0, i == 2 ? 50 : 0}, {});
             json.Int("price", characterPrices[i]).Texts("keyListC", {}).Float("charValue", characterSpeeds[i]).End();
         }
         json.EndList();
@@ -183,9 +183,9 @@ namespace contentbuilder
             json.Int("price", 250 * (i + 1)).Float("upgradeValue", 1.0 + 0.1 * i);
             // Every third upgrade loads a magazine attachment.
             if (i % 3 == 0)
-                WriteStatBlock(json, {0, 1, 0, 0, 0, 0, 0, 0}, {GameNames::kAttachmentKeys[(i / 3) % 3]});
+                WriteDefinitionsStatBlock(json, {0, 1, 0, 0, 0, 0, 0, 0}, {GameNames::kAttachmentKeys[(i / 3) % 3]});
             else
-                WriteStatBlock(json, {0, 1, 0, 0, 0, 0, 0, 0}, {});
+                WriteDefinitionsStatBlock(json, {0, 1, 0, 0, 0, 0, 0, 0}, {});
             json.Float("directorBonus", 0.05 * (i % 4)).End();
         }
         json.EndList();
