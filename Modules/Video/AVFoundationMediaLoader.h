@@ -41,6 +41,8 @@ CMTime DivideTimeByMultiplier(CMTime time, int32_t multiplier);
 uint64_t VideoReadChunkSizeFor(float estimatedDataRate, float nominalFrameRate);
 // Whether a video track's format carries alpha (false without a format).
 bool VideoTrackHasAlpha(const VideoMediaTrack& track);
+// Marks an audio tap's storage stopped: it then neither feeds nor clears sample providers.
+void MarkVideoAudioTapStopped(void* tapStorage);
 
 class AVFoundationMediaLoader : public AVAssetResourceLoaderDelegate, public std::enable_shared_from_this<AVFoundationMediaLoader>
 {
@@ -143,7 +145,7 @@ private:
 
     std::unique_ptr<VideoMediaSession> m_Session;
     VideoMainQueue& m_MainQueue;
-    int32_t m_CompositionRateMultiplier = 0;
+    std::atomic<int32_t> m_CompositionRateMultiplier{0};  // set on the kit thread when the tracks are known
     CMTime m_PendingSeekTime = kCMTimeInvalid;
     bool m_ChangingCompositionRateMultiplier = false;
     VideoDataProvider* m_DataProvider = nullptr;
