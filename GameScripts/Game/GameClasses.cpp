@@ -1,0 +1,30 @@
+#include "GameScripts/Game/GameScripts.h"
+
+#include "GameScripts/Game/Core/GameEvents.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Core/PersistAcrossScenes.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace
+{
+    // One line per file of the game's scripts.
+    void GameDeclareClasses(managed::Image* image)
+    {
+        DeclareLogToolClasses(image);
+        DeclareTimeScalerClasses(image);
+        DeclareGameEventClasses(image);
+        DeclarePersistAcrossScenesClasses(image);
+    }
+}
+
+void RegisterGameScripts()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterCoreModuleImage();  // the engine's base classes and events are declared first
+    managed::RegisterImageContents("Assembly-CSharp.dll", &GameDeclareClasses);
+}
