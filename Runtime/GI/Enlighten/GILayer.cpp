@@ -1,6 +1,8 @@
 #include "Runtime/GI/Enlighten/GILayer.h"
 
 #include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
@@ -49,6 +51,9 @@ void InstallGILayer()
     MeshRenderersServices renderers = GetMeshRenderersServices();
     renderers.isLightmapBakeTypeSupported = &GIIsLightmapBakeTypeSupported;
     InstallMeshRenderersServices(renderers);
+    CameraServices camera = GetCameraServices();
+    camera.renderGIDebugOverlay = &RenderGIDebugOverlayForCamera;
+    InstallCameraServices(camera);
     InstallEnlightenRuntimeUpdateStep();
 }
 
