@@ -2,8 +2,10 @@
 
 #include "Platform/GIKit/GeoAllocator.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
 #include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GISnapshots.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -54,6 +56,9 @@ void InstallGILayer()
     CameraServices camera = GetCameraServices();
     camera.renderGIDebugOverlay = &RenderGIDebugOverlayForCamera;
     InstallCameraServices(camera);
+    LightingServices lighting = GetLightingServices();
+    lighting.isGIIrradianceRGB9e5 = &IsIrradianceRGB9e5;
+    InstallLightingServices(lighting);
     InstallEnlightenRuntimeUpdateStep();
 }
 

@@ -341,3 +341,13 @@ TEST(GIDebugOverlayRecord, IsMadeOnceAndFreedAtCleanup)
     if (existed)
         CreateGIDebugOverlay();
 }
+
+TEST_F(GIDebugOverlayTest, RealtimeLightmapsDecodeSharedExponentOutputWithoutTheRGBMRange)
+{
+    SetGIIrradianceTextureFormat(22);
+    EXPECT_TRUE(IsIrradianceRGB9e5());
+    EXPECT_EQ(1.0f, LightmapSettings::GetDynamicLightmapDecodeValues().x);
+    SetGIIrradianceTextureFormat(4);
+    EXPECT_FALSE(IsIrradianceRGB9e5());
+    EXPECT_EQ(5.0f, LightmapSettings::GetDynamicLightmapDecodeValues().x);
+}
