@@ -1,9 +1,9 @@
 #pragma once
 // The water sample of --water: the first scene's camera at (0, 6, -6) looking at the origin (45
 // degrees above the water), "Water" (the mesh "WaterPlane", facing up along its object's up axis,
-// 10 x 10 at y = 0, on the built-in layer 4 "Water") drawn with "Sample/Water" and carrying the standard assets' WaterSurface,
-// and "Cube", the unit cube centred at (0, 1.5, 0) drawn red with "Sample/UnlitColor", in place of
-// the sample's "Quad". --water plain writes the same scene with the surface's requested mode at its
+// 10 x 10 at y = 0, on the built-in layer 4 "Water") drawn with "Sample/Water" and carrying the
+// standard assets' WaterSurface, and "Cube", the unit cube centred at (0, 1.5, 0) drawn red with
+// "Sample/UnlitColor", in place of the sample's "Quad". --water plain writes the same scene with the surface's requested mode at its
 // simple mode.
 //
 // "Sample/Water" declares its best mode with the "WaterQuality" tag ("Full") and has one variant for

@@ -365,7 +365,9 @@ TEST_F(WaterTest, TheMirrorCameraRendersFromTheMirroredPlaceWithoutTheWaterLayer
     EXPECT_FLOAT_EQ(50.0f, ve::Camera_get_fieldOfView(mirrorCamera));
 
     // The textures the material draws, with their names, sizes and flags.
-    EXPECT_EQ(static_cast<ve::Texture*>(surface->reflectionTarget), ve::Material_GetTexture(ve::Renderer_get_sharedMaterial(ve::Component_GetComponent<ve::Renderer>(surface)), Text(StandardAssets::kWaterMirrorTexProperty)));
+    ve::Material* drawn = ve::Renderer_get_sharedMaterial(ve::Component_GetComponent<ve::Renderer>(surface));
+    EXPECT_EQ(static_cast<ve::Texture*>(surface->reflectionTarget), ve::Material_GetTexture(drawn, Text(StandardAssets::kWaterMirrorTexProperty)));
+    EXPECT_EQ(static_cast<ve::Texture*>(surface->refractionTarget), ve::Material_GetTexture(drawn, Text(StandardAssets::kWaterBelowTexProperty)));
     const std::string id = std::to_string(ve::Object_GetInstanceID(surface));
     EXPECT_EQ(StandardAssets::kWaterMirrorTexturePrefix + id, WaterTestText(ve::Object_get_name(surface->reflectionTarget)));
     EXPECT_EQ(StandardAssets::kWaterBelowTexturePrefix + id, WaterTestText(ve::Object_get_name(surface->refractionTarget)));
