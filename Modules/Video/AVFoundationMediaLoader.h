@@ -41,6 +41,8 @@ CMTime DivideTimeByMultiplier(CMTime time, int32_t multiplier);
 uint64_t VideoReadChunkSizeFor(float estimatedDataRate, float nominalFrameRate);
 // Whether a video track's format carries alpha (false without a format).
 bool VideoTrackHasAlpha(const VideoMediaTrack& track);
+// Marks an audio tap's storage stopped: it then neither feeds nor clears sample providers.
+void MarkVideoAudioTapStopped(void* tapStorage);
 
 class AVFoundationMediaLoader : public AVAssetResourceLoaderDelegate, public std::enable_shared_from_this<AVFoundationMediaLoader>
 {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/MediaKit/AVAssetResourceLoader.h"
+#include "Platform/MediaKit/AVComposition.h"
 #include "Platform/MediaKit/MediaKitInternal.h"
 
 extern "C" {
@@ -192,7 +193,7 @@ void AVAsset::LoadNow()
         m_Status = AVKeyValueStatusLoading;
     }
     NSErrorRef error;
-    MKInput input = MKOpenInput(m_URL, &error);
+    MKInput input = MKOpenInput(m_URL, &error, MKResourceLoaderOf(this));
     std::shared_ptr<State> state = input ? MKAssetLoader::Describe(*this, input.get()) : nullptr;
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_Status != AVKeyValueStatusLoading)
@@ -298,16 +299,23 @@ std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const NSURL& url, const 
         if (url.path().empty())
             return nullptr;
     }
-    else if (scheme.empty())
-        return nullptr;
+    else if (scheme != "http" && scheme != "https" &&
+             (!MKIsResourceLoaderScheme(scheme) || url.absoluteString().compare(scheme.size(), 3, "://") != 0))
+        return nullptr;  // only registered schemes, as hierarchical URLs, go to a resource loader
     return std::make_shared<AVURLAsset>(url);
 }
 
-AVURLAsset::AVURLAsset(NSURL url) : AVAsset(std::move(url)), m_ResourceLoader(std::make_shared<AVAssetResourceLoader>())
+AVURLAsset::AVURLAsset(NSURL url) : AVAsset(std::move(url)), m_ResourceLoader(std::make_shared<AVAssetResourceLoader>()) {}
+
+std::shared_ptr<AVAssetResourceLoader> MKResourceLoaderOf(const AVAsset* asset)
 {
-    const std::string scheme = URL().scheme();
-    if (scheme != "file" && scheme != "http" && scheme != "https")
-        MKRegisterResourceLoader(URL().absoluteString(), m_ResourceLoader);
+    if (const auto* composition = dynamic_cast<const AVMutableComposition*>(asset))
+    {
+        AVAssetRef source = composition->sourceAsset();
+        return source ? MKResourceLoaderOf(source.get()) : nullptr;
+    }
+    const auto* urlAsset = dynamic_cast<const AVURLAsset*>(asset);
+    return urlAsset && urlAsset->resourceLoader() ? urlAsset->resourceLoader()->shared_from_this() : nullptr;
 }
 
 AVURLAsset::~AVURLAsset() = default;

@@ -161,9 +161,10 @@ class AVAssetResourceLoader;
 class AVURLAsset : public AVAsset
 {
 public:
-    // Null for a URL the kit cannot read: empty, a file URL without a path, or no scheme. A scheme
-    // other than file, http and https is read through the asset's resource loader; without a
-    // delegate there its keys fail.
+    // Null for a URL the kit cannot read: empty, a file URL without a path, or a scheme other than
+    // file, http, https and those registered for resource loaders (MKRegisterResourceLoaderScheme),
+    // whose "scheme://…" assets are read through the asset's resource loader (without a delegate
+    // there their keys fail).
     static std::shared_ptr<AVURLAsset> URLAssetWithURL(const NSURL& url, const void* options = nullptr);
 
     explicit AVURLAsset(NSURL url);

@@ -136,7 +136,7 @@ bool AVAssetReader::startReading()
         auto& impl = *std::static_pointer_cast<AVAssetReaderTrackOutput>(output)->m_Impl;
         NSErrorRef error;
         const AVAssetTrackRef& track = std::static_pointer_cast<AVAssetReaderTrackOutput>(output)->track();
-        if (!impl.decoder.Open(m_Asset->URL(), track->streamIndex(), &error) || (start > 0 && !impl.decoder.SeekBefore(start)))
+        if (!impl.decoder.Open(m_Asset->URL(), track->streamIndex(), &error, MKResourceLoaderOf(m_Asset.get())) || (start > 0 && !impl.decoder.SeekBefore(start)))
         {
             MarkFailed(error ? error : MKMakeError(AVErrorUnknown, "Cannot Read", MKDisplayURL(m_Asset->URL()) + ": cannot seek"));
             return false;

@@ -5,9 +5,40 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <algorithm>
 
 #include "Platform/MediaKit/AVAsset.h"
+
+namespace
+{
+    std::mutex g_MKSchemeLock;
+    std::vector<std::string> g_MKResourceSchemes;
+
+    std::string MKLoweredScheme(std::string scheme)
+    {
+        for (char& c : scheme)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return scheme;
+    }
+}
+
+void MKRegisterResourceLoaderScheme(const std::string& scheme)
+{
+    const std::string lowered = MKLoweredScheme(scheme);
+    if (lowered.empty() || lowered == "file" || lowered == "http" || lowered == "https")
+        return;
+    std::lock_guard<std::mutex> guard(g_MKSchemeLock);
+    if (std::find(g_MKResourceSchemes.begin(), g_MKResourceSchemes.end(), lowered) == g_MKResourceSchemes.end())
+        g_MKResourceSchemes.push_back(lowered);
+}
+
+bool MKIsResourceLoaderScheme(const std::string& scheme)
+{
+    const std::string lowered = MKLoweredScheme(scheme);
+    std::lock_guard<std::mutex> guard(g_MKSchemeLock);
+    return std::find(g_MKResourceSchemes.begin(), g_MKResourceSchemes.end(), lowered) != g_MKResourceSchemes.end();
+}
 
 NSData::NSData(void* bytes, uint64_t length, Deallocator deallocator) : m_Bytes(bytes), m_Length(length), m_Deallocator(std::move(deallocator)) {}
 
@@ -161,30 +192,4 @@ bool AVAssetResourceLoader::load(const AVAssetResourceLoadingRequestRef& request
         return false;
     }
     return request->error() == nullptr;
-}
-
-namespace
-{
-    std::mutex g_MKLoaderTableLock;
-    std::multimap<std::string, std::weak_ptr<AVAssetResourceLoader>> g_MKLoaderTable;
-}
-
-void MKRegisterResourceLoader(const std::string& url, const std::shared_ptr<AVAssetResourceLoader>& loader)
-{
-    std::lock_guard<std::mutex> guard(g_MKLoaderTableLock);
-    for (auto it = g_MKLoaderTable.begin(); it != g_MKLoaderTable.end();)
-        it = it->second.expired() ? g_MKLoaderTable.erase(it) : std::next(it);
-    g_MKLoaderTable.emplace(url, loader);
-}
-
-AVAssetResourceLoaderRef MKResourceLoaderForURL(const NSURL& url)
-{
-    std::lock_guard<std::mutex> guard(g_MKLoaderTableLock);
-    auto range = g_MKLoaderTable.equal_range(url.absoluteString());
-    // The newest asset of the URL whose loader has a delegate.
-    AVAssetResourceLoaderRef found;
-    for (auto it = range.first; it != range.second; ++it)
-        if (AVAssetResourceLoaderRef loader = it->second.lock(); loader && loader->delegate())
-            found = loader;
-    return found;
 }

@@ -111,6 +111,11 @@ public:
     virtual void resourceLoaderDidCancelLoadingRequest(AVAssetResourceLoader* loader, const AVAssetResourceLoadingRequestRef& request) = 0;
 };
 
+// The schemes whose assets are read through their resource loader (compared without regard to
+// case); assets of other schemes than file, http and https are made only for these.
+void MKRegisterResourceLoaderScheme(const std::string& scheme);
+bool MKIsResourceLoaderScheme(const std::string& scheme);
+
 class AVAssetResourceLoader : public std::enable_shared_from_this<AVAssetResourceLoader>
 {
 public:
@@ -130,7 +135,3 @@ private:
     MKDispatchQueue m_Queue = MKDispatchQueue::kGlobalDefault;
 };
 using AVAssetResourceLoaderRef = std::shared_ptr<AVAssetResourceLoader>;
-
-// The resource loader of an asset URL that the kit reads through its delegate; null when no asset of
-// that URL has a loader with a delegate.
-AVAssetResourceLoaderRef MKResourceLoaderForURL(const NSURL& url);

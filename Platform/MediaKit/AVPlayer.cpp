@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Platform/MediaKit/MediaKitAudio.h"
+#include "Platform/MediaKit/AVComposition.h"
 #include "Platform/MediaKit/MediaKitInternal.h"
 
 namespace
@@ -39,6 +40,8 @@ struct AVPlayerItem::Impl
     std::map<int32_t, bool> enabled;  // by track ID
     AVAudioMixRef mix;
     std::string timePitchAlgorithm = AVAudioTimePitchAlgorithmSpectral;
+    // An item over a composition plays its scaled time: item seconds = source seconds x scale.
+    AVMutableCompositionRef composition;
 
     // The clock: the play head was anchorTime at host time anchorHost and moves at clockRate
     // (the player's rate while the item is ready and current, else 0).
@@ -53,9 +56,19 @@ struct AVPlayerItem::Impl
     std::map<int, StatusObserver> statusObservers;
     std::map<int, std::pair<std::string, NotificationObserver>> notificationObservers;
 
+    // Item seconds per source second (1 for an item over a plain asset).
+    double Scale() const { return composition ? 1.0 / composition->sourceSecondsPerSecond() : 1.0; }
+
     double DurationSecondsLocked() const
     {
-        return CMTimeIsNumeric(duration) ? CMTimeGetSeconds(duration) : std::numeric_limits<double>::infinity();
+        return CMTimeIsNumeric(duration) ? CMTimeGetSeconds(duration) * Scale() : std::numeric_limits<double>::infinity();
+    }
+
+    // The item's duration in its own (scaled) time.
+    CMTime ItemDurationLocked() const
+    {
+        const double scale = Scale();
+        return scale == 1.0 || !CMTimeIsNumeric(duration) ? duration : CMTimeMakeWithSeconds(DurationSecondsLocked(), kPlayerTimescale);
     }
 
     double SecondsAtLocked(double host) const
@@ -135,7 +148,7 @@ struct AVPlayer::Impl
     int nextToken = 1;
     std::map<int, CurrentItemObserver> itemObservers;
     uint64_t seekGeneration = 0;
-    AVPlayerActionAtItemEnd actionAtEnd = AVPlayerActionAtItemEndPause;
+    std::atomic<int> actionAtEnd{AVPlayerActionAtItemEndPause};
 
     std::mutex audioLock;
     std::unique_ptr<MKAudioPlayback> audio;
@@ -153,7 +166,8 @@ struct AVPlayer::Impl
         }
         std::lock_guard<std::mutex> guard(audioLock);
         audio.reset();
-        if (!current || currentRate != 1.0f || current->status() != AVPlayerItemStatusReadyToPlay)
+        // Sound is heard at the source's own speed only.
+        if (!current || currentRate != 1.0f || current->status() != AVPlayerItemStatusReadyToPlay || current->impl().Scale() != 1.0)
             return;
         const std::vector<int> streams = current->impl().EnabledAudioStreams();
         if (streams.empty())
@@ -166,11 +180,20 @@ struct AVPlayer::Impl
                 return 0.0f;
             return shared->volume.load() * item->impl().TrackVolume(trackID);
         };
+        const AVAudioMixRef mix = current->audioMix();
+        MKAudioPlayback::Taps tapOf = [mix](int32_t trackID) -> MTAudioProcessingTapRef {
+            if (mix)
+                for (const AVAudioMixInputParameters& parameters : mix->inputParameters)
+                    if (parameters.trackID() == trackID && parameters.audioTapProcessor())
+                        return parameters.audioTapProcessor();
+            return nullptr;
+        };
         audio = MKAudioPlayback::Start(current->asset()->URL(), streams, CMTimeGetSeconds(current->currentTime()), std::move(volumeOf),
                                        [weakItem] {
                                            if (auto item = weakItem.lock())
                                                item->impl().ReportStall();
-                                       });
+                                       },
+                                       std::move(tapOf), MKResourceLoaderOf(current->asset().get()));
     }
 };
 
@@ -178,6 +201,7 @@ void AVPlayerItem::Impl::CheckEdge(uint64_t generation)
 {
     std::shared_ptr<AVPlayer> owner;
     bool reachedEnd = false;
+    bool keepRate = false;
     {
         std::lock_guard<std::mutex> guard(lock);
         if (generation != clockGeneration || clockRate == 0)
@@ -191,15 +215,18 @@ void AVPlayerItem::Impl::CheckEdge(uint64_t generation)
             ScheduleEdgeLocked();  // woken early
             return;
         }
-        anchorTime = atEnd ? duration : kCMTimeZero;
+        anchorTime = atEnd ? ItemDurationLocked() : kCMTimeZero;
         anchorHost = host;
         clockRate = 0;
-        requestedRate = 0;
         ++clockGeneration;
         owner = player.lock();
         reachedEnd = atEnd;
+        // A player that does nothing at the end keeps its rate: the next seek plays on from there.
+        keepRate = atEnd && owner && owner->actionAtItemEnd() == AVPlayerActionAtItemEndNone;
+        if (!keepRate)
+            requestedRate = 0;
     }
-    if (owner)
+    if (owner && !keepRate)
         PlayerStopAtEdge(owner);
     if (reachedEnd)
         Post(AVPlayerItemDidPlayToEndTimeNotification);
@@ -357,7 +384,11 @@ void AVPlayerItemTrack::setEnabled(bool enabled)
 
 // ---- items
 
-AVPlayerItem::AVPlayerItem(AVAssetRef asset) : m_Asset(std::move(asset)), m_Impl(std::make_unique<Impl>()) { m_Impl->asset = m_Asset; }
+AVPlayerItem::AVPlayerItem(AVAssetRef asset) : m_Asset(std::move(asset)), m_Impl(std::make_unique<Impl>())
+{
+    m_Impl->asset = m_Asset;
+    m_Impl->composition = MKCompositionOf(m_Asset);
+}
 
 AVPlayerItem::~AVPlayerItem() = default;
 
@@ -388,7 +419,7 @@ NSErrorRef AVPlayerItem::error() const
 CMTime AVPlayerItem::duration() const
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
-    return m_Impl->duration;
+    return m_Impl->ItemDurationLocked();
 }
 
 CMTime AVPlayerItem::currentTime() const
@@ -497,8 +528,25 @@ bool AVPlayerItem::canStepBackward() const { return canStepForward(); }
 
 void AVPlayerItem::setAudioMix(AVAudioMixRef mix)
 {
-    std::lock_guard<std::mutex> guard(m_Impl->lock);
-    m_Impl->mix = std::move(mix);
+    auto taps = [](const AVAudioMixRef& of) {
+        std::vector<std::pair<int32_t, MTAudioProcessingTap*>> found;
+        if (of)
+            for (const AVAudioMixInputParameters& parameters : of->inputParameters)
+                if (parameters.audioTapProcessor())
+                    found.emplace_back(parameters.trackID(), parameters.audioTapProcessor().get());
+        return found;
+    };
+    std::shared_ptr<AVPlayer> owner;
+    {
+        std::lock_guard<std::mutex> guard(m_Impl->lock);
+        const bool tapsChanged = taps(m_Impl->mix) != taps(mix);
+        m_Impl->mix = std::move(mix);
+        if (tapsChanged)
+            owner = m_Impl->player.lock();
+    }
+    // Taps are taken when the sound starts: a new set starts it again where the clock is.
+    if (owner)
+        PlayerTracksChanged(owner);
 }
 
 void AVPlayerItem::setAudioTimePitchAlgorithm(const std::string& algorithm)
@@ -684,19 +732,22 @@ void AVPlayer::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceA
     {
         AVPlayerItem::Impl& impl = item->impl();
         std::lock_guard<std::mutex> guard(impl.lock);
-        const double target = std::clamp(CMTimeGetSeconds(time), 0.0, impl.DurationSecondsLocked());
-        CMTime landing = CMTimeCompare(time, kCMTimeZero) < 0 ? kCMTimeZero : (target < CMTimeGetSeconds(time) ? impl.duration : time);
+        const double itemTarget = std::clamp(CMTimeGetSeconds(time), 0.0, impl.DurationSecondsLocked());
+        CMTime landing = CMTimeCompare(time, kCMTimeZero) < 0 ? kCMTimeZero : (itemTarget < CMTimeGetSeconds(time) ? impl.ItemDurationLocked() : time);
+        // Keyframes are in the source's time; tolerances and the landing in the item's.
+        const double scale = impl.Scale();
+        const double target = itemTarget / scale;
         const std::vector<double> noKeyframes;
         const std::vector<double>& keyframes = impl.state && impl.FirstEnabledVideoStreamLocked() >= 0 ? MKAssetKeyframes(*impl.state) : noKeyframes;
         auto after = std::lower_bound(keyframes.begin(), keyframes.end(), target - kPlayerEpsilon);
         const bool exact = after != keyframes.end() && std::fabs(*after - target) <= kPlayerEpsilon;
         if (!exact)
         {
-            const double before = PlayerToleranceSeconds(toleranceBefore), beyond = PlayerToleranceSeconds(toleranceAfter);
+            const double before = PlayerToleranceSeconds(toleranceBefore) / scale, beyond = PlayerToleranceSeconds(toleranceAfter) / scale;
             if (after != keyframes.begin() && target - *std::prev(after) <= before)
-                landing = CMTimeMakeWithSeconds(*std::prev(after), kPlayerTimescale);
+                landing = CMTimeMakeWithSeconds(*std::prev(after) * scale, kPlayerTimescale);
             else if (after != keyframes.end() && *after - target <= beyond)
-                landing = CMTimeMakeWithSeconds(*after, kPlayerTimescale);
+                landing = CMTimeMakeWithSeconds(*after * scale, kPlayerTimescale);
         }
         impl.SetClockLocked(landing, impl.requestedRate);
     }
@@ -717,17 +768,9 @@ void AVPlayer::seekToTime(CMTime time, CMTime toleranceBefore, CMTime toleranceA
     });
 }
 
-AVPlayerActionAtItemEnd AVPlayer::actionAtItemEnd() const
-{
-    std::lock_guard<std::mutex> guard(m_Impl->lock);
-    return m_Impl->actionAtEnd;
-}
+AVPlayerActionAtItemEnd AVPlayer::actionAtItemEnd() const { return AVPlayerActionAtItemEnd(m_Impl->actionAtEnd.load()); }
 
-void AVPlayer::setActionAtItemEnd(AVPlayerActionAtItemEnd action)
-{
-    std::lock_guard<std::mutex> guard(m_Impl->lock);
-    m_Impl->actionAtEnd = action;
-}
+void AVPlayer::setActionAtItemEnd(AVPlayerActionAtItemEnd action) { m_Impl->actionAtEnd = int(action); }
 
 float AVPlayer::volume() const { return m_Impl->loudness->volume.load(); }
 void AVPlayer::setVolume(float volume)
@@ -774,7 +817,7 @@ struct AVPlayerItemVideoOutput::Impl
             stream = wanted;
             decoder = std::make_unique<MKVideoDecoder>();
             NSErrorRef error;
-            if (!decoder->Open(owner->asset()->URL(), wanted, &error))
+            if (!decoder->Open(owner->asset()->URL(), wanted, &error, MKResourceLoaderOf(owner->asset().get())))
             {
                 ended = true;
                 return false;
@@ -851,7 +894,7 @@ bool AVPlayerItemVideoOutput::hasNewPixelBufferForItemTime(CMTime itemTime)
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     auto owner = m_Impl->item.lock();
-    if (!owner || !CMTimeIsNumeric(itemTime) || owner->status() != AVPlayerItemStatusReadyToPlay || !m_Impl->Find(owner, CMTimeGetSeconds(itemTime)))
+    if (!owner || !CMTimeIsNumeric(itemTime) || owner->status() != AVPlayerItemStatusReadyToPlay || !m_Impl->Find(owner, CMTimeGetSeconds(itemTime) / owner->impl().Scale()))
         return false;
     return !(m_Impl->current.time == m_Impl->lastCopied);
 }
@@ -862,7 +905,7 @@ CVImageBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime item
     if (displayTime)
         *displayTime = kCMTimeInvalid;
     auto owner = m_Impl->item.lock();
-    if (!owner || !CMTimeIsNumeric(itemTime) || owner->status() != AVPlayerItemStatusReadyToPlay || !m_Impl->Find(owner, CMTimeGetSeconds(itemTime)))
+    if (!owner || !CMTimeIsNumeric(itemTime) || owner->status() != AVPlayerItemStatusReadyToPlay || !m_Impl->Find(owner, CMTimeGetSeconds(itemTime) / owner->impl().Scale()))
         return nullptr;
     if (!m_Impl->currentImage)
     {
@@ -873,7 +916,10 @@ CVImageBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime item
     }
     m_Impl->lastCopied = m_Impl->current.time;
     if (displayTime)
-        *displayTime = m_Impl->current.time;
+    {
+        const double scale = owner->impl().Scale();
+        *displayTime = scale == 1.0 ? m_Impl->current.time : CMTimeMakeWithSeconds(m_Impl->current.seconds * scale, kPlayerTimescale);
+    }
     return m_Impl->currentImage;
 }
 

@@ -60,12 +60,15 @@ namespace
 
     MKGlobalQueue& MKQueueFor(MKDispatchQueue queue)
     {
-        static MKGlobalQueue s_High, s_Default, s_Background;
+        // Never destroyed: timers and late data objects may queue work while the process exits.
+        static MKGlobalQueue* s_High = new MKGlobalQueue();
+        static MKGlobalQueue* s_Default = new MKGlobalQueue();
+        static MKGlobalQueue* s_Background = new MKGlobalQueue();
         switch (queue)
         {
-            case MKDispatchQueue::kGlobalHigh: return s_High;
-            case MKDispatchQueue::kGlobalBackground: return s_Background;
-            default: return s_Default;
+            case MKDispatchQueue::kGlobalHigh: return *s_High;
+            case MKDispatchQueue::kGlobalBackground: return *s_Background;
+            default: return *s_Default;
         }
     }
 }

@@ -70,7 +70,18 @@ namespace
         std::vector<float> pending;  // interleaved stereo frames at kAudioRate
         bool ended = false;
         bool positioned = false;  // the first frames before the start are dropped
+        // A tapped track: planar float frames in the track's own layout and rate go to the tap.
+        MTAudioProcessingTapRef tap;
+        SwrContext* tapResampler = nullptr;
+        int tapChannels = 0;
+        int tapRate = 0;
+        int64_t tapNextFrame = -1;  // the source frame the next block starts at
+        std::vector<std::vector<float>> tapPlanes;
+        std::vector<std::vector<float>> tapBuffers;
     };
+
+    // The largest block a tap is handed at once.
+    constexpr int64_t kTapMaxFrames = 4096;
 
     class AudioPlaybackImpl final : public MKAudioPlayback
     {
@@ -86,6 +97,11 @@ namespace
                 SDL_FreeAudioStream(m_Stream);
             for (AudioTrack& track : m_Tracks)
             {
+                if (track.tap && track.tap->callbacks.unprepare && track.tap->preparedFrames != 0)
+                    track.tap->callbacks.unprepare(track.tap.get());
+                if (track.tap)
+                    track.tap->preparedFrames = 0;
+                swr_free(&track.tapResampler);
                 swr_free(&track.resampler);
                 avcodec_free_context(&track.codec);
             }
@@ -97,12 +113,13 @@ namespace
 
         uint64_t MixedFrames() const override { return m_Mixed.load(); }
 
-        bool Open(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume, Stalled stalled)
+        bool Open(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume, Stalled stalled, const Taps& taps,
+                  const std::shared_ptr<AVAssetResourceLoader>& loader)
         {
             m_From = std::max(0.0, fromSeconds);
             m_Volume = std::move(volume);
             m_Stalled = std::move(stalled);
-            m_Input = MKOpenInput(url, nullptr);
+            m_Input = MKOpenInput(url, nullptr, loader);
             m_Packet = av_packet_alloc();
             m_Frame = av_frame_alloc();
             if (!m_Input || !m_Packet || !m_Frame)
@@ -128,6 +145,21 @@ namespace
                     swr_free(&track.resampler);
                     avcodec_free_context(&track.codec);
                     continue;
+                }
+                if (MTAudioProcessingTapRef tap = taps ? taps(track.trackID) : nullptr)
+                {
+                    track.tapChannels = track.codec->ch_layout.nb_channels;
+                    track.tapRate = track.codec->sample_rate;
+                    if (track.tapChannels > 0 &&
+                        swr_alloc_set_opts2(&track.tapResampler, &track.codec->ch_layout, AV_SAMPLE_FMT_FLTP, track.tapRate, &track.codec->ch_layout,
+                                            track.codec->sample_fmt, track.tapRate, 0, nullptr) >= 0 &&
+                        swr_init(track.tapResampler) >= 0)
+                    {
+                        track.tap = std::move(tap);
+                        PrepareTap(track);
+                    }
+                    else
+                        swr_free(&track.tapResampler);
                 }
                 m_Tracks.push_back(std::move(track));
             }
@@ -242,6 +274,13 @@ namespace
                     av_frame_unref(m_Frame);
                     continue;
                 }
+                if (track.tap)
+                {
+                    TapFrame(track, start);
+                    track.positioned = true;
+                    av_frame_unref(m_Frame);
+                    continue;
+                }
                 const int room = swr_get_out_samples(track.resampler, m_Frame->nb_samples);
                 if (room > 0)
                 {
@@ -261,6 +300,104 @@ namespace
                 track.positioned = true;
                 av_frame_unref(m_Frame);
             }
+        }
+
+        void PrepareTap(AudioTrack& track)
+        {
+            MTAudioProcessingTap* tap = track.tap.get();
+            AudioStreamBasicDescription format;
+            format.mSampleRate = track.tapRate;
+            format.mFormatID = kAudioFormatLinearPCM;
+            format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsNonInterleaved;
+            format.mBytesPerPacket = sizeof(float);
+            format.mFramesPerPacket = 1;
+            format.mBytesPerFrame = sizeof(float);
+            format.mChannelsPerFrame = uint32_t(track.tapChannels);
+            format.mBitsPerChannel = 32;
+            if (tap->callbacks.prepare)
+                tap->callbacks.prepare(tap, kTapMaxFrames, &format);
+            tap->preparedFrames = kTapMaxFrames;
+            track.tapBuffers.assign(size_t(track.tapChannels), std::vector<float>(size_t(kTapMaxFrames)));
+        }
+
+        // Hands one source block to the tap; what it gives back (in the mix's format only) is mixed,
+        // else the block's length of silence keeps the other tracks in time.
+        void RunTap(AudioTrack& track, const std::vector<const float*>& planes, int64_t frames, int64_t firstFrame, uint32_t flags)
+        {
+            MTAudioProcessingTap* tap = track.tap.get();
+            MKTapSource source;
+            source.channels = planes;
+            source.frames = frames;
+            source.timeRange = CMTimeRangeMake(CMTimeMake(firstFrame, track.tapRate), CMTimeMake(frames, track.tapRate));
+            source.flags = flags;
+            std::vector<AudioBuffer> buffers(size_t(track.tapChannels));
+            for (size_t b = 0; b < buffers.size(); ++b)
+            {
+                buffers[b].mNumberChannels = 1;
+                buffers[b].mDataByteSize = uint32_t(kTapMaxFrames * sizeof(float));
+                buffers[b].mData = track.tapBuffers[b].data();
+            }
+            AudioBufferList list;
+            list.mNumberBuffers = uint32_t(buffers.size());
+            list.mBuffers = buffers.data();
+            CMItemCount framesOut = 0;
+            MTAudioProcessingTapFlags flagsOut = 0;
+            tap->source = &source;
+            tap->callbacks.process(tap, frames, flags, &list, &framesOut, &flagsOut);
+            tap->source = nullptr;
+            const bool mixable = track.tapChannels == kAudioChannels && track.tapRate == kAudioRate;
+            const int64_t mixFrames = (frames * kAudioRate + track.tapRate - 1) / track.tapRate;
+            const size_t before = track.pending.size();
+            track.pending.resize(before + size_t(mixFrames) * kAudioChannels, 0.0f);
+            if (mixable && framesOut > 0)
+            {
+                const int64_t count = std::min<int64_t>(framesOut, frames);
+                for (int c = 0; c < kAudioChannels; ++c)
+                {
+                    if (buffers[size_t(c)].mDataByteSize < count * sizeof(float))
+                        continue;
+                    for (int64_t n = 0; n < count; ++n)
+                        track.pending[before + size_t(n) * kAudioChannels + size_t(c)] = track.tapBuffers[size_t(c)][size_t(n)];
+                }
+            }
+        }
+
+        void TapFrame(AudioTrack& track, double startSeconds)
+        {
+            const int frames = m_Frame->nb_samples;
+            if (frames <= 0)
+                return;
+            track.tapPlanes.resize(size_t(track.tapChannels));
+            for (std::vector<float>& plane : track.tapPlanes)
+                plane.resize(size_t(frames));
+            std::vector<uint8_t*> out(size_t(track.tapChannels));
+            for (size_t c = 0; c < out.size(); ++c)
+                out[c] = reinterpret_cast<uint8_t*>(track.tapPlanes[c].data());
+            const int converted = swr_convert(track.tapResampler, out.data(), frames, const_cast<const uint8_t**>(m_Frame->extended_data), frames);
+            if (converted <= 0)
+                return;
+            int64_t skip = 0;
+            int64_t first = int64_t(std::llround(startSeconds * track.tapRate));
+            if (track.tapNextFrame < 0)
+            {
+                // The start: an empty range marks where playback begins, then the frames from there.
+                const int64_t from = int64_t(std::llround(m_From * track.tapRate));
+                skip = std::clamp<int64_t>(from - first, 0, converted);
+                first += skip;
+                RunTap(track, {}, 0, first, kMTAudioProcessingTapFlag_StartOfStream);
+            }
+            else
+                first = track.tapNextFrame;
+            for (int64_t at = skip; at < converted; at += kTapMaxFrames)
+            {
+                const int64_t count = std::min<int64_t>(kTapMaxFrames, converted - at);
+                std::vector<const float*> planes(size_t(track.tapChannels));
+                for (size_t c = 0; c < planes.size(); ++c)
+                    planes[c] = track.tapPlanes[c].data() + at;
+                RunTap(track, planes, count, first, 0);
+                first += count;
+            }
+            track.tapNextFrame = first;
         }
 
         // Mixes what every running track has; false once everything is played into the stream.
@@ -324,10 +461,10 @@ namespace
 }
 
 std::unique_ptr<MKAudioPlayback> MKAudioPlayback::Start(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume,
-                                                        Stalled stalled)
+                                                        Stalled stalled, Taps taps, const std::shared_ptr<AVAssetResourceLoader>& loader)
 {
     auto playback = std::make_unique<AudioPlaybackImpl>();
-    if (!playback->Open(url, streams, fromSeconds, std::move(volume), std::move(stalled)))
+    if (!playback->Open(url, streams, fromSeconds, std::move(volume), std::move(stalled), taps, loader))
         return nullptr;
     return playback;
 }

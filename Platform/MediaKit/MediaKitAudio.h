@@ -7,7 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/MediaKit/MTAudioProcessingTap.h"
 #include "Platform/MediaKit/MediaKitTypes.h"
+
+class AVAssetResourceLoader;
 
 class MKAudioPlayback
 {
@@ -16,10 +19,14 @@ public:
     using Volume = std::function<float(int32_t trackID)>;
     // Reading stopped before the end (a source that stopped delivering).
     using Stalled = std::function<void()>;
+    // A track's tap by track ID (null: none), asked once when the playback starts.
+    using Taps = std::function<MTAudioProcessingTapRef(int32_t trackID)>;
 
-    // Null when nothing can be played (no decodable track, no audio at all).
+    // Null when nothing can be played (no decodable track, no audio at all). A tapped track's audio
+    // goes through its tap (in the track's own channels and rate) before it is mixed.
     static std::unique_ptr<MKAudioPlayback> Start(const NSURL& url, const std::vector<int>& streams, double fromSeconds, Volume volume,
-                                                  Stalled stalled);
+                                                  Stalled stalled, Taps taps = nullptr,
+                                                  const std::shared_ptr<AVAssetResourceLoader>& loader = nullptr);
     virtual ~MKAudioPlayback() = default;
 
     // The frames mixed into the stream so far.

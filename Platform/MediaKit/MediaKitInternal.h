@@ -32,7 +32,9 @@ struct MKInputCloser
     void operator()(AVFormatContext* context) const;
 };
 using MKInput = std::unique_ptr<AVFormatContext, MKInputCloser>;
-MKInput MKOpenInput(const NSURL& url, NSErrorRef* error);
+// A URL of another scheme than file, http and https is read through the resource loader given
+// (the asset's; see MKResourceLoaderOf).
+MKInput MKOpenInput(const NSURL& url, NSErrorRef* error, const std::shared_ptr<AVAssetResourceLoader>& loader = nullptr);
 // A read failure of the input that is not its end: a stalled source.
 bool MKIsStallError(int code);
 std::string MKErrorText(int code);
@@ -63,7 +65,7 @@ public:
     MKVideoDecoder(const MKVideoDecoder&) = delete;
     MKVideoDecoder& operator=(const MKVideoDecoder&) = delete;
 
-    [[nodiscard]] bool Open(const NSURL& url, int streamIndex, NSErrorRef* error);
+    [[nodiscard]] bool Open(const NSURL& url, int streamIndex, NSErrorRef* error, const std::shared_ptr<AVAssetResourceLoader>& loader = nullptr);
     // The next pictures start at the keyframe at or before seconds.
     [[nodiscard]] bool SeekBefore(double seconds);
     // Whether the input seeks at all (a plain HTTP source without ranges reads only forward).
@@ -128,6 +130,6 @@ struct MTAudioProcessingTap
     int64_t preparedFrames = 0;
 };
 
-class AVAssetResourceLoader;
-// Makes the loader the one MKResourceLoaderForURL finds for the URL text (the newest wins).
-void MKRegisterResourceLoader(const std::string& url, const std::shared_ptr<AVAssetResourceLoader>& loader);
+// The resource loader an asset's media is read through: a URL asset's own, a composition's
+// source's; null for other assets.
+std::shared_ptr<AVAssetResourceLoader> MKResourceLoaderOf(const AVAsset* asset);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/MediaKit/MediaKit.h"
+#include "Platform/MediaKit/AVAssetResourceLoader.h"
 #include "Platform/MediaKit/MediaKitInternal.h"
 
 extern "C" {
@@ -68,10 +69,173 @@ CMTime MKStreamTime(int64_t timestamp, int timeBaseNum, int timeBaseDen)
     return CMTimeMakeWithSeconds(double(timestamp) * timeBaseNum / timeBaseDen, timeBaseDen);
 }
 
-void MKInputCloser::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+namespace
+{
+    // The bytes of a URL read through its resource loader: each read the cache does not hold asks
+    // the loader's delegate for a range from the read position on.
+    class MKResourceReader
+    {
+    public:
+        static constexpr int64_t kRequestBytes = 1 << 20;
+
+        MKResourceReader(AVAssetResourceLoaderRef loader, NSURL url) : m_Loader(std::move(loader)), m_URL(std::move(url)) {}
+
+        // Asks for the content's length (with the first two bytes); false when the delegate does not answer.
+        bool Start(std::string* problem)
+        {
+            auto request = std::make_shared<AVAssetResourceLoadingRequest>(m_URL, true, 0, 2, true);
+            if (!m_Loader->load(request))
+            {
+                *problem = "the resource loader refused the request";
+                return false;
+            }
+            m_Length = request->contentInformationRequest()->contentLength;
+            if (m_Length <= 0)
+            {
+                *problem = "the resource loader gave no content length";
+                return false;
+            }
+            Keep(0, request->dataRequest()->takeData());
+            return true;
+        }
+
+        int Read(uint8_t* buffer, int size)
+        {
+            if (m_Position >= m_Length)
+                return AVERROR_EOF;
+            if (m_Position < m_CacheStart || m_Position >= m_CacheStart + int64_t(m_Cache.size()))
+            {
+                const int64_t length = std::min<int64_t>(std::max<int64_t>(size, kRequestBytes), m_Length - m_Position);
+                auto request = std::make_shared<AVAssetResourceLoadingRequest>(m_URL, false, m_Position, length, true);
+                const bool loaded = m_Loader->load(request);
+                Keep(m_Position, request->dataRequest()->takeData());
+                if (!loaded && m_Cache.empty())
+                    return AVERROR(EIO);
+                if (m_Cache.empty())
+                    return AVERROR(EIO);
+            }
+            const int64_t offset = m_Position - m_CacheStart;
+            const int count = int(std::min<int64_t>(size, int64_t(m_Cache.size()) - offset));
+            std::memcpy(buffer, m_Cache.data() + offset, size_t(count));
+            m_Position += count;
+            return count;
+        }
+
+        int64_t Seek(int64_t offset, int whence)
+        {
+            if (whence & AVSEEK_SIZE)
+                return m_Length;
+            int64_t target = offset;
+            switch (whence & ~AVSEEK_FORCE)
+            {
+                case SEEK_SET: break;
+                case SEEK_CUR: target = m_Position + offset; break;
+                case SEEK_END: target = m_Length + offset; break;
+                default: return AVERROR(EINVAL);
+            }
+            if (target < 0)
+                return AVERROR(EINVAL);
+            m_Position = target;
+            return target;
+        }
+
+        static int ReadPacket(void* opaque, uint8_t* buffer, int size) { return static_cast<MKResourceReader*>(opaque)->Read(buffer, size); }
+        static int64_t SeekPacket(void* opaque, int64_t offset, int whence) { return static_cast<MKResourceReader*>(opaque)->Seek(offset, whence); }
+
+    private:
+        void Keep(int64_t start, const std::vector<NSDataRef>& pieces)
+        {
+            m_Cache.clear();
+            m_CacheStart = start;
+            for (const NSDataRef& piece : pieces)
+            {
+                const uint8_t* bytes = static_cast<const uint8_t*>(piece->bytes());
+                m_Cache.insert(m_Cache.end(), bytes, bytes + piece->length());
+            }
+        }
+
+        AVAssetResourceLoaderRef m_Loader;
+        NSURL m_URL;
+        int64_t m_Length = 0;
+        int64_t m_Position = 0;
+        int64_t m_CacheStart = 0;
+        std::vector<uint8_t> m_Cache;
+    };
+
+    constexpr int kMKResourceBufferBytes = 65536;
+}
+
+void MKInputCloser::operator()(AVFormatContext* context) const
+{
+    AVIOContext* custom = context != nullptr && (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+    avformat_close_input(&context);
+    if (custom != nullptr)
+    {
+        delete static_cast<MKResourceReader*>(custom->opaque);
+        av_freep(&custom->buffer);
+        avio_context_free(&custom);
+    }
+}
 void MKFrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
-MKInput MKOpenInput(const NSURL& url, NSErrorRef* error)
+namespace
+{
+    MKInput MKOpenResourceInput(const NSURL& url, AVAssetResourceLoaderRef loader, NSErrorRef* error)
+    {
+        auto fail = [&url, error](const std::string& problem) {
+            if (error)
+                *error = MKMakeError(AVErrorContentIsUnavailable, "Cannot Open", MKDisplayURL(url) + ": " + problem);
+            return MKInput();
+        };
+        auto reader = std::make_unique<MKResourceReader>(std::move(loader), url);
+        std::string problem;
+        if (!reader->Start(&problem))
+            return fail(problem);
+        uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kMKResourceBufferBytes));
+        if (buffer == nullptr)
+            return fail("out of memory");
+        AVIOContext* io = avio_alloc_context(buffer, kMKResourceBufferBytes, 0, reader.get(), &MKResourceReader::ReadPacket, nullptr,
+                                             &MKResourceReader::SeekPacket);
+        if (io == nullptr)
+        {
+            av_free(buffer);
+            return fail("out of memory");
+        }
+        AVFormatContext* context = avformat_alloc_context();
+        if (context == nullptr)
+        {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+            return fail("out of memory");
+        }
+        context->pb = io;
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        MKResourceReader* owned = reader.release();
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "format_whitelist", kMKContainers, 0);
+        int result = avformat_open_input(&context, nullptr, nullptr, &options);
+        av_dict_free(&options);
+        if (result < 0)
+        {
+            // A failed open frees the context but not the custom reader.
+            delete owned;
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+            return fail(MKErrorText(result));
+        }
+        MKInput input(context);
+        result = avformat_find_stream_info(context, nullptr);
+        if (result < 0)
+        {
+            if (error)
+                *error = MKMakeError(AVErrorFileFormatNotRecognized, "Cannot Open", MKDisplayURL(url) + ": " + MKErrorText(result));
+            return nullptr;
+        }
+        return input;
+    }
+}
+
+MKInput MKOpenInput(const NSURL& url, NSErrorRef* error, const std::shared_ptr<AVAssetResourceLoader>& loader)
 {
     // FFmpeg's own messages stay quiet: every failure reaches the caller as an error naming the URL.
     static std::once_flag quiet;
@@ -92,6 +256,8 @@ MKInput MKOpenInput(const NSURL& url, NSErrorRef* error)
     }
     else if (scheme == "http" || scheme == "https")
         location = url.absoluteString();
+    else if (loader && loader->delegate())
+        return MKOpenResourceInput(url, loader, error);
     else
     {
         if (error)
@@ -141,10 +307,10 @@ MKVideoDecoder::~MKVideoDecoder()
     avcodec_free_context(&m_Codec);
 }
 
-bool MKVideoDecoder::Open(const NSURL& url, int streamIndex, NSErrorRef* error)
+bool MKVideoDecoder::Open(const NSURL& url, int streamIndex, NSErrorRef* error, const std::shared_ptr<AVAssetResourceLoader>& loader)
 {
     m_URL = url;
-    m_Input = MKOpenInput(url, error);
+    m_Input = MKOpenInput(url, error, loader);
     if (!m_Input)
         return false;
     if (streamIndex < 0 || unsigned(streamIndex) >= m_Input->nb_streams ||

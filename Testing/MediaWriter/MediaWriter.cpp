@@ -68,18 +68,18 @@ namespace
             }
         }
 
-        bool Open(std::string* error)
+        bool Open(std::string* error, const char* container = "mp4")
         {
-            const int result = avformat_alloc_output_context2(&m_Context, nullptr, "mp4", m_Path.c_str());
+            const int result = avformat_alloc_output_context2(&m_Context, nullptr, container, m_Path.c_str());
             if (result < 0 || !m_Context)
-                return MediaWriterFail(error, m_Path, "no MP4 muxer: " + MediaWriterErrorText(result));
+                return MediaWriterFail(error, m_Path, std::string("no ") + container + " muxer: " + MediaWriterErrorText(result));
             return true;
         }
 
         bool AddVideo(const MediaWriterVideo& video, std::string* error)
         {
-            const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
-            if (!encoder)
+            const AVCodec* encoder = avcodec_find_encoder(video.rawBGRA ? AV_CODEC_ID_RAWVIDEO : AV_CODEC_ID_H264);
+            if (!encoder && !video.rawBGRA)
                 encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
             if (!encoder)
                 return MediaWriterFail(error, m_Path, "no video encoder");
@@ -91,7 +91,7 @@ namespace
             AVCodecContext* c = entry->codec;
             c->width = video.width;
             c->height = video.height;
-            c->pix_fmt = AV_PIX_FMT_YUV420P;
+            c->pix_fmt = video.rawBGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_YUV420P;
             c->time_base = AVRational{1, video.framesPerSecond};
             c->framerate = AVRational{video.framesPerSecond, 1};
             // A keyframe at every second and pictures in presentation order.
@@ -123,8 +123,8 @@ namespace
             entry->frame->height = c->height;
             if (av_frame_get_buffer(entry->frame, 0) < 0)
                 return MediaWriterFail(error, m_Path, "out of memory");
-            m_Scaler = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                                      nullptr, nullptr);
+            m_Scaler = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, c->pix_fmt, SWS_POINT, nullptr, nullptr,
+                                      nullptr);
             if (!m_Scaler)
                 return MediaWriterFail(error, m_Path, "no colour converter");
             m_Video = entry.get();
@@ -211,18 +211,25 @@ namespace
             const int frames = int(v.colours.size()) * v.framesPerSecond;
             for (int i = 0; i < frames; ++i)
             {
-                const uint32_t colour = v.colours[size_t(i / v.framesPerSecond)];
+                const size_t second = size_t(i / v.framesPerSecond);
+                const uint32_t colour = v.colours[second];
+                const uint32_t right = second < v.rightColours.size() ? v.rightColours[second] : colour;
                 for (size_t p = 0; p < rgb.size(); p += 3)
                 {
-                    rgb[p] = uint8_t(colour >> 16);
-                    rgb[p + 1] = uint8_t(colour >> 8);
-                    rgb[p + 2] = uint8_t(colour);
+                    const uint32_t c = int((p / 3) % size_t(v.width)) >= v.width / 2 ? right : colour;
+                    rgb[p] = uint8_t(c >> 16);
+                    rgb[p + 1] = uint8_t(c >> 8);
+                    rgb[p + 2] = uint8_t(c);
                 }
                 if (av_frame_make_writable(m_Video->frame) < 0)
                     return MediaWriterFail(error, m_Path, "out of memory");
                 const uint8_t* source[1] = {rgb.data()};
                 const int stride[1] = {v.width * 3};
                 sws_scale(m_Scaler, source, stride, 0, v.height, m_Video->frame->data, m_Video->frame->linesize);
+                if (v.rawBGRA)
+                    for (int y = 0; y < v.height; ++y)
+                        for (int x = 0; x < v.width; ++x)
+                            m_Video->frame->data[0][size_t(y) * size_t(m_Video->frame->linesize[0]) + size_t(x) * 4 + 3] = v.alpha;
                 m_Video->frame->pts = i;
                 // The first picture of each second is a keyframe.
                 m_Video->frame->pict_type = i % v.framesPerSecond == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -345,7 +352,7 @@ bool WriteMediaClip(const std::string& path, const MediaWriterVideo* video, cons
                   video->colours.empty()))
         return MediaWriterFail(error, path, "the picture needs an even size, a frame rate and colours");
     MediaWriterFile file(path);
-    if (!file.Open(error))
+    if (!file.Open(error, video && video->rawBGRA ? "mov" : "mp4"))
         return false;
     if (video && !file.AddVideo(*video, error))
         return false;
@@ -411,11 +418,55 @@ bool WriteTextOnlyClip(const std::string& path, std::string* error)
     return file.Open(error) && file.AddText(error) && file.Begin(error) && file.WriteText(error) && file.Finish(error);
 }
 
+bool WriteSplitAlphaClip(const std::string& path, std::string* error)
+{
+    MediaWriterVideo video;
+    video.width = 1920;
+    video.height = 1080;
+    video.colours = {0xFF0000};
+    video.rightColours = {0x808080};
+    return WriteMediaClip(path, &video, {}, 0.0, error);
+}
+
+bool WriteAlphaMovClip(const std::string& path, std::string* error)
+{
+    MediaWriterVideo video;
+    video.width = 64;
+    video.height = 64;
+    video.colours = {0xFF0000};
+    video.rawBGRA = true;
+    video.alpha = 128;
+    return WriteMediaClip(path, &video, {}, 0.0, error);
+}
+
+bool WriteEmbeddedClip(const std::string& source, uint64_t offset, uint64_t fileSize, const std::string& path, std::string* error)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        return MediaWriterFail(error, source, "cannot be read");
+    std::vector<char> clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (offset + clip.size() > fileSize)
+        return MediaWriterFail(error, path, "the clip does not fit at its offset");
+    // Filler that is no media: a byte pattern of the position.
+    std::vector<char> bytes(static_cast<size_t>(fileSize));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(uint8_t(i * 131u + 7u));
+    std::copy(clip.begin(), clip.end(), bytes.begin() + std::ptrdiff_t(offset));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out)
+        return MediaWriterFail(error, path, "cannot be written");
+    return true;
+}
+
 bool WriteMediaClips(const std::string& folder, std::string* error)
 {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const std::string rgb = folder + "/" + kMediaClipRgb;
     return WriteRgbClip(rgb, error) && WriteNoVideoClip(folder + "/" + kMediaClipNoVideo, error) &&
-           WriteDamagedClip(rgb, folder + "/" + kMediaClipDamaged, error) && WriteTextOnlyClip(folder + "/" + kMediaClipTextOnly, error);
+           WriteDamagedClip(rgb, folder + "/" + kMediaClipDamaged, error) && WriteTextOnlyClip(folder + "/" + kMediaClipTextOnly, error) &&
+           WriteSplitAlphaClip(folder + "/" + kMediaClipSplitAlpha, error) && WriteAlphaMovClip(folder + "/" + kMediaClipAlphaMov, error) &&
+           WriteEmbeddedClip(rgb, kMediaClipEmbeddedOffset, kMediaClipEmbeddedFileSize, folder + "/" + kMediaClipEmbedded, error);
 }

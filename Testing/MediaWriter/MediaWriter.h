@@ -12,7 +12,16 @@
 //   "no-video.m4a"  one AAC stereo 48 kHz track, 440 Hz, 2 s, no video.
 //   "damaged.mp4"   rgb.mp4 with its media description box overwritten: it does not open.
 //   "text-only.mp4" one timed-text track and nothing playable.
+//   "split-alpha.mp4" 1920 x 1080 H.264 at 30 fps, 1 s: colour in the left half (red), alpha in the
+//                   right half (grey 128), no audio.
+//   "alpha.mov"     64 x 64 uncompressed BGRA pictures at 30 fps, 1 s: red with alpha 128.
+//   "rgb-embedded.bin" 10 MiB of filler bytes with rgb.mp4 stored at offset 4 MiB.
 inline constexpr const char* kMediaClipRgb = "rgb.mp4";
+inline constexpr const char* kMediaClipSplitAlpha = "split-alpha.mp4";
+inline constexpr const char* kMediaClipAlphaMov = "alpha.mov";
+inline constexpr const char* kMediaClipEmbedded = "rgb-embedded.bin";
+inline constexpr uint64_t kMediaClipEmbeddedOffset = 4u << 20;
+inline constexpr uint64_t kMediaClipEmbeddedFileSize = 10u << 20;
 inline constexpr const char* kMediaClipNoVideo = "no-video.m4a";
 inline constexpr const char* kMediaClipDamaged = "damaged.mp4";
 inline constexpr const char* kMediaClipTextOnly = "text-only.mp4";
@@ -29,6 +38,11 @@ struct MediaWriterVideo
     int framesPerSecond = 30;
     // One solid colour (0xRRGGBB) per second.
     std::vector<uint32_t> colours{0xFF0000, 0x00FF00, 0x0000FF};
+    // When not empty, the right half of each second's picture has this colour instead.
+    std::vector<uint32_t> rightColours;
+    // Uncompressed BGRA pictures in a MOV with this alpha (0 for H.264 in MP4).
+    bool rawBGRA = false;
+    uint8_t alpha = 255;
 };
 struct MediaWriterAudioTrack
 {
@@ -42,5 +56,9 @@ struct MediaWriterAudioTrack
 // A copy of source (an MP4) with its description box overwritten.
 [[nodiscard]] bool WriteDamagedClip(const std::string& source, const std::string& path, std::string* error);
 [[nodiscard]] bool WriteTextOnlyClip(const std::string& path, std::string* error);
-// All four into folder.
+[[nodiscard]] bool WriteSplitAlphaClip(const std::string& path, std::string* error);
+[[nodiscard]] bool WriteAlphaMovClip(const std::string& path, std::string* error);
+// The clip source stored at offset inside a file of fileSize filler bytes.
+[[nodiscard]] bool WriteEmbeddedClip(const std::string& source, uint64_t offset, uint64_t fileSize, const std::string& path, std::string* error);
+// All of them into folder.
 [[nodiscard]] bool WriteMediaClips(const std::string& folder, std::string* error);

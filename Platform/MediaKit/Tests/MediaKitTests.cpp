@@ -105,7 +105,7 @@ TEST(MediaKitURLTests, SchemesAndPaths)
     EXPECT_TRUE(NSURL::URLWithString("/plain/path.mp4").isFileURL());
     EXPECT_EQ(NSURL::URLWithString("file://otherhost/x.mp4").path(), "");
     EXPECT_EQ(NSURL::URLWithString("HTTP://h/x").scheme(), "http");
-    // Only files, http and https make assets.
+    // Only files, http and https make assets (and the schemes registered for resource loaders).
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL()), nullptr);
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("ftp://host/clip.mp4")), nullptr);
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("concat:a|b")), nullptr);
