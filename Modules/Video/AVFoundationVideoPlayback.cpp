@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 
 AudioSampleProviderHandle& AudioSampleProviderHandle::operator=(AudioSampleProviderHandle&& other) noexcept
@@ -59,7 +60,7 @@ AVFoundationVideoPlayback::~AVFoundationVideoPlayback()
         DeleteEngineObject(m_Priv.blitter.texture);
     for (VideoAudioTrackOutput& output : m_AudioTrackOutputs)
     {
-        delete output.audioData;
+        VELTO_DELETE(output.audioData, kMemVideo);  // made by the audio source under this label
         output.audioData = nullptr;
     }
 }
