@@ -174,13 +174,25 @@ bool AVFoundationVideoPlayback::CopyFrameForTime(CMTime mediaTime)
         // Texture rows go bottom up; the picture's top down.
         const uint8_t* in = source + size_t(height - 1 - row) * size_t(stride);
         uint8_t* out = image.GetRowPtr(row);
+        if (!m_HasSplitAlpha)
+        {
+            // Whole pixels at a time (the compiler vectorises it): swap blue and red.
+            for (int32_t x = 0; x < width; ++x)
+            {
+                uint32_t pixel;
+                std::memcpy(&pixel, in + size_t(x) * 4, 4);
+                pixel = (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu);
+                std::memcpy(out + size_t(x) * 4, &pixel, 4);
+            }
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x)
         {
             const uint8_t* bgra = in + size_t(x) * 4;
             out[x * 4 + 0] = bgra[2];
             out[x * 4 + 1] = bgra[1];
             out[x * 4 + 2] = bgra[0];
-            out[x * 4 + 3] = m_HasSplitAlpha ? in[size_t(x + width) * 4 + 2] : bgra[3];
+            out[x * 4 + 3] = in[size_t(x + width) * 4 + 2];
         }
     }
     if (IsGfxDeviceCreated())
