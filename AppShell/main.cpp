@@ -13,6 +13,7 @@
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
+#include "GameScripts/StandardAssets/StandardAssets.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Runtime/Files/PlatformFolders.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
     VeltoInitRuntime(bundle.c_str(), argc, argv);
     RegisterSampleScripts();  // the game's assembly
     RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly
+    RegisterStandardAssetsScripts();  // the standard assets' scene scripts, in the game's assembly
     RegisterUIToolkitImage();  // the UI toolkit's assembly
     ShellApplication::InstallSignalHandlers();
 

@@ -145,7 +145,7 @@ private:
 
     std::unique_ptr<VideoMediaSession> m_Session;
     VideoMainQueue& m_MainQueue;
-    int32_t m_CompositionRateMultiplier = 0;
+    std::atomic<int32_t> m_CompositionRateMultiplier{0};  // set on the kit thread when the tracks are known
     CMTime m_PendingSeekTime = kCMTimeInvalid;
     bool m_ChangingCompositionRateMultiplier = false;
     VideoDataProvider* m_DataProvider = nullptr;

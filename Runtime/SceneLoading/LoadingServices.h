@@ -171,9 +171,9 @@ struct LoadingServices
     // append the loaded scene's.
     // Filled by VeltoLighting.
     void (*applySceneLightmaps)(AwakeFromLoadQueue& queue, int loadMode) = nullptr;
-    // Waits for the realtime GI module.
+    // Filled by VeltoGI.
     bool (*isRealtimeGIEnabled)() = nullptr;
-    // Waits for the realtime GI module.
+    // Filled by VeltoGI.
     SceneRealtimeGI* (*getRealtimeGI)() = nullptr;        // null, or answering null, without the module
 };
 

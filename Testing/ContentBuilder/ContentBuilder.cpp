@@ -81,9 +81,12 @@
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/ContentBuilder/StreamedTextureWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
+#include "Testing/ContentBuilder/RealtimeGISampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
+#include "Testing/ContentBuilder/ControlsSceneWriter.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
+#include "Testing/ContentBuilder/WaterSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 #include "ManagedApi/UI/UIToolkit.h"
@@ -342,6 +345,11 @@ namespace contentbuilder
 
     bool CheckSampleOptions(const SampleOptions& options, std::string& error)
     {
+        if (options.controlsScene && (!options.uiSample || options.driverClass.empty()))
+        {
+            error = "--controls-scene needs --ui-sample (the controls stand on its canvas) and --driver (the cube's script is a test script)";
+            return false;
+        }
         if (options.emitterMotion && !options.emitter)
         {
             error = "--emitter-motion needs --emitter: the motion modules belong to the emitter's particle system";
@@ -385,6 +393,21 @@ namespace contentbuilder
         if (options.deferred && (options.shadows || options.probes || options.sky))
         {
             error = "--deferred draws the sample's \"Quad\" with its own shader, which --shadows, --probes and --sky replace";
+            return false;
+        }
+        if (options.water && (options.shadows || options.probes || options.sky || options.deferred || options.realtimeGI))
+        {
+            error = "--water puts its own objects in place of the sample's \"Quad\", which --shadows, --probes, --sky, --deferred and --realtime-gi use";
+            return false;
+        }
+        if (options.waterPlain && !options.water)
+        {
+            error = "the plain water needs the water sample";
+            return false;
+        }
+        if (options.realtimeGI && (options.shadows || options.probes || options.sky || options.deferred))
+        {
+            error = "--realtime-gi puts its room in place of the sample's \"Quad\", which --shadows, --probes, --sky and --deferred also replace";
             return false;
         }
         if (options.splash && !options.sprites)
@@ -470,6 +493,23 @@ namespace contentbuilder
             managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetViewerScript()));
             managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetReceiverScript()));
         }
+        // The water surface's script, when asked for.
+        WaterSample waterSample;
+        if (options.water)
+        {
+            if (!MakeWaterScript([&built](const TypeRecord* type) { return built.Make(type); }, waterSample, error))
+                return false;
+            managerPreload->GetAssets().push_back(PPtr<Object>(waterSample.script));
+        }
+        // The on-screen controls' scripts, when asked for.
+        ControlsScene controlsScene;
+        if (options.controlsScene)
+        {
+            if (!controlsScene.MakeScripts([&built](const TypeRecord* type) { return built.Make(type); }, error))
+                return false;
+            for (MonoScript* controlsScript : controlsScene.GetScripts())
+                managerPreload->GetAssets().push_back(PPtr<Object>(controlsScript));
+        }
         // The analytics event tracker's script, when asked for.
         MonoScript* trackerScript = nullptr;
         if (options.quadTracker)
@@ -500,11 +540,15 @@ namespace contentbuilder
             managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managerAssets.AddObject(*trackerScript, kQuadTrackerScriptLocalID);
+        for (size_t i = 0; i < controlsScene.GetScripts().size(); ++i)
+            managerAssets.AddObject(*controlsScene.GetScripts()[i], ControlsScene::LocalIDOf(i));
         if (options.logViewer)
         {
             managerAssets.AddObject(*logViewerSample.GetViewerScript(), kLogViewerScriptLocalID);
             managerAssets.AddObject(*logViewerSample.GetReceiverScript(), kLogViewerReceiverScriptLocalID);
         }
+        if (options.water)
+            managerAssets.AddObject(*waterSample.script, kWaterSurfaceScriptLocalID);
         // The network bundle's prefab: its view stays out of the state sends until a clone's
         // synchronisation is switched on.
         GameObject* networkCube = nullptr;
@@ -651,11 +695,15 @@ namespace contentbuilder
             managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             managers.MapObjectToFile(trackerScript->GetInstanceID(), managerAssetsFile, kQuadTrackerScriptLocalID);
+        for (size_t i = 0; i < controlsScene.GetScripts().size(); ++i)
+            managers.MapObjectToFile(controlsScene.GetScripts()[i]->GetInstanceID(), managerAssetsFile, ControlsScene::LocalIDOf(i));
         if (options.logViewer)
         {
             managers.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), managerAssetsFile, kLogViewerScriptLocalID);
             managers.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), managerAssetsFile, kLogViewerReceiverScriptLocalID);
         }
+        if (options.water)
+            managers.MapObjectToFile(waterSample.script->GetInstanceID(), managerAssetsFile, kWaterSurfaceScriptLocalID);
         if (networkCube != nullptr)
             managers.MapObjectToFile(networkCube->GetInstanceID(), managerAssetsFile, kNetworkCubeLocalID);
         if (!container.empty())
@@ -785,9 +833,13 @@ namespace contentbuilder
                         logViewerSample.GetViewerScript()->AfterReload();
                         logViewerSample.GetReceiverScript()->AfterReload();
                     }
+                    if (options.water)
+                        static_cast<MonoScript*>(waterSample.script)->AfterReload();
                     if (options.uiSample)
                         for (const UISampleScript& place : UISampleScripts())
                             (uiControls.*place.slot)->AfterReload();
+                    for (MonoScript* controlsScript : controlsScene.GetScripts())
+                        controlsScript->AfterReload();
                 }
                 else if (trackerScript != nullptr && managed::ImageFromName(VeltoEngine::Analytics::kAnalyticsTrackerImageName) != nullptr)
                 {
@@ -820,12 +872,22 @@ namespace contentbuilder
                     reference.instanceID = trackerScript->GetInstanceID();
                     mono.GetScripts().push_back(reference);
                 }
+                for (MonoScript* controlsScript : controlsScene.GetScripts())
+                {
+                    reference.instanceID = controlsScript->GetInstanceID();
+                    mono.GetScripts().push_back(reference);
+                }
                 if (options.logViewer)
                     for (MonoScript* viewerScript : {logViewerSample.GetViewerScript(), logViewerSample.GetReceiverScript()})
                     {
                         reference.instanceID = viewerScript->GetInstanceID();
                         mono.GetScripts().push_back(reference);
                     }
+                if (options.water)
+                {
+                    reference.instanceID = waterSample.script->GetInstanceID();
+                    mono.GetScripts().push_back(reference);
+                }
             }
             else if (manager->Is(TYPEOF(GraphicsSettings)))
             {
@@ -847,6 +909,11 @@ namespace contentbuilder
                 if (options.shadows)
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+                // The water sample's auxiliary cameras take the tiers' path: forward, as the sample
+                // camera's own.
+                if (options.water)
+                    for (int tier = 0; tier < 3; ++tier)
+                        graphics.GetTierSettings(tier).renderingPath = 1;
             }
             else if ((options.shadows || options.noVSync) && manager->Is(TYPEOF(QualitySettings)))
             {
@@ -927,11 +994,15 @@ namespace contentbuilder
             level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
         if (trackerScript != nullptr)
             level.MapObjectToFile(trackerScript->GetInstanceID(), levelManagerAssets, kQuadTrackerScriptLocalID);
+        for (size_t i = 0; i < controlsScene.GetScripts().size(); ++i)
+            level.MapObjectToFile(controlsScene.GetScripts()[i]->GetInstanceID(), levelManagerAssets, ControlsScene::LocalIDOf(i));
         if (options.logViewer)
         {
             level.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), levelManagerAssets, kLogViewerScriptLocalID);
             level.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), levelManagerAssets, kLogViewerReceiverScriptLocalID);
         }
+        if (options.water)
+            level.MapObjectToFile(waterSample.script->GetInstanceID(), levelManagerAssets, kWaterSurfaceScriptLocalID);
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -951,7 +1022,7 @@ namespace contentbuilder
         static_cast<Transform*>(cameraTransform)->SetSerializedLocalValues(kSampleCameraPosition, Quaternionf::identity, Vector3f::one);
         // The shadow sample's camera looks down at the origin from (0, 6, -6).
         float shadowCameraRotation[4];
-        if (options.shadows && ShadowCameraRotation(shadowCameraRotation))
+        if ((options.shadows || options.water) && ShadowCameraRotation(shadowCameraRotation))
             static_cast<Transform*>(cameraTransform)
                 ->SetSerializedLocalValues(Vector3f(kShadowCameraPosition[0], kShadowCameraPosition[1], kShadowCameraPosition[2]),
                                            Quaternionf(shadowCameraRotation[0], shadowCameraRotation[1], shadowCameraRotation[2], shadowCameraRotation[3]),
@@ -1229,8 +1300,14 @@ namespace contentbuilder
         // The shadow sample: its floor and cube in place of the sample's "Quad".
         if (options.shadows)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The water sample: the water and the cube in place of the sample's "Quad".
+        if (options.water)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The probe sample: its two quads in place of the sample's "Quad".
         if (options.probes)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The realtime GI sample: its floor and wall in place of the sample's "Quad".
+        if (options.realtimeGI)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The tracker on "Quad", its settings stored as the tracker's serialized fields.
         if (trackerScript != nullptr)
@@ -1300,9 +1377,16 @@ namespace contentbuilder
         if (options.shadows && !AddShadowSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
                                                        levelShared, localID, shadowSample, error))
             return false;
+        if (options.water && !AddWaterSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.waterPlain,
+                                                     level, levelShared, localID, waterSample, error))
+            return false;
         ProbeSample probeSample;
         if (options.probes && !AddProbeSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
                                                      levelShared, localID, probeSample, error))
+            return false;
+        RealtimeGISample realtimeGISample;
+        if (options.realtimeGI && !AddRealtimeGISampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(),
+                                                              level, levelShared, localID, realtimeGISample, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;
@@ -1340,6 +1424,10 @@ namespace contentbuilder
             AddShadowSampleAssets(shadowSample, shared, *sharedPreload, shaderTree);
         if (options.probes)
             AddProbeSampleAssets(probeSample, shared, *sharedPreload, shaderTree);
+        if (options.water)
+            AddWaterSampleAssets(waterSample, shared, *sharedPreload, shaderTree);
+        if (options.realtimeGI)
+            AddRealtimeGISampleAssets(realtimeGISample, shared, *sharedPreload, shaderTree);
         if (options.sky)
             AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
         if (options.deferred)
@@ -1354,6 +1442,10 @@ namespace contentbuilder
             uiControls.font = textSample.GetTitleFont();
             level.MapObjectToFile(sampleTexture->GetInstanceID(), levelShared, kSampleTextureLocalID);
             if (!AddUISampleControls([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, uiControls, error))
+                return false;
+            if (options.controlsScene &&
+                !controlsScene.AddToScene([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, *uiControls.canvas,
+                                          *uiControls.graphicImageScript, error))
                 return false;
         }
         jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
@@ -1531,6 +1623,8 @@ namespace contentbuilder
             error = "cannot write " + data + "/data.velto3d";
             return false;
         }
+        if (options.realtimeGI && !WriteRealtimeGIDataFiles(bundleFolder, error))
+            return false;
         return true;
     }
 

@@ -214,9 +214,12 @@ namespace
                 const size_t second = size_t(i / v.framesPerSecond);
                 const uint32_t colour = v.colours[second];
                 const uint32_t right = second < v.rightColours.size() ? v.rightColours[second] : colour;
+                const bool hasBottom = second < v.bottomColours.size();
                 for (size_t p = 0; p < rgb.size(); p += 3)
                 {
-                    const uint32_t c = int((p / 3) % size_t(v.width)) >= v.width / 2 ? right : colour;
+                    uint32_t c = int((p / 3) % size_t(v.width)) >= v.width / 2 ? right : colour;
+                    if (hasBottom && int((p / 3) / size_t(v.width)) >= v.height / 2)
+                        c = v.bottomColours[second];
                     rgb[p] = uint8_t(c >> 16);
                     rgb[p + 1] = uint8_t(c >> 8);
                     rgb[p + 2] = uint8_t(c);

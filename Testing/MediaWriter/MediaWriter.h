@@ -40,6 +40,8 @@ struct MediaWriterVideo
     std::vector<uint32_t> colours{0xFF0000, 0x00FF00, 0x0000FF};
     // When not empty, the right half of each second's picture has this colour instead.
     std::vector<uint32_t> rightColours;
+    // When not empty, the bottom half of each second's picture has this colour (over the right's).
+    std::vector<uint32_t> bottomColours;
     // Uncompressed BGRA pictures in a MOV with this alpha (0 for H.264 in MP4).
     bool rawBGRA = false;
     uint8_t alpha = 255;

@@ -96,6 +96,9 @@
 //     bundle, server or client by VELTO_TEST_NETWORK_ROLE; logs the players and the connection.
 //   PlayerTests.MasterScript (MasterScript.cpp): one side of a master-server run on a --master-server
 //     bundle, a registering server or a querying client by VELTO_TEST_MASTER_ROLE.
+//   PlayerTests.ControlsScript and PlayerTests.ControlsCubeScript (ControlsScript.cpp): on the controls
+//     bundle (--controls-scene), the driver drags the standard assets' joystick through SDL's event
+//     queue; the cube's script moves the cube by the virtual axes and logs them.
 //   PlayerTests.ParticleScript (ParticleScript.cpp): on the emitter bundle's "Emitter" (--script-on
 //     Emitter), logs the particle count and the range of their x, switches emission off until every particle died, plays the
 //     system again, empties it with SetParticles, pauses it and checks that the count holds.
@@ -121,6 +124,7 @@
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Testing/PlayerScripts/UIClickScript.h"
+#include "Testing/PlayerScripts/ControlsScript.h"
 #include "Testing/PlayerScripts/UIControlsScript.h"
 #include "Testing/PlayerScripts/UIInputScript.h"
 #include "Testing/PlayerScripts/GUIScript.h"
@@ -970,6 +974,7 @@ namespace PlayerTests
             DeclareLogViewerScript(image);
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
+            DeclareControlsScripts(image);
             DeclareVideoScript(image);
         }
 

@@ -2,6 +2,7 @@
 // media-kit session and a main queue the tests run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "Modules/Video/AVFoundationMediaLoader.h"
@@ -411,4 +412,25 @@ TEST_F(VideoLoaderFixture, RangeOpensTheCustomSchemeWithTheProvider)
     EXPECT_FALSE(loader->OpenWithFile("/no/such/file.bin", 0, 0));
     EXPECT_EQ(loader->GetStatus(), 2);
     EXPECT_EQ(script->Count("CreateAsset"), 0u);
+}
+
+TEST_F(VideoLoaderFixture, AnOpenFromAnotherThreadMakesTheAssetOnTheMainThread)
+{
+    std::atomic<bool> opened{false};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        opened = loader->OpenWithURL("/clips/a.mp4");
+        done = true;
+    });
+    // The open waits for the main queue to make the asset.
+    while (!done)
+    {
+        queue.Run();
+        std::this_thread::yield();
+    }
+    other.join();
+    EXPECT_TRUE(opened.load());
+    EXPECT_EQ(script->assetURLs.size(), 1u);
+    queue.Run();
+    EXPECT_TRUE(script->hasPlayer);
 }

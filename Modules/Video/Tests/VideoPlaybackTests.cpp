@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -198,6 +199,27 @@ TEST_F(VideoPlaybackFixture, RangeOfALargerFileAndLoopbackHttpGiveTheSamePicture
         EXPECT_TRUE(plain[i].texels == embedded[i].texels);
         EXPECT_TRUE(plain[i].texels == network[i].texels);
     }
+}
+
+TEST_F(VideoPlaybackFixture, TextureRowsGoBottomUp)
+{
+    // A picture red above and blue below: the texture's first row is the picture's bottom.
+    const std::string path = ::testing::TempDir() + "video-top-bottom.mp4";
+    MediaWriterVideo video;
+    video.width = 64;
+    video.height = 64;
+    video.colours = {0xFF0000};
+    video.bottomColours = {0x0000FF};
+    std::string error;
+    ASSERT_TRUE(WriteMediaClip(path, &video, {}, 0.0, &error)) << error;
+    ASSERT_TRUE(OpenReady([&path](AVFoundationVideoPlayback& p) { return p.OpenFile(path.c_str()); }));
+    ASSERT_TRUE(playback->CopyFrameForTime(CMTimeMakeWithSeconds(0.5, 600)));
+    const VideoPixels pixels = VideoTexturePixels(playback->GetTexture());
+    ASSERT_EQ(pixels.height, 64);
+    EXPECT_TRUE(VideoColourNear(pixels.At(32, 8), 0x0000FF));
+    EXPECT_TRUE(VideoColourNear(pixels.At(32, 56), 0xFF0000));
+    playback.reset();
+    std::remove(path.c_str());
 }
 
 TEST_F(VideoPlaybackFixture, AlphaClips)

@@ -14,7 +14,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/GIModuleInterface.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
@@ -456,6 +458,9 @@ void LightmapSettings::OnSceneUnloading(int sceneHandle)
     if (block >= 0)
         realtime = active->m_EnlightenSceneMapping.RemoveSceneBlock(block);
     const LightmapIndexShift baked = active->RemoveSceneLightmaps(sceneHandle);
+    // The realtime GI follows the mapping without the scene's systems and probe sets.
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->SyncSceneSystems(sceneHandle, false, core::string());
     if (realtime.change == 0 && baked.change == 0)
         return;
     std::vector<Object*> renderers;

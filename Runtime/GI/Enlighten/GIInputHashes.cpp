@@ -24,10 +24,15 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/SpookyHash.h"
 
 namespace
 {
+    // The GI unit's shared small-block pool sizes (the core declares them too; each is made once).
+    PoolAllocPoolDeclaration s_GIPoolAlloc72(72);
+    PoolAllocPoolDeclaration s_GIPoolAlloc80(80);
+
     // Closes every environment fingerprint, after the ambient mode.
     const uint32_t kGIEnvironmentSalt = 0x0C02D526u;
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "Platform/GIKit/KitRuntime.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -20,13 +21,6 @@
 
 class AtlasedSystem;
 class Texture2D;
-namespace Enlighten
-{
-    class IUpdateManager;
-    class BaseProbeSet;
-    class BaseSystem;
-    class InputLightFalloffTable;
-}
 
 // Entries {key, value} keyed by hash in an array sorted lazily, with a cached content hash over the
 // sorted keys (chained from seeds 0, as SortedHashSet's).
@@ -145,6 +139,8 @@ public:
     void RemoveAll(bool unload);
     // Creates the kit instance when there is none, then adds what the cache committed.
     void ReconcileWithCache(const ProbeSetIndexMap& probeTable);
+    // Builds the kit instance when there is none.
+    void EnsureUpdateManager();
 
     // ---- Fields ----
     SortedGuidList m_PendingMaterialRenders;
@@ -154,6 +150,7 @@ public:
     GIDataCache m_DataCache;
     int32_t m_ThreadCount = 1;
     Enlighten::IUpdateManager* m_UpdateManager = nullptr;  // owned, released through its Release
+    Enlighten::UpdateManagerWorkerProperties m_SolverParameters;
     std::map<Hash128, Hash128> m_GuidToHash;
     std::map<Hash128, AtlasedSystem*> m_Systems;            // owned by the kit
     std::map<Hash128, AtlasTextureSet*> m_AtlasTextures;    // owned, by atlas hash
@@ -167,12 +164,29 @@ public:
     void* m_EnvironmentBuffer = nullptr;
     int32_t m_EnvironmentBufferSize = 0;
     Hash128 m_EnvironmentGuid = Hash128(0, 8);
-    bool m_Suspended = false;
+    // Set from the loading thread when a scene load begins, read by the frame step.
+    std::atomic<bool> m_Suspended{false};
     uint32_t m_ProcessorCount = 1;
     Enlighten::InputLightFalloffTable* m_LightFalloffTable = nullptr;
     int32_t m_OutputFormatAtCreation = 0;
     int32_t m_LightmapsModeAtCreation = 0;
 };
+
+// Builds (or rebuilds) the manager's kit instance and adds every committed system and probe set.
+void BuildUpdateManager(EnlightenRuntimeManager& manager);
+
+// The GI layer's start-up: the manager is made and published through SetIEnlighten, and the
+// irradiance format follows the device. Shutdown takes it down again.
+void InstallGIManager();
+void ShutdownGIManager();
+// The scene loader's hooks: its four calls onto the manager (null without a manager), and whether
+// the active scene runs realtime GI.
+class SceneRealtimeGI;
+SceneRealtimeGI* GetGISceneLoadingHook();
+bool IsSceneRealtimeGIEnabled();
+
+// A hash as the GI messages print it: 32 lowercase hexadecimal digits.
+core::string GIHashString(const Hash128& hash);
 
 // The single manager between the GI layer's start-up and shutdown, else null.
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
@@ -186,3 +200,5 @@ void SetGIIrradianceTextureFormat(int32_t format);
 // The GI data folder of a loaded scene: its directory, a component "GI", then its file name without
 // extension. Empty when the scene has no path.
 core::string GetSceneGIDataFolder(int sceneHandle);
+// The same for a scene path.
+core::string MakeSceneGIDataFolder(const core::string& scenePath);

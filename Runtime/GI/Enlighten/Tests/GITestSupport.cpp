@@ -6,11 +6,16 @@
 #include "Platform/GIKit/GeoAllocator.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GI/Enlighten/GILayer.h"
+#include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
@@ -33,8 +38,9 @@ namespace
 
 namespace
 {
-    // The object model of the GI tests: transforms, lights, render settings, shaders, materials and
-    // textures. Add the classes further GI tests need here: a test binary starts one object model.
+    // The object model of the GI tests: transforms, lights, render settings, shaders, materials,
+    // textures, light probes and the lightmap settings. Add the classes further GI tests need here:
+    // a test binary starts one object model.
     class GITestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
@@ -50,6 +56,9 @@ namespace
             ProvideMaterialsClassImplementations();
             ProvideTextureClassImplementations();
             ProvideRenderTextureClassImplementation();
+            ProvideLightProbesClassImplementation();
+            ProvideLightmapSettingsClassImplementation();
+            ProvideSettingsClassImplementations();  // graphics settings in their slot (worker counts)
             InitBuiltinShaderParamNames();
             InitializeShaderPropertyNames();
         }
@@ -79,6 +88,8 @@ void GIDataTest::TearDown()
 {
     InstallCoreServices(s_GIPreviousCoreServices);
     s_GILoggingTest = nullptr;
+    ShutdownGIManager();
+    ResetLoadingServices();
     Geo::SetErrorHandler(nullptr, nullptr);
     EXPECT_EQ(liveAllocationsAtStart, Geo::GetLiveAllocationCount()) << "the kit's allocations leaked";
     nftw(folder.c_str(), GIRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
