@@ -1,8 +1,9 @@
 // A video's pictures into a texture: "rgb.mp4" (1280 x 720, 90 pictures) stepped picture by picture
 // through the video playback's loader, each new picture copied into an RGBA32 texture's memory,
 // against decoding the same clip with libavcodec and converting each picture with sws_scale into a
-// buffer of the same size in a plain loop (expected at least 0.8x its throughput). Each run starts at
-// the clip's first picture; the seek back is not timed.
+// buffer of the same size in a plain loop (expected at least 0.8x its throughput). The loader's
+// pictures without the copy are reported beside. Each run starts at the clip's first picture; the
+// seek back is not timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,8 +58,11 @@ namespace
     bool s_VideoBenchSeekDone = false;
     void VideoBenchSeekDone(void*) { s_VideoBenchSeekDone = true; }
 
+    // Arg 1: each new picture copied into the texture; 0: the loader's pictures only (the decode and
+    // the kit's BGRA conversion), reported beside the ratio to show what the copy costs.
     void BM_LoaderStepsIntoTexture(benchmark::State& state)
     {
+        const bool intoTexture = state.range(0) != 0;
         AVFoundationVideoPlayback& playback = *s_VideoBenchPlayback;
         AVFoundationMediaLoader& loader = playback.GetLoader();
         int64_t copied = 0;
@@ -75,7 +79,7 @@ namespace
             state.ResumeTiming();
             for (int picture = 0; picture < kVideoBenchPictures; ++picture)
             {
-                if (playback.CopyFrameForTime(loader.GetCurrentTime()))
+                if (intoTexture ? playback.CopyFrameForTime(loader.GetCurrentTime()) : bool(loader.copyPixelBufferForItemTime(loader.GetCurrentTime())))
                     ++copied;
                 loader.StepForwards();
             }
@@ -193,16 +197,20 @@ int main(int argc, char** argv)
     s_VideoBenchDecoder = &decoder;
 
     benchmark::RegisterBenchmark("BM_PlainDecodeLoop", &BM_PlainDecodeLoop)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_LoaderStepsIntoTexture", &BM_LoaderStepsIntoTexture)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_LoaderStepsIntoTexture", &BM_LoaderStepsIntoTexture)->Arg(1)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_LoaderStepsPicturesOnly", &BM_LoaderStepsIntoTexture)->Arg(0)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
     InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double plain = reporter.BestRate("BM_PlainDecodeLoop");
     const double loader = reporter.BestRate("BM_LoaderStepsIntoTexture");
+    const double pictures = reporter.BestRate("BM_LoaderStepsPicturesOnly");
     if (plain > 0 && loader > 0)
         std::printf("rgb.mp4 pictures per second, loader steps into the texture / plain decode loop: %.2fx the throughput (%s the 0.8x floor)\n",
                     loader / plain, loader / plain >= 0.8 ? "above" : "below");
+    if (plain > 0 && pictures > 0)
+        std::printf("the loader's pictures without the texture copy: %.2fx the plain loop's throughput\n", pictures / plain);
     s_VideoBenchPlayback = nullptr;
     return 0;
 }

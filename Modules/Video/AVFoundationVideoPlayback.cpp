@@ -238,11 +238,17 @@ bool AVFoundationVideoPlayback::ConfigureAudioTrackOutput(uint16_t track, uint16
     if (source == nullptr && output.directOutput == 0)
         return true;
     const uint32_t id = AudioSampleProvider::Create(channelCount, sampleRate, sampleRate);
-    if (!output.sampleProvider.Acquire(id))
+    const bool acquired = output.sampleProvider.Acquire(id);
+    // The record's handle, and the tap and audio data that acquire the provider in turn, keep it
+    // alive; the creator's reference goes, so the provider goes with the last of them.
+    AudioSampleProvider::ReleaseById(id);
+    if (!acquired)
         return false;
     output.providerSet = 1;
     if (source == nullptr)
         return true;
+    // A track configured again (a new open) lets its earlier audio data go first.
+    VELTO_DELETE(output.audioData, kMemVideo);
     output.audioData = source->CreateVideoAudio(id);
     return output.audioData != nullptr;
 }

@@ -431,6 +431,12 @@ TEST_F(VideoTrackRecordFixture, ADirectTrackGetsAProviderAndNoAudioData)
     ASSERT_EQ(provider->QueueSampleFrames(frames.data(), 100), 100u);
     playback->DiscardAudioTrackSamples();
     EXPECT_EQ(provider->GetFramesToSkip(), 100u);
+
+    // The record held the only reference: the provider goes with the playback.
+    const uint32_t id = provider->GetId();
+    playback.reset();
+    AudioSampleProvider* gone = nullptr;
+    EXPECT_FALSE(AudioSampleProvider::Acquire(id, &gone));
 }
 
 TEST_F(VideoTrackRecordFixture, ASourceMakesItsAudioDataOnlyWhileTheEngineAudioRuns)
@@ -450,6 +456,11 @@ TEST_F(VideoTrackRecordFixture, ASourceMakesItsAudioDataOnlyWhileTheEngineAudioR
     ASSERT_TRUE(playback->ConfigureAudioTrackOutput(0, 2, 48000));
     ASSERT_NE(Records()[0].audioData, nullptr);
     EXPECT_EQ(source->GetVideoAudio().size(), 1u);
+    // Configured again (the next open): the earlier audio data goes, the source keeps one.
+    const uint32_t firstProvider = playback->GetAudioTrackProviderId(0);
+    ASSERT_TRUE(playback->ConfigureAudioTrackOutput(0, 2, 48000));
+    EXPECT_EQ(source->GetVideoAudio().size(), 1u);
+    EXPECT_NE(playback->GetAudioTrackProviderId(0), firstProvider);
     // A source deleted first detaches the track's audio data; the playback still frees it.
     DeleteEngineObject(source);
     source = nullptr;
