@@ -27,7 +27,7 @@ struct LightingServices
 {
     // The realtime global-illumination manager's current falloff table with one reference taken for
     // the caller, created on the first request. Null member or result: records keep no table.
-    // Waits for the realtime GI module.
+    // Filled by VeltoGI.
     LightFalloffTable* (*acquireFalloffTable)() = nullptr;
 
     // Adds a halo entry and returns its id (0: refused). Null: 0 (no halo).

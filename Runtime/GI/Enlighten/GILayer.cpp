@@ -1,7 +1,9 @@
 #include "Runtime/GI/Enlighten/GILayer.h"
 
 #include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GIRealtimeLights.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -49,6 +51,9 @@ void InstallGILayer()
     MeshRenderersServices renderers = GetMeshRenderersServices();
     renderers.isLightmapBakeTypeSupported = &GIIsLightmapBakeTypeSupported;
     InstallMeshRenderersServices(renderers);
+    LightingServices lighting = GetLightingServices();
+    lighting.acquireFalloffTable = &AcquireGIFalloffTable;
+    InstallLightingServices(lighting);
     InstallEnlightenRuntimeUpdateStep();
 }
 
