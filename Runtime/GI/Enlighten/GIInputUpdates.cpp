@@ -104,6 +104,13 @@ bool ApplyAlbedo(EnlightenRuntimeManager& manager, const Hash128& systemGuid)
     return command != nullptr && manager.m_UpdateManager->EnqueueCommand(command);
 }
 
+void GIEmissionToLinear(const float* rgba, float* linear)
+{
+    for (int c = 0; c < 3; ++c)
+        linear[c] = GammaToLinearSpaceValue(rgba[c]);
+    linear[3] = rgba[3];
+}
+
 bool FastAlbedoUpdates(const Hash128& instanceHash, const Hash128& systemHash, RadiosityData* data, const float* rgba)
 {
     if (data == nullptr)
@@ -115,7 +122,8 @@ bool FastAlbedoUpdates(const Hash128& instanceHash, const Hash128& systemHash, R
         return false;
     const Enlighten::ClusterAlbedoWorkspaceMaterialData& material = *data->materialData;
 
-    const float linear[4] = {GammaToLinearSpaceValue(rgba[0]), GammaToLinearSpaceValue(rgba[1]), GammaToLinearSpaceValue(rgba[2]), rgba[3]};
+    float linear[4];
+    GIEmissionToLinear(rgba, linear);
     Enlighten::MaterialGuids key;
     key.m_Instance = GIInputGuid(instanceHash);
     key.m_System = GIInputGuid(systemHash);

@@ -39,6 +39,9 @@ GIMaterialRenderHooks MakeGIMaterialRenderHooks();
 // buffer... albedo:%p emissive:%p materialWS:%p materialData:%p.".
 [[nodiscard]] bool ApplyAlbedo(EnlightenRuntimeManager& manager, const Hash128& systemGuid);
 
+// An emission colour as the kit takes it: red, green and blue converted to linear space, alpha as is.
+void GIEmissionToLinear(const float* rgba, float* linear);
+
 // Marks the renderer's materials in the system dynamic and sets their emission (rgba, converted to
 // linear space) without rendering, then re-derives the emissive buffer from the texture data.
 [[nodiscard]] bool FastAlbedoUpdates(const Hash128& instanceHash, const Hash128& systemHash, RadiosityData* data, const float* rgba);
