@@ -123,6 +123,7 @@ void GILightSet::EraseKeys(const std::vector<Hash128>& keys)
 void GILightSet::Clear()
 {
     records.clear();
+    lastCollected.clear();
     needsSort = false;
     contentChanged = true;
 }
@@ -151,10 +152,22 @@ void DiffGILightSets(GILightSet& current, GILightSet& target, std::vector<GILigh
 
 Hash128 ComputeGILightKey(const Hash128& lightHash, int32_t bakeType, int32_t secondValue)
 {
-    uint64_t inner1 = 0, inner2 = 0;
-    SpookyHash::Hash128(&bakeType, 4, &inner1, &inner2);
-    SpookyHash::Hash128(&secondValue, 4, &inner1, &inner2);
-    const uint64_t value[2] = {inner1, inner2};
+    // Nearly every light of a scene has the same pair: its hash is kept for the next light.
+    static int32_t s_LastPair[2] = {0, 0};
+    static uint64_t s_LastValue[2] = {0, 0};
+    static bool s_HasLast = false;
+    if (!s_HasLast || s_LastPair[0] != bakeType || s_LastPair[1] != secondValue)
+    {
+        uint64_t inner1 = 0, inner2 = 0;
+        SpookyHash::Hash128(&bakeType, 4, &inner1, &inner2);
+        SpookyHash::Hash128(&secondValue, 4, &inner1, &inner2);
+        s_LastPair[0] = bakeType;
+        s_LastPair[1] = secondValue;
+        s_LastValue[0] = inner1;
+        s_LastValue[1] = inner2;
+        s_HasLast = true;
+    }
+    const uint64_t value[2] = {s_LastValue[0], s_LastValue[1]};
     uint64_t key1 = lightHash.Half(0), key2 = lightHash.Half(1);
     SpookyHash::Hash128(value, sizeof(value), &key1, &key2);
     return Hash128(key1, key2);
@@ -306,10 +319,18 @@ void UpdateLights(EnlightenRuntimeManager& manager)
     if (GetGISettings().IsRealtimeGIEnabled())
         (void)CollectRealtimeLights(lights);
 
+    std::vector<Hash128> keys;
+    keys.reserve(lights.size());
+    for (Light* light : lights)
+        keys.push_back(ComputeGILightKey(*light));
+    if (keys == manager.m_Lights.lastCollected)
+        return;
+
     GILightSet target;
     target.records.reserve(lights.size());
-    for (Light* light : lights)
-        target.Append({ComputeGILightKey(*light), light->GetInstanceID()});
+    for (size_t i = 0; i < lights.size(); ++i)
+        target.Append({keys[i], lights[i]->GetInstanceID()});
+    manager.m_Lights.lastCollected.swap(keys);
 
     std::vector<GILightRecord> toRemove, toAdd;
     DiffGILightSets(manager.m_Lights, target, toRemove, toAdd);
@@ -318,15 +339,15 @@ void UpdateLights(EnlightenRuntimeManager& manager)
 
     if (!toRemove.empty())
     {
-        std::vector<Hash128> keys;
-        keys.reserve(toRemove.size());
+        std::vector<Hash128> removed;
+        removed.reserve(toRemove.size());
         for (const GILightRecord& record : toRemove)
         {
             if (manager.m_UpdateManager != nullptr)
                 manager.m_UpdateManager->RemoveLight(Geo::GeoGuid::FromBytes(record.key.bytes));
-            keys.push_back(record.key);
+            removed.push_back(record.key);
         }
-        manager.m_Lights.EraseKeys(keys);
+        manager.m_Lights.EraseKeys(removed);
     }
 
     for (const GILightRecord& record : toAdd)

@@ -43,6 +43,9 @@ public:
     bool needsSort = false;
     bool contentChanged = false;
     Hash128 contentHash;
+    // The keys of the last frame's lights in the order they were collected: a frame that collects
+    // the same keys in the same order has nothing to diff. Cleared with the set.
+    std::vector<Hash128> lastCollected;
 };
 
 // The records only in current (to remove) and only in target (to add), each ascending by key;
