@@ -1,3 +1,4 @@
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/LaunchScreenWriter.h"
 #include "Testing/ContentBuilder/GUISkinWriter.h"
@@ -270,12 +271,7 @@ namespace contentbuilder
             quad->AddComponentInternal(renderer);
             ConfigureSampleRenderSettings(*settings);
             for (GameObject* go : {camera, sun, quad})
-            {
-                go->SetActiveFlagInternal(true);
-                scene.AddObject(*go, localID++);
-                for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                    scene.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
-            }
+                AddActiveGameObject(scene, *go, localID);
             scene.AddObject(*settings, localID++);
             return true;
         }
@@ -1371,12 +1367,7 @@ namespace contentbuilder
             levelObjects.push_back(viewer);
         }
         for (GameObject* go : levelObjects)
-        {
-            go->SetActiveFlagInternal(true);
-            level.AddObject(*go, localID++);
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
-        }
+            AddActiveGameObject(level, *go, localID);
         level.AddObject(*renderSettings, localID++);
         if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error, &uiControls.canvas))
             return false;
