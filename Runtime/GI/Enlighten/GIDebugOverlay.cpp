@@ -26,7 +26,7 @@ namespace
     // The held texture while it still exists (never loads anything).
     Texture* GIOverlayHeldTexture(const GIDebugOverlay& overlay)
     {
-        Object* object = FindRegisteredObject(overlay.texture.GetInstanceID());
+        Object* object = FindRegisteredObject(overlay.texture);
         return object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr;
     }
 
@@ -140,7 +140,7 @@ void UpdateGIDebugOverlay(GIDebugOverlay& overlay)
         overlay.textureKey = Hash128();
         if (Texture* held = GIOverlayHeldTexture(overlay))
             DeleteEngineObject(held);
-        overlay.texture = PPtr<Texture>(BuildSnapshotTexture(*manager, overlay.systemHash, overlay.viewMode));
+        overlay.texture = BuildSnapshotTexture(*manager, overlay.systemHash, overlay.viewMode);
         overlay.textureKey = key;
     }
     Texture* held = GIOverlayHeldTexture(overlay);

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Graphics/Texture/Texture.h"
-#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Utilities/Hash128.h"
 
 class Camera;
@@ -20,8 +18,9 @@ struct alignas(16) GIDebugOverlay
     int32_t viewMode = 3;            // the GI texture type shown
     Hash128 systemHash;              // the renderer's system (inputSystemHash)
     Hash128 textureKey;              // the snapshot key of the texture held
-    // The debug texture held (owned), by reference: the engine's shutdown may destroy it first.
-    PPtr<Texture> texture;
+    // The debug texture held (owned), by instance id (0: none): the engine's shutdown may destroy
+    // it first.
+    int32_t texture = 0;
     int32_t filterMode = 0;          // the filter mode the texture is drawn with
     uint8_t autoCycle = 0;
     uint8_t cyclePaused = 0;

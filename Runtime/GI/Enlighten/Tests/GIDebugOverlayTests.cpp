@@ -35,7 +35,7 @@ namespace
         }
         void TearDown() override
         {
-            DeleteEngineObject(FindRegisteredObject(overlay.texture.GetInstanceID()));
+            DeleteEngineObject(FindRegisteredObject(overlay.texture));
             for (Object* object : stand_ins)
                 DeleteEngineObject(object);
             ResetPlayerLoopServices();
@@ -79,7 +79,7 @@ namespace
             return atlas;
         }
 
-        Texture* Held() const { return dynamic_cast<Texture*>(FindRegisteredObject(overlay.texture.GetInstanceID())); }
+        Texture* Held() const { return dynamic_cast<Texture*>(FindRegisteredObject(overlay.texture)); }
 
         EnlightenRuntimeManager* previousManager = nullptr;
         std::vector<Object*> stand_ins;
@@ -274,19 +274,19 @@ TEST_F(GIDebugOverlayTest, TheTextureIsRebuiltOnlyWhenItsKeyChangesAndKeepsItsFi
 
     UpdateGIDebugOverlay(overlay);
     ASSERT_NE(nullptr, Held());
-    const int32_t first = overlay.texture.GetInstanceID();
+    const int32_t first = overlay.texture;
     EXPECT_EQ(GetSnapshotKey(*manager, GIGuid(1), kGITextureIrradiance), overlay.textureKey);
     // Irradiance keeps the texture's own filter mode (1) through the overlay's drawing with 0.
     EXPECT_EQ(1, Held()->GetSettings().m_FilterMode);
     for (int i = 0; i < 3; ++i)
         UpdateGIDebugOverlay(overlay);
-    EXPECT_EQ(first, overlay.texture.GetInstanceID());
+    EXPECT_EQ(first, overlay.texture);
 
     // A frame that uploaded the outputs makes a new texture and destroys the old one.
     ++manager->m_TextureUploadCount;
     UpdateGIDebugOverlay(overlay);
     ASSERT_NE(nullptr, Held());
-    EXPECT_NE(first, overlay.texture.GetInstanceID());
+    EXPECT_NE(first, overlay.texture);
     EXPECT_EQ(nullptr, FindRegisteredObject(first));
     EXPECT_EQ(1, Held()->GetSettings().m_FilterMode);
 
