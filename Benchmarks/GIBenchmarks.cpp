@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/GIKit/GeoAllocator.h"
 #include "Platform/GIKit/KitLayouts.h"
 #include "Platform/GIKit/KitMaterial.h"
@@ -293,6 +294,13 @@ namespace
         light.m_Guid = {{1, 1}};
         manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::UpdateLightCommandGeneric<Enlighten::DirectionalLight>>(light));
         manager->FlushCommands();
+        // The first frames lay out each system's data; the timed frames are steady ones.
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            manager->Update();
+            while (manager->IsUpdateBusy())
+                std::this_thread::yield();
+        }
         for (auto _ : state)
         {
             // Every frame rewrites every system, as the plain loop does.
@@ -449,14 +457,14 @@ int main(int argc, char** argv)
     }
     s_GIBenchScene = &scene;
     const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
-    benchmark::RegisterBenchmark("BM_PlainLoop", &BM_PlainLoop)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_KitFrame", &BM_KitFrame)->Arg(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PlainLoop", &BM_PlainLoop)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_KitFrame", &BM_KitFrame)->Arg(1)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_KitFrameAllProcessors", &BM_KitFrame)
         ->Arg(processors)
-        ->Repetitions(5)
+        ->Repetitions(10)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

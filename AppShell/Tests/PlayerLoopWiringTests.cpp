@@ -84,7 +84,6 @@ namespace
     const Waiting kWaiting[] = {
         // Steps the modules register.
         {"step UpdateRectTransform", "UI"},
-        {"step EnlightenRuntimeUpdate", "rendering"},
     };
 
     const char* WaitingModule(const std::string& what)

@@ -235,13 +235,16 @@ namespace
 
 void CyclingActivatorMenu_OnEnable(CyclingActivatorMenu* self)
 {
-    // The menu needs one object at least: an empty list raises the array's index error here.
+    // The menu needs one object at least: without a list it raises the null-reference error, with an
+    // empty one the array's index error.
+    ve::RequireReceiver(self->objects);
     self->currentIndex = 0;
     ve::GUIText_set_text(self->label, ve::Object_get_name(static_cast<ve::Object*>(managed::ArrayGetRef(self->objects, 0))));
 }
 void CyclingActivatorMenu_ShowNext(CyclingActivatorMenu* self)
 {
     ve::RequireReceiver(self);
+    ve::RequireReceiver(self->objects);
     int32_t next = self->currentIndex + 1;
     if (next >= int32_t(managed::ArrayGetLengthOrZero(self->objects)))
         next = 0;

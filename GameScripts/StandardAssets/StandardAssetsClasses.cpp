@@ -6,6 +6,7 @@
 #include "GameScripts/StandardAssets/RouteTracking.h"
 #include "GameScripts/StandardAssets/TouchControls.h"
 #include "GameScripts/StandardAssets/VirtualInput.h"
+#include "GameScripts/StandardAssets/WaterSurface.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
@@ -24,6 +25,7 @@ namespace
         DeclareMotionUtilityClasses(image);
         DeclareActivationUtilityClasses(image);
         DeclareRouteTrackingClasses(image);
+        DeclareWaterClasses(image);
     }
 }
 

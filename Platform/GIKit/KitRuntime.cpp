@@ -134,7 +134,11 @@ namespace Enlighten
     // What a system's solve works on, laid out from its data the first time it is solved.
     struct SystemState
     {
+        bool built = false;
         bool usable = false;
+        // The host's albedo and emissive buffers as they were when it handed them over, so that
+        // the host may write its buffers again while a solve runs.
+        std::vector<float> albedoSource, emissionSource;
         uint32_t clusterCount = 0, pointCount = 0;
         int32_t width = 0, height = 0;
         const InputPoint* points = nullptr;
@@ -240,18 +244,24 @@ namespace Enlighten
             return true;
         }
 
-        // Copies a host buffer's cluster values (four floats each, after a 16-byte header).
-        void KitCopyBuffer(const void* buffer, uint32_t clusters, std::vector<float>& destination)
+        // A host buffer's values (four floats each, after a 16-byte header holding the count).
+        void KitTakeBuffer(const void* buffer, std::vector<float>& destination)
         {
-            destination.assign(size_t(clusters) * 3, 0.0f);
+            destination.clear();
             if (buffer == nullptr)
                 return;
             uint32_t count;
             memcpy(&count, static_cast<const uint8_t*>(buffer) + 4, 4);
             const float* values = reinterpret_cast<const float*>(static_cast<const uint8_t*>(buffer) + 16);
-            for (uint32_t c = 0; c < clusters && c < count; ++c)
+            destination.assign(values, values + size_t(count) * 4);
+        }
+        // The first three of four values per cluster.
+        void KitClusterColours(const std::vector<float>& source, uint32_t clusters, std::vector<float>& destination)
+        {
+            destination.assign(size_t(clusters) * 3, 0.0f);
+            for (uint32_t c = 0; c < clusters && size_t(c) * 4 + 4 <= source.size(); ++c)
                 for (int i = 0; i < 3; ++i)
-                    destination[size_t(c) * 3 + size_t(i)] = values[size_t(c) * 4 + size_t(i)];
+                    destination[size_t(c) * 3 + size_t(i)] = source[size_t(c) * 4 + size_t(i)];
         }
 
         void KitDirectLighting(const WorkerFrame& frame, const KitSky* sky, SystemState& state, float* perPoint = nullptr)
@@ -395,8 +405,8 @@ namespace Enlighten
         const UpdateManagerWorkerProperties& parameters = frame.parameters;
         const KitSky* sky = frame.FindSky(system.m_EnvironmentGuid);
 
-        KitCopyBuffer(system.m_AlbedoData.m_AlbedoBuffer, state->clusterCount, state->albedo);
-        KitCopyBuffer(system.m_AlbedoData.m_EmissiveBuffer, state->clusterCount, state->emission);
+        KitClusterColours(state->albedoSource, state->clusterCount, state->albedo);
+        KitClusterColours(state->emissionSource, state->clusterCount, state->emission);
         KitDirectLighting(frame, sky, *state);
 
         // Cluster radiance from the last solve's radiance: the order of the clusters never matters.
@@ -442,7 +452,38 @@ namespace Enlighten
         float skyFaces[kSkyFaceCount][3] = {};
         if (sky != nullptr)
             memcpy(skyFaces, sky->faces, sizeof(skyFaces));
-        for (int32_t y = 0; y < state->height; ++y)
+        const auto writeIrradiance = [&](int32_t x, int32_t y, float irradiance[3]) {
+            for (int i = 0; i < 3; ++i)
+                irradiance[i] *= scale;
+            if (output0 == nullptr)
+                return;
+            uint8_t* out = output0 + size_t(y) * size_t(pitch0) + size_t(x) * 4;
+            if (m_OutputFormat == kIrradianceOutputRGB9E5)
+            {
+                const uint32_t packed = KitEncodeRGB9E5(irradiance);
+                memcpy(out, &packed, 4);
+            }
+            else
+                KitEncodeRGBM(irradiance, out);
+        };
+        // Without a direction output, the sums alone.
+        for (int32_t y = 0; output1 == nullptr && y < state->height; ++y)
+            for (int32_t x = 0; x < state->width; ++x)
+            {
+                const OutputTexelLinks& links = state->outputLinks[size_t(y) * size_t(state->width) + size_t(x)];
+                float irradiance[3] = {0, 0, 0};
+                for (uint32_t k = 0; k < links.count; ++k)
+                {
+                    const float* radiance = &state->radiance[size_t(links.cluster[k]) * 3];
+                    for (int i = 0; i < 3; ++i)
+                        irradiance[i] += links.weight[k] * radiance[i];
+                }
+                for (int f = 0; f < kSkyFaceCount; ++f)
+                    for (int i = 0; i < 3; ++i)
+                        irradiance[i] += links.sky[f] * skyFaces[f][i];
+                writeIrradiance(x, y, irradiance);
+            }
+        for (int32_t y = 0; output1 != nullptr && y < state->height; ++y)
             for (int32_t x = 0; x < state->width; ++x)
             {
                 const size_t texel = size_t(y) * size_t(state->width) + size_t(x);
@@ -488,20 +529,7 @@ namespace Enlighten
                         weightSum += weight;
                     }
                 }
-                for (int i = 0; i < 3; ++i)
-                    irradiance[i] *= scale;
-                if (output0 != nullptr)
-                {
-                    uint8_t* out = output0 + size_t(y) * size_t(pitch0) + size_t(x) * 4;
-                    if (m_OutputFormat == kIrradianceOutputRGB9E5)
-                    {
-                        const uint32_t packed = KitEncodeRGB9E5(irradiance);
-                        memcpy(out, &packed, 4);
-                    }
-                    else
-                        KitEncodeRGBM(irradiance, out);
-                }
-                if (output1 != nullptr)
+                writeIrradiance(x, y, irradiance);
                 {
                     uint8_t* out = output1 + size_t(y) * size_t(pitch1) + size_t(x) * 4;
                     const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
@@ -537,8 +565,13 @@ namespace Enlighten
     void BaseSystem::SetAlbedoData(SystemAlbedoData data)
     {
         m_AlbedoData = data;
-        if (m_State != nullptr)
-            m_State->inputsChanged = true;
+        if (m_State == nullptr)
+            m_State = Geo::NewObject<SystemState>();
+        if (m_State == nullptr)
+            return;
+        KitTakeBuffer(data.m_AlbedoBuffer, m_State->albedoSource);
+        KitTakeBuffer(data.m_EmissiveBuffer, m_State->emissionSource);
+        m_State->inputsChanged = true;
     }
 
     const float* BaseSystem::GetBounceBuffer() const
@@ -809,10 +842,12 @@ namespace Enlighten
             CpuSystem* system = entry.second;
             // The layout of a system's data is made once, here, before its first solve.
             RadSystemSolutionSpace* space = system->GetSolutionSpace(0);
-            if (system->m_State == nullptr && space != nullptr && space->m_Core != nullptr)
-            {
+            if (system->m_State == nullptr)
                 system->m_State = Geo::NewObject<SystemState>();
-                if (system->m_State != nullptr && !KitBuildSystemState(*system, *space->m_Core, *system->m_State))
+            if (system->m_State != nullptr && !system->m_State->built && space != nullptr && space->m_Core != nullptr)
+            {
+                system->m_State->built = true;
+                if (!KitBuildSystemState(*system, *space->m_Core, *system->m_State))
                     system->m_State->usable = false;
             }
             worker.systems.push_back(system);

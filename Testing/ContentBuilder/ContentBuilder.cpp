@@ -81,10 +81,12 @@
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/ContentBuilder/StreamedTextureWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
+#include "Testing/ContentBuilder/RealtimeGISampleWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
 #include "Testing/ContentBuilder/ControlsSceneWriter.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
+#include "Testing/ContentBuilder/WaterSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 #include "ManagedApi/UI/UIToolkit.h"
@@ -393,6 +395,21 @@ namespace contentbuilder
             error = "--deferred draws the sample's \"Quad\" with its own shader, which --shadows, --probes and --sky replace";
             return false;
         }
+        if (options.water && (options.shadows || options.probes || options.sky || options.deferred || options.realtimeGI))
+        {
+            error = "--water puts its own objects in place of the sample's \"Quad\", which --shadows, --probes, --sky, --deferred and --realtime-gi use";
+            return false;
+        }
+        if (options.waterPlain && !options.water)
+        {
+            error = "the plain water needs the water sample";
+            return false;
+        }
+        if (options.realtimeGI && (options.shadows || options.probes || options.sky || options.deferred))
+        {
+            error = "--realtime-gi puts its room in place of the sample's \"Quad\", which --shadows, --probes, --sky and --deferred also replace";
+            return false;
+        }
         if (options.splash && !options.sprites)
         {
             error = "--splash needs --sprites: its logo is the sprite sample's \"SampleSprite\"";
@@ -476,6 +493,14 @@ namespace contentbuilder
             managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetViewerScript()));
             managerPreload->GetAssets().push_back(PPtr<Object>(logViewerSample.GetReceiverScript()));
         }
+        // The water surface's script, when asked for.
+        WaterSample waterSample;
+        if (options.water)
+        {
+            if (!MakeWaterScript([&built](const TypeRecord* type) { return built.Make(type); }, waterSample, error))
+                return false;
+            managerPreload->GetAssets().push_back(PPtr<Object>(waterSample.script));
+        }
         // The on-screen controls' scripts, when asked for.
         ControlsScene controlsScene;
         if (options.controlsScene)
@@ -522,6 +547,8 @@ namespace contentbuilder
             managerAssets.AddObject(*logViewerSample.GetViewerScript(), kLogViewerScriptLocalID);
             managerAssets.AddObject(*logViewerSample.GetReceiverScript(), kLogViewerReceiverScriptLocalID);
         }
+        if (options.water)
+            managerAssets.AddObject(*waterSample.script, kWaterSurfaceScriptLocalID);
         // The network bundle's prefab: its view stays out of the state sends until a clone's
         // synchronisation is switched on.
         GameObject* networkCube = nullptr;
@@ -675,6 +702,8 @@ namespace contentbuilder
             managers.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), managerAssetsFile, kLogViewerScriptLocalID);
             managers.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), managerAssetsFile, kLogViewerReceiverScriptLocalID);
         }
+        if (options.water)
+            managers.MapObjectToFile(waterSample.script->GetInstanceID(), managerAssetsFile, kWaterSurfaceScriptLocalID);
         if (networkCube != nullptr)
             managers.MapObjectToFile(networkCube->GetInstanceID(), managerAssetsFile, kNetworkCubeLocalID);
         if (!container.empty())
@@ -804,6 +833,8 @@ namespace contentbuilder
                         logViewerSample.GetViewerScript()->AfterReload();
                         logViewerSample.GetReceiverScript()->AfterReload();
                     }
+                    if (options.water)
+                        static_cast<MonoScript*>(waterSample.script)->AfterReload();
                     if (options.uiSample)
                         for (const UISampleScript& place : UISampleScripts())
                             (uiControls.*place.slot)->AfterReload();
@@ -852,6 +883,11 @@ namespace contentbuilder
                         reference.instanceID = viewerScript->GetInstanceID();
                         mono.GetScripts().push_back(reference);
                     }
+                if (options.water)
+                {
+                    reference.instanceID = waterSample.script->GetInstanceID();
+                    mono.GetScripts().push_back(reference);
+                }
             }
             else if (manager->Is(TYPEOF(GraphicsSettings)))
             {
@@ -873,6 +909,11 @@ namespace contentbuilder
                 if (options.shadows)
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
+                // The water sample's auxiliary cameras take the tiers' path: forward, as the sample
+                // camera's own.
+                if (options.water)
+                    for (int tier = 0; tier < 3; ++tier)
+                        graphics.GetTierSettings(tier).renderingPath = 1;
             }
             else if ((options.shadows || options.noVSync) && manager->Is(TYPEOF(QualitySettings)))
             {
@@ -960,6 +1001,8 @@ namespace contentbuilder
             level.MapObjectToFile(logViewerSample.GetViewerScript()->GetInstanceID(), levelManagerAssets, kLogViewerScriptLocalID);
             level.MapObjectToFile(logViewerSample.GetReceiverScript()->GetInstanceID(), levelManagerAssets, kLogViewerReceiverScriptLocalID);
         }
+        if (options.water)
+            level.MapObjectToFile(waterSample.script->GetInstanceID(), levelManagerAssets, kWaterSurfaceScriptLocalID);
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -979,7 +1022,7 @@ namespace contentbuilder
         static_cast<Transform*>(cameraTransform)->SetSerializedLocalValues(kSampleCameraPosition, Quaternionf::identity, Vector3f::one);
         // The shadow sample's camera looks down at the origin from (0, 6, -6).
         float shadowCameraRotation[4];
-        if (options.shadows && ShadowCameraRotation(shadowCameraRotation))
+        if ((options.shadows || options.water) && ShadowCameraRotation(shadowCameraRotation))
             static_cast<Transform*>(cameraTransform)
                 ->SetSerializedLocalValues(Vector3f(kShadowCameraPosition[0], kShadowCameraPosition[1], kShadowCameraPosition[2]),
                                            Quaternionf(shadowCameraRotation[0], shadowCameraRotation[1], shadowCameraRotation[2], shadowCameraRotation[3]),
@@ -1257,8 +1300,14 @@ namespace contentbuilder
         // The shadow sample: its floor and cube in place of the sample's "Quad".
         if (options.shadows)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The water sample: the water and the cube in place of the sample's "Quad".
+        if (options.water)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The probe sample: its two quads in place of the sample's "Quad".
         if (options.probes)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+        // The realtime GI sample: its floor and wall in place of the sample's "Quad".
+        if (options.realtimeGI)
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The tracker on "Quad", its settings stored as the tracker's serialized fields.
         if (trackerScript != nullptr)
@@ -1328,9 +1377,16 @@ namespace contentbuilder
         if (options.shadows && !AddShadowSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
                                                        levelShared, localID, shadowSample, error))
             return false;
+        if (options.water && !AddWaterSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.waterPlain,
+                                                     level, levelShared, localID, waterSample, error))
+            return false;
         ProbeSample probeSample;
         if (options.probes && !AddProbeSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
                                                      levelShared, localID, probeSample, error))
+            return false;
+        RealtimeGISample realtimeGISample;
+        if (options.realtimeGI && !AddRealtimeGISampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(),
+                                                              level, levelShared, localID, realtimeGISample, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;
@@ -1368,6 +1424,10 @@ namespace contentbuilder
             AddShadowSampleAssets(shadowSample, shared, *sharedPreload, shaderTree);
         if (options.probes)
             AddProbeSampleAssets(probeSample, shared, *sharedPreload, shaderTree);
+        if (options.water)
+            AddWaterSampleAssets(waterSample, shared, *sharedPreload, shaderTree);
+        if (options.realtimeGI)
+            AddRealtimeGISampleAssets(realtimeGISample, shared, *sharedPreload, shaderTree);
         if (options.sky)
             AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
         if (options.deferred)
@@ -1563,6 +1623,8 @@ namespace contentbuilder
             error = "cannot write " + data + "/data.velto3d";
             return false;
         }
+        if (options.realtimeGI && !WriteRealtimeGIDataFiles(bundleFolder, error))
+            return false;
         return true;
     }
 

@@ -166,6 +166,10 @@ namespace contentbuilder
         // "Lightmapped" lit by its lightmap in place of the sample's "Quad", with the scene's
         // LightmapSettings holding the probes and the lightmap.
         bool probes = false;
+        // The realtime GI sample (RealtimeGISampleWriter.h): the white floor and red wall of one
+        // realtime GI system in place of the sample's "Quad", the scene's LightmapSettings with
+        // realtime GI on, its GI scene mapping and light probes, and the GI data files.
+        bool realtimeGI = false;
         // The sky sample (SkySampleWriter.h): the first scene's camera clears with the skybox, its
         // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
         // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".
@@ -205,6 +209,11 @@ namespace contentbuilder
         // The standard assets' on-screen controls and a cube they move (ControlsSceneWriter.h), on
         // the UI sample's canvas; needs uiSample and a driver (the cube's script is a test script).
         bool controlsScene = false;
+        // The water sample (WaterSampleWriter.h): the first scene's camera 45 degrees above "Water",
+        // which carries the standard assets' WaterSurface, and the red "Cube" above it, in place of
+        // the sample's "Quad"; with waterPlain the surface asks for its simple mode.
+        bool water = false;
+        bool waterPlain = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

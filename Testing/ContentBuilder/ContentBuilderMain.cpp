@@ -40,7 +40,9 @@
 // the first scene).
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
-// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--sky] (the sky sample: the camera
+// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--realtime-gi] (the realtime GI
+// sample: a white floor and a red wall in one realtime GI system, with its GI data files,
+// RealtimeGISampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
 // SkySampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
 // flare layer, a point light with its halo above the quad, DeferredSampleWriter.h)
@@ -62,6 +64,8 @@
 // generated pictures, LogViewerSampleWriter.h).
 // [--controls-scene] (with --ui-sample and --driver: the standard assets' joystick and touch pad on
 // the canvas and a "Cube" the test script moves by their axes, ControlsSceneWriter.h).
+// [--water [plain]] (the water sample: a camera 45 degrees above a reflective water plane with a red
+// cube above it, WaterSampleWriter.h; with plain the surface asks for its simple mode).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +242,11 @@ int main(int argc, char** argv)
             options.probes = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--realtime-gi") == 0)
+        {
+            options.realtimeGI = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--sky") == 0)
         {
             options.sky = true;
@@ -290,6 +299,16 @@ int main(int argc, char** argv)
             options.noVSync = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--water") == 0)
+        {
+            options.water = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "plain") == 0)
+            {
+                options.waterPlain = true;
+                ++i;
+            }
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--log-viewer") == 0)
         {
             options.logViewer = true;
@@ -330,10 +349,10 @@ int main(int argc, char** argv)
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
+                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--realtime-gi] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
-                     "       [--log-viewer] [--controls-scene]\n"
+                     "       [--log-viewer] [--controls-scene] [--water [plain]]\n"
                      "       [--performance-reporting] [--no-vsync] [--master-server]\n",
                      argv[0]);
         return 2;
@@ -347,7 +366,7 @@ int main(int argc, char** argv)
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
     RegisterSampleScripts();
     RegisterLogViewerScripts();  // the log viewer's scene object stores its pictures
-    RegisterStandardAssetsScripts();  // the controls' scene objects store their axis names
+    RegisterStandardAssetsScripts();  // the controls' scene objects store their axis names, the water sample's surface its mode
     // The engine without data, as the player starts it: the bundle's objects are written through
     // the engine's own classes and layers.
     if (!StartEngine(EngineStartProfile::kEngine))

@@ -617,4 +617,22 @@ namespace giwriter
         set.positions = {{-1.6f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {1.5f, 1.0f, 1.5f}, {1.5f, 1.0f, -1.5f}};
         return set;
     }
+
+    GIFixtures MakeGIFixtures()
+    {
+        GIFixtures fixtures;
+        fixtures.room = RoomSystem(Hash128(0x6d6f6f7200000001ull, 0x11ull), Hash128(0x6d6f6f7200000002ull, 0x12ull));
+        fixtures.sharedLeft = RoomSystem(Hash128(0x7466656c00000001ull, 0x21ull), Hash128(0x7466656c00000002ull, 0x22ull), {0, 0, 64, 64});
+        fixtures.sharedRight = RoomSystem(Hash128(0x7468676900000001ull, 0x31ull), Hash128(0x7468676900000002ull, 0x32ull), {64, 0, 64, 64});
+        fixtures.withoutAtlas = RoomSystem(Hash128(0x73616c7400000001ull, 0x41ull), Hash128(0x73616c7400000002ull, 0x42ull));
+        fixtures.probes = RoomProbeSet(Hash128(0x626f727000000001ull, 0x51ull), Hash128(0x626f727000000002ull, 0x52ull));
+        return fixtures;
+    }
+
+    bool WriteGIFixtures(const std::string& folder, const GIFixtures& fixtures)
+    {
+        return PrecomputeSystemFiles(folder, fixtures.room) && PrecomputeSystemFiles(folder, fixtures.sharedLeft) &&
+               PrecomputeSystemFiles(folder, fixtures.sharedRight) && PrecomputeSystemFiles(folder, fixtures.withoutAtlas) &&
+               PrecomputeProbeSetFiles(folder, fixtures.probes, {fixtures.room});
+    }
 }

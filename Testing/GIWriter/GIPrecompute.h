@@ -70,4 +70,18 @@ namespace giwriter
     Hash128 RoomWallInstance();
     // A probe set of 4 probes in the room at height 1: one by the wall, three further out.
     PrecomputeProbeSet RoomProbeSet(const Hash128& hash, const Hash128& guid);
+
+    // The fixture scenes' systems, each a room: "room" alone in its 64 × 64 atlas; two systems
+    // sharing one 128 × 64 atlas (at x 0 and 64); a system whose atlas the scene does not list; and
+    // the 4-probe set over the room. The hashes are fixed; the atlases are the scene's to record.
+    struct GIFixtures
+    {
+        PrecomputeSystem room;
+        PrecomputeSystem sharedLeft, sharedRight;
+        PrecomputeSystem withoutAtlas;
+        PrecomputeProbeSet probes;
+    };
+    GIFixtures MakeGIFixtures();
+    // Writes every fixture's files into folder.
+    [[nodiscard]] bool WriteGIFixtures(const std::string& folder, const GIFixtures& fixtures);
 }

@@ -9,6 +9,8 @@
 #include "GameScripts/StandardAssets/ActivationUtilities.h"
 #include "GameScripts/StandardAssets/Tests/StandardAssetsTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
@@ -254,6 +256,13 @@ TEST_F(ActivationUtilitiesTest, CyclingActivatorMenuWrapsToTheFirstObject)
     EXPECT_EQ("One", g_Activation.labels[label]);
     EXPECT_TRUE(Active(items[1]));
     EXPECT_FALSE(Active(items[0]));
+
+    // Outside what the menu takes: no list or an empty one raise rather than read past the array.
+    menu->objects = nullptr;
+    EXPECT_EQ("System.NullReferenceException: ", ManagedRaisedText([&] { CyclingActivatorMenu_ShowNext(menu); }).substr(0, 31));
+    menu->objects = ObjectArray({});
+    EXPECT_EQ("System.IndexOutOfRangeException: Index was outside the bounds of the array.",
+              ManagedRaisedText([&] { CyclingActivatorMenu_OnEnable(menu); }));
 }
 
 TEST_F(ActivationUtilitiesTest, OtherPlatformSwitchTurnsItsContentOffOnEnable)
@@ -435,4 +444,133 @@ TEST_F(ActivationUtilitiesTest, AlphaHitFilterWithoutAReadableTextureLogsItsErro
         EXPECT_EQ(1, CountLogged(StandardAssets::kAlphaHitFilterUnreadableText)) << c.texture;
         EXPECT_EQ(c.engineMessages, CountLogged("is not readable")) << c.texture;
     }
+}
+
+namespace
+{
+    // The shader replacer's scene: renderers, their materials and shaders, and the names, answered
+    // here; copies are named "<name> (Clone)" as the engine names them.
+    struct ReplacerWorld
+    {
+        managed::Array* renderers = nullptr;
+        std::map<managed::Object*, managed::Array*> shared, assigned;
+        std::map<managed::Object*, managed::Object*> shaders, owners;
+        std::map<managed::Object*, std::string> names;
+        const void* realGetGameObject = nullptr;
+    } g_Replacer;
+    int s_ReplacerNative = 0;
+
+    managed::Object* ReplacerObject(managed::Class* klass, const std::string& name)
+    {
+        managed::Object* object = managed::ObjectNew(klass);
+        static_cast<ve::Object*>(object)->m_CachedPtr = &s_ReplacerNative;
+        g_Replacer.names[object] = name;
+        return object;
+    }
+    managed::Array* ReplacerArray(managed::Class* klass, std::initializer_list<managed::Object*> items)
+    {
+        managed::Array* array = managed::ArrayNew(klass, items.size());
+        size_t i = 0;
+        for (managed::Object* item : items)
+            managed::ArraySetRef(array, i++, item);
+        return array;
+    }
+    managed::Array* ReplacerFind(managed::Object*) { return g_Replacer.renderers; }
+    managed::Array* ReplacerShared(managed::Object* renderer) { return g_Replacer.shared[renderer]; }
+    managed::Array* ReplacerInstances(managed::Object* renderer)
+    {
+        managed::Array* source = g_Replacer.shared[renderer];
+        managed::Array* copy = managed::ArrayNew(managed::ClassOf<ve::Material>(), managed::ArrayGetLength(source));
+        for (size_t i = 0; i < managed::ArrayGetLength(source); ++i)
+            managed::ArraySetRef(copy, i, managed::ArrayGetRef(source, i));
+        return copy;
+    }
+    void ReplacerAssign(managed::Object* renderer, managed::Array* materials) { g_Replacer.assigned[renderer] = materials; }
+    managed::Object* ReplacerGetShader(managed::Object* material) { return g_Replacer.shaders[material]; }
+    void ReplacerSetShader(managed::Object* material, managed::Object* shader) { g_Replacer.shaders[material] = shader; }
+    managed::Object* ReplacerClone(managed::Object* original)
+    {
+        managed::Object* copy = ReplacerObject(managed::ObjectGetClass(original), g_Replacer.names[original] + " (Clone)");
+        g_Replacer.shaders[copy] = g_Replacer.shaders[original];
+        return copy;
+    }
+    managed::String* ReplacerName(managed::Object* object) { return managed::StringNew(g_Replacer.names[object].c_str()); }
+    managed::Object* ReplacerGameObject(managed::Object* component)
+    {
+        if (auto found = g_Replacer.owners.find(component); found != g_Replacer.owners.end())
+            return found->second;
+        return reinterpret_cast<managed::Object* (*)(managed::Object*)>(const_cast<void*>(g_Replacer.realGetGameObject))(component);
+    }
+
+    const char* const kReplacerCalls[] = {
+        "VeltoEngine.Object::FindObjectsOfType",         "VeltoEngine.Renderer::GetSharedMaterialArray", "VeltoEngine.Renderer::GetMaterialArray",
+        "VeltoEngine.Renderer::SetMaterialArray",        "VeltoEngine.Material::get_shader",             "VeltoEngine.Material::set_shader",
+        "VeltoEngine.Object::Internal_CloneSingle",      "VeltoEngine.Object::GetName",                  "VeltoEngine.Component::get_gameObject",
+    };
+    const void* const kReplacerStandIns[] = {
+        reinterpret_cast<const void*>(&ReplacerFind),      reinterpret_cast<const void*>(&ReplacerShared),
+        reinterpret_cast<const void*>(&ReplacerInstances), reinterpret_cast<const void*>(&ReplacerAssign),
+        reinterpret_cast<const void*>(&ReplacerGetShader), reinterpret_cast<const void*>(&ReplacerSetShader),
+        reinterpret_cast<const void*>(&ReplacerClone),     reinterpret_cast<const void*>(&ReplacerName),
+        reinterpret_cast<const void*>(&ReplacerGameObject),
+    };
+    static_assert(std::size(kReplacerCalls) == std::size(kReplacerStandIns));
+}
+
+TEST_F(ActivationUtilitiesTest, ShaderReplacerMakesOneCopyPerMaterialAndLogsEachSlot)
+{
+    GameObject* holder = NewGameObject("Replacer", false);
+    MobileShaderReplacer* replacer = AddAsset<MobileShaderReplacer>("MobileShaderReplacer", holder);
+    ASSERT_NE(nullptr, replacer->replacements);
+    EXPECT_EQ(0u, managed::ArrayGetLength(replacer->replacements->items));
+
+    g_Replacer = ReplacerWorld{};
+    g_Replacer.realGetGameObject = managed::LookupInternalCall("VeltoEngine.Component::get_gameObject");
+    std::vector<const void*> saved;
+    for (size_t i = 0; i < std::size(kReplacerCalls); ++i)
+    {
+        saved.push_back(managed::LookupInternalCall(kReplacerCalls[i]));
+        managed::AddInternalCall(kReplacerCalls[i], kReplacerStandIns[i]);
+    }
+    managed::Class* materialClass = managed::ClassOf<ve::Material>();
+    managed::Object* from = ReplacerObject(managed::ClassOf<ve::Shader>(), "Desktop");
+    managed::Object* to = ReplacerObject(managed::ClassOf<ve::Shader>(), "Mobile");
+    managed::Object* other = ReplacerObject(managed::ClassOf<ve::Shader>(), "Other");
+    managed::Object* hull = ReplacerObject(materialClass, "Hull");
+    managed::Object* glass = ReplacerObject(materialClass, "Glass");
+    g_Replacer.shaders[hull] = from;
+    g_Replacer.shaders[glass] = other;
+    managed::Object* ship = ReplacerObject(managed::ClassOf<ve::Renderer>(), "Ship renderer");
+    managed::Object* rock = ReplacerObject(managed::ClassOf<ve::Renderer>(), "Rock renderer");
+    g_Replacer.owners[ship] = ReplacerObject(managed::ClassOf<ve::GameObject>(), "Ship");
+    g_Replacer.owners[rock] = ReplacerObject(managed::ClassOf<ve::GameObject>(), "Rock");
+    g_Replacer.renderers = ReplacerArray(managed::ClassOf<ve::Renderer>(), {ship, rock});
+    g_Replacer.shared[ship] = ReplacerArray(materialClass, {hull, glass, hull});
+    g_Replacer.shared[rock] = ReplacerArray(materialClass, {glass});
+    auto* record = static_cast<ShaderReplacement*>(managed::ObjectNew(managed::ClassOf<ShaderReplacement>()));
+    record->fromShader = static_cast<ve::Shader*>(from);
+    record->toShader = static_cast<ve::Shader*>(to);
+    replacer->replacements->items = ReplacerArray(managed::ClassOf<ShaderReplacement>(), {record});
+
+    holder->SetActive(true);
+    Step(0.0f);
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i] != nullptr)
+            managed::AddInternalCall(kReplacerCalls[i], saved[i]);
+
+    // The ship's two hull slots share one copy on the mobile shader; the glass and the rock stay.
+    ASSERT_EQ(1u, g_Replacer.assigned.size());
+    managed::Array* assigned = g_Replacer.assigned[ship];
+    ASSERT_EQ(3u, managed::ArrayGetLength(assigned));
+    managed::Object* copy = managed::ArrayGetRef(assigned, 0);
+    EXPECT_EQ(copy, managed::ArrayGetRef(assigned, 2));
+    EXPECT_EQ(glass, managed::ArrayGetRef(assigned, 1));
+    EXPECT_EQ(to, g_Replacer.shaders[copy]);
+    EXPECT_EQ(from, g_Replacer.shaders[hull]) << "the shared material keeps its shader";
+    for (const char* line : {"2 renderers found for shader replacement", "Replacing the material of Ship at slot 0 with Hull (Clone)",
+                             "Replacing the material of Ship at slot 2 with Hull (Clone)", "2 material slots replaced",
+                             "1 replacement materials made", "Hull (Desktop) became Hull (Clone) (Mobile)"})
+        EXPECT_EQ(1, CountLogged(line)) << line;
+    EXPECT_EQ(0, CountLogged("Rock"));
+    g_Replacer = ReplacerWorld{};
 }

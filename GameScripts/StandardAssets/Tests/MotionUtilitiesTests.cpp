@@ -1,13 +1,16 @@
 // The motion, physics and lifetime tools as script components, on frames with set deltas and the
 // engine's clocks replaced by the test's.
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GameScripts/StandardAssets/MotionUtilities.h"
 #include "GameScripts/StandardAssets/Tests/StandardAssetsTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -220,5 +223,215 @@ TEST_F(MotionUtilitiesTest, SelfDestructTimerLeavesDetachedChildrenAsRoots)
         ASSERT_EQ(1u, g_MotionDestroyed.size()) << detach;
         EXPECT_EQ(ve::Component_get_gameObject(timer), g_MotionDestroyed[0].object);
         EXPECT_EQ(detach ? nullptr : TransformOf(timer), ve::Transform_get_parent(child)) << "a detached child is a root when its parent goes";
+    }
+}
+
+namespace
+{
+    // The dragger's world: the pointer, the main camera, the ray's answer, the bodies' settings and
+    // the joint, all answered here (the test world has no physics).
+    struct DragWorld
+    {
+        bool pressed = false, held = false;
+        managed::Object* camera = nullptr;
+        bool hit = true;
+        managed::Object* collider = nullptr;
+        managed::Object* attached = nullptr;  // the collider's rigidbody
+        std::map<managed::Object*, float> drag, angularDrag;
+        std::map<managed::Object*, bool> kinematic;
+        std::vector<managed::Object*> added;       // components made by AddComponent, in order
+        std::map<managed::Object*, managed::Object*> transforms;  // a made component's transform
+        managed::Object* connected = nullptr;
+        float spring = 0, damper = 0, maxDistance = 0;
+        ve::Vector3 anchor{1.0f, 1.0f, 1.0f};
+        const void* realGetTransform = nullptr;
+    } g_Drag;
+    constexpr int32_t kDragColliderID = 4242;
+    int s_DragNative = 0;
+
+    managed::Object* DragStandIn(managed::Class* klass)
+    {
+        managed::Object* object = managed::ObjectNew(klass);
+        static_cast<ve::Object*>(object)->m_CachedPtr = &s_DragNative;
+        return object;
+    }
+    bool DragMouseDown(int32_t button) { return button == 0 && g_Drag.pressed; }
+    bool DragMouseHeld(int32_t button) { return button == 0 && g_Drag.held; }
+    managed::Object* DragMainCamera() { return g_Drag.camera; }
+    // Through the pointer straight along +z, from z = -10.
+    void DragPointerRay(managed::Object*, const ve::Vector2* position, ve::Ray* ray) { *ray = ve::Ray{{position->x, position->y, -10.0f}, {0.0f, 0.0f, 1.0f}}; }
+    bool DragRaycast(const ve::Vector3* origin, const ve::Vector3*, ve::RaycastHit* hit, float, int32_t, int32_t)
+    {
+        if (!g_Drag.hit)
+            return false;
+        *hit = ve::RaycastHit{};
+        hit->m_Point = {origin->x, origin->y, 0.0f};
+        hit->m_Distance = 10.0f;
+        hit->m_ColliderID = kDragColliderID;
+        return true;
+    }
+    managed::Object* DragFindObject(int32_t id) { return id == kDragColliderID ? g_Drag.collider : nullptr; }
+    managed::Object* DragAttached(managed::Object*) { return g_Drag.attached; }
+    bool DragGetKinematic(managed::Object* body) { return g_Drag.kinematic[body]; }
+    void DragSetKinematic(managed::Object* body, bool value) { g_Drag.kinematic[body] = value; }
+    float DragGetDrag(managed::Object* body) { return g_Drag.drag[body]; }
+    void DragSetDrag(managed::Object* body, float value) { g_Drag.drag[body] = value; }
+    float DragGetAngularDrag(managed::Object* body) { return g_Drag.angularDrag[body]; }
+    void DragSetAngularDrag(managed::Object* body, float value) { g_Drag.angularDrag[body] = value; }
+    managed::Object* DragAddComponent(managed::Object* gameObject, managed::Object* type)
+    {
+        managed::Object* component = DragStandIn(managed::ClassFromSystemType(type));
+        g_Drag.added.push_back(component);
+        g_Drag.transforms[component] = ve::GameObject_get_transform(static_cast<ve::GameObject*>(gameObject));
+        return component;
+    }
+    // A made component's transform is its object's; every other component's is the engine's.
+    managed::Object* DragGetTransform(managed::Object* component)
+    {
+        if (auto found = g_Drag.transforms.find(component); found != g_Drag.transforms.end())
+            return found->second;
+        return reinterpret_cast<managed::Object* (*)(managed::Object*)>(const_cast<void*>(g_Drag.realGetTransform))(component);
+    }
+    managed::Object* DragGetConnected(managed::Object*) { return g_Drag.connected; }
+    void DragSetConnected(managed::Object*, managed::Object* body) { g_Drag.connected = body; }
+    void DragSetAnchor(managed::Object*, const ve::Vector3* value) { g_Drag.anchor = *value; }
+    void DragSetSpring(managed::Object*, float value) { g_Drag.spring = value; }
+    void DragSetDamper(managed::Object*, float value) { g_Drag.damper = value; }
+    void DragSetMaxDistance(managed::Object*, float value) { g_Drag.maxDistance = value; }
+
+    const char* const kDragCalls[] = {
+        "VeltoEngine.Input::GetMouseButtonDown", "VeltoEngine.Input::GetMouseButton", "VeltoEngine.Camera::get_main",
+        "VeltoEngine.Camera::ScreenPointToRay_Injected", "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+        "VeltoEngine.Object::FindObjectFromInstanceID", "VeltoEngine.Collider::get_attachedRigidbody", "VeltoEngine.Rigidbody::get_isKinematic",
+        "VeltoEngine.Rigidbody::set_isKinematic", "VeltoEngine.Rigidbody::get_drag", "VeltoEngine.Rigidbody::set_drag",
+        "VeltoEngine.Rigidbody::get_angularDrag", "VeltoEngine.Rigidbody::set_angularDrag", "VeltoEngine.GameObject::Internal_AddComponentWithType",
+        "VeltoEngine.Component::get_transform", "VeltoEngine.Joint::get_connectedBody", "VeltoEngine.Joint::set_connectedBody",
+        "VeltoEngine.Joint::INTERNAL_set_anchor", "VeltoEngine.SpringJoint::set_spring", "VeltoEngine.SpringJoint::set_damper",
+        "VeltoEngine.SpringJoint::set_maxDistance",
+    };
+    const void* const kDragStandIns[] = {
+        reinterpret_cast<const void*>(&DragMouseDown),      reinterpret_cast<const void*>(&DragMouseHeld),
+        reinterpret_cast<const void*>(&DragMainCamera),     reinterpret_cast<const void*>(&DragPointerRay),
+        reinterpret_cast<const void*>(&DragRaycast),        reinterpret_cast<const void*>(&DragFindObject),
+        reinterpret_cast<const void*>(&DragAttached),       reinterpret_cast<const void*>(&DragGetKinematic),
+        reinterpret_cast<const void*>(&DragSetKinematic),   reinterpret_cast<const void*>(&DragGetDrag),
+        reinterpret_cast<const void*>(&DragSetDrag),        reinterpret_cast<const void*>(&DragGetAngularDrag),
+        reinterpret_cast<const void*>(&DragSetAngularDrag), reinterpret_cast<const void*>(&DragAddComponent),
+        reinterpret_cast<const void*>(&DragGetTransform),   reinterpret_cast<const void*>(&DragGetConnected),
+        reinterpret_cast<const void*>(&DragSetConnected),   reinterpret_cast<const void*>(&DragSetAnchor),
+        reinterpret_cast<const void*>(&DragSetSpring),      reinterpret_cast<const void*>(&DragSetDamper),
+        reinterpret_cast<const void*>(&DragSetMaxDistance),
+    };
+    static_assert(std::size(kDragCalls) == std::size(kDragStandIns));
+
+    class RigidbodyDraggerTest : public MotionUtilitiesTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MotionUtilitiesTest::SetUp();
+            g_Drag = DragWorld{};
+            g_Drag.realGetTransform = managed::LookupInternalCall("VeltoEngine.Component::get_transform");
+            for (size_t i = 0; i < std::size(kDragCalls); ++i)
+            {
+                m_SavedDrag.push_back(managed::LookupInternalCall(kDragCalls[i]));
+                managed::AddInternalCall(kDragCalls[i], kDragStandIns[i]);
+            }
+            g_Drag.camera = DragStandIn(managed::ClassOf<ve::Camera>());
+            g_Drag.collider = DragStandIn(managed::ClassOf<ve::Collider>());
+        }
+        void TearDown() override
+        {
+            for (size_t i = 0; i < m_SavedDrag.size(); ++i)
+                if (m_SavedDrag[i] != nullptr)
+                    managed::AddInternalCall(kDragCalls[i], m_SavedDrag[i]);
+            g_Drag = DragWorld{};
+            MotionUtilitiesTest::TearDown();
+        }
+        // One press, n held frames at the pointer, the release.
+        void Drag(ve::Vector3 pointer, int heldFrames)
+        {
+            InputWorld().mouse = pointer;
+            g_Drag.pressed = g_Drag.held = true;
+            Advance(1.0f / 30.0f, 1.0f / 30.0f);
+            g_Drag.pressed = false;
+            for (int frame = 0; frame < heldFrames; ++frame)
+                Advance(1.0f / 30.0f, 1.0f / 30.0f);
+            g_Drag.held = false;
+            Advance(1.0f / 30.0f, 1.0f / 30.0f);
+        }
+
+    private:
+        std::vector<const void*> m_SavedDrag;
+    };
+}
+
+TEST_F(RigidbodyDraggerTest, DraggedBodyDragsMoreUntilReleaseAndTheJointIsReused)
+{
+    managed::Object* body = DragStandIn(managed::ClassOf<ve::Rigidbody>());
+    g_Drag.attached = body;
+    g_Drag.drag[body] = 0.5f;
+    g_Drag.angularDrag[body] = 0.05f;
+    RigidbodyDragger* dragger = AddMotion<RigidbodyDragger>("RigidbodyDragger", NewGameObject("Dragger"));
+    Advance(0.0f, 0.0f);
+
+    // The press: the joint object is made (kinematic body, then the joint) and hangs the body.
+    InputWorld().mouse = {3.0f, 4.0f, 0.0f};
+    g_Drag.pressed = g_Drag.held = true;
+    Advance(1.0f / 30.0f, 1.0f / 30.0f);
+    ASSERT_EQ(2u, g_Drag.added.size());
+    managed::Object* anchorBody = g_Drag.added[0];
+    EXPECT_TRUE(g_Drag.kinematic[anchorBody]);
+    EXPECT_EQ(g_Drag.added[1], dragger->springJoint);
+    ve::Transform* jointTransform = static_cast<ve::Transform*>(g_Drag.transforms[dragger->springJoint]);
+    EXPECT_EQ(StandardAssets::kDraggerJointObjectName, Text(ve::Object_get_name(jointTransform)));
+    EXPECT_EQ(body, g_Drag.connected);
+    EXPECT_EQ(50.0f, g_Drag.spring);
+    EXPECT_EQ(5.0f, g_Drag.damper);
+    EXPECT_EQ(0.2f, g_Drag.maxDistance);
+    MotionExpectNear({0.0f, 0.0f, 0.0f}, g_Drag.anchor);
+    EXPECT_EQ(10.0f, g_Drag.drag[body]);
+    EXPECT_EQ(5.0f, g_Drag.angularDrag[body]);
+
+    // Held: the joint follows the pointer at the hit's distance along the ray.
+    g_Drag.pressed = false;
+    InputWorld().mouse = {6.0f, 1.0f, 0.0f};
+    Advance(1.0f / 30.0f, 1.0f / 30.0f);
+    MotionExpectNear({6.0f, 1.0f, 0.0f}, ve::Transform_get_position(jointTransform));
+    EXPECT_EQ(10.0f, g_Drag.drag[body]);
+
+    // Released: the drags come back and the body is let go.
+    g_Drag.held = false;
+    Advance(1.0f / 30.0f, 1.0f / 30.0f);
+    EXPECT_EQ(0.5f, g_Drag.drag[body]);
+    EXPECT_EQ(0.05f, g_Drag.angularDrag[body]);
+    EXPECT_EQ(nullptr, g_Drag.connected);
+
+    // A second drag uses the same joint object.
+    Drag({1.0f, 1.0f, 0.0f}, 1);
+    EXPECT_EQ(2u, g_Drag.added.size());
+    EXPECT_EQ(0.5f, g_Drag.drag[body]);
+}
+
+TEST_F(RigidbodyDraggerTest, ClicksOnNothingStaticOrKinematicAreIgnored)
+{
+    managed::Object* body = DragStandIn(managed::ClassOf<ve::Rigidbody>());
+    g_Drag.drag[body] = 0.5f;
+    (void)AddMotion<RigidbodyDragger>("RigidbodyDragger", NewGameObject("Dragger"));
+    Advance(0.0f, 0.0f);
+    struct Case
+    {
+        bool hit;
+        managed::Object* attached;
+        bool kinematic;
+    };
+    for (const Case& c : {Case{false, body, false}, Case{true, nullptr, false}, Case{true, body, true}})
+    {
+        g_Drag.hit = c.hit;
+        g_Drag.attached = c.attached;
+        g_Drag.kinematic[body] = c.kinematic;
+        Drag({2.0f, 2.0f, 0.0f}, 1);
+        EXPECT_TRUE(g_Drag.added.empty());
+        EXPECT_EQ(0.5f, g_Drag.drag[body]);
     }
 }

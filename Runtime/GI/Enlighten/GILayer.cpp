@@ -2,8 +2,11 @@
 
 #include "Platform/GIKit/GeoAllocator.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GIUpdateManager.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -13,8 +16,23 @@ namespace
         PostLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
     }
 
+    // The render pipeline's answer, as scripts read it from the rendering features (the built-in
+    // pipeline's without a scriptable one). Without the managed method, or when it throws, every
+    // bake type is supported, as the built-in pipeline supports them all.
+    bool GIIsLightmapBakeTypeSupported(int bakeType)
+    {
+        const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+        if (classes == nullptr || classes->supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef == nullptr)
+            return true;
+        bool supported = true;
+        ScriptingObjectPtr exception = nullptr;
+        (void)InvokeIsLightmapBakeTypeSupportedByRef(bakeType, &supported, &exception);
+        return exception != nullptr ? true : supported;
+    }
+
     void CleanupGILayer()
     {
+        UninstallEnlightenRuntimeUpdateStep();
         ShutdownGIManager();
         Geo::SetErrorHandler(nullptr, nullptr);
     }
@@ -28,6 +46,10 @@ void InstallGILayer()
     services.getRealtimeGI = &GetGISceneLoadingHook;
     services.isRealtimeGIEnabled = &IsSceneRealtimeGIEnabled;
     InstallLoadingServices(services);
+    MeshRenderersServices renderers = GetMeshRenderersServices();
+    renderers.isLightmapBakeTypeSupported = &GIIsLightmapBakeTypeSupported;
+    InstallMeshRenderersServices(renderers);
+    InstallEnlightenRuntimeUpdateStep();
 }
 
 namespace

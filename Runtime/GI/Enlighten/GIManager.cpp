@@ -484,6 +484,7 @@ namespace
     public:
         void SceneLoadBegan() override
         {
+            m_LoadsInFlight.fetch_add(1);
             if (IEnlighten* gi = GetIEnlighten())
                 gi->SuspendUpdates();
         }
@@ -507,9 +508,21 @@ namespace
         }
         void SceneLoaded(int sceneHandle, int loadMode) override
         {
-            if (IEnlighten* gi = GetIEnlighten())
+            IEnlighten* gi = GetIEnlighten();
+            if (gi != nullptr)
                 gi->OnSceneLoaded(sceneHandle, loadMode);
+            // A scene without lighting settings never reaches the integration step that resumes the
+            // updates; once no load is in flight any more, nothing is left to wait for.
+            if (m_LoadsInFlight.fetch_sub(1) <= 1)
+            {
+                m_LoadsInFlight.store(0);
+                if (EnlightenRuntimeManager* manager = dynamic_cast<EnlightenRuntimeManager*>(gi))
+                    manager->m_Suspended = false;
+            }
         }
+
+    private:
+        std::atomic<int> m_LoadsInFlight{0};
     };
 
     GISceneLoadingHook s_GISceneLoadingHook;
@@ -545,5 +558,3 @@ void ShutdownGIManager()
     GetGlobalCallbacks().onGraphicsInitialized.Unregister(&GIChooseIrradianceFormat);
 }
 
-// Until the update manager lands.
-void BuildUpdateManager(EnlightenRuntimeManager&) {}

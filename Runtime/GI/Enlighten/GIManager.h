@@ -164,7 +164,8 @@ public:
     void* m_EnvironmentBuffer = nullptr;
     int32_t m_EnvironmentBufferSize = 0;
     Hash128 m_EnvironmentGuid = Hash128(0, 8);
-    bool m_Suspended = false;
+    // Set from the loading thread when a scene load begins, read by the frame step.
+    std::atomic<bool> m_Suspended{false};
     uint32_t m_ProcessorCount = 1;
     Enlighten::InputLightFalloffTable* m_LightFalloffTable = nullptr;
     int32_t m_OutputFormatAtCreation = 0;

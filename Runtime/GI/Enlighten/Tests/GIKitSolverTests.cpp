@@ -610,6 +610,27 @@ TEST_F(GIKitSolverTest, ThePrecomputeIsDeterministic)
         EXPECT_GT(bytesA.size(), size_t(8)) << tag;
         EXPECT_TRUE(bytesA == bytesB) << tag;
     }
+    // The fixture scenes load whole through the cache.
+    const giwriter::GIFixtures fixtures = giwriter::MakeGIFixtures();
+    ASSERT_TRUE(giwriter::WriteGIFixtures(again, fixtures));
+    GIDataCache cache;
+    for (const giwriter::PrecomputeSystem* system : {&fixtures.room, &fixtures.sharedLeft, &fixtures.sharedRight, &fixtures.withoutAtlas})
+    {
+        EXPECT_TRUE(cache.AddInputWorkspace(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddVisibilityData(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddSystemCore(again.c_str(), system->systemHash));
+        EXPECT_TRUE(cache.AddMaterialData(again.c_str(), system->systemHash));
+        const RadiosityData* data = cache.FindRadiosityData(system->systemHash);
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(64, data->systemCore->GetOutputWidth());
+        EXPECT_TRUE(Enlighten::GetSystemGuid(*data->systemCore) == Geo::GeoGuid::FromBytes(system->inputSystemHash.bytes));
+    }
+    EXPECT_TRUE(cache.AddProbeSet(again.c_str(), fixtures.probes.hash));
+    EXPECT_EQ(4, cache.FindProbeSetData(fixtures.probes.hash)->probeSetCore->GetProbeCount());
+    for (auto& entry : cache.systems)
+        entry.second.Release();
+    for (auto& entry : cache.probeSets)
+        entry.second.Release();
     // A rectangle of odd size is refused.
     EXPECT_FALSE(giwriter::PrecomputeSystemFiles(again, giwriter::RoomSystem(kRoomHash, kRoomGuid, {0, 0, 63, 64})));
 }
@@ -681,5 +702,152 @@ TEST_F(GIKitSolverTest, TheInputLightingOfAPointFollowsTheLightAndItsShadowBit)
     EXPECT_EQ(count, floorPoints + 16 * 8);
     Enlighten::InputWorkspaceDebugPoint outside;
     EXPECT_FALSE(Enlighten::GetInputWorkspaceDebugPoint(room.data->inputWorkspace, &outside, count));
+    Geo::AlignedFree(buffer);
+}
+
+TEST_F(GIKitSolverTest, TheKitKeepsTheBuffersAsHandedOverUntilTheyAreHandedOverAgain)
+{
+    SolverRoom room(folder, {});
+    room.Frames(6);
+    const int x = SolverFloorColumn(-1.8f);
+    const float lit = room.Irradiance(x, kSolverFloorRow, 0);
+    ASSERT_GT(lit, 0.2f);
+    // The engine rewrites its emissive buffer (the wall goes dark) while the kit solves.
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(room.data->GetAlbedoTextureSize(w, h));
+    Enlighten::MaterialGuids wall;
+    wall.m_Instance = Geo::GeoGuid::FromBytes(giwriter::RoomWallInstance().bytes);
+    wall.m_System = Geo::GeoGuid::FromBytes(kRoomGuid.bytes);
+    const float black[4] = {0, 0, 0, 1};
+    void* workspace = room.data->GetDynamicMaterialWorkspace();
+    ASSERT_TRUE(Enlighten::SetMaterialEmissiveColour(workspace, *room.data->materialData, wall, Enlighten::kWildcardGuid, Enlighten::kWildcardGuid,
+                                                     black, nullptr));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(workspace, *room.data->materialData, {room.data->GetEmissiveTextureData(), w, h, w * 8},
+                                                               1, room.data->GetEmissiveBuffer()));
+    room.manager->SetUpdateCounters(-1);
+    room.Frames(1);
+    EXPECT_NEAR(lit, room.Irradiance(x, kSolverFloorRow, 0), lit * 0.05f);
+    // Handed over again, the darkness reaches the outputs.
+    Enlighten::SystemAlbedoData albedoData;
+    albedoData.m_AlbedoBuffer = room.data->GetAlbedoBuffer();
+    albedoData.m_EmissiveBuffer = room.data->GetEmissiveBuffer();
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData>>(
+        room.guid, &Enlighten::BaseSystem::SetAlbedoData, albedoData));
+    room.Frames(8);
+    EXPECT_LT(room.Irradiance(x, kSolverFloorRow, 0), lit * 0.05f);
+}
+
+TEST_F(GIKitSolverTest, DataThatDoesNotHoldWhatItsHeadersClaimIsNeverSolvedOrWritten)
+{
+    // The writer's sample files load (their blocks are of the right kinds) but their contents are
+    // not the precompute's: the kit must check every count against its block.
+    const Hash128 sampleHash(0x5A5A5A5Aull, 0x1ull), sampleProbes(0x5B5B5B5Bull, 0x2ull);
+    ASSERT_TRUE(giwriter::WriteSampleSystem(folder, sampleHash, kRoomSize, kRoomSize));
+    ASSERT_TRUE(giwriter::WriteSampleProbeSet(folder, sampleProbes, 4));
+    SolverRoom room(folder, {});
+    ASSERT_TRUE(room.cache.AddInputWorkspace(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddVisibilityData(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddSystemCore(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddMaterialData(folder.c_str(), sampleHash));
+    ASSERT_TRUE(room.cache.AddProbeSet(folder.c_str(), sampleProbes));
+    RadiosityData* sample = room.cache.FindRadiosityData(sampleHash);
+    ProbeSetData* probes = room.cache.FindProbeSetData(sampleProbes);
+
+    std::vector<uint8_t> image(size_t(kRoomSize) * kRoomSize * 4, 0xCD);
+    Enlighten::IGpuTexture* texture = CreateVeltoGPUTexture(
+        CreateVeltoGPUTextureUpdater(Enlighten::kTextureFormatRGB9E5, kRoomSize * 4, image.data(), kRoomSize, kRoomSize, 1, 0));
+    Enlighten::BaseSystem* system = room.manager->AllocateSystem(sample->inputWorkspace, sample->visibilityData, 1);
+    ASSERT_TRUE(room.manager->AddSystem(system));
+    Enlighten::RadSystemSolutionSpace* space =
+        room.manager->AllocateSystemSolutionSpace(sample->systemCore, texture, nullptr, Enlighten::kIrradianceOutputRGB9E5);
+    system->SetSolutionSpaces(&space, 1);
+    // The material functions refuse the sample's material data rather than read past it.
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(sample->GetAlbedoTextureSize(w, h));
+    EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(sample->GetDynamicMaterialWorkspace(), *sample->materialData,
+                                                              {sample->GetAlbedoTextureData(), w, h, w * 4}, 1, sample->GetAlbedoBuffer()));
+    std::vector<float> output(4 * 27, 7.0f);
+    Enlighten::BaseProbeSet* probeSet = room.manager->AllocateProbeSet(probes->probeSetCore, 0, nullptr, 9, output.data(), 4 * 108);
+    ASSERT_NE(nullptr, probeSet);
+    ASSERT_TRUE(room.manager->AddProbeSet(probeSet));
+    room.Frames(3);
+    for (uint8_t byte : image)
+        ASSERT_EQ(0xCD, byte);
+    for (float value : output)
+        ASSERT_EQ(7.0f, value);
+    EXPECT_FALSE(system->IsBounceBufferValid());
+    room.manager->RemoveProbeSet(probeSet->GetGuid(), 0);
+    room.manager->ReleaseSolutionSpaces(&space, 1);
+    room.manager->RemoveSystem(system->GetGuid(), 0);
+    room.manager->FlushCommands();
+    texture->Release();
+}
+
+TEST_F(GIKitSolverTest, PointLightsFallOffWithinTheirRangeAndSpotLightsLightTheirConeOnly)
+{
+    SolverRoom room(folder, {});
+    Enlighten::InputLightFalloffTable falloff;
+    float table[16];
+    Enlighten::InitialiseFalloffTable(table);
+    falloff.m_Table = table;
+    Enlighten::PointLight point = {};
+    point.m_Type = Enlighten::kLightTypePoint;
+    point.m_Position[0] = 0.5f;
+    point.m_Position[1] = 1.0f;
+    point.m_Position[2] = 0.0f;
+    point.m_Colour[0] = point.m_Colour[1] = point.m_Colour[2] = 1.0f;
+    point.m_Range = 2.0f;
+    point.m_FalloffTable = &falloff;
+    point.m_Guid = {{7, 7}};
+    Enlighten::Spotlight spot = {};
+    spot.m_Type = Enlighten::kLightTypeSpot;
+    spot.m_Position[0] = -0.5f;
+    spot.m_Position[1] = 1.5f;
+    spot.m_Direction[1] = -1.0f;
+    spot.m_Colour[2] = 1.0f; // blue, to tell it from the point light
+    spot.m_Range = 5.0f;
+    spot.m_ConeAngle = 60.0f / 360.0f * 2.0f * 3.1415927f;
+    spot.m_InnerAngle = 2.0f * std::atan(std::tan(30.0f / 180.0f * 3.1415927f * 0.5f) * 0.71875f);
+    spot.m_FalloffTable = &falloff;
+    spot.m_Guid = {{8, 8}};
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>>(point));
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>>(spot));
+    room.Frames(1);
+    float* buffer = nullptr;
+    room.manager->EnqueueCommand(Enlighten::NewCommand<Enlighten::CopyInputLightingCommand>(room.guid, &buffer));
+    room.manager->FlushCommands();
+    ASSERT_NE(nullptr, buffer);
+    float nearPoint = 0, midPoint = 0;
+    int checked = 0;
+    for (int32_t i = 0; i < Enlighten::GetNumberOfPointsInInputWorkspace(room.data->inputWorkspace); ++i)
+    {
+        Enlighten::InputWorkspaceDebugPoint p;
+        Enlighten::InputWorkspaceLitDebugPoint lit;
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceDebugPoint(room.data->inputWorkspace, &p, i));
+        ASSERT_TRUE(Enlighten::GetInputWorkspaceLitDebugPoint(room.data->inputWorkspace, &lit, i, buffer));
+        if (p.m_Normal[1] < 0.5f)
+            continue;
+        const float toPoint = std::hypot(p.m_Position[0] - 0.5f, 1.0f, p.m_Position[2]);
+        const float fromSpotAxis = std::hypot(p.m_Position[0] + 0.5f, p.m_Position[2]);
+        // Red: only the point light, nothing at or beyond its range.
+        if (toPoint >= 2.0f)
+            EXPECT_EQ(0.0f, lit.m_Lighting[0]) << p.m_Position[0] << ", " << p.m_Position[2];
+        else if (toPoint < 1.9f && p.m_Position[0] <= 0.5f) // towards +x nothing stands in the light's way
+            EXPECT_GT(lit.m_Lighting[0], 0.0f) << p.m_Position[0] << ", " << p.m_Position[2];
+        if (toPoint < 1.15f)
+            nearPoint = std::max(nearPoint, lit.m_Lighting[0]);
+        if (toPoint > 1.6f && toPoint < 1.9f)
+            midPoint = std::max(midPoint, lit.m_Lighting[0]);
+        // Blue (minus the point light's share): the spot's 30° half cone reaches 0.87 m on the floor.
+        const float spotShare = lit.m_Lighting[2] - lit.m_Lighting[0];
+        if (fromSpotAxis > 0.95f)
+            EXPECT_NEAR(0.0f, spotShare, 1e-5f) << p.m_Position[0] << ", " << p.m_Position[2];
+        if (fromSpotAxis < 0.3f) // 1.5 m of a 5 m range: the falloff is about 0.3
+            EXPECT_GT(spotShare, 0.2f) << p.m_Position[0] << ", " << p.m_Position[2];
+        ++checked;
+    }
+    EXPECT_GT(checked, 200);
+    EXPECT_GT(nearPoint, 4.0f * midPoint);
+    EXPECT_GT(midPoint, 0.0f);
     Geo::AlignedFree(buffer);
 }

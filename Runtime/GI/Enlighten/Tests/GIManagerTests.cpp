@@ -482,3 +482,24 @@ TEST_F(GIManagerTest, TheSceneLoadersCallsAndAnUnloadReachTheManager)
     EXPECT_NE(nullptr, System(2));
     SetIEnlighten(previous);
 }
+
+TEST_F(GIManagerTest, UpdatesResumeWhenTheLastLoadEndsEvenWithoutLightingSettings)
+{
+    IEnlighten* previous = GetIEnlighten();
+    SetIEnlighten(manager.get());
+    SceneRealtimeGI* hook = GetGISceneLoadingHook();
+    ASSERT_NE(nullptr, hook);
+    // Two loads overlap; neither scene has lighting settings, so no integration step runs.
+    hook->SceneLoadBegan();
+    hook->SceneLoadBegan();
+    EXPECT_TRUE(manager->m_Suspended);
+    hook->SceneLoaded(3, 1);
+    EXPECT_TRUE(manager->m_Suspended);  // the other load is still going
+    hook->SceneLoaded(4, 1);
+    EXPECT_FALSE(manager->m_Suspended);
+    // A loaded call without a matching begin (a load that began before the module) resumes too.
+    manager->m_Suspended = true;
+    hook->SceneLoaded(5, 1);
+    EXPECT_FALSE(manager->m_Suspended);
+    SetIEnlighten(previous);
+}

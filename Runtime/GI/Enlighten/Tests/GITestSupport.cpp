@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
@@ -57,6 +58,7 @@ namespace
             ProvideRenderTextureClassImplementation();
             ProvideLightProbesClassImplementation();
             ProvideLightmapSettingsClassImplementation();
+            ProvideSettingsClassImplementations();  // graphics settings in their slot (worker counts)
             InitBuiltinShaderParamNames();
             InitializeShaderPropertyNames();
         }

@@ -13,7 +13,7 @@ struct MeshRenderersServices
     GISettings* (*getLightmapGISettings)() = nullptr;
     // Whether the active render pipeline supports the lightmap bake type. Null: no pipeline answers,
     // so false.
-    // Empty in the player: this program has no scriptable render pipeline, so no pipeline answers.
+    // Filled by VeltoGI.
     bool (*isLightmapBakeTypeSupported)(int bakeType) = nullptr;
 };
 
