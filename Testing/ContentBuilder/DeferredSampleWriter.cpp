@@ -728,7 +728,7 @@ namespace contentbuilder
             {"Hidden/Internal-CombineDepthNormals", 86, -1, &MakeCombineDepthNormalsShaderDescription},
             {"Standard", kStandardShaderLocalID, -1, &MakeStandardShaderDescription},
             {"Hidden/GIDebug/TextureUV", kGIDebugTextureUVShaderLocalID, -1, &MakeGIDebugTextureUVShaderDescription},
-            {"Unlit/Color", kUnlitColorShaderLocalID, -1, &MakeUnlitColorShaderDescription},
+            {"Unlit/Color", kGIUnlitColorShaderLocalID, -1, &MakeGIUnlitColorShaderDescription},
             {"Hidden/GIDebug/UV1sAsPositions", kGIDebugUVsAsPositionsShaderLocalID, -1, &MakeGIDebugUVsAsPositionsShaderDescription},
         };
         return shaders;

@@ -185,6 +185,7 @@ namespace contentbuilder
     }
 
     ShaderPropertyDescription GIMetaColorProperty() { return GIMetaProperty("_Color", 0, 1, 1, 1, 1); }
+    ShaderPropertyDescription GIMetaEmissionProperty() { return GIMetaProperty("_EmissionColor", 0, 0, 0, 0, 1); }
 
     ShaderAssetDescription MakeStandardShaderDescription()
     {
@@ -210,7 +211,7 @@ namespace contentbuilder
                                     GIMetaProperty("_ConvertToLinearSpace", 2, 0, 0, 0, 0)});
     }
 
-    ShaderAssetDescription MakeUnlitColorShaderDescription()
+    ShaderAssetDescription MakeGIUnlitColorShaderDescription()
     {
         return GIMetaOnePassShader("Unlit/Color", kUnlitColorProgram, {{0, 0}},
                                    GIMetaParameters({{"velto_ObjectToWorld", true}, {"velto_MatrixVP", true}, {"_Color", false}}), {},

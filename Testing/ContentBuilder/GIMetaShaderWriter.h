@@ -14,8 +14,10 @@ namespace contentbuilder
     // "velto_OneOverOutputBoost" and clamped to "velto_MaxOutputValue", alpha 1; with its y the
     // emission "_EmissionColor", alpha 1.
     ShaderPassDescription MakeGIMetaPass();
-    // "_Color" (white), the albedo the lit shaders and their meta pass read.
+    // "_Color" (white) and "_EmissionColor" (black), the albedo and emission the lit shaders and
+    // their meta pass read.
     ShaderPropertyDescription GIMetaColorProperty();
+    ShaderPropertyDescription GIMetaEmissionProperty();
 
     // The built-in "Standard": the programs of "Sample/ShadowLit", its meta pass included.
     ShaderAssetDescription MakeStandardShaderDescription();
@@ -25,7 +27,7 @@ namespace contentbuilder
     // gamma display.
     ShaderAssetDescription MakeGIDebugTextureUVShaderDescription();
     // "Unlit/Color": the mesh in "_Color".
-    ShaderAssetDescription MakeUnlitColorShaderDescription();
+    ShaderAssetDescription MakeGIUnlitColorShaderDescription();
     // "Hidden/GIDebug/UV1sAsPositions": the mesh's second UV set as positions (scaled as the meta
     // pass's by "velto_LightmapST" with "_StaticUV1" 1, else "velto_DynamicLightmapST") in "_Color".
     ShaderAssetDescription MakeGIDebugUVsAsPositionsShaderDescription();
@@ -33,6 +35,6 @@ namespace contentbuilder
     // Their local ids in the default resources.
     inline constexpr int64_t kStandardShaderLocalID = 10780;
     inline constexpr int64_t kGIDebugTextureUVShaderLocalID = 10781;
-    inline constexpr int64_t kUnlitColorShaderLocalID = 10782;
+    inline constexpr int64_t kGIUnlitColorShaderLocalID = 10782;
     inline constexpr int64_t kGIDebugUVsAsPositionsShaderLocalID = 10783;
 }

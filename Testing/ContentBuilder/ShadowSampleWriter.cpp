@@ -350,6 +350,7 @@ namespace contentbuilder
         subShader.passes.push_back(MakeGIMetaPass());
         description.subShaders.push_back(subShader);
         description.properties.push_back(GIMetaColorProperty());
+        description.properties.push_back(GIMetaEmissionProperty());
         return description;
     }
 

@@ -706,7 +706,7 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
           contentbuilder::MakeStencilWriteShaderDescription(), contentbuilder::MakeCombineDepthNormalsShaderDescription(),
           contentbuilder::GUIBuiltinShaders()[0].describe(), contentbuilder::GUIBuiltinShaders()[1].describe(),
           contentbuilder::GUIBuiltinShaders()[2].describe(), contentbuilder::GUIBuiltinShaders()[3].describe(),
-          contentbuilder::MakeGIDebugTextureUVShaderDescription(), contentbuilder::MakeUnlitColorShaderDescription(),
+          contentbuilder::MakeGIDebugTextureUVShaderDescription(), contentbuilder::MakeGIUnlitColorShaderDescription(),
           contentbuilder::MakeGIDebugUVsAsPositionsShaderDescription()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
