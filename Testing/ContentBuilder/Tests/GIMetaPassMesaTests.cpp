@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Math/FloatToHalf.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -73,6 +74,11 @@ namespace
 
         void TearDown() override
         {
+            // The meshes' device buffers and the pooled targets go while the device is still there.
+            for (Mesh* mesh : meshes)
+                DeleteEngineObject(mesh);
+            if (RenderBufferManager* pool = GetRenderBufferManager())
+                pool->Cleanup();
             Material::ForgetDefaults();
             SetManagerInSlot(kScriptMapperSlot, nullptr);
         }
@@ -81,6 +87,7 @@ namespace
         Mesh* StripMesh(int count)
         {
             Mesh* mesh = CreateObjectOfType<Mesh>();
+            meshes.push_back(mesh);
             mesh->ResizeVertices(uint32_t(4 * count), (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord1));
             VertexData& data = mesh->GetWritableSharedData().m_VertexData;
             std::vector<uint16_t> indices;
@@ -169,6 +176,7 @@ namespace
         }
 
         GfxDevice* device = nullptr;
+        std::vector<Mesh*> meshes;
         ScriptMapper* mapper = nullptr;
         Shader* lit = nullptr;
         FastPropertyName color, emission;
