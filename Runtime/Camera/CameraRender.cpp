@@ -337,7 +337,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& passContext, uint32
             if (services.invokeManagedPostRender != nullptr)
                 services.invokeManagedPostRender(*this);
         }
-        // No realtime global illumination manager exists, so its post-render update has nothing to do.
+        if (services.renderGIDebugOverlay != nullptr)
+            services.renderGIDebugOverlay(*this);
         EndStereoState(passContext);
         GetGfxDevice().SetBackfaceMode(false);
         if (services.applyPendingShaderUpdates != nullptr)

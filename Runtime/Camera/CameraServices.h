@@ -113,6 +113,10 @@ struct CameraServices
     // Applies the shader system's queued re-resolutions and releases. Null: nothing.
     // Filled by VeltoCamera.
     void (*applyPendingShaderUpdates)() = nullptr;
+    // Draws the GI debug overlay into the camera's render, once per render after its drawing. Null:
+    // nothing.
+    // Filled by VeltoGI.
+    void (*renderGIDebugOverlay)(Camera& camera) = nullptr;
     // The scene's skybox material (instance id; 0 when none or it does not resolve). Null: 0.
     // Filled by VeltoLighting.
     int32_t (*getSkyboxMaterial)() = nullptr;

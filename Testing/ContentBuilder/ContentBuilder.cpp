@@ -1,3 +1,4 @@
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/LaunchScreenWriter.h"
 #include "Testing/ContentBuilder/GUISkinWriter.h"
@@ -270,12 +271,7 @@ namespace contentbuilder
             quad->AddComponentInternal(renderer);
             ConfigureSampleRenderSettings(*settings);
             for (GameObject* go : {camera, sun, quad})
-            {
-                go->SetActiveFlagInternal(true);
-                scene.AddObject(*go, localID++);
-                for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                    scene.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
-            }
+                AddActiveGameObject(scene, *go, localID);
             scene.AddObject(*settings, localID++);
             return true;
         }
@@ -785,10 +781,20 @@ namespace contentbuilder
             {
                 BuildSettings& build = static_cast<BuildSettings&>(*manager);
                 dynamic_array<core::string> scenes(kMemBaseObject);
-                scenes.push_back(core::string(options.uiSample ? "Assets/Scenes/UISample.scene" : "Assets/Scenes/Sample.scene"));
-                for (const std::string& scene : options.moreScenes)
-                    scenes.push_back(core::string(("Assets/Scenes/" + scene + ".scene").c_str()));
+                if (options.scenes != nullptr)
+                    for (const std::string& scene : options.scenes->ScenePaths())
+                        scenes.push_back(core::string(scene.c_str()));
+                else
+                {
+                    scenes.push_back(core::string(options.uiSample ? "Assets/Scenes/UISample.scene" : "Assets/Scenes/Sample.scene"));
+                    for (const std::string& scene : options.moreScenes)
+                        scenes.push_back(core::string(("Assets/Scenes/" + scene + ".scene").c_str()));
+                }
                 build.SetScenePaths(scenes);
+                // A bundle of its own scenes is a release build unless asked for a development one;
+                // the sample keeps the settings' default.
+                if (options.development || options.scenes != nullptr)
+                    build.SetSwitch(BuildSettings::kIsDebugBuild, options.development);
                 build.SetVersion(core::string("2018.1.4f1"));
                 build.GetGraphicsAPIs().clear();
                 for (int32_t api : options.graphicsAPIs)
@@ -918,6 +924,16 @@ namespace contentbuilder
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).renderingPath = 1;
             }
+            else if (options.scenes != nullptr && manager->Is(TYPEOF(QualitySettings)))
+            {
+                QualitySettings& quality = static_cast<QualitySettings&>(*manager);
+                const int32_t count = options.scenes->QualityLevelCount();
+                if (count > 0 && count < quality.GetLevelCount())
+                    quality.GetLevels().resize(size_t(count));
+                quality.SetCurrentIndexUnchecked(options.scenes->CurrentQualityLevel());
+            }
+            else if (options.scenes != nullptr && manager->Is(TYPEOF(TagManager)))
+                options.scenes->ConfigureTags(static_cast<TagManager&>(*manager));
             else if ((options.shadows || options.noVSync) && manager->Is(TYPEOF(QualitySettings)))
             {
                 for (QualitySetting& quality : static_cast<QualitySettings&>(*manager).GetLevels())
@@ -1355,12 +1371,7 @@ namespace contentbuilder
             levelObjects.push_back(viewer);
         }
         for (GameObject* go : levelObjects)
-        {
-            go->SetActiveFlagInternal(true);
-            level.AddObject(*go, localID++);
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
-        }
+            AddActiveGameObject(level, *go, localID);
         level.AddObject(*renderSettings, localID++);
         if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error, &uiControls.canvas))
             return false;
@@ -1584,9 +1595,22 @@ namespace contentbuilder
             archive.AddFile("globalgamemanagers", managers.Build());
         if (options.globalGameManagerAssets)
             archive.AddFile("globalgamemanagers.assets", managerAssets.Build());
-        archive.AddFile("level0", level.Build());
-        archive.AddFile("sharedassets0.assets", shared.Build());
-        archive.AddFile(kToneResource, toneBank, 0);
+        if (options.scenes != nullptr)
+        {
+            // The bundle's own scenes in place of the sample's.
+            BundleSceneContext context;
+            context.make = [&built](const TypeRecord* type) { return built.Make(type); };
+            context.driverScript = driverScript;
+            context.shaderTree = &shaderTree;
+            if (!options.scenes->WriteScenes(context, archive, error))
+                return false;
+        }
+        else
+        {
+            archive.AddFile("level0", level.Build());
+            archive.AddFile("sharedassets0.assets", shared.Build());
+            archive.AddFile(kToneResource, toneBank, 0);
+        }
         if (options.streamedTextures && options.streamedTexturesTruncated)
             streamedTextures.resource.resize(streamedTextures.resource.size() / 2);
         if (options.streamedTextures)
@@ -1594,7 +1618,7 @@ namespace contentbuilder
         archive.AddFile("velto default resources", defaultResources.Build());
         if (!container.empty())
             archive.AddFile("resources.assets", resources.Build());
-        for (size_t i = 0; i < options.moreScenes.size(); ++i)
+        for (size_t i = 0; options.scenes == nullptr && i < options.moreScenes.size(); ++i)
         {
             // One game object named after the scene, with its transform, and the sample's view
             // drawing the first scene's quad mesh and material; empty shared assets.

@@ -5,11 +5,21 @@
 // assets (with the sample shader), the default resources and, when asked for, text assets under the resources folders. The object model must be started (every engine class
 // registered) before anything is written.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class Mesh;
+class MonoScript;
+class Object;
+class TagManager;
 class Texture2D;
+class TypeTree;
+struct TypeRecord;
+namespace archivewriter
+{
+    class ArchiveWriter;
+}
 
 namespace contentbuilder
 {
@@ -58,6 +68,34 @@ namespace contentbuilder
     // without mips; the four centre texels orange (255, 128, 0); of the outer ring the bottom-left
     // quadrant red, bottom-right green, top-left blue, top-right white (rows stored from the bottom up).
     [[nodiscard]] bool MakeSampleTextureContent(Texture2D& texture);
+
+    // What a bundle with scenes of its own (the game's, Game/GameBundle.h) is handed while the sample
+    // bundle's writer writes it: a maker of objects that live until the bundle is written, the
+    // driver's script (in "globalgamemanagers.assets" at kDriverScriptLocalID; null when none was
+    // asked for) and the stored layout of shaders.
+    struct BundleSceneContext
+    {
+        std::function<Object*(const TypeRecord*)> make;
+        MonoScript* driverScript = nullptr;
+        const TypeTree* shaderTree = nullptr;
+    };
+    // A bundle's own scenes in place of the sample's: the writer keeps its managers, scripts and
+    // default resources and asks this for the build's scene list, the tags and layers, the quality
+    // levels and the scene files with their shared assets ("level<i>", "sharedassets<i>.assets").
+    class BundleScenes
+    {
+    public:
+        virtual ~BundleScenes() = default;
+        // The build settings' scene paths, first scene first.
+        virtual std::vector<std::string> ScenePaths() const = 0;
+        virtual void ConfigureTags(TagManager& tags) const = 0;
+        // How many of the built-in quality levels the build keeps (the first ones), and which one is
+        // current.
+        virtual int32_t QualityLevelCount() const = 0;
+        virtual int32_t CurrentQualityLevel() const = 0;
+        // Adds the scene files, their shared assets and whatever else the scenes read to the archive.
+        [[nodiscard]] virtual bool WriteScenes(const BundleSceneContext& context, archivewriter::ArchiveWriter& archive, std::string& error) = 0;
+    };
 
     struct SampleOptions
     {
@@ -214,6 +252,11 @@ namespace contentbuilder
         // the sample's "Quad"; with waterPlain the surface asks for its simple mode.
         bool water = false;
         bool waterPlain = false;
+        // The build settings' debug-build switch on (off: the default's for the sample, off for a
+        // bundle of its own scenes).
+        bool development = false;
+        // The bundle's own scenes in place of the sample's (not owned; null: the sample's scenes).
+        BundleScenes* scenes = nullptr;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -1,3 +1,4 @@
+#include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 
 #include "Runtime/Camera/Lighting/Projector.h"
@@ -231,12 +232,7 @@ namespace contentbuilder
             trail->AddComponentInternal(trailBehaviour);
 
         for (GameObject* go : {line, trail, projectorObject})
-        {
-            go->SetActiveFlagInternal(true);
-            level.AddObject(*go, localID++);
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
-        }
+            AddActiveGameObject(level, *go, localID);
         return true;
     }
 

@@ -350,37 +350,21 @@ namespace contentbuilder
                                    true}};
         for (const Placed& object : placed)
         {
-            Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
-            MeshFilter* filter = static_cast<MeshFilter*>(make(TYPEOF(MeshFilter)));
-            MeshRenderer* renderer = static_cast<MeshRenderer*>(make(TYPEOF(MeshRenderer)));
-            if (transform == nullptr || filter == nullptr || renderer == nullptr)
+            // A new renderer blends the light probes (light-probe usage 1).
+            MeshRenderer* renderer = AddPlacedMeshRenderer(*object.go, object.name, Vector3f(object.position[0], object.position[1], object.position[2]),
+                                                           Quaternionf::identity, Vector3f(scale, scale, scale), object.mesh,
+                                                           object.material->GetInstanceID(), make);
+            if (renderer == nullptr)
             {
                 error = "the probe sample's renderer classes are not registered";
                 return false;
             }
-            object.go->SetName(object.name);
-            transform->Reset();
-            transform->SetSerializedLocalValues(Vector3f(object.position[0], object.position[1], object.position[2]), Quaternionf::identity,
-                                                Vector3f(scale, scale, scale));
-            object.go->AddComponentInternal(transform);
-            filter->Reset();
-            filter->SetSharedMesh(object.mesh);
-            object.go->AddComponentInternal(filter);
-            // A new renderer blends the light probes (light-probe usage 1).
-            renderer->Reset();
-            renderer->ResetWithContext();
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(0, object.material->GetInstanceID());
             if (object.lightmapped)
             {
                 renderer->SetLightmapIndex(0, 0);
                 renderer->SetLightmapST(0, Vector4f(1, 1, 0, 0));
             }
-            object.go->AddComponentInternal(renderer);
-            object.go->SetActiveFlagInternal(true);
-            level.AddObject(*object.go, localID++);
-            for (size_t i = 0; i < object.go->GetComponentCount(); ++i)
-                level.AddObject(*object.go->GetComponentPtrAtIndex(i), localID++);
+            AddActiveGameObject(level, *object.go, localID);
         }
 
         // The scene's lightmap settings: lightmap 0 (non-directional) and the light probes.

@@ -460,30 +460,13 @@ namespace contentbuilder
                                   {cube, "Cube", Vector3f(0, 1.5f, 0), Quaternionf::identity, Vector3f(1, 1, 1), sample.cube->GetInstanceID()}};
         for (const Placed& object : placed)
         {
-            Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
-            MeshFilter* filter = static_cast<MeshFilter*>(make(TYPEOF(MeshFilter)));
-            MeshRenderer* renderer = static_cast<MeshRenderer*>(make(TYPEOF(MeshRenderer)));
-            if (transform == nullptr || filter == nullptr || renderer == nullptr)
+            if (AddPlacedMeshRenderer(*object.go, object.name, object.position, object.rotation, object.scale, object.mesh,
+                                      sample.material->GetInstanceID(), make) == nullptr)
             {
                 error = "the shadow sample's renderer classes are not registered";
                 return false;
             }
-            object.go->SetName(object.name);
-            transform->Reset();
-            transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
-            object.go->AddComponentInternal(transform);
-            filter->Reset();
-            filter->SetSharedMesh(object.mesh);
-            object.go->AddComponentInternal(filter);
-            renderer->Reset();
-            renderer->ResetWithContext();
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(0, sample.material->GetInstanceID());
-            object.go->AddComponentInternal(renderer);
-            object.go->SetActiveFlagInternal(true);
-            level.AddObject(*object.go, localID++);
-            for (size_t i = 0; i < object.go->GetComponentCount(); ++i)
-                level.AddObject(*object.go->GetComponentPtrAtIndex(i), localID++);
+            AddActiveGameObject(level, *object.go, localID);
         }
         return true;
     }

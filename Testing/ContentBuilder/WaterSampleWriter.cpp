@@ -284,28 +284,12 @@ namespace contentbuilder
             {cube, "Cube", Vector3f(kWaterCubeCentre[0], kWaterCubeCentre[1], kWaterCubeCentre[2]), Quaternionf::identity, Vector3f(1, 1, 1),
              sample.cube->GetInstanceID(), sample.cubeMaterial}};
         for (const Placed& object : placed)
-        {
-            Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
-            MeshFilter* filter = static_cast<MeshFilter*>(make(TYPEOF(MeshFilter)));
-            MeshRenderer* renderer = static_cast<MeshRenderer*>(make(TYPEOF(MeshRenderer)));
-            if (transform == nullptr || filter == nullptr || renderer == nullptr)
+            if (AddPlacedMeshRenderer(*object.go, object.name, object.position, object.rotation, object.scale, object.mesh,
+                                      object.material->GetInstanceID(), make) == nullptr)
             {
                 error = "the water sample's renderer classes are not registered";
                 return false;
             }
-            object.go->SetName(object.name);
-            transform->Reset();
-            transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
-            object.go->AddComponentInternal(transform);
-            filter->Reset();
-            filter->SetSharedMesh(object.mesh);
-            object.go->AddComponentInternal(filter);
-            renderer->Reset();
-            renderer->ResetWithContext();
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(0, object.material->GetInstanceID());
-            object.go->AddComponentInternal(renderer);
-        }
         water->SetLayer(kWaterSampleLayer);
         surfaceBehaviour->Reset();
         surfaceBehaviour->SetScript(sample.script->GetInstanceID());
@@ -320,12 +304,7 @@ namespace contentbuilder
         if (plain)
             surface->requestedMode = WaterRenderMode::Simple;
         for (GameObject* go : {water, cube})
-        {
-            go->SetActiveFlagInternal(true);
-            level.AddObject(*go, localID++);
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
-        }
+            AddActiveGameObject(level, *go, localID);
         return true;
     }
 

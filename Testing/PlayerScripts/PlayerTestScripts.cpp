@@ -76,6 +76,8 @@
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
+//   PlayerTests.SceneWalker (SceneWalkerScript.cpp): on the game bundle's "Driver" (--driver), loads
+//     every build scene in order, logs each one's roots after two frames in it, and quits.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -132,6 +134,7 @@
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
+#include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
@@ -971,6 +974,7 @@ namespace PlayerTests
             DeclareLogViewerScript(image);
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
+            DeclareSceneWalkerScript(image);
             DeclareControlsScripts(image);
         }
 

@@ -29,6 +29,10 @@ struct LightingServices
     // the caller, created on the first request. Null member or result: records keep no table.
     // Waits for the realtime GI module.
     LightFalloffTable* (*acquireFalloffTable)() = nullptr;
+    // Whether the realtime GI irradiance output is shared-exponent RGB (texture format 22), which
+    // realtime lightmaps then decode with scale 1 instead of the RGBM range 5. Null: false.
+    // Filled by VeltoGI.
+    bool (*isGIIrradianceRGB9e5)() = nullptr;
 
     // Adds a halo entry and returns its id (0: refused). Null: 0 (no halo).
     // Filled by VeltoRenderLoops.

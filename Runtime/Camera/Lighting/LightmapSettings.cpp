@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Lighting/LightProbes.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
 #include "Runtime/Camera/Lighting/SceneLightProbes.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -298,8 +299,10 @@ Vector4f LightmapSettings::GetLightmapDecodeValues() const
 
 Vector4f LightmapSettings::GetDynamicLightmapDecodeValues()
 {
-    // Without the realtime GI module no HDR output format is set.
-    return Vector4f(5.0f, GetActiveColorSpace() == kGammaColorSpace ? 0.45454547f : 1.0f, 0.0f, 0.0f);
+    // Shared-exponent output needs no range; RGBM (and no realtime GI) decodes with 5.
+    const LightingServices& services = GetLightingServices();
+    const bool rgb9e5 = services.isGIIrradianceRGB9e5 != nullptr && services.isGIIrradianceRGB9e5();
+    return Vector4f(rgb9e5 ? 1.0f : 5.0f, GetActiveColorSpace() == kGammaColorSpace ? 0.45454547f : 1.0f, 0.0f, 0.0f);
 }
 
 void LightmapSettings::SetLightmaps(const LightmapData* lightmaps, size_t count)

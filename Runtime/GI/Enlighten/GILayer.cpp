@@ -1,7 +1,11 @@
 #include "Runtime/GI/Enlighten/GILayer.h"
 
 #include "Platform/GIKit/GeoAllocator.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GISnapshots.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -49,6 +53,12 @@ void InstallGILayer()
     MeshRenderersServices renderers = GetMeshRenderersServices();
     renderers.isLightmapBakeTypeSupported = &GIIsLightmapBakeTypeSupported;
     InstallMeshRenderersServices(renderers);
+    CameraServices camera = GetCameraServices();
+    camera.renderGIDebugOverlay = &RenderGIDebugOverlayForCamera;
+    InstallCameraServices(camera);
+    LightingServices lighting = GetLightingServices();
+    lighting.isGIIrradianceRGB9e5 = &IsIrradianceRGB9e5;
+    InstallLightingServices(lighting);
     InstallEnlightenRuntimeUpdateStep();
 }
 

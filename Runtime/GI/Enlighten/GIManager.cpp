@@ -289,6 +289,13 @@ void EnlightenRuntimeManager::SyncSceneSystems(int sceneHandle, bool additive, c
     for (const Hash128& hash : mapping.m_Probesets)
         probeSets.Add(hash);
 
+    // No kit yet and nothing to put in one (a scene without GI unloading before the first GI scene
+    // is activated): there is nothing to take out either. Making the kit now would build it for the
+    // settings of the moment and rebuild it a frame later, and releasing the cache would drop what a
+    // loading scene has already read within its budget.
+    if (m_UpdateManager == nullptr && systems.empty() && probeSets.empty())
+        return;
+
     (void)LoadSystemData(folder, systems, kGIUnlimitedBudget);
     (void)LoadProbeSetData(folder, probeSets, kGIUnlimitedBudget);
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Runtime/Camera/Lighting/Light.h"
-#include "Runtime/Camera/Lighting/ShaderLightValues.h"
 #include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/GIDebugViews.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -491,15 +491,6 @@ Light* FindLoadedLight(int32_t instanceID)
 bool HasRealtimeEmission(const Material& material) { return (material.GetLightmapFlags() & 5u) == 1u; }
 
 bool HasBakedEmission(const Material& material) { return (material.GetLightmapFlags() & 6u) == 2u; }
-
-void SetGIObjectScaleOffset(const Vector4f& scaleOffset)
-{
-    if (!IsGfxDeviceCreated())
-        return;
-    BuiltinShaderParamValues& builtins = GetGfxDevice().GetBuiltinParamValues();
-    SetBuiltinVector(builtins, "velto_LightmapST", scaleOffset);
-    SetBuiltinVector(builtins, "velto_DynamicLightmapST", scaleOffset);
-}
 
 void DilateAndDownsampleRGBA8(const ImageReference& image, int halvings, int dilationPasses, uint8_t* destination, const GIChartIndexMap* chartMap)
 {

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Math/Vector4.h"
-
 class ImageReference;
 class Light;
 class Material;
@@ -79,9 +77,6 @@ Light* FindLoadedLight(int32_t instanceID);
 // The material's m_LightmapFlags: bit 0 (realtime) or bit 1 (baked) set and bit 2 clear.
 bool HasRealtimeEmission(const Material& material);
 bool HasBakedEmission(const Material& material);
-
-// Sets the device's built-in "velto_LightmapST" and "velto_DynamicLightmapST" to the scale-offset.
-void SetGIObjectScaleOffset(const Vector4f& scaleOffset);
 
 // Dilation and halving of a read-back image, written to destination ((width >> halvings) ×
 // (height >> halvings) texels of 4 bytes, or of four half floats). The chart map, when given and of

@@ -503,3 +503,16 @@ TEST_F(GIManagerTest, UpdatesResumeWhenTheLastLoadEndsEvenWithoutLightingSetting
     EXPECT_FALSE(manager->m_Suspended);
     SetIEnlighten(previous);
 }
+
+TEST_F(GIManagerTest, ASceneWithoutGIUnloadingBeforeTheKitExistsBuildsNothingAndKeepsWhatALoadRead)
+{
+    // The player's first load: the new scene's data is read within its budget, then the empty
+    // start scene unloads under settings that map nothing, before the new settings are installed.
+    manager->m_UpdateManager = nullptr;
+    WriteSystem(1);
+    SortedHashSet read = Set({1});
+    EXPECT_GT(manager->LoadSystemData("", read, 100000), 0);
+    manager->SyncSceneSystems(0, false, core::string());
+    EXPECT_EQ(nullptr, manager->m_UpdateManager);
+    EXPECT_NE(nullptr, manager->m_DataCache.FindRadiosityData(GIDataHash(1)));
+}

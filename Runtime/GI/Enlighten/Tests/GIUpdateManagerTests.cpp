@@ -337,6 +337,8 @@ namespace
         }
         static int PrintCount(const std::string& text)
         {
+            // Worker threads print their own start line while the test reads.
+            std::lock_guard<std::mutex> lock(s_PrintLock);
             int count = 0;
             for (const std::string& line : s_Prints)
                 count += line == text ? 1 : 0;

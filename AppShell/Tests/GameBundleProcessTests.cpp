@@ -1,0 +1,120 @@
+// The real player on the game's bundle: the launch scene's third frame, headless and in a window
+// under xvfb-run, shows the title texture unlit at the picture's centre with no error in the log;
+// with the scene walker (PlayerTests.SceneWalker on the first scene's "Driver") every build scene
+// loads in order with its roots and the run ends with exit code 0.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/GameNames.h"
+#include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
+
+namespace
+{
+    // The player's command line run through the shell with its output and exit code, in a home of
+    // its own, headless (no display variables) or under xvfb-run.
+    PlayerRun RunGamePlayer(const std::string& arguments, bool inWindow, const std::string& tag)
+    {
+        const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
+        std::filesystem::create_directories(home);
+        std::string command = "HOME='" + home.string() + "' SDL_AUDIODRIVER=dummy ";
+        command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
+        command += std::string(VELTO_PLAYER_EXECUTABLE) + " " + arguments + " 2>&1";
+        PlayerRun run;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                run.output.append(buffer, n);
+            const int status = pclose(pipe);
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::filesystem::remove_all(home);
+        return run;
+    }
+
+    // The log lines that report a failure: errors, exceptions, missing classes or objects.
+    std::vector<std::string> GameErrorLines(const std::string& output)
+    {
+        std::vector<std::string> errors;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            // The graphics driver's extension list names extensions such as "GL_KHR_no_error".
+            if (line.rfind("GL_", 0) == 0)
+                continue;
+            for (const char* word : {"Error", "error", "Exception", "Failed", "Unable to find", "missing", "Missing"})
+                if (line.find(word) != std::string::npos)
+                {
+                    errors.push_back(line);
+                    break;
+                }
+        }
+        return errors;
+    }
+}
+
+TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
+{
+    const ColorRGBA32 expected(contentbuilder::kTitleBandColour.r, contentbuilder::kTitleBandColour.g, contentbuilder::kTitleBandColour.b, 255);
+    // The texture's own centre texel is the band's colour.
+    const contentbuilder::TexelColour centre =
+        contentbuilder::TitleTexel(contentbuilder::kTitleTextureWidth / 2, contentbuilder::kTitleTextureHeight / 2);
+    ASSERT_EQ(expected.r, centre.r);
+    ASSERT_EQ(expected.g, centre.g);
+    ASSERT_EQ(expected.b, centre.b);
+    for (bool inWindow : {false, true})
+    {
+        const std::string tag = inWindow ? "game-title-window" : "game-title";
+        const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(getpid()) + ".png");
+        const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames 3 --save-frame 3 '" + file.string() + "'",
+                                            inWindow, tag);
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::vector<std::string>(), GameErrorLines(run.output)) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(inWindow ? "(window)" : "(headless)")) << run.output;
+        int width = 0, height = 0;
+        std::vector<ColorRGBA32> pixels;
+        const bool read = ReadSavedPNG(file.string(), width, height, pixels);
+        std::filesystem::remove(file);
+        ASSERT_TRUE(read) << run.output;
+        if (!inWindow)
+        {
+            EXPECT_EQ(750, width);
+            EXPECT_EQ(1334, height);
+        }
+        const ColorRGBA32& p = pixels[size_t(height / 2) * size_t(width) + size_t(width / 2)];
+        EXPECT_TRUE(NearColour(p, expected.r, expected.g, expected.b))
+            << (inWindow ? "window: " : "headless: ") << int(p.r) << " " << int(p.g) << " " << int(p.b);
+    }
+}
+
+TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoots)
+{
+    const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 600", false, "game-walker");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::vector<std::string>(), GameErrorLines(run.output)) << run.output;
+    const std::vector<std::vector<std::string>> roots = ExpectedGameSceneRoots();
+    std::vector<std::string> expected, logged;
+    for (int scene = 0; scene < GameNames::kBuildSceneCount; ++scene)
+    {
+        std::string line = "scene " + std::to_string(scene) + " " + GameNames::kBuildScenes[scene] + ":";
+        for (size_t i = 0; i < roots[size_t(scene)].size(); ++i)
+            line += (i == 0 ? " " : ", ") + roots[size_t(scene)][i];
+        expected.push_back(line);
+    }
+    const std::regex walked("^scene \\d+ .*$");
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_match(line, walked))
+            logged.push_back(line);
+    EXPECT_EQ(expected, logged) << run.output;
+}

@@ -1,0 +1,27 @@
+# scripts/run.sh runs the game's bundle and, with --sample, the sample's, each for the frames asked
+# for, and ends with the player's exit code 0. Only when the build it runs in is the one run.sh
+# builds (<root>/build).
+get_filename_component(expected "${ROOT}/build" ABSOLUTE)
+get_filename_component(actual "${BUILD}" ABSOLUTE)
+if(NOT expected STREQUAL actual)
+    message(STATUS "run.sh builds ${expected}, not this build (${actual}): nothing to check")
+    return()
+endif()
+set(ENV{CC} "${CC}")
+set(ENV{CXX} "${CXX}")
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+set(ENV{SDL_AUDIODRIVER} "dummy")
+foreach(case "GameBundle|3" "SampleBundle|--sample;3")
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 bundle)
+    list(SUBLIST parts 1 -1 arguments)
+    execute_process(COMMAND bash ${ROOT}/scripts/run.sh ${arguments}
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 600)
+    if(NOT result STREQUAL "0")
+        message(FATAL_ERROR "scripts/run.sh ${arguments} ended with '${result}':\n${output}")
+    endif()
+    if(NOT output MATCHES "Loading player data from [^\n]*/build/${bundle}/Data/data.velto3d")
+        message(FATAL_ERROR "scripts/run.sh ${arguments} did not run build/${bundle}:\n${output}")
+    endif()
+endforeach()

@@ -1,0 +1,117 @@
+#pragma once
+// The game's fixed texts, one constant per role: scene and screen names, player-preference keys and
+// values, the progress key and the definitions file, the tag and layers, music tracks and sound
+// clips, the keys of the definitions document and the prefab names of the registry. The content
+// builder writes the game's bundle with them and every game script reads them here, so a name is
+// spelled once. The menu scene and the menu screen share one text.
+#include <cstdint>
+
+namespace GameNames
+{
+    // ---- Scenes, in the build's order (the build index is the position) ----
+    inline constexpr const char* kLaunchScene = "Launch";
+    inline constexpr const char* kMenuScene = "Menu";
+    inline constexpr const char* kTutorialScene = "Tutorial";
+    inline constexpr const char* kTimedRunScene = "TimedRun";
+    inline constexpr const char* kTargetRunScene = "TargetRun";
+    inline constexpr const char* kWeaponRunScene = "WeaponRun";
+    inline constexpr const char* kTransferTestScene = "TransferTest";
+    inline constexpr const char* kSoundTestScene = "SoundTest";
+    inline constexpr const char* kBuildScenes[] = {kLaunchScene,     kMenuScene,       kTutorialScene,      kTimedRunScene,
+                                                   kTargetRunScene, kWeaponRunScene, kTransferTestScene, kSoundTestScene};
+    inline constexpr int32_t kBuildSceneCount = int32_t(sizeof(kBuildScenes) / sizeof(kBuildScenes[0]));
+
+    // ---- Screens, opened and closed by name ----
+    inline constexpr const char* kMenuScreen = kMenuScene;
+    inline constexpr const char* kLoadingScreen = "Loading";
+    inline constexpr const char* kHudScreen = "Hud";
+    inline constexpr const char* kPauseScreen = "Pause";
+    inline constexpr const char* kCountdownScreen = "Countdown";
+    inline constexpr const char* kContinueScreen = "Continue";
+    inline constexpr const char* kDefeatScreen = "Defeat";
+    inline constexpr const char* kResultScreen = "Result";
+    inline constexpr const char* kLevelEndScreen = "LevelEnd";
+    inline constexpr const char* kOptionsScreen = "Options";
+    inline constexpr const char* kShopScreen = "Shop";
+    inline constexpr const char* kDebugScreen = "Debug";
+    inline constexpr const char* kSecondLobbyScreen = "SecondLobby";
+    // The screen a run's start closes.
+    inline constexpr const char* kRunStartScreen = "RunStart";
+
+    // ---- Player preferences ----
+    inline constexpr const char* kTutorialDoneKey = "TutorialDone";
+    inline constexpr const char* kRunStartedKey = "RunStarted";
+    inline constexpr const char* kPromptCounterKey = "PromptCounter";
+    // The choice the resume countdown ends with, and its two values.
+    inline constexpr const char* kAfterCountdownKey = "AfterCountdown";
+    inline constexpr const char* kAfterCountdownResume = "Resume";
+    inline constexpr const char* kAfterCountdownPlay = "Play";
+    inline constexpr const char* kOptionsVisitedKey = "OptionsVisited";
+    inline constexpr const char* kShopStartKey = "ShopStart";
+    inline constexpr const char* kDebugFlagAKey = "DebugUnlockAll";
+    inline constexpr const char* kDebugFlagBKey = "DebugShowStats";
+    // The 0/1 flag the menu shortcuts write before loading a scene.
+    inline constexpr const char* kMenuFlagKey = "MenuFlag";
+
+    // ---- Stored documents ----
+    inline constexpr const char* kProgressKey = "progress";
+    inline constexpr const char* kDefinitionsFile = "definitions.json";
+
+    // ---- Tag and layers ----
+    inline constexpr const char* kPlayerTag = "Player";
+    inline constexpr int32_t kTrackLayer = 8;
+    inline constexpr int32_t kObstacleLayer = 9;
+    inline constexpr int32_t kEnemyLayer = 10;
+    inline constexpr int32_t kPickupLayer = 11;
+    inline constexpr int32_t kTriggerLayer = 12;
+    struct LayerName
+    {
+        int32_t layer;
+        const char* name;
+    };
+    inline constexpr LayerName kLayers[] = {
+        {kTrackLayer, "Track"}, {kObstacleLayer, "Obstacle"}, {kEnemyLayer, "Enemy"}, {kPickupLayer, "Pickup"}, {kTriggerLayer, "Trigger"}};
+
+    // ---- Music tracks and sound clips ----
+    inline constexpr const char* kRunMusic = "RunMusic";
+    inline constexpr const char* kWindowMusic = "WindowMusic";
+    inline constexpr const char* kMenuMusic = "MenuMusic";
+    inline constexpr const char* kShotClip = "Shot";
+    inline constexpr const char* kWindowOpenClip = "WindowOpen";
+    inline constexpr const char* kBeepClip = "Beep";
+    inline constexpr const char* kTestToneClip = "TestTone";
+    inline constexpr const char* kSoundNames[] = {kRunMusic,  kWindowMusic,     kMenuMusic, kShotClip,
+                                                  kWindowOpenClip, kBeepClip, kTestToneClip};
+
+    // ---- Keys of the definitions document ----
+    inline constexpr const char* kCharacterKeys[] = {"Runner", "Scout", "Heavy"};
+    // The upgrade table, by index: single guns at 0, 1, 3, 6, 8, 9, 12; paired guns at 2, 4, 5, 7,
+    // 10, 11; 13 the paired cannons.
+    inline constexpr const char* kUpgradeKeys[] = {"Pistol",      "Rifle",       "TwinPistols", "Shotgun",    "TwinRifles",
+                                                   "TwinShotguns", "Blaster",    "TwinBlasters", "Smg",       "Sniper",
+                                                   "TwinSmgs",    "TwinSnipers", "Laser",       "TwinCannons"};
+    // The achievement tracker's eight slots, in slot order.
+    inline constexpr const char* kAchievementKeys[] = {"KillsKind0", "KillsKind5", "KillsKind1", "KillsKind12",
+                                                       "KillsKind2", "KillsKind9", "Distance",   "RunCoins"};
+    // Levels, by level index.
+    inline constexpr const char* kTimedLevel = "timed";
+    inline constexpr const char* kTargetLevel = "target";
+    inline constexpr const char* kWeaponLevel = "weapon";
+    inline constexpr const char* kLevelKeys[] = {kTimedLevel, kTargetLevel, kWeaponLevel};
+    // The enemy kinds, by type 0 to 14.
+    inline constexpr const char* kEnemyKeys[] = {"Crawler", "Hopper",  "Roller", "Flyer",  "Spitter", "Brute",  "Shielder", "Bomber",
+                                                 "Sentry",  "Charger", "Stalker", "Swarm", "Golem",   "Wraith", "Titan"};
+    inline constexpr const char* kItemKeys[] = {"Magnet", "Shield", "Boost"};
+    inline constexpr const char* kEffectKeys[] = {"SlowMotion", "DoubleCoins"};
+    // The achievement tracker's fixed keys: the mastery level, the bonus level and the character
+    // whose purchase grants it.
+    inline constexpr const char* kMasteryLevelKey = kTargetLevel;
+    inline constexpr const char* kBonusLevelKey = kWeaponLevel;
+    inline constexpr const char* kTriggerCharacterKey = "Heavy";
+
+    // ---- Prefab names of the registry's four lists ----
+    // Characters and display models go by character key, weapons by upgrade key; attachments by the
+    // stat keys of the upgrades' blocks.
+    inline constexpr const char* kDisplayModelSuffix = "Display";
+    inline constexpr const char* kAttachmentKeys[] = {"MagazineSmall", "MagazineLarge", "MagazineDrum"};
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The game bundle's generated assets: meshes (box, quad, UV sphere, cylinder, capsule and track
+// pieces extruded from a cross-section along z), textures (checker, stripes, gradients, flat
+// colours, the title), materials, the world and title shaders and the sound bank of the game's
+// music tracks and clips. Everything is made from code, so the bundle is the same on every build.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/SoundBankWriter.h"
+
+class Material;
+class Mesh;
+class Object;
+class Shader;
+class Texture2D;
+struct TypeRecord;
+
+namespace contentbuilder
+{
+    typedef std::function<Object*(const TypeRecord*)> MakeBuiltObject;
+
+    // ---- Meshes (readable, 16-bit indices, positions, normals and uv0; triangles face outwards) ----
+    // A box of the given size centred on the origin.
+    [[nodiscard]] bool BuildGameBox(Mesh& mesh, const char* name, float sizeX, float sizeY, float sizeZ);
+    // A quad of the given size in the xy plane facing -z (towards a camera looking along +z).
+    [[nodiscard]] bool BuildGameQuad(Mesh& mesh, const char* name, float width, float height);
+    [[nodiscard]] bool BuildGameSphere(Mesh& mesh, const char* name, float radius, int rings, int segments);
+    // Along y, centred on the origin, with both caps.
+    [[nodiscard]] bool BuildGameCylinder(Mesh& mesh, const char* name, float radius, float height, int segments);
+    // Along y, centred on the origin; height is the whole length, caps included.
+    [[nodiscard]] bool BuildGameCapsule(Mesh& mesh, const char* name, float radius, float height, int segments, int rings);
+    // The cross-section (points in the xy plane, in order along its surface) swept from z = 0 to
+    // z = length: one band of two triangles per segment of the section; v runs along z, one repeat
+    // per unit of length, u along the section. The section's outside is to the left of its
+    // direction seen from +z (a floor from left to right faces up).
+    struct SectionPoint
+    {
+        float x;
+        float y;
+    };
+    [[nodiscard]] bool BuildGameTrackPiece(Mesh& mesh, const char* name, const std::vector<SectionPoint>& section, float length);
+
+    // ---- Textures (RGBA32, no mips, readable) ----
+    struct TexelColour
+    {
+        uint8_t r, g, b, a;
+    };
+    typedef std::function<TexelColour(int x, int y)> TexelFunction;
+    // Rows are filled from the bottom up. Point filtering when pointFilter, else bilinear; repeating.
+    [[nodiscard]] bool MakeGameTexture(Texture2D& texture, const char* name, int width, int height, const TexelFunction& texel, bool pointFilter);
+    TexelFunction CheckerTexels(int cell, TexelColour a, TexelColour b);
+    // Bands of `width` texels across x.
+    TexelFunction StripeTexels(int width, TexelColour a, TexelColour b);
+    // From a at the bottom row to b at the top row (vertical) or left to right.
+    TexelFunction GradientTexels(int width, int height, TexelColour a, TexelColour b, bool vertical);
+    TexelFunction FlatTexels(TexelColour colour);
+    // The launch scene's title: a dark gradient with a flat gold band across the middle, so that the
+    // picture's centre shows one colour.
+    inline constexpr int kTitleTextureWidth = 64;
+    inline constexpr int kTitleTextureHeight = 32;
+    inline constexpr TexelColour kTitleBandColour = {250, 196, 40, 255};
+    TexelColour TitleTexel(int x, int y);
+
+    // ---- Materials ----
+    // A material of the shader (a stand-in the shared assets map to the written shader) drawing the
+    // texture as "_MainTex"; null when the class is missing.
+    Material* MakeGameMaterial(const MakeBuiltObject& make, const char* name, Shader* shader, Texture2D* mainTexture);
+
+    // ---- Shaders ----
+    // "Runner/WorldScroll": the texture times the main directional light and the ambient, its uv
+    // moved by "_Scroll".xy * "_Time".y (the game director writes the scroll's second component, the
+    // one along the track, each frame).
+    inline constexpr const char* kWorldScrollShaderName = "Runner/WorldScroll";
+    ShaderAssetDescription MakeWorldScrollShaderDescription();
+    // "Runner/TitleTexture": the texture alone, unlit, so that its pixels are the texture's.
+    inline constexpr const char* kTitleShaderName = "Runner/TitleTexture";
+    ShaderAssetDescription MakeTitleShaderDescription();
+
+    // ---- Sound bank ----
+    // One sound of the bank: its clip name and its signal (rate, frames, pitch, envelope).
+    struct GameSound
+    {
+        const char* name;
+        BankSubSound sound;
+        float Length() const { return float(sound.frames) / float(sound.rate); }
+    };
+    // The music tracks and clips of the names table, in its order.
+    const std::vector<GameSound>& GameSounds();
+}

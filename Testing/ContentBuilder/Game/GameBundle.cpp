@@ -1,0 +1,765 @@
+#include "Testing/ContentBuilder/Game/GameBundle.h"
+
+#include <cerrno>
+#include <cmath>
+#include <map>
+#include <sys/stat.h>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameDefinitions.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/SoundBankWriter.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace contentbuilder
+{
+    std::string GameScenePath(const char* sceneName) { return std::string("Assets/Scenes/") + sceneName + ".scene"; }
+
+    std::vector<GamePrefabEntry> GamePrefabEntries()
+    {
+        std::vector<GamePrefabEntry> entries;
+        for (const char* key : GameNames::kCharacterKeys)
+            entries.push_back({GamePrefabEntry::kCharacters, key, key});
+        for (const char* key : GameNames::kUpgradeKeys)
+            entries.push_back({GamePrefabEntry::kWeapons, key, key});
+        for (const char* key : GameNames::kAttachmentKeys)
+            entries.push_back({GamePrefabEntry::kAttachments, key, key});
+        for (const char* key : GameNames::kCharacterKeys)
+            entries.push_back({GamePrefabEntry::kDisplayModels, key, std::string(key) + GameNames::kDisplayModelSuffix});
+        return entries;
+    }
+
+    namespace
+    {
+        Quaternionf GameRotation(float pitchDegrees, float yawDegrees, float rollDegrees)
+        {
+            const float toRadians = 3.14159265358979f / 180.0f;
+            return EulerToQuaternion(Vector3f(pitchDegrees * toRadians, yawDegrees * toRadians, rollDegrees * toRadians));
+        }
+
+        // The shared assets being filled: each asset at the next local id, listed for preloading and
+        // remembered, so that every scene file maps it.
+        class GameSharedFile
+        {
+        public:
+            GameSharedFile(const MakeBuiltObject& make, const TypeTree* shaderTree) : m_Make(make), m_ShaderTree(shaderTree)
+            {
+                m_Preload = static_cast<PreloadData*>(make(TYPEOF(PreloadData)));
+            }
+            bool Valid() const { return m_Preload != nullptr; }
+
+            void Add(Object& object)
+            {
+                m_File.AddObject(object, m_NextID);
+                m_Mapped.push_back({object.GetInstanceID(), m_NextID});
+                m_Preload->GetAssets().push_back(PPtr<Object>(&object));
+                ++m_NextID;
+            }
+            // A shader written from its description; the stand-in answers for it in references.
+            Shader* AddShader(const ShaderAssetDescription& description)
+            {
+                Shader* standIn = static_cast<Shader*>(m_Make(TYPEOF(Shader)));
+                if (standIn == nullptr)
+                    return nullptr;
+                serializedwriter::RawObject raw;
+                raw.localID = m_NextID;
+                raw.classID = ClassID::Shader;
+                raw.data = WriteShaderObjectData(description);
+                raw.tree = m_ShaderTree;
+                m_File.MapObjectToFile(standIn->GetInstanceID(), 0, m_NextID);
+                m_File.AddRawObject(raw);
+                m_Mapped.push_back({standIn->GetInstanceID(), m_NextID});
+                m_Preload->GetAssets().push_back(PPtr<Object>(standIn));
+                ++m_NextID;
+                return standIn;
+            }
+            // A prefab: its game objects and their components, after the assets.
+            void AddPrefab(const GameSceneObjects& made)
+            {
+                m_Prefabs.push_back(made);
+                m_Preload->GetAssets().push_back(PPtr<Object>(made.gameObjects.front()));
+            }
+            // Every asset of the file mapped into a scene file, through one external reference.
+            void MapInto(serializedwriter::SerializedFileWriter& scene) const
+            {
+                const int32_t external = scene.AddExternal(kGameSharedAssets);
+                for (const auto& [instanceID, localID] : m_Mapped)
+                    scene.MapObjectToFile(instanceID, external, localID);
+            }
+            std::vector<uint8_t> Build()
+            {
+                m_File.AddObject(*m_Preload, 1);
+                for (const GameSceneObjects& prefab : m_Prefabs)
+                    AddGameSceneObjects(m_File, prefab, m_NextID);
+                return m_File.Build();
+            }
+
+        private:
+            MakeBuiltObject m_Make;
+            const TypeTree* m_ShaderTree;
+            serializedwriter::SerializedFileWriter m_File;
+            PreloadData* m_Preload = nullptr;
+            int64_t m_NextID = 2;
+            std::vector<std::pair<int32_t, int64_t>> m_Mapped;
+            std::vector<GameSceneObjects> m_Prefabs;
+        };
+
+        // The assets the scenes and prefabs draw and play with.
+        struct GameAssetSet
+        {
+            std::map<std::string, Mesh*> meshes;
+            std::map<std::string, Material*> materials;
+            std::map<std::string, AudioClip*> clips;
+            std::vector<uint8_t> soundBank;
+        };
+
+        class GameContent : public BundleScenes
+        {
+        public:
+            std::vector<std::string> ScenePaths() const override
+            {
+                std::vector<std::string> paths;
+                for (const char* scene : GameNames::kBuildScenes)
+                    paths.push_back(GameScenePath(scene));
+                return paths;
+            }
+            void ConfigureTags(TagManager& tags) const override
+            {
+                // "Player" is a built-in tag; the layers are the game's own.
+                for (const GameNames::LayerName& layer : GameNames::kLayers)
+                    tags.RegisterLayer(layer.layer, core::string(layer.name));
+            }
+            int32_t QualityLevelCount() const override { return 3; }
+            int32_t CurrentQualityLevel() const override { return 2; }
+            bool WriteScenes(const BundleSceneContext& context, archivewriter::ArchiveWriter& archive, std::string& error) override;
+
+        private:
+            bool MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
+            bool MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, const GameAssetSet& assets, std::string& error) const;
+            std::vector<GameSceneDescription> DescribeScenes(const GameAssetSet& assets, MonoScript* driverScript) const;
+        };
+
+        bool GameContent::MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
+        {
+            // Shaders: the sample's lit texture for solid things, the scrolling world and the unlit title.
+            Shader* lit = shared.AddShader(MakeLitTextureShaderDescription());
+            Shader* world = shared.AddShader(MakeWorldScrollShaderDescription());
+            Shader* title = shared.AddShader(MakeTitleShaderDescription());
+            if (lit == nullptr || world == nullptr || title == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
+
+            // Textures.
+            struct TextureRow
+            {
+                const char* name;
+                int width, height;
+                TexelFunction texel;
+                bool point;
+            };
+            const TexelColour white = {255, 255, 255, 255};
+            const TextureRow textureRows[] = {
+                {kGameTitleTextureName, kTitleTextureWidth, kTitleTextureHeight, TitleTexel, true},
+                {"WorldATexture", 32, 32, CheckerTexels(8, {70, 150, 60, 255}, {50, 110, 45, 255}), false},
+                {"WorldBTexture", 32, 32, StripeTexels(4, {160, 120, 200, 255}, {90, 60, 140, 255}), false},
+                {"TrackTexture", 16, 64, GradientTexels(16, 64, {90, 90, 100, 255}, {140, 140, 150, 255}, true), false},
+                {"TargetTexture", 16, 16, CheckerTexels(4, {220, 40, 40, 255}, white), true},
+                {"TransferTexture", 16, 16, GradientTexels(16, 16, {0, 0, 0, 255}, white, false), false},
+                {"RunnerColour", 4, 4, FlatTexels({220, 60, 50, 255}), true},
+                {"ScoutColour", 4, 4, FlatTexels({50, 120, 220, 255}), true},
+                {"HeavyColour", 4, 4, FlatTexels({60, 170, 70, 255}), true},
+                {"SkinColour", 4, 4, FlatTexels({235, 200, 170, 255}), true},
+                {"GunmetalColour", 4, 4, FlatTexels({80, 85, 95, 255}), true},
+                {"MagazineColour", 4, 4, FlatTexels({40, 40, 45, 255}), true},
+            };
+            std::map<std::string, Texture2D*> textures;
+            for (const TextureRow& row : textureRows)
+            {
+                Texture2D* texture = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
+                if (texture == nullptr || !MakeGameTexture(*texture, row.name, row.width, row.height, row.texel, row.point))
+                {
+                    error = std::string("cannot make the texture ") + row.name;
+                    return false;
+                }
+                shared.Add(*texture);
+                textures[row.name] = texture;
+            }
+
+            // Materials; the world materials scroll with "_Scroll".
+            struct MaterialRow
+            {
+                const char* name;
+                Shader* shader;
+                const char* texture;
+            };
+            const MaterialRow materialRows[] = {
+                {"Title", title, kGameTitleTextureName},       {"WorldA", world, "WorldATexture"},     {"WorldB", world, "WorldBTexture"},
+                {"Track", world, "TrackTexture"},              {"Target", lit, "TargetTexture"},       {"TransferTarget", lit, "TransferTexture"},
+                {"RunnerBody", lit, "RunnerColour"},           {"ScoutBody", lit, "ScoutColour"},      {"HeavyBody", lit, "HeavyColour"},
+                {"Skin", lit, "SkinColour"},                   {"Gunmetal", lit, "GunmetalColour"},    {"Magazine", lit, "MagazineColour"},
+            };
+            FastPropertyName scroll;
+            scroll.Init("_Scroll");
+            for (const MaterialRow& row : materialRows)
+            {
+                Material* material = MakeGameMaterial(make, row.name, row.shader, textures[row.texture]);
+                if (material == nullptr)
+                {
+                    error = "the material class is not registered";
+                    return false;
+                }
+                if (row.shader == world)
+                    material->GetSavedProperties().colors[scroll.index] = Vector4f(0, 0, 0, 0);
+                shared.Add(*material);
+                assets.materials[row.name] = material;
+            }
+
+            // Meshes.
+            const std::vector<SectionPoint> trackSection = {{-4.0f, 0.6f}, {-3.0f, 0.0f}, {3.0f, 0.0f}, {4.0f, 0.6f}};
+            struct MeshRow
+            {
+                const char* name;
+                std::function<bool(Mesh&, const char*)> build;
+            };
+            const MeshRow meshRows[] = {
+                {"TitleQuad", [](Mesh& m, const char* n) { return BuildGameQuad(m, n, 4.0f, 2.0f); }},
+                {"Quad", [](Mesh& m, const char* n) { return BuildGameQuad(m, n, 2.0f, 2.0f); }},
+                {"Cube", [](Mesh& m, const char* n) { return BuildGameBox(m, n, 1.0f, 1.0f, 1.0f); }},
+                {"Sphere", [](Mesh& m, const char* n) { return BuildGameSphere(m, n, 0.5f, 8, 12); }},
+                {"Cylinder", [](Mesh& m, const char* n) { return BuildGameCylinder(m, n, 0.5f, 1.0f, 12); }},
+                {"Capsule", [](Mesh& m, const char* n) { return BuildGameCapsule(m, n, 0.5f, 2.0f, 12, 4); }},
+                {"TrackPiece", [trackSection](Mesh& m, const char* n) { return BuildGameTrackPiece(m, n, trackSection, 25.0f); }},
+            };
+            for (const MeshRow& row : meshRows)
+            {
+                Mesh* mesh = static_cast<Mesh*>(make(TYPEOF(Mesh)));
+                if (mesh == nullptr || !row.build(*mesh, row.name))
+                {
+                    error = std::string("cannot make the mesh ") + row.name;
+                    return false;
+                }
+                shared.Add(*mesh);
+                assets.meshes[row.name] = mesh;
+            }
+
+            // The clips: each one's samples a bank of its own in the resource file, one after another.
+            for (const GameSound& sound : GameSounds())
+            {
+                AudioClip* clip = static_cast<AudioClip*>(make(TYPEOF(AudioClip)));
+                if (clip == nullptr)
+                {
+                    error = "the audio clip class is not registered";
+                    return false;
+                }
+                while (assets.soundBank.size() % 16 != 0)
+                    assets.soundBank.push_back(0);
+                const std::vector<uint8_t> bank = WriteSoundBank({sound.sound});
+                clip->Reset();
+                clip->SetName(sound.name);
+                clip->m_LoadType = kDecompressOnLoad;
+                clip->m_Channels = sound.sound.channels;
+                clip->m_Frequency = sound.sound.rate;
+                clip->m_BitsPerSample = 16;
+                clip->m_Length = sound.Length();
+                clip->m_PreloadAudioData = true;
+                clip->m_Resource.m_Source = kGameSoundResource;
+                clip->m_Resource.m_Offset = assets.soundBank.size();
+                clip->m_Resource.m_Size = bank.size();
+                assets.soundBank.insert(assets.soundBank.end(), bank.begin(), bank.end());
+                shared.Add(*clip);
+                assets.clips[sound.name] = clip;
+            }
+            return true;
+        }
+
+        bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, const GameAssetSet& assets, std::string& error) const
+        {
+            Mesh* capsule = assets.meshes.at("Capsule");
+            Mesh* cube = assets.meshes.at("Cube");
+            Mesh* cylinder = assets.meshes.at("Cylinder");
+            auto figure = [&](const std::string& name, Material* body, bool player) {
+                GameSceneDescription prefab;
+                prefab.name = name;
+                GameSceneObject root;
+                root.name = name;
+                if (player)
+                    root.tag = ::kPlayerTag;
+                const int rootIndex = prefab.Add(root);
+                GameSceneObject bodyPart;
+                bodyPart.name = "Body";
+                bodyPart.parent = rootIndex;
+                bodyPart.position = Vector3f(0, 1.0f, 0);
+                bodyPart.mesh = capsule;
+                bodyPart.materials = {body};
+                if (player)
+                    bodyPart.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 2, 1), 0.5f});
+                prefab.Add(bodyPart);
+                GameSceneObject head;
+                head.name = "Head";
+                head.parent = rootIndex;
+                head.position = Vector3f(0, 2.3f, 0);
+                head.scale = Vector3f(0.6f, 0.6f, 0.6f);
+                head.mesh = cube;
+                head.materials = {assets.materials.at("Skin")};
+                prefab.Add(head);
+                return prefab;
+            };
+            std::vector<GameSceneDescription> prefabs;
+            const char* bodies[3] = {"RunnerBody", "ScoutBody", "HeavyBody"};
+            for (int i = 0; i < 3; ++i)
+                prefabs.push_back(figure(GameNames::kCharacterKeys[i], assets.materials.at(bodies[i]), true));
+            for (const char* key : GameNames::kUpgradeKeys)
+            {
+                GameSceneDescription weapon;
+                weapon.name = key;
+                GameSceneObject root;
+                root.name = key;
+                const int rootIndex = weapon.Add(root);
+                GameSceneObject barrel;
+                barrel.name = "Barrel";
+                barrel.parent = rootIndex;
+                barrel.position = Vector3f(0, 0.1f, 0.4f);
+                barrel.rotation = GameRotation(90, 0, 0);
+                barrel.scale = Vector3f(0.12f, 0.6f, 0.12f);
+                barrel.mesh = cylinder;
+                barrel.materials = {assets.materials.at("Gunmetal")};
+                weapon.Add(barrel);
+                GameSceneObject grip;
+                grip.name = "Grip";
+                grip.parent = rootIndex;
+                grip.position = Vector3f(0, -0.1f, 0);
+                grip.scale = Vector3f(0.15f, 0.3f, 0.4f);
+                grip.mesh = cube;
+                grip.materials = {assets.materials.at("Gunmetal")};
+                weapon.Add(grip);
+                GameSceneObject muzzle;
+                muzzle.name = "Muzzle";
+                muzzle.parent = rootIndex;
+                muzzle.position = Vector3f(0, 0.1f, 1.0f);
+                weapon.Add(muzzle);
+                prefabs.push_back(weapon);
+            }
+            for (const char* key : GameNames::kAttachmentKeys)
+            {
+                GameSceneDescription attachment;
+                attachment.name = key;
+                GameSceneObject root;
+                root.name = key;
+                root.scale = Vector3f(0.12f, 0.3f, 0.2f);
+                root.mesh = cube;
+                root.materials = {assets.materials.at("Magazine")};
+                attachment.Add(root);
+                prefabs.push_back(attachment);
+            }
+            for (int i = 0; i < 3; ++i)
+                prefabs.push_back(figure(std::string(GameNames::kCharacterKeys[i]) + GameNames::kDisplayModelSuffix, assets.materials.at(bodies[i]), false));
+            for (const GameSceneDescription& prefab : prefabs)
+            {
+                GameSceneObjects made;
+                if (!MakeGameSceneObjects(make, prefab, made, error))
+                    return false;
+                shared.AddPrefab(made);
+            }
+            return true;
+        }
+
+        // The parts every level scene shares: camera behind and above the runner looking down the
+        // track, the sun, the track of extruded pieces, the two environments, the level end and the
+        // spawn point.
+        void AddGameLevelParts(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            GameSceneObject camera;
+            camera.name = "Main Camera";
+            camera.position = Vector3f(0, 4.5f, -7.0f);
+            camera.rotation = GameRotation(18, 0, 0);
+            camera.camera = true;
+            camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
+            scene.Add(camera);
+            GameSceneObject sun;
+            sun.name = "Directional Light";
+            sun.position = Vector3f(0, 10, 0);
+            sun.rotation = GameRotation(50, -30, 0);
+            sun.light = true;
+            scene.Add(sun);
+
+            constexpr int kPieces = 4;
+            constexpr float kPieceLength = 25.0f;
+            GameSceneObject track;
+            track.name = "Track";
+            track.layer = GameNames::kTrackLayer;
+            const int trackIndex = scene.Add(track);
+            for (int i = 0; i < kPieces; ++i)
+            {
+                GameSceneObject piece;
+                piece.name = "TrackPiece" + std::to_string(i);
+                piece.parent = trackIndex;
+                piece.position = Vector3f(0, 0, kPieceLength * float(i));
+                piece.layer = GameNames::kTrackLayer;
+                piece.mesh = assets.meshes.at("TrackPiece");
+                piece.materials = {assets.materials.at("Track")};
+                // The floor the runner stands on: a slab under the piece's flat part.
+                piece.colliders.push_back({GameCollider::kBox, false, Vector3f(0, -0.25f, kPieceLength / 2), Vector3f(6, 0.5f, kPieceLength), 0.5f});
+                scene.Add(piece);
+            }
+
+            for (int variant = 0; variant < 2; ++variant)
+            {
+                GameSceneObject environment;
+                environment.name = variant == 0 ? "EnvironmentA" : "EnvironmentB";
+                // The second variant shows only when the save asks for the alternative visuals.
+                environment.active = variant == 0;
+                const int environmentIndex = scene.Add(environment);
+                Material* material = assets.materials.at(variant == 0 ? "WorldA" : "WorldB");
+                for (int side = 0; side < 2; ++side)
+                {
+                    GameSceneObject ground;
+                    ground.name = side == 0 ? "GroundLeft" : "GroundRight";
+                    ground.parent = environmentIndex;
+                    ground.position = Vector3f(side == 0 ? -14.0f : 14.0f, -0.5f, kPieceLength * kPieces / 2);
+                    ground.scale = Vector3f(20.0f, 1.0f, kPieceLength * kPieces);
+                    ground.mesh = assets.meshes.at("Cube");
+                    ground.materials = {material};
+                    scene.Add(ground);
+                }
+                for (int i = 0; i < 6; ++i)
+                {
+                    GameSceneObject hill;
+                    hill.name = "Hill" + std::to_string(i);
+                    hill.parent = environmentIndex;
+                    hill.position = Vector3f(i % 2 == 0 ? -12.0f : 12.0f, 0.0f, 15.0f * float(i) + 10.0f);
+                    hill.scale = Vector3f(6.0f, 4.0f + float(i % 3), 6.0f);
+                    hill.mesh = assets.meshes.at("Sphere");
+                    hill.materials = {material};
+                    scene.Add(hill);
+                }
+            }
+
+            GameSceneObject levelEnd;
+            levelEnd.name = "LevelEnd";
+            levelEnd.position = Vector3f(0, 1.5f, kPieceLength * kPieces - 2.0f);
+            levelEnd.layer = GameNames::kTriggerLayer;
+            levelEnd.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(8, 3, 1), 0.5f});
+            scene.Add(levelEnd);
+            GameSceneObject spawn;
+            spawn.name = "SpawnPoint";
+            spawn.position = Vector3f(0, 0, 2);
+            scene.Add(spawn);
+        }
+
+        // The services root (its managers as children) and, in the gameplay scenes and the menu, the
+        // time scaler and the prefab registry.
+        void AddGameServices(GameSceneDescription& scene)
+        {
+            GameSceneObject services;
+            services.name = "Services";
+            const int servicesIndex = scene.Add(services);
+            for (const char* manager : {"DataStore", "CloudSave", "WebTransfer", "Analytics", "Logging", "OnlineServices"})
+            {
+                GameSceneObject child;
+                child.name = manager;
+                child.parent = servicesIndex;
+                scene.Add(child);
+            }
+        }
+        void AddGameFlowRoots(GameSceneDescription& scene, bool director)
+        {
+            GameSceneObject timeScaler;
+            timeScaler.name = "TimeScaler";
+            scene.Add(timeScaler);
+            GameSceneObject registry;
+            registry.name = "Registry";
+            scene.Add(registry);
+            if (director)
+            {
+                GameSceneObject directorObject;
+                directorObject.name = "Director";
+                scene.Add(directorObject);
+            }
+        }
+
+        std::vector<GameSceneDescription> GameContent::DescribeScenes(const GameAssetSet& assets, MonoScript* driverScript) const
+        {
+            std::vector<GameSceneDescription> scenes(static_cast<size_t>(GameNames::kBuildSceneCount));
+            for (size_t i = 0; i < scenes.size(); ++i)
+                scenes[i].name = GameNames::kBuildScenes[i];
+
+            // Launch: the services that live on, the launcher, and the title drawn unlit.
+            {
+                GameSceneDescription& launch = scenes[0];
+                AddGameServices(launch);
+                GameSceneObject launcher;
+                launcher.name = "Launcher";
+                launch.Add(launcher);
+                GameSceneObject camera;
+                camera.name = "Main Camera";
+                camera.position = Vector3f(0, 0, -5);
+                camera.camera = true;
+                camera.cameraColour = ColorRGBAf(0.05f, 0.05f, 0.12f, 1.0f);
+                launch.Add(camera);
+                GameSceneObject sun;
+                sun.name = "Directional Light";
+                sun.position = Vector3f(0, 3, -3);
+                sun.light = true;
+                launch.Add(sun);
+                GameSceneObject title;
+                title.name = "Title";
+                title.mesh = assets.meshes.at("TitleQuad");
+                title.materials = {assets.materials.at("Title")};
+                launch.Add(title);
+                if (driverScript != nullptr)
+                {
+                    GameSceneObject driver;
+                    driver.name = kDriverObjectName;
+                    driver.scripts.push_back({driverScript, {}});
+                    launch.Add(driver);
+                }
+            }
+            // Menu: the character on its stage.
+            {
+                GameSceneDescription& menu = scenes[1];
+                AddGameServices(menu);
+                AddGameFlowRoots(menu, false);
+                GameSceneObject camera;
+                camera.name = "Main Camera";
+                camera.position = Vector3f(0, 1.5f, -6);
+                camera.camera = true;
+                camera.cameraColour = ColorRGBAf(0.2f, 0.25f, 0.4f, 1.0f);
+                menu.Add(camera);
+                GameSceneObject sun;
+                sun.name = "Directional Light";
+                sun.position = Vector3f(0, 5, -5);
+                sun.rotation = GameRotation(40, 20, 0);
+                sun.light = true;
+                menu.Add(sun);
+                GameSceneObject stage;
+                stage.name = "MenuStage";
+                stage.position = Vector3f(0, -0.5f, 0);
+                stage.scale = Vector3f(4, 0.2f, 4);
+                stage.mesh = assets.meshes.at("Cylinder");
+                stage.materials = {assets.materials.at("Track")};
+                const int stageIndex = menu.Add(stage);
+                GameSceneObject point;
+                point.name = "DisplayPoint";
+                point.parent = stageIndex;
+                point.position = Vector3f(0, 0.5f, 0);
+                menu.Add(point);
+            }
+            // The tutorial and the three run modes.
+            for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
+            {
+                GameSceneDescription& level = scenes[index];
+                AddGameServices(level);
+                AddGameFlowRoots(level, true);
+                AddGameLevelParts(level, assets);
+            }
+            {
+                GameSceneObject tutorial;
+                tutorial.name = "Tutorial";
+                scenes[2].Add(tutorial);
+            }
+            // TargetRun: five targets with their rest and open poses, and the volume that registers them.
+            {
+                GameSceneDescription& target = scenes[4];
+                GameSceneObject targets;
+                targets.name = "Targets";
+                const int targetsIndex = target.Add(targets);
+                for (int i = 0; i < 5; ++i)
+                {
+                    GameSceneObject board;
+                    board.name = "Target" + std::to_string(i + 1);
+                    board.parent = targetsIndex;
+                    board.position = Vector3f(float(i - 2) * 2.0f, 0.0f, 30.0f + 10.0f * float(i));
+                    board.layer = GameNames::kObstacleLayer;
+                    const int boardIndex = target.Add(board);
+                    GameSceneObject panel;
+                    panel.name = "Panel";
+                    panel.parent = boardIndex;
+                    panel.position = Vector3f(0, 1.0f, 0);
+                    panel.scale = Vector3f(1.5f, 1.5f, 0.2f);
+                    panel.layer = GameNames::kObstacleLayer;
+                    panel.mesh = assets.meshes.at("Cube");
+                    panel.materials = {assets.materials.at("Target")};
+                    panel.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+                    target.Add(panel);
+                    GameSceneObject rest;
+                    rest.name = "Rest";
+                    rest.parent = boardIndex;
+                    target.Add(rest);
+                    GameSceneObject open;
+                    open.name = "Open";
+                    open.parent = boardIndex;
+                    open.rotation = GameRotation(-90, 0, 0);
+                    target.Add(open);
+                }
+                GameSceneObject registry;
+                registry.name = "TargetRegistry";
+                registry.position = Vector3f(0, 1.5f, 50.0f);
+                registry.layer = GameNames::kTriggerLayer;
+                registry.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(12, 4, 50), 0.5f});
+                target.Add(registry);
+            }
+            // WeaponRun: the weapon's view and the anchors it travels between.
+            {
+                GameSceneDescription& weapon = scenes[5];
+                GameSceneObject view;
+                view.name = "WeaponView";
+                view.position = Vector3f(0, 2, 0);
+                const int viewIndex = weapon.Add(view);
+                GameSceneObject start;
+                start.name = "ViewStart";
+                start.parent = viewIndex;
+                start.position = Vector3f(0, 0, -2);
+                weapon.Add(start);
+                GameSceneObject end;
+                end.name = "ViewEnd";
+                end.parent = viewIndex;
+                end.position = Vector3f(0, 0, 10);
+                weapon.Add(end);
+            }
+            // The test scenes: a camera, the transfer's target quad, the sound panel and its clips.
+            for (size_t index : {size_t(6), size_t(7)})
+            {
+                GameSceneObject camera;
+                camera.name = "Main Camera";
+                camera.position = Vector3f(0, 0, -5);
+                camera.camera = true;
+                scenes[index].Add(camera);
+                GameSceneObject sun;
+                sun.name = "Directional Light";
+                sun.position = Vector3f(0, 3, -3);
+                sun.light = true;
+                scenes[index].Add(sun);
+            }
+            {
+                GameSceneObject transfer;
+                transfer.name = "TransferTest";
+                transfer.mesh = assets.meshes.at("Quad");
+                transfer.materials = {assets.materials.at("TransferTarget")};
+                scenes[6].Add(transfer);
+            }
+            {
+                GameSceneDescription& sound = scenes[7];
+                GameSceneObject panel;
+                panel.name = "SoundTestPanel";
+                panel.audioClip = assets.clips.at(GameNames::kTestToneClip);
+                sound.Add(panel);
+                GameSceneObject clips;
+                clips.name = "Clips";
+                const int clipsIndex = sound.Add(clips);
+                for (const GameSound& clip : GameSounds())
+                {
+                    GameSceneObject player;
+                    player.name = clip.name;
+                    player.parent = clipsIndex;
+                    player.audioClip = assets.clips.at(clip.name);
+                    sound.Add(player);
+                }
+            }
+            return scenes;
+        }
+
+        bool GameContent::WriteScenes(const BundleSceneContext& context, archivewriter::ArchiveWriter& archive, std::string& error)
+        {
+            GameSharedFile shared(context.make, context.shaderTree);
+            GameAssetSet assets;
+            if (!shared.Valid())
+            {
+                error = "the preload class is not registered";
+                return false;
+            }
+            if (!MakeAssets(context.make, shared, assets, error) || !MakePrefabs(context.make, shared, assets, error))
+                return false;
+            const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
+            for (size_t i = 0; i < scenes.size(); ++i)
+            {
+                GameSceneObjects made;
+                if (!MakeGameSceneObjects(context.make, scenes[i], made, error))
+                    return false;
+                serializedwriter::SerializedFileWriter level;
+                shared.MapInto(level);
+                if (context.driverScript != nullptr)
+                    level.MapObjectToFile(context.driverScript->GetInstanceID(), level.AddExternal("globalgamemanagers.assets"), kDriverScriptLocalID);
+                int64_t localID = 1;
+                AddGameSceneObjects(level, made, localID);
+                RenderSettings* settings = static_cast<RenderSettings*>(context.make(TYPEOF(RenderSettings)));
+                if (settings == nullptr)
+                {
+                    error = "the render settings class is not registered";
+                    return false;
+                }
+                settings->Reset();
+                settings->m_Fog = false;
+                settings->m_AmbientMode = kAmbientFlat;
+                settings->m_AmbientSkyColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
+                settings->m_AmbientEquatorColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
+                settings->m_AmbientGroundColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
+                level.AddObject(*settings, localID++);
+                const std::string index = std::to_string(i);
+                archive.AddFile("level" + index, level.Build());
+                if (i > 0)
+                {
+                    // The later scenes' own shared assets are empty: everything lies in the first one's.
+                    serializedwriter::SerializedFileWriter sceneShared;
+                    sceneShared.AddObject(*context.make(TYPEOF(PreloadData)), 1);
+                    archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
+                }
+            }
+            archive.AddFile(kGameSharedAssets, shared.Build());
+            archive.AddFile(kGameSoundResource, assets.soundBank, 0);
+            return true;
+        }
+
+        bool MakeGameFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+    }
+
+    bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
+    {
+        GameContent content;
+        SampleOptions sample;
+        sample.scenes = &content;
+        sample.development = options.development;
+        sample.driverClass = options.driverClass;
+        // The headless display's own portrait screen, so that the picture fills it unscaled.
+        sample.defaultScreenWidth = 750;
+        sample.defaultScreenHeight = 1334;
+        sample.defaultScreenOrientation = 0;
+        if (!WriteSampleBundle(folder, sample, error))
+            return false;
+        const std::string raw = folder + "/Data/Raw";
+        if (!MakeGameFolder(raw))
+        {
+            error = "cannot create " + raw;
+            return false;
+        }
+        const std::string document = WriteGameDefinitions();
+        const std::string path = raw + "/" + GameNames::kDefinitionsFile;
+        if (!serializedwriter::WriteBytes(path, std::vector<uint8_t>(document.begin(), document.end())))
+        {
+            error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+}

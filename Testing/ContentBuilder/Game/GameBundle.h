@@ -1,0 +1,51 @@
+#pragma once
+// Writes the game's bundle: the sample bundle's managers, scripts and default resources around the
+// game's own content: its eight scenes in the order the game loads them (GameNames.h), their shared
+// assets (meshes, textures, materials, the world and title shaders, the sound clips and their bank,
+// the prefabs of the registry's four lists), the tag and layers, player settings for a 750 x 1334
+// portrait screen, three quality levels and the shipped definitions document in the streaming-assets
+// folder ("Data/Raw/definitions.json"). The object model must be started before it is written.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace contentbuilder
+{
+    struct GameBundleOptions
+    {
+        // A class of the player's test scripts (PlayerTests.<class>) on a "Driver" root of the first
+        // scene, which the driver keeps across loads; empty: none.
+        std::string driverClass;
+        // The build settings' debug-build switch on.
+        bool development = false;
+    };
+
+    // The scene's path in the build settings.
+    std::string GameScenePath(const char* sceneName);
+    // The game's shared assets file (every scene's meshes, materials, clips and prefabs) and the
+    // bank the clips' samples lie in.
+    inline constexpr const char* kGameSharedAssets = "sharedassets0.assets";
+    inline constexpr const char* kGameSoundResource = "sharedassets0.resource";
+    // The title's texture in the shared assets (the launch scene's picture).
+    inline constexpr const char* kGameTitleTextureName = "TitleTexture";
+
+    // The prefabs of the registry's four lists: the list, the name callers look it up by, and the
+    // name of the prefab's root game object in the shared assets.
+    struct GamePrefabEntry
+    {
+        enum List
+        {
+            kCharacters,
+            kWeapons,
+            kAttachments,
+            kDisplayModels,
+        };
+        List list;
+        std::string name;
+        std::string objectName;
+    };
+    std::vector<GamePrefabEntry> GamePrefabEntries();
+
+    // Writes the bundle into folder (created when missing); false with the reason in error.
+    [[nodiscard]] bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error);
+}

@@ -1,0 +1,52 @@
+// Writes the game's bundle at build time: VeltoGameBundleTool <bundle folder> [--driver <class>] (a
+// "Driver" root carrying PlayerTests.<class> of the player's test scripts in the first scene)
+// [--development] (the build settings' debug-build switch on). Exit code 0 when written, 1 when it
+// could not be (the reason on stderr), 2 for a wrong command line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "GameScripts/Sample/SampleScript.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Utilities/EngineStart.h"
+#include "Testing/ContentBuilder/Game/GameBundle.h"
+
+int main(int argc, char** argv)
+{
+    contentbuilder::GameBundleOptions options;
+    bool usable = argc >= 2 && argv[1][0] != '-';
+    for (int i = 2; usable && i < argc;)
+    {
+        if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')
+        {
+            options.driverClass = argv[i + 1];
+            i += 2;
+        }
+        else if (std::strcmp(argv[i], "--development") == 0)
+        {
+            options.development = true;
+            ++i;
+        }
+        else
+            usable = false;
+    }
+    if (!usable)
+    {
+        std::fprintf(stderr, "usage: %s <bundle folder> [--driver <class>] [--development]\n", argv[0]);
+        return 2;
+    }
+    // The scripts the bundle's managers name are compiled in, as for the sample bundle.
+    RegisterSampleScripts();
+    if (!StartEngine(EngineStartProfile::kEngine))
+    {
+        std::fprintf(stderr, "VeltoGameBundleTool: the engine did not start\n");
+        return 1;
+    }
+    (void)InitializeScriptingRuntime("", "", 1, argv);
+    std::string error;
+    const bool written = contentbuilder::WriteGameBundle(argv[1], options, error);
+    if (!written)
+        std::fprintf(stderr, "VeltoGameBundleTool: %s\n", error.c_str());
+    ShutdownScriptingRuntime();
+    return written ? 0 : 1;
+}

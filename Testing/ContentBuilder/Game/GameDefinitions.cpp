@@ -1,0 +1,294 @@
+#include "Testing/ContentBuilder/Game/GameDefinitions.h"
+
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "GameScripts/Game/Core/GameNames.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        // Writes compact JSON: members and elements separated by commas, texts escaped.
+        class DefinitionsJson
+        {
+        public:
+            DefinitionsJson& Begin()
+            {
+                Separate();
+                m_Text += '{';
+                m_First.push_back(true);
+                return *this;
+            }
+            DefinitionsJson& End()
+            {
+                m_Text += '}';
+                m_First.pop_back();
+                return *this;
+            }
+            DefinitionsJson& BeginList(const char* key)
+            {
+                Key(key);
+                m_Text += '[';
+                m_First.push_back(true);
+                m_AfterKey = false;
+                return *this;
+            }
+            DefinitionsJson& EndList()
+            {
+                m_Text += ']';
+                m_First.pop_back();
+                return *this;
+            }
+            DefinitionsJson& Key(const char* key)
+            {
+                Separate();
+                Quote(key);
+                m_Text += ':';
+                m_AfterKey = true;
+                return *this;
+            }
+            DefinitionsJson& Text(const char* key, const char* value)
+            {
+                Key(key);
+                Quote(value);
+                m_AfterKey = false;
+                return *this;
+            }
+            DefinitionsJson& Int(const char* key, int64_t value)
+            {
+                Key(key);
+                m_Text += std::to_string(value);
+                m_AfterKey = false;
+                return *this;
+            }
+            DefinitionsJson& Float(const char* key, double value)
+            {
+                Key(key);
+                char buffer[32];
+                const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+                std::string number(buffer, result.ptr);
+                if (number.find_first_of(".e") == std::string::npos)
+                    number += ".0";
+                m_Text += number;
+                m_AfterKey = false;
+                return *this;
+            }
+            DefinitionsJson& Texts(const char* key, std::initializer_list<const char*> values)
+            {
+                BeginList(key);
+                for (const char* value : values)
+                {
+                    Separate();
+                    Quote(value);
+                }
+                return EndList();
+            }
+            DefinitionsJson& Ints(const char* key, std::initializer_list<int64_t> values)
+            {
+                BeginList(key);
+                for (int64_t value : values)
+                {
+                    Separate();
+                    m_Text += std::to_string(value);
+                }
+                return EndList();
+            }
+            // An object as the value of a member.
+            DefinitionsJson& BeginMember(const char* key)
+            {
+                Key(key);
+                m_Text += '{';
+                m_First.push_back(true);
+                m_AfterKey = false;
+                return *this;
+            }
+            const std::string& Result() const { return m_Text; }
+
+        private:
+            void Separate()
+            {
+                if (m_AfterKey)
+                {
+                    m_AfterKey = false;
+                    return;
+                }
+                if (m_First.empty())
+                    return;
+                if (!m_First.back())
+                    m_Text += ',';
+                m_First.back() = false;
+            }
+            void Quote(const char* text)
+            {
+                m_Text += '"';
+                for (const char* c = text; *c != '\0'; ++c)
+                {
+                    if (*c == '"' || *c == '\\')
+                        m_Text += '\\';
+                    m_Text += *c;
+                }
+                m_Text += '"';
+            }
+
+            std::string m_Text;
+            std::vector<bool> m_First;
+            bool m_AfterKey = false;
+        };
+
+        void WriteDefinitionsStatBlock(DefinitionsJson& json, std::initializer_list<int64_t> stats, std::initializer_list<const char*> statKeys)
+        {
+            json.BeginMember("statBlock");
+            const char* names[8] = {"stat1", "stat2", "stat3", "stat4", "stat5", "stat6", "stat7", "stat8"};
+            std::vector<int64_t> values(stats);
+            values.resize(8, 0);
+            for (int i = 0; i < 8; ++i)
+                json.Int(names[i], values[size_t(i)]);
+            json.Texts("statKeys", statKeys);
+            json.End();
+        }
+    }
+
+    std::string WriteGameDefinitions()
+    {
+        DefinitionsJson json;
+        json.Begin();
+
+        json.BeginList("characterDefs");
+        const int64_t characterPrices[] = {0, 1500, 4000};
+        const double characterSpeeds[] = {1.0, 1.15, 0.9};
+        for (int i = 0; i < 3; ++i)
+        {
+            json.Begin().Text("key", GameNames::kCharacterKeys[i]).Int("charA", 0).Texts("keyListA", {}).Texts("keyListB", {}).Int("extraA", 0);
+            WriteDefinitionsStatBlock(json, {i == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0, i == 2 ? 50 : 0}, {});
+            json.Int("price", characterPrices[i]).Texts("keyListC", {}).Float("charValue", characterSpeeds[i]).End();
+        }
+        json.EndList();
+
+        json.BeginList("bundleDefs");
+        json.Begin().Text("key", "StarterBundle").Int("bundleA", 0).Int("bundleB", 0).Int("bundleC", 199).Int("bundleValue1", 1000).Int("bundleValue2", 1).End();
+        json.Begin().Text("key", "CoinBundle").Int("bundleA", 0).Int("bundleB", 0).Int("bundleC", 499).Int("bundleValue1", 5000).Int("bundleValue2", 0).End();
+        json.EndList();
+
+        json.BeginList("bundleEntries");
+        json.Begin().Text("key", "StarterBundle").Int("entryValue1", 1000).Int("entryValue2", 1).Int("entryValue3", 0).Int("entryValue4", 0).End();
+        json.EndList();
+
+        json.BeginList("upgradeDefs");
+        for (int i = 0; i < 14; ++i)
+        {
+            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Int("upgradeA", 0).Int("upgradeB", 0).Int("upgradeC", 0).Int("upgradeD", i);
+            json.Int("price", 250 * (i + 1)).Float("upgradeValue", 1.0 + 0.1 * i);
+            // Every third upgrade loads a magazine attachment.
+            if (i % 3 == 0)
+                WriteDefinitionsStatBlock(json, {0, 1, 0, 0, 0, 0, 0, 0}, {GameNames::kAttachmentKeys[(i / 3) % 3]});
+            else
+                WriteDefinitionsStatBlock(json, {0, 1, 0, 0, 0, 0, 0, 0}, {});
+            json.Float("directorBonus", 0.05 * (i % 4)).End();
+        }
+        json.EndList();
+
+        json.BeginList("enemyDefs");
+        for (int i = 0; i < 15; ++i)
+        {
+            const char* key = GameNames::kEnemyKeys[i];
+            json.Begin().Text("key", key).Int("enemyA", 0).Ints("valueListA", {10 + i}).Ints("valueListB", {1});
+            json.Float("enemyFloat1", 1.0 + 0.25 * (i % 5)).Float("enemyFloat2", 2.0).Float("enemyFloat3", 0.5);
+            json.Int("enemyValue1", 1 + i / 5).Int("enemyValue2", 10 * (i + 1)).Int("enemyValue3", 5 + i).Int("enemyValue4", 4).Int("enemyValue5", 1);
+            json.Int("enemyValue6", i >= 12 ? 1 : 0);
+            json.BeginMember("range").Int("low", 5).Float("high", 30.0).End();
+            json.Text("speciesKey", key).Float("cardBar1", 1.0).Float("cardBar2", 1.0).Float("cardBar3", 1.0);
+            json.Text("prefabName", key).Text("cardName", key).End();
+        }
+        json.EndList();
+
+        json.BeginList("achievementDefs");
+        const char* titles[8] = {"Defeat {0} crawlers", "Defeat {0} brutes", "Defeat {0} hoppers", "Defeat {0} golems",
+                                 "Defeat {0} rollers",  "Defeat {0} chargers", "Run {0} metres",   "Collect {0} coins in a run"};
+        for (int i = 0; i < 8; ++i)
+            json.Begin()
+                .Text("key", GameNames::kAchievementKeys[i])
+                .Text("title", titles[i])
+                .Int("category", i < 6 ? 0 : 1)
+                .Ints("thresholds", {10, 50, 200})
+                .Ints("rewards", {100, 250, 500})
+                .End();
+        json.EndList();
+
+        json.BeginList("rewardPicks");
+        json.Begin().Text("key", "coins").Int("pickValue1", 5).Int("pickValue2", 1000).End();
+        json.Begin().Text("key", GameNames::kItemKeys[0]).Int("pickValue1", 5).Int("pickValue2", 1000).End();
+        json.EndList();
+
+        json.BeginList("levelDefs");
+        struct LevelRow
+        {
+            const char* key;
+            const char* title;
+            const char* text;
+            const char* scene;
+            const char* goals[3];
+            int64_t coins[3];
+        };
+        const LevelRow levels[3] = {
+            {GameNames::kTimedLevel, "Timed Run", "Reach the end before the clock runs out", GameNames::kTimedRunScene,
+             {"Finish", "Finish with time to spare", "Finish without a hit"}, {100, 200, 400}},
+            {GameNames::kTargetLevel, "Target Run", "Open every target with the shots you have", GameNames::kTargetRunScene,
+             {"Open three targets", "Open all five targets", "Open all with shots to spare"}, {150, 300, 500}},
+            {GameNames::kWeaponLevel, "Weapon Run", "Defeat the enemies the run asks for", GameNames::kWeaponRunScene,
+             {"Reach the kill count", "Double the kill count", "Finish without a hit"}, {200, 400, 600}}};
+        for (int i = 0; i < 3; ++i)
+        {
+            const LevelRow& level = levels[i];
+            json.Begin().Text("key", level.key).Text("levelA", level.title).Text("levelB", level.text).Text("levelC", "").Text("levelD", "");
+            json.Text("sceneName", level.scene);
+            json.BeginList("stages");
+            for (int stage = 0; stage < 3; ++stage)
+                json.Begin().Text("stageA", level.goals[stage]).Int("stageB", level.coins[stage]).End();
+            json.EndList();
+            json.Int("levelKind", i).End();
+        }
+        json.EndList();
+
+        json.BeginList("plainEntries");
+        for (int day = 0; day < 7; ++day)
+            json.Begin().Text("key", "coins").Int("plainValue", 100 * (day + 1)).End();
+        json.EndList();
+
+        json.BeginList("itemDefs");
+        const double cooldowns[3] = {30.0, 45.0, 20.0};
+        for (int i = 0; i < 3; ++i)
+        {
+            const char* key = GameNames::kItemKeys[i];
+            json.Begin().Text("key", key).Text("itemTextA", key).Text("itemTextB", "").Float("cooldown", cooldowns[i]).Float("itemValue1", 5.0);
+            json.Float("itemValue2", 0.0).Float("itemValue3", 0.0).Float("itemScale", 1.0).Text("altKey", key).Text("prefabName", key).End();
+        }
+        json.EndList();
+
+        json.BeginList("itemVisuals");
+        for (int i = 0; i < 3; ++i)
+            json.Begin().Text("key", GameNames::kItemKeys[i]).Int("kind", 1).Int("visualValue", i).End();
+        json.EndList();
+
+        json.BeginList("noticeEntries");
+        json.Begin().Text("key", "Your daily reward is waiting").Float("noticeValue", 24.0).End();
+        json.Begin().Text("key", "The runners miss you").Float("noticeValue", 72.0).End();
+        json.EndList();
+
+        json.BeginList("effectDefs");
+        for (int i = 0; i < 2; ++i)
+        {
+            const char* key = GameNames::kEffectKeys[i];
+            json.Begin().Text("key", key).Text("effectText", key).Int("effectLevel", 5).Float("effectScale", 1.0).Text("altKey", key);
+            json.Text("effectName", key).End();
+        }
+        json.EndList();
+
+        json.Int("socialLoginReward", 250).Int("inviteReward", 150).Int("shareReward", 100).Int("dataVersion", 1);
+        json.Int("cloudUploadInterval", 600).Int("definitionsCheckInterval", 120).Int("spareValue", 5000);
+        json.End();
+        return json.Result();
+    }
+}

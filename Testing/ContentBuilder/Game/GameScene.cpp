@@ -1,0 +1,208 @@
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace contentbuilder
+{
+    std::vector<std::string> GameSceneDescription::RootNames() const
+    {
+        std::vector<std::string> names;
+        for (const GameSceneObject& object : objects)
+            if (object.parent < 0)
+                names.push_back(object.name);
+        return names;
+    }
+
+    int GameSceneDescription::Add(GameSceneObject object)
+    {
+        objects.push_back(std::move(object));
+        return int(objects.size()) - 1;
+    }
+
+    namespace
+    {
+        bool AddGameObjectParts(const MakeBuiltObject& make, const GameSceneObject& object, GameObject& go, std::string& error)
+        {
+            if (object.camera)
+            {
+                Camera* camera = static_cast<Camera*>(make(TYPEOF(Camera)));
+                AudioListener* listener = static_cast<AudioListener*>(make(TYPEOF(AudioListener)));
+                if (camera == nullptr || listener == nullptr)
+                {
+                    error = "the camera classes are not registered";
+                    return false;
+                }
+                camera->Reset();
+                camera->SetClearFlags(kCameraClearSolidColor);
+                camera->SetBackgroundColor(object.cameraColour);
+                camera->SetAllowHDR(false);
+                camera->SetAllowMSAA(false);
+                camera->SetRenderingPath(1);
+                go.AddComponentInternal(camera);
+                listener->Reset();
+                listener->SetEnabledFlagInternal(true);
+                go.AddComponentInternal(listener);
+                go.SetTag(kMainCameraTag);
+            }
+            if (object.light)
+            {
+                Light* light = static_cast<Light*>(make(TYPEOF(Light)));
+                if (light == nullptr)
+                {
+                    error = "the light class is not registered";
+                    return false;
+                }
+                light->Reset();
+                light->GetSharedLightData()->m_Type = kLightDirectional;
+                light->SetEnabledFlagInternal(true);
+                go.AddComponentInternal(light);
+            }
+            if (object.mesh != nullptr)
+            {
+                MeshFilter* filter = static_cast<MeshFilter*>(make(TYPEOF(MeshFilter)));
+                MeshRenderer* renderer = static_cast<MeshRenderer*>(make(TYPEOF(MeshRenderer)));
+                if (filter == nullptr || renderer == nullptr)
+                {
+                    error = "the mesh renderer classes are not registered";
+                    return false;
+                }
+                filter->Reset();
+                filter->SetSharedMesh(object.mesh->GetInstanceID());
+                go.AddComponentInternal(filter);
+                renderer->Reset();
+                renderer->ResetWithContext();
+                renderer->SetMaterialCount(int(object.materials.size()));
+                for (size_t i = 0; i < object.materials.size(); ++i)
+                    renderer->SetMaterial(int(i), object.materials[i] != nullptr ? object.materials[i]->GetInstanceID() : 0);
+                go.AddComponentInternal(renderer);
+            }
+            for (const GameCollider& shape : object.colliders)
+            {
+                if (shape.shape == GameCollider::kBox)
+                {
+                    BoxCollider* box = static_cast<BoxCollider*>(make(TYPEOF(BoxCollider)));
+                    if (box == nullptr)
+                    {
+                        error = "the box collider class is not registered";
+                        return false;
+                    }
+                    box->Reset();
+                    box->SetSize(shape.size);
+                    box->SetCenter(shape.center);
+                    box->SetIsTrigger(shape.trigger);
+                    go.AddComponentInternal(box);
+                }
+                else
+                {
+                    SphereCollider* sphere = static_cast<SphereCollider*>(make(TYPEOF(SphereCollider)));
+                    if (sphere == nullptr)
+                    {
+                        error = "the sphere collider class is not registered";
+                        return false;
+                    }
+                    sphere->Reset();
+                    sphere->SetRadius(shape.radius);
+                    sphere->SetCenter(shape.center);
+                    sphere->SetIsTrigger(shape.trigger);
+                    go.AddComponentInternal(sphere);
+                }
+            }
+            if (object.audioClip != nullptr)
+            {
+                AudioSource* source = static_cast<AudioSource*>(make(TYPEOF(AudioSource)));
+                if (source == nullptr)
+                {
+                    error = "the audio source class is not registered";
+                    return false;
+                }
+                source->Reset();
+                source->SetAudioClip(object.audioClip);
+                source->m_PlayOnAwake = false;
+                source->SetEnabledFlagInternal(true);
+                go.AddComponentInternal(source);
+            }
+            for (const GameScript& script : object.scripts)
+            {
+                MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));
+                if (behaviour == nullptr || script.script == nullptr)
+                {
+                    error = "a script component of " + object.name + " has no script, or the class is not registered";
+                    return false;
+                }
+                behaviour->Reset();
+                behaviour->SetScript(script.script->GetInstanceID());
+                behaviour->SetEnabledFlagInternal(true);
+                go.AddComponentInternal(behaviour);
+                if (script.fields && behaviour->GetInstance() != nullptr)
+                    script.fields(*behaviour);
+            }
+            return true;
+        }
+    }
+
+    bool MakeGameSceneObjects(const MakeBuiltObject& make, const GameSceneDescription& description, GameSceneObjects& made, std::string& error)
+    {
+        made.gameObjects.clear();
+        std::vector<Transform*> transforms;
+        for (const GameSceneObject& object : description.objects)
+        {
+            if (object.parent >= int(made.gameObjects.size()))
+            {
+                error = "the parent of " + object.name + " in " + description.name + " does not come before it";
+                return false;
+            }
+            GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
+            Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
+            if (go == nullptr || transform == nullptr)
+            {
+                error = "the game object classes are not registered";
+                return false;
+            }
+            go->SetName(object.name.c_str());
+            transform->Reset();
+            transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
+            go->AddComponentInternal(transform);
+            if (object.parent >= 0)
+            {
+                Transform* parent = transforms[size_t(object.parent)];
+                transform->SetParentInternal(parent);
+                parent->GetChildrenInternal().push_back(transform);
+            }
+            if (object.tag != 0)
+                go->SetTag(object.tag);
+            if (object.layer != 0)
+                go->SetLayer(uint32_t(object.layer));
+            if (!AddGameObjectParts(make, object, *go, error))
+                return false;
+            go->SetActiveFlagInternal(object.active);
+            made.gameObjects.push_back(go);
+            transforms.push_back(transform);
+        }
+        return true;
+    }
+
+    void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID)
+    {
+        for (GameObject* go : made.gameObjects)
+        {
+            file.AddObject(*go, localID++);
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                file.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+        }
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The game bundle's small scene description and its writer: game objects with their pose, parent,
+// tag, layer and active flag, and what they carry (a camera, a directional light, a mesh with its
+// materials, box and sphere colliders or triggers, audio sources, script components with their
+// fields). A scene and a prefab are the same list of objects; the writer makes the engine's objects
+// from it and adds them to a serialized file. Later game content adds its objects to these lists.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Testing/ContentBuilder/Game/GameAssets.h"
+
+class AudioClip;
+class GameObject;
+class Material;
+class Mesh;
+class MonoBehaviour;
+class MonoScript;
+
+namespace serializedwriter
+{
+    class SerializedFileWriter;
+}
+
+namespace contentbuilder
+{
+    struct GameCollider
+    {
+        enum Shape
+        {
+            kBox,
+            kSphere,
+        };
+        Shape shape = kBox;
+        bool trigger = false;
+        Vector3f center = Vector3f(0, 0, 0);
+        Vector3f size = Vector3f(1, 1, 1);  // the box's
+        float radius = 0.5f;                 // the sphere's
+    };
+
+    // A script component: its script (an asset the file references) and what sets its fields on
+    // the made instance (run only when the script's class is loaded, that is when its assembly is
+    // compiled into the builder).
+    struct GameScript
+    {
+        MonoScript* script = nullptr;
+        std::function<void(MonoBehaviour&)> fields;
+    };
+
+    struct GameSceneObject
+    {
+        std::string name;
+        int parent = -1;  // index of the parent in the same list; -1: a root
+        Vector3f position = Vector3f(0, 0, 0);
+        Quaternionf rotation = Quaternionf::identity;
+        Vector3f scale = Vector3f(1, 1, 1);
+        uint16_t tag = 0;  // the tag manager's number (0: untagged); a camera is always the main camera
+        int32_t layer = 0;
+        bool active = true;
+        bool camera = false;  // a main camera clearing to cameraColour, with the audio listener
+        ColorRGBAf cameraColour = ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f);
+        bool light = false;   // a white directional light shining along the object's forward axis
+        Mesh* mesh = nullptr;
+        std::vector<Material*> materials;
+        std::vector<GameCollider> colliders;
+        AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
+        std::vector<GameScript> scripts;
+    };
+
+    struct GameSceneDescription
+    {
+        std::string name;
+        std::vector<GameSceneObject> objects;
+        // The names of the roots, in list order.
+        std::vector<std::string> RootNames() const;
+        // Adds an object and answers its index.
+        int Add(GameSceneObject object);
+    };
+
+    // The engine objects made from a description: each game object with its components in order.
+    struct GameSceneObjects
+    {
+        std::vector<GameObject*> gameObjects;
+    };
+
+    // Makes the game objects, their transforms (parented as described) and components. False with
+    // the reason when a class is missing or a parent index is out of range.
+    [[nodiscard]] bool MakeGameSceneObjects(const MakeBuiltObject& make, const GameSceneDescription& description, GameSceneObjects& made,
+                                            std::string& error);
+    // Adds every made game object and its components to the file from localID on, in list order.
+    void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID);
+}

@@ -1,0 +1,467 @@
+// The game's bundle written in process and read back through the engine's file system and persistent
+// manager, as the player reads it: the build's scene list, each scene's roots, the prefabs, the clips
+// in their bank, the definitions document; and the asset helpers' meshes and signals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ftw.h>
+#include <set>
+#include <sstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#include <rapidjson/document.h>
+#pragma clang attribute pop
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameBundle.h"
+#include "Testing/ContentBuilder/Game/GameDefinitions.h"
+#include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
+#include "Testing/ContentBuilder/SoundBankWriter.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+namespace
+{
+    class GameBundleTestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override { contentbuilder::ProvideBundleClassImplementations(); }
+        void AfterEngineClasses() override { contentbuilder::InstallBundleLayerServices(); }
+    };
+
+    int RemoveGameBundleEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    class GameBundleTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/velto-game-bundle-XXXXXX";
+            ASSERT_NE(nullptr, mkdtemp(pattern));
+            m_Bundle = pattern;
+            m_Data = m_Bundle + "/Data";
+        }
+
+        void Write(const contentbuilder::GameBundleOptions& options = {})
+        {
+            std::string error;
+            ASSERT_TRUE(contentbuilder::WriteGameBundle(m_Bundle, options, error)) << error;
+            CreateFileSystem();
+            CreateAsyncReadManager();
+            CreatePersistentManager();
+            InstallPersistentLayer();
+            m_Mounted = true;
+            ASSERT_TRUE(GetFileSystem()->MountDataArchive(m_Data.c_str(), (m_Data + "/data.velto3d").c_str()));
+            m_PreviousDirectory = GetFileSystem()->SetCurrentDirectory(m_Data.c_str());
+        }
+
+        void TearDown() override
+        {
+            if (m_Mounted)
+            {
+                std::vector<Object*> objects;
+                Object::CollectObjectsOfType(TYPEOF(Object), objects, false);
+                std::vector<Object*> gameObjects;
+                for (Object* object : objects)
+                    if (object->Is(TYPEOF(GameObject)))
+                        gameObjects.push_back(object);
+                    else
+                        DeleteEngineObject(object);
+                for (Object* object : gameObjects)
+                    DeleteEngineObject(object);
+                GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());
+                DestroyPersistentManager();
+                DestroyAsyncReadManager();
+                DestroyFileSystem();
+            }
+            nftw(m_Bundle.c_str(), RemoveGameBundleEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+
+        Object* Read(const std::string& file, int64_t localID)
+        {
+            ObjectPersistenceInterface* persistence = GetObjectPersistence();
+            return persistence == nullptr ? nullptr : ResolveInstanceID(persistence->GetInstanceIDFromPathAndLocalID(file.c_str(), localID));
+        }
+
+        // The file's objects from local id `first` on, up to the first id that holds none.
+        std::vector<Object*> ReadAll(const std::string& file, int64_t first)
+        {
+            std::vector<Object*> objects;
+            for (int64_t id = first; id < 100000; ++id)
+            {
+                Object* object = Read(file, id);
+                if (object == nullptr)
+                    break;
+                objects.push_back(object);
+            }
+            return objects;
+        }
+
+        // The game objects of the file whose transforms have no parent, in file order.
+        std::vector<GameObject*> Roots(const std::string& file, int64_t first)
+        {
+            std::vector<GameObject*> roots;
+            for (Object* object : ReadAll(file, first))
+                if (GameObject* go = dynamic_cast<GameObject*>(object))
+                {
+                    Transform* transform = go->QueryComponent<Transform>();
+                    if (transform != nullptr && transform->GetParent() == nullptr)
+                        roots.push_back(go);
+                }
+            return roots;
+        }
+
+        std::vector<std::string> RootNames(int scene)
+        {
+            std::vector<std::string> names;
+            for (GameObject* go : Roots("level" + std::to_string(scene), 1))
+                names.push_back(go->GetName());
+            return names;
+        }
+
+        std::string m_Bundle;
+        std::string m_Data;
+        core::string m_PreviousDirectory;
+        bool m_Mounted = false;
+    };
+
+    std::vector<std::string> BuildSceneNames() { return {std::begin(GameNames::kBuildScenes), std::end(GameNames::kBuildScenes)}; }
+}
+
+VELTO_TEST_ENVIRONMENT(GameBundleTestEnvironment);
+
+// The build lists the game's scenes in the order it loads them; the player settings ask for the
+// portrait 750 x 1334 screen, three quality levels, the game's layers; the debug switch stays off
+// unless asked for.
+TEST_F(GameBundleTest, TheManagersListTheScenesInOrderWithTheScreenQualityAndLayers)
+{
+    Write();
+    BuildSettings* build = static_cast<BuildSettings*>(Read("globalgamemanagers", kBuildSettingsSlot + 1));
+    ASSERT_NE(nullptr, build);
+    const std::vector<std::string> expected = {"Assets/Scenes/Launch.scene",    "Assets/Scenes/Menu.scene",       "Assets/Scenes/Tutorial.scene",
+                                               "Assets/Scenes/TimedRun.scene",  "Assets/Scenes/TargetRun.scene",  "Assets/Scenes/WeaponRun.scene",
+                                               "Assets/Scenes/TransferTest.scene", "Assets/Scenes/SoundTest.scene"};
+    std::vector<std::string> paths;
+    for (const core::string& path : build->GetScenes().scenePaths)
+        paths.push_back(path.c_str());
+    EXPECT_EQ(expected, paths);
+    EXPECT_FALSE(build->GetSwitch(BuildSettings::kIsDebugBuild));
+
+    PlayerSettings* player = static_cast<PlayerSettings*>(Read("globalgamemanagers", kPlayerSettingsSlot + 1));
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ(750, player->Values().defaultScreenWidth);
+    EXPECT_EQ(1334, player->Values().defaultScreenHeight);
+    EXPECT_EQ(0, player->Values().defaultScreenOrientation);
+
+    QualitySettings* quality = static_cast<QualitySettings*>(Read("globalgamemanagers", kQualitySettingsSlot + 1));
+    ASSERT_NE(nullptr, quality);
+    EXPECT_EQ(3, quality->GetLevelCount());
+    EXPECT_EQ(2, quality->GetCurrentIndex());
+
+    TagManager* tags = static_cast<TagManager*>(Read("globalgamemanagers", kTagManagerSlot + 1));
+    ASSERT_NE(nullptr, tags);
+    EXPECT_EQ(kPlayerTag, tags->StringToTag(core::string(GameNames::kPlayerTag)));
+    const std::pair<int, const char*> layers[] = {{8, "Track"}, {9, "Obstacle"}, {10, "Enemy"}, {11, "Pickup"}, {12, "Trigger"}};
+    for (const auto& [layer, name] : layers)
+        EXPECT_EQ(name, std::string(tags->LayerToName(layer).c_str())) << layer;
+}
+
+// Each scene holds the roots of the game's scene table, in order, no two of one name; the level
+// end and the target registry are triggers on the trigger layer.
+TEST_F(GameBundleTest, EachSceneHoldsTheRootsOfTheSceneTable)
+{
+    Write();
+    const std::vector<std::vector<std::string>> expected = ExpectedGameSceneRoots();
+    ASSERT_EQ(size_t(GameNames::kBuildSceneCount), expected.size());
+    for (int scene = 0; scene < GameNames::kBuildSceneCount; ++scene)
+    {
+        const std::vector<std::string> roots = RootNames(scene);
+        EXPECT_EQ(expected[size_t(scene)], roots) << GameNames::kBuildScenes[scene];
+        EXPECT_EQ(roots.size(), std::set<std::string>(roots.begin(), roots.end()).size()) << GameNames::kBuildScenes[scene];
+    }
+
+    for (int scene : {3, 4})
+        for (GameObject* root : Roots("level" + std::to_string(scene), 1))
+        {
+            const std::string name = root->GetName();
+            if (name != "LevelEnd" && name != "TargetRegistry")
+                continue;
+            EXPECT_EQ(uint32_t(GameNames::kTriggerLayer), root->GetLayer()) << name;
+            BoxCollider* box = root->QueryComponent<BoxCollider>();
+            ASSERT_NE(nullptr, box) << name;
+            EXPECT_TRUE(box->GetIsTrigger()) << name;
+        }
+    // The second environment waits switched off for the save's alternative visuals.
+    for (GameObject* root : Roots("level3", 1))
+        if (std::string(root->GetName()).rfind("Environment", 0) == 0)
+            EXPECT_EQ(std::string(root->GetName()) == "EnvironmentA", root->IsActive()) << root->GetName();
+}
+
+// The driver variant adds the "Driver" root to the first scene only, carrying the test script's
+// class; the development variant sets the debug switch.
+TEST_F(GameBundleTest, TheDriverAndDevelopmentVariantsAddTheDriverAndTheDebugSwitch)
+{
+    contentbuilder::GameBundleOptions options;
+    options.driverClass = "SceneWalker";
+    options.development = true;
+    Write(options);
+    std::vector<GameObject*> roots = Roots("level0", 1);
+    ASSERT_FALSE(roots.empty());
+    GameObject* driver = roots.back();
+    EXPECT_STREQ(contentbuilder::kDriverObjectName, driver->GetName());
+    MonoBehaviour* behaviour = driver->QueryComponent<MonoBehaviour>();
+    ASSERT_NE(nullptr, behaviour);
+    ASSERT_NE(nullptr, behaviour->GetScript());
+    EXPECT_EQ("SceneWalker", std::string(behaviour->GetScript()->GetScriptClassName().c_str()));
+    EXPECT_EQ(contentbuilder::kDriverNamespace, std::string(behaviour->GetScript()->GetNameSpace().c_str()));
+    for (int scene = 1; scene < GameNames::kBuildSceneCount; ++scene)
+    {
+        const std::vector<std::string> names = RootNames(scene);
+        EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), contentbuilder::kDriverObjectName)) << scene;
+    }
+    BuildSettings* build = static_cast<BuildSettings*>(Read("globalgamemanagers", kBuildSettingsSlot + 1));
+    ASSERT_NE(nullptr, build);
+    EXPECT_TRUE(build->GetSwitch(BuildSettings::kIsDebugBuild));
+}
+
+// Every upgrade key has a weapon prefab of that name, every character key a character prefab
+// (tagged "Player") and a display model, every attachment key its prefab; each draws something.
+TEST_F(GameBundleTest, ThePrefabsCoverEveryUpgradeCharacterAndAttachmentKey)
+{
+    Write();
+    std::map<std::string, GameObject*> prefabs;
+    for (GameObject* root : Roots(contentbuilder::kGameSharedAssets, 2))
+        EXPECT_TRUE(prefabs.emplace(root->GetName(), root).second) << "two prefabs named " << root->GetName();
+    std::vector<std::string> wanted;
+    for (const char* key : GameNames::kUpgradeKeys)
+        wanted.push_back(key);
+    for (const char* key : GameNames::kAttachmentKeys)
+        wanted.push_back(key);
+    for (const char* key : GameNames::kCharacterKeys)
+    {
+        wanted.push_back(key);
+        wanted.push_back(std::string(key) + GameNames::kDisplayModelSuffix);
+        ASSERT_EQ(1u, prefabs.count(key)) << key;
+        EXPECT_EQ(kPlayerTag, prefabs[key]->GetTag()) << key;
+    }
+    EXPECT_EQ(14u, std::size(GameNames::kUpgradeKeys));
+    EXPECT_EQ(3u, std::size(GameNames::kCharacterKeys));
+    for (const std::string& name : wanted)
+    {
+        ASSERT_EQ(1u, prefabs.count(name)) << name;
+        Transform* transform = prefabs[name]->QueryComponent<Transform>();
+        bool draws = prefabs[name]->QueryComponent<MeshRenderer>() != nullptr;
+        for (size_t i = 0; transform != nullptr && i < transform->GetChildCount(); ++i)
+            draws = draws || transform->GetChild(i).GetGameObject().QueryComponent<MeshRenderer>() != nullptr;
+        EXPECT_TRUE(draws) << name;
+    }
+    // The registry's entries name each of them once per list.
+    for (const contentbuilder::GamePrefabEntry& entry : contentbuilder::GamePrefabEntries())
+        EXPECT_EQ(1u, prefabs.count(entry.objectName)) << entry.name;
+}
+
+// Every track and clip of the names table is a clip of the shared assets whose length is that of
+// its samples in the bank (read from the bank's own header at the clip's offset).
+TEST_F(GameBundleTest, EveryClipOfTheNamesTableIsInTheBankWithItsLength)
+{
+    Write();
+    std::map<std::string, AudioClip*> clips;
+    for (Object* object : ReadAll(contentbuilder::kGameSharedAssets, 2))
+        if (AudioClip* clip = dynamic_cast<AudioClip*>(object))
+            clips[clip->GetName()] = clip;
+    // The bank lies in the archive; read it through the mounted file system.
+    std::vector<uint8_t> bank;
+    {
+        const core::string path((m_Data + "/" + contentbuilder::kGameSoundResource).c_str());
+        bank.resize(size_t(GetFileLength(path)));
+        ASSERT_FALSE(bank.empty()) << path.c_str();
+        ASSERT_EQ(bank.size(), ReadFileRange(path, bank.data(), 0, bank.size()));
+    }
+    auto word = [&bank](uint64_t at) { return uint32_t(bank[at]) | uint32_t(bank[at + 1]) << 8 | uint32_t(bank[at + 2]) << 16 | uint32_t(bank[at + 3]) << 24; };
+    for (const char* name : GameNames::kSoundNames)
+    {
+        ASSERT_EQ(1u, clips.count(name)) << name;
+        const AudioClip& clip = *clips[name];
+        EXPECT_EQ(contentbuilder::kGameSoundResource, std::string(clip.m_Resource.m_Source.c_str())) << name;
+        const uint64_t at = clip.m_Resource.m_Offset;
+        ASSERT_LE(at + clip.m_Resource.m_Size, bank.size()) << name;
+        ASSERT_EQ(0, std::memcmp(bank.data() + at, kSoundBankMagic, 4)) << name;
+        EXPECT_EQ(1u, word(at + 4)) << name;
+        const uint32_t rate = word(at + 8);
+        const uint32_t frames = word(at + 16);
+        ASSERT_GT(rate, 0u) << name;
+        EXPECT_GT(frames, 0u) << name;
+        EXPECT_FLOAT_EQ(float(frames) / float(rate), clip.m_Length) << name;
+        EXPECT_EQ(int(rate), clip.m_Frequency) << name;
+    }
+}
+
+// The definitions document: one line of JSON whose members come in the tables' order, the seven
+// integers at their defaults, every level played by a build scene, items and effects found by
+// their alternative key too.
+TEST_F(GameBundleTest, TheDefinitionsDocumentKeepsTheMemberOrderAndTheDefaults)
+{
+    Write();
+    std::ifstream file(m_Data + "/Raw/" + GameNames::kDefinitionsFile);
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string document = text.str();
+    EXPECT_EQ(std::string::npos, document.find('\n'));
+    EXPECT_EQ(std::string::npos, document.find("  "));
+    EXPECT_EQ(contentbuilder::WriteGameDefinitions(), document);
+
+    rapidjson::Document json;
+    json.Parse(document.c_str(), document.size());
+    ASSERT_FALSE(json.HasParseError()) << json.GetErrorOffset();
+    ASSERT_TRUE(json.IsObject());
+    std::vector<std::string> members;
+    // By position: comparing the document's member iterators is ambiguous in C++20.
+    for (rapidjson::SizeType i = 0; i < json.MemberCount(); ++i)
+        members.push_back((json.MemberBegin() + i)->name.GetString());
+    EXPECT_EQ(std::vector<std::string>(std::begin(contentbuilder::kDefinitionsMembers), std::end(contentbuilder::kDefinitionsMembers)), members);
+    const std::pair<const char*, int> integers[] = {{"socialLoginReward", 250}, {"inviteReward", 150},
+                                                    {"shareReward", 100},       {"dataVersion", 1},
+                                                    {"cloudUploadInterval", 600}, {"definitionsCheckInterval", 120},
+                                                    {"spareValue", 5000}};
+    for (const auto& [name, value] : integers)
+    {
+        ASSERT_TRUE(json[name].IsInt()) << name;
+        EXPECT_EQ(value, json[name].GetInt()) << name;
+    }
+    for (int list = 0; list < 13; ++list)
+        EXPECT_TRUE(json[contentbuilder::kDefinitionsMembers[list]].IsArray()) << contentbuilder::kDefinitionsMembers[list];
+
+    const std::vector<std::string> scenes = BuildSceneNames();
+    const rapidjson::Value& levels = json["levelDefs"];
+    ASSERT_EQ(3u, levels.Size());
+    for (rapidjson::SizeType i = 0; i < levels.Size(); ++i)
+    {
+        EXPECT_EQ(GameNames::kLevelKeys[i], std::string(levels[i]["key"].GetString()));
+        const std::string scene = levels[i]["sceneName"].GetString();
+        EXPECT_NE(scenes.end(), std::find(scenes.begin(), scenes.end(), scene)) << scene;
+        EXPECT_EQ(3u, levels[i]["stages"].Size());
+    }
+    for (const char* table : {"itemDefs", "effectDefs"})
+    {
+        ASSERT_GT(json[table].Size(), 0u) << table;
+        for (const rapidjson::Value& entry : json[table].GetArray())
+            EXPECT_STREQ(entry["key"].GetString(), entry["altKey"].GetString()) << table;
+    }
+    // The tables the game's lookups and fixed key tables go by.
+    EXPECT_EQ(3u, json["characterDefs"].Size());
+    EXPECT_EQ(14u, json["upgradeDefs"].Size());
+    EXPECT_EQ(8u, json["achievementDefs"].Size());
+    EXPECT_EQ(15u, json["enemyDefs"].Size());
+    EXPECT_EQ(20u, json["enemyDefs"][0].MemberCount());
+    for (rapidjson::SizeType i = 0; i < 14; ++i)
+        EXPECT_EQ(GameNames::kUpgradeKeys[i], std::string(json["upgradeDefs"][i]["key"].GetString()));
+}
+
+// The closed meshes' triangles face away from their centre (the engine culls the others' backs),
+// and the track piece's floor faces up.
+TEST(GameMeshes, TrianglesFaceOutwards)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(Mesh&)> build;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"box", [](Mesh& m) { return contentbuilder::BuildGameBox(m, "Box", 1, 2, 3); }, true},
+        {"sphere", [](Mesh& m) { return contentbuilder::BuildGameSphere(m, "Sphere", 0.5f, 8, 12); }, true},
+        {"cylinder", [](Mesh& m) { return contentbuilder::BuildGameCylinder(m, "Cylinder", 0.5f, 1, 12); }, true},
+        {"capsule", [](Mesh& m) { return contentbuilder::BuildGameCapsule(m, "Capsule", 0.5f, 2, 12, 4); }, true},
+        {"track", [](Mesh& m) { return contentbuilder::BuildGameTrackPiece(m, "Track", {{-3, 0}, {3, 0}}, 10); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = static_cast<Mesh*>(ProduceObjectFromType(TYPEOF(Mesh), TYPEOF(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, mesh);
+        ASSERT_TRUE(c.build(*mesh)) << c.name;
+        const VertexData& data = mesh->GetWritableSharedData().m_VertexData;
+        const SharedMeshData& shared = mesh->GetWritableSharedData();
+        const uint16_t* indices = reinterpret_cast<const uint16_t*>(shared.m_IndexBuffer.data());
+        const size_t count = shared.m_IndexBuffer.size() / 2;
+        ASSERT_GT(count, 0u) << c.name;
+        auto position = [&data](uint16_t i) {
+            Vector3f p;
+            std::memcpy(&p.x, data.GetChannelPointer(kShaderChannelVertex, i), 12);
+            return p;
+        };
+        for (size_t t = 0; t + 2 < count; t += 3)
+        {
+            const Vector3f a = position(indices[t]), b = position(indices[t + 1]), cc = position(indices[t + 2]);
+            const Vector3f e1 = b - a, e2 = cc - a;
+            const Vector3f face(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+            const Vector3f centre = (a + b + cc) * (1.0f / 3.0f);
+            const float facing = c.closed ? face.x * centre.x + face.y * centre.y + face.z * centre.z : face.y;
+            EXPECT_GT(facing, 0.0f) << c.name << " triangle " << t / 3;
+        }
+        DeleteEngineObject(mesh);
+    }
+}
+
+// The bank's new signals stay within their amplitude, follow their envelope (silent at the start of
+// an attack and the end of a release) and are not silence; the noise is the same for the same seed.
+TEST(GameSoundSignals, SignalsKeepTheirAmplitudeAndEnvelope)
+{
+    using contentbuilder::BankSignal;
+    for (BankSignal signal : {BankSignal::kChord, BankSignal::kSquare, BankSignal::kNoise, BankSignal::kSweep})
+    {
+        contentbuilder::BankSubSound sound;
+        sound.signal = signal;
+        sound.rate = 8000;
+        sound.frames = 800;
+        sound.frequency = 300;
+        sound.endFrequency = 600;
+        sound.amplitude = 0.4f;
+        sound.envelope = {0.01f, 0.01f, 0.5f, 0.02f};
+        float peak = 0.0f;
+        for (uint32_t f = 0; f < sound.frames; ++f)
+        {
+            const float value = contentbuilder::BankSample(sound, f);
+            EXPECT_LE(std::fabs(value), 0.4f + 1e-5f) << int(signal) << " frame " << f;
+            peak = std::fmax(peak, std::fabs(value));
+        }
+        EXPECT_GT(peak, 0.1f) << int(signal);
+        EXPECT_EQ(0.0f, contentbuilder::BankSample(sound, 0)) << int(signal);
+        EXPECT_LT(std::fabs(contentbuilder::BankSample(sound, sound.frames - 1)), 0.4f * 0.5f / 160.0f + 1e-4f) << int(signal);
+        // Held at the sustain level after attack and decay.
+        EXPECT_FLOAT_EQ(0.5f, contentbuilder::BankEnvelopeLevel(sound, 400)) << int(signal);
+    }
+    contentbuilder::BankSubSound noise;
+    noise.signal = BankSignal::kNoise;
+    contentbuilder::BankSubSound other = noise;
+    other.seed = 2;
+    EXPECT_EQ(contentbuilder::WriteSoundBank({noise}), contentbuilder::WriteSoundBank({noise}));
+    EXPECT_NE(contentbuilder::WriteSoundBank({noise}), contentbuilder::WriteSoundBank({other}));
+}

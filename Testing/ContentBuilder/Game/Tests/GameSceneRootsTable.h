@@ -1,0 +1,25 @@
+#pragma once
+// The roots each scene of the game's bundle holds, in order (the "Driver" of a driver bundle aside):
+// what the builder's test reads from the scene files and the scene walker's process test from the
+// real player's log.
+#include <string>
+#include <vector>
+
+inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
+{
+    const std::vector<std::string> level = {"Services", "TimeScaler",   "Registry",     "Director", "Main Camera", "Directional Light",
+                                            "Track",    "EnvironmentA", "EnvironmentB", "LevelEnd", "SpawnPoint"};
+    auto with = [&level](std::vector<std::string> more) {
+        std::vector<std::string> roots = level;
+        roots.insert(roots.end(), more.begin(), more.end());
+        return roots;
+    };
+    return {{"Services", "Launcher", "Main Camera", "Directional Light", "Title"},
+            {"Services", "TimeScaler", "Registry", "Main Camera", "Directional Light", "MenuStage"},
+            with({"Tutorial"}),
+            level,
+            with({"Targets", "TargetRegistry"}),
+            with({"WeaponView"}),
+            {"Main Camera", "Directional Light", "TransferTest"},
+            {"Main Camera", "Directional Light", "SoundTestPanel", "Clips"}};
+}
