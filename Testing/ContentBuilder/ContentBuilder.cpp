@@ -1046,6 +1046,13 @@ namespace contentbuilder
                 ->SetSerializedLocalValues(Vector3f(kShadowCameraPosition[0], kShadowCameraPosition[1], kShadowCameraPosition[2]),
                                            Quaternionf(shadowCameraRotation[0], shadowCameraRotation[1], shadowCameraRotation[2], shadowCameraRotation[3]),
                                            Vector3f::one);
+        float realtimeGICameraRotation[4];
+        if (options.realtimeGI && RealtimeGICameraRotation(realtimeGICameraRotation))
+            static_cast<Transform*>(cameraTransform)
+                ->SetSerializedLocalValues(Vector3f(kRealtimeGICameraPosition[0], kRealtimeGICameraPosition[1], kRealtimeGICameraPosition[2]),
+                                           Quaternionf(realtimeGICameraRotation[0], realtimeGICameraRotation[1], realtimeGICameraRotation[2],
+                                                       realtimeGICameraRotation[3]),
+                                           Vector3f::one);
         // The camera component comes with the rendering classes; this build may produce none.
         Camera* mainCamera = static_cast<Camera*>(built.Make(TYPEOF(Camera)));
         if (mainCamera != nullptr)
@@ -1159,6 +1166,14 @@ namespace contentbuilder
                                                    Vector3f::one);
             sunLight->GetSharedLightData()->m_Shadows.m_Type = options.shadowType;
             sunLight->GetSharedLightData()->m_Shadows.m_Strength = 1.0f;
+        }
+        float realtimeGISunRotation[4];
+        if (options.realtimeGI && RealtimeGISunRotation(realtimeGISunRotation))
+        {
+            sunTransform->SetSerializedLocalValues(
+                kSampleSunPosition, Quaternionf(realtimeGISunRotation[0], realtimeGISunRotation[1], realtimeGISunRotation[2], realtimeGISunRotation[3]),
+                Vector3f::one);
+            sunLight->GetSharedLightData()->m_BounceIntensity = options.realtimeGINoBounce ? 0.0f : 1.0f;
         }
         sun->AddComponentInternal(sunLight);
         ConfigureSampleRenderSettings(*renderSettings);

@@ -208,6 +208,8 @@ namespace contentbuilder
         // realtime GI system in place of the sample's "Quad", the scene's LightmapSettings with
         // realtime GI on, its GI scene mapping and light probes, and the GI data files.
         bool realtimeGI = false;
+        // With realtimeGI: the sun's bounce intensity is 0, so it lights the room directly only.
+        bool realtimeGINoBounce = false;
         // The sky sample (SkySampleWriter.h): the first scene's camera clears with the skybox, its
         // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
         // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".

@@ -40,7 +40,7 @@
 // the first scene).
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
-// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--realtime-gi] (the realtime GI
+// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--realtime-gi [nobounce]] (the realtime GI
 // sample: a white floor and a red wall in one realtime GI system, with its GI data files,
 // RealtimeGISampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
@@ -249,6 +249,11 @@ int main(int argc, char** argv)
         {
             options.realtimeGI = true;
             ++i;
+            if (i < argc && std::strcmp(argv[i], "nobounce") == 0)
+            {
+                options.realtimeGINoBounce = true;
+                ++i;
+            }
         }
         else if (std::strcmp(argv[i], "--sky") == 0)
         {
