@@ -2,8 +2,12 @@
 
 #include "GameScripts/Game/Core/GameEvents.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Core/Movers.h"
 #include "GameScripts/Game/Core/PersistAcrossScenes.h"
+#include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Game/Core/SmallComponents.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Core/WobbleSphere.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -16,6 +20,10 @@ namespace
         DeclareTimeScalerClasses(image);
         DeclareGameEventClasses(image);
         DeclarePersistAcrossScenesClasses(image);
+        DeclareMoverClasses(image);
+        DeclareWobbleSphereClasses(image);
+        DeclareSmallComponentClasses(image);
+        DeclareResourceRegistryClasses(image);
     }
 }
 
