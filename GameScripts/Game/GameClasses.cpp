@@ -7,6 +7,7 @@
 #include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "GameScripts/Game/Core/SmallComponents.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Core/WebTransfer.h"
 #include "GameScripts/Game/Core/WobbleSphere.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -24,6 +25,7 @@ namespace
         DeclareWobbleSphereClasses(image);
         DeclareSmallComponentClasses(image);
         DeclareResourceRegistryClasses(image);
+        DeclareWebTransferClasses(image);
     }
 }
 
