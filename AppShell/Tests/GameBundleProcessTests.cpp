@@ -102,7 +102,7 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
     const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 600", false, "game-walker");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::vector<std::string>(), GameErrorLines(run.output)) << run.output;
-    const std::vector<std::vector<std::string>> roots = ExpectedGameSceneRoots();
+    const std::vector<std::vector<std::string>> roots = ExpectedPlayerSceneRoots();
     std::vector<std::string> expected, logged;
     for (int scene = 0; scene < GameNames::kBuildSceneCount; ++scene)
     {

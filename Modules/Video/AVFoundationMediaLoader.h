@@ -179,5 +179,8 @@ private:
     std::atomic<PlayerPriv*> m_PlayerPriv{nullptr};
     // Serialises the track values the kit's threads write against the main thread's reads.
     mutable std::mutex m_TrackLock;
+    // Serialises the seek and rate state between the main thread and the end and stall
+    // notifications, which seek from the kit's thread.
+    mutable std::recursive_mutex m_ControlLock;
 };
 using AVFoundationMediaLoaderRef = std::shared_ptr<AVFoundationMediaLoader>;

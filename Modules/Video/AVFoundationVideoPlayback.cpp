@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 
 AudioSampleProviderHandle& AudioSampleProviderHandle::operator=(AudioSampleProviderHandle&& other) noexcept
@@ -59,7 +60,7 @@ AVFoundationVideoPlayback::~AVFoundationVideoPlayback()
         DeleteEngineObject(m_Priv.blitter.texture);
     for (VideoAudioTrackOutput& output : m_AudioTrackOutputs)
     {
-        delete output.audioData;
+        VELTO_DELETE(output.audioData, kMemVideo);  // made by the audio source under this label
         output.audioData = nullptr;
     }
 }
@@ -173,13 +174,25 @@ bool AVFoundationVideoPlayback::CopyFrameForTime(CMTime mediaTime)
         // Texture rows go bottom up; the picture's top down.
         const uint8_t* in = source + size_t(height - 1 - row) * size_t(stride);
         uint8_t* out = image.GetRowPtr(row);
+        if (!m_HasSplitAlpha)
+        {
+            // Whole pixels at a time (the compiler vectorises it): swap blue and red.
+            for (int32_t x = 0; x < width; ++x)
+            {
+                uint32_t pixel;
+                std::memcpy(&pixel, in + size_t(x) * 4, 4);
+                pixel = (pixel & 0xFF00FF00u) | ((pixel & 0xFFu) << 16) | ((pixel >> 16) & 0xFFu);
+                std::memcpy(out + size_t(x) * 4, &pixel, 4);
+            }
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x)
         {
             const uint8_t* bgra = in + size_t(x) * 4;
             out[x * 4 + 0] = bgra[2];
             out[x * 4 + 1] = bgra[1];
             out[x * 4 + 2] = bgra[0];
-            out[x * 4 + 3] = m_HasSplitAlpha ? in[size_t(x + width) * 4 + 2] : bgra[3];
+            out[x * 4 + 3] = in[size_t(x + width) * 4 + 2];
         }
     }
     if (IsGfxDeviceCreated())
@@ -225,11 +238,17 @@ bool AVFoundationVideoPlayback::ConfigureAudioTrackOutput(uint16_t track, uint16
     if (source == nullptr && output.directOutput == 0)
         return true;
     const uint32_t id = AudioSampleProvider::Create(channelCount, sampleRate, sampleRate);
-    if (!output.sampleProvider.Acquire(id))
+    const bool acquired = output.sampleProvider.Acquire(id);
+    // The record's handle, and the tap and audio data that acquire the provider in turn, keep it
+    // alive; the creator's reference goes, so the provider goes with the last of them.
+    AudioSampleProvider::ReleaseById(id);
+    if (!acquired)
         return false;
     output.providerSet = 1;
     if (source == nullptr)
         return true;
+    // A track configured again (a new open) lets its earlier audio data go first.
+    VELTO_DELETE(output.audioData, kMemVideo);
     output.audioData = source->CreateVideoAudio(id);
     return output.audioData != nullptr;
 }

@@ -48,4 +48,23 @@ namespace contentbuilder
         }
         return true;
     }
+
+    bool CopyStreamingFiles(const std::string& bundleFolder, const std::vector<std::string>& files, std::string& error)
+    {
+        const std::filesystem::path raw = std::filesystem::path(bundleFolder) / "Data" / "Raw";
+        for (const std::string& file : files)
+        {
+            std::error_code failed;
+            std::filesystem::create_directories(raw, failed);
+            const std::filesystem::path source(file);
+            if (!failed)
+                std::filesystem::copy_file(source, raw / source.filename(), std::filesystem::copy_options::overwrite_existing, failed);
+            if (failed)
+            {
+                error = "the streaming file " + file + " could not be copied: " + failed.message();
+                return false;
+            }
+        }
+        return true;
+    }
 }

@@ -17,4 +17,8 @@ namespace contentbuilder
     // Writes each file below the bundle folder (its folders made as needed). False with the file
     // and the problem in error.
     [[nodiscard]] bool WriteCatalogFiles(const std::string& bundleFolder, const std::vector<CatalogFile>& files, std::string& error);
+
+    // Copies each file into the bundle's "Data/Raw" folder under its own file name (--video-clip). False with the file and the
+    // problem in error.
+    [[nodiscard]] bool CopyStreamingFiles(const std::string& bundleFolder, const std::vector<std::string>& files, std::string& error);
 }

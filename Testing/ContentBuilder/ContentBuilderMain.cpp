@@ -48,6 +48,8 @@
 // flare layer, a point light with its halo above the quad, DeferredSampleWriter.h)
 // [--catalog-file <name> <text>]... (a file of the asset catalog, served as "res:<name>",
 // CatalogFileWriter.h).
+// [--video-clip <file>]... (the file copied into the bundle's "Data/Raw" folder under its own
+// name, CatalogFileWriter.h).
 // [--launch-screen <style>] (the bundle folder's launch images and the loading indicator's style,
 // LaunchScreenWriter.h)
 // [--streamed-textures [truncated]] (the sample texture and four more textures streamed from a
@@ -84,6 +86,7 @@ int main(int argc, char** argv)
 {
     contentbuilder::SampleOptions options;
     std::vector<contentbuilder::CatalogFile> catalogFiles;
+    std::vector<std::string> videoClips;
     bool usable = argc >= 2;
     for (int i = 2; usable && i < argc;)
     {
@@ -334,6 +337,11 @@ int main(int argc, char** argv)
             options.quadTracker = true;
             i += 1;
         }
+        else if (std::strcmp(argv[i], "--video-clip") == 0 && i + 1 < argc)
+        {
+            videoClips.push_back(argv[i + 1]);
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -353,7 +361,8 @@ int main(int argc, char** argv)
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
                      "       [--log-viewer] [--controls-scene] [--water [plain]]\n"
-                     "       [--performance-reporting] [--no-vsync] [--master-server]\n",
+                     "       [--performance-reporting] [--no-vsync] [--master-server]\n"
+                     "       [--video-clip <file>]...\n",
                      argv[0]);
         return 2;
     }
@@ -381,6 +390,8 @@ int main(int argc, char** argv)
     bool written = contentbuilder::WriteSampleBundle(argv[1], options, error);
     if (written)
         written = contentbuilder::WriteCatalogFiles(argv[1], catalogFiles, error);
+    if (written)
+        written = contentbuilder::CopyStreamingFiles(argv[1], videoClips, error);
     if (!written)
         std::fprintf(stderr, "VeltoContentBuilder: %s\n", error.c_str());
     // The runtime's threads end before the process does, whether or not the bundle was written.

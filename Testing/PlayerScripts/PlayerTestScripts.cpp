@@ -81,6 +81,8 @@
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
+//   PlayerTests.VideoScript (VideoScript.cpp): at Start plays the bundle's "rgb.mp4" into a texture
+//     of the sample quad's own material through the native video playback, seeks to 1.5 s and pauses.
 //   PlayerTests.GUIScript (GUIScript.cpp): its OnGUI draws a box and the button "Press" in the skin;
 //     its Update clicks the button through SDL's event queue and quits once the click was logged.
 //   PlayerTests.GUILayoutScript (GUILayoutScript.cpp): its OnGUI lays out a toolbar, a scroll view,
@@ -135,6 +137,7 @@
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
+#include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
@@ -976,6 +979,7 @@ namespace PlayerTests
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
             DeclareControlsScripts(image);
+            DeclareVideoScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

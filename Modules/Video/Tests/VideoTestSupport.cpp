@@ -1,10 +1,12 @@
 // The scripted media-kit session, the test main queue, the log capture and the tests' environment.
 #include "Modules/Video/Tests/VideoTestSupport.h"
 
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -12,7 +14,13 @@ namespace
     class VideoTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
-        void BeforeEngineClasses() override { ProvideTextureClassImplementations(); }
+        void BeforeEngineClasses() override
+        {
+            ProvideTextureClassImplementations();
+            // The audio-track records' sources.
+            ProvideTransformClassImplementations();
+            ProvideAudioManagerClassImplementation();
+        }
         void AfterEngineClasses() override
         {
             if (GetFileSystem() == nullptr)

@@ -27,7 +27,7 @@ struct LightingServices
 {
     // The realtime global-illumination manager's current falloff table with one reference taken for
     // the caller, created on the first request. Null member or result: records keep no table.
-    // Waits for the realtime GI module.
+    // Filled by VeltoGI.
     LightFalloffTable* (*acquireFalloffTable)() = nullptr;
     // Whether the realtime GI irradiance output is shared-exponent RGB (texture format 22), which
     // realtime lightmaps then decode with scale 1 instead of the RGBM range 5. Null: false.

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Lighting/LightingServices.h"
 #include "Runtime/GI/Enlighten/GIDebugOverlay.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GIRealtimeLights.h"
 #include "Runtime/GI/Enlighten/GISnapshots.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
@@ -57,6 +58,7 @@ void InstallGILayer()
     camera.renderGIDebugOverlay = &RenderGIDebugOverlayForCamera;
     InstallCameraServices(camera);
     LightingServices lighting = GetLightingServices();
+    lighting.acquireFalloffTable = &AcquireGIFalloffTable;
     lighting.isGIIrradianceRGB9e5 = &IsIrradianceRGB9e5;
     InstallLightingServices(lighting);
     InstallEnlightenRuntimeUpdateStep();

@@ -1,4 +1,5 @@
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GIInputUpdates.h"
 
 #include <algorithm>
 #include <chrono>
@@ -231,19 +232,12 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     m_AtlasTextures.clear();
     free(m_EnvironmentBuffer);
     m_EnvironmentBuffer = nullptr;
+    ReleaseInputLightFalloffTable(*this);
 }
 
-bool EnlightenRuntimeManager::UpdateRendererEmission(Object& renderer, const float*)
+bool EnlightenRuntimeManager::UpdateRendererEmission(Object& renderer, const float* rgba)
 {
-    // The emission reaches the kit with the system's next material render.
-    LightmapSettings* settings = GetLightmapSettings();
-    if (settings == nullptr)
-        return false;
-    const Hash128 system = settings->GetEnlightenSceneMapping().GetSystemInputHashOfRenderer(renderer.GetInstanceID());
-    if (!system.IsValid())
-        return false;
-    (void)m_PendingMaterialRenders.Insert(system);
-    return true;
+    return UpdateRendererEmissionOfManager(*this, renderer.GetInstanceID(), rgba);
 }
 
 bool EnlightenRuntimeManager::QueueRendererMaterialUpdate(int32_t rendererInstanceID)

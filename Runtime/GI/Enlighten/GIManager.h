@@ -13,6 +13,7 @@
 #include "Platform/GIKit/KitRuntime.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
+#include "Runtime/GI/Enlighten/GIRealtimeLights.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Misc/GIModuleInterface.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -154,7 +155,7 @@ public:
     std::map<Hash128, Hash128> m_GuidToHash;
     std::map<Hash128, AtlasedSystem*> m_Systems;            // owned by the kit
     std::map<Hash128, AtlasTextureSet*> m_AtlasTextures;    // owned, by atlas hash
-    SortedGuidList m_Lights;
+    GILightSet m_Lights;
     std::map<Hash128, GIProbeSetEntry> m_ProbeSets;
     dynamic_array<SphericalHarmonicsL2> m_ProbeSHOutput;
     SortedHashMap m_SystemsByHash;
@@ -167,7 +168,7 @@ public:
     // Set from the loading thread when a scene load begins, read by the frame step.
     std::atomic<bool> m_Suspended{false};
     uint32_t m_ProcessorCount = 1;
-    Enlighten::InputLightFalloffTable* m_LightFalloffTable = nullptr;
+    VeltoInputLightFalloffTable* m_LightFalloffTable = nullptr;  // owned, made on first request
     int32_t m_OutputFormatAtCreation = 0;
     int32_t m_LightmapsModeAtCreation = 0;
 };

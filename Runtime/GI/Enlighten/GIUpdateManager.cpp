@@ -7,6 +7,8 @@
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
+#include "Runtime/GI/Enlighten/GIInputUpdates.h"
+#include "Runtime/GI/Enlighten/GIRealtimeLights.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
 #include "Runtime/GI/Enlighten/GIManagerAtlasedSystem.h"
 #include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
@@ -109,7 +111,6 @@ namespace
             BuildProbeSetIndexMap(probes->GetData(), table);
     }
 
-    Geo::GeoGuid GIKitGuid(const Hash128& hash) { return Geo::GeoGuid::FromBytes(hash.bytes); }
 
     // The pending albedo list of the manager, handed to the kit entry by entry.
     class GIManagerAlbedoApplier : public GIAlbedoApplier
@@ -118,22 +119,7 @@ namespace
         explicit GIManagerAlbedoApplier(EnlightenRuntimeManager& manager) : m_Manager(manager) {}
         size_t GetPendingCount() override { return m_Manager.m_PendingAlbedoApplies.size(); }
         // The system's albedo and emissive buffers go to its kit system on the worker.
-        bool Apply(size_t index) override
-        {
-            const Hash128 guid = m_Manager.m_PendingAlbedoApplies.items[index];
-            const auto hash = m_Manager.m_GuidToHash.find(guid);
-            if (hash == m_Manager.m_GuidToHash.end() || m_Manager.m_UpdateManager == nullptr)
-                return false;
-            RadiosityData* data = m_Manager.m_DataCache.FindRadiosityData(hash->second);
-            if (data == nullptr || data->GetAlbedoBuffer() == nullptr || data->GetEmissiveBuffer() == nullptr)
-                return false;
-            Enlighten::SystemAlbedoData albedo;
-            albedo.m_AlbedoBuffer = data->GetAlbedoBuffer();
-            albedo.m_EmissiveBuffer = data->GetEmissiveBuffer();
-            typedef Enlighten::SetParameterCommand<Enlighten::BaseSystem, Enlighten::SystemAlbedoData> SetAlbedo;
-            SetAlbedo* command = Enlighten::NewCommand<SetAlbedo>(GIKitGuid(guid), &Enlighten::BaseSystem::SetAlbedoData, albedo);
-            return command != nullptr && m_Manager.m_UpdateManager->EnqueueCommand(command);
-        }
+        bool Apply(size_t index) override { return ApplyAlbedo(m_Manager, m_Manager.m_PendingAlbedoApplies.items[index]); }
         void Erase(size_t index) override
         {
             auto& items = m_Manager.m_PendingAlbedoApplies.items;
@@ -161,12 +147,14 @@ namespace
         bool IsSuspended() override { return m_Manager.m_Suspended; }
         bool IsKitBusy() override { return m_Manager.m_UpdateManager->IsUpdateBusy(); }
         int32_t GetPendingMaterialRenderCount() override { return int32_t(m_Manager.m_PendingMaterialRenders.size()); }
-        // Nothing in the player re-renders materials for the kit yet: what is pending stays pending.
-        bool ProcessMaterialRenders(int) override { return m_Manager.m_PendingMaterialRenders.empty(); }
-        // The environment and the realtime lights reach the kit from their own updates, which the
-        // player does not have yet.
-        void UpdateEnvironment() override {}
-        void UpdateLights() override {}
+        bool ProcessMaterialRenders(int budget) override
+        {
+            const LightmapSettings* settings = GetLightmapSettings();
+            static const EnlightenSceneMapping s_NoMapping;
+            return ::ProcessMaterialRenders(m_Manager, budget, settings != nullptr ? settings->GetEnlightenSceneMapping() : s_NoMapping);
+        }
+        void UpdateEnvironment() override { ::UpdateEnvironment(m_Manager); }
+        void UpdateLights() override { ::UpdateLights(m_Manager); }
         void PushSolverParameters() override { ::PushSolverParameters(m_Manager, false); }
         void ApplyAlbedos() override
         {

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/PPtr.h"
@@ -131,7 +132,34 @@ namespace contentbuilder
             std::map<std::string, Material*> materials;
             std::map<std::string, AudioClip*> clips;
             std::vector<uint8_t> soundBank;
+            // The game's script classes the scenes carry, by class name.
+            std::map<std::string, MonoScript*> scripts;
         };
+
+        // The game's classes ("Assembly-CSharp.dll", global namespace) whose components the scenes
+        // carry: one script asset each in the shared file.
+        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler"};
+
+        bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+        {
+            for (const char* className : kGameSceneScripts)
+            {
+                MonoScript* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
+                if (script == nullptr)
+                {
+                    error = "the script asset class is not registered";
+                    return false;
+                }
+                script->Init(core::string(), core::string(className), core::string(), core::string(kSampleAssembly), false);
+                script->SetName(className);
+                if (GetMonoManagerPtr() != nullptr)
+                    script->AfterReload();  // the game's classes are compiled into the builder
+                shared.Add(*script);
+                assets.scripts[className] = script;
+            }
+            return true;
+        }
+        GameScript GameScriptOf(const GameAssetSet& assets, const char* className) { return GameScript{assets.scripts.at(className), {}}; }
 
         class GameContent : public BundleScenes
         {
@@ -469,11 +497,15 @@ namespace contentbuilder
         }
 
         // The services root (its managers as children) and, in the gameplay scenes and the menu, the
-        // time scaler and the prefab registry.
-        void AddGameServices(GameSceneDescription& scene)
+        // time scaler and the prefab registry. The root carries the logging utility; the launch
+        // scene's root also lives on across scene loads.
+        void AddGameServices(GameSceneDescription& scene, const GameAssetSet& assets, bool persistent)
         {
             GameSceneObject services;
             services.name = "Services";
+            services.scripts.push_back(GameScriptOf(assets, "LogTool"));
+            if (persistent)
+                services.scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
             const int servicesIndex = scene.Add(services);
             for (const char* manager : {"DataStore", "CloudSave", "WebTransfer", "Analytics", "Logging", "OnlineServices"})
             {
@@ -483,10 +515,11 @@ namespace contentbuilder
                 scene.Add(child);
             }
         }
-        void AddGameFlowRoots(GameSceneDescription& scene, bool director)
+        void AddGameFlowRoots(GameSceneDescription& scene, const GameAssetSet& assets, bool director)
         {
             GameSceneObject timeScaler;
             timeScaler.name = "TimeScaler";
+            timeScaler.scripts.push_back(GameScriptOf(assets, "TimeScaler"));
             scene.Add(timeScaler);
             GameSceneObject registry;
             registry.name = "Registry";
@@ -508,7 +541,11 @@ namespace contentbuilder
             // Launch: the services that live on, the launcher, and the title drawn unlit.
             {
                 GameSceneDescription& launch = scenes[0];
-                AddGameServices(launch);
+                AddGameServices(launch, assets, true);
+                GameSceneObject timeScaler;
+                timeScaler.name = "TimeScaler";
+                timeScaler.scripts.push_back(GameScriptOf(assets, "TimeScaler"));
+                launch.Add(timeScaler);
                 GameSceneObject launcher;
                 launcher.name = "Launcher";
                 launch.Add(launcher);
@@ -539,8 +576,8 @@ namespace contentbuilder
             // Menu: the character on its stage.
             {
                 GameSceneDescription& menu = scenes[1];
-                AddGameServices(menu);
-                AddGameFlowRoots(menu, false);
+                AddGameServices(menu, assets, false);
+                AddGameFlowRoots(menu, assets, false);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
                 camera.position = Vector3f(0, 1.5f, -6);
@@ -570,8 +607,8 @@ namespace contentbuilder
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
                 GameSceneDescription& level = scenes[index];
-                AddGameServices(level);
-                AddGameFlowRoots(level, true);
+                AddGameServices(level, assets, false);
+                AddGameFlowRoots(level, assets, true);
                 AddGameLevelParts(level, assets);
             }
             {
@@ -689,7 +726,8 @@ namespace contentbuilder
                 error = "the preload class is not registered";
                 return false;
             }
-            if (!MakeAssets(context.make, shared, assets, error) || !MakePrefabs(context.make, shared, assets, error))
+            if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
+                !MakePrefabs(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)

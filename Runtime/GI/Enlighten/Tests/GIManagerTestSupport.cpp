@@ -35,9 +35,9 @@ namespace
         explicit CountingWorker(CountingUpdateManager& kit) : m_Kit(kit) {}
         Enlighten::BaseSystem* FindSystem(Geo::GeoGuid guid) override { return m_Kit.FindSystem(guid); }
         Enlighten::BaseProbeSet* FindProbeSet(Geo::GeoGuid guid) override { return m_Kit.FindProbeSet(guid); }
-        void UpdateLight(const Enlighten::DirectionalLight&) override {}
-        void UpdateLight(const Enlighten::PointLight&) override {}
-        void UpdateLight(const Enlighten::Spotlight&) override {}
+        void UpdateLight(const Enlighten::DirectionalLight& light) override { m_Kit.directionalLights.push_back(light); }
+        void UpdateLight(const Enlighten::PointLight& light) override { m_Kit.pointLights.push_back(light); }
+        void UpdateLight(const Enlighten::Spotlight& light) override { m_Kit.spotLights.push_back(light); }
         // Point i of any system is lit (i / 10, 0.5, 2).
         float* CreateInputLightingBuffer(Geo::GeoGuid guid) override
         {

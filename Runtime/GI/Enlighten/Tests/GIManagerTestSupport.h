@@ -38,7 +38,11 @@ public:
     bool AddProbeSet(Enlighten::BaseProbeSet* probeSet) override;
     void RemoveSystem(Geo::GeoGuid guid, int32_t flags) override;
     void RemoveProbeSet(Geo::GeoGuid guid, int32_t flags) override;
-    void RemoveLight(Geo::GeoGuid) override { calls.push_back("RemoveLight"); }
+    void RemoveLight(Geo::GeoGuid guid) override
+    {
+        calls.push_back("RemoveLight");
+        removedLights.push_back(guid);
+    }
     void ClearEnvironment(Geo::GeoGuid) override { calls.push_back("ClearEnvironment"); }
     int32_t ReleaseSolutionSpaces(Enlighten::RadSystemSolutionSpace** spaces, int32_t count) override;
     void SetEnvironment(Geo::GeoGuid, int32_t, const float*) override { calls.push_back("SetEnvironment"); }
@@ -59,6 +63,12 @@ public:
     bool failAddSystem = false;
     bool failSolutionSpace = false;
     bool failAddProbeSet = false;
+
+    // The light records the kit was given, and the lights it was asked to remove, in order.
+    std::vector<Enlighten::DirectionalLight> directionalLights;
+    std::vector<Enlighten::PointLight> pointLights;
+    std::vector<Enlighten::Spotlight> spotLights;
+    std::vector<Geo::GeoGuid> removedLights;
 
     std::map<Geo::GeoGuid, Enlighten::BaseSystem*> systems;   // added, owned
     std::map<Geo::GeoGuid, Enlighten::BaseProbeSet*> probeSets;  // added
