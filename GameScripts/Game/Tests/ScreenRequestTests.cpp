@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "GameScripts/Game/Core/GameServices.h"
-#include "GameScripts/Game/Core/PersistAcrossScenes.h"
 #include "GameScripts/Game/Core/ScreenRequest.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Tests/GameCoreTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -64,7 +64,7 @@ namespace
         void InstallRecordingStack()
         {
             // Any script component can host the coroutine; the stack's own class is the game UI's.
-            g_RecordingStack.behaviour = AddGame<PersistAcrossScenes>("PersistAcrossScenes");
+            g_RecordingStack.behaviour = AddGame<TimeScaler>("TimeScaler");
             GameServices services = GetGameServices();
             services.getUIScreenStack = &RecordingGetStack;
             services.getUIScreenStackSwitching = &RecordingGetSwitching;
