@@ -1,7 +1,8 @@
 // The GI kit's frame: 16 precomputed rooms of 64 × 64 output (wall emission, a sky, a directional
 // light), one Update and the wait for its solve with one worker thread, against the same solve as a
 // plain loop over the link tables on the main thread (expected at most 1.25x its time). The kit's
-// frame with a worker per processor is reported beside it.
+// frame with a worker per processor is reported beside it, and so is the realtime GI step with 256
+// unchanged lights (GILightsBenchmarks.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/GILightsBenchmarks.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/GIKit/GeoAllocator.h"
 #include "Platform/GIKit/KitLayouts.h"
@@ -476,6 +478,7 @@ int main(int argc, char** argv)
                     one / plain <= 1.25 ? "within" : "beyond");
     if (plain > 0 && all > 0)
         std::printf("with %d workers: %.3f ms a frame, %.2fx the plain loop's time\n", processors, all * 1e3, all / plain);
+    ReportGILightsBenchmarks(reporter);
     GIBenchRelease(scene);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/GILightsBenchmarks.h"
 #include "Runtime/Camera/LightTypes.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
@@ -61,9 +61,43 @@ namespace
         return light;
     }
 
+    // The engine's core, the object model, 256 realtime point lights and a manager without a kit
+    // (unchanged frames would call none anyway) that has seen them once; made on first use, so the
+    // kit's benchmarks of this binary run without them. False when the lights are not all realtime.
+    bool GILightsBenchSetUp()
+    {
+        static int s_State = 0;  // 0 not made, 1 ready, -1 failed
+        if (s_State != 0)
+            return s_State > 0;
+        s_State = -1;
+        if (!StartEngine(EngineStartProfile::kCore))
+            return false;
+        static GILightsBenchEnvironment s_Environment;
+        s_Environment.SetUp();
+        CreateLightManager();
+        // The built-in pipeline supports every bake type; the scene runs realtime GI.
+        MeshRenderersServices renderers = GetMeshRenderersServices();
+        renderers.isLightmapBakeTypeSupported = [](int) { return true; };
+        InstallMeshRenderersServices(renderers);
+        GetGISettings().m_EnableRealtimeLightmaps = true;
+        for (int i = 0; i < kGILightsBenchCount; ++i)
+            s_GILightsBenchLights.push_back(GILightsBenchLight(i));
+        s_GILightsBenchManager = new EnlightenRuntimeManager();
+        UpdateLights(*s_GILightsBenchManager);
+        if (s_GILightsBenchManager->m_Lights.size() != size_t(kGILightsBenchCount))
+            return false;
+        s_State = 1;
+        return true;
+    }
+
     // The manager's light and environment updates of one frame.
     void BM_GIUnchangedLightsFrame(benchmark::State& state)
     {
+        if (!GILightsBenchSetUp())
+        {
+            state.SkipWithError("the 256 lights are not all realtime GI lights");
+            return;
+        }
         for (auto _ : state)
         {
             UpdateEnvironment(*s_GILightsBenchManager);
@@ -74,6 +108,11 @@ namespace
 
     void BM_GILightHashesAlone(benchmark::State& state)
     {
+        if (!GILightsBenchSetUp())
+        {
+            state.SkipWithError("the 256 lights are not all realtime GI lights");
+            return;
+        }
         for (auto _ : state)
             for (Light* light : s_GILightsBenchLights)
             {
@@ -83,36 +122,11 @@ namespace
     }
 }
 
-BENCHMARK(BM_GIUnchangedLightsFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_GILightHashesAlone)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_GIUnchangedLightsFrame)->Unit(benchmark::kMicrosecond)->Repetitions(10);
+BENCHMARK(BM_GILightHashesAlone)->Unit(benchmark::kMicrosecond)->Repetitions(10);
 
-int main(int argc, char** argv)
+void ReportGILightsBenchmarks(const BestRateReporter& reporter)
 {
-    if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    GILightsBenchEnvironment environment;
-    environment.SetUp();
-    CreateLightManager();
-    // The built-in pipeline supports every bake type; the scene runs realtime GI.
-    MeshRenderersServices renderers = GetMeshRenderersServices();
-    renderers.isLightmapBakeTypeSupported = [](int) { return true; };
-    InstallMeshRenderersServices(renderers);
-    GetGISettings().m_EnableRealtimeLightmaps = true;
-    for (int i = 0; i < kGILightsBenchCount; ++i)
-        s_GILightsBenchLights.push_back(GILightsBenchLight(i));
-    // No kit: the first frame records the lights, and unchanged frames would call none anyway.
-    EnlightenRuntimeManager manager;
-    s_GILightsBenchManager = &manager;
-    UpdateLights(manager);
-    if (manager.m_Lights.size() != size_t(kGILightsBenchCount))
-    {
-        std::printf("expected %d realtime lights, found %zu\n", kGILightsBenchCount, manager.m_Lights.size());
-        return 1;
-    }
-
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     const double frame = reporter.BestWallSeconds("BM_GIUnchangedLightsFrame"), hashes = reporter.BestWallSeconds("BM_GILightHashesAlone");
     if (frame > 0 && hashes > 0)
     {
@@ -121,6 +135,4 @@ int main(int argc, char** argv)
                     "time (%s the 1.3x limit)\n",
                     ratio, ratio <= 1.3 ? "within" : "beyond");
     }
-    benchmark::Shutdown();
-    return 0;
 }

@@ -282,10 +282,11 @@ namespace contentbuilder
         }
     }
 
-    void BuildSampleQuad(Mesh& quad)
+    void BuildSampleQuad(Mesh& quad, bool secondUVSet)
     {
         quad.SetName("Quad");
-        const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0);
+        const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0) |
+                                  (secondUVSet ? 1u << kShaderChannelTexCoord1 : 0u);
         quad.ResizeVertices(4, channels);
         const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         VertexData& data = quad.GetWritableSharedData().m_VertexData;
@@ -297,6 +298,8 @@ namespace contentbuilder
             std::memcpy(data.GetChannelPointer(kShaderChannelVertex, v), position, sizeof(position));
             std::memcpy(data.GetChannelPointer(kShaderChannelNormal, v), normal, sizeof(normal));
             std::memcpy(data.GetChannelPointer(kShaderChannelTexCoord0, v), uv, sizeof(uv));
+            if (secondUVSet)
+                std::memcpy(data.GetChannelPointer(kShaderChannelTexCoord1, v), uv, sizeof(uv));
         }
         // Two triangles wound to face -Z.
         const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
@@ -1174,7 +1177,8 @@ namespace contentbuilder
             error = "the mesh class is not registered";
             return false;
         }
-        BuildSampleQuad(*quad);
+        // The realtime GI room's floor and wall are this quad: their lightmap layout is its second UV set.
+        BuildSampleQuad(*quad, options.realtimeGI);
         // The physics module's baking (what IPhysics::BakeMeshCollisionData runs), called directly:
         // the builder's engine need not have started the modules.
         std::vector<uint8_t> bakedQuad;

@@ -270,7 +270,8 @@ namespace contentbuilder
     void ProvideBundleClassImplementations();
     // The sample's "Quad": corners (+-1, +-1, 0), normal (0, 0, -1), uv0 from the corners, two
     // triangles facing -Z with 16-bit indices, readable.
-    void BuildSampleQuad(Mesh& quad);
+    // With secondUVSet its second UV set repeats the first (the realtime GI room's lightmap layout).
+    void BuildSampleQuad(Mesh& quad, bool secondUVSet = false);
     // The script component's services the written scripts release their caches through; after the
     // engine classes are started.
     void InstallBundleLayerServices();

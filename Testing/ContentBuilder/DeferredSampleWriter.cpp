@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/SampleObjects.h"
+#include "Testing/ContentBuilder/GIMetaShaderWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -725,6 +726,10 @@ namespace contentbuilder
             {"Hidden/Internal-Flare", 84, GraphicsSettings::kLensFlare, &MakeLensFlareShaderDescription},
             {"Hidden/Internal-StencilWrite", 85, -1, &MakeStencilWriteShaderDescription},
             {"Hidden/Internal-CombineDepthNormals", 86, -1, &MakeCombineDepthNormalsShaderDescription},
+            {"Standard", kStandardShaderLocalID, -1, &MakeStandardShaderDescription},
+            {"Hidden/GIDebug/TextureUV", kGIDebugTextureUVShaderLocalID, -1, &MakeGIDebugTextureUVShaderDescription},
+            {"Unlit/Color", kGIUnlitColorShaderLocalID, -1, &MakeGIUnlitColorShaderDescription},
+            {"Hidden/GIDebug/UV1sAsPositions", kGIDebugUVsAsPositionsShaderLocalID, -1, &MakeGIDebugUVsAsPositionsShaderDescription},
         };
         return shaders;
     }

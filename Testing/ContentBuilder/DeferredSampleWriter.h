@@ -37,8 +37,8 @@ namespace contentbuilder
 {
     struct ShaderAssetDescription;
 
-    // The built-in shaders of the deferred paths and the camera's later passes, in the default
-    // resources: each with its name, its local id and the graphics settings' built-in shader slot
+    // The built-in shaders of the deferred paths and the camera's later passes (and those of the
+    // realtime GI, GIMetaShaderWriter.h), in the default resources: each with its name, its local id and the graphics settings' built-in shader slot
     // that names it (-1: found by name only).
     struct DeferredBuiltinShader
     {

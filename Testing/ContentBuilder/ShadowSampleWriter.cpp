@@ -1,5 +1,6 @@
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/GIMetaShaderWriter.h"
 #include "Testing/ContentBuilder/SampleObjects.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -137,19 +139,44 @@ namespace contentbuilder
             "uniform mediump vec4 velto_SHBg;\n"
             "uniform mediump vec4 velto_SHBb;\n"
             "uniform mediump vec4 velto_SHC;\n"
+            "uniform mediump vec4 _Color;\n"
+            "#ifdef DYNAMICLIGHTMAP_ON\n"
+            "uniform highp vec4 velto_DynamicLightmapST;\n"
+            "uniform mediump vec4 velto_DynamicLightmap_HDR;\n"
+            "#endif\n"
             "#ifdef VERTEX\n"
             "in highp vec4 in_POSITION0;\n"
             "in mediump vec3 in_NORMAL0;\n"
             "out mediump vec3 v_Normal;\n"
+            "#ifdef DYNAMICLIGHTMAP_ON\n"
+            "in highp vec4 in_TEXCOORD1;\n"
+            "out highp vec2 v_DynamicUV;\n"
+            "#endif\n"
             "void main()\n"
             "{\n"
             "    v_Normal = mat3(velto_ObjectToWorld) * in_NORMAL0;\n"
+            "#ifdef DYNAMICLIGHTMAP_ON\n"
+            "    v_DynamicUV = in_TEXCOORD1.xy * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;\n"
+            "#endif\n"
             "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
             "}\n"
             "#endif\n"
             "#ifdef FRAGMENT\n"
             "#ifdef SHADOWS_SCREEN\n"
             "uniform mediump sampler2D _ShadowMapTexture;\n"
+            "#endif\n"
+            "#ifdef DYNAMICLIGHTMAP_ON\n"
+            "uniform mediump sampler2D velto_DynamicLightmap;\n"
+            "in highp vec2 v_DynamicUV;\n"
+            "// Shared-exponent texels are the irradiance as sampled; RGBM ones (a positive decode scale)\n"
+            "// are scaled by the decode vector.\n"
+            "mediump vec3 RealtimeIrradiance()\n"
+            "{\n"
+            "    mediump vec4 c = texture(velto_DynamicLightmap, v_DynamicUV);\n"
+            "    if (velto_DynamicLightmap_HDR.x <= 0.0)\n"
+            "        return c.rgb;\n"
+            "    return velto_DynamicLightmap_HDR.x * pow(c.a, velto_DynamicLightmap_HDR.y) * c.rgb;\n"
+            "}\n"
             "#endif\n"
             "in mediump vec3 v_Normal;\n"
             "layout(location = 0) out mediump vec4 out_Color;\n"
@@ -169,7 +196,10 @@ namespace contentbuilder
             "    attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;\n"
             "#endif\n"
             "    mediump vec3 light = _LightColor0.rgb * (max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * attenuation) + Ambient(vec4(n, 1.0));\n"
-            "    out_Color = vec4(light, 1.0);\n"
+            "#ifdef DYNAMICLIGHTMAP_ON\n"
+            "    light += RealtimeIrradiance();\n"
+            "#endif\n"
+            "    out_Color = vec4(light * _Color.rgb, 1.0);\n"
             "}\n"
             "#endif\n";
 
@@ -286,24 +316,41 @@ namespace contentbuilder
         ShaderPassDescription base;
         base.name = "FORWARD";
         base.tags = {{"LIGHTMODE", "FORWARDBASE"}};
-        for (const std::vector<std::string>& keywords : {std::vector<std::string>{}, std::vector<std::string>{"SHADOWS_SCREEN"}})
+        // The screen-space shadows and the realtime GI lightmap, each on or off.
+        for (const std::vector<std::string>& keywords :
+             {std::vector<std::string>{}, std::vector<std::string>{"SHADOWS_SCREEN"}, std::vector<std::string>{"DYNAMICLIGHTMAP_ON"},
+              std::vector<std::string>{"SHADOWS_SCREEN", "DYNAMICLIGHTMAP_ON"}})
         {
+            const bool shadows = std::find(keywords.begin(), keywords.end(), "SHADOWS_SCREEN") != keywords.end();
+            const bool realtimeGI = std::find(keywords.begin(), keywords.end(), "DYNAMICLIGHTMAP_ON") != keywords.end();
             ShaderVariantDescription variant;
             variant.keywords = keywords;
             variant.programText = ShadowProgramWithDefines(kShadowLitProgram, keywords);
             variant.channels = {{0, 0}, {1, 1}};
-            variant.parameters = ShadowParameters({{"velto_ObjectToWorld", true}, {"velto_MatrixVP", true}, {"_WorldSpaceLightPos0", false},
-                                                   {"_LightColor0", false}, {"velto_SHAr", false}, {"velto_SHAg", false}, {"velto_SHAb", false},
-                                                   {"velto_SHBr", false}, {"velto_SHBg", false}, {"velto_SHBb", false}, {"velto_SHC", false}});
-            if (!keywords.empty())
-                variant.textures = {{"_ShadowMapTexture", 0, 2}};
+            std::vector<std::pair<std::string, bool>> parameters = {
+                {"velto_ObjectToWorld", true}, {"velto_MatrixVP", true}, {"_WorldSpaceLightPos0", false}, {"_LightColor0", false},
+                {"velto_SHAr", false},         {"velto_SHAg", false},    {"velto_SHAb", false},           {"velto_SHBr", false},
+                {"velto_SHBg", false},         {"velto_SHBb", false},    {"velto_SHC", false},            {"_Color", false}};
+            if (shadows)
+                variant.textures.push_back({"_ShadowMapTexture", 0, 2});
+            if (realtimeGI)
+            {
+                variant.channels.push_back({5, 5});
+                parameters.push_back({"velto_DynamicLightmapST", false});
+                parameters.push_back({"velto_DynamicLightmap_HDR", false});
+                variant.textures.push_back({"velto_DynamicLightmap", int32_t(variant.textures.size()), 2});
+            }
+            variant.parameters = ShadowParameters(parameters);
             base.variants.push_back(variant);
         }
         ShaderSubShaderDescription subShader;
         subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
         subShader.passes.push_back(base);
         subShader.passes.push_back(MakeShadowCasterPass());
+        subShader.passes.push_back(MakeGIMetaPass());
         description.subShaders.push_back(subShader);
+        description.properties.push_back(GIMetaColorProperty());
+        description.properties.push_back(GIMetaEmissionProperty());
         return description;
     }
 

@@ -46,7 +46,10 @@ namespace contentbuilder
     // "Sample/ShadowLit": "_Color" lit by the main directional light ("_LightColor0" times the
     // normal's cosine to "_WorldSpaceLightPos0") plus the ambient spherical harmonics; its
     // SHADOWS_SCREEN variant scales the light by the screen-space shadow texture "_ShadowMapTexture"
-    // at the fragment; and the shadow caster pass.
+    // at the fragment; its DYNAMICLIGHTMAP_ON variant adds the realtime GI lightmap
+    // "velto_DynamicLightmap" at the second UV set (by "velto_DynamicLightmapST"; RGBM decoded by
+    // "velto_DynamicLightmap_HDR" when its x is positive, else as sampled); the shadow caster pass
+    // and the GI meta pass (GIMetaShaderWriter.h).
     ShaderAssetDescription MakeShadowLitShaderDescription();
 
     // The screen-space shadows shader: four passes tagged "ShadowmapFilter" ("HardShadow",

@@ -23,6 +23,13 @@ namespace
     // Types 5, 6 and 9 to 13 are laid out in the baked UV set.
     int GIOverlayUVSet(int32_t type) { return type == 5 || type == 6 || (type >= 9 && type <= 13) ? 0 : 1; }
 
+    // The held texture while it still exists (never loads anything).
+    Texture* GIOverlayHeldTexture(const GIDebugOverlay& overlay)
+    {
+        Object* object = FindRegisteredObject(overlay.texture);
+        return object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr;
+    }
+
     void GIOverlayInitialize(void*) { CreateGIDebugOverlay(); }
     void GIOverlayCleanup(void*) { DestroyGIDebugOverlay(); }
 
@@ -83,8 +90,8 @@ void DestroyGIDebugOverlay()
 {
     if (s_GIDebugOverlay == nullptr)
         return;
-    if (s_GIDebugOverlay->texture != nullptr)
-        DeleteEngineObject(s_GIDebugOverlay->texture);
+    if (Texture* held = GIOverlayHeldTexture(*s_GIDebugOverlay))
+        DeleteEngineObject(held);
     VELTO_DELETE(s_GIDebugOverlay, kMemGI);
     s_GIDebugOverlay = nullptr;
 }
@@ -131,18 +138,16 @@ void UpdateGIDebugOverlay(GIDebugOverlay& overlay)
     if (key != overlay.textureKey)
     {
         overlay.textureKey = Hash128();
-        if (overlay.texture != nullptr)
-            DeleteEngineObject(overlay.texture);
-        overlay.texture = nullptr;
-        const int32_t id = BuildSnapshotTexture(*manager, overlay.systemHash, overlay.viewMode);
-        Object* made = id != 0 ? ResolveInstanceID(id) : nullptr;
-        overlay.texture = made != nullptr && made->Is<Texture>() ? static_cast<Texture*>(made) : nullptr;
+        if (Texture* held = GIOverlayHeldTexture(overlay))
+            DeleteEngineObject(held);
+        overlay.texture = BuildSnapshotTexture(*manager, overlay.systemHash, overlay.viewMode);
         overlay.textureKey = key;
     }
-    if (overlay.texture == nullptr)
+    Texture* held = GIOverlayHeldTexture(overlay);
+    if (held == nullptr)
         return;
 
-    Texture& texture = *overlay.texture;
+    Texture& texture = *held;
     const int savedFilterMode = texture.GetSettings().m_FilterMode;
     texture.SetFilterMode(overlay.filterMode);
     if (renderer->Is<Renderer>())

@@ -11,7 +11,6 @@
 
 class Camera;
 class Object;
-class Texture;
 
 struct alignas(16) GIDebugOverlay
 {
@@ -19,7 +18,9 @@ struct alignas(16) GIDebugOverlay
     int32_t viewMode = 3;            // the GI texture type shown
     Hash128 systemHash;              // the renderer's system (inputSystemHash)
     Hash128 textureKey;              // the snapshot key of the texture held
-    Texture* texture = nullptr;      // the debug texture held (owned)
+    // The debug texture held (owned), by instance id (0: none): the engine's shutdown may destroy
+    // it first.
+    int32_t texture = 0;
     int32_t filterMode = 0;          // the filter mode the texture is drawn with
     uint8_t autoCycle = 0;
     uint8_t cyclePaused = 0;
@@ -42,7 +43,8 @@ std::vector<GIDebugOverlayEntry> BuildGIDebugOverlayList();
 bool HasGIDebugOverlay();
 GIDebugOverlay* GetGIDebugOverlay();
 // The start-up and clean-up of the record (registered at order 0): creation when there is none, with
-// the environment's choice applied; the clean-up destroys the texture held and frees the record.
+// the environment's choice applied; the clean-up destroys the texture held (when it still exists) and
+// frees the record.
 void CreateGIDebugOverlay();
 void DestroyGIDebugOverlay();
 // The value of VELTO_GI_DEBUG applied to a record: a GI texture type (0 to 7, 9 to 13) shows that type

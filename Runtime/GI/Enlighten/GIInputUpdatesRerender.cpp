@@ -1,6 +1,4 @@
 // Re-rendering one system's surface data through the meta passes (see GIInputUpdates.h).
-#if __has_include("Runtime/GI/Enlighten/GIMetaPass.h")
-#include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/GI/Enlighten/GIInputUpdates.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
+#include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 
 namespace
@@ -116,8 +115,3 @@ bool RerenderSystemMaterials(EnlightenRuntimeManager& manager, const Hash128& sy
     emissiveParams.m_RowPitch = width * 8;
     return Enlighten::InitialiseEmissiveBufferFromTexture(workspace, *data->materialData, emissiveParams, 1, emissiveBuffer);
 }
-#else
-#include "Runtime/GI/Enlighten/GIInputUpdates.h"
-
-bool RerenderSystemMaterials(EnlightenRuntimeManager&, const Hash128&, const EnlightenSceneMapping&, bool) { return false; }
-#endif

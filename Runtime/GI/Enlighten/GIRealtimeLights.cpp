@@ -173,13 +173,20 @@ Hash128 ComputeGILightKey(const Hash128& lightHash, int32_t bakeType, int32_t se
     return Hash128(key1, key2);
 }
 
-Hash128 ComputeGILightKey(Light& light)
+GILightKeySource GetGILightKeySource(Light& light)
 {
-    const Hash128 hash = HashLight(light);
+    GILightKeySource source;
+    source.lightHash = HashLight(light);
     int bakeType = 0, mixedMode = 0;
     light.GetLightData().GetEffectiveBakeMode(bakeType, mixedMode);
-    return ComputeGILightKey(hash, bakeType, mixedMode);
+    source.bakeType = bakeType;
+    source.secondValue = mixedMode;
+    return source;
 }
+
+Hash128 ComputeGILightKey(const GILightKeySource& source) { return ComputeGILightKey(source.lightHash, source.bakeType, source.secondValue); }
+
+Hash128 ComputeGILightKey(Light& light) { return ComputeGILightKey(GetGILightKeySource(light)); }
 
 // ---- Falloff table ------------------------------------------------------------------------------
 
@@ -319,18 +326,18 @@ void UpdateLights(EnlightenRuntimeManager& manager)
     if (GetGISettings().IsRealtimeGIEnabled())
         (void)CollectRealtimeLights(lights);
 
-    std::vector<Hash128> keys;
-    keys.reserve(lights.size());
+    std::vector<GILightKeySource> sources;
+    sources.reserve(lights.size());
     for (Light* light : lights)
-        keys.push_back(ComputeGILightKey(*light));
-    if (keys == manager.m_Lights.lastCollected)
+        sources.push_back(GetGILightKeySource(*light));
+    if (sources == manager.m_Lights.lastCollected)
         return;
 
     GILightSet target;
     target.records.reserve(lights.size());
     for (size_t i = 0; i < lights.size(); ++i)
-        target.Append({keys[i], lights[i]->GetInstanceID()});
-    manager.m_Lights.lastCollected.swap(keys);
+        target.Append({ComputeGILightKey(sources[i]), lights[i]->GetInstanceID()});
+    manager.m_Lights.lastCollected.swap(sources);
 
     std::vector<GILightRecord> toRemove, toAdd;
     DiffGILightSets(manager.m_Lights, target, toRemove, toAdd);

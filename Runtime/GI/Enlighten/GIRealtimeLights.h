@@ -23,6 +23,18 @@ struct GILightRecord
     int32_t instanceID = 0;
 };
 
+// What a light's key is made of: its state hash and its bake-type pair.
+struct GILightKeySource
+{
+    Hash128 lightHash;
+    int32_t bakeType = 0;
+    int32_t secondValue = 0;
+    bool operator==(const GILightKeySource& other) const
+    {
+        return lightHash == other.lightHash && bakeType == other.bakeType && secondValue == other.secondValue;
+    }
+};
+
 // Light records in an array sorted by key lazily (of equal keys the first stays), with a cached
 // content hash chained over the sorted keys from seeds 0.
 class GILightSet
@@ -43,9 +55,9 @@ public:
     bool needsSort = false;
     bool contentChanged = false;
     Hash128 contentHash;
-    // The keys of the last frame's lights in the order they were collected: a frame that collects
-    // the same keys in the same order has nothing to diff. Cleared with the set.
-    std::vector<Hash128> lastCollected;
+    // What the last frame's lights were keyed from, in the order they were collected: a frame that
+    // collects the same in the same order has the same keys and nothing to diff. Cleared with the set.
+    std::vector<GILightKeySource> lastCollected;
 };
 
 // The records only in current (to remove) and only in target (to add), each ascending by key;
@@ -55,6 +67,8 @@ void DiffGILightSets(GILightSet& current, GILightSet& target, std::vector<GILigh
 
 // The light's key: its state hash (HashLight) over a hash of its bake type and mixed mode.
 Hash128 ComputeGILightKey(Light& light);
+GILightKeySource GetGILightKeySource(Light& light);
+Hash128 ComputeGILightKey(const GILightKeySource& source);
 Hash128 ComputeGILightKey(const Hash128& lightHash, int32_t bakeType, int32_t secondValue);
 
 // The falloff table the kit samples for point and spot lights: a 16-float block (the kit's defaults,

@@ -6,13 +6,18 @@
 #include <sys/stat.h>
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Objects/GameObject.h"
@@ -131,7 +136,61 @@ namespace contentbuilder
             std::map<std::string, Material*> materials;
             std::map<std::string, AudioClip*> clips;
             std::vector<uint8_t> soundBank;
+            // The game's script classes the scenes carry, by class name.
+            std::map<std::string, MonoScript*> scripts;
+            // The prefabs' root objects, by prefab name.
+            std::map<std::string, GameObject*> prefabs;
         };
+
+        // The game's classes ("Assembly-CSharp.dll", global namespace) whose components the scenes
+        // carry: one script asset each in the shared file.
+        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry"};
+
+        bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+        {
+            for (const char* className : kGameSceneScripts)
+            {
+                MonoScript* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
+                if (script == nullptr)
+                {
+                    error = "the script asset class is not registered";
+                    return false;
+                }
+                script->Init(core::string(), core::string(className), core::string(), core::string(kSampleAssembly), false);
+                script->SetName(className);
+                if (GetMonoManagerPtr() != nullptr)
+                    script->AfterReload();  // the game's classes are compiled into the builder
+                shared.Add(*script);
+                assets.scripts[className] = script;
+            }
+            return true;
+        }
+        GameScript GameScriptOf(const GameAssetSet& assets, const char* className) { return GameScript{assets.scripts.at(className), {}}; }
+
+        // The prefab registry with its four lists: the characters, the weapons, the attachments and
+        // the shop's display models, each entry naming its prefab.
+        GameScript GameRegistryScript(const GameAssetSet& assets)
+        {
+            GameScript script = GameScriptOf(assets, "ResourceRegistry");
+            const std::map<std::string, GameObject*> prefabs = assets.prefabs;
+            script.fields = [prefabs](MonoBehaviour& behaviour) {
+                auto* registry = static_cast<ResourceRegistry*>(behaviour.GetInstance());
+                auto add = [&prefabs](managed::ListObject* list, const std::string& name) {
+                    auto* prefab = reinterpret_cast<VeltoEngine::GameObject*>(GetOrCreateScriptingWrapper(prefabs.at(name)));
+                    managed::ListOf<PrefabEntry*>(list).Add(NewPrefabEntry(managed::StringNew(name.c_str()), prefab));
+                };
+                for (const char* key : GameNames::kCharacterKeys)
+                {
+                    add(registry->characters, key);
+                    add(registry->displayModels, std::string(key) + GameNames::kDisplayModelSuffix);
+                }
+                for (const char* key : GameNames::kUpgradeKeys)
+                    add(registry->weapons, key);
+                for (const char* key : GameNames::kAttachmentKeys)
+                    add(registry->attachments, key);
+            };
+            return script;
+        }
 
         class GameContent : public BundleScenes
         {
@@ -155,7 +214,7 @@ namespace contentbuilder
 
         private:
             bool MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
-            bool MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, const GameAssetSet& assets, std::string& error) const;
+            bool MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
             std::vector<GameSceneDescription> DescribeScenes(const GameAssetSet& assets, MonoScript* driverScript) const;
         };
 
@@ -294,7 +353,7 @@ namespace contentbuilder
             return true;
         }
 
-        bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, const GameAssetSet& assets, std::string& error) const
+        bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
         {
             Mesh* capsule = assets.meshes.at("Capsule");
             Mesh* cube = assets.meshes.at("Cube");
@@ -380,6 +439,7 @@ namespace contentbuilder
                 GameSceneObjects made;
                 if (!MakeGameSceneObjects(make, prefab, made, error))
                     return false;
+                assets.prefabs[prefab.name] = made.gameObjects.front();
                 shared.AddPrefab(made);
             }
             return true;
@@ -469,11 +529,15 @@ namespace contentbuilder
         }
 
         // The services root (its managers as children) and, in the gameplay scenes and the menu, the
-        // time scaler and the prefab registry.
-        void AddGameServices(GameSceneDescription& scene)
+        // time scaler and the prefab registry. The root carries the logging utility; the launch
+        // scene's root also lives on across scene loads.
+        void AddGameServices(GameSceneDescription& scene, const GameAssetSet& assets, bool persistent)
         {
             GameSceneObject services;
             services.name = "Services";
+            services.scripts.push_back(GameScriptOf(assets, "LogTool"));
+            if (persistent)
+                services.scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
             const int servicesIndex = scene.Add(services);
             for (const char* manager : {"DataStore", "CloudSave", "WebTransfer", "Analytics", "Logging", "OnlineServices"})
             {
@@ -483,13 +547,15 @@ namespace contentbuilder
                 scene.Add(child);
             }
         }
-        void AddGameFlowRoots(GameSceneDescription& scene, bool director)
+        void AddGameFlowRoots(GameSceneDescription& scene, const GameAssetSet& assets, bool director)
         {
             GameSceneObject timeScaler;
             timeScaler.name = "TimeScaler";
+            timeScaler.scripts.push_back(GameScriptOf(assets, "TimeScaler"));
             scene.Add(timeScaler);
             GameSceneObject registry;
             registry.name = "Registry";
+            registry.scripts.push_back(GameRegistryScript(assets));
             scene.Add(registry);
             if (director)
             {
@@ -508,7 +574,11 @@ namespace contentbuilder
             // Launch: the services that live on, the launcher, and the title drawn unlit.
             {
                 GameSceneDescription& launch = scenes[0];
-                AddGameServices(launch);
+                AddGameServices(launch, assets, true);
+                GameSceneObject timeScaler;
+                timeScaler.name = "TimeScaler";
+                timeScaler.scripts.push_back(GameScriptOf(assets, "TimeScaler"));
+                launch.Add(timeScaler);
                 GameSceneObject launcher;
                 launcher.name = "Launcher";
                 launch.Add(launcher);
@@ -527,6 +597,7 @@ namespace contentbuilder
                 title.name = "Title";
                 title.mesh = assets.meshes.at("TitleQuad");
                 title.materials = {assets.materials.at("Title")};
+                title.scripts.push_back(GameScriptOf(assets, "YawSpinner"));
                 launch.Add(title);
                 if (driverScript != nullptr)
                 {
@@ -539,8 +610,8 @@ namespace contentbuilder
             // Menu: the character on its stage.
             {
                 GameSceneDescription& menu = scenes[1];
-                AddGameServices(menu);
-                AddGameFlowRoots(menu, false);
+                AddGameServices(menu, assets, false);
+                AddGameFlowRoots(menu, assets, false);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
                 camera.position = Vector3f(0, 1.5f, -6);
@@ -570,8 +641,8 @@ namespace contentbuilder
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
                 GameSceneDescription& level = scenes[index];
-                AddGameServices(level);
-                AddGameFlowRoots(level, true);
+                AddGameServices(level, assets, false);
+                AddGameFlowRoots(level, assets, true);
                 AddGameLevelParts(level, assets);
             }
             {
@@ -689,7 +760,8 @@ namespace contentbuilder
                 error = "the preload class is not registered";
                 return false;
             }
-            if (!MakeAssets(context.make, shared, assets, error) || !MakePrefabs(context.make, shared, assets, error))
+            if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
+                !MakePrefabs(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)

@@ -80,6 +80,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Testing/ContentBuilder/GIMetaShaderWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 #include "Testing/ContentBuilder/UIShaderWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -704,7 +705,9 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
           contentbuilder::MakeLightHaloShaderDescription(), contentbuilder::MakeLensFlareShaderDescription(),
           contentbuilder::MakeStencilWriteShaderDescription(), contentbuilder::MakeCombineDepthNormalsShaderDescription(),
           contentbuilder::GUIBuiltinShaders()[0].describe(), contentbuilder::GUIBuiltinShaders()[1].describe(),
-          contentbuilder::GUIBuiltinShaders()[2].describe(), contentbuilder::GUIBuiltinShaders()[3].describe()})
+          contentbuilder::GUIBuiltinShaders()[2].describe(), contentbuilder::GUIBuiltinShaders()[3].describe(),
+          contentbuilder::MakeGIDebugTextureUVShaderDescription(), contentbuilder::MakeGIUnlitColorShaderDescription(),
+          contentbuilder::MakeGIDebugUVsAsPositionsShaderDescription()})
         for (const contentbuilder::ShaderPassDescription& pass : description.subShaders[0].passes)
             for (const contentbuilder::ShaderVariantDescription& variant : pass.variants)
             {

@@ -35,8 +35,7 @@ namespace
         }
         void TearDown() override
         {
-            if (overlay.texture != nullptr)
-                DeleteEngineObject(overlay.texture);
+            DeleteEngineObject(FindRegisteredObject(overlay.texture));
             for (Object* object : stand_ins)
                 DeleteEngineObject(object);
             ResetPlayerLoopServices();
@@ -79,6 +78,8 @@ namespace
             atlas->SetPixels(0, 0, 64, 64, int64_t(colours.size()), colours.data(), 0, 0);
             return atlas;
         }
+
+        Texture* Held() const { return dynamic_cast<Texture*>(FindRegisteredObject(overlay.texture)); }
 
         EnlightenRuntimeManager* previousManager = nullptr;
         std::vector<Object*> stand_ins;
@@ -272,27 +273,35 @@ TEST_F(GIDebugOverlayTest, TheTextureIsRebuiltOnlyWhenItsKeyChangesAndKeepsItsFi
     overlay.filterMode = 0;
 
     UpdateGIDebugOverlay(overlay);
-    ASSERT_NE(nullptr, overlay.texture);
-    const int32_t first = overlay.texture->GetInstanceID();
+    ASSERT_NE(nullptr, Held());
+    const int32_t first = overlay.texture;
     EXPECT_EQ(GetSnapshotKey(*manager, GIGuid(1), kGITextureIrradiance), overlay.textureKey);
     // Irradiance keeps the texture's own filter mode (1) through the overlay's drawing with 0.
-    EXPECT_EQ(1, overlay.texture->GetSettings().m_FilterMode);
+    EXPECT_EQ(1, Held()->GetSettings().m_FilterMode);
     for (int i = 0; i < 3; ++i)
         UpdateGIDebugOverlay(overlay);
-    EXPECT_EQ(first, overlay.texture->GetInstanceID());
+    EXPECT_EQ(first, overlay.texture);
 
     // A frame that uploaded the outputs makes a new texture and destroys the old one.
     ++manager->m_TextureUploadCount;
     UpdateGIDebugOverlay(overlay);
-    ASSERT_NE(nullptr, overlay.texture);
-    EXPECT_NE(first, overlay.texture->GetInstanceID());
+    ASSERT_NE(nullptr, Held());
+    EXPECT_NE(first, overlay.texture);
     EXPECT_EQ(nullptr, FindRegisteredObject(first));
-    EXPECT_EQ(1, overlay.texture->GetSettings().m_FilterMode);
+    EXPECT_EQ(1, Held()->GetSettings().m_FilterMode);
+
+    // A texture destroyed behind the overlay's back is neither drawn nor destroyed again.
+    DeleteEngineObject(Held());
+    UpdateGIDebugOverlay(overlay);
+    EXPECT_EQ(nullptr, Held());
+    ++manager->m_TextureUploadCount;
+    UpdateGIDebugOverlay(overlay);
+    ASSERT_NE(nullptr, Held());
 
     // A key whose texture cannot be built is not tried again until it changes.
     overlay.viewMode = kGITextureBaked;
     UpdateGIDebugOverlay(overlay);
-    EXPECT_EQ(nullptr, overlay.texture);
+    EXPECT_EQ(nullptr, Held());
     EXPECT_EQ(GetSnapshotKey(*manager, GIGuid(1), kGITextureBaked), overlay.textureKey);
 
     // Without a manager nothing runs.
@@ -300,7 +309,7 @@ TEST_F(GIDebugOverlayTest, TheTextureIsRebuiltOnlyWhenItsKeyChangesAndKeepsItsFi
     EXPECT_FALSE(IsGIRunning());
     overlay.viewMode = kGITextureIrradiance;
     UpdateGIDebugOverlay(overlay);
-    EXPECT_EQ(nullptr, overlay.texture);
+    EXPECT_EQ(nullptr, Held());
 }
 
 TEST(GIDebugOverlayChoice, TheEnvironmentNamesATextureTypeAndSwitchesAutoCycleOn)

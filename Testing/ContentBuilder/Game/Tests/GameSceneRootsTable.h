@@ -14,7 +14,7 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
         roots.insert(roots.end(), more.begin(), more.end());
         return roots;
     };
-    return {{"Services", "Launcher", "Main Camera", "Directional Light", "Title"},
+    return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
             {"Services", "TimeScaler", "Registry", "Main Camera", "Directional Light", "MenuStage"},
             with({"Tutorial"}),
             level,
@@ -22,4 +22,13 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
             with({"WeaponView"}),
             {"Main Camera", "Directional Light", "TransferTest"},
             {"Main Camera", "Directional Light", "SoundTestPanel", "Clips"}};
+}
+
+// The roots as the running player sees each scene: the launch scene's "Services" root lives on across
+// scene loads, so once it woke it is no root of the launch scene any more.
+inline std::vector<std::vector<std::string>> ExpectedPlayerSceneRoots()
+{
+    std::vector<std::vector<std::string>> roots = ExpectedGameSceneRoots();
+    roots[0].erase(roots[0].begin());
+    return roots;
 }

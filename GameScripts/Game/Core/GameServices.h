@@ -1,0 +1,351 @@
+#pragma once
+// What the game's lowest library needs from the game's higher libraries (VeltoGame < VeltoGamePlay
+// < VeltoGameEffects < VeltoGameUI) and from classes a later game library builds. Engine modules are
+// called directly, never through here. Each member is an operation or a field of a higher class in
+// lower camel case (a field as get…/set…); a component of a higher library travels as a
+// MonoBehaviour. The filler copies the current record, sets its members and installs it. An empty
+// member acts as the absent object: the caller treats it as a missing manager (or a null
+// reference, where the caller would use the object unguarded).
+#include <cstdint>
+
+#include "Platform/ManagedRuntime/ManagedHandles.h"
+namespace VeltoEngine
+{
+    class Component;
+    class GameObject;
+    class MonoBehaviour;
+    class Transform;
+    struct Vector3;
+    namespace Events
+    {
+        class VeltoEvent;
+        class VeltoEvent1;
+    }
+}
+
+struct GameServices
+{
+    // ---- The prefab pool and its actors ----
+    // Spawns an instance of the prefab from its pool.
+    // Waits for the play-pool-actors module.
+    VeltoEngine::GameObject* (*prefabPoolSpawn)(VeltoEngine::GameObject* prefab) = nullptr;
+    // Spawns an instance of the prefab from its pool at the position.
+    // Waits for the play-pool-actors module.
+    VeltoEngine::GameObject* (*prefabPoolSpawnAt)(VeltoEngine::GameObject* prefab, const VeltoEngine::Vector3& position) = nullptr;
+    // Returns the instance to its pool.
+    // Waits for the play-pool-actors module.
+    void (*prefabPoolDespawn)(VeltoEngine::GameObject* instance) = nullptr;
+    // Returns every spawned instance to its pool.
+    // Waits for the play-pool-actors module.
+    void (*prefabPoolDespawnAll)() = nullptr;
+    // The removal of every live pooled object of one of the three kinds the in-place restart clears
+    // (0, 1 or 2).
+    // Waits for the play-pool-actors module.
+    void (*spawnedObjectRemoveLive)(int32_t kind) = nullptr;
+    // An actor's text key.
+    // Waits for the play-pool-actors module.
+    managed::String* (*getActorKey)(VeltoEngine::MonoBehaviour* actor) = nullptr;
+    // An actor's taken flag.
+    // Waits for the play-pool-actors module.
+    bool (*getActorTaken)(VeltoEngine::MonoBehaviour* actor) = nullptr;
+    // Waits for the play-pool-actors module.
+    void (*setActorTaken)(VeltoEngine::MonoBehaviour* actor, bool taken) = nullptr;
+    // An actor's marker children (GameObject[]).
+    // Waits for the play-pool-actors module.
+    managed::Array* (*getActorMarkerChildren)(VeltoEngine::MonoBehaviour* actor) = nullptr;
+
+    // ---- The input hub ----
+    // The control mode (3: keyboard and mouse).
+    // Waits for the play-input module.
+    int32_t (*getInputHubControlMode)() = nullptr;
+    // The horizontal and vertical axis events (AxisEvent), made on first read.
+    // Waits for the play-input module.
+    VeltoEngine::Events::VeltoEvent1* (*getInputHubHorizontalAxisEvent)() = nullptr;
+    // Waits for the play-input module.
+    VeltoEngine::Events::VeltoEvent1* (*getInputHubVerticalAxisEvent)() = nullptr;
+    // The primary, secondary and tertiary press events, made on first read.
+    // Waits for the play-input module.
+    VeltoEngine::Events::VeltoEvent* (*getInputHubPrimaryPressEvent)() = nullptr;
+    // Waits for the play-input module.
+    VeltoEngine::Events::VeltoEvent* (*getInputHubSecondaryPressEvent)() = nullptr;
+    // Waits for the play-input module.
+    VeltoEngine::Events::VeltoEvent* (*getInputHubTertiaryPressEvent)() = nullptr;
+    // Re-runs the control set-up.
+    // Waits for the play-input module.
+    void (*inputHubRefreshControls)() = nullptr;
+    // The mobile controls' set-up (the button mode from the save).
+    // Waits for the play-input module.
+    void (*mobileControlsSetUp)() = nullptr;
+
+    // ---- The player ----
+    // Waits for the play-player module.
+    void (*playerControllerResetForNewGame)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    void (*playerControllerBeginRun)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    void (*playerControllerSnapToStart)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // The glow amount, 0 to 1.
+    // Waits for the play-player module.
+    void (*playerControllerSetGlow)(VeltoEngine::MonoBehaviour* player, float amount) = nullptr;
+    // Waits for the play-player module.
+    void (*playerControllerCelebrate)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // The refresh after a tutorial revival.
+    // Waits for the play-player module.
+    void (*playerControllerRefreshAfterRevival)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // The scene's player controller (null without one).
+    // Waits for the play-player module.
+    VeltoEngine::MonoBehaviour* (*findPlayerController)() = nullptr;
+    // Waits for the play-player module.
+    VeltoEngine::Transform* (*getPlayerControllerPivot)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    float (*getPlayerControllerRunSpeed)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    VeltoEngine::MonoBehaviour* (*getPlayerControllerWeaponDisplay)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    VeltoEngine::MonoBehaviour* (*getPlayerControllerSkin)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Shows the selected character's picture and materials.
+    // Waits for the play-player module.
+    void (*playerSkinApplySelectedSkin)(VeltoEngine::MonoBehaviour* skin) = nullptr;
+    // The player's statistics: charge, charge capacity, health maximum.
+    // Waits for the play-player module.
+    int32_t (*getPlayerStatsCharge)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    void (*setPlayerStatsCharge)(VeltoEngine::MonoBehaviour* player, int32_t charge) = nullptr;
+    // Waits for the play-player module.
+    int32_t (*getPlayerStatsChargeCapacity)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    float (*getPlayerStatsHealthMaximum)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    void (*playerStatsSetHealth)(VeltoEngine::MonoBehaviour* player, float health) = nullptr;
+    // The player weapon's mounts, magazines and guns (arrays of components).
+    // Waits for the play-player module.
+    managed::Array* (*getWeaponMounts)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    managed::Array* (*getWeaponMagazines)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Waits for the play-player module.
+    managed::Array* (*getWeaponGuns)(VeltoEngine::MonoBehaviour* player) = nullptr;
+
+    // ---- Enemies, track and pick-ups ----
+    // Activates a placed enemy.
+    // Waits for the play-enemies module.
+    void (*enemyBegin)(VeltoEngine::MonoBehaviour* enemy) = nullptr;
+    // Waits for the play-track-pickups module.
+    void (*trackManagerBuildQueue)() = nullptr;
+    // Waits for the play-track-pickups module.
+    bool (*getTrackManagerScrolling)() = nullptr;
+    // Waits for the play-track-pickups module.
+    void (*setTrackManagerScrolling)(bool scrolling) = nullptr;
+    // Waits for the play-track-pickups module.
+    void (*trackManagerResetPieces)() = nullptr;
+    // Waits for the play-track-pickups module.
+    void (*activeItemsHideItemButtons)() = nullptr;
+    // Waits for the play-track-pickups module.
+    void (*effectControllerStopAllEffects)() = nullptr;
+
+    // ---- Sound ----
+    // Waits for the game-sound-board module.
+    void (*soundBoardStopAll)() = nullptr;
+    // Waits for the game-sound-board module.
+    void (*soundBoardPlayMusic)(managed::String* track) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*soundBoardPlayOneShot)(managed::String* clip) = nullptr;
+    // One of the clips (string[]) at random.
+    // Waits for the game-sound-board module.
+    void (*soundBoardPlayRandom)(managed::Array* clips) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*soundBoardPlayAttached)(managed::String* clip, VeltoEngine::Transform* parent) = nullptr;
+    // A sound request record.
+    // Waits for the game-sound-board module.
+    void (*soundBoardPlayRequest)(managed::Object* request) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*soundBoardPlayAtPosition)(managed::String* clip, const VeltoEngine::Vector3& position) = nullptr;
+    // A pooled sound to play on (a PooledSound).
+    // Waits for the game-sound-board module.
+    VeltoEngine::MonoBehaviour* (*soundBoardAcquireSound)() = nullptr;
+    // The board's music and effects volumes and its pitch.
+    // Waits for the game-sound-board module.
+    float (*getSoundBoardMusicVolume)() = nullptr;
+    // Waits for the game-sound-board module.
+    void (*setSoundBoardMusicVolume)(float volume) = nullptr;
+    // Waits for the game-sound-board module.
+    float (*getSoundBoardEffectsVolume)() = nullptr;
+    // Waits for the game-sound-board module.
+    void (*setSoundBoardEffectsVolume)(float volume) = nullptr;
+    // Waits for the game-sound-board module.
+    float (*getSoundBoardPitch)() = nullptr;
+    // Waits for the game-sound-board module.
+    void (*setSoundBoardPitch)(float pitch) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlay)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    // An AudioClip.
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlayClip)(VeltoEngine::MonoBehaviour* sound, managed::Object* clip) = nullptr;
+    // The clip with a random pitch variation.
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlayVaried)(VeltoEngine::MonoBehaviour* sound, managed::Object* clip, float variation) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundStop)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundStopNow)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundRelease)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    // Waits for the game-sound-board module.
+    managed::Object* (*pooledSoundGetRequest)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*blobShadowSetAspectRatio)(VeltoEngine::MonoBehaviour* shadow, float ratio) = nullptr;
+
+    // ---- Post-processing ----
+    // Applies the camera effects profile of the index.
+    // Waits for the post-processing-frame module.
+    void (*cameraFxControlSelectPreset)(int32_t preset) = nullptr;
+    // Waits for the post-processing-frame module.
+    void (*cameraFxControlSetEffectAmount)(float amount) = nullptr;
+
+    // ---- Screens ----
+    // The registered screen stack (a UIScreenStack; null, or a destroyed copy, without one). The
+    // screen open request (ScreenRequest.h) reaches the stack through it.
+    // Waits for the game-screens module.
+    VeltoEngine::MonoBehaviour* (*getUIScreenStack)() = nullptr;
+    // The stack's switching flag, set while a screen switch runs.
+    // Waits for the game-screens module.
+    bool (*getUIScreenStackSwitching)(VeltoEngine::MonoBehaviour* stack) = nullptr;
+    // Waits for the game-screens module.
+    void (*setUIScreenStackSwitching)(VeltoEngine::MonoBehaviour* stack, bool switching) = nullptr;
+    // The animated switch to the named screen (an IEnumerator to run on the stack).
+    // Waits for the game-screens module.
+    managed::Object* (*uiScreenStackOpenScreenRoutine)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
+    // Waits for the game-screens module.
+    void (*uiScreenStackCloseScreen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
+    // Waits for the game-screens module.
+    void (*uiScreenStackSwitchScreenNow)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
+    // Waits for the game-screens module.
+    void (*uiScreenStackClearHistory)(VeltoEngine::MonoBehaviour* stack) = nullptr;
+    // Waits for the game-screens module.
+    void (*uiScreenStackGoBack)(VeltoEngine::MonoBehaviour* stack) = nullptr;
+    // Waits for the game-screens module.
+    bool (*uiScreenStackIsScreenOpen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
+    // Starts a panel's intro animation.
+    // Waits for the game-screens module.
+    void (*uiScreenStackPlayPanelIntro)(VeltoEngine::MonoBehaviour* stack, VeltoEngine::MonoBehaviour* panel) = nullptr;
+    // Waits for the game-screens module.
+    void (*achievementPopupShow)(managed::String* achievement) = nullptr;
+    // Waits for the game-shop-inventory module.
+    void (*shopScreenBuySelected)() = nullptr;
+    // Waits for the game-shop-inventory module.
+    void (*shopScreenBuyUpgrade)(managed::String* key) = nullptr;
+    // The shop's three detail objects (GameObject[]).
+    // Waits for the game-shop-inventory module.
+    managed::Array* (*getShopScreenDetailObjects)() = nullptr;
+    // The shop's hint component.
+    // Waits for the game-shop-inventory module.
+    VeltoEngine::MonoBehaviour* (*getShopScreenHint)() = nullptr;
+    // Waits for the game-menu-screens module.
+    void (*lobbyScreenOnSocialLogin)(bool signedIn) = nullptr;
+    // The lobby's single-instance object.
+    // Waits for the game-menu-screens module.
+    VeltoEngine::GameObject* (*getLobbyScreenInstanceObject)() = nullptr;
+    // Waits for the game-menu-screens module.
+    void (*leaderboardPanelShowSignedIn)(bool signedIn) = nullptr;
+
+    // ---- The tutorial (no tutorial runs: absent, it counts as finished) ----
+    // The scene's tutorial director.
+    // Empty in the player: no tutorial runs.
+    VeltoEngine::MonoBehaviour* (*findTutorialDirector)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    bool (*getTutorialDirectorFinished)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    bool (*getTutorialDirectorHalted)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*setTutorialDirectorHalted)(bool halted) = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorMarkStep4EventA)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorMarkStep4EventB)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorMarkStep6Done)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorNoteHealthPickup)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorNoteChargePickup)() = nullptr;
+    // Places the guide (the tutorial's revival of the player).
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorPlaceGuide)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorOnShopStep)() = nullptr;
+
+    // ---- The HUD ----
+    // The HUD's objects A to H by index 0 to 7 (A to E its accessors, F to H its components' objects).
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::GameObject* (*getGameHudObject)(int32_t index) = nullptr;
+    // The item buttons (Component[]).
+    // Waits for the game-hud-game-over module.
+    managed::Array* (*getGameHudItemButtons)() = nullptr;
+    // The item, mode and level pictures (Component[]).
+    // Waits for the game-hud-game-over module.
+    managed::Array* (*getGameHudPictures)() = nullptr;
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::GameObject* (*getGameHudHint)() = nullptr;
+    // The HUD's panels (Component[]).
+    // Waits for the game-hud-game-over module.
+    managed::Array* (*getGameHudPanels)() = nullptr;
+    // The gauge image.
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::Component* (*getGameHudGauge)() = nullptr;
+    // Waits for the game-hud-game-over module.
+    void (*gameHudShowMultiplierLevel)(int32_t level) = nullptr;
+    // Waits for the game-hud-game-over module.
+    void (*gameHudSetProgress)(float progress) = nullptr;
+    // Waits for the game-hud-game-over module.
+    void (*gameHudHideModePanel)() = nullptr;
+    // Waits for the game-hud-game-over module.
+    void (*gameHudShowHitIndicator)() = nullptr;
+    // Waits for the game-hud-game-over module.
+    void (*gameHudBuildItemButtons)() = nullptr;
+    // Waits for the game-hud-game-over module.
+    void (*gameHudRefreshItemButtons)() = nullptr;
+    // The chain text.
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::Component* (*getGameHudChainText)() = nullptr;
+    // The cooldown fill images (Component[]).
+    // Waits for the game-hud-game-over module.
+    managed::Array* (*getGameHudCooldownFills)() = nullptr;
+    // Puts the on-screen stick back and its tints to rest.
+    // Waits for the game-hud-game-over module.
+    void (*gameHudResetStick)() = nullptr;
+    // The stick's tint images (Component[]).
+    // Waits for the game-hud-game-over module.
+    managed::Array* (*getGameHudStickTints)() = nullptr;
+    // The engine objects the input hub wires (Object[]).
+    // Waits for the game-hud-game-over module.
+    managed::Array* (*getGameHudInputParts)() = nullptr;
+    // The engine objects the HUD binding step binds (Object[]).
+    // Waits for the game-hud-game-over module.
+    managed::Array* (*getGameHudBoundParts)() = nullptr;
+    // Shows an enemy's card.
+    // Waits for the play-hud-presentation module.
+    void (*enemyCardShow)(VeltoEngine::MonoBehaviour* card) = nullptr;
+
+    // ---- Left empty: nothing of the game builds them ----
+    // The player's look key.
+    // Empty in the player: no part of the game builds it.
+    managed::String* (*getPlayerControllerLookKey)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // The player's view-sequence flag.
+    // Empty in the player: no part of the game builds it.
+    bool (*getPlayerControllerViewFlag)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Empty in the player: no part of the game builds it.
+    void (*setPlayerControllerViewFlag)(VeltoEngine::MonoBehaviour* player, bool on) = nullptr;
+    // Empties the weapon's target lists and clears its current target.
+    // Empty in the player: no part of the game builds it.
+    void (*weaponClearTargets)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // The pick-up spawner's game object.
+    // Empty in the player: no part of the game builds it.
+    VeltoEngine::GameObject* (*getPickupSpawnerObject)() = nullptr;
+    // Empty in the player: no part of the game builds it.
+    void (*bossControllerResetState)() = nullptr;
+};
+
+const GameServices& GetGameServices();
+// Replaces the whole record.
+void InstallGameServices(const GameServices& services);
+// Back to the defaults (all empty).
+void ResetGameServices();

@@ -1,0 +1,18 @@
+#pragma once
+// The game's one way to open a screen by name. The screen stack itself (its screens, the animated
+// switch, closing, history) is the game UI's; it is reached through GameServices.
+//
+// While the stack's switching flag is set the request is dropped (the running switch wins, and
+// callers rely on the first request of a frame being the one that opens), with a warning naming the
+// screen in the engine's log; otherwise the stack's switch routine for the name starts as a
+// coroutine on the stack. Without a registered stack the caller gets a null-reference error.
+#include "Platform/ManagedRuntime/ManagedHandles.h"
+
+namespace GameScreens
+{
+    // The start of the warning; the screen's name follows.
+    inline constexpr const char* kDroppedDuringSwitchText = "Screen request dropped while a screen switch runs: ";
+}
+
+// UIScreenStack.OpenScreen(name).
+void UIScreenStack_OpenScreen(managed::String* name);

@@ -1,0 +1,40 @@
+#include "GameScripts/Game/GameScripts.h"
+
+#include "GameScripts/Game/Core/GameEvents.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Core/Movers.h"
+#include "GameScripts/Game/Core/PersistAcrossScenes.h"
+#include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Game/Core/SmallComponents.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Core/WebTransfer.h"
+#include "GameScripts/Game/Core/WobbleSphere.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace
+{
+    // One line per file of the game's scripts.
+    void GameDeclareClasses(managed::Image* image)
+    {
+        DeclareLogToolClasses(image);
+        DeclareTimeScalerClasses(image);
+        DeclareGameEventClasses(image);
+        DeclarePersistAcrossScenesClasses(image);
+        DeclareMoverClasses(image);
+        DeclareWobbleSphereClasses(image);
+        DeclareSmallComponentClasses(image);
+        DeclareResourceRegistryClasses(image);
+        DeclareWebTransferClasses(image);
+    }
+}
+
+void RegisterGameScripts()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterCoreModuleImage();  // the engine's base classes and events are declared first
+    managed::RegisterImageContents("Assembly-CSharp.dll", &GameDeclareClasses);
+}
