@@ -118,3 +118,36 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
             logged.push_back(line);
     EXPECT_EQ(expected, logged) << run.output;
 }
+
+TEST(GameBundleProcessTest, TheTitleTurnsBetweenTheThirdAndTheThirtiethFrame)
+{
+    // The same run saves neither frame twice: two runs, each saving its frame.
+    std::vector<ColorRGBA32> frames[2];
+    int width = 0, height = 0;
+    const int saved[2] = {3, 30};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string tag = "game-title-turn-" + std::to_string(saved[i]);
+        const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(getpid()) + ".png");
+        const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames " + std::to_string(saved[i]) + " --save-frame " +
+                                                std::to_string(saved[i]) + " '" + file.string() + "'",
+                                            false, tag);
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::vector<std::string>(), GameErrorLines(run.output)) << run.output;
+        const bool read = ReadSavedPNG(file.string(), width, height, frames[i]);
+        std::filesystem::remove(file);
+        ASSERT_TRUE(read) << run.output;
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    // The title quad (4 x 2 at the picture's centre) turns about the vertical: its edges move, so the
+    // pixels of its row through the centre differ between the two frames.
+    size_t differing = 0;
+    const size_t row = size_t(height / 2) * size_t(width);
+    for (size_t x = 0; x < size_t(width); ++x)
+    {
+        const ColorRGBA32& a = frames[0][row + x];
+        const ColorRGBA32& b = frames[1][row + x];
+        differing += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+    }
+    EXPECT_GT(differing, 4u);
+}

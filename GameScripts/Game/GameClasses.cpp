@@ -4,8 +4,10 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/Movers.h"
 #include "GameScripts/Game/Core/PersistAcrossScenes.h"
+#include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "GameScripts/Game/Core/SmallComponents.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Core/WebTransfer.h"
 #include "GameScripts/Game/Core/WobbleSphere.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -22,6 +24,8 @@ namespace
         DeclareMoverClasses(image);
         DeclareWobbleSphereClasses(image);
         DeclareSmallComponentClasses(image);
+        DeclareResourceRegistryClasses(image);
+        DeclareWebTransferClasses(image);
     }
 }
 

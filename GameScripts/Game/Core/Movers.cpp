@@ -1,5 +1,6 @@
 #include "GameScripts/Game/Core/Movers.h"
 
+#include "GameScripts/Game/Core/TimeScaler.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
@@ -12,8 +13,6 @@ namespace
 {
     namespace ve = VeltoEngine;
     using ve::Vector3;
-
-    float g_MoversClockScale = 1.0f;
 
     ve::Transform* MoversTransformOf(ve::Component* component) { return ve::Component_get_transform(component); }
 
@@ -72,8 +71,11 @@ namespace
     }
 }
 
-float GameMoversScaledDelta() { return ve::Time_get_deltaTime() * g_MoversClockScale; }
-void GameMoversSetClockScale(float scale) { g_MoversClockScale = scale; }
+float GameMoversScaledDelta()
+{
+    TimeScaler* clock = TimeScaler::GetInstance();
+    return ve::Object_op_Implicit(clock) ? TimeScaler_GetDeltaTime(clock) : ve::Time_get_deltaTime();
+}
 
 void BackAndForthMover_ctor(BackAndForthMover* self)
 {

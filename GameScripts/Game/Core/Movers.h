@@ -68,9 +68,8 @@ void PingPongMover_Start(PingPongMover* self);
 void PingPongMover_Apply(PingPongMover* self, float t);
 managed::Object* PingPongMover_Run(PingPongMover* self);  // IEnumerator
 
-// The game clock's frame delta the movers read with gameTime. Until the game's time scaler is
-// there it is the engine's delta times this scale (1 at start).
+// The game clock's frame delta (the registered time scaler's); a scene without a time scaler runs
+// its wobble spheres and game-time ping-pong movers on the engine's delta.
 float GameMoversScaledDelta();
-void GameMoversSetClockScale(float scale);
 
 void DeclareMoverClasses(managed::Image* image);

@@ -9,7 +9,9 @@
 
 #include "GameScripts/Game/Core/Movers.h"
 #include "GameScripts/Game/Core/SmallComponents.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Core/WobbleSphere.h"
+#include "GameScripts/Game/GameScripts.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
@@ -30,13 +32,6 @@ namespace
     namespace ve = VeltoEngine;
     using ve::Vector3;
 
-    void MoversDeclareForTests(managed::Image* image)
-    {
-        DeclareMoverClasses(image);
-        DeclareWobbleSphereClasses(image);
-        DeclareSmallComponentClasses(image);
-    }
-
     class MoversTestEnvironment : public ExportTestEnvironment
     {
     protected:
@@ -51,8 +46,7 @@ namespace
             ExportTestEnvironment::AfterEngineClasses();
             RegisterManagedSystemCalls();    // mesh arrays
             RegisterRandomMathCurveCalls();  // Euler angles and random values
-            RegisterCoreModuleImage();       // the base classes first
-            managed::RegisterImageContents("Assembly-CSharp.dll", &MoversDeclareForTests);
+            RegisterGameScripts();
         }
     };
 }
@@ -69,6 +63,7 @@ namespace
     MoversClock g_MoversClock;
     float MoversDeltaTime() { return g_MoversClock.delta * g_MoversClock.timeScale; }
     float MoversTimeScale() { return g_MoversClock.timeScale; }
+    float MoversFixedDeltaTime() { return 0.02f; }  // the game clock reads it
 
     void ExpectNearVector(Vector3 expected, Vector3 actual, const std::string& where, float tolerance = 1e-4f)
     {
@@ -84,16 +79,23 @@ namespace
         {
             ExportCallTest::SetUp();
             g_MoversClock = MoversClock{};
-            GameMoversSetClockScale(1.0f);
             m_Delta = std::make_unique<CallDouble>("VeltoEngine.Time::get_deltaTime()", reinterpret_cast<const void*>(&MoversDeltaTime));
             m_Scale = std::make_unique<CallDouble>("VeltoEngine.Time::get_timeScale()", reinterpret_cast<const void*>(&MoversTimeScale));
+            m_Fixed = std::make_unique<CallDouble>("VeltoEngine.Time::get_fixedDeltaTime()", reinterpret_cast<const void*>(&MoversFixedDeltaTime));
         }
         void TearDown() override
         {
             m_Delta.reset();
             m_Scale.reset();
-            GameMoversSetClockScale(1.0f);
+            m_Fixed.reset();
             ExportCallTest::TearDown();
+        }
+        // The scene's game clock (made on first use) at the game time scale, from its next Update.
+        void SetGameScale(float scale)
+        {
+            if (m_Clock == nullptr || !ve::Object_op_Implicit(m_Clock))
+                m_Clock = AddGameScript<TimeScaler>("TimeScaler", NewGameObject("TimeScaler"));
+            TimeScaler_SetTimeScale(m_Clock, scale);
         }
         // One frame of the unscaled delta at the engine's time scale.
         void Step(float delta, float timeScale = 1.0f)
@@ -129,7 +131,8 @@ namespace
         }
 
     private:
-        std::unique_ptr<CallDouble> m_Delta, m_Scale;
+        std::unique_ptr<CallDouble> m_Delta, m_Scale, m_Fixed;
+        TimeScaler* m_Clock = nullptr;
     };
 }
 
@@ -173,7 +176,7 @@ TEST_F(MoversTest, BackAndForthMoverFollowsTheEngineClockNotTheGameClock)
     Step(0.0f);
     ExpectNearVector({2.0f, 0.0f, 0.0f}, PositionOf(mover), "engine time scale 0.5");
     // The game clock stopped: the mover goes on.
-    GameMoversSetClockScale(0.0f);
+    SetGameScale(0.0f);
     for (int frame = 0; frame < 4; ++frame)
         Step(0.5f);
     Step(0.0f);
@@ -264,7 +267,7 @@ TEST_F(MoversTest, PingPongMoverRunsOnTheChosenClockAndMovesWhatItIsSetTo)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GameMoversSetClockScale(c.gameScale);
+        SetGameScale(c.gameScale);
         GameObject* holder = NewGameObject("PingPong", false);
         auto* mover = AddGameScript<PingPongMover>("PingPongMover", holder);
         EXPECT_TRUE(mover->gameTime);
@@ -317,7 +320,7 @@ TEST_F(MoversTest, WobbleSphereBuildsItsSphereAndReversesItsDriftEachInterval)
     auto* sphere = AddGameScript<WobbleSphere>("WobbleSphere", holder);
     EXPECT_FLOAT_EQ(1.0f, sphere->interval);
     EXPECT_FLOAT_EQ(3.0f, sphere->speed);
-    GameMoversSetClockScale(0.0f);  // the sphere holds still while the build is checked
+    SetGameScale(0.0f);  // the sphere holds still while the build is checked
     holder->SetActive(true);
     Step(0.25f);
     ASSERT_NE(nullptr, sphere->mesh);
@@ -355,14 +358,18 @@ TEST_F(MoversTest, WobbleSphereBuildsItsSphereAndReversesItsDriftEachInterval)
         return std::vector<Vector3>(d, d + 402);
     };
     const std::vector<Vector3> first = directions();
-    GameMoversSetClockScale(1.0f);
+    SetGameScale(1.0f);
+    Step(0.25f);  // the clock's own Update may come after the sphere's in this frame
+    managed::Array* before = ve::Mesh_get_vertices(sphere->mesh);
+    const std::vector<Vector3> start(static_cast<const Vector3*>(managed::ArrayElementAddress(before, sizeof(Vector3), 0)),
+                                     static_cast<const Vector3*>(managed::ArrayElementAddress(before, sizeof(Vector3), 0)) + 402);
     Step(0.25f);
     managed::Array* moved = ve::Mesh_get_vertices(sphere->mesh);
     const auto* m = static_cast<const Vector3*>(managed::ArrayElementAddress(moved, sizeof(Vector3), 0));
     for (int i : {0, 100, 401})
-        ExpectNearVector(ve::Vector3_op_Addition(v[i], ve::Vector3_op_Multiply(first[i], 0.75f)), m[i], "drift of " + std::to_string(i));
+        ExpectNearVector(ve::Vector3_op_Addition(start[size_t(i)], ve::Vector3_op_Multiply(first[size_t(i)], 0.75f)), m[i], "drift of " + std::to_string(i));
     // After the interval the directions are reversed, after the next one restored.
-    for (int frame = 0; frame < 3; ++frame)
+    for (int frame = 0; frame < 2; ++frame)
         Step(0.25f);
     std::vector<Vector3> reversed = directions();
     for (int i : {0, 100, 401})

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -13,7 +14,10 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Objects/GameObject.h"
@@ -134,11 +138,13 @@ namespace contentbuilder
             std::vector<uint8_t> soundBank;
             // The game's script classes the scenes carry, by class name.
             std::map<std::string, MonoScript*> scripts;
+            // The prefabs' root objects, by prefab name.
+            std::map<std::string, GameObject*> prefabs;
         };
 
         // The game's classes ("Assembly-CSharp.dll", global namespace) whose components the scenes
         // carry: one script asset each in the shared file.
-        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler"};
+        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry"};
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
         {
@@ -160,6 +166,31 @@ namespace contentbuilder
             return true;
         }
         GameScript GameScriptOf(const GameAssetSet& assets, const char* className) { return GameScript{assets.scripts.at(className), {}}; }
+
+        // The prefab registry with its four lists: the characters, the weapons, the attachments and
+        // the shop's display models, each entry naming its prefab.
+        GameScript GameRegistryScript(const GameAssetSet& assets)
+        {
+            GameScript script = GameScriptOf(assets, "ResourceRegistry");
+            const std::map<std::string, GameObject*> prefabs = assets.prefabs;
+            script.fields = [prefabs](MonoBehaviour& behaviour) {
+                auto* registry = static_cast<ResourceRegistry*>(behaviour.GetInstance());
+                auto add = [&prefabs](managed::ListObject* list, const std::string& name) {
+                    auto* prefab = reinterpret_cast<VeltoEngine::GameObject*>(GetOrCreateScriptingWrapper(prefabs.at(name)));
+                    managed::ListOf<PrefabEntry*>(list).Add(NewPrefabEntry(managed::StringNew(name.c_str()), prefab));
+                };
+                for (const char* key : GameNames::kCharacterKeys)
+                {
+                    add(registry->characters, key);
+                    add(registry->displayModels, std::string(key) + GameNames::kDisplayModelSuffix);
+                }
+                for (const char* key : GameNames::kUpgradeKeys)
+                    add(registry->weapons, key);
+                for (const char* key : GameNames::kAttachmentKeys)
+                    add(registry->attachments, key);
+            };
+            return script;
+        }
 
         class GameContent : public BundleScenes
         {
@@ -183,7 +214,7 @@ namespace contentbuilder
 
         private:
             bool MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
-            bool MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, const GameAssetSet& assets, std::string& error) const;
+            bool MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
             std::vector<GameSceneDescription> DescribeScenes(const GameAssetSet& assets, MonoScript* driverScript) const;
         };
 
@@ -322,7 +353,7 @@ namespace contentbuilder
             return true;
         }
 
-        bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, const GameAssetSet& assets, std::string& error) const
+        bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
         {
             Mesh* capsule = assets.meshes.at("Capsule");
             Mesh* cube = assets.meshes.at("Cube");
@@ -408,6 +439,7 @@ namespace contentbuilder
                 GameSceneObjects made;
                 if (!MakeGameSceneObjects(make, prefab, made, error))
                     return false;
+                assets.prefabs[prefab.name] = made.gameObjects.front();
                 shared.AddPrefab(made);
             }
             return true;
@@ -523,6 +555,7 @@ namespace contentbuilder
             scene.Add(timeScaler);
             GameSceneObject registry;
             registry.name = "Registry";
+            registry.scripts.push_back(GameRegistryScript(assets));
             scene.Add(registry);
             if (director)
             {
@@ -564,6 +597,7 @@ namespace contentbuilder
                 title.name = "Title";
                 title.mesh = assets.meshes.at("TitleQuad");
                 title.materials = {assets.materials.at("Title")};
+                title.scripts.push_back(GameScriptOf(assets, "YawSpinner"));
                 launch.Add(title);
                 if (driverScript != nullptr)
                 {
