@@ -331,8 +331,10 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width
     {
         const int imageFormat = (int)GetGraphicsFormat(image.GetFormat(), false);
         const int surfaceFormat = color->format;
-        const bool floatImage = imageFormat > 0 && imageFormat < kGraphicsFormatTableCount && IsSingleFloatFormat((uint32_t)imageFormat) &&
-                                GetColorComponentCount((uint32_t)imageFormat) + GetAlphaComponentCount((uint32_t)imageFormat) == 4;
+        // Half-float surfaces are read as floats straight only into images that keep red, green, blue
+        // and alpha in that order, as the read writes them (format 52); other float images (alpha
+        // first) go through the conversion below.
+        const bool floatImage = imageFormat == 52;
         const bool sameFormat = imageFormat == surfaceFormat && imageFormat > 0 && imageFormat < kGraphicsFormatTableCount &&
                                 GetColorComponentCount((uint32_t)imageFormat) + GetAlphaComponentCount((uint32_t)imageFormat) == 4;
         const bool halfSurface = surfaceFormat > 0 && surfaceFormat < kGraphicsFormatTableCount && IsHalfFloatFormat((uint32_t)surfaceFormat);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
@@ -31,6 +34,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/GIMetaShaderWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/GIWriter/GIPrecompute.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
@@ -199,6 +203,7 @@ namespace
         void TheEmissionPassDrawsOnlyMaterialsWithTheAskedEmissionAndLeavesTheRestAtAlphaOne();
         void TheFinishedAlbedoIsDilatedAndHalvedToItsOwnSize();
         void TheRoomsAlbedoIsRedOnTheWallsTexelsAndWhiteOnTheFloors();
+        void ASixPassSkyIsCapturedWithEachFacesPass();
     };
 }
 
@@ -317,6 +322,43 @@ void GIMetaMesaCases::TheRoomsAlbedoIsRedOnTheWallsTexelsAndWhiteOnTheFloors()
     }
 }
 
+void GIMetaMesaCases::ASixPassSkyIsCapturedWithEachFacesPass()
+{
+    // The sky sample's six-sided sky draws box face i in its own colour with pass i; the environment
+    // cube looks at each face through the pass that draws it (pass 2 for +X, pass 1 for -Z).
+    Shader* skyShader = contentbuilder::CreateShaderObject(contentbuilder::MakeSixSidedSkyShaderDescription());
+    ASSERT_NE(nullptr, skyShader);
+    Material* sky = Material::CreateMaterial(skyShader, 0);
+    ASSERT_EQ(6, sky->GetPassCount());
+    RenderSettings* settings = CreateObjectOfType<RenderSettings>();
+    settings->Reset();
+    settings->m_AmbientMode = kAmbientSkybox;
+    settings->m_SkyboxMaterial = sky->GetInstanceID();
+    settings->m_AmbientIntensity = 1.0f;
+    settings->m_Sun = 0;
+    SetManagerInSlot(kRenderSettingsSlot, settings);
+    const int resolution = 8;
+    std::vector<float> cube(size_t(resolution) * resolution * 24, -1.0f);
+    EXPECT_TRUE(CaptureEnvironment(resolution, cube.data()));
+    SetManagerInSlot(kRenderSettingsSlot, nullptr);
+    const int kPassOfFace[6] = {2, 3, 4, 5, 0, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        const uint8_t* colour = contentbuilder::kSkyFaceColours[kPassOfFace[face]];
+        // The centre texel of the face: the sky's byte colour, made linear when the rendering is in
+        // gamma space (a linear rendering's values are linear already).
+        const float* texel = cube.data() + (size_t(face) * resolution * resolution + size_t(resolution / 2) * resolution + resolution / 2) * 4;
+        const bool gamma = GetActiveColorSpace() == kGammaColorSpace;
+        for (int c = 0; c < 3; ++c)
+        {
+            const float value = colour[c] / 255.0f;
+            EXPECT_NEAR(texel[c], gamma ? GammaToLinearSpaceValue(value) : value, 0.02f) << "face " << face << " channel " << c;
+        }
+        EXPECT_EQ(1.0f, texel[3]) << "face " << face;
+    }
+    DeleteEngineObject(settings);
+}
+
 TEST_F(GIMetaMesaCases, SlotsFallbacksEmissionFlagsHalvingAndTheRoom)
 {
     {
@@ -338,5 +380,9 @@ TEST_F(GIMetaMesaCases, SlotsFallbacksEmissionFlagsHalvingAndTheRoom)
     {
         SCOPED_TRACE("TheRoomsAlbedoIsRedOnTheWallsTexelsAndWhiteOnTheFloors");
         TheRoomsAlbedoIsRedOnTheWallsTexelsAndWhiteOnTheFloors();
+    }
+    {
+        SCOPED_TRACE("ASixPassSkyIsCapturedWithEachFacesPass");
+        ASixPassSkyIsCapturedWithEachFacesPass();
     }
 }
