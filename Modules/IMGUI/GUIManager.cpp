@@ -1,5 +1,6 @@
 #include "Modules/IMGUI/GUIManager.h"
 
+#include "Modules/IMGUI/GUIManagerDrawing.h"
 #include "Modules/IMGUI/GUIWindow.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Input/InputEventQueue.h"
@@ -165,6 +166,8 @@ void GUIManager::Initialize()
         (void)global.onBeforeDomainUnload.Register(&BlockGUIForDomainUnload);
     if (!global.onDomainReloaded.IsRegistered(&UnblockGUIAfterDomainReload))
         (void)global.onDomainReloaded.Register(&UnblockGUIAfterDomainReload);
+    if (!global.onBeforeFirstSceneLoad.IsRegistered(&LoadDefaultGUISkinBeforeScenes))
+        (void)global.onBeforeFirstSceneLoad.Register(&LoadDefaultGUISkinBeforeScenes);
     CreateGUIStates();
 }
 
@@ -178,6 +181,7 @@ void GUIManager::Cleanup()
     GlobalCallbacks& global = GetGlobalCallbacks();
     global.onBeforeDomainUnload.Unregister(&BlockGUIForDomainUnload);
     global.onDomainReloaded.Unregister(&UnblockGUIAfterDomainReload);
+    global.onBeforeFirstSceneLoad.Unregister(&LoadDefaultGUISkinBeforeScenes);
     FreeSharedGUIState();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     if (callbacks.renderDisplayGUI == &GUIManager::RepaintDisplay)

@@ -13,6 +13,8 @@
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Misc/Assets/BuiltinResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -165,6 +167,17 @@ MonoBehaviour* GetDefaultGUISkin(int skinMode)
     if (skinMode < 0 || skinMode >= int(sizeof(s_BuiltinSkins) / sizeof(s_BuiltinSkins[0])))
         return nullptr;
     return s_BuiltinSkins[skinMode];
+}
+
+void LoadDefaultGUISkinBeforeScenes()
+{
+    // Bundles without a skin (or without default resources) stay quiet here; the GUI says so when
+    // it first asks for the skin.
+    const int32_t instanceID = GetBuiltinResourceManager().FindResourceInstanceID(TYPEOF(MonoBehaviour), kGUIDefaultSkinName);
+    ObjectPersistenceInterface* persistence = GetObjectPersistence();
+    if (instanceID == 0 || persistence == nullptr || !persistence->IsInstanceIDLoadable(instanceID))
+        return;
+    (void)GetDefaultGUISkin(0);
 }
 
 ScriptingObjectPtr GetDefaultGUISkinScriptingObject()

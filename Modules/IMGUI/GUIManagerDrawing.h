@@ -41,6 +41,11 @@ TextRendering::Font* GetDefaultGUIFont();
 // The built-in skin "GameSkin/GameSkin.guiskin" (the script component behind the managed GUISkin),
 // loaded once; null for modes other than 0 and when it cannot be found.
 MonoBehaviour* GetDefaultGUISkin(int skinMode);
+// Loads the built-in skin, with its script, on the calling (main) thread when the default resources
+// hold it; the player calls it before the first scene loads, so that a scene referring to the skin,
+// or to a skin of the same script, finds them loaded and bound rather than reading them on the
+// loading thread, where the script cannot be loaded and bound first.
+void LoadDefaultGUISkinBeforeScenes();
 // The managed GUISkin of mode 0 (GUIUtility.Internal_GetDefaultSkin); null after "Failed to find
 // default skin in editor resources!".
 ScriptingObjectPtr GetDefaultGUISkinScriptingObject();

@@ -349,6 +349,11 @@ namespace contentbuilder
             error = "--controls-scene needs --ui-sample (the controls stand on its canvas) and --driver (the cube's script is a test script)";
             return false;
         }
+        if (!options.sceneSkin.empty() && (!options.logViewer || (options.sceneSkin != "builtin" && options.sceneSkin != "copy")))
+        {
+            error = "--scene-skin takes builtin or copy and needs --log-viewer (the skin is the viewer's scroller skin)";
+            return false;
+        }
         if (options.emitterMotion && !options.emitter)
         {
             error = "--emitter-motion needs --emitter: the motion modules belong to the emitter's particle system";
@@ -1046,6 +1051,13 @@ namespace contentbuilder
                 ->SetSerializedLocalValues(Vector3f(kShadowCameraPosition[0], kShadowCameraPosition[1], kShadowCameraPosition[2]),
                                            Quaternionf(shadowCameraRotation[0], shadowCameraRotation[1], shadowCameraRotation[2], shadowCameraRotation[3]),
                                            Vector3f::one);
+        float realtimeGICameraRotation[4];
+        if (options.realtimeGI && RealtimeGICameraRotation(realtimeGICameraRotation))
+            static_cast<Transform*>(cameraTransform)
+                ->SetSerializedLocalValues(Vector3f(kRealtimeGICameraPosition[0], kRealtimeGICameraPosition[1], kRealtimeGICameraPosition[2]),
+                                           Quaternionf(realtimeGICameraRotation[0], realtimeGICameraRotation[1], realtimeGICameraRotation[2],
+                                                       realtimeGICameraRotation[3]),
+                                           Vector3f::one);
         // The camera component comes with the rendering classes; this build may produce none.
         Camera* mainCamera = static_cast<Camera*>(built.Make(TYPEOF(Camera)));
         if (mainCamera != nullptr)
@@ -1159,6 +1171,14 @@ namespace contentbuilder
                                                    Vector3f::one);
             sunLight->GetSharedLightData()->m_Shadows.m_Type = options.shadowType;
             sunLight->GetSharedLightData()->m_Shadows.m_Strength = 1.0f;
+        }
+        float realtimeGISunRotation[4];
+        if (options.realtimeGI && RealtimeGISunRotation(realtimeGISunRotation))
+        {
+            sunTransform->SetSerializedLocalValues(
+                kSampleSunPosition, Quaternionf(realtimeGISunRotation[0], realtimeGISunRotation[1], realtimeGISunRotation[2], realtimeGISunRotation[3]),
+                Vector3f::one);
+            sunLight->GetSharedLightData()->m_BounceIntensity = options.realtimeGINoBounce ? 0.0f : 1.0f;
         }
         sun->AddComponentInternal(sunLight);
         ConfigureSampleRenderSettings(*renderSettings);
@@ -1587,8 +1607,33 @@ namespace contentbuilder
             scriptManagerSlot.taken = true;
             SetManagerInSlot(kMonoManagerSlot, bundleScriptManager);
         }
-        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error))
+        GUISkinObjects skinObjects;
+        if (!AddGUISkin([&built](const TypeRecord* type) { return built.Make(type); }, defaultResources, *textSample.GetDefaultFont(), error, &skinObjects))
             return false;
+        if (!options.sceneSkin.empty())
+        {
+            // The log viewer's scroller skin, as a scene of a build refers to a skin it uses.
+            if (skinObjects.skin == nullptr || !logViewerSample.SetScrollerSkin(*skinObjects.skin))
+            {
+                error = "--scene-skin needs the GUI skin and the log viewer's pictures";
+                return false;
+            }
+            if (options.sceneSkin == "builtin")
+                level.MapObjectToFile(skinObjects.skin->GetInstanceID(), level.AddExternal("Library/velto default resources"), kGUISkinLocalID);
+            else
+            {
+                // The same skin written once more into the shared assets, pointing at the default
+                // resources for everything else.
+                const int32_t sharedDefaults = shared.AddExternal("Library/velto default resources");
+                shared.AddObject(*skinObjects.skin, kSceneSkinCopyLocalID);
+                shared.MapObjectToFile(skinObjects.script->GetInstanceID(), sharedDefaults, kGUISkinScriptLocalID);
+                shared.MapObjectToFile(textSample.GetDefaultFont()->GetInstanceID(), sharedDefaults, kDefaultFontLocalID);
+                for (size_t i = 0; i < skinObjects.textures.size(); ++i)
+                    shared.MapObjectToFile(skinObjects.textures[i]->GetInstanceID(), sharedDefaults, kGUISkinFirstTextureLocalID + int64_t(i));
+                level.MapObjectToFile(skinObjects.skin->GetInstanceID(), levelShared, kSceneSkinCopyLocalID);
+            }
+            sharedPreload->GetAssets().push_back(PPtr<Object>(skinObjects.skin));
+        }
 
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)

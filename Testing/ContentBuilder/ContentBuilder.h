@@ -44,6 +44,8 @@ namespace contentbuilder
     inline constexpr uint32_t kNetworkCubeAsset[4] = {0x6e657477u, 0x6f726b00u, 0x63756265u, 1u};
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
+    // The copy of the GUI skin in the first scene's shared assets (SampleOptions::sceneSkin).
+    inline constexpr int64_t kSceneSkinCopyLocalID = 13000;
     // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".
     inline constexpr int64_t kSampleShaderLocalID = 3;
     // The sample's readable 4 x 4 texture in the first scene's shared assets.
@@ -208,6 +210,8 @@ namespace contentbuilder
         // realtime GI system in place of the sample's "Quad", the scene's LightmapSettings with
         // realtime GI on, its GI scene mapping and light probes, and the GI data files.
         bool realtimeGI = false;
+        // With realtimeGI: the sun's bounce intensity is 0, so it lights the room directly only.
+        bool realtimeGINoBounce = false;
         // The sky sample (SkySampleWriter.h): the first scene's camera clears with the skybox, its
         // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
         // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".
@@ -244,6 +248,11 @@ namespace contentbuilder
         bool quadTracker = false;
         // The log viewer's object (LogViewerSampleWriter.h) in the first scene.
         bool logViewer = false;
+        // "builtin" or "copy": the log viewer's scroller skin is the GUI's built-in skin in the
+        // default resources, or a copy of it (kSceneSkinCopyLocalID, its script, textures and font
+        // still the default resources') in the first scene's shared assets; the shared assets'
+        // preload data names it. Empty: the viewer names none. Needs logViewer.
+        std::string sceneSkin;
         // The standard assets' on-screen controls and a cube they move (ControlsSceneWriter.h), on
         // the UI sample's canvas; needs uiSample and a driver (the cube's script is a test script).
         bool controlsScene = false;

@@ -40,7 +40,7 @@
 // the first scene).
 // [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
 // ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
-// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--realtime-gi] (the realtime GI
+// by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--realtime-gi [nobounce]] (the realtime GI
 // sample: a white floor and a red wall in one realtime GI system, with its GI data files,
 // RealtimeGISampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
@@ -64,6 +64,8 @@
 // its transform's "position.x").
 // [--log-viewer] (the in-game log viewer's object "LogViewer" with its message receiver and
 // generated pictures, LogViewerSampleWriter.h).
+// [--scene-skin builtin|copy] (with --log-viewer: the viewer's scroller skin is the GUI's built-in
+// skin, or a copy of it in the first scene's shared assets).
 // [--controls-scene] (with --ui-sample and --driver: the standard assets' joystick and touch pad on
 // the canvas and a "Cube" the test script moves by their axes, ControlsSceneWriter.h).
 // [--water [plain]] (the water sample: a camera 45 degrees above a reflective water plane with a red
@@ -148,6 +150,11 @@ int main(int argc, char** argv)
         {
             options.uiSample = true;
             ++i;
+        }
+        else if (std::strcmp(argv[i], "--scene-skin") == 0 && i + 1 < argc)
+        {
+            options.sceneSkin = argv[i + 1];
+            i += 2;
         }
         else if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc)
         {
@@ -249,6 +256,11 @@ int main(int argc, char** argv)
         {
             options.realtimeGI = true;
             ++i;
+            if (i < argc && std::strcmp(argv[i], "nobounce") == 0)
+            {
+                options.realtimeGINoBounce = true;
+                ++i;
+            }
         }
         else if (std::strcmp(argv[i], "--sky") == 0)
         {
@@ -355,6 +367,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--splash] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
+                     "       [--scene-skin builtin|copy]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
                      "       [--script-on Emitter] [--shadows [off]] [--probes] [--realtime-gi] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"

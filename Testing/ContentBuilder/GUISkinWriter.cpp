@@ -307,7 +307,7 @@ namespace contentbuilder
     }
 
     bool AddGUISkin(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& defaultResources, Object& defaultFont,
-                    std::string& error)
+                    std::string& error, GUISkinObjects* made)
     {
         // The textures.
         std::vector<Texture2D*> textures;
@@ -440,6 +440,8 @@ namespace contentbuilder
         defaultResources.MapObjectToFile(defaultFont.GetInstanceID(), 0, 10102);
         defaultResources.AddObject(*script, kGUISkinScriptLocalID);
         defaultResources.AddObject(*skin, kGUISkinLocalID);
+        if (made != nullptr)
+            *made = GUISkinObjects{skin, script, textures};
         return true;
     }
 }

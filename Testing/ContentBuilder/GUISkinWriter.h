@@ -26,7 +26,10 @@
 #include <string>
 #include <vector>
 
+class MonoBehaviour;
+class MonoScript;
 class Object;
+class Texture2D;
 class TypeTree;
 struct TypeRecord;
 
@@ -77,9 +80,17 @@ namespace contentbuilder
     inline constexpr float kGUISkinButtonTextColour[4] = {0.95f, 0.95f, 0.95f, 1.0f};
     inline constexpr int kGUISkinButtonTextureIndex = 5;
 
+    // What AddGUISkin made (the skin is null where the bundle has none).
+    struct GUISkinObjects
+    {
+        MonoBehaviour* skin = nullptr;
+        MonoScript* script = nullptr;
+        std::vector<Texture2D*> textures;  // kGUISkinTextureCount, from kGUISkinFirstTextureLocalID
+    };
+
     // Adds the skin, its script and its textures to the default resources; the font is the default
     // font already there. The skin's class must be compiled in and its assembly among the script
-    // manager's. False with the reason in error.
+    // manager's. False with the reason in error; made (when given) receives the objects.
     [[nodiscard]] bool AddGUISkin(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& defaultResources,
-                                  Object& defaultFont, std::string& error);
+                                  Object& defaultFont, std::string& error, GUISkinObjects* made = nullptr);
 }

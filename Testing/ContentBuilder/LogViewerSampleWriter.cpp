@@ -147,6 +147,16 @@ namespace contentbuilder
         return owner;
     }
 
+    bool LogViewerSample::SetScrollerSkin(Object& skin)
+    {
+        auto* behaviour = static_cast<MonoBehaviour*>(m_Viewer);
+        auto* viewer = behaviour != nullptr ? reinterpret_cast<LogViewer*>(behaviour->GetInstance()) : nullptr;
+        if (viewer == nullptr || viewer->images == nullptr)
+            return false;
+        viewer->images->scrollerSkin = reinterpret_cast<VeltoEngine::GUISkin*>(GetOrCreateScriptingWrapper(&skin));
+        return true;
+    }
+
     void LogViewerSample::AddPictures(serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload)
     {
         for (size_t i = 0; i < m_Pictures.size(); ++i)

@@ -54,6 +54,8 @@ namespace contentbuilder
         // pictures, which the level finds in its shared assets. The scripts' classes must be loaded
         // (their assets reloaded), since the viewer's record is set on its instance.
         [[nodiscard]] GameObject* AddToScene(const Make& make, serializedwriter::SerializedFileWriter& level, int32_t levelShared, std::string& error);
+        // After AddToScene: the pictures' scroller skin (a GUI skin the level finds where it is mapped).
+        [[nodiscard]] bool SetScrollerSkin(Object& skin);
         // The pictures into the shared assets, with the preload list.
         void AddPictures(serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload);
 

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/SceneLoading/PreloadData.h"
@@ -82,6 +83,29 @@ namespace contentbuilder
             material.GetSavedProperties().colors[colour.index] = Vector4f(r, g, b, 1);
         }
     }
+
+    namespace
+    {
+        bool RealtimeGILookRotation(const Vector3f& forward, float out[4])
+        {
+            Quaternionf q;
+            if (!LookRotationToQuaternion(Normalize(forward), Vector3f(0, 1, 0), &q))
+                return false;
+            out[0] = q.x;
+            out[1] = q.y;
+            out[2] = q.z;
+            out[3] = q.w;
+            return true;
+        }
+    }
+
+    bool RealtimeGICameraRotation(float out[4])
+    {
+        return RealtimeGILookRotation(Vector3f(-1, 0, 0) - Vector3f(kRealtimeGICameraPosition[0], kRealtimeGICameraPosition[1], kRealtimeGICameraPosition[2]),
+                                      out);
+    }
+
+    bool RealtimeGISunRotation(float out[4]) { return RealtimeGILookRotation(Vector3f(-1.0f, -1.5f, 0.5f), out); }
 
     bool AddRealtimeGISampleObjects(const std::function<Object*(const TypeRecord*)>& make, int32_t quadMeshID, serializedwriter::SerializedFileWriter& level,
                                     int32_t levelShared, int64_t& localID, RealtimeGISample& sample, std::string& error)

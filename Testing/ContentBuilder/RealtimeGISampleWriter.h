@@ -37,6 +37,14 @@ namespace contentbuilder
     inline constexpr int32_t kRealtimeGIAtlasSize = 64;
     inline constexpr int32_t kRealtimeGIProbeCount = 4;
 
+    // The room is seen from the open side, over the floor towards the wall, and the sun shines down
+    // onto both the floor and the wall (the sample's own camera and sun look along the floor).
+    inline constexpr float kRealtimeGICameraPosition[3] = {4.0f, 4.0f, 0.0f};
+    // The rotations of the camera (looking at (-1, 0, 0)) and of the sun; false when no rotation
+    // gives the direction.
+    [[nodiscard]] bool RealtimeGICameraRotation(float out[4]);
+    [[nodiscard]] bool RealtimeGISunRotation(float out[4]);
+
     struct RealtimeGISample
     {
         Object* shader = nullptr;  // stands for the shader written from its description

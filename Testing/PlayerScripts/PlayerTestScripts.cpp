@@ -87,6 +87,8 @@
 //     its Update clicks the button through SDL's event queue and quits once the click was logged.
 //   PlayerTests.GUILayoutScript (GUILayoutScript.cpp): its OnGUI lays out a toolbar, a scroll view,
 //     a slider and a text field; its Update taps, holds and types into them through SDL's event queue.
+//   PlayerTests.SkinScript (SkinScript.cpp): logs whether the default skin and the log viewer's scroller
+//     skin (stored with the scene) are there and bound, draws a button in the latter and quits.
 //   PlayerTests.LogViewerScript (LogViewerScript.cpp): on the log viewer's bundle, a thread of its
 //     own logs lines, warnings and errors over ten frames; four fingers at frame 20 open the viewer;
 //     it logs when the viewer opened and the viewer's counters after the thread ended.
@@ -132,6 +134,7 @@
 #include "Testing/PlayerScripts/GUIScript.h"
 #include "Testing/PlayerScripts/LogViewerScript.h"
 #include "Testing/PlayerScripts/GUILayoutScript.h"
+#include "Testing/PlayerScripts/SkinScript.h"
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
@@ -967,6 +970,7 @@ namespace PlayerTests
             DeclareUIClickScript(image);
             DeclareGUIScript(image);
             DeclareGUILayoutScript(image);
+            DeclareSkinScript(image);
             DeclareAnalyticsScript(image);
             DeclarePerfReportScript(image);
             DeclareNetworkScript(image);
