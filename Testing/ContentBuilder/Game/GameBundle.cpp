@@ -98,10 +98,17 @@ namespace contentbuilder
                 ++m_NextID;
                 return standIn;
             }
-            // A prefab: its game objects and their components, after the assets.
+            // A prefab: its game objects and their components, each at the next local id; its game
+            // objects are remembered, so that scenes can reference them (the prefab registry's lists).
             void AddPrefab(const GameSceneObjects& made)
             {
-                m_Prefabs.push_back(made);
+                for (GameObject* go : made.gameObjects)
+                {
+                    m_Mapped.push_back({go->GetInstanceID(), m_NextID});
+                    m_File.AddObject(*go, m_NextID++);
+                    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                        m_File.AddObject(*go->GetComponentPtrAtIndex(i), m_NextID++);
+                }
                 m_Preload->GetAssets().push_back(PPtr<Object>(made.gameObjects.front()));
             }
             // Every asset of the file mapped into a scene file, through one external reference.
@@ -114,8 +121,6 @@ namespace contentbuilder
             std::vector<uint8_t> Build()
             {
                 m_File.AddObject(*m_Preload, 1);
-                for (const GameSceneObjects& prefab : m_Prefabs)
-                    AddGameSceneObjects(m_File, prefab, m_NextID);
                 return m_File.Build();
             }
 
@@ -126,7 +131,6 @@ namespace contentbuilder
             PreloadData* m_Preload = nullptr;
             int64_t m_NextID = 2;
             std::vector<std::pair<int32_t, int64_t>> m_Mapped;
-            std::vector<GameSceneObjects> m_Prefabs;
         };
 
         // The assets the scenes and prefabs draw and play with.
