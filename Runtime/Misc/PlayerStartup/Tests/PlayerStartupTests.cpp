@@ -213,9 +213,13 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     ASSERT_TRUE(StartFirstSceneLoad());
     EXPECT_EQ("always-included shaders", g_GraphicsSteps.back());
     InstallPlayerServices(savedServices);
-    // The first scene's script components: the sample script's and the crate's.
-    std::vector<Object*> behaviours;
-    Object::CollectObjectsOfType(TYPEOF(MonoBehaviour), behaviours, true);
+    // The first scene's script components: the sample script's and the crate's. (The built-in GUI
+    // skin, a script object on no game object, is loaded before the first scene too.)
+    std::vector<Object*> scriptObjects, behaviours;
+    Object::CollectObjectsOfType(TYPEOF(MonoBehaviour), scriptObjects, true);
+    for (Object* object : scriptObjects)
+        if (static_cast<MonoBehaviour*>(object)->GetGameObjectPtr() != nullptr)
+            behaviours.push_back(object);
     ASSERT_EQ(2u, behaviours.size());
     const MonoBehaviour* sample = nullptr;
     for (Object* object : behaviours)
