@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/LightTypes.h"
 #include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -19,7 +20,6 @@
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Core/PPtr.h"
-#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -58,13 +58,8 @@ namespace
     // Without a render pipeline that says otherwise, mixed lighting is supported.
     bool GIMixedLightingSupported()
     {
-        const CoreScriptingClasses* classes = GetCoreScriptingClasses();
-        if (classes == nullptr || classes->supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef == nullptr)
-            return true;
-        bool supported = true;
-        ScriptingObjectPtr exception = nullptr;
-        InvokeIsLightmapBakeTypeSupportedByRef(kLightBakeMixed, &supported, &exception);
-        return exception != nullptr ? true : supported;
+        bool (*supported)(int) = GetMeshRenderersServices().isLightmapBakeTypeSupported;
+        return supported == nullptr || supported(kLightBakeMixed);
     }
 
     // The effective bake type: area lights bake, other lights as their baking output says when it

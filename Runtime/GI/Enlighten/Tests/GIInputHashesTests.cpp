@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/LightTypes.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
@@ -251,4 +252,16 @@ TEST_F(GIInputHashes, TheBakeTypeForGITreatsAreasAsBakedAndModeTwoAsShadows)
     mixed->GetSharedLightData()->m_Shadows.m_Type = 1;
     EXPECT_EQ(GetLightBakeTypeForGI(mixed->GetLightData(), 2), (std::pair<int32_t, int32_t>(kLightBakeBaked, 2)));
     EXPECT_EQ(NotifyOptionalGIListener(), nullptr);
+
+    // A render pipeline without mixed lighting: a mixed light counts as realtime, so mode 1 (what GI
+    // bakes) leaves it out.
+    const MeshRenderersServices saved = GetMeshRenderersServices();
+    MeshRenderersServices noMixed = saved;
+    noMixed.isLightmapBakeTypeSupported = [](int bakeType) { return bakeType != kLightBakeMixed; };
+    InstallMeshRenderersServices(noMixed);
+    EXPECT_EQ(GetLightBakeTypeForGI(mixed->GetLightData(), 1), (std::pair<int32_t, int32_t>(kLightBakeRealtime, 1)));
+    std::vector<Light*> baked;
+    CollectLights(baked, kGICollectNotRealtime, false, 1);
+    EXPECT_EQ(baked, (std::vector<Light*>{area}));
+    InstallMeshRenderersServices(saved);
 }
