@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/LightTypes.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
+#include "Runtime/GI/Enlighten/Tests/GITestSupport.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -38,22 +39,7 @@ namespace
             m_Objects.push_back(object);
             return object;
         }
-        Light* NewLight(int type, const Vector3f& position = Vector3f(0, 0, 0))
-        {
-            // Like the lighting tests' lights, these stay in the object tables until the process ends.
-            GameObject* go = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            go->AddComponentInternal(static_cast<Component*>(transform));
-            static_cast<Transform*>(transform)->SetPosition(position);
-            Light* light = CreateObjectOfType<Light>();
-            light->Reset();
-            light->GetSharedLightData()->m_Type = type;
-            go->AddComponentInternal(light);
-            light->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-            go->SetActive(true);
-            return light;
-        }
+        Light* NewLight(int type, const Vector3f& position = Vector3f(0, 0, 0)) { return NewGITestLight(type, position); }
         static Transform& TransformOf(Light& light) { return *light.GetGameObject().QueryComponent<Transform>(); }
         std::vector<Object*> m_Objects;
     };

@@ -39,17 +39,7 @@ namespace
         }
         Light* NewLight(int type, const Vector3f& position = Vector3f(0, 0, 0))
         {
-            GameObject* go = CreateObjectOfType<GameObject>();
-            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            transform->Reset();
-            go->AddComponentInternal(static_cast<Component*>(transform));
-            static_cast<Transform*>(transform)->SetPosition(position);
-            Light* light = CreateObjectOfType<Light>();
-            light->Reset();
-            light->GetSharedLightData()->m_Type = type;
-            go->AddComponentInternal(light);
-            light->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-            go->SetActive(true);
+            Light* light = NewGITestLight(type, position);
             m_Lights.push_back(light);
             return light;
         }

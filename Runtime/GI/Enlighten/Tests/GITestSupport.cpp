@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -108,4 +109,20 @@ void GIDataTest::OnGILogEntry(const LogEntry& entry, LogType, bool)
 {
     if (s_GILoggingTest != nullptr)
         s_GILoggingTest->logged.push_back(entry.message);
+}
+
+Light* NewGITestLight(int type, const Vector3f& position)
+{
+    GameObject* go = CreateObjectOfType<GameObject>();
+    Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+    transform->Reset();
+    go->AddComponentInternal(static_cast<Component*>(transform));
+    static_cast<Transform*>(transform)->SetPosition(position);
+    Light* light = CreateObjectOfType<Light>();
+    light->Reset();
+    light->GetSharedLightData()->m_Type = type;
+    go->AddComponentInternal(light);
+    light->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    go->SetActive(true);
+    return light;
 }

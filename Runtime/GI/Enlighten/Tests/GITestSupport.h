@@ -25,3 +25,11 @@ protected:
 public:
     static void OnGILogEntry(const LogEntry& entry, LogType type, bool);
 };
+
+class Light;
+struct Vector3f;
+
+// A game object with a Transform at the position (identity rotation: shining along +Z) and a reset,
+// awoken light of the type, active and enabled (listed by the light manager when one exists). The
+// objects stay in the object tables, as the lighting tests' lights do.
+Light* NewGITestLight(int type, const Vector3f& position);
