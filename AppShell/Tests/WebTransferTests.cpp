@@ -4,6 +4,8 @@
 // and every routine's web request disposed of when it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -274,9 +276,21 @@ TEST_F(WebTransferTest, ASilentServerFailsWithTheTimeOutTextAfterTheAllowedPerio
         TransferRequest_Configure(request, Url("/stall"), 0, managed::StringEmpty(), c.periods, 4.0f);
         const float sentAt = ve::Time_get_time();
         TransferRequest_Send(request);
-        ASSERT_TRUE(RunFramesUntil([] { return !g_TransferSeen.failed.empty(); }, 30.0, 5));
+        // The time-out fires on the first frame at or past the allowed time, so it comes late by at
+        // most one frame's engine time (large on a slow machine at this time scale).
+        float previous = sentAt, largestStep = 0.0f;
+        ASSERT_TRUE(RunFramesUntil(
+            [&] {
+                const float now = ve::Time_get_time();
+                largestStep = std::max(largestStep, now - previous);
+                previous = now;
+                return !g_TransferSeen.failed.empty();
+            },
+            30.0, 5));
         EXPECT_EQ(GameCore::kTransferTimeoutText + server.Url("/stall"), g_TransferSeen.failed[0]);
-        EXPECT_NEAR(c.expectedSeconds, g_TransferSeen.failedAt - sentAt, 1.5f);
+        const float waited = g_TransferSeen.failedAt - sentAt;
+        EXPECT_GE(waited, c.expectedSeconds - 0.05f);
+        EXPECT_LE(waited, c.expectedSeconds + largestStep + 0.05f);
         ve::Time_set_timeScale(1.0f);
         EXPECT_TRUE(NoRequestsLive());
     }
