@@ -11,7 +11,7 @@
 
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
-#include "GameScripts/Game/GameScripts.h"
+#include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "GameScripts/StandardAssets/StandardAssets.h"
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     RegisterSampleScripts();  // the game's assembly
     RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly
     RegisterStandardAssetsScripts();  // the standard assets' scene scripts, in the game's assembly
-    RegisterGameScripts();  // the game's own scripts, in the game's assembly
+    RegisterGameEffectsScripts();  // the game's own scripts (all its libraries), in the game's assembly
     RegisterUIToolkitImage();  // the UI toolkit's assembly
     ShellApplication::InstallSignalHandlers();
 

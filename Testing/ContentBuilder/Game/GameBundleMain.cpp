@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "GameScripts/Game/GameScripts.h"
+#include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     }
     // The scripts the bundle's managers name are compiled in, as for the sample bundle.
     RegisterSampleScripts();
-    RegisterGameScripts();  // the game's own classes, whose components the scenes carry
+    RegisterGameEffectsScripts();  // the game's own classes (all its libraries), whose components the scenes carry
     if (!StartEngine(EngineStartProfile::kEngine))
     {
         std::fprintf(stderr, "VeltoGameBundleTool: the engine did not start\n");

@@ -1,0 +1,18 @@
+// The play library's layer: its installer fills the game's service record members of the classes
+// this library builds (the pool and its actors, the input hub, the player, the enemies, the track
+// and pick-ups). Each part of the library adds its members through its own fill function, called
+// here; tests that reset the record call InstallGamePlayLayer() again.
+#include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/Play/GamePlayScripts.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+void InstallGamePlayLayer()
+{
+    GameServices services = GetGameServices();
+    InstallGameServices(services);
+}
+
+namespace
+{
+    LayerRegistration s_GamePlayLayer({"VeltoGamePlay", &InstallGamePlayLayer, nullptr, nullptr});
+}
