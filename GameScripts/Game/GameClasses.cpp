@@ -15,6 +15,8 @@
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/Launcher.h"
+#include "GameScripts/Game/Flow/AchievementTracker.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -38,6 +40,8 @@ namespace
         DeclareDataCloudSyncClasses(image);
         DeclareAnalyticsFacadeClasses(image);
         DeclareLauncherClasses(image);
+        DeclareGameDirectorClasses(image);
+        DeclareAchievementTrackerClasses(image);
     }
 }
 
