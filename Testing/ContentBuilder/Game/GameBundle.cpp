@@ -30,6 +30,7 @@
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -148,7 +149,8 @@ namespace contentbuilder
 
         // The game's classes ("Assembly-CSharp.dll", global namespace) whose components the scenes
         // carry: one script asset each in the shared file.
-        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry"};
+        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry",
+                                                 "DataStore", "DataCloudSync", "TransferHost", "AnalyticsFacade", "Launcher"};
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
         {
@@ -548,6 +550,8 @@ namespace contentbuilder
                 GameSceneObject child;
                 child.name = manager;
                 child.parent = servicesIndex;
+                if (const char* dataClass = GameDataManagerOf(manager))
+                    child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
                 scene.Add(child);
             }
         }
@@ -585,6 +589,7 @@ namespace contentbuilder
                 launch.Add(timeScaler);
                 GameSceneObject launcher;
                 launcher.name = "Launcher";
+                launcher.scripts.push_back(GameDataScript(assets.scripts.at("Launcher"), "Launcher"));
                 launch.Add(launcher);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
@@ -812,6 +817,7 @@ namespace contentbuilder
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {
+        SetGameDataWebBase(options.webBase);
         GameContent content;
         SampleOptions sample;
         sample.scenes = &content;
