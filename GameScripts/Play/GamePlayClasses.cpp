@@ -10,6 +10,9 @@
 #include "GameScripts/Play/Pool/SpawnedObject.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
+#include "GameScripts/Play/Input/ControlScheme.h"
+#include "GameScripts/Play/Input/InputHub.h"
+#include "GameScripts/Play/Input/TouchControls.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -24,6 +27,9 @@ namespace
         DeclareFollowerClasses(image);
         DeclareNumberPopupClasses(image);
         DeclareNamedSoundListClasses(image);
+        DeclareControlSchemeClasses(image);
+        DeclareTouchControlsClasses(image);
+        DeclareInputHubClasses(image);
     }
 }
 

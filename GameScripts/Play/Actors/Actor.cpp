@@ -122,10 +122,10 @@ void Actor_PlayDeathEffects(Actor* self)
     const size_t sounds = managed::ArrayGetLengthOrZero(self->deathSounds);
     if (sounds > 0)
     {
-        auto* clip = pm::RefAt<ve::Object>(self->deathSounds, size_t(ve::Random_Range(0, int32_t(sounds))));
+        auto* clip = pm::RefAt<ve::AudioClip>(self->deathSounds, size_t(ve::Random_Range(0, int32_t(sounds))));
         const GameServices& services = GetGameServices();
         if (pm::Exists(clip) && services.soundBoardPlayAtPosition != nullptr)
-            services.soundBoardPlayAtPosition(ve::Object_get_name(clip), ve::Transform_get_position(transform));
+            services.soundBoardPlayAtPosition(static_cast<ve::AudioClip*>(clip), ve::Transform_get_position(transform));
     }
     const size_t effects = managed::ArrayGetLengthOrZero(self->deathEffectPrefabs);
     if (effects > 0)

@@ -94,7 +94,7 @@ void Follower_Update(Follower* self)
             const GameServices& services = GetGameServices();
             ve::MonoBehaviour* sound = FollowerPooledSound(self);
             if (sound != nullptr && services.pooledSoundRelease != nullptr)
-                services.pooledSoundRelease(sound);
+                services.pooledSoundRelease(sound, false);
         }
         if (self->followPosition)
         {

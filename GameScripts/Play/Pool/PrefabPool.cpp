@@ -584,6 +584,14 @@ namespace
         if (Actor* actor = PoolServiceActor(behaviour))
             actor->taken = taken;
     }
+    ve::MonoBehaviour* PoolServiceActorOf(ve::Component* component)
+    {
+        return pm::Exists(component) ? ve::Component_GetComponent<Actor>(component) : nullptr;
+    }
+    ve::MonoBehaviour* PoolServiceParentActorOf(ve::Component* collider)
+    {
+        return pm::Exists(collider) ? ve::Component_GetComponentInParent<Actor>(collider) : nullptr;
+    }
     managed::Array* PoolServiceActorMarkers(ve::MonoBehaviour* behaviour)
     {
         Actor* actor = PoolServiceActor(behaviour);
@@ -602,6 +610,8 @@ void FillPoolServices(GameServices& services)
     services.getActorTaken = &PoolServiceActorTaken;
     services.setActorTaken = &PoolServiceSetActorTaken;
     services.getActorMarkerChildren = &PoolServiceActorMarkers;
+    services.getActorOf = &PoolServiceActorOf;
+    services.getParentActorOf = &PoolServiceParentActorOf;
 }
 
 void DeclarePrefabPoolClasses(managed::Image* image)
