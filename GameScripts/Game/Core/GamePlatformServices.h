@@ -44,7 +44,7 @@ namespace GamePlatform
 struct GamePlatformServices
 {
     // ---- Cloud platform ----
-    // Anonymous sign-in.
+    // Anonymous sign-in (the player: the local database).
     // Filled by VeltoAppShell.
     void (*cloudSignIn)(GamePlatform::TaskDone done) = nullptr;
     // Writes the bytes at the database path + "/" + child path.
