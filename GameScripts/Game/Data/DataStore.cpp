@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/DataCloudSync.h"
 #include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/InputApi.h"
@@ -167,8 +168,9 @@ namespace
     // character's (absent without an owned character).
     int32_t StoreLevelIndex()
     {
-        // The game director's level index; until a director reports one every run is level 0.
-        return 0;
+        // The game director's level index; without a director (the menu) every count is level 0's.
+        GameDirector* director = GameDirector::GetInstance();
+        return ve::Object_op_Implicit(director) ? director->levelIndex : 0;
     }
 
     template <class F>
