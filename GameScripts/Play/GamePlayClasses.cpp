@@ -4,6 +4,10 @@
 #include "GameScripts/Play/Input/ControlScheme.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Input/TouchControls.h"
+#include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -15,6 +19,9 @@ namespace
         DeclareControlSchemeClasses(image);
         DeclareTouchControlsClasses(image);
         DeclareInputHubClasses(image);
+        DeclarePlayerStatsClasses(image);
+        DeclareWeaponGunClasses(image);
+        DeclareWeaponClasses(image);
     }
 }
 
@@ -25,5 +32,6 @@ void RegisterGamePlayScripts()
         return;
     s_Registered = true;
     RegisterGameScripts();  // the classes the play scripts derive from and call come first
+    RegisterAudioModuleImage();  // the guns' and the player's clips
     managed::RegisterImageContents("Assembly-CSharp.dll", &GamePlayDeclareClasses);
 }
