@@ -3,6 +3,7 @@
 #include <string>
 
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Play/Actors/Follower.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponLinks.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
@@ -88,20 +89,9 @@ namespace
                 LogTool_LogPlain(std::string(GameWeapons::kMuzzleFailedText) + GunNameOf(prefab));
             return;
         }
-        // A flash with a follower stays on the muzzle; the follower belongs to the pool's part.
-        managed::Class* follower = managed::ClassFromName(managed::ImageFromName("Assembly-CSharp.dll"), "", "Follower");
-        if (follower == nullptr)
-            return;
-        ve::Component* component = ve::Component_GetComponent(flash, managed::ClassGetSystemType(follower));
-        if (!GunLive(component))
-            return;
-        if (managed::Method* setTarget = managed::ClassGetMethodFromName(follower, "SetTarget", 2))
-        {
-            bool keep = false;
-            void* args[] = {muzzle, &keep};
-            managed::Object* exception = nullptr;
-            (void)managed::RuntimeInvoke(setTarget, component, args, &exception);
-        }
+        // A flash with a follower stays on the muzzle.
+        if (Follower* follower = ve::Component_GetComponent<Follower>(flash); ve::Object_op_Implicit(follower))
+            Follower_SetTarget(follower, muzzle, false);
     }
 
     ve::Transform* GunSpawnAtMuzzle(WeaponGun* self, ve::Transform* prefab)

@@ -3,6 +3,8 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Play/Actors/Actor.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Player/PlayerLinks.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -12,8 +14,8 @@ namespace
 {
     namespace ve = VeltoEngine;
 
-    // A field of a managed object by name (the sound request belongs to the effects library, the
-    // shot record to the pool's); null when the object has no such field.
+    // A field of a managed object by name (the sound request and the pooled sound belong to the
+    // effects library above this one); null when the object has no such field.
     template <class T>
     T* LinksFieldOf(managed::Object* object, const char* name)
     {
@@ -25,59 +27,45 @@ namespace
         return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + managed::FieldGetOffset(field));
     }
 
-    // Calls the interface method of the damage source on the component.
-    managed::Object* LinksInvokeSource(managed::Class* source, managed::Object* component, const char* name, int arguments, void** args)
-    {
-        managed::Method* method = managed::ClassGetMethodFromName(source, name, arguments);
-        if (method == nullptr)
-            return nullptr;
-        managed::Method* target = managed::ObjectGetVirtualMethod(component, method);
-        managed::Object* exception = nullptr;
-        managed::Object* result = managed::RuntimeInvoke(target != nullptr ? target : method, component, args, &exception);
-        return exception == nullptr ? result : nullptr;
-    }
 }
 
 ve::Transform* WeaponLinks::Spawn(ve::Transform* prefab, ve::Vector3 position, ve::Quaternion rotation)
 {
-    const GameServices& services = GetGameServices();
-    if (!ve::Object_op_Implicit(prefab) || services.prefabPoolSpawnAt == nullptr)
+    PrefabPool* pool = PrefabPool::GetInstance();
+    if (!ve::Object_op_Implicit(pool) || !ve::Object_op_Implicit(prefab))
         return nullptr;
-    ve::GameObject* instance = services.prefabPoolSpawnAt(ve::Component_get_gameObject(prefab), position);
-    if (!ve::Object_op_Implicit(instance))
-        return nullptr;
-    ve::Transform* transform = ve::GameObject_get_transform(instance);
-    ve::Transform_set_rotation(transform, rotation);
-    return transform;
+    ve::Transform* instance = PrefabPool_Spawn(pool, prefab, position, rotation);
+    return ve::Object_op_Implicit(instance) ? instance : nullptr;
 }
 
 void WeaponLinks::EnsurePooled(ve::Transform* prefab, int32_t preloadCount)
 {
-    // The pool registers its prefabs itself until its registration operation is reachable here.
-    (void)prefab;
-    (void)preloadCount;
+    PrefabPool* pool = PrefabPool::GetInstance();
+    if (!ve::Object_op_Implicit(pool) || !ve::Object_op_Implicit(prefab) || pool->prefabs == nullptr)
+        return;
+    managed::ListOf<ve::Transform*> known(pool->prefabs);
+    for (int32_t i = 0; i < known.Count(); ++i)
+        if (known[i] == prefab)
+            return;
+    PrefabPool_RegisterPrefab(pool, prefab, preloadCount);
 }
 
 bool WeaponLinks::Launch(ve::Transform* projectile, ve::Transform* shooter, int32_t damageOverride)
 {
-    managed::Class* source = managed::ClassFromName(managed::ImageFromName("Assembly-CSharp.dll"), "", "IDamageSource");
-    if (source == nullptr || !ve::Object_op_Implicit(projectile))
+    if (!ve::Object_op_Implicit(projectile))
         return false;
-    ve::Component* component = ve::Component_GetComponent(projectile, managed::ClassGetSystemType(source));
-    if (!ve::Object_op_Implicit(component))
+    ve::Component* source = ve::Component_GetComponent(projectile, managed::ClassGetSystemType(IDamageSourceClass()));
+    if (!ve::Object_op_Implicit(source))
         return false;
-    managed::Object* shot = LinksInvokeSource(source, component, "GetShot", 0, nullptr);
+    ShotInfo* shot = IDamageSource_GetShot(source);
     if (shot != nullptr)
     {
         if (damageOverride >= 1)
-            if (float* damage = LinksFieldOf<float>(shot, "damage"))
-                *damage = float(damageOverride);
-        if (ve::Transform** shotShooter = LinksFieldOf<ve::Transform*>(shot, "shooter"))
-            *shotShooter = shooter;
+            shot->damage = float(damageOverride);
+        shot->shooter = shooter;
     }
-    void* args[] = {shot};
-    (void)LinksInvokeSource(source, component, "SetShot", 1, args);
-    (void)LinksInvokeSource(source, component, "Launch", 0, nullptr);
+    IDamageSource_SetShot(source, shot);
+    IDamageSource_Launch(source);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Play/GamePlayScripts.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -14,21 +15,6 @@ namespace
 {
     namespace ve = VeltoEngine;
     PlayerTestRecord g_PlayerTestRecord;
-
-    std::string PlayerTestName(ve::Object* object)
-    {
-        char* utf8 = managed::StringToUtf8(ve::Object_get_name(object));
-        std::string name(utf8 != nullptr ? utf8 : "");
-        managed::FreeText(utf8);
-        return name;
-    }
-
-    ve::GameObject* PlayerTestSpawnAt(ve::GameObject* prefab, const ve::Vector3& position)
-    {
-        g_PlayerTestRecord.spawned.push_back(PlayerTestName(prefab));
-        ve::Transform_set_position(ve::GameObject_get_transform(prefab), position);
-        return prefab;
-    }
 
     ve::MonoBehaviour* g_PlayerTestTutorial = nullptr;
 }
@@ -51,12 +37,15 @@ void PlayerPlayTest::SetUp()
     g_PlayerTestRecord = PlayerTestRecord{};
     GameDirector::InstanceSlot() = nullptr;
     m_Clock = nullptr;
+    PrefabPool::InstanceSlot() = nullptr;
     InstallGamePlayLayer();
     InstallStandIns();
+    m_Pool = AddGame<PrefabPool>("PrefabPool");
 }
 
 void PlayerPlayTest::TearDown()
 {
+    PrefabPool::InstanceSlot() = nullptr;
     GameDirector::InstanceSlot() = nullptr;
     g_PlayerTestTutorial = nullptr;
     GameCoreTest::TearDown();
@@ -65,7 +54,6 @@ void PlayerPlayTest::TearDown()
 void PlayerPlayTest::InstallStandIns()
 {
     GameServices services = GetGameServices();
-    services.prefabPoolSpawnAt = &PlayerTestSpawnAt;
     services.findTutorialDirector = []() -> ve::MonoBehaviour* { return g_PlayerTestRecord.tutorialPresent ? g_PlayerTestTutorial : nullptr; };
     services.getTutorialDirectorFinished = []() { return !g_PlayerTestRecord.tutorialPresent; };
     services.tutorialDirectorMarkStep4EventA = []() { ++g_PlayerTestRecord.overheatMarks; };
@@ -82,9 +70,33 @@ TimeScaler* PlayerPlayTest::Clock()
     return m_Clock;
 }
 
-ve::Transform* PlayerPlayTest::Prefab(const char* name)
+ve::Transform* PlayerPlayTest::Prefab(const char* name, int32_t preload)
 {
-    return ve::Component_get_transform(AddGame<AmmoLoader>("AmmoLoader", NewGameObject(name)));
+    ve::Transform* prefab = ve::Component_get_transform(AddGame<AmmoLoader>("AmmoLoader", NewGameObject(name)));
+    if (preload > 0)
+        PrefabPool_RegisterPrefab(m_Pool, prefab, preload);
+    return prefab;
+}
+
+int PlayerPlayTest::Spawned(ve::Transform* prefab) const
+{
+    if (m_Pool->activeRecords == nullptr)
+        return 0;
+    int count = 0;
+    managed::ListOf<PoolRecord*> records(m_Pool->activeRecords);
+    for (int32_t i = 0; i < records.Count(); ++i)
+        if (records[i] != nullptr && (prefab == nullptr || records[i]->prefab == prefab))
+            count += PoolRecord_Count(records[i]);
+    return count;
+}
+
+int32_t PlayerPlayTest::PreloadOf(ve::Transform* prefab) const
+{
+    managed::ListOf<ve::Transform*> prefabs(m_Pool->prefabs);
+    for (int32_t i = 0; i < prefabs.Count(); ++i)
+        if (prefabs[i] == prefab)
+            return managed::ListOf<int32_t>(m_Pool->preloadCounts)[i];
+    return -1;
 }
 
 WeaponGun* PlayerPlayTest::NewGun(bool automatic)

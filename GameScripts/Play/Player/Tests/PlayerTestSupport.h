@@ -1,9 +1,8 @@
 #pragma once
 // The player's and the weapons' tests: the play library's scripts as script components of the
-// script component's world. The prefab pool's spawn is a stand-in that records the spawned
-// prefab's name and hands back the prefab's own object; the tutorial is a stand-in whose finished
-// flag and step-4 marks the test reads; the game clock is a real TimeScaler whose time and delta
-// the tests set directly.
+// script component's world, with a real prefab pool; the tutorial is a stand-in whose finished flag
+// and step-4 marks the test reads; the game clock is a real TimeScaler whose time and delta the
+// tests set directly.
 #include <string>
 #include <vector>
 
@@ -11,12 +10,12 @@
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Tests/GameCoreTestSupport.h"
 
+class PrefabPool;
 class Weapon;
 class WeaponGun;
 
 struct PlayerTestRecord
 {
-    std::vector<std::string> spawned;  // names of the spawned prefabs, in order
     bool tutorialPresent = false;
     int overheatMarks = 0;
     int cooledMarks = 0;
@@ -33,8 +32,14 @@ protected:
     // The game clock: a time scaler whose game time and delta the test sets.
     TimeScaler* Clock();
     void SetGameTime(float time) { Clock()->gameTime = time; }
-    // A prefab: a named object's managed transform.
-    VeltoEngine::Transform* Prefab(const char* name);
+    // A prefab: a named object's managed transform, registered with the pool (its preload count
+    // given, or none when 0).
+    VeltoEngine::Transform* Prefab(const char* name, int32_t preload = 120);
+    PrefabPool* Pool() { return m_Pool; }
+    // Instances out of the pool: of one prefab, or of all.
+    int Spawned(VeltoEngine::Transform* prefab = nullptr) const;
+    // The preload count the pool keeps for the prefab (-1 when it does not know it).
+    int32_t PreloadOf(VeltoEngine::Transform* prefab) const;
     // A gun (constructor defaults, its fire rate set) on a new object, and a weapon on a new object.
     WeaponGun* NewGun(bool automatic = false);
     Weapon* NewWeapon();
@@ -46,4 +51,5 @@ protected:
 
 private:
     TimeScaler* m_Clock = nullptr;
+    PrefabPool* m_Pool = nullptr;
 };

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -17,11 +19,7 @@ namespace
     namespace ve = VeltoEngine;
     using Rounds = managed::ListOf<ve::Transform*>;
 
-    class WeaponTest : public PlayerPlayTest
-    {
-    protected:
-        int Spawned() const { return int(PlayerRecord().spawned.size()); }
-    };
+    using WeaponTest = PlayerPlayTest;
 
     TEST_F(WeaponTest, PlayerStatsIgnoreADrainWhileHealthIsBelowItsMaximumAndDrainIsOff)
     {
@@ -92,9 +90,9 @@ namespace
         PlayerRecord().tutorialPresent = true;
         for (bool automatic : {false, true})
         {
-            PlayerRecord().spawned.clear();
             WeaponGun* gun = NewGun(automatic);
-            gun->projectilePrefab = Prefab("Bolt");
+            gun->projectilePrefab = Prefab(automatic ? "AutoBolt" : "Bolt");
+            auto Spawned = [&]() { return PlayerPlayTest::Spawned(gun->projectilePrefab); };
             gun->maxRounds = 0;
             gun->tutorialTracked = true;
             float time = 1.0f;
@@ -207,12 +205,22 @@ namespace
         }
     }
 
-    TEST_F(WeaponTest, ThePoolPreloadFollowsTheFirstSecondaryGunsRate)
+    TEST_F(WeaponTest, LoadingRegistersAnUnknownRoundWithAPreloadByTheFirstSecondaryGunsRate)
     {
-        EXPECT_EQ(25, GameWeapons::PreloadCountFor(100));
-        EXPECT_EQ(10, GameWeapons::PreloadCountFor(39));
-        EXPECT_EQ(10, GameWeapons::PreloadCountFor(40));
-        EXPECT_EQ(100, GameWeapons::PreloadCountFor(400));
+        for (const auto& [rate, preload] : {std::pair{100, 25}, std::pair{39, 10}})
+        {
+            Weapon* weapon = NewWeapon();
+            AddGun(weapon, 1)->roundsPerMinute = rate;
+            ve::Transform* round = Prefab("Grenade", 0);
+            Weapon_Load(weapon, round, 3);
+            EXPECT_EQ(preload, PreloadOf(round)) << rate;
+            Weapon_Load(weapon, round, 3);  // known now: not registered twice
+            managed::ListOf<ve::Transform*> known(Pool()->prefabs);
+            int entries = 0;
+            for (int32_t i = 0; i < known.Count(); ++i)
+                entries += known[i] == round;
+            EXPECT_EQ(1, entries);
+        }
     }
 
     TEST_F(WeaponTest, TurnByTurnFiringWrapsAndWaitsForAGunThatCannotFire)
@@ -231,7 +239,7 @@ namespace
         for (int call = 1; call <= 4; ++call)
             Weapon_UpdateSecondary(weapon);
         EXPECT_EQ(0, weapon->nextSecondary);
-        EXPECT_EQ(4, int(PlayerRecord().spawned.size()));
+        EXPECT_EQ(4, Spawned(round));
 
         Weapon_UpdateSecondary(weapon);  // gun 0 fired at this very time: it cannot fire again
         EXPECT_EQ(0, weapon->nextSecondary);
@@ -241,7 +249,7 @@ namespace
         managed::ListOf<WeaponGun*>(weapon->secondaryGuns)[1]->overheated = true;
         Weapon_UpdateSecondary(weapon);
         EXPECT_EQ(1, weapon->nextSecondary);
-        EXPECT_EQ(5, int(PlayerRecord().spawned.size()));
+        EXPECT_EQ(5, Spawned(round));
     }
 
     TEST_F(WeaponTest, OutOfRangeGunIndexesAndMissingGunsAreIgnored)
@@ -286,6 +294,6 @@ namespace
         SetGameTime(20.0f);
         Weapon_FireSpecial(weapon);
         EXPECT_EQ(2, Weapon_CountReserve(weapon));
-        EXPECT_EQ((std::vector<std::string>{"Bomb"}), PlayerRecord().spawned);
+        EXPECT_EQ(1, Spawned(bomb));
     }
 }
