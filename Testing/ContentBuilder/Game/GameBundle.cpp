@@ -30,6 +30,7 @@
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -148,7 +149,8 @@ namespace contentbuilder
 
         // The game's classes ("Assembly-CSharp.dll", global namespace) whose components the scenes
         // carry: one script asset each in the shared file.
-        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry"};
+        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry",
+                                                 kGameInputHubClass};
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
         {
@@ -648,6 +650,7 @@ namespace contentbuilder
                 AddGameServices(level, assets, false);
                 AddGameFlowRoots(level, assets, true);
                 AddGameLevelParts(level, assets);
+                AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
             }
             {
                 GameSceneObject tutorial;

@@ -1,0 +1,12 @@
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
+
+namespace contentbuilder
+{
+    void AddGameInputHub(GameSceneDescription& scene, const GameScript& hub)
+    {
+        GameSceneObject object;
+        object.name = kGameInputHubObject;
+        object.scripts.push_back(hub);
+        scene.Add(object);
+    }
+}
