@@ -9,4 +9,6 @@ namespace contentbuilder
         object.scripts.push_back(hub);
         scene.Add(object);
     }
+
+    void DescribeInputPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets) { DescribeGameLevelScene(scene, assets); }
 }
