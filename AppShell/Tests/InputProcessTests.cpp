@@ -91,7 +91,7 @@ TEST(InputProcessTest, TheStickSchemeSetsUpWithoutAHudAndSwipesByTheDragsDirecti
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "InputDriver: subscribed to StickControls")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(GameInput::kMissingHudText)) << run.output;
-    for (const char* part : {"primary button", "stick knob", "stick base", "stick inner element"})
+    for (const char* part : GameInput::kHudPartNames)
         EXPECT_NE(std::string::npos, run.output.find(std::string(GameInput::kMissingPartText) + part)) << part;
     EXPECT_NE(std::string::npos, run.output.find("Controls: stick controls set up")) << run.output;
     std::vector<std::string> swipes;
