@@ -130,6 +130,8 @@ namespace contentbuilder
         // The scripts the pool and its prefabs carry are read with them.
         for (const char* script : {"PrefabPool", "SpawnedObject", "NumberPopup", "Follower"})
             g_PlayPreload.push_back(assets.scripts.at(script));
+        // The level scenes' input hub is read with them too (no earlier scene keeps its script loaded).
+        g_PlayPreload.push_back(assets.scripts.at(kGameInputHubClass));
         std::vector<GameSceneDescription> prefabs;
         {
             GameSceneDescription cube = PlayPrefab(assets, "ExerciseCube", "Cube", {GameScriptOf(assets, "SpawnedObject")});
