@@ -117,6 +117,7 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
+#include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -986,6 +987,7 @@ namespace PlayerTests
             DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareInputDriverScripts(image);
         }
 
         struct PlayerTestAssemblyRegistration
