@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedHandles.h"
 namespace VeltoEngine
 {
+    class AudioClip;
     class Component;
     class GameObject;
     class MonoBehaviour;
@@ -180,26 +181,30 @@ struct GameServices
     void (*effectControllerStopAllEffects)() = nullptr;
 
     // ---- Sound ----
+    // The sound board's operations (empty or doing nothing without a board in the scene). A clip is
+    // an AudioClip, a sound a PooledSound, a request a SoundRequest; a key of -1 and an empty name
+    // stand for none.
     // Waits for the game-sound-board module.
     void (*soundBoardStopAll)() = nullptr;
     // Waits for the game-sound-board module.
     void (*soundBoardPlayMusic)(managed::String* track) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayOneShot)(managed::String* clip) = nullptr;
-    // One of the clips (string[]) at random.
+    void (*soundBoardPlayOneShot)(VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
+    // One of the clips (AudioClip[]) at random.
     // Waits for the game-sound-board module.
     void (*soundBoardPlayRandom)(managed::Array* clips) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayAttached)(managed::String* clip, VeltoEngine::Transform* parent) = nullptr;
-    // A sound request record.
+    VeltoEngine::MonoBehaviour* (*soundBoardPlayAttached)(VeltoEngine::AudioClip* clip, VeltoEngine::Transform* parent, int32_t key,
+                                                          managed::String* name, float volume, float pitch) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayRequest)(managed::Object* request) = nullptr;
+    VeltoEngine::MonoBehaviour* (*soundBoardPlayRequest)(managed::Object* request, VeltoEngine::Transform* parent, int32_t key,
+                                                         managed::String* name) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayAtPosition)(managed::String* clip, const VeltoEngine::Vector3& position) = nullptr;
-    // A pooled sound to play on (a PooledSound).
+    void (*soundBoardPlayAtPosition)(VeltoEngine::AudioClip* clip, const VeltoEngine::Vector3& position) = nullptr;
+    // An idle pooled sound, taken and active (null when none is idle).
     // Waits for the game-sound-board module.
-    VeltoEngine::MonoBehaviour* (*soundBoardAcquireSound)() = nullptr;
-    // The board's music and effects volumes and its pitch.
+    VeltoEngine::MonoBehaviour* (*soundBoardAcquireSound)(int32_t key, managed::String* name) = nullptr;
+    // The board's four public volume and pitch fields.
     // Waits for the game-sound-board module.
     float (*getSoundBoardMusicVolume)() = nullptr;
     // Waits for the game-sound-board module.
@@ -209,23 +214,30 @@ struct GameServices
     // Waits for the game-sound-board module.
     void (*setSoundBoardEffectsVolume)(float volume) = nullptr;
     // Waits for the game-sound-board module.
-    float (*getSoundBoardPitch)() = nullptr;
+    float (*getSoundBoardMusicPitch)() = nullptr;
     // Waits for the game-sound-board module.
-    void (*setSoundBoardPitch)(float pitch) = nullptr;
+    void (*setSoundBoardMusicPitch)(float pitch) = nullptr;
     // Waits for the game-sound-board module.
-    void (*pooledSoundPlay)(VeltoEngine::MonoBehaviour* sound) = nullptr;
-    // An AudioClip.
+    float (*getSoundBoardEffectsPitch)() = nullptr;
     // Waits for the game-sound-board module.
-    void (*pooledSoundPlayClip)(VeltoEngine::MonoBehaviour* sound, managed::Object* clip) = nullptr;
-    // The clip with a random pitch variation.
+    void (*setSoundBoardEffectsPitch)(float pitch) = nullptr;
+    // A new sound request with its defaults (no clips).
     // Waits for the game-sound-board module.
-    void (*pooledSoundPlayVaried)(VeltoEngine::MonoBehaviour* sound, managed::Object* clip, float variation) = nullptr;
+    managed::Object* (*newSoundRequest)() = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlay)(VeltoEngine::MonoBehaviour* sound, managed::Object* request) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlayClip)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlayVaried)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip) = nullptr;
     // Waits for the game-sound-board module.
     void (*pooledSoundStop)(VeltoEngine::MonoBehaviour* sound) = nullptr;
     // Waits for the game-sound-board module.
     void (*pooledSoundStopNow)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    // Gives the sound back to its pool (keepInBusy: the board's StopAll form).
     // Waits for the game-sound-board module.
-    void (*pooledSoundRelease)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    void (*pooledSoundRelease)(VeltoEngine::MonoBehaviour* sound, bool keepInBusy) = nullptr;
+    // The sound's request (made with its defaults on first read).
     // Waits for the game-sound-board module.
     managed::Object* (*pooledSoundGetRequest)(VeltoEngine::MonoBehaviour* sound) = nullptr;
     // Waits for the game-sound-board module.
