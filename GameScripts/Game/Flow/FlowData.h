@@ -16,6 +16,10 @@ namespace FlowData
     bool AltVisuals();
     // The save's effects volume (1 without a store).
     float EffectsVolume();
+    // The save's coins and the overall last and best scores (0 without a store).
+    int32_t Coins();
+    int32_t LastScore();
+    int32_t BestScore();
     // Clears the save's run flag and saves.
     void ClearRunFlagAndSave();
 

@@ -20,6 +20,7 @@
 
 namespace VeltoEngine
 {
+    class AudioClip;
     class Collider;
     class Sprite;
     namespace UI
@@ -73,6 +74,9 @@ public:
     managed::Array* GetTransforms();  // Transform[], in insertion order
     void Enter(VeltoEngine::Component* component);
     void Exit(VeltoEngine::Component* component);
+    // Its trigger volume's messages: what enters is listed, what leaves is removed.
+    void OnTriggerEnter(VeltoEngine::Collider* other);
+    void OnTriggerExit(VeltoEngine::Collider* other);
 };
 void TransformRegistry_ctor(TransformRegistry* self);
 
@@ -97,14 +101,14 @@ public:
     managed::String* normalProfile;
     bool finished;
     VeltoEngine::Sprite* modeIcon;
-    managed::Object* windowClip;                 // AudioClip
+    VeltoEngine::AudioClip* windowClip;
     VeltoEngine::MonoBehaviour* windowSound;     // a pooled sound
     managed::Object* takenActors;    // List<MonoBehaviour>
     managed::Object* targetObjects;  // List<Transform>
     managed::Object* restRotations;  // List<Transform>
     managed::Object* openRotations;  // List<Transform>
-    managed::Object* openingRoutine;
-    managed::Object* closingRoutine;
+    managed::Object* openingRoutine;  // Coroutine
+    managed::Object* closingRoutine;  // Coroutine
     managed::Array* icons;  // Image[]
     VeltoEngine::Sprite* idleSprite;
     VeltoEngine::Sprite* markSprite;
@@ -114,7 +118,7 @@ public:
     int32_t iconIndex;
     float lastMissMarkTime;
     float missMarkCooldown;  // [1.5]
-    managed::Object* shotClip;  // AudioClip
+    VeltoEngine::AudioClip* shotClip;
 
     void Awake() override;
     void PrepareScene() override;
@@ -176,3 +180,4 @@ namespace GameFlow
 }
 
 void DeclareRunModeClasses(managed::Image* image);
+void DeclareTargetRunClasses(managed::Image* image);
