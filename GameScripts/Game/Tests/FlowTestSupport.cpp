@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
@@ -70,6 +71,9 @@ namespace
     float FlowTimeScale() { return g_FlowClock.scale; }
     float FlowFixedDeltaTime() { return 0.02f; }
     float FlowTime() { return g_FlowClock.time; }
+    std::string g_FlowSceneName = "TimedRun";
+    void FlowActiveScene(int32_t* handle) { *handle = 1; }
+    managed::String* FlowSceneName(int32_t) { return managed::StringNew(g_FlowSceneName.c_str()); }
     void FlowLogLine(int32_t, managed::String* const* message, managed::Object*)
     {
         char* utf8 = managed::StringToUtf8(message != nullptr ? *message : nullptr);
@@ -158,6 +162,7 @@ namespace
 VELTO_TEST_ENVIRONMENT(FlowTestEnvironment);
 
 FlowRecord& Flow() { return g_FlowRecord; }
+void SetActiveSceneName(const std::string& name) { g_FlowSceneName = name; }
 
 void FlowTest::SetUp()
 {
@@ -171,6 +176,11 @@ void FlowTest::SetUp()
     m_Calls.push_back(std::make_unique<CallDouble>("VeltoEngine.Time::get_timeScale()", reinterpret_cast<const void*>(&FlowTimeScale)));
     m_Calls.push_back(std::make_unique<CallDouble>("VeltoEngine.Time::get_fixedDeltaTime()", reinterpret_cast<const void*>(&FlowFixedDeltaTime)));
     m_Calls.push_back(std::make_unique<CallDouble>("VeltoEngine.Time::get_time()", reinterpret_cast<const void*>(&FlowTime)));
+    m_Calls.push_back(std::make_unique<CallDouble>("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(VeltoEngine.SceneManagement.Scene&)",
+                                                   reinterpret_cast<const void*>(&FlowActiveScene)));
+    m_Calls.push_back(std::make_unique<CallDouble>("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)",
+                                                   reinterpret_cast<const void*>(&FlowSceneName)));
+    g_FlowSceneName = GameNames::kTimedRunScene;
     m_Calls.push_back(std::make_unique<CallDouble>("VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)",
                                                    reinterpret_cast<const void*>(&FlowLogLine)));
     char folder[] = "/tmp/velto-flowprefs-XXXXXX";

@@ -43,6 +43,8 @@ struct FlowRecord
     std::vector<int> magazines;                              // count of each magazine fitted
 };
 FlowRecord& Flow();
+// The active scene's name the scene manager answers ("TimedRun" at the start of a test).
+void SetActiveSceneName(const std::string& name);
 
 // An actor double: its key and taken flag.
 struct FlowActor
