@@ -78,7 +78,7 @@ void MenuShortcuts::ClearFlagAndLoadOther() { ShortcutsFlagAndLoad(0, GameFlow::
 void MenuShortcuts::SetFlagAndLoadOther() { ShortcutsFlagAndLoad(1, GameFlow::kShortcutOtherScene); }
 void MenuShortcuts::LoadOther() { ShortcutsLoad(GameFlow::kShortcutOtherScene); }
 
-bool HazardContact(ve::Collider* collider)
+bool HazardContact(ve::Component* collider)
 {
     if (!Live(collider))
         return false;

@@ -61,8 +61,8 @@ public:
     void LoadOther();
 };
 
-// HazardContact(collider): true when the contact ended the run.
-bool HazardContact(VeltoEngine::Collider* collider);
+// HazardContact(collider): true when the contact ended the run (the collider as a component).
+bool HazardContact(VeltoEngine::Component* collider);
 
 class LevelEndTrigger : public VeltoEngine::MonoBehaviour
 {

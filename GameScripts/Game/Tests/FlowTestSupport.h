@@ -107,6 +107,8 @@ protected:
     // The engine log's lines (their texts), and a count of lines containing the part.
     std::vector<std::string>& LogLines();
     int LogCount(const std::string& part) const;
+    // The folder the test's player preferences are stored in.
+    const std::string& PrefsFolder() const { return m_PrefsFolder; }
 
 private:
     std::vector<std::unique_ptr<CallDouble>> m_Calls;
