@@ -141,6 +141,7 @@
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
+#include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -983,6 +984,7 @@ namespace PlayerTests
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
+            DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareInputDriverScripts(image);

@@ -33,6 +33,7 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -79,6 +80,11 @@ namespace contentbuilder
             "NumberPopup",
             "Follower",
             kGameInputHubClass,
+            "DataStore",
+            "DataCloudSync",
+            "TransferHost",
+            "AnalyticsFacade",
+            "Launcher",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -484,6 +490,8 @@ namespace contentbuilder
                 GameSceneObject child;
                 child.name = manager;
                 child.parent = servicesIndex;
+                if (const char* dataClass = GameDataManagerOf(manager))
+                    child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
                 scene.Add(child);
             }
         }
@@ -521,6 +529,7 @@ namespace contentbuilder
                 launch.Add(timeScaler);
                 GameSceneObject launcher;
                 launcher.name = "Launcher";
+                launcher.scripts.push_back(GameDataScript(assets.scripts.at("Launcher"), "Launcher"));
                 launch.Add(launcher);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
@@ -773,6 +782,7 @@ namespace contentbuilder
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {
+        SetGameDataWebBase(options.webBase);
         if (!options.playTestScene.empty() && FindGamePlayTestScene(options.playTestScene) == nullptr)
         {
             error = "no play-test scene named \"" + options.playTestScene + "\"";
