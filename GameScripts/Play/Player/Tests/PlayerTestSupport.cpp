@@ -24,7 +24,7 @@ PlayerTestRecord& PlayerRecord() { return g_PlayerTestRecord; }
 // The play library's image refers to the UI toolkit's classes (the touch schemes), so the toolkit's
 // images load with it.
 PlayerPlayTest::PlayerPlayTest()
-    : GameCoreTest({"VeltoEngine.TextRenderingModule.dll", "VeltoEngine.UIModule.dll", "VeltoEngine.IMGUIModule.dll", "VeltoEngine.AudioModule.dll", kUIToolkitImageName})
+    : GameCoreTest({"VeltoEngine.TextRenderingModule.dll", "VeltoEngine.UIModule.dll", "VeltoEngine.IMGUIModule.dll", "VeltoEngine.AudioModule.dll", "VeltoEngine.AnimationModule.dll", "VeltoEngine.ParticleSystemModule.dll", kUIToolkitImageName})
 {
     RegisterUIToolkitImage();
     RegisterGamePlayScripts();
