@@ -117,6 +117,7 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
+#include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -984,6 +985,7 @@ namespace PlayerTests
             DeclareSceneWalkerScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareInputDriverScripts(image);
         }
 
         struct PlayerTestAssemblyRegistration

@@ -31,6 +31,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -77,6 +78,7 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            kGameInputHubClass,
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -578,11 +580,7 @@ namespace contentbuilder
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
-                GameSceneDescription& level = scenes[index];
-                AddGameServices(level, assets, false);
-                AddGameFlowRoots(level, assets, true);
-                AddGameLevelParts(level, assets);
-                AddGamePlayLevelParts(level, assets);
+                DescribeGameLevelScene(scenes[index], assets);
             }
             {
                 GameSceneObject tutorial;
@@ -762,6 +760,15 @@ namespace contentbuilder
         }
 
         bool MakeGameFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+    }
+
+    void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets)
+    {
+        AddGameServices(level, assets, false);
+        AddGameFlowRoots(level, assets, true);
+        AddGameLevelParts(level, assets);
+        AddGamePlayLevelParts(level, assets);
+        AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
