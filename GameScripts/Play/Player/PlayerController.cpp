@@ -14,6 +14,8 @@
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/RunModes.h"
+#include "GameScripts/Game/Flow/UpgradeApplication.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Player/PlayerLinks.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
@@ -300,7 +302,8 @@ namespace
         float remaining = amount;
         while (remaining > 0.0f)
         {
-            const float step = rate * PcDelta();
+            // The last frame adds only what is left, so a heal never gives more than its share.
+            const float step = std::fmin(rate * PcDelta(), remaining);
             remaining -= step;
             PlayerStats_SetHealth(self->stats, std::fmin(self->stats->maxHealth, PlayerStats_GetHealth(self->stats) + step));
             co_yield ve::NewWaitForEndOfFrame();
@@ -857,7 +860,8 @@ void PlayerController_MountWeapons(PlayerController* self)
     ve::RequireReceiver(self);
     if (self->characterDefinition == nullptr)
     {
-        // No character: nothing to mount (logged by the model step already).
+        // Without a character the weapon is still found, but nothing is mounted.
+        self->weapon = ve::Component_GetComponentInChildren<Weapon>(self);
         LogTool_Log(std::string(GamePlayer::kNoDefinitionText) + ": no guns mounted", 5, 12);
         return;
     }
@@ -876,7 +880,10 @@ void PlayerController_MountWeaponsFrom(PlayerController* self, const PlayerChara
     Weapon* weapon = self->weapon;
     PcMountList(weapon, setup.mainKeys, weapon->gunMounts, weapon->guns, 0, true);
     GameDirector* director = PcDirector();
-    if (director != nullptr && director->mode == 1 && managed::ObjectGetClass(director) != managed::ClassOf<GameDirector>())
+    // Mode 1 of the target and weapon runs keeps the bought guns off the player.
+    if (director != nullptr && director->mode == 1 &&
+        (managed::ObjectIsInstanceOf(director, managed::ClassOf<TargetRunDirector>()) ||
+         managed::ObjectIsInstanceOf(director, managed::ClassOf<WeaponRunDirector>())))
         return;
     PcMountList(weapon, setup.secondaryKeys, weapon->secondaryMounts, weapon->secondaryGuns, 1, false);
     if (setup.specialKey != nullptr && managed::StringGetLength(setup.specialKey) > 0 && PcLive(weapon->specialMount))
@@ -896,11 +903,9 @@ void PlayerController_ApplyUpgrades(PlayerController* self)
     managed::Object* keys = DataStore_GetCurrentUpgradeKeys();
     if (keys == nullptr)
         return;
-    // Applying an upgrade is the data store's; it is not reachable from the store yet, so the keys
-    // are only walked (and logged) here.
     managed::ListOf<managed::String*> list(keys);
     for (int32_t i = 0; i < list.Count(); ++i)
-        LogTool_Log("Player: upgrade " + PcUtf8(list[i]), 1, 12);
+        FlowUpgrades::ApplyUpgradeToPlayer(list[i], self);
 }
 
 void PlayerController_DeriveStats(PlayerController* self)
@@ -1565,6 +1570,54 @@ void FillPlayerServices(GameServices& services)
     services.getWeaponSharedMagazine = [](ve::MonoBehaviour* p) {
         PlayerController* player = PcOf(p);
         return player != nullptr && PcLive(player->weapon) && player->weapon->sharedReserve;
+    };
+    // The bought guns: one on the special mount made the special gun (mount mode 2), or one on each
+    // secondary mount appended to the secondary guns (mount mode 1).
+    services.getWeaponMountPoint = [](ve::MonoBehaviour* p) -> ve::Transform* {
+        PlayerController* player = PcOf(p);
+        return player != nullptr && PcLive(player->weapon) ? player->weapon->specialMount : nullptr;
+    };
+    services.getWeaponMounts = [](ve::MonoBehaviour* p) -> managed::Array* {
+        PlayerController* player = PcOf(p);
+        if (player == nullptr || !PcLive(player->weapon))
+            return nullptr;
+        managed::ListOf<ve::Transform*> mounts(player->weapon->secondaryMounts);
+        managed::Array* array = managed::ArrayNew(managed::ClassOf<ve::Transform>(), size_t(mounts.Count()));
+        for (int32_t i = 0; i < mounts.Count(); ++i)
+            array->Elements<ve::Transform*>()[i] = mounts[i];
+        return array;
+    };
+    services.weaponAttachGun = [](ve::MonoBehaviour* p, ve::MonoBehaviour* g, int32_t mountMode) {
+        PlayerController* player = PcOf(p);
+        WeaponGun* gun = ve::CastAs<WeaponGun>(g);
+        if (player == nullptr || !PcLive(player->weapon) || !PcLive(gun))
+            return;
+        WeaponGun_AttachToOwner(gun);
+        if (mountMode == 2)
+        {
+            player->weapon->specialGun = gun;
+            gun->shotKind = 2;
+        }
+        else
+        {
+            managed::ListOf<WeaponGun*>(player->weapon->secondaryGuns).Add(gun);
+            gun->shotKind = 1;
+        }
+    };
+    // An upgrade's statistics: the integers are the charge capacity and the charge, the floats the
+    // cruise speed, the maximum speed, the handling, the minimum speed, the maximum yaw and the
+    // maximum health, in the upgrade block's order.
+    services.playerStatsAddInt = [](ve::MonoBehaviour* p, int32_t member, int32_t amount) {
+        if (PlayerController* player = PcOf(p))
+            (member == 0 ? player->stats->maxCharge : player->stats->charge) += amount;
+    };
+    services.playerStatsAddFloat = [](ve::MonoBehaviour* p, int32_t member, float amount) {
+        PlayerController* player = PcOf(p);
+        if (player == nullptr || member < 0 || member > 5)
+            return;
+        PlayerStats* s = player->stats;
+        float* members[] = {&s->cruiseSpeed, &s->maxSpeed, &s->handling, &s->minSpeed, &s->maxYaw, &s->maxHealth};
+        *members[member] += amount;
     };
     services.getGunOf = [](ve::GameObject* instance) -> ve::MonoBehaviour* {
         return PcLive(instance) ? ve::GameObject_GetComponent<WeaponGun>(instance) : nullptr;
