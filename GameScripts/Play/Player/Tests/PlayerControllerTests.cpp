@@ -18,6 +18,7 @@
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -44,7 +45,16 @@ namespace
     void ProbeLaunch(PlayerProbeShot*) {}
     void ProbeSetShot(PlayerProbeShot* self, ShotInfo* shot) { self->shot = shot; }
     ve::Transform* ProbeGetTransform(PlayerProbeShot* self) { return ve::Component_get_transform(self); }
-    ShotInfo* ProbeGetShot(PlayerProbeShot* self) { return self->shot; }
+    // A copy made by the pool has no record of its own yet: it gets one of damage 3.
+    ShotInfo* ProbeGetShot(PlayerProbeShot* self)
+    {
+        if (self->shot == nullptr)
+        {
+            self->shot = NewShotInfo();
+            self->shot->damage = 3.0f;
+        }
+        return self->shot;
+    }
     void PlayerDeclareProbe(managed::Image* image)
     {
         auto probe = managed::DeclareClass<PlayerProbeShot>(image, "", "PlayerProbeShot", managed::ClassOf<ve::MonoBehaviour>());
@@ -567,6 +577,59 @@ namespace
         EXPECT_EQ(10, Weapon_CountReady(weapon));
         player->isFinished = true;
         EXPECT_FALSE(PlayerController_AddAmmoScaled(player, 0.5f, 1.0f));
+    }
+
+    // The instances the pool handed out of a prefab.
+    std::vector<PlayerProbeShot*> ProbesOutOf(PrefabPool* pool, ve::Transform* prefab)
+    {
+        std::vector<PlayerProbeShot*> probes;
+        managed::ListOf<PoolRecord*> records(pool->activeRecords);
+        for (int32_t i = 0; i < records.Count(); ++i)
+            if (records[i] != nullptr && records[i]->prefab == prefab && records[i]->instances != nullptr)
+            {
+                managed::ListOf<ve::Transform*> instances(records[i]->instances);
+                for (int32_t k = 0; k < instances.Count(); ++k)
+                    probes.push_back(ve::Component_GetComponent<PlayerProbeShot>(instances[k]));
+            }
+        return probes;
+    }
+
+    TEST_F(PlayerControllerTest, AGunArmsItsShotWithItsDamageOverrideAndItselfAsTheShooter)
+    {
+        for (int32_t override : {7, 0, -1})
+        {
+            PlayerProbeShot* probe = Shot(3.0f, false);
+            ve::Transform* prefab = ve::Component_get_transform(probe);
+            PrefabPool_RegisterPrefab(Pool(), prefab, 2);
+            WeaponGun* gun = NewGun();
+            gun->projectilePrefab = prefab;
+            gun->damageOverride = override;
+            SetGameTime(Clock()->gameTime + 1.0f);
+            WeaponGun_TryFire(gun);
+            std::vector<PlayerProbeShot*> shots = ProbesOutOf(Pool(), prefab);
+            ASSERT_EQ(1u, shots.size()) << override;
+            ASSERT_NE(nullptr, shots[0]->shot);
+            EXPECT_EQ(override == 7 ? 7.0f : 3.0f, shots[0]->shot->damage) << override;
+            EXPECT_EQ(ve::Component_get_transform(gun), shots[0]->shot->shooter);
+        }
+    }
+
+    TEST_F(PlayerControllerTest, APlayersGunFiresThePowerShotWhileTheEffectRuns)
+    {
+        NewPlayer();
+        WeaponGun* gun = NewGun();
+        ve::Transform_SetParent(ve::Component_get_transform(gun), ve::Component_get_transform(weapon));
+        gun->projectilePrefab = Prefab("Bolt");
+        player->powerShotPrefab = Prefab("PowerBolt");
+        WeaponGun_AttachToOwner(gun);
+        ASSERT_EQ(player, gun->owner);
+        SetGameTime(10.0f);
+        WeaponGun_TryFire(gun);
+        player->powerShotActive = true;
+        SetGameTime(11.0f);
+        WeaponGun_TryFire(gun);
+        EXPECT_EQ(1, Spawned(gun->projectilePrefab));
+        EXPECT_EQ(1, Spawned(player->powerShotPrefab));
     }
 
     TEST_F(PlayerControllerTest, TheSkinSwitchesOnlyAsManyRenderersAsItHasMaterials)
