@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -55,8 +57,24 @@ namespace
         }
         return self->shot;
     }
+    // The part of a sound request the player writes (the request class is the effects library's).
+    class PlayerTestRequest : public managed::Object
+    {
+    public:
+        float maxDistance;
+        float volume;
+        float pitch;
+        bool loop;
+    };
+    PlayerTestRequest* g_PlayerTestRequest = nullptr;
+
     void PlayerDeclareProbe(managed::Image* image)
     {
+        auto request = managed::DeclareClass<PlayerTestRequest>(image, "", "PlayerTestRequest", nullptr, managed::kClassPublic);
+        request.Field("maxDistance", &PlayerTestRequest::maxDistance);
+        request.Field("volume", &PlayerTestRequest::volume);
+        request.Field("pitch", &PlayerTestRequest::pitch);
+        request.Field("loop", &PlayerTestRequest::loop);
         auto probe = managed::DeclareClass<PlayerProbeShot>(image, "", "PlayerProbeShot", managed::ClassOf<ve::MonoBehaviour>());
         probe.Implements(IDamageSourceClass());
         probe.Field("shot", &PlayerProbeShot::shot);
@@ -82,6 +100,12 @@ namespace
             g_ShadowRatio = -1.0f;
             GameServices services = GetGameServices();
             services.blobShadowSetAspectRatio = [](ve::MonoBehaviour*, float ratio) { g_ShadowRatio = ratio; };
+            g_PlayerTestRequest = nullptr;
+            services.pooledSoundGetRequest = [](ve::MonoBehaviour*) -> managed::Object* {
+                if (g_PlayerTestRequest == nullptr)
+                    g_PlayerTestRequest = static_cast<PlayerTestRequest*>(managed::ObjectNew(managed::ClassOf<PlayerTestRequest>()));
+                return g_PlayerTestRequest;
+            };
             InstallGameServices(services);
         }
 
@@ -328,6 +352,35 @@ namespace
         player->flipToLeft = false;
         Frame(0.1f);
         EXPECT_GT(X(), 240.0f);
+    }
+
+    TEST_F(PlayerControllerTest, TheRunningLoopFollowsTheSpeedFromCruiseToMaximum)
+    {
+        NewPlayer();
+        Playing();
+        player->engineSound = AddGame<PlayerGlow>("PlayerGlow", NewGameObject("EngineSound"));
+        for (const auto& [speed, volume, pitch] : {std::tuple{10.0f, 0.3f, 0.85f}, std::tuple{13.0f, 0.7f, 1.1f}, std::tuple{9.0f, 0.3f, 0.85f}})
+        {
+            player->speed = speed;
+            player->targetSpeed = speed;
+            player->steerInput.y = speed >= 13.0f ? 1.0f : 0.0f;
+            Clock()->deltaTime = 0.0f;
+            PlayerController_Update(player);
+            ASSERT_NE(nullptr, g_PlayerTestRequest);
+            EXPECT_NEAR(volume, g_PlayerTestRequest->volume, 1e-5f) << speed;
+            EXPECT_NEAR(pitch, g_PlayerTestRequest->pitch, 1e-5f) << speed;
+        }
+    }
+
+    TEST_F(PlayerControllerTest, TheSKeyTogglesTheEnginesSlowMotion)
+    {
+        NewPlayer();
+        PlayerRecord().keysDown = {GamePlayer::kSlowMotionKey};
+        PlayerController_Update(player);
+        EXPECT_FLOAT_EQ(0.1f, ve::Time_get_timeScale());
+        PlayerController_Update(player);
+        EXPECT_EQ(1.0f, ve::Time_get_timeScale());
+        PlayerRecord().keysDown.clear();
     }
 
     TEST_F(PlayerControllerTest, TheShadowNarrowsToHalfAtFullYaw)
