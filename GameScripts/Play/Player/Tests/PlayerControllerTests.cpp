@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -25,6 +27,7 @@
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -44,9 +47,34 @@ namespace
     void ProbeLaunch(PlayerProbeShot*) {}
     void ProbeSetShot(PlayerProbeShot* self, ShotInfo* shot) { self->shot = shot; }
     ve::Transform* ProbeGetTransform(PlayerProbeShot* self) { return ve::Component_get_transform(self); }
-    ShotInfo* ProbeGetShot(PlayerProbeShot* self) { return self->shot; }
+    // A copy made by the pool has no record of its own yet: it gets one of damage 3.
+    ShotInfo* ProbeGetShot(PlayerProbeShot* self)
+    {
+        if (self->shot == nullptr)
+        {
+            self->shot = NewShotInfo();
+            self->shot->damage = 3.0f;
+        }
+        return self->shot;
+    }
+    // The part of a sound request the player writes (the request class is the effects library's).
+    class PlayerTestRequest : public managed::Object
+    {
+    public:
+        float maxDistance;
+        float volume;
+        float pitch;
+        bool loop;
+    };
+    PlayerTestRequest* g_PlayerTestRequest = nullptr;
+
     void PlayerDeclareProbe(managed::Image* image)
     {
+        auto request = managed::DeclareClass<PlayerTestRequest>(image, "", "PlayerTestRequest", nullptr, managed::kClassPublic);
+        request.Field("maxDistance", &PlayerTestRequest::maxDistance);
+        request.Field("volume", &PlayerTestRequest::volume);
+        request.Field("pitch", &PlayerTestRequest::pitch);
+        request.Field("loop", &PlayerTestRequest::loop);
         auto probe = managed::DeclareClass<PlayerProbeShot>(image, "", "PlayerProbeShot", managed::ClassOf<ve::MonoBehaviour>());
         probe.Implements(IDamageSourceClass());
         probe.Field("shot", &PlayerProbeShot::shot);
@@ -72,6 +100,12 @@ namespace
             g_ShadowRatio = -1.0f;
             GameServices services = GetGameServices();
             services.blobShadowSetAspectRatio = [](ve::MonoBehaviour*, float ratio) { g_ShadowRatio = ratio; };
+            g_PlayerTestRequest = nullptr;
+            services.pooledSoundGetRequest = [](ve::MonoBehaviour*) -> managed::Object* {
+                if (g_PlayerTestRequest == nullptr)
+                    g_PlayerTestRequest = static_cast<PlayerTestRequest*>(managed::ObjectNew(managed::ClassOf<PlayerTestRequest>()));
+                return g_PlayerTestRequest;
+            };
             InstallGameServices(services);
         }
 
@@ -318,6 +352,35 @@ namespace
         player->flipToLeft = false;
         Frame(0.1f);
         EXPECT_GT(X(), 240.0f);
+    }
+
+    TEST_F(PlayerControllerTest, TheRunningLoopFollowsTheSpeedFromCruiseToMaximum)
+    {
+        NewPlayer();
+        Playing();
+        player->engineSound = AddGame<PlayerGlow>("PlayerGlow", NewGameObject("EngineSound"));
+        for (const auto& [speed, volume, pitch] : {std::tuple{10.0f, 0.3f, 0.85f}, std::tuple{13.0f, 0.7f, 1.1f}, std::tuple{9.0f, 0.3f, 0.85f}})
+        {
+            player->speed = speed;
+            player->targetSpeed = speed;
+            player->steerInput.y = speed >= 13.0f ? 1.0f : 0.0f;
+            Clock()->deltaTime = 0.0f;
+            PlayerController_Update(player);
+            ASSERT_NE(nullptr, g_PlayerTestRequest);
+            EXPECT_NEAR(volume, g_PlayerTestRequest->volume, 1e-5f) << speed;
+            EXPECT_NEAR(pitch, g_PlayerTestRequest->pitch, 1e-5f) << speed;
+        }
+    }
+
+    TEST_F(PlayerControllerTest, TheSKeyTogglesTheEnginesSlowMotion)
+    {
+        NewPlayer();
+        PlayerRecord().keysDown = {GamePlayer::kSlowMotionKey};
+        PlayerController_Update(player);
+        EXPECT_FLOAT_EQ(0.1f, ve::Time_get_timeScale());
+        PlayerController_Update(player);
+        EXPECT_EQ(1.0f, ve::Time_get_timeScale());
+        PlayerRecord().keysDown.clear();
     }
 
     TEST_F(PlayerControllerTest, TheShadowNarrowsToHalfAtFullYaw)
@@ -567,6 +630,59 @@ namespace
         EXPECT_EQ(10, Weapon_CountReady(weapon));
         player->isFinished = true;
         EXPECT_FALSE(PlayerController_AddAmmoScaled(player, 0.5f, 1.0f));
+    }
+
+    // The instances the pool handed out of a prefab.
+    std::vector<PlayerProbeShot*> ProbesOutOf(PrefabPool* pool, ve::Transform* prefab)
+    {
+        std::vector<PlayerProbeShot*> probes;
+        managed::ListOf<PoolRecord*> records(pool->activeRecords);
+        for (int32_t i = 0; i < records.Count(); ++i)
+            if (records[i] != nullptr && records[i]->prefab == prefab && records[i]->instances != nullptr)
+            {
+                managed::ListOf<ve::Transform*> instances(records[i]->instances);
+                for (int32_t k = 0; k < instances.Count(); ++k)
+                    probes.push_back(ve::Component_GetComponent<PlayerProbeShot>(instances[k]));
+            }
+        return probes;
+    }
+
+    TEST_F(PlayerControllerTest, AGunArmsItsShotWithItsDamageOverrideAndItselfAsTheShooter)
+    {
+        for (int32_t override : {7, 0, -1})
+        {
+            PlayerProbeShot* probe = Shot(3.0f, false);
+            ve::Transform* prefab = ve::Component_get_transform(probe);
+            PrefabPool_RegisterPrefab(Pool(), prefab, 2);
+            WeaponGun* gun = NewGun();
+            gun->projectilePrefab = prefab;
+            gun->damageOverride = override;
+            SetGameTime(Clock()->gameTime + 1.0f);
+            WeaponGun_TryFire(gun);
+            std::vector<PlayerProbeShot*> shots = ProbesOutOf(Pool(), prefab);
+            ASSERT_EQ(1u, shots.size()) << override;
+            ASSERT_NE(nullptr, shots[0]->shot);
+            EXPECT_EQ(override == 7 ? 7.0f : 3.0f, shots[0]->shot->damage) << override;
+            EXPECT_EQ(ve::Component_get_transform(gun), shots[0]->shot->shooter);
+        }
+    }
+
+    TEST_F(PlayerControllerTest, APlayersGunFiresThePowerShotWhileTheEffectRuns)
+    {
+        NewPlayer();
+        WeaponGun* gun = NewGun();
+        ve::Transform_SetParent(ve::Component_get_transform(gun), ve::Component_get_transform(weapon));
+        gun->projectilePrefab = Prefab("Bolt");
+        player->powerShotPrefab = Prefab("PowerBolt");
+        WeaponGun_AttachToOwner(gun);
+        ASSERT_EQ(player, gun->owner);
+        SetGameTime(10.0f);
+        WeaponGun_TryFire(gun);
+        player->powerShotActive = true;
+        SetGameTime(11.0f);
+        WeaponGun_TryFire(gun);
+        EXPECT_EQ(1, Spawned(gun->projectilePrefab));
+        EXPECT_EQ(1, Spawned(player->powerShotPrefab));
     }
 
     TEST_F(PlayerControllerTest, TheSkinSwitchesOnlyAsManyRenderersAsItHasMaterials)

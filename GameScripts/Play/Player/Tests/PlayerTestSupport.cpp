@@ -46,13 +46,18 @@ namespace
     }
     void PlayerTestSave() {}
     bool PlayerTestKeyDown(int32_t key) { return g_PlayerTestRecord.keysDown.count(key) != 0; }
+    // The engine's time scale is the test clock's, which scales the engine deltas as the engine does.
+    float PlayerTestGetTimeScale() { return GameClock().engineTimeScale; }
+    void PlayerTestSetTimeScale(float scale) { GameClock().engineTimeScale = scale; }
 
     const char* const kPlayerTestCalls[] = {"VeltoEngine.PlayerPrefs::GetInt", "VeltoEngine.PlayerPrefs::TrySetInt",
                                             "VeltoEngine.PlayerPrefs::TrySetSetString", "VeltoEngine.PlayerPrefs::Save",
-                                            "VeltoEngine.Input::GetKeyDownInt"};
+                                            "VeltoEngine.Input::GetKeyDownInt", "VeltoEngine.Time::get_timeScale",
+                                            "VeltoEngine.Time::set_timeScale"};
     const void* const kPlayerTestStandIns[] = {reinterpret_cast<const void*>(&PlayerTestGetInt), reinterpret_cast<const void*>(&PlayerTestSetInt),
                                                reinterpret_cast<const void*>(&PlayerTestSetString), reinterpret_cast<const void*>(&PlayerTestSave),
-                                               reinterpret_cast<const void*>(&PlayerTestKeyDown)};
+                                               reinterpret_cast<const void*>(&PlayerTestKeyDown), reinterpret_cast<const void*>(&PlayerTestGetTimeScale),
+                                               reinterpret_cast<const void*>(&PlayerTestSetTimeScale)};
 }
 
 PlayerTestRecord& PlayerRecord() { return g_PlayerTestRecord; }
