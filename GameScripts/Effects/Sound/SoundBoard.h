@@ -143,9 +143,8 @@ PooledSound* SoundBoard_PlayClipsAt(SoundBoard* self, managed::Object* clips, Ve
 VeltoEngine::Coroutine* SoundBoard_PlayAtPosition(SoundBoard* self, VeltoEngine::AudioClip* clip, float x, float y, float z);
 managed::Object* SoundBoard_ReleaseAfter(PooledSound* sound, float seconds);  // IEnumerator
 
-// The list classes the board keeps.
+// The class List<SoundPool> (the clip lists are NamedSoundList.h's List<AudioClip>).
 managed::Class* SoundPoolListClass();
-managed::Class* AudioClipListClass();
 
 // The board's members of the game's service record.
 void FillSoundServices(GameServices& services);
