@@ -782,6 +782,15 @@ void FillSoundServices(GameServices& services)
 
 // ---- Classes ----
 
+namespace
+{
+    // The managed forms of the list getters (the metadata takes a list result as an object).
+    managed::Object* BoardPoolQueueThunk(SoundPool* self) { return SoundPool_GetQueue(self); }
+    managed::Object* BoardPlaylistThunk(SoundBoard* self) { return SoundBoard_GetPlaylist(self); }
+    managed::Object* BoardMusicListsThunk(SoundBoard* self) { return SoundBoard_GetMusicLists(self); }
+    managed::Object* BoardPoolsThunk(SoundBoard* self) { return SoundBoard_GetPools(self); }
+}
+
 managed::Class* SoundPoolListClass() { return BoardListOf(managed::ClassOf<SoundPool>()); }
 
 void DeclareSoundBoardClasses(managed::Image* image)
@@ -796,7 +805,7 @@ void DeclareSoundBoardClasses(managed::Image* image)
     pool.Field("prefab", &SoundPool::prefab);
     pool.Field("count", &SoundPool::count);
     pool.FieldOf("queue", &SoundPool::queue, TypeRef{PooledSoundListClass()}, kState);
-    pool.InstanceMethod<&SoundPool_GetQueue>("GetQueue").Returns(PooledSoundListClass());
+    pool.InstanceMethod<&BoardPoolQueueThunk>("GetQueue").Returns(PooledSoundListClass());
 
     const TypeRef pools{SoundPoolListClass()};
     const TypeRef clips{AudioClipListClass()};
@@ -823,9 +832,9 @@ void DeclareSoundBoardClasses(managed::Image* image)
     board.InstanceMethod<&SoundBoard_Start>("Start", kMethodPrivate);
     board.InstanceMethod<&SoundBoard_Update>("Update", kMethodPrivate);
     board.InstanceMethod<&SoundBoard_ApplyVolumes>("ApplyVolumes");
-    board.InstanceMethod<&SoundBoard_GetPlaylist>("GetPlaylist").Returns(clips.klass);
-    board.InstanceMethod<&SoundBoard_GetMusicLists>("GetMusicLists").Returns(NamedSoundListListClass());
-    board.InstanceMethod<&SoundBoard_GetPools>("GetPools").Returns(pools.klass);
+    board.InstanceMethod<&BoardPlaylistThunk>("GetPlaylist").Returns(clips.klass);
+    board.InstanceMethod<&BoardMusicListsThunk>("GetMusicLists").Returns(NamedSoundListListClass());
+    board.InstanceMethod<&BoardPoolsThunk>("GetPools").Returns(pools.klass);
     board.InstanceMethod<&SoundBoard_PlayMusic>("PlayMusic");
     board.InstanceMethod<&SoundBoard_PlayPlaylist>("PlayPlaylist").Param(0, clips.klass);
     board.InstanceMethod<&SoundBoard_PlayNextTrack>("PlayNextTrack");

@@ -16,12 +16,18 @@
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Graphics/LineRenderer/LineRenderersLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 
@@ -95,11 +101,15 @@ namespace
         {
             ExportTestEnvironment::AfterEngineClasses();
             RegisterManagedSystemCalls();
+            RegisterDebugCalls();            // the game's log lines
             RegisterRandomMathCurveCalls();  // random values and rotations
             InstallMaterialsLayer();         // per-renderer material instances
             RegisterAudioModuleImage();
             RegisterGameEffectsScripts();
             managed::RegisterImageContents(kEffectsTestAssembly, &DeclareEffectsTestScripts);
+            // Instantiate copies the scripts' fields (the pool's sounds keep their own source).
+            InstallManagedSerializationLayer();
+            InitializeManagedSerialization();
             AudioModuleInitialize();
         }
         void TearDown() override
@@ -116,9 +126,14 @@ namespace
     std::unique_ptr<CallDouble> g_EffectsDeltaDouble;
 }
 
+EffectsWorldTest::EffectsWorldTest() : ScriptComponentTest({"VeltoEngine.AudioModule.dll", kEffectsTestAssembly}) {}
+
 void EffectsWorldTest::SetUp()
 {
-    ExportCallTest::SetUp();
+    ScriptComponentTest::SetUp();
+    tags = CreateObjectOfType<TagManager>();
+    tags->Reset();
+    SetManagerInSlot(kTagManagerSlot, tags);
     static const FMOD_PUMPED_OUTPUT_CONFIG config = EffectsOutputConfig();
     FMOD_SetPumpedOutputConfig(&config);
     g_EffectsDelta = 0.0f;
@@ -126,6 +141,8 @@ void EffectsWorldTest::SetUp()
     ResetGameServices();
     InstallGameEffectsLayer();
     LogTool::enabled = true;
+    // The music watchers and replay routines of the boards the test leaves are collected later.
+    expectAllCoroutinesFreed = false;
     audioManager = CreateObjectOfType<AudioManager>();
     audioManager->Reset();
     audioManager->AwakeAfterLoad(kDefaultAwakeFromLoad);
@@ -134,7 +151,9 @@ void EffectsWorldTest::SetUp()
 
 void EffectsWorldTest::TearDown()
 {
-    ExportCallTest::TearDown();
+    ScriptComponentTest::TearDown();
+    SetManagerInSlot(kTagManagerSlot, nullptr);
+    DeleteEngineObject(tags);
     if (audioManager != nullptr)
         DeleteEngineObject(audioManager);
     audioManager = nullptr;
@@ -168,6 +187,15 @@ float EffectsWorldTest::StepFor(float seconds, float delta)
         passed += delta;
     } while (passed + 1e-4f < seconds);
     return peak;
+}
+
+ve::Transform* EffectsWorldTest::TransformOf(GameObject* gameObject) { return Wrap<ve::Transform>(gameObject->QueryComponent<Transform>()); }
+
+GameObject* EffectsWorldTest::NewChild(const char* name, GameObject* parent)
+{
+    GameObject* child = NewGameObject(name);
+    EXPECT_TRUE(SetParent(*child->QueryComponent<Transform>(), parent->QueryComponent<Transform>(), kLocalPositionStays));
+    return child;
 }
 
 float EffectsWorldTest::Delta() const { return g_EffectsDelta; }

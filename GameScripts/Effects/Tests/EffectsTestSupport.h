@@ -11,7 +11,8 @@
 #include "GameScripts/Effects/Sound/PooledSound.h"
 #include "GameScripts/Effects/Sound/SoundBoard.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
-#include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/Export/Tests/ExportTestSupport.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 
 class AudioManager;
 class AudioSource;
@@ -23,11 +24,23 @@ namespace effects_tests
     inline constexpr float kToneLevel = 0.5f;
 }
 
-class EffectsWorldTest : public ExportCallTest
+class TagManager;
+
+class EffectsWorldTest : public ScriptComponentTest
 {
 protected:
+    EffectsWorldTest();
     void SetUp() override;
     void TearDown() override;
+
+    template <class T>
+    T* Wrap(::Object* object)
+    {
+        return reinterpret_cast<T*>(GetOrCreateScriptingWrapper(object));
+    }
+    VeltoEngine::Transform* TransformOf(GameObject* gameObject);
+    // A child game object under the parent (local pose kept).
+    GameObject* NewChild(const char* name, GameObject* parent);
 
     // One frame of the delta: the scripts, the audio manager's update, then delta seconds of mixed
     // output; answers the loudest sample of that output.
@@ -72,4 +85,5 @@ protected:
     static managed::String* Text(const char* text);
 
     AudioManager* audioManager = nullptr;
+    TagManager* tags = nullptr;
 };

@@ -145,7 +145,8 @@ TEST_F(PooledSoundTest, VariedOneShotsDrawWithinTheSpreadsAndReleaseClearsVary)
         ASSERT_LE(request->volume, 1.4f);
         ASSERT_GE(request->pitch, 0.9f);
         ASSERT_LE(request->pitch, 1.1f);
-        EXPECT_FLOAT_EQ(request->volume, Native(sound->source)->GetVolume());
+        EXPECT_FLOAT_EQ(std::min(1.0f, request->volume), Native(sound->source)->GetVolume()) << "a source's volume stops at 1";
+        EXPECT_FLOAT_EQ(request->pitch, Native(sound->source)->GetPitch());
         lowest = std::min(lowest, request->volume);
         highest = std::max(highest, request->volume);
     }

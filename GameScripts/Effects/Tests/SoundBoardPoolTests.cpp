@@ -67,6 +67,8 @@ TEST_F(SoundBoardPoolTest, FillPoolsMakesNumberedInactiveChildrenInTheirQueues)
         {
             PooledSound* sound = idle[i];
             EXPECT_FALSE(IsActive(sound));
+            ASSERT_TRUE(ve::Object_op_Implicit(sound->source));
+            EXPECT_EQ(ve::Component_get_gameObject(sound), ve::Component_get_gameObject(sound->source)) << "the clone's own source";
             EXPECT_EQ(boardTransform, ve::Transform_get_parent(ve::Component_get_transform(sound)));
             EXPECT_EQ(pool, sound->poolKey);
             EXPECT_EQ(TextOf(managed::ListOf<SoundPool*>(SoundBoard_GetPools(board))[pool]->name), TextOf(sound->poolName));
