@@ -9,6 +9,12 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Core/WebTransfer.h"
 #include "GameScripts/Game/Core/WobbleSphere.h"
+#include "GameScripts/Game/Data/AnalyticsFacade.h"
+#include "GameScripts/Game/Data/DataCloudSync.h"
+#include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/GameDefinitions.h"
+#include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -28,6 +34,12 @@ namespace
         DeclareSmallComponentClasses(image);
         DeclareResourceRegistryClasses(image);
         DeclareWebTransferClasses(image);
+        DeclareSaveDataClasses(image);
+        DeclareGameDefinitionClasses(image);
+        DeclareDataStoreClasses(image);
+        DeclareDataCloudSyncClasses(image);
+        DeclareAnalyticsFacadeClasses(image);
+        DeclareLauncherClasses(image);
         DeclareGameDirectorClasses(image);
         DeclareAchievementTrackerClasses(image);
     }

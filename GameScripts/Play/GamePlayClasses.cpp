@@ -1,6 +1,18 @@
 #include "GameScripts/Play/GamePlayScripts.h"
 
 #include "GameScripts/Game/GameScripts.h"
+#include "GameScripts/Play/Actors/Actor.h"
+#include "GameScripts/Play/Actors/Follower.h"
+#include "GameScripts/Play/Actors/NamedSoundList.h"
+#include "GameScripts/Play/Actors/NumberPopup.h"
+#include "GameScripts/Play/Pool/PoolExerciser.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
+#include "GameScripts/Play/Pool/SpawnedObject.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
+#include "GameScripts/Play/Input/ControlScheme.h"
+#include "GameScripts/Play/Input/InputHub.h"
+#include "GameScripts/Play/Input/TouchControls.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -8,7 +20,16 @@ namespace
     // One line per file of the play library's scripts.
     void GamePlayDeclareClasses(managed::Image* image)
     {
-        (void)image;
+        DeclareSpawnedObjectClasses(image);  // the pooled-object interface and base come before their users
+        DeclareActorClasses(image);
+        DeclarePrefabPoolClasses(image);
+        DeclarePoolExerciserClasses(image);
+        DeclareFollowerClasses(image);
+        DeclareNumberPopupClasses(image);
+        DeclareNamedSoundListClasses(image);
+        DeclareControlSchemeClasses(image);
+        DeclareTouchControlsClasses(image);
+        DeclareInputHubClasses(image);
     }
 }
 
@@ -19,5 +40,7 @@ void RegisterGamePlayScripts()
         return;
     s_Registered = true;
     RegisterGameScripts();  // the classes the play scripts derive from and call come first
+    RegisterParticleSystemModuleImage();  // the pooled objects' effects
+    RegisterAudioModuleImage();           // the actors' death sounds and the music tracks' clips
     managed::RegisterImageContents("Assembly-CSharp.dll", &GamePlayDeclareClasses);
 }
