@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Play/Actors/NamedSoundList.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/UI/UIToolkit.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -39,6 +40,7 @@ namespace
 
     float g_EffectsDelta = 0.0f;
     float EffectsDeltaTime() { return g_EffectsDelta; }
+    float EffectsFixedDeltaTime() { return 0.02f; }  // the game clock reads it
 
     void EffectsToneRead(managed::Array* data)
     {
@@ -105,6 +107,7 @@ namespace
             RegisterRandomMathCurveCalls();  // random values and rotations
             InstallMaterialsLayer();         // per-renderer material instances
             RegisterAudioModuleImage();
+            RegisterUIToolkitImage();
             RegisterGameEffectsScripts();
             managed::RegisterImageContents(kEffectsTestAssembly, &DeclareEffectsTestScripts);
             // Instantiate copies the scripts' fields (the pool's sounds keep their own source).
@@ -123,10 +126,15 @@ VELTO_TEST_ENVIRONMENT(EffectsTestEnvironment);
 
 namespace
 {
-    std::unique_ptr<CallDouble> g_EffectsDeltaDouble;
+    std::unique_ptr<CallDouble> g_EffectsDeltaDouble, g_EffectsFixedDouble;
 }
 
-EffectsWorldTest::EffectsWorldTest() : ScriptComponentTest({"VeltoEngine.AudioModule.dll", kEffectsTestAssembly}) {}
+// The play library's input classes carry UI toolkit fields, so the game's assembly needs its images.
+EffectsWorldTest::EffectsWorldTest()
+    : ScriptComponentTest({"VeltoEngine.TextRenderingModule.dll", "VeltoEngine.UIModule.dll", "VeltoEngine.IMGUIModule.dll", kUIToolkitImageName,
+                           "VeltoEngine.AudioModule.dll", kEffectsTestAssembly})
+{
+}
 
 void EffectsWorldTest::SetUp()
 {
@@ -138,6 +146,7 @@ void EffectsWorldTest::SetUp()
     FMOD_SetPumpedOutputConfig(&config);
     g_EffectsDelta = 0.0f;
     g_EffectsDeltaDouble = std::make_unique<CallDouble>("VeltoEngine.Time::get_deltaTime()", reinterpret_cast<const void*>(&EffectsDeltaTime));
+    g_EffectsFixedDouble = std::make_unique<CallDouble>("VeltoEngine.Time::get_fixedDeltaTime()", reinterpret_cast<const void*>(&EffectsFixedDeltaTime));
     ResetGameServices();
     InstallGameEffectsLayer();
     LogTool::enabled = true;
@@ -158,6 +167,7 @@ void EffectsWorldTest::TearDown()
         DeleteEngineObject(audioManager);
     audioManager = nullptr;
     g_EffectsDeltaDouble.reset();
+    g_EffectsFixedDouble.reset();
     ResetGameServices();
     FMOD_SetPumpedOutputConfig(nullptr);
 }

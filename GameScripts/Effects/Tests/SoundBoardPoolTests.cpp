@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameScripts/Effects/Tests/EffectsTestSupport.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Play/Actors/Follower.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -274,8 +275,13 @@ TEST_F(SoundBoardPoolTest, ARequestAtAPointKeepsItsOffsetToTheParent)
     ASSERT_NE(nullptr, sound);
     EXPECT_TRUE(FollowerOf(sound)->releaseSoundWhenTargetOff);
     ExpectNear({12.0f, 1.0f, -2.0f}, PositionOf(sound), "at the point");
+    // A new follower keeps its defaults: it glides towards the kept offset on the game clock.
+    EXPECT_TRUE(FollowerOf(sound)->smooth);
+    AddGameScript<TimeScaler>("TimeScaler", NewGameObject("TimeScaler"));
+    Step();  // the follower starts (and measures the same offset again)
     ve::Transform_set_position(parentTransform, ve::Vector3{0.0f, 5.0f, 5.0f});
-    Step();
+    for (int frame = 0; frame < 40; ++frame)
+        Step(1.0f);
     ExpectNear({2.0f, 6.0f, 3.0f}, PositionOf(sound), "the offset kept");
 }
 
