@@ -32,6 +32,7 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -77,6 +78,9 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            "SoundBoard",
+            "PooledSound",
+            "SoundTester",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -484,6 +488,7 @@ namespace contentbuilder
                 child.parent = servicesIndex;
                 scene.Add(child);
             }
+            AddGameSoundBoard(scene, servicesIndex, assets);
         }
         void AddGameFlowRoots(GameSceneDescription& scene, const GameAssetSet& assets, bool director)
         {
@@ -674,7 +679,7 @@ namespace contentbuilder
                 GameSceneObject panel;
                 panel.name = "SoundTestPanel";
                 panel.audioClip = assets.clips.at(GameNames::kTestToneClip);
-                sound.Add(panel);
+                AddGameSoundTester(sound, sound.Add(panel), assets);
                 GameSceneObject clips;
                 clips.name = "Clips";
                 const int clipsIndex = sound.Add(clips);
@@ -715,7 +720,8 @@ namespace contentbuilder
                 return false;
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
-                !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error))
+                !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
+                !MakeGameSoundAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -751,6 +757,8 @@ namespace contentbuilder
                     auto* scenePreload = static_cast<PreloadData*>(context.make(TYPEOF(PreloadData)));
                     shared.MapInto(sceneShared);
                     for (Object* object : GamePlayPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
