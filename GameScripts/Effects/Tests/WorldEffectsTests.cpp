@@ -12,6 +12,7 @@
 #include "ManagedApi/CoreModule/RendererClassesApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Graphics/LineRenderer/LineRenderer.h"
 #include "Runtime/Export/ScriptingBindings.h"
@@ -171,7 +172,12 @@ TEST_F(WorldEffectsTest, NoChaosIsAStraightLineAndEqualEndsAPoint)
 // With an orthographic main camera every point lies at the nearer end's depth.
 TEST_F(WorldEffectsTest, AnOrthographicViewKeepsTheBoltAtTheSmallerDepth)
 {
-    g_BoltMainCamera = Wrap<ve::Object>(NewGameObject("Main Camera"));
+    // A camera component stands for the main camera (on an inactive object: nothing renders here).
+    GameObject* eye = NewGameObject("Main Camera", false);
+    Camera* camera = CreateObjectOfType<Camera>();
+    camera->Reset();
+    eye->AddComponentInternal(camera);
+    g_BoltMainCamera = Wrap<ve::Object>(camera);
     g_BoltOrthographic = true;
     LightningBolt* bolt = NewBolt();
     bolt->chaosFactor = 0.6f;
