@@ -80,7 +80,6 @@ namespace contentbuilder
             "Follower",
             "SoundBoard",
             "PooledSound",
-            "SoundTester",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -679,7 +678,7 @@ namespace contentbuilder
                 GameSceneObject panel;
                 panel.name = "SoundTestPanel";
                 panel.audioClip = assets.clips.at(GameNames::kTestToneClip);
-                AddGameSoundTester(sound, sound.Add(panel), assets);
+                sound.Add(panel);
                 GameSceneObject clips;
                 clips.name = "Clips";
                 const int clipsIndex = sound.Add(clips);

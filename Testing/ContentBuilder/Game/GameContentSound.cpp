@@ -62,6 +62,9 @@ namespace contentbuilder
         g_SoundPreload.clear();
         for (const char* script : {"SoundBoard", "PooledSound"})
             g_SoundPreload.push_back(assets.scripts.at(script));
+        // The board's music lists hold clips as script fields, read with the scene.
+        for (const auto& [name, clip] : assets.clips)
+            g_SoundPreload.push_back(clip);
         GameSceneDescription prefab;
         prefab.name = GameNames::kPooledSoundPrefab;
         GameSceneObject root;
@@ -154,15 +157,5 @@ namespace contentbuilder
         effects.parent = boardIndex;
         effects.audioClip = assets.clips.at(GameNames::kBeepClip);
         scene.Add(effects);
-    }
-
-    void AddGameSoundTester(GameSceneDescription& scene, int panelIndex, const GameAssetSet& assets)
-    {
-        GameScript tester = GameScriptOf(assets, "SoundTester");
-        AudioClip* tone = assets.clips.at(GameNames::kTestToneClip);
-        tester.fields = [tone](MonoBehaviour& behaviour) {
-            static_cast<SoundTester*>(behaviour.GetInstance())->testClip = reinterpret_cast<ve::AudioClip*>(GetOrCreateScriptingWrapper(tone));
-        };
-        scene.objects[size_t(panelIndex)].scripts.push_back(tester);
     }
 }
