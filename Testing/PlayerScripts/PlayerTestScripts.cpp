@@ -120,6 +120,7 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
+#include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -144,6 +145,7 @@
 #include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
+#include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -987,8 +989,10 @@ namespace PlayerTests
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
             DeclareSoundBoardProbeScript(image);
+            DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareInputDriverScripts(image);
         }
 
         struct PlayerTestAssemblyRegistration
