@@ -152,6 +152,12 @@ void PooledSound_SetRequest(PooledSound* self, SoundRequest* request)
 
 void PooledSound_Update(PooledSound* self) { PooledSound_ApplySettings(self); }
 
+void PooledSound_OnDestroy(PooledSound* self)
+{
+    // As the board's: the engine stopped the routine; its handle goes with the sound.
+    self->replayRoutine = nullptr;
+}
+
 void PooledSound_ApplySettings(PooledSound* self)
 {
     SoundRequest* request = PooledSound_GetRequest(self);
@@ -355,6 +361,7 @@ void DeclarePooledSoundClasses(managed::Image* image)
     sound.InstanceMethod<&PooledSound_GetRequest>("GetRequest");
     sound.InstanceMethod<&PooledSound_SetRequest>("SetRequest");
     sound.InstanceMethod<&PooledSound_Update>("Update", kMethodPrivate);
+    sound.InstanceMethod<&PooledSound_OnDestroy>("OnDestroy", kMethodPrivate);
     sound.InstanceMethod<&PooledSound_ApplySettings>("ApplySettings");
     sound.InstanceMethod<&PooledSound_Play>("Play");
     sound.InstanceMethod<&PooledSound_PlayClip>("PlayClip");

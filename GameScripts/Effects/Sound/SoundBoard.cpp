@@ -193,6 +193,13 @@ void SoundBoard_Start(SoundBoard* self)
 
 void SoundBoard_Update(SoundBoard* self) { SoundBoard_ApplyVolumes(self); }
 
+void SoundBoard_OnDestroy(SoundBoard* self)
+{
+    // The engine stops a destroyed board's routines; the handle would otherwise keep the watcher's
+    // record waiting for a collection through the registered instance, past the end of the run.
+    self->musicRoutine = nullptr;
+}
+
 void SoundBoard_ApplyVolumes(SoundBoard* self)
 {
     if (BoardAlive(self->musicSource))
@@ -831,6 +838,7 @@ void DeclareSoundBoardClasses(managed::Image* image)
     board.InstanceMethod<&SoundBoard_ctor>(".ctor");
     board.InstanceMethod<&SoundBoard_Start>("Start", kMethodPrivate);
     board.InstanceMethod<&SoundBoard_Update>("Update", kMethodPrivate);
+    board.InstanceMethod<&SoundBoard_OnDestroy>("OnDestroy", kMethodPrivate);
     board.InstanceMethod<&SoundBoard_ApplyVolumes>("ApplyVolumes");
     board.InstanceMethod<&BoardPlaylistThunk>("GetPlaylist").Returns(clips.klass);
     board.InstanceMethod<&BoardMusicListsThunk>("GetMusicLists").Returns(NamedSoundListListClass());

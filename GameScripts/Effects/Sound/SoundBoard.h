@@ -96,6 +96,7 @@ SoundPool* NewSoundPool(managed::String* name, int32_t key, VeltoEngine::Transfo
 void SoundBoard_ctor(SoundBoard* self);
 void SoundBoard_Start(SoundBoard* self);
 void SoundBoard_Update(SoundBoard* self);
+void SoundBoard_OnDestroy(SoundBoard* self);
 void SoundBoard_ApplyVolumes(SoundBoard* self);
 managed::ListObject* SoundBoard_GetPlaylist(SoundBoard* self);
 managed::ListObject* SoundBoard_GetMusicLists(SoundBoard* self);
