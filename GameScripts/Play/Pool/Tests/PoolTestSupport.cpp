@@ -10,6 +10,7 @@
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "ManagedApi/UI/UIToolkit.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -109,6 +110,7 @@ namespace
             if (!IsJobQueueCreated())
                 CreateJobSystem();
             ProvideParticleSystemClassImplementations();
+            ProvideAudioClipClassImplementations();  // the actors' death sounds
         }
         void AfterEngineClasses() override
         {
@@ -181,9 +183,6 @@ void PlayTest::SetUp()
 
 void PlayTest::TearDown()
 {
-    if (getenv("POOL_TEST_LOG") != nullptr)
-        for (const std::string& line : g_PoolTestLog)
-            fprintf(stderr, "LOG: %s\n", line.c_str());
     PrefabPool::InstanceSlot() = nullptr;
     TimeScaler::InstanceSlot() = nullptr;
     LogTool::InstanceSlot() = nullptr;

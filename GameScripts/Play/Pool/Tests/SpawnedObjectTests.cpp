@@ -219,11 +219,10 @@ TEST_F(SpawnedObjectTest, TheWatcherPollsEngineTimeAndPausesOrRunsTheEffectsAtTh
 {
     ::ParticleSystem* effect = NewParticles("Effect");
     ve::Transform* prefab = PooledPrefab([](SpawnedObject* s) { s->syncEffectsToTimeScale = true; });
-    Spawned(prefab)->effects = Systems({Managed(effect)});
-    PrefabPool_Preload(Pool(), 0);  // the instances copy the prefab's effects
     Clock(1.0f);
     ve::Transform* instance = PrefabPool_SpawnAt(Pool(), prefab, Vector3{});
     ASSERT_NE(nullptr, instance);
+    Spawned(instance)->effects = Systems({Managed(effect)});  // read at each look
     ve::ParticleSystem_MainModule main = ve::ParticleSystem_get_main(Managed(effect));
     Clock(0.0f);
     Step(0.1f);
