@@ -17,7 +17,15 @@
 #include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/MenuShortcuts.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
+#include "GameScripts/Game/Flow/RunModes.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -41,6 +49,10 @@ namespace
         DeclareAnalyticsFacadeClasses(image);
         DeclareLauncherClasses(image);
         DeclareGameDirectorClasses(image);
+        DeclareRunModeClasses(image);
+        DeclareTargetRunClasses(image);
+        DeclareResumeCountdownClasses(image);
+        DeclareMenuShortcutClasses(image);
         DeclareAchievementTrackerClasses(image);
     }
 }
@@ -52,5 +64,11 @@ void RegisterGameScripts()
         return;
     s_Registered = true;
     RegisterCoreModuleImage();  // the engine's base classes and events are declared first
+    // The run's flow has fields of the animation, particle, physics, audio and UI classes.
+    RegisterAnimationModuleImage();
+    RegisterParticleSystemModuleImage();
+    RegisterPhysicsModuleImage();
+    RegisterAudioModuleImage();
+    RegisterUIToolkitImage();
     managed::RegisterImageContents("Assembly-CSharp.dll", &GameDeclareClasses);
 }

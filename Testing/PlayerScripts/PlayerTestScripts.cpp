@@ -119,6 +119,7 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
+#include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -143,6 +144,7 @@
 #include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
+#include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -986,8 +988,10 @@ namespace PlayerTests
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
             DeclarePoolCountScript(image);
+            DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareInputDriverScripts(image);
         }
 
         struct PlayerTestAssemblyRegistration
