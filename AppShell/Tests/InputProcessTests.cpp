@@ -34,12 +34,14 @@ namespace
         return run;
     }
 
-    // The driver's lines of the events (its subscriptions and its own pushes aside), in order.
+    // The driver's lines of the events since its last subscription (a run's refresh replaces the
+    // scheme and the driver plays its timeline again on the new one), its own pushes aside, in order.
     std::vector<std::string> EventLines(const std::string& output)
     {
         std::vector<std::string> lines;
         const std::string prefix = "InputDriver: ";
-        size_t at = 0;
+        const size_t last = output.rfind(prefix + "subscribed to ");
+        size_t at = last == std::string::npos ? 0 : last;
         while ((at = output.find(prefix, at)) != std::string::npos)
         {
             const size_t end = output.find('\n', at);
@@ -59,7 +61,8 @@ TEST(InputProcessTest, TheKeyboardSchemeRaisesTheKeysEventsInOrder)
 {
     const PlayerRun run = RunInputDriver("input-keyboard", GameInput::kKeyboardValue);
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(1u, Occurrences(run.output, "InputDriver: subscribed to KeyboardControls")) << run.output;
+    EXPECT_LE(1u, Occurrences(run.output, "InputDriver: subscribed to KeyboardControls")) << run.output;
+    EXPECT_EQ(0u, Occurrences(run.output, "InputDriver: subscribed to StickControls")) << run.output;
     // The horizontal axis: 0, then 1 on each of the ten frames RightArrow is held, then 0 again
     // before the taps; the other events in the taps' order.
     std::vector<std::string> horizontal, others;
@@ -89,7 +92,7 @@ TEST(InputProcessTest, TheStickSchemeSetsUpWithoutAHudAndSwipesByTheDragsDirecti
 {
     const PlayerRun run = RunInputDriver("input-stick", nullptr);
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(1u, Occurrences(run.output, "InputDriver: subscribed to StickControls")) << run.output;
+    EXPECT_LE(1u, Occurrences(run.output, "InputDriver: subscribed to StickControls")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(GameInput::kMissingHudText)) << run.output;
     for (const char* part : GameInput::kHudPartNames)
         EXPECT_NE(std::string::npos, run.output.find(std::string(GameInput::kMissingPartText) + part)) << part;

@@ -1,7 +1,8 @@
 // PlayerTests.InputDriverScript: on the game bundle's "Driver" root (--driver InputDriverScript),
 // plays a fixed timeline of SDL events through the shell's input and logs what the game's input hub
 // raises. Once the hub has a scheme it subscribes to the scheme's twelve events (again whenever a
-// refresh replaced the scheme: "InputDriver: subscribed to <class>") and logs each raise:
+// refresh replaced the scheme: "InputDriver: subscribed to <class>", and the timeline starts again) and
+// logs each raise:
 // "InputDriver: horizontal <v>", "InputDriver: vertical <v>", "InputDriver: primary press", …,
 // "InputDriver: item slot <n>", "InputDriver: swipe left|right|up", "InputDriver: pause".
 // Frames count from the first subscription:
@@ -165,8 +166,19 @@ namespace PlayerTests
             }
             if (hub->scheme != self->m_Subscribed)
             {
+                // A refresh (a run's start) replaced the scheme: subscribe again and play the timeline
+                // from its start on the new scheme, first letting go of what the last one held.
+                if (self->m_Subscribed != nullptr)
+                {
+                    if (hub->mode == int32_t(ControlMode::Mouse))
+                        DriverPushKey(SDL_KEYUP, SDLK_RIGHT);
+                    else
+                        PushMouse("InputDriver", MouseEvent::Release, float(VeltoEngine::Screen_get_width()) / 2,
+                                  float(VeltoEngine::Screen_get_height()) / 2);
+                }
                 Subscribe(hub->scheme);
                 self->m_Subscribed = hub->scheme;
+                self->m_Frames = 0;
             }
             const int32_t frame = ++self->m_Frames;
             const bool over = hub->mode == int32_t(ControlMode::Mouse) ? KeyboardStep(frame) : DragStep(frame);
