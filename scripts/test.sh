@@ -16,7 +16,10 @@
 # Both builds compile the files of each library in units of 16, which costs about a third less
 # than one unit per file, with the most used standard headers precompiled; the sanitizer build
 # compiles without optimisation (instrumented code costs three times as much to optimise as to
-# compile). Both compile each test executable as one unit. A developer's plain build compiles every
+# compile). Both compile each test executable as one unit, and the tests of several groups of one
+# library share one executable (velto_add_test_group), each group still run as a test of its own in a
+# process of its own: a group on its own parsed the same headers and compiled the same templates again,
+# about three times the cost, and linked once more. A developer's plain build compiles every
 # file on its own, so a file that leans on another's includes still fails there.
 # The sanitizer build takes its test bundles and media clips from the normal build's content builder,
 # game bundle tool and media writer (the same data, written six to eight times faster than by the
