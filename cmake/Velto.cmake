@@ -323,8 +323,9 @@ endfunction()
 #   cost the build about a third of that together with the others (the render loops' sixteen groups:
 #   40 compile seconds alone, 12 in one unit, and fifteen links fewer). ctest still runs every group as
 #   a test of its own, by its name, in a process of its own: its tests only (its files' suites,
-#   --gtest_filter) and the environments its files add only (--velto_test_files, read by the harness),
-#   as in an executable of the group's own. A suite belongs to one group; names in the files'
+#   --gtest_filter), and of the environments the executable's files add only those its own files add
+#   (--velto_test_files and --velto_group_files, read by the harness), as in an executable of the
+#   group's own; environments of linked test support libraries start as they always do. A suite belongs to one group; names in the files'
 #   anonymous namespaces are unique across the executable's files, as in a library's unity units.
 function(velto_add_test_group name)
     cmake_parse_arguments(ARG "" "LIBRARY" "DEPS" ${ARGN})
@@ -365,8 +366,11 @@ function(velto_add_test_in_group name executable library sources deps)
     if(deps)
         target_link_libraries(${executable} PRIVATE ${deps})
     endif()
+    set_property(TARGET ${executable} APPEND PROPERTY VELTO_TEST_GROUP_FILES ${paths})
+    # The files of every group, read when the build is generated, once every group is in.
     string(JOIN ":" files_option ${paths})
-    velto_add_test_entry(${name} EXECUTABLE ${executable} SOURCES ${test_files} ARGS --velto_test_files=${files_option})
+    velto_add_test_entry(${name} EXECUTABLE ${executable} SOURCES ${test_files}
+        ARGS --velto_test_files=${files_option} "--velto_group_files=$<JOIN:$<TARGET_PROPERTY:${executable},VELTO_TEST_GROUP_FILES>,:>")
 endfunction()
 
 # velto_test_properties(<test> <executable>): what every test runs with.

@@ -21,7 +21,7 @@ namespace
         return environments;
     }
 
-    // The environments that run in this process: all, or those the files of --velto_test_files add.
+    // The environments that run in this process (all but those of another group's files).
     std::vector<EngineTestEnvironment*>& RunningEnvironments()
     {
         static std::vector<EngineTestEnvironment*> environments;
@@ -39,19 +39,16 @@ namespace
         return fromRoot == tail && (tail == compiled || tail[-1] == '/');
     }
 
-    // Takes --velto_test_files=<a>:<b>:... out of the arguments: the files whose environments start.
-    // Answers false when the option is absent.
-    bool TakeHarnessTestFiles(int& argc, char** argv, std::vector<std::string>& files)
+    // Takes <option><a>:<b>:... out of the arguments, its files into files.
+    void TakeHarnessFileList(int& argc, char** argv, const char* option, std::vector<std::string>& files)
     {
-        static const char kOption[] = "--velto_test_files=";
-        bool found = false;
+        const size_t optionLength = std::strlen(option);
         int kept = 0;
         for (int index = 0; index < argc; ++index)
         {
-            if (index > 0 && std::strncmp(argv[index], kOption, sizeof(kOption) - 1) == 0)
+            if (index > 0 && std::strncmp(argv[index], option, optionLength) == 0)
             {
-                found = true;
-                std::string list = argv[index] + sizeof(kOption) - 1;
+                const std::string list = argv[index] + optionLength;
                 size_t start = 0;
                 while (start <= list.size())
                 {
@@ -66,7 +63,14 @@ namespace
         }
         argc = kept;
         argv[kept] = nullptr;
-        return found;
+    }
+
+    bool HarnessFileIsOneOf(const char* compiled, const std::vector<std::string>& files)
+    {
+        for (const std::string& file : files)
+            if (HarnessFileIs(compiled, file))
+                return true;
+        return false;
     }
 
     // The engine core's own state between tests: the boot configuration is empty again, as a
@@ -97,16 +101,18 @@ bool AddEngineTestEnvironment(EngineTestEnvironment* environment, const char* fi
 
 int RunEngineTests(int argc, char** argv)
 {
-    std::vector<std::string> files;
-    const bool someFiles = TakeHarnessTestFiles(argc, argv, files);
+    // A group's process: the environments of the other groups' files stay out.
+    std::vector<std::string> ownFiles;
+    std::vector<std::string> groupFiles;
+    TakeHarnessFileList(argc, argv, "--velto_test_files=", ownFiles);
+    TakeHarnessFileList(argc, argv, "--velto_group_files=", groupFiles);
     ::testing::InitGoogleTest(&argc, argv);
     RunningEnvironments().push_back(new CoreTestEnvironment);
     for (const AddedEnvironment& added : AddedEnvironments())
     {
-        bool runs = !someFiles;
-        for (size_t index = 0; !runs && added.file != nullptr && index < files.size(); ++index)
-            runs = HarnessFileIs(added.file, files[index]);
-        if (runs)
+        const bool othersOnly = added.file != nullptr && HarnessFileIsOneOf(added.file, groupFiles) &&
+                                !HarnessFileIsOneOf(added.file, ownFiles);
+        if (!othersOnly)
             RunningEnvironments().push_back(added.environment);
         else
             delete added.environment;

@@ -21,9 +21,11 @@ bool AddEngineTestEnvironment(EngineTestEnvironment* environment, const char* fi
 // Runs the tests the command line selects: the added environments start before the first and are
 // reset after each. The harness main calls it once the engine core is started.
 // An executable that holds the tests of several test groups (velto_add_test ... IN <executable>) runs
-// one group per process, and each group's test names its files with --velto_test_files=<a>:<b>:...
-// (paths from the source root): only the environments those files add start, as in an executable of
-// the group's own. Without the option every added environment starts.
+// one group per process: each group's test names its own files with --velto_test_files=<a>:<b>:... and
+// the files of all the executable's groups with --velto_group_files (paths from the source root). An
+// environment added by a file of another group does not start, as in an executable of the group's own;
+// those of the group's files and of the libraries linked in start as always. Without the options every
+// added environment starts.
 int RunEngineTests(int argc, char** argv);
 
 // Adds an environment to a test executable; written once, in one of the executable's own sources
