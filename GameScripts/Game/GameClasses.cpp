@@ -9,6 +9,8 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Core/WebTransfer.h"
 #include "GameScripts/Game/Core/WobbleSphere.h"
+#include "GameScripts/Game/Flow/AchievementTracker.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -26,6 +28,8 @@ namespace
         DeclareSmallComponentClasses(image);
         DeclareResourceRegistryClasses(image);
         DeclareWebTransferClasses(image);
+        DeclareGameDirectorClasses(image);
+        DeclareAchievementTrackerClasses(image);
     }
 }
 

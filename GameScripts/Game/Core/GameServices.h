@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedHandles.h"
 namespace VeltoEngine
 {
+    class AudioClip;
     class Component;
     class GameObject;
     class MonoBehaviour;
@@ -53,6 +54,15 @@ struct GameServices
     // An actor's marker children (GameObject[]).
     // Waits for the play-pool-actors module.
     managed::Array* (*getActorMarkerChildren)(VeltoEngine::MonoBehaviour* actor) = nullptr;
+    // The actor component of the component's object (null without one).
+    // Waits for the play-pool-actors module.
+    VeltoEngine::MonoBehaviour* (*getActorOf)(VeltoEngine::Component* component) = nullptr;
+    // The actor on the collider's object or above it (null without one).
+    // Waits for the play-pool-actors module.
+    VeltoEngine::MonoBehaviour* (*getParentActorOf)(VeltoEngine::Component* collider) = nullptr;
+    // The count of an actor's statistics record.
+    // Waits for the play-pool-actors module.
+    int32_t (*getActorStatsCount)(VeltoEngine::MonoBehaviour* actor) = nullptr;
 
     // ---- The input hub ----
     // The control mode (3: keyboard and mouse).
@@ -124,6 +134,31 @@ struct GameServices
     managed::Array* (*getWeaponMagazines)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Waits for the play-player module.
     managed::Array* (*getWeaponGuns)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // The weapon's single mount point.
+    // Waits for the play-player module.
+    VeltoEngine::Transform* (*getWeaponMountPoint)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // The gun component of an instantiated weapon prefab (null without one).
+    // Waits for the play-player module.
+    VeltoEngine::MonoBehaviour* (*getGunOf)(VeltoEngine::GameObject* instance) = nullptr;
+    // Attaches the gun to the player's weapon with the mount mode: 2 makes it the current gun, 1
+    // appends it to the gun list.
+    // Waits for the play-player module.
+    void (*weaponAttachGun)(VeltoEngine::MonoBehaviour* player, VeltoEngine::MonoBehaviour* gun, int32_t mountMode) = nullptr;
+    // Waits for the play-player module.
+    bool (*getWeaponSharedMagazine)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Fits the magazine attachment (the prefab's transform, the count of stat keys).
+    // Waits for the play-player module.
+    void (*weaponSetMagazine)(VeltoEngine::MonoBehaviour* player, VeltoEngine::Transform* attachment, int32_t count) = nullptr;
+    // Waits for the play-player module.
+    void (*weaponLoad)(VeltoEngine::MonoBehaviour* player, VeltoEngine::Transform* attachment, int32_t count) = nullptr;
+    // Adds to the player statistics' integer members (0 capacity, 1 current amount) and float
+    // members (0 to 5, in the upgrade block's order).
+    // Waits for the play-player module.
+    void (*playerStatsAddInt)(VeltoEngine::MonoBehaviour* player, int32_t member, int32_t amount) = nullptr;
+    // Waits for the play-player module.
+    void (*playerStatsAddFloat)(VeltoEngine::MonoBehaviour* player, int32_t member, float amount) = nullptr;
+    // Waits for the play-player module.
+    float (*getPlayerStatsHealth)(VeltoEngine::MonoBehaviour* player) = nullptr;
 
     // ---- Enemies, track and pick-ups ----
     // Activates a placed enemy.
@@ -135,6 +170,9 @@ struct GameServices
     bool (*getTrackManagerScrolling)() = nullptr;
     // Waits for the play-track-pickups module.
     void (*setTrackManagerScrolling)(bool scrolling) = nullptr;
+    // The scene's track manager (null without one).
+    // Waits for the play-track-pickups module.
+    VeltoEngine::MonoBehaviour* (*getTrackManager)() = nullptr;
     // Waits for the play-track-pickups module.
     void (*trackManagerResetPieces)() = nullptr;
     // Waits for the play-track-pickups module.
@@ -143,26 +181,30 @@ struct GameServices
     void (*effectControllerStopAllEffects)() = nullptr;
 
     // ---- Sound ----
+    // The sound board's operations (empty or doing nothing without a board in the scene). A clip is
+    // an AudioClip, a sound a PooledSound, a request a SoundRequest; a key of -1 and an empty name
+    // stand for none.
     // Waits for the game-sound-board module.
     void (*soundBoardStopAll)() = nullptr;
     // Waits for the game-sound-board module.
     void (*soundBoardPlayMusic)(managed::String* track) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayOneShot)(managed::String* clip) = nullptr;
-    // One of the clips (string[]) at random.
+    void (*soundBoardPlayOneShot)(VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
+    // One of the clips (AudioClip[]) at random.
     // Waits for the game-sound-board module.
     void (*soundBoardPlayRandom)(managed::Array* clips) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayAttached)(managed::String* clip, VeltoEngine::Transform* parent) = nullptr;
-    // A sound request record.
+    VeltoEngine::MonoBehaviour* (*soundBoardPlayAttached)(VeltoEngine::AudioClip* clip, VeltoEngine::Transform* parent, int32_t key,
+                                                          managed::String* name, float volume, float pitch) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayRequest)(managed::Object* request) = nullptr;
+    VeltoEngine::MonoBehaviour* (*soundBoardPlayRequest)(managed::Object* request, VeltoEngine::Transform* parent, int32_t key,
+                                                         managed::String* name) = nullptr;
     // Waits for the game-sound-board module.
-    void (*soundBoardPlayAtPosition)(managed::String* clip, const VeltoEngine::Vector3& position) = nullptr;
-    // A pooled sound to play on (a PooledSound).
+    void (*soundBoardPlayAtPosition)(VeltoEngine::AudioClip* clip, const VeltoEngine::Vector3& position) = nullptr;
+    // An idle pooled sound, taken and active (null when none is idle).
     // Waits for the game-sound-board module.
-    VeltoEngine::MonoBehaviour* (*soundBoardAcquireSound)() = nullptr;
-    // The board's music and effects volumes and its pitch.
+    VeltoEngine::MonoBehaviour* (*soundBoardAcquireSound)(int32_t key, managed::String* name) = nullptr;
+    // The board's four public volume and pitch fields.
     // Waits for the game-sound-board module.
     float (*getSoundBoardMusicVolume)() = nullptr;
     // Waits for the game-sound-board module.
@@ -172,23 +214,30 @@ struct GameServices
     // Waits for the game-sound-board module.
     void (*setSoundBoardEffectsVolume)(float volume) = nullptr;
     // Waits for the game-sound-board module.
-    float (*getSoundBoardPitch)() = nullptr;
+    float (*getSoundBoardMusicPitch)() = nullptr;
     // Waits for the game-sound-board module.
-    void (*setSoundBoardPitch)(float pitch) = nullptr;
+    void (*setSoundBoardMusicPitch)(float pitch) = nullptr;
     // Waits for the game-sound-board module.
-    void (*pooledSoundPlay)(VeltoEngine::MonoBehaviour* sound) = nullptr;
-    // An AudioClip.
+    float (*getSoundBoardEffectsPitch)() = nullptr;
     // Waits for the game-sound-board module.
-    void (*pooledSoundPlayClip)(VeltoEngine::MonoBehaviour* sound, managed::Object* clip) = nullptr;
-    // The clip with a random pitch variation.
+    void (*setSoundBoardEffectsPitch)(float pitch) = nullptr;
+    // A new sound request with its defaults (no clips).
     // Waits for the game-sound-board module.
-    void (*pooledSoundPlayVaried)(VeltoEngine::MonoBehaviour* sound, managed::Object* clip, float variation) = nullptr;
+    managed::Object* (*newSoundRequest)() = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlay)(VeltoEngine::MonoBehaviour* sound, managed::Object* request) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlayClip)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
+    // Waits for the game-sound-board module.
+    void (*pooledSoundPlayVaried)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip) = nullptr;
     // Waits for the game-sound-board module.
     void (*pooledSoundStop)(VeltoEngine::MonoBehaviour* sound) = nullptr;
     // Waits for the game-sound-board module.
     void (*pooledSoundStopNow)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    // Gives the sound back to its pool (keepInBusy: the board's StopAll form).
     // Waits for the game-sound-board module.
-    void (*pooledSoundRelease)(VeltoEngine::MonoBehaviour* sound) = nullptr;
+    void (*pooledSoundRelease)(VeltoEngine::MonoBehaviour* sound, bool keepInBusy) = nullptr;
+    // The sound's request (made with its defaults on first read).
     // Waits for the game-sound-board module.
     managed::Object* (*pooledSoundGetRequest)(VeltoEngine::MonoBehaviour* sound) = nullptr;
     // Waits for the game-sound-board module.
@@ -200,6 +249,9 @@ struct GameServices
     void (*cameraFxControlSelectPreset)(int32_t preset) = nullptr;
     // Waits for the post-processing-frame module.
     void (*cameraFxControlSetEffectAmount)(float amount) = nullptr;
+    // Applies the named camera-effect profile to the control.
+    // Waits for the post-processing-frame module.
+    void (*cameraFxControlApplyProfile)(VeltoEngine::MonoBehaviour* control, managed::String* profile) = nullptr;
 
     // ---- Screens ----
     // The registered screen stack (a UIScreenStack; null, or a destroyed copy, without one). The
@@ -227,8 +279,9 @@ struct GameServices
     // Starts a panel's intro animation.
     // Waits for the game-screens module.
     void (*uiScreenStackPlayPanelIntro)(VeltoEngine::MonoBehaviour* stack, VeltoEngine::MonoBehaviour* panel) = nullptr;
+    // The achievement notice: message, value text, key (the card picture).
     // Waits for the game-screens module.
-    void (*achievementPopupShow)(managed::String* achievement) = nullptr;
+    void (*achievementPopupShow)(managed::String* message, managed::String* value, managed::String* key) = nullptr;
     // Waits for the game-shop-inventory module.
     void (*shopScreenBuySelected)() = nullptr;
     // Waits for the game-shop-inventory module.
@@ -272,6 +325,9 @@ struct GameServices
     void (*tutorialDirectorPlaceGuide)() = nullptr;
     // Empty in the player: no tutorial runs.
     void (*tutorialDirectorOnShopStep)() = nullptr;
+    // Starts the tutorial's first hint and shows its own panel.
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorStartFirstHint)() = nullptr;
 
     // ---- The HUD ----
     // The HUD's objects A to H by index 0 to 7 (A to E its accessors, F to H its components' objects).
@@ -324,6 +380,20 @@ struct GameServices
     // Shows an enemy's card.
     // Waits for the play-hud-presentation module.
     void (*enemyCardShow)(VeltoEngine::MonoBehaviour* card) = nullptr;
+    // The scene's HUD (null without one).
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::MonoBehaviour* (*getGameHud)() = nullptr;
+    // The HUD's toggled objects: 0 the first, 1 the second (the target mode's icon bar), 2 the
+    // further object the timed mode hides.
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::GameObject* (*getGameHudToggledObject)(int32_t index) = nullptr;
+    // Shows the multiplier on the gauge (quantised to 0.05; the level picture when its integer part
+    // changes).
+    // Waits for the game-hud-game-over module.
+    void (*gameHudUpdateMultiplierGauge)(float multiplier) = nullptr;
+    // Deactivates the parent object of the HUD's panel.
+    // Waits for the game-hud-game-over module.
+    void (*gameHudHidePanelParent)() = nullptr;
 
     // ---- Left empty: nothing of the game builds them ----
     // The player's look key.
@@ -337,6 +407,12 @@ struct GameServices
     // Empties the weapon's target lists and clears its current target.
     // Empty in the player: no part of the game builds it.
     void (*weaponClearTargets)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Empties the weapon's second and third target lists and clears its current target.
+    // Empty in the player: no part of the game builds it.
+    void (*weaponClearLaterTargets)(VeltoEngine::MonoBehaviour* player) = nullptr;
+    // Hands the player controller the look of a mode.
+    // Empty in the player: no part of the game builds it.
+    void (*setPlayerControllerLookKey)(VeltoEngine::MonoBehaviour* player, managed::String* key) = nullptr;
     // The pick-up spawner's game object.
     // Empty in the player: no part of the game builds it.
     VeltoEngine::GameObject* (*getPickupSpawnerObject)() = nullptr;

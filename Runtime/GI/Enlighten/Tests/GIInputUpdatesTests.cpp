@@ -130,7 +130,7 @@ TEST_F(GIInputUpdatesTest, ASystemRemovedWhileQueuedLeavesBothLists)
     EXPECT_TRUE(ProcessMaterialRenders(*manager, 8, Mapping()));
     EXPECT_TRUE(manager->m_PendingMaterialRenders.empty());
     EXPECT_TRUE(manager->m_PendingAlbedoApplies.empty());
-    EXPECT_EQ(messages, logged.size());
+    EXPECT_EQ(messages, logged.size()) << (logged.size() > messages ? logged[messages] : std::string());
 }
 
 TEST_F(GIInputUpdatesTest, ABacklogOverTheBudgetSpreadsOverFrames)

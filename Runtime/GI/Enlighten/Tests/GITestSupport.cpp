@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
@@ -62,6 +63,12 @@ namespace
             ProvideSettingsClassImplementations();  // graphics settings in their slot (worker counts)
             InitBuiltinShaderParamNames();
             InitializeShaderPropertyNames();
+        }
+        void AfterEngineClasses() override
+        {
+            // The scripting class tables fill on first use and log every class this binary does not
+            // declare; fill them here so that no test's captured log depends on which test ran first.
+            (void)GetCoreScriptingClasses();
         }
     };
 }
