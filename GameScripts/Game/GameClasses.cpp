@@ -11,7 +11,13 @@
 #include "GameScripts/Game/Core/WobbleSphere.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Online/AuthSocial.h"
+#include "GameScripts/Game/Online/PushScheduler.h"
+#include "GameScripts/Game/Online/SocialNetwork.h"
+#include "GameScripts/Game/Online/SocialProfile.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
+#include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -30,6 +36,10 @@ namespace
         DeclareWebTransferClasses(image);
         DeclareGameDirectorClasses(image);
         DeclareAchievementTrackerClasses(image);
+        DeclareSocialNetworkClasses(image);
+        DeclarePushSchedulerClasses(image);
+        DeclareAuthSocialClasses(image);
+        DeclareSocialProfileClasses(image);
     }
 }
 
@@ -40,5 +50,7 @@ void RegisterGameScripts()
         return;
     s_Registered = true;
     RegisterCoreModuleImage();  // the engine's base classes and events are declared first
+    RegisterUIToolkitImage();         // the profile screen's text and image
+    RegisterGameCenterModuleImage();  // the leaderboards' social platform
     managed::RegisterImageContents("Assembly-CSharp.dll", &GameDeclareClasses);
 }

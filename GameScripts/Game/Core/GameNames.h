@@ -124,9 +124,9 @@ namespace GameNames
     inline constexpr const char* kSocialScoresPermission = "scores";
     // Social-network API paths: the score post, the profile, the name and the picture requests.
     inline constexpr const char* kSocialScoresPath = "me/scores";
-    inline constexpr const char* kSocialProfilePath = "me?fields=id,name,first_name,last_name";
-    inline constexpr const char* kSocialNamePath = "me?fields=name";
-    inline constexpr const char* kSocialPicturePath = "me/picture?type=square&redirect=false";
+    inline constexpr const char* kSocialProfilePath = "me/profile";
+    inline constexpr const char* kSocialNamePath = "me/name";
+    inline constexpr const char* kSocialPicturePath = "me/picture";
     // The profile result's keys (the id is kSocialReadPermissions[1]), the name result's key, the
     // picture result's two keys and the invitation result's recipients key.
     inline constexpr const char* kSocialNameKey = "name";

@@ -238,6 +238,8 @@ void AuthSocial_ctor(AuthSocial* self) { self->boardIds = AuthNewList(g_BoardIdL
 void AuthSocial_Awake(AuthSocial* self)
 {
     SingletonBehaviour_Awake<AuthSocial>(self);
+    if (AuthSocial::GetInstance() != self)
+        return;  // a second copy: its component goes, and it signs nobody in
     switch (ve::Application_get_platform())
     {
     case AuthTexts::kPlatformAndroid: self->platformIndex = 0; break;
@@ -255,7 +257,11 @@ void AuthSocial_Awake(AuthSocial* self)
     AuthCall(self->service, "Initialise", 0, nullptr);
 }
 
-void AuthSocial_Start(AuthSocial* self) { (void)ve::MonoBehaviour_StartCoroutine(self, AuthSocial_DelayedSignIn(self)); }
+void AuthSocial_Start(AuthSocial* self)
+{
+    if (AuthSocial::GetInstance() == self)
+        (void)ve::MonoBehaviour_StartCoroutine(self, AuthSocial_DelayedSignIn(self));
+}
 
 managed::Object* AuthSocial_DelayedSignIn(AuthSocial* self)
 {
@@ -303,6 +309,12 @@ managed::String* AuthSocial_GetBoardId(AuthSocial* self, managed::String* name)
         }
     }
     return managed::StringEmpty();
+}
+
+void AuthSocial_ReportBestScore()
+{
+    if (AuthSocial* facade = AuthFacade(); ve::Object_op_Implicit(facade))
+        AuthSocial_ReportScore(facade, OnlineData_BestScore());
 }
 
 bool GameCenterLeaderboardService_IsSignedIn(GameCenterLeaderboardService*)

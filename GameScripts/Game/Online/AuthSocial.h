@@ -90,6 +90,9 @@ void AuthSocial_ReportScoreToBoard(AuthSocial* self, managed::String* board, int
 void AuthSocial_ShowLeaderboard(AuthSocial* self);
 managed::String* AuthSocial_GetBoardId(AuthSocial* self, managed::String* name);
 managed::Object* AuthSocial_DelayedSignIn(AuthSocial* self);  // IEnumerator
+// The end of a game's report: when the manager is present, the save's overall best score goes to
+// its one-argument report.
+void AuthSocial_ReportBestScore();
 
 bool GameCenterLeaderboardService_IsSignedIn(GameCenterLeaderboardService* self);
 void GameCenterLeaderboardService_OnSignedIn(GameCenterLeaderboardService* self, bool success);

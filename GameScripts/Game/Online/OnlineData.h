@@ -9,7 +9,6 @@
 
 namespace managed
 {
-    class Class;
     class ListObject;
 }
 

@@ -137,6 +137,8 @@ void SocialProfile_ctor(SocialProfile* self) { self->userId = managed::StringNew
 void SocialProfile_Awake(SocialProfile* self)
 {
     SingletonBehaviour_Awake<SocialProfile>(self);
+    if (SocialProfile::GetInstance() != self)
+        return;  // a second copy: its component goes, the SDK is started once
     LogTool_Log(ProfileTexts::kAwake, 1, 12);
     const GamePlatformServices& platform = ProfilePlatform();
     if (platform.socialIsInitialized != nullptr && platform.socialIsInitialized())
@@ -171,6 +173,8 @@ bool SocialProfile_IsLoggedIn()
     const auto loggedIn = ProfilePlatform().socialIsLoggedIn;
     return loggedIn != nullptr && loggedIn();
 }
+
+bool SocialProfile_PresentAndLoggedIn() { return ve::Object_op_Implicit(SocialProfile::GetInstance()) && SocialProfile_IsLoggedIn(); }
 
 managed::String* SocialProfile_GetUserId(SocialProfile* self) { return self->userId; }
 

@@ -76,6 +76,8 @@ void SocialProfile_LogOut(SocialProfile* self);
 void SocialProfile_ShareLink(SocialProfile* self);
 void SocialProfile_Invite(SocialProfile* self);
 bool SocialProfile_IsLoggedIn();
+// The cloud save's test for the social copy: a social profile is registered and logged in.
+bool SocialProfile_PresentAndLoggedIn();
 managed::String* SocialProfile_GetUserId(SocialProfile* self);
 void SocialProfile_RequestProfile(SocialProfile* self);
 void SocialProfile_OnInitComplete(SocialProfile* self);

@@ -30,6 +30,7 @@
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -148,7 +149,8 @@ namespace contentbuilder
 
         // The game's classes ("Assembly-CSharp.dll", global namespace) whose components the scenes
         // carry: one script asset each in the shared file.
-        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry"};
+        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry",
+                                                 "AuthSocial", "SocialProfile", "PushScheduler"};
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
         {
@@ -548,6 +550,8 @@ namespace contentbuilder
                 GameSceneObject child;
                 child.name = manager;
                 child.parent = servicesIndex;
+                if (persistent && std::string(manager) == "OnlineServices")
+                    AddOnlineManagers(child, [&assets](const char* className) { return assets.scripts.at(className); });
                 scene.Add(child);
             }
         }
