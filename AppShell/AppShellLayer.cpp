@@ -11,6 +11,7 @@
 #include "AppShell/Sensors.h"
 #include "AppShell/SystemFonts.h"
 #include "AppShell/VeltoAppController.h"
+#include "GameScripts/Game/Core/GamePlatformServices.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
@@ -173,6 +174,11 @@ void InstallAppShellLayer()
     LoadingServices loading = GetLoadingServices();
     loading.keyboardLostFocus = &VeltoKeyboardLostFocus;
     InstallLoadingServices(loading);
+
+    // No cloud platform serves the player: its progress copies go to a local database.
+    GamePlatformServices gamePlatform = GetGamePlatformServices();
+    GamePlatform::FillLocalCloudDatabase(gamePlatform);
+    InstallGamePlatformServices(gamePlatform);
     InstallShellFontServices();
     InstallShellPlatformServices();
 }

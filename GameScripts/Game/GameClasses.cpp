@@ -9,8 +9,14 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Core/WebTransfer.h"
 #include "GameScripts/Game/Core/WobbleSphere.h"
+#include "GameScripts/Game/Data/AnalyticsFacade.h"
+#include "GameScripts/Game/Data/DataCloudSync.h"
+#include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/GameDefinitions.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Online/AuthSocial.h"
 #include "GameScripts/Game/Online/PushScheduler.h"
 #include "GameScripts/Game/Online/SocialNetwork.h"
@@ -36,6 +42,12 @@ namespace
         DeclareWebTransferClasses(image);
         DeclareGameDirectorClasses(image);
         DeclareAchievementTrackerClasses(image);
+        DeclareSaveDataClasses(image);
+        DeclareGameDefinitionClasses(image);
+        DeclareDataStoreClasses(image);
+        DeclareDataCloudSyncClasses(image);
+        DeclareAnalyticsFacadeClasses(image);
+        DeclareLauncherClasses(image);
         DeclareSocialNetworkClasses(image);
         DeclarePushSchedulerClasses(image);
         DeclareAuthSocialClasses(image);

@@ -382,6 +382,9 @@ namespace VeltoEngine
         return CallInternal<managed::String*()>(slot);
     }
 
+    managed::String* Application_get_streamingAssetsPath() { return ApplicationGetStreamingAssetsPath(); }
+    void Application_set_targetFrameRate(int32_t rate) { ApplicationSetTargetFrameRate(rate); }
+
     void Application_ExternalEval(managed::String* script)
     {
         if (script != nullptr && script->Length() > 0 && script->Chars()[script->Length() - 1] != u';')

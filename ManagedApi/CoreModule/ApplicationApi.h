@@ -50,6 +50,9 @@ namespace VeltoEngine
     int32_t Application_get_platform();
     bool Application_get_isMobilePlatform();
     managed::String* Application_get_persistentDataPath();
+    // The read-only content folder, and the frame rate the player loop aims at.
+    managed::String* Application_get_streamingAssetsPath();
+    void Application_set_targetFrameRate(int32_t rate);
     // ExternalEval: the script with ";" appended unless it is empty or ends in one.
     void Application_ExternalEval(managed::String* script);
     void Application_ExternalCall(managed::String* functionName, managed::Array* arguments);

@@ -56,6 +56,12 @@ namespace VeltoEngine
     int32_t PlayerPrefs_GetInt(managed::String* key) { return PlayerPrefs_GetInt(key, 0); }
     managed::String* PlayerPrefs_GetString(managed::String* key) { return PlayerPrefs_GetString(key, managed::StringEmpty()); }
 
+    bool PlayerPrefs_HasKey(managed::String* key)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::HasKey(System.String)"};
+        return managed::CallInternal<bool(managed::String* const*)>(slot, &key);
+    }
+
     void PlayerPrefs_DeleteAll()
     {
         static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::DeleteAll()"};
@@ -83,6 +89,7 @@ void DeclarePlayerPrefsClasses(managed::Image* image)
     prefs.Method<&VeltoEngine::PlayerPrefs_GetFloat>("GetFloat");
     prefs.Method<VELTO_OVERLOAD(managed::String* (*)(managed::String*, managed::String*), VeltoEngine::PlayerPrefs_GetString)>("GetString");
     prefs.Method<VELTO_OVERLOAD(managed::String* (*)(managed::String*), VeltoEngine::PlayerPrefs_GetString)>("GetString");
+    prefs.Method<&VeltoEngine::PlayerPrefs_HasKey>("HasKey");
     prefs.Method<&VeltoEngine::PlayerPrefs_DeleteAll>("DeleteAll");
     prefs.Method<&VeltoEngine::PlayerPrefs_Save>("Save");
 }

@@ -20,6 +20,7 @@ namespace VeltoEngine
     int32_t PlayerPrefs_GetInt(managed::String* key);              // GetInt(key, 0)
     managed::String* PlayerPrefs_GetString(managed::String* key);  // GetString(key, "")
     // Removes every key of the store, also those other engine code wrote, and writes the store.
+    bool PlayerPrefs_HasKey(managed::String* key);
     void PlayerPrefs_DeleteAll();
     void PlayerPrefs_Save();
 }

@@ -106,5 +106,6 @@ namespace managed
         DeclareLibraryDelegates(image);
         DeclareLibraryGuidAndStreams(image);
         DeclareLibraryThreading(image);
+        DeclareLibraryFiles(image);
     }
 }

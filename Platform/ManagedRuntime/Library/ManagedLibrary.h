@@ -251,6 +251,20 @@ namespace managed
     int32_t StreamRead(StreamObject* stream, Array* buffer, int32_t offset, int32_t count);
     int64_t StreamSeek(StreamObject* stream, int64_t offset, int32_t origin);
 
+    // ---- Files ----
+    // System.IO.File and System.IO.Path as C++ code calls them. A null path raises
+    // ArgumentNullException, an empty one ArgumentException; a missing file FileNotFoundException,
+    // other failures IOException, each naming the file and the problem. Texts are UTF-8 (a leading
+    // byte-order mark is dropped on reading, none is written).
+    bool FileExists(String* path);  // a regular file; false for null or empty
+    String* FileReadAllText(String* path);
+    void FileWriteAllText(String* path, String* contents);
+    // overwrite: an existing destination is replaced in one step (rename); otherwise IOException.
+    void FileMove(String* from, String* to, bool overwrite);
+    void FileDelete(String* path);  // a missing file is no error
+    // first + "/" + second; a rooted or empty first part, or an empty second part, as Path.Combine.
+    String* PathCombine(String* first, String* second);
+
     // ---- Threads and locks ----
     // System.Threading.Thread: runs its ThreadStart delegate on a new attached thread once started;
     // Join waits until the delegate has returned (or thrown: the thread's unhandled exception).

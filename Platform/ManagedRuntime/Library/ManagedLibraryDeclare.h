@@ -22,4 +22,5 @@ namespace managed
     void DeclareLibrarySystem(Image* image);
     void DeclareLibraryGuidAndStreams(Image* image);
     void DeclareLibraryThreading(Image* image);
+    void DeclareLibraryFiles(Image* image);
 }

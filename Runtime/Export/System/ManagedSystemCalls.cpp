@@ -46,6 +46,11 @@ ScriptingStringPtr PlayerPrefsCall_GetString(const ScriptingStringPtr* key, cons
     return ScriptingStringNewLen(value.c_str(), value.size());
 }
 
+bool PlayerPrefsCall_HasKey(const ScriptingStringPtr* key)
+{
+    return PlayerPrefsHasKey(ScriptingStringRefToCoreString(key).c_str());
+}
+
 void PlayerPrefsCall_DeleteAll()
 {
     PlayerPrefsDeleteAll();
@@ -236,6 +241,7 @@ void RegisterManagedSystemCalls()
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::GetInt", &PlayerPrefsCall_GetInt);
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::GetFloat", &PlayerPrefsCall_GetFloat);
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::GetString", &PlayerPrefsCall_GetString);
+    RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::HasKey", &PlayerPrefsCall_HasKey);
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::DeleteAll", &PlayerPrefsCall_DeleteAll);
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::Save", &PlayerPrefsCall_Save);
 

@@ -21,6 +21,7 @@ int32_t PlayerPrefsCall_GetInt(const ScriptingStringPtr* key, int32_t defaultVal
 float PlayerPrefsCall_GetFloat(const ScriptingStringPtr* key, float defaultValue);
 ScriptingStringPtr PlayerPrefsCall_GetString(const ScriptingStringPtr* key, const ScriptingStringPtr* defaultValue);
 // Callbacks (0), erase this application's entries, callbacks (1), write the file.
+bool PlayerPrefsCall_HasKey(const ScriptingStringPtr* key);
 void PlayerPrefsCall_DeleteAll();
 void PlayerPrefsCall_Save();
 

@@ -1,0 +1,24 @@
+#pragma once
+// Launcher ("Assembly-CSharp.dll", global namespace): the launch scene's manager. Start connects
+// the cloud save; when the cloud save's wait ends it calls LoadFirstScene, which loads "Menu" for a
+// player who finished the tutorial (preference GameNames::kTutorialDoneKey exactly 1) and "Tutorial" otherwise,
+// asynchronously and in place of the launch scene. Without a cloud save Start logs an error and
+// loads the first scene itself.
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/SingletonBehaviour.h"
+
+namespace GameData
+{
+    inline constexpr const char* kLauncherStartText = "Launcher: start, connecting the cloud save";
+    inline constexpr const char* kLauncherTutorialText = "Launcher: the tutorial is not done, loading the tutorial";
+    inline constexpr const char* kLauncherNoCloudText = "Launcher: no cloud save manager, loading the first scene";
+}
+
+class Launcher : public SingletonBehaviour<Launcher>
+{
+};
+void Launcher_Start(Launcher* self);
+// Starts the first scene's load as a routine on the host.
+void Launcher_LoadFirstScene(VeltoEngine::MonoBehaviour* host);
+
+void DeclareLauncherClasses(managed::Image* image);
