@@ -24,6 +24,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
 #include "ManagedApi/UI/UIToolkit.h"
+#include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -64,5 +65,6 @@ void RegisterGameScripts()
     RegisterCoreModuleImage();  // the engine's base classes and events are declared first
     RegisterUIToolkitImage();         // the profile screen's text and image
     RegisterGameCenterModuleImage();  // the leaderboards' social platform
+    RegisterWebRequestModuleImage();  // the social network's forms and requests
     managed::RegisterImageContents("Assembly-CSharp.dll", &GameDeclareClasses);
 }

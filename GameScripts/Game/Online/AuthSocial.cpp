@@ -14,6 +14,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
@@ -195,8 +196,8 @@ namespace
     {
         if (!AuthSocialLoggedIn() || AuthPlatform().socialApiRequest == nullptr)
             return;
-        managed::KeyedStoreObject* form = managed::DictionaryNew(SocialFormClass(), 0, nullptr);
-        managed::DictionaryAddRef(form, AuthBoardIdFor(board), managed::StringNew(std::to_string(score).c_str()));
+        ve::WWWForm* form = ve::WWWForm_New();
+        ve::WWWForm_AddField(form, AuthBoardIdFor(board), managed::StringNew(std::to_string(score).c_str()));
         if (g_AuthPostCallback == nullptr)
             g_AuthPostCallback = SocialNetwork_Callback(nullptr, managed::ObjectGetClass(self), "OnScorePosted");
         AuthPlatform().socialApiRequest(managed::StringNew(GameNames::kSocialScoresPath), SocialNetworkTexts::kPost, form, g_AuthPostCallback);

@@ -182,10 +182,6 @@ managed::Class* SocialDictionaryClass()
 {
     return SocialInflate("System.Collections.Generic", "Dictionary`2", {managed::GetCoreClass("System", "String"), managed::GetCoreClass("System", "Object")});
 }
-managed::Class* SocialFormClass()
-{
-    return SocialInflate("System.Collections.Generic", "Dictionary`2", {managed::GetCoreClass("System", "String"), managed::GetCoreClass("System", "String")});
-}
 
 SocialNetworkResult* SocialNetworkResult_New()
 {

@@ -49,7 +49,6 @@ managed::Class* SocialResultCallbackClass();
 managed::Class* SocialActionClass();
 managed::Class* SocialVisibilityCallbackClass();
 managed::Class* SocialDictionaryClass();  // Dictionary<string, object>
-managed::Class* SocialFormClass();        // Dictionary<string, string>
 SocialNetworkResult* SocialNetworkResult_New();
 // The callback with the result; a null callback does nothing.
 void SocialNetwork_Answer(managed::Delegate* callback, SocialNetworkResult* result);

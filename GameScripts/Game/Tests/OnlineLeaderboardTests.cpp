@@ -117,8 +117,8 @@ namespace
         AuthSocial_ReportScoreToBoard(facade, Text("Missing"), 7);
         const std::vector<std::string> expected = {"gc.best -1", " 42", " 7"};
         EXPECT_EQ(expected, GameService().reports);
-        EXPECT_EQ("gc.best", Text(AuthSocial_GetBoardId(facade, Text(GameNames::kDefaultBoardName))));
-        EXPECT_EQ("", Text(AuthSocial_GetBoardId(facade, Text("bestscore"))));  // ordinal comparison
+        EXPECT_EQ("gc.best", Utf8(AuthSocial_GetBoardId(facade, Text(GameNames::kDefaultBoardName))));
+        EXPECT_EQ("", Utf8(AuthSocial_GetBoardId(facade, Text("bestscore"))));  // ordinal comparison
     }
 
     TEST_F(LeaderboardTest, ShowingBeforeSignInSignsInAndStillShowsTheBadge)
@@ -128,7 +128,7 @@ namespace
         InstallGameServices(services);
         g_BadgeShown = 0;
         AuthSocial* facade = Facade(8, 1);
-        AuthSocial_ShowLeaderboard(facade);
+        EXPECT_EQ("", ManagedRaisedText([&] { AuthSocial_ShowLeaderboard(facade); }));
         EXPECT_EQ(1, GameService().authenticateCalls);
         EXPECT_EQ(0, GameService().leaderboardViews);
         EXPECT_EQ(1, g_BadgeShown);

@@ -113,7 +113,7 @@ namespace
         Frames(0.5f, 20);
         EXPECT_EQ(3, Push().starts);
         EXPECT_TRUE(scheduler->pushReady);
-        EXPECT_EQ("push-1", Text(scheduler->subscriptionUserId));
+        EXPECT_EQ("push-1", Utf8(scheduler->subscriptionUserId));
         EXPECT_EQ(std::vector<int32_t>{PushTexts::kInFocusDisplay}, Push().displayOptions);
         Frames(0.5f, 40);
         EXPECT_EQ(3, Push().starts);  // ready: no more attempts
@@ -150,6 +150,6 @@ namespace
         }
         EXPECT_TRUE(NotificationCalls().empty());
         EXPECT_EQ(0xff4c26, LocalNotificationBridge_ColorToRgb(VeltoEngine::Color{1.0f, 0.3f, 0.15f, 1.0f}));
-        EXPECT_EQ(std::string(PushTexts::kIconPrefix) + "Bell", Text(LocalNotificationBridge_IconName(4)));
+        EXPECT_EQ(std::string(PushTexts::kIconPrefix) + "Bell", Utf8(LocalNotificationBridge_IconName(4)));
     }
 }

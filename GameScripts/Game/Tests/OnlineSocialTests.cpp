@@ -33,7 +33,7 @@ namespace
     };
     ScreensFake g_Screens;
 
-    std::string SocialText(managed::String* text) { return Text(text); }
+    std::string SocialText(managed::String* text) { return Utf8(text); }
     ve::MonoBehaviour* ScreensStack() { return g_Screens.stack; }
     bool ScreensSwitching(ve::MonoBehaviour*) { return false; }
     void ScreensSetSwitching(ve::MonoBehaviour*, bool) {}
@@ -107,7 +107,7 @@ namespace
             std::vector<std::string> ids;
             auto* list = static_cast<managed::ListObject*>(save->invitedIds);
             for (int32_t i = 0; i < list->m_Size; ++i)
-                ids.push_back(Text(static_cast<managed::String*>(managed::ArrayGetRef(list->m_Items, size_t(i)))));
+                ids.push_back(Utf8(static_cast<managed::String*>(managed::ArrayGetRef(list->m_Items, size_t(i)))));
             return ids;
         }
     };
@@ -121,7 +121,7 @@ namespace
         EXPECT_EQ("login profile,id,friends", Social().calls[1]);
         EXPECT_EQ(before + 250, Coins());
         EXPECT_TRUE(Save()->socialLoginRewarded);
-        EXPECT_EQ("u-42", Text(SocialProfile_GetUserId(profile)));
+        EXPECT_EQ("u-42", Utf8(SocialProfile_GetUserId(profile)));
         EXPECT_EQ(std::vector<std::string>{std::string("GET ") + GameNames::kSocialProfilePath}, Social().requests);
         EXPECT_EQ(std::vector<std::string>{"lobby refresh"}, g_Screens.calls);
         // The second login in this save, with the lobby shown: no coins, the profile screen opens.
@@ -155,11 +155,11 @@ namespace
     {
         SocialProfile* profile = Profile();
         SocialProfile_OnProfileResult(profile, WithDictionary(R"({"name":"Ann Lee","first_name":"Ann","last_name":"Lee"})"));
-        EXPECT_EQ("", Text(Save()->socialUserId));
+        EXPECT_EQ("", Utf8(Save()->socialUserId));
         SocialProfile_OnProfileResult(profile, WithDictionary(R"({"name":"Ann Lee","first_name":"Ann","last_name":"Lee","id":"sn-9"})"));
-        EXPECT_EQ("sn-9", Text(Save()->socialUserId));
+        EXPECT_EQ("sn-9", Utf8(Save()->socialUserId));
         SocialProfile_OnProfileResult(profile, nullptr);
-        EXPECT_EQ("sn-9", Text(Save()->socialUserId));
+        EXPECT_EQ("sn-9", Utf8(Save()->socialUserId));
     }
 
     TEST_F(SocialTest, ShareRewardsOnlyACleanShareAndOnlyOnce)

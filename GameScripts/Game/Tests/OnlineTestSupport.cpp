@@ -1,8 +1,10 @@
 #include "GameScripts/Game/Tests/OnlineTestSupport.h"
 
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <iterator>
+#include <memory>
+#include <random>
 
 #include "GameScripts/Game/Core/GamePlatformServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -50,10 +52,17 @@ namespace onlinetests
         ve::Texture2D* FakeUserImage() { return nullptr; }
         void FakeReportScore(int64_t score, managed::String* board, managed::Object* callback)
         {
-            g_GameService.reports.push_back(Text(board) + " " + std::to_string(score));
+            g_GameService.reports.push_back(Utf8(board) + " " + std::to_string(score));
             gc::GameCenterPlatform_ScoreCallbackWrapper(callback, true);
         }
         void FakeShowLeaderboard() { ++g_GameService.leaderboardViews; }
+        // The local user's placeholder picture: a texture record without pixels.
+        int32_t FakeTextureCreate(managed::Object*, int32_t, int32_t, int32_t, int32_t, int32_t, intptr_t) { return 1; }
+        std::mt19937 g_OnlineRandom(7);
+        int32_t OnlineTestRandomRange(int32_t low, int32_t high)
+        {
+            return high > low ? std::uniform_int_distribution<int32_t>(low, high - 1)(g_OnlineRandom) : low;
+        }
 
 #define ONLINE_GC(name) "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" name
         const char* const kOnlineCalls[] = {"VeltoEngine.Time::get_time",          "VeltoEngine.Time::set_timeScale",
@@ -61,14 +70,16 @@ namespace onlinetests
                                             ONLINE_GC("Authenticate"),             ONLINE_GC("GetAuthenticated"),
                                             ONLINE_GC("Internal_UserName"),        ONLINE_GC("Internal_UserID"),
                                             ONLINE_GC("GetIsUnderage"),            ONLINE_GC("GetUserImage"),
-                                            ONLINE_GC("InternalReportScore"),      ONLINE_GC("Internal_ShowLeaderboardUI")};
+                                            ONLINE_GC("InternalReportScore"),      ONLINE_GC("Internal_ShowLeaderboardUI"),
+                                            "VeltoEngine.Texture2D::Internal_CreateImpl", "VeltoEngine.Random::RandomRangeInt"};
 #undef ONLINE_GC
         const void* const kOnlineStandIns[] = {reinterpret_cast<const void*>(&OnlineTestTime),       reinterpret_cast<const void*>(&OnlineTestSetTimeScale),
                                                reinterpret_cast<const void*>(&OnlineTestGetTimeScale), reinterpret_cast<const void*>(&OnlineTestPlatform),
                                                reinterpret_cast<const void*>(&FakeAuthenticate),     reinterpret_cast<const void*>(&FakeGetAuthenticated),
                                                reinterpret_cast<const void*>(&FakeUserName),         reinterpret_cast<const void*>(&FakeUserId),
                                                reinterpret_cast<const void*>(&FakeUnderage),         reinterpret_cast<const void*>(&FakeUserImage),
-                                               reinterpret_cast<const void*>(&FakeReportScore),      reinterpret_cast<const void*>(&FakeShowLeaderboard)};
+                                               reinterpret_cast<const void*>(&FakeReportScore),      reinterpret_cast<const void*>(&FakeShowLeaderboard),
+                                               reinterpret_cast<const void*>(&FakeTextureCreate),    reinterpret_cast<const void*>(&OnlineTestRandomRange)};
         static_assert(std::size(kOnlineCalls) == std::size(kOnlineStandIns));
 
         // ---- The notification layer ----
@@ -92,7 +103,7 @@ namespace onlinetests
             void Schedule(void* holder) override
             {
                 // Seconds ahead of now, 2001-01-01 UTC being 978307200 s after 1970.
-                const double now = double(std::time(nullptr)) - 978307200.0;
+                const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 978307200.0;
                 const auto* record = static_cast<Holder*>(holder);
                 g_NotificationCalls.push_back("schedule " + record->body + " " + std::to_string(std::lround(record->fireDate - now)));
             }
@@ -124,7 +135,7 @@ namespace onlinetests
         {
             std::string text;
             for (int32_t i = 0; list != nullptr && i < list->m_Size; ++i)
-                text += (i ? "," : "") + Text(static_cast<managed::String*>(managed::ArrayGetRef(list->m_Items, size_t(i))));
+                text += (i ? "," : "") + Utf8(static_cast<managed::String*>(managed::ArrayGetRef(list->m_Items, size_t(i))));
             return text;
         }
         bool SocialInitialised() { return g_Social.initialised; }
@@ -150,7 +161,7 @@ namespace onlinetests
         managed::ListObject* SocialPermissions() { return OnlineStrings(g_Social.permissions); }
         void SocialApi(managed::String* path, int32_t method, managed::Object* form, managed::Delegate* callback)
         {
-            std::string line = std::string(method == SocialNetworkTexts::kPost ? "POST " : "GET ") + Text(path);
+            std::string line = std::string(method == SocialNetworkTexts::kPost ? "POST " : "GET ") + Utf8(path);
             if (form != nullptr)
                 line += " " + ve::WWWForm_Body(static_cast<ve::WWWForm*>(form));
             g_Social.requests.push_back(line);
@@ -158,12 +169,12 @@ namespace onlinetests
         }
         void SocialShare(managed::String* link, managed::String*, managed::String*, managed::String*, managed::Delegate* callback)
         {
-            g_Social.calls.push_back("share " + Text(link));
+            g_Social.calls.push_back("share " + Utf8(link));
             g_Social.shareCallback = callback;
         }
         void SocialInvite(managed::String* message, managed::Delegate* callback)
         {
-            g_Social.calls.push_back("invite " + Text(message));
+            g_Social.calls.push_back("invite " + Utf8(message));
             g_Social.inviteCallback = callback;
         }
         void PushStart(managed::String* appId, managed::String*, managed::Delegate* opened)
@@ -199,7 +210,7 @@ namespace onlinetests
         gc::GameCenterPlatform_AuthenticateCallbackWrapper(success ? 1 : 0, success ? nullptr : managed::StringNew("GameCenter is not supported"));
     }
 
-    std::string Text(managed::String* text)
+    std::string Utf8(managed::String* text)
     {
         if (text == nullptr)
             return "<null>";

@@ -9,6 +9,11 @@
 
 #include "GameScripts/Game/Tests/GameCoreTestSupport.h"
 
+namespace managed
+{
+    class Delegate;
+}
+
 class DataStore;
 class SaveData;
 
@@ -85,5 +90,5 @@ namespace onlinetests
         std::vector<const void*> m_Saved;
     };
 
-    std::string Text(managed::String* text);
+    std::string Utf8(managed::String* text);
 }
