@@ -14,9 +14,9 @@
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
-#include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Online/AuthSocial.h"
 #include "GameScripts/Game/Online/PushScheduler.h"
 #include "GameScripts/Game/Online/SocialNetwork.h"
@@ -41,14 +41,14 @@ namespace
         DeclareSmallComponentClasses(image);
         DeclareResourceRegistryClasses(image);
         DeclareWebTransferClasses(image);
-        DeclareGameDirectorClasses(image);
-        DeclareAchievementTrackerClasses(image);
         DeclareSaveDataClasses(image);
         DeclareGameDefinitionClasses(image);
         DeclareDataStoreClasses(image);
         DeclareDataCloudSyncClasses(image);
         DeclareAnalyticsFacadeClasses(image);
         DeclareLauncherClasses(image);
+        DeclareGameDirectorClasses(image);
+        DeclareAchievementTrackerClasses(image);
         DeclareSocialNetworkClasses(image);
         DeclarePushSchedulerClasses(image);
         DeclareAuthSocialClasses(image);

@@ -1,6 +1,9 @@
 #include "GameScripts/Play/GamePlayScripts.h"
 
 #include "GameScripts/Game/GameScripts.h"
+#include "GameScripts/Play/Input/ControlScheme.h"
+#include "GameScripts/Play/Input/InputHub.h"
+#include "GameScripts/Play/Input/TouchControls.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -9,6 +12,9 @@ namespace
     void GamePlayDeclareClasses(managed::Image* image)
     {
         (void)image;
+        DeclareControlSchemeClasses(image);
+        DeclareTouchControlsClasses(image);
+        DeclareInputHubClasses(image);
     }
 }
 

@@ -4,11 +4,13 @@
 // here; tests that reset the record call InstallGamePlayLayer() again.
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Play/GamePlayScripts.h"
+#include "GameScripts/Play/Input/InputHub.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallGamePlayLayer()
 {
     GameServices services = GetGameServices();
+    FillInputServices(services);
     InstallGameServices(services);
 }
 

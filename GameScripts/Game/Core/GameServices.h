@@ -16,6 +16,7 @@ namespace VeltoEngine
     class GameObject;
     class MonoBehaviour;
     class Transform;
+    struct Vector2;
     struct Vector3;
     namespace Events
     {
@@ -23,6 +24,21 @@ namespace VeltoEngine
         class VeltoEvent1;
     }
 }
+
+// The HUD's controls that the input hub wires (getGameHudInputPart), each a game object: the three
+// action buttons (a Button and an EventTrigger on each), the stick's knob (EventTrigger and Graphic),
+// its base (a RectTransform, an Image on the object), its inner element and the floating-stick area
+// (Selectable, Graphic and EventTrigger).
+enum GameHudInputPart : int32_t
+{
+    kHudPrimaryButton = 0,
+    kHudSecondaryButton = 1,
+    kHudTertiaryButton = 2,
+    kHudStickKnob = 3,
+    kHudStickBase = 4,
+    kHudStickInner = 5,
+    kHudFloatingArea = 6,
+};
 
 struct GameServices
 {
@@ -66,25 +82,26 @@ struct GameServices
 
     // ---- The input hub ----
     // The control mode (3: keyboard and mouse).
-    // Waits for the play-input module.
+    // Filled by VeltoGamePlay.
     int32_t (*getInputHubControlMode)() = nullptr;
-    // The horizontal and vertical axis events (AxisEvent), made on first read.
-    // Waits for the play-input module.
+    // The horizontal and vertical axis events (AxisEvent), made on first read; null without a hub
+    // or before its first selection, as are the press events.
+    // Filled by VeltoGamePlay.
     VeltoEngine::Events::VeltoEvent1* (*getInputHubHorizontalAxisEvent)() = nullptr;
-    // Waits for the play-input module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::Events::VeltoEvent1* (*getInputHubVerticalAxisEvent)() = nullptr;
     // The primary, secondary and tertiary press events, made on first read.
-    // Waits for the play-input module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::Events::VeltoEvent* (*getInputHubPrimaryPressEvent)() = nullptr;
-    // Waits for the play-input module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::Events::VeltoEvent* (*getInputHubSecondaryPressEvent)() = nullptr;
-    // Waits for the play-input module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::Events::VeltoEvent* (*getInputHubTertiaryPressEvent)() = nullptr;
     // Re-runs the control set-up.
-    // Waits for the play-input module.
+    // Filled by VeltoGamePlay.
     void (*inputHubRefreshControls)() = nullptr;
     // The mobile controls' set-up (the button mode from the save).
-    // Waits for the play-input module.
+    // Filled by VeltoGamePlay.
     void (*mobileControlsSetUp)() = nullptr;
 
     // ---- The player ----
@@ -377,6 +394,17 @@ struct GameServices
     // The engine objects the HUD binding step binds (Object[]).
     // Waits for the game-hud-game-over module.
     managed::Array* (*getGameHudBoundParts)() = nullptr;
+    // The HUD's control the input hub wires, by GameHudInputPart; null when the HUD has none.
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::GameObject* (*getGameHudInputPart)(int32_t part) = nullptr;
+    // The stick base's anchored rest position.
+    // Waits for the game-hud-game-over module.
+    VeltoEngine::Vector2 (*getGameHudStickRestPosition)() = nullptr;
+    // Tints the stick controls with the pressed colour, and back with the idle colour.
+    // Waits for the game-hud-game-over module.
+    void (*gameHudSetControlsActive)() = nullptr;
+    // Waits for the game-hud-game-over module.
+    void (*gameHudSetControlsIdle)() = nullptr;
     // Shows an enemy's card.
     // Waits for the play-hud-presentation module.
     void (*enemyCardShow)(VeltoEngine::MonoBehaviour* card) = nullptr;

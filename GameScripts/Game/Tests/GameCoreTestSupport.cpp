@@ -89,6 +89,8 @@ bool GameLogCapture::Contains(const std::string& part) const
 
 GameCoreTest::GameCoreTest() { RegisterGameScripts(); }
 
+GameCoreTest::GameCoreTest(std::initializer_list<const char*> testAssemblies) : ScriptComponentTest(testAssemblies) { RegisterGameScripts(); }
+
 void GameCoreTest::SetUp()
 {
     ScriptComponentTest::SetUp();

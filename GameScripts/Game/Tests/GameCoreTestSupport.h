@@ -36,6 +36,8 @@ class GameCoreTest : public ScriptComponentTest
 {
 protected:
     GameCoreTest();
+    // The fixture's script manager also loads these test assemblies (the UI toolkit's, for one).
+    explicit GameCoreTest(std::initializer_list<const char*> testAssemblies);
     void SetUp() override;
     void TearDown() override;
 
