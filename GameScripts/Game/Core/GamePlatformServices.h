@@ -53,13 +53,16 @@ struct GamePlatformServices
 {
     // ---- Cloud platform ----
     // Anonymous sign-in.
-    // Filled by the player (the local database).
+    // In the player: the local database.
+    // Filled by VeltoAppShell.
     void (*cloudSignIn)(GamePlatform::TaskDone done) = nullptr;
     // Writes the bytes at the database path + "/" + child path.
-    // Filled by the player (the local database).
+    // In the player: the local database.
+    // Filled by VeltoAppShell.
     void (*cloudWrite)(const std::string& databasePath, const std::string& childPath, const std::string& bytes, GamePlatform::TaskDone done) = nullptr;
     // Reads the entry at the path back: its date arrives in the result.
-    // Filled by the player (the local database).
+    // In the player: the local database.
+    // Filled by VeltoAppShell.
     void (*cloudReadEntry)(const std::string& databasePath, const std::string& childPath, GamePlatform::TaskDone done) = nullptr;
 
     // ---- Analytics ----
@@ -77,48 +80,49 @@ struct GamePlatformServices
     // (Action<bool>) callbacks, app activation, logged-in test, login with read permissions
     // (List<string>), logout, the access token's user id and granted permissions (List<string>).
     // Results reach Action<SocialNetworkResult> callbacks (Online/SocialNetwork.h).
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     bool (*socialIsInitialized)() = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*socialInit)(managed::Delegate* onInitComplete, managed::Delegate* onGameVisibility) = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*socialActivateApp)() = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     bool (*socialIsLoggedIn)() = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*socialLogInWithReadPermissions)(managed::ListObject* permissions, managed::Delegate* callback) = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*socialLogOut)() = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     managed::String* (*socialAccessTokenUserId)() = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     managed::ListObject* (*socialAccessTokenPermissions)() = nullptr;
     // An API request of the social network: path, method (0 GET, 1 POST), form (a WWWForm, or
     // null), callback.
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*socialApiRequest)(managed::String* path, int32_t method, managed::Object* form, managed::Delegate* callback) = nullptr;
     // A link share: link, title, description, picture address (null: none), callback.
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*socialShareLink)(managed::String* link, managed::String* title, managed::String* description, managed::String* picture,
                             managed::Delegate* callback) = nullptr;
     // An app request (invitation) with its message, callback.
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*socialAppRequest)(managed::String* message, managed::Delegate* callback) = nullptr;
     // Where the stand-in's API requests go (the path is appended); empty: every request fails.
+    // Empty in the player: no social network serves the game.
     const char* socialApiBaseAddress = "";
 
     // ---- Push notifications ----
     // The start with the application id, a second parameter and the opened-notification handler
     // (PushOpenedHandler), then its completion.
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*pushStartInit)(managed::String* appId, managed::String* second, managed::Delegate* openedHandler) = nullptr;
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*pushEndInit)() = nullptr;
     // The subscription's user id (empty: none yet).
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     managed::String* (*pushGetSubscriptionUserId)() = nullptr;
     // The in-focus display option.
-    // Filled by the player (the stand-ins of Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
     void (*pushSetInFocusDisplay)(int32_t option) = nullptr;
 };
 
