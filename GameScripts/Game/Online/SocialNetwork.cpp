@@ -1,6 +1,14 @@
 #include "GameScripts/Game/Online/SocialNetwork.h"
 
+// The library's stacks add an offset to their null pointer when they take their first entry:
+// harmless, but undefined, so its functions are compiled without that one sanitizer check.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <string>
 
