@@ -17,12 +17,19 @@
 #include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/MenuShortcuts.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
+#include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Game/Online/AuthSocial.h"
 #include "GameScripts/Game/Online/PushScheduler.h"
 #include "GameScripts/Game/Online/SocialNetwork.h"
 #include "GameScripts/Game/Online/SocialProfile.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -48,6 +55,10 @@ namespace
         DeclareAnalyticsFacadeClasses(image);
         DeclareLauncherClasses(image);
         DeclareGameDirectorClasses(image);
+        DeclareRunModeClasses(image);
+        DeclareTargetRunClasses(image);
+        DeclareResumeCountdownClasses(image);
+        DeclareMenuShortcutClasses(image);
         DeclareAchievementTrackerClasses(image);
         DeclareSocialNetworkClasses(image);
         DeclarePushSchedulerClasses(image);
@@ -63,7 +74,12 @@ void RegisterGameScripts()
         return;
     s_Registered = true;
     RegisterCoreModuleImage();  // the engine's base classes and events are declared first
-    RegisterUIToolkitImage();         // the profile screen's text and image
+    // The run's flow has fields of the animation, particle, physics, audio and UI classes.
+    RegisterAnimationModuleImage();
+    RegisterParticleSystemModuleImage();
+    RegisterPhysicsModuleImage();
+    RegisterAudioModuleImage();
+    RegisterUIToolkitImage();
     RegisterGameCenterModuleImage();  // the leaderboards' social platform
     RegisterWebRequestModuleImage();  // the social network's forms and requests
     managed::RegisterImageContents("Assembly-CSharp.dll", &GameDeclareClasses);

@@ -1,9 +1,21 @@
 #include "GameScripts/Play/GamePlayScripts.h"
 
 #include "GameScripts/Game/GameScripts.h"
+#include "GameScripts/Play/Actors/Actor.h"
+#include "GameScripts/Play/Actors/Follower.h"
+#include "GameScripts/Play/Actors/NamedSoundList.h"
+#include "GameScripts/Play/Actors/NumberPopup.h"
+#include "GameScripts/Play/Pool/PoolExerciser.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
+#include "GameScripts/Play/Pool/SpawnedObject.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "GameScripts/Play/Input/ControlScheme.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Input/TouchControls.h"
+#include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -11,10 +23,19 @@ namespace
     // One line per file of the play library's scripts.
     void GamePlayDeclareClasses(managed::Image* image)
     {
-        (void)image;
+        DeclareSpawnedObjectClasses(image);  // the pooled-object interface and base come before their users
+        DeclareActorClasses(image);
+        DeclarePrefabPoolClasses(image);
+        DeclarePoolExerciserClasses(image);
+        DeclareFollowerClasses(image);
+        DeclareNumberPopupClasses(image);
+        DeclareNamedSoundListClasses(image);
         DeclareControlSchemeClasses(image);
         DeclareTouchControlsClasses(image);
         DeclareInputHubClasses(image);
+        DeclarePlayerStatsClasses(image);
+        DeclareWeaponGunClasses(image);
+        DeclareWeaponClasses(image);
     }
 }
 
@@ -25,5 +46,7 @@ void RegisterGamePlayScripts()
         return;
     s_Registered = true;
     RegisterGameScripts();  // the classes the play scripts derive from and call come first
+    RegisterParticleSystemModuleImage();  // the pooled objects' effects
+    RegisterAudioModuleImage();           // the actors' death sounds and the music tracks' clips
     managed::RegisterImageContents("Assembly-CSharp.dll", &GamePlayDeclareClasses);
 }

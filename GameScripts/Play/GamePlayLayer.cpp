@@ -5,11 +5,13 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Input/InputHub.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallGamePlayLayer()
 {
     GameServices services = GetGameServices();
+    FillPoolServices(services);
     FillInputServices(services);
     InstallGameServices(services);
 }

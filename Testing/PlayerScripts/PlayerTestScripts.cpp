@@ -117,6 +117,7 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
+#include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -140,6 +141,7 @@
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
+#include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -982,8 +984,10 @@ namespace PlayerTests
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
+            DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareInputDriverScripts(image);
         }
 
         struct PlayerTestAssemblyRegistration

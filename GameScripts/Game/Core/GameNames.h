@@ -71,6 +71,17 @@ namespace GameNames
     };
     inline constexpr LayerName kLayers[] = {
         {kTrackLayer, "Track"}, {kObstacleLayer, "Obstacle"}, {kEnemyLayer, "Enemy"}, {kPickupLayer, "Pickup"}, {kTriggerLayer, "Trigger"}};
+    // The user tags of the play: what blocks the runner and what it crashes into.
+    inline constexpr const char* kBlockingTag = "Blocking";
+    inline constexpr const char* kCrashTag = "Crash";
+
+    // ---- The prefab pool's keys and the play-test scenes ----
+    inline constexpr const char* kPoolPopupKey = "popup";
+    inline constexpr const char* kPoolGlowKey = "glow";
+    inline constexpr const char* kPoolExerciseKey = "exercise";
+    inline constexpr const char* kPoolExerciseScene = "PoolExercise";
+    // The input hub's play-test scene: a level scene (driven by PlayerTests.InputDriverScript).
+    inline constexpr const char* kInputPlayTestScene = "PlayTest";
 
     // ---- Music tracks and sound clips ----
     inline constexpr const char* kRunMusic = "RunMusic";

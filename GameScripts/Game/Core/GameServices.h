@@ -44,37 +44,37 @@ struct GameServices
 {
     // ---- The prefab pool and its actors ----
     // Spawns an instance of the prefab from its pool.
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::GameObject* (*prefabPoolSpawn)(VeltoEngine::GameObject* prefab) = nullptr;
     // Spawns an instance of the prefab from its pool at the position.
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::GameObject* (*prefabPoolSpawnAt)(VeltoEngine::GameObject* prefab, const VeltoEngine::Vector3& position) = nullptr;
     // Returns the instance to its pool.
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     void (*prefabPoolDespawn)(VeltoEngine::GameObject* instance) = nullptr;
     // Returns every spawned instance to its pool.
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     void (*prefabPoolDespawnAll)() = nullptr;
     // The removal of every live pooled object of one of the three kinds the in-place restart clears
     // (0, 1 or 2).
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     void (*spawnedObjectRemoveLive)(int32_t kind) = nullptr;
     // An actor's text key.
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     managed::String* (*getActorKey)(VeltoEngine::MonoBehaviour* actor) = nullptr;
     // An actor's taken flag.
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     bool (*getActorTaken)(VeltoEngine::MonoBehaviour* actor) = nullptr;
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     void (*setActorTaken)(VeltoEngine::MonoBehaviour* actor, bool taken) = nullptr;
     // An actor's marker children (GameObject[]).
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     managed::Array* (*getActorMarkerChildren)(VeltoEngine::MonoBehaviour* actor) = nullptr;
     // The actor component of the component's object (null without one).
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getActorOf)(VeltoEngine::Component* component) = nullptr;
     // The actor on the collider's object or above it (null without one).
-    // Waits for the play-pool-actors module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getParentActorOf)(VeltoEngine::Component* collider) = nullptr;
     // The count of an actor's statistics record.
     // Waits for the play-pool-actors module.

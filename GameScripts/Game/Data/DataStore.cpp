@@ -8,6 +8,8 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/DataCloudSync.h"
 #include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/Game/Flow/AchievementTracker.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/InputApi.h"
@@ -167,8 +169,9 @@ namespace
     // character's (absent without an owned character).
     int32_t StoreLevelIndex()
     {
-        // The game director's level index; until a director reports one every run is level 0.
-        return 0;
+        // The game director's level index (level 0 without a director).
+        GameDirector* director = GameDirector_Find();
+        return director != nullptr ? director->levelIndex : 0;
     }
 
     template <class F>
@@ -726,7 +729,8 @@ void DataStore_AddRunTally(int32_t value)
     if (save == nullptr || save->overallStats == nullptr)
         return;
     save->overallStats->tallyA += value;
-    // The achievement tracker's first reward check follows here once the tracker exists.
+    if (AchievementTracker* tracker = AchievementTracker_Find())
+        tracker->CheckRewardSlot1();
 }
 
 void DataStore_AddRunTallyB(int32_t value)

@@ -36,11 +36,19 @@ public:
     managed::Object* displayRef;
 };
 
+// A queued notice; FlushNotices clears the shown flags.
+class AchievementNotice : public managed::Object
+{
+public:
+    managed::String* key;
+    bool shown;
+};
+
 class AchievementTracker : public SingletonBehaviour<AchievementTracker>
 {
 public:
     int32_t masteryLevel;             // [3]
-    managed::Object* pendingNotices;  // List<object>, not used by the checks
+    managed::Object* pendingNotices;  // List<AchievementNotice>, not used by the checks
     AchievementSlot* slots[GameFlow::kAchievementSlotCount];
     managed::String* masteryLevelKey;
     managed::String* bonusLevelKey;

@@ -185,9 +185,10 @@ public:
     bool GetBossPhase();
     void SetBossPhase(bool value);
 
-protected:
     // The run intro (a coroutine, IEnumerator).
     managed::Object* RunIntro();
+
+protected:
     // Zeroes the run counters and the extra lives collected.
     void ClearRunCounters();
     // The run's start of a new result: coins and statistics may be credited again.

@@ -30,7 +30,11 @@
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
+#include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -63,94 +67,29 @@ namespace contentbuilder
             return EulerToQuaternion(Vector3f(pitchDegrees * toRadians, yawDegrees * toRadians, rollDegrees * toRadians));
         }
 
-        // The shared assets being filled: each asset at the next local id, listed for preloading and
-        // remembered, so that every scene file maps it.
-        class GameSharedFile
-        {
-        public:
-            GameSharedFile(const MakeBuiltObject& make, const TypeTree* shaderTree) : m_Make(make), m_ShaderTree(shaderTree)
-            {
-                m_Preload = static_cast<PreloadData*>(make(TYPEOF(PreloadData)));
-            }
-            bool Valid() const { return m_Preload != nullptr; }
-
-            void Add(Object& object)
-            {
-                m_File.AddObject(object, m_NextID);
-                m_Mapped.push_back({object.GetInstanceID(), m_NextID});
-                m_Preload->GetAssets().push_back(PPtr<Object>(&object));
-                ++m_NextID;
-            }
-            // A shader written from its description; the stand-in answers for it in references.
-            Shader* AddShader(const ShaderAssetDescription& description)
-            {
-                Shader* standIn = static_cast<Shader*>(m_Make(TYPEOF(Shader)));
-                if (standIn == nullptr)
-                    return nullptr;
-                serializedwriter::RawObject raw;
-                raw.localID = m_NextID;
-                raw.classID = ClassID::Shader;
-                raw.data = WriteShaderObjectData(description);
-                raw.tree = m_ShaderTree;
-                m_File.MapObjectToFile(standIn->GetInstanceID(), 0, m_NextID);
-                m_File.AddRawObject(raw);
-                m_Mapped.push_back({standIn->GetInstanceID(), m_NextID});
-                m_Preload->GetAssets().push_back(PPtr<Object>(standIn));
-                ++m_NextID;
-                return standIn;
-            }
-            // A prefab: its game objects and their components, each at the next local id; its game
-            // objects are remembered, so that scenes can reference them (the prefab registry's lists).
-            void AddPrefab(const GameSceneObjects& made)
-            {
-                for (GameObject* go : made.gameObjects)
-                {
-                    m_Mapped.push_back({go->GetInstanceID(), m_NextID});
-                    m_File.AddObject(*go, m_NextID++);
-                    for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                        m_File.AddObject(*go->GetComponentPtrAtIndex(i), m_NextID++);
-                }
-                m_Preload->GetAssets().push_back(PPtr<Object>(made.gameObjects.front()));
-            }
-            // Every asset of the file mapped into a scene file, through one external reference.
-            void MapInto(serializedwriter::SerializedFileWriter& scene) const
-            {
-                const int32_t external = scene.AddExternal(kGameSharedAssets);
-                for (const auto& [instanceID, localID] : m_Mapped)
-                    scene.MapObjectToFile(instanceID, external, localID);
-            }
-            std::vector<uint8_t> Build()
-            {
-                m_File.AddObject(*m_Preload, 1);
-                return m_File.Build();
-            }
-
-        private:
-            MakeBuiltObject m_Make;
-            const TypeTree* m_ShaderTree;
-            serializedwriter::SerializedFileWriter m_File;
-            PreloadData* m_Preload = nullptr;
-            int64_t m_NextID = 2;
-            std::vector<std::pair<int32_t, int64_t>> m_Mapped;
-        };
-
-        // The assets the scenes and prefabs draw and play with.
-        struct GameAssetSet
-        {
-            std::map<std::string, Mesh*> meshes;
-            std::map<std::string, Material*> materials;
-            std::map<std::string, AudioClip*> clips;
-            std::vector<uint8_t> soundBank;
-            // The game's script classes the scenes carry, by class name.
-            std::map<std::string, MonoScript*> scripts;
-            // The prefabs' root objects, by prefab name.
-            std::map<std::string, GameObject*> prefabs;
-        };
-
         // The game's classes ("Assembly-CSharp.dll", global namespace) whose components the scenes
         // carry: one script asset each in the shared file.
-        const char* const kGameSceneScripts[] = {"LogTool", "PersistAcrossScenes", "TimeScaler", "YawSpinner", "ResourceRegistry",
-                                                 "AuthSocial", "SocialProfile", "PushScheduler"};
+        const char* const kGameSceneScripts[] = {
+            "LogTool",
+            "PersistAcrossScenes",
+            "TimeScaler",
+            "YawSpinner",
+            "ResourceRegistry",
+            "PrefabPool",
+            "SpawnedObject",
+            "PoolExerciser",
+            "NumberPopup",
+            "Follower",
+            kGameInputHubClass,
+            "DataStore",
+            "DataCloudSync",
+            "TransferHost",
+            "AnalyticsFacade",
+            "Launcher",
+            "AuthSocial",
+            "SocialProfile",
+            "PushScheduler",
+        };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
         {
@@ -171,7 +110,6 @@ namespace contentbuilder
             }
             return true;
         }
-        GameScript GameScriptOf(const GameAssetSet& assets, const char* className) { return GameScript{assets.scripts.at(className), {}}; }
 
         // The prefab registry with its four lists: the characters, the weapons, the attachments and
         // the shop's display models, each entry naming its prefab.
@@ -201,9 +139,12 @@ namespace contentbuilder
         class GameContent : public BundleScenes
         {
         public:
+            explicit GameContent(const GameBundleOptions& options) : m_Options(options) {}
             std::vector<std::string> ScenePaths() const override
             {
                 std::vector<std::string> paths;
+                if (!m_Options.playTestScene.empty())
+                    paths.push_back(GameScenePath(m_Options.playTestScene.c_str()));
                 for (const char* scene : GameNames::kBuildScenes)
                     paths.push_back(GameScenePath(scene));
                 return paths;
@@ -213,6 +154,7 @@ namespace contentbuilder
                 // "Player" is a built-in tag; the layers are the game's own.
                 for (const GameNames::LayerName& layer : GameNames::kLayers)
                     tags.RegisterLayer(layer.layer, core::string(layer.name));
+                ConfigureGamePlayTags(tags);
             }
             int32_t QualityLevelCount() const override { return 3; }
             int32_t CurrentQualityLevel() const override { return 2; }
@@ -222,6 +164,8 @@ namespace contentbuilder
             bool MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
             bool MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
             std::vector<GameSceneDescription> DescribeScenes(const GameAssetSet& assets, MonoScript* driverScript) const;
+
+            GameBundleOptions m_Options;
         };
 
         bool GameContent::MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
@@ -550,6 +494,8 @@ namespace contentbuilder
                 GameSceneObject child;
                 child.name = manager;
                 child.parent = servicesIndex;
+                if (const char* dataClass = GameDataManagerOf(manager))
+                    child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
                 if (persistent && std::string(manager) == "OnlineServices")
                     AddOnlineManagers(child, [&assets](const char* className) { return assets.scripts.at(className); });
                 scene.Add(child);
@@ -589,6 +535,7 @@ namespace contentbuilder
                 launch.Add(timeScaler);
                 GameSceneObject launcher;
                 launcher.name = "Launcher";
+                launcher.scripts.push_back(GameDataScript(assets.scripts.at("Launcher"), "Launcher"));
                 launch.Add(launcher);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
@@ -607,7 +554,7 @@ namespace contentbuilder
                 title.materials = {assets.materials.at("Title")};
                 title.scripts.push_back(GameScriptOf(assets, "YawSpinner"));
                 launch.Add(title);
-                if (driverScript != nullptr)
+                if (driverScript != nullptr && m_Options.playTestScene.empty())
                 {
                     GameSceneObject driver;
                     driver.name = kDriverObjectName;
@@ -648,10 +595,7 @@ namespace contentbuilder
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
-                GameSceneDescription& level = scenes[index];
-                AddGameServices(level, assets, false);
-                AddGameFlowRoots(level, assets, true);
-                AddGameLevelParts(level, assets);
+                DescribeGameLevelScene(scenes[index], assets);
             }
             {
                 GameSceneObject tutorial;
@@ -756,6 +700,21 @@ namespace contentbuilder
                     sound.Add(player);
                 }
             }
+            // The play-test scene goes first and carries the driver.
+            if (const GamePlayTestScene* playTest = FindGamePlayTestScene(m_Options.playTestScene))
+            {
+                GameSceneDescription scene;
+                scene.name = playTest->name;
+                playTest->describe(scene, assets);
+                if (driverScript != nullptr)
+                {
+                    GameSceneObject driver;
+                    driver.name = kDriverObjectName;
+                    driver.scripts.push_back({driverScript, {}});
+                    scene.Add(driver);
+                }
+                scenes.insert(scenes.begin(), scene);
+            }
             return scenes;
         }
 
@@ -769,7 +728,7 @@ namespace contentbuilder
                 return false;
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
-                !MakePrefabs(context.make, shared, assets, error))
+                !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -802,7 +761,11 @@ namespace contentbuilder
                 {
                     // The later scenes' own shared assets are empty: everything lies in the first one's.
                     serializedwriter::SerializedFileWriter sceneShared;
-                    sceneShared.AddObject(*context.make(TYPEOF(PreloadData)), 1);
+                    auto* scenePreload = static_cast<PreloadData*>(context.make(TYPEOF(PreloadData)));
+                    shared.MapInto(sceneShared);
+                    for (Object* object : GamePlayPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
                 }
             }
@@ -814,9 +777,24 @@ namespace contentbuilder
         bool MakeGameFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
     }
 
+    void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets)
+    {
+        AddGameServices(level, assets, false);
+        AddGameFlowRoots(level, assets, true);
+        AddGameLevelParts(level, assets);
+        AddGamePlayLevelParts(level, assets);
+        AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+    }
+
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {
-        GameContent content;
+        SetGameDataWebBase(options.webBase);
+        if (!options.playTestScene.empty() && FindGamePlayTestScene(options.playTestScene) == nullptr)
+        {
+            error = "no play-test scene named \"" + options.playTestScene + "\"";
+            return false;
+        }
+        GameContent content(options);
         SampleOptions sample;
         sample.scenes = &content;
         sample.development = options.development;
