@@ -78,6 +78,9 @@
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
 //   PlayerTests.SceneWalker (SceneWalkerScript.cpp): on the game bundle's "Driver" (--driver), loads
 //     every build scene in order, logs each one's roots after two frames in it, and quits.
+//   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
+//     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
+//     on, logs the music's state and each pool's idle sounds, and quits.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -141,6 +144,7 @@
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
+#include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
@@ -984,6 +988,7 @@ namespace PlayerTests
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
+            DeclareSoundBoardProbeScript(image);
             DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);

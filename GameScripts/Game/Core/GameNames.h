@@ -94,6 +94,14 @@ namespace GameNames
     inline constexpr const char* kSoundNames[] = {kRunMusic,  kWindowMusic,     kMenuMusic, kShotClip,
                                                   kWindowOpenClip, kBeepClip, kTestToneClip};
 
+    // ---- The sound board's pools, by key (the index) ----
+    inline constexpr const char* kSoundPoolNames[] = {"Default", "Attached", "Loop", "Positional"};
+    inline constexpr int32_t kDefaultSoundPoolKey = 0;  // also the overflow of the others
+    inline constexpr int32_t kAttachedSoundPoolKey = 1;
+    inline constexpr int32_t kLoopSoundPoolKey = 2;
+    inline constexpr int32_t kPositionalSoundPoolKey = 3;
+    inline constexpr const char* kPooledSoundPrefab = "PooledSound";
+
     // ---- Keys of the definitions document ----
     inline constexpr const char* kCharacterKeys[] = {"Runner", "Scout", "Heavy"};
     // The upgrade table, by index: single guns at 0, 1, 3, 6, 8, 9, 12; paired guns at 2, 4, 5, 7,

@@ -31,10 +31,11 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
-#include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
-#include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentSound.h"
+#include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -80,6 +81,8 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            "SoundBoard",
+            "PooledSound",
             kGameInputHubClass,
             "DataStore",
             "DataCloudSync",
@@ -500,6 +503,7 @@ namespace contentbuilder
                     AddOnlineManagers(child, [&assets](const char* className) { return assets.scripts.at(className); });
                 scene.Add(child);
             }
+            AddGameSoundBoard(scene, servicesIndex, assets);
         }
         void AddGameFlowRoots(GameSceneDescription& scene, const GameAssetSet& assets, bool director)
         {
@@ -728,7 +732,8 @@ namespace contentbuilder
                 return false;
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
-                !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error))
+                !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
+                !MakeGameSoundAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -764,6 +769,8 @@ namespace contentbuilder
                     auto* scenePreload = static_cast<PreloadData*>(context.make(TYPEOF(PreloadData)));
                     shared.MapInto(sceneShared);
                     for (Object* object : GamePlayPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
