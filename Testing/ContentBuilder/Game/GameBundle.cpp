@@ -35,6 +35,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -88,6 +89,9 @@ namespace contentbuilder
             "TransferHost",
             "AnalyticsFacade",
             "Launcher",
+            "AuthSocial",
+            "SocialProfile",
+            "PushScheduler",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -495,6 +499,8 @@ namespace contentbuilder
                 child.parent = servicesIndex;
                 if (const char* dataClass = GameDataManagerOf(manager))
                     child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
+                if (persistent && std::string(manager) == "OnlineServices")
+                    AddOnlineManagers(child, [&assets](const char* className) { return assets.scripts.at(className); });
                 scene.Add(child);
             }
             AddGameSoundBoard(scene, servicesIndex, assets);
