@@ -10,6 +10,7 @@
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
+#include "GameScripts/Game/Online/AuthSocial.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -425,7 +426,7 @@ void GameDirector::FinishGame()
         FlowData::SetLastRunCoins(runCoins);
     FlowData::SetLastRunDistance(int32_t(distance));
     FlowData::RecordScore(this, score);
-    // The leaderboard report of the overall best score goes here.
+    AuthSocial_ReportBestScore();
     FlowData::AddRunStatistics(this, int32_t(distance), int32_t(runTime));
     FlowData::AddRunTallies(pickupsCollected, livesCollected, chargePickupsCollected);
     AchievementTracker* tracker = AchievementTracker_Find();
