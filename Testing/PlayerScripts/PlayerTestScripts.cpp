@@ -116,6 +116,7 @@
 #include <string>
 #include <vector>
 
+#include "Testing/PlayerScripts/DirectorRunScript.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
@@ -984,6 +985,7 @@ namespace PlayerTests
             DeclareSceneWalkerScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareDirectorRunScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

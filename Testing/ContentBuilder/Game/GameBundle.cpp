@@ -31,6 +31,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -77,6 +78,9 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            // the run's flow (GameContentFlow.h)
+            "GameDirector", "TimedRunDirector", "TargetRunDirector", "WeaponRunDirector", "TransformRegistry", "AchievementTracker",
+            "MenuShortcuts", "LevelEndTrigger", "AimGuide",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -474,6 +478,7 @@ namespace contentbuilder
             GameSceneObject services;
             services.name = "Services";
             services.scripts.push_back(GameScriptOf(assets, "LogTool"));
+            services.scripts.push_back(GameFlowTrackerScript(assets));
             if (persistent)
                 services.scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
             const int servicesIndex = scene.Add(services);
@@ -702,6 +707,7 @@ namespace contentbuilder
                 }
                 scenes.insert(scenes.begin(), scene);
             }
+            AddGameFlowContent(scenes, assets);
             return scenes;
         }
 
@@ -752,6 +758,10 @@ namespace contentbuilder
                     shared.MapInto(sceneShared);
                     for (Object* object : GamePlayPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    // Every script asset too: a scene's behaviours find their script while the scene
+                    // loads, when the shared file's unused assets may already have been unloaded.
+                    for (const auto& [className, script] : assets.scripts)
+                        scenePreload->GetAssets().push_back(PPtr<Object>(script));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
                 }
