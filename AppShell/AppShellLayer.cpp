@@ -28,9 +28,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
+    std::string g_ShellBundleFolder;
+
+    // The folder main chose; before it chose one, the executable's own folder.
+    core::string ShellBundleFolder()
+    {
+        if (!g_ShellBundleFolder.empty())
+            return core::string(g_ShellBundleFolder.c_str());
+        char buffer[4096];
+        const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        if (length <= 0)
+            return core::string();
+        buffer[length] = '\0';
+        if (char* slash = std::strrchr(buffer, '/'))
+            *slash = '\0';
+        return core::string(buffer);
+    }
+
     float ShellScreenRefreshRate() { return float(MainScreenRefreshRate()); }
 
     void ControllerQuit()
@@ -118,6 +137,7 @@ static void InstallShellFontServices()
 static void InstallShellPlatformServices()
 {
     FilesServices files = GetFilesServices();
+    files.dataBundlePath = &ShellBundleFolder;
     files.libraryPath = &ShellLibraryPath;
     files.cachesPath = &ShellCachesPath;
     files.documentsPath = &ShellDocumentsPath;
@@ -187,3 +207,5 @@ namespace
 {
     LayerRegistration s_AppShellLayer({"VeltoAppShell", &InstallAppShellLayer, nullptr, nullptr});
 }
+
+void SetAppShellBundleFolder(const std::string& folder) { g_ShellBundleFolder = folder; }

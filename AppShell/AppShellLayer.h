@@ -4,3 +4,8 @@
 // engine entry's answers (quit, display-link destruction, screen requests) reach the shell and the
 // application controller of the moment; without a controller those answers do nothing.
 void InstallAppShellLayer();
+
+#include <string>
+// The bundle folder the player was started on (main's --bundle, or the executable's folder): the
+// file layer's bundle path, so the application's data and streaming-assets folders lie in it.
+void SetAppShellBundleFolder(const std::string& folder);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AppShell/AppShellLayer.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Effects/GameEffectsScripts.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
         bundle = absolute;
     if (!CheckBundleFolder(bundle))
         return 1;
+    SetAppShellBundleFolder(bundle);  // the data and streaming-assets folders lie in the bundle
     VeltoInitRuntime(bundle.c_str(), argc, argv);
     RegisterSampleScripts();  // the game's assembly
     RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly

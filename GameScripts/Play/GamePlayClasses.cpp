@@ -13,6 +13,9 @@
 #include "GameScripts/Play/Input/ControlScheme.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Input/TouchControls.h"
+#include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -30,6 +33,9 @@ namespace
         DeclareControlSchemeClasses(image);
         DeclareTouchControlsClasses(image);
         DeclareInputHubClasses(image);
+        DeclarePlayerStatsClasses(image);
+        DeclareWeaponGunClasses(image);
+        DeclareWeaponClasses(image);
     }
 }
 

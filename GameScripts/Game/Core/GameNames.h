@@ -80,6 +80,8 @@ namespace GameNames
     inline constexpr const char* kPoolGlowKey = "glow";
     inline constexpr const char* kPoolExerciseKey = "exercise";
     inline constexpr const char* kPoolExerciseScene = "PoolExercise";
+    // The input hub's play-test scene: a level scene (driven by PlayerTests.InputDriverScript).
+    inline constexpr const char* kInputPlayTestScene = "PlayTest";
 
     // ---- Music tracks and sound clips ----
     inline constexpr const char* kRunMusic = "RunMusic";

@@ -44,14 +44,14 @@ namespace GamePlatform
 struct GamePlatformServices
 {
     // ---- Cloud platform ----
-    // Anonymous sign-in.
-    // Filled by the player (the local database).
+    // Anonymous sign-in (the player: the local database).
+    // Filled by VeltoAppShell.
     void (*cloudSignIn)(GamePlatform::TaskDone done) = nullptr;
     // Writes the bytes at the database path + "/" + child path.
-    // Filled by the player (the local database).
+    // Filled by VeltoAppShell.
     void (*cloudWrite)(const std::string& databasePath, const std::string& childPath, const std::string& bytes, GamePlatform::TaskDone done) = nullptr;
     // Reads the entry at the path back: its date arrives in the result.
-    // Filled by the player (the local database).
+    // Filled by VeltoAppShell.
     void (*cloudReadEntry)(const std::string& databasePath, const std::string& childPath, GamePlatform::TaskDone done) = nullptr;
 
     // ---- Analytics ----

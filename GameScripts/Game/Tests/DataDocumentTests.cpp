@@ -160,6 +160,18 @@ namespace
         EXPECT_EQ(json, JsonOf(back));
     }
 
+    TEST_F(DataDocumentTest, ShippedDefinitionsReadAndWriteBackToTheSameText)
+    {
+        const std::string shipped = ReadFile(std::string(VELTO_GAME_BUNDLE) + "/Data/Raw/" + GameNames::kDefinitionsFile);
+        ASSERT_FALSE(shipped.empty());
+        BalanceTables* tables = ve::JsonUtility_FromJson<BalanceTables>(GameData::NewText(shipped));
+        ASSERT_NE(nullptr, tables);
+        EXPECT_EQ(shipped, JsonOf(tables));
+        EXPECT_EQ(3, GameData::ListCount(tables->levelDefs));
+        auto* level = static_cast<LevelDefinition*>(GameData::ListItem(tables->levelDefs, 1));
+        EXPECT_EQ(300, level->stages->Elements<LevelStage*>()[1]->stageB);
+    }
+
     TEST_F(DataDocumentTest, LevelStagesKeepTheirCoinsAsWholeNumbers)
     {
         LevelDefinition* level = NewLevelDefinition(GameData::NewText("timed"));

@@ -6,6 +6,8 @@
 
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Play/Input/TouchControls.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -76,9 +78,13 @@ namespace
 
 bool GameInput::ReadSaveControlSettings(SaveControlSettings& settings)
 {
-    // The data store is not part of the game yet: every run reads as a new save.
     settings = SaveControlSettings{};
-    return false;
+    DataStore* store = DataStore::GetInstance();
+    if (!ve::Object_op_Implicit(store) || store->save == nullptr)
+        return false;
+    settings.controlSetting = store->save->controlToggle;
+    settings.stickSetting = store->save->optionToggle2;
+    return true;
 }
 
 void InputHub_Awake(InputHub* self) { SingletonBehaviour_Awake(self); }

@@ -475,6 +475,8 @@ void StickControls_WireHud(StickControls* self)
     else
     {
         ControlsLogMissingPart(kHudStickBase, 5);
+        if (ControlsHudPart(kHudFloatingArea) == nullptr)
+            ControlsLogMissingPart(kHudFloatingArea, 5);
     }
 
     if (ve::GameObject* innerObject = ControlsHudPart(kHudStickInner))

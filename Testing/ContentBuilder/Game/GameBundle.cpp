@@ -32,7 +32,9 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -81,6 +83,12 @@ namespace contentbuilder
             // the run's flow (GameContentFlow.h)
             "GameDirector", "TimedRunDirector", "TargetRunDirector", "WeaponRunDirector", "TransformRegistry", "AchievementTracker",
             "MenuShortcuts", "LevelEndTrigger", "AimGuide",
+            kGameInputHubClass,
+            "DataStore",
+            "DataCloudSync",
+            "TransferHost",
+            "AnalyticsFacade",
+            "Launcher",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -487,6 +495,8 @@ namespace contentbuilder
                 GameSceneObject child;
                 child.name = manager;
                 child.parent = servicesIndex;
+                if (const char* dataClass = GameDataManagerOf(manager))
+                    child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
                 scene.Add(child);
             }
         }
@@ -524,6 +534,7 @@ namespace contentbuilder
                 launch.Add(timeScaler);
                 GameSceneObject launcher;
                 launcher.name = "Launcher";
+                launcher.scripts.push_back(GameDataScript(assets.scripts.at("Launcher"), "Launcher"));
                 launch.Add(launcher);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
@@ -583,11 +594,7 @@ namespace contentbuilder
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
-                GameSceneDescription& level = scenes[index];
-                AddGameServices(level, assets, false);
-                AddGameFlowRoots(level, assets, true);
-                AddGameLevelParts(level, assets);
-                AddGamePlayLevelParts(level, assets);
+                DescribeGameLevelScene(scenes[index], assets);
             }
             {
                 GameSceneObject tutorial;
@@ -774,8 +781,18 @@ namespace contentbuilder
         bool MakeGameFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
     }
 
+    void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets)
+    {
+        AddGameServices(level, assets, false);
+        AddGameFlowRoots(level, assets, true);
+        AddGameLevelParts(level, assets);
+        AddGamePlayLevelParts(level, assets);
+        AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+    }
+
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {
+        SetGameDataWebBase(options.webBase);
         if (!options.playTestScene.empty() && FindGamePlayTestScene(options.playTestScene) == nullptr)
         {
             error = "no play-test scene named \"" + options.playTestScene + "\"";

@@ -18,6 +18,8 @@ namespace contentbuilder
         std::string driverClass;
         // The build settings' debug-build switch on.
         bool development = false;
+        // The web base of the cloud save's version and definitions addresses; empty: none.
+        std::string webBase;
         // A play-test scene (GameContentPlay.h) first in the build settings, carrying the driver;
         // empty: none.
         std::string playTestScene;

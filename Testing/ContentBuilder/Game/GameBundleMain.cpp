@@ -1,7 +1,8 @@
 // Writes the game's bundle at build time: VeltoGameBundleTool <bundle folder> [--driver <class>] (a
 // "Driver" root carrying PlayerTests.<class> of the player's test scripts in the first scene)
 // [--development] (the build settings' debug-build switch on) [--play-test <scene>] (a play-test scene
-// first, GameContentPlay.h). Exit code 0 when written, 1 when it
+// first, GameContentPlay.h) [--web-base URL] (the cloud save's version and definitions addresses
+// under URL). Exit code 0 when written, 1 when it
 // could not be (the reason on stderr), 2 for a wrong command line.
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,11 @@ int main(int argc, char** argv)
             options.playTestScene = argv[i + 1];
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--web-base") == 0 && i + 1 < argc && argv[i + 1][0] != '\0')
+        {
+            options.webBase = argv[i + 1];
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--development") == 0)
         {
             options.development = true;
@@ -39,7 +45,7 @@ int main(int argc, char** argv)
     }
     if (!usable)
     {
-        std::fprintf(stderr, "usage: %s <bundle folder> [--driver <class>] [--development] [--play-test <scene>]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <bundle folder> [--driver <class>] [--development] [--play-test <scene>] [--web-base URL]\n", argv[0]);
         return 2;
     }
     // The scripts the bundle's managers name are compiled in, as for the sample bundle.

@@ -75,4 +75,9 @@ namespace contentbuilder
 
     // The script component of one of the bundle's script classes, its fields left as made.
     inline GameScript GameScriptOf(const GameAssetSet& assets, const char* className) { return GameScript{assets.scripts.at(className), {}}; }
+
+    // A level scene's roots as the bundle makes them (the tutorial and the run modes, and the
+    // play-test scenes built on one): the services root, the clock, the registry and the director,
+    // camera, sun, track, environments, level end and spawn point, the play's pool, the input hub.
+    void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets);
 }

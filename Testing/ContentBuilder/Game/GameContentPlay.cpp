@@ -1,5 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
+
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
@@ -128,6 +130,8 @@ namespace contentbuilder
         // The scripts the pool and its prefabs carry are read with them.
         for (const char* script : {"PrefabPool", "SpawnedObject", "NumberPopup", "Follower"})
             g_PlayPreload.push_back(assets.scripts.at(script));
+        // The level scenes' input hub is read with them too (no earlier scene keeps its script loaded).
+        g_PlayPreload.push_back(assets.scripts.at(kGameInputHubClass));
         std::vector<GameSceneDescription> prefabs;
         {
             GameSceneDescription cube = PlayPrefab(assets, "ExerciseCube", "Cube", {GameScriptOf(assets, "SpawnedObject")});
@@ -223,6 +227,7 @@ namespace contentbuilder
         // One line per play-test scene.
         static const std::vector<GamePlayTestScene> scenes = {
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
+            {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
         };
         return scenes;
     }

@@ -1,9 +1,12 @@
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 
-#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
+
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#include <rapidjson/internal/dtoa.h>
+#pragma clang attribute pop
 
 #include "GameScripts/Game/Core/GameNames.h"
 
@@ -67,12 +70,11 @@ namespace contentbuilder
             DefinitionsJson& Float(const char* key, double value)
             {
                 Key(key);
+                // The game's floats are 32-bit: the text is the float's own value in the JSON
+                // library's number form, as the engine's JSON utility writes it back.
                 char buffer[32];
-                const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-                std::string number(buffer, result.ptr);
-                if (number.find_first_of(".e") == std::string::npos)
-                    number += ".0";
-                m_Text += number;
+                char* end = rapidjson::internal::dtoa(double(float(value)), buffer);
+                m_Text.append(buffer, size_t(end - buffer));
                 m_AfterKey = false;
                 return *this;
             }
@@ -161,15 +163,15 @@ namespace contentbuilder
         const double characterSpeeds[] = {1.0, 1.15, 0.9};
         for (int i = 0; i < 3; ++i)
         {
-            json.Begin().Text("key", GameNames::kCharacterKeys[i]).Int("charA", 0).Texts("keyListA", {}).Texts("keyListB", {}).Int("extraA", 0);
+            json.Begin().Text("key", GameNames::kCharacterKeys[i]).Text("charA", "").Texts("keyListA", {}).Texts("keyListB", {}).Text("extraA", "");
             WriteDefinitionsStatBlock(json, {i == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0, i == 2 ? 50 : 0}, {});
             json.Int("price", characterPrices[i]).Texts("keyListC", {}).Float("charValue", characterSpeeds[i]).End();
         }
         json.EndList();
 
         json.BeginList("bundleDefs");
-        json.Begin().Text("key", "StarterBundle").Int("bundleA", 0).Int("bundleB", 0).Int("bundleC", 199).Int("bundleValue1", 1000).Int("bundleValue2", 1).End();
-        json.Begin().Text("key", "CoinBundle").Int("bundleA", 0).Int("bundleB", 0).Int("bundleC", 499).Int("bundleValue1", 5000).Int("bundleValue2", 0).End();
+        json.Begin().Text("key", "StarterBundle").Text("bundleA", "").Text("bundleB", "").Text("bundleC", "199").Int("bundleValue1", 1000).Int("bundleValue2", 1).End();
+        json.Begin().Text("key", "CoinBundle").Text("bundleA", "").Text("bundleB", "").Text("bundleC", "499").Int("bundleValue1", 5000).Int("bundleValue2", 0).End();
         json.EndList();
 
         json.BeginList("bundleEntries");
@@ -179,7 +181,8 @@ namespace contentbuilder
         json.BeginList("upgradeDefs");
         for (int i = 0; i < 14; ++i)
         {
-            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Int("upgradeA", 0).Int("upgradeB", 0).Int("upgradeC", 0).Int("upgradeD", i);
+            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Text("upgradeA", "").Text("upgradeB", "").Text("upgradeC", "");
+            json.Text("upgradeD", std::to_string(i).c_str());
             json.Int("price", 250 * (i + 1)).Float("upgradeValue", 1.0 + 0.1 * i);
             // Every third upgrade loads a magazine attachment.
             if (i % 3 == 0)
@@ -194,7 +197,7 @@ namespace contentbuilder
         for (int i = 0; i < 15; ++i)
         {
             const char* key = GameNames::kEnemyKeys[i];
-            json.Begin().Text("key", key).Int("enemyA", 0).Ints("valueListA", {10 + i}).Ints("valueListB", {1});
+            json.Begin().Text("key", key).Text("enemyA", "").Ints("valueListA", {10 + i}).Ints("valueListB", {1});
             json.Float("enemyFloat1", 1.0 + 0.25 * (i % 5)).Float("enemyFloat2", 2.0).Float("enemyFloat3", 0.5);
             json.Int("enemyValue1", 1 + i / 5).Int("enemyValue2", 10 * (i + 1)).Int("enemyValue3", 5 + i).Int("enemyValue4", 4).Int("enemyValue5", 1);
             json.Int("enemyValue6", i >= 12 ? 1 : 0);
@@ -211,7 +214,7 @@ namespace contentbuilder
             json.Begin()
                 .Text("key", GameNames::kAchievementKeys[i])
                 .Text("title", titles[i])
-                .Int("category", i < 6 ? 0 : 1)
+                .Text("category", i < 6 ? "0" : "1")
                 .Ints("thresholds", {10, 50, 200})
                 .Ints("rewards", {100, 250, 500})
                 .End();

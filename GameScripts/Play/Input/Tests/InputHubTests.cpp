@@ -5,6 +5,8 @@
 
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Play/Input/TouchControls.h"
 #include "GameScripts/Play/Input/Tests/InputTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -27,11 +29,6 @@ namespace
             g_HubTestTutorial = nullptr;
             g_HubTestTutorialFinished = false;
         }
-        void TearDown() override
-        {
-            unsetenv(GameInput::kControlsVariable);
-            PlayInputTest::TearDown();
-        }
         void WithTutorial(bool finished)
         {
             g_HubTestTutorial = AddGame<ve::MonoBehaviour>("TransferHost");
@@ -40,6 +37,21 @@ namespace
             services.findTutorialDirector = [] { return g_HubTestTutorial; };
             services.getTutorialDirectorFinished = [] { return g_HubTestTutorialFinished; };
             InstallGameServices(services);
+        }
+        // A registered data store holding the save (alive to the engine's comparisons, never woken).
+        static void UseStore(SaveData* save)
+        {
+            static int s_Native = 0;
+            auto* store = static_cast<DataStore*>(managed::ObjectNew(managed::ClassOf<DataStore>()));
+            store->m_CachedPtr = &s_Native;
+            store->save = save;
+            DataStore::InstanceSlot() = store;
+        }
+        void TearDown() override
+        {
+            unsetenv(GameInput::kControlsVariable);
+            DataStore::InstanceSlot() = nullptr;
+            PlayInputTest::TearDown();
         }
         static bool Is(ControlScheme* scheme, const char* className)
         {
@@ -54,6 +66,49 @@ namespace
             return hub;
         }
     };
+
+    TEST_F(InputHubTest, TheSavesControlSettingSetsTheTiltPreference)
+    {
+        InputWorld().gyroscope = true;
+        struct Case
+        {
+            int32_t controlSetting;
+            bool before;
+            const char* scheme;
+        };
+        // A new save holds 0: the stick, whatever the hub preferred before.
+        const Case cases[] = {{0, true, "StickControls"}, {1, false, "TiltControls"}, {2, false, "TiltControls"}};
+        for (const Case& c : cases)
+        {
+            InputHub::InstanceSlot() = nullptr;
+            SaveData* save = NewSaveData();
+            EXPECT_EQ(0, save->controlToggle);
+            save->controlToggle = c.controlSetting;
+            UseStore(save);
+            InputHub* hub = StartedHub(c.before);
+            EXPECT_TRUE(Is(hub->scheme, c.scheme)) << c.controlSetting;
+            EXPECT_EQ(c.controlSetting != 0, hub->tiltPreferred) << c.controlSetting;
+        }
+        DataStore::InstanceSlot() = nullptr;
+    }
+
+    TEST_F(InputHubTest, ANewSaveGivesTheFloatingStickAndAnotherSettingTheFixedOne)
+    {
+        for (int32_t setting : {1, 0, 2})
+        {
+            InputHub::InstanceSlot() = nullptr;
+            SaveData* save = NewSaveData();
+            if (setting != 1)
+                save->optionToggle2 = setting;
+            UseStore(save);
+            InputHub* hub = StartedHub();
+            Frame();
+            auto* stick = static_cast<StickControls*>(hub->scheme);
+            ASSERT_TRUE(stick->ready);
+            EXPECT_EQ(setting == 1, stick->floating) << setting;
+        }
+        DataStore::InstanceSlot() = nullptr;
+    }
 
     TEST_F(InputHubTest, SelectionFollowsTiltPreferenceGyroscopeTutorialAndEnvironment)
     {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/UIToolkit.h"
@@ -211,6 +212,7 @@ void PlayInputTest::SetUp()
     system.isGyroAvailable = &InputGyroscope;
     InstallExportSystemServices(system);
     InputHub::InstanceSlot() = nullptr;
+    DataStore::InstanceSlot() = nullptr;  // no data store: a new save's settings
     InstallGamePlayLayer();
 }
 
@@ -218,6 +220,7 @@ void PlayInputTest::TearDown()
 {
     g_InputTestRecording = nullptr;
     InputHub::InstanceSlot() = nullptr;
+    DataStore::InstanceSlot() = nullptr;
     InstallInputServices(m_SavedInput);
     InstallExportSystemServices(m_SavedSystem);
     for (size_t i = 0; i < std::size(kInputTestCalls); ++i)

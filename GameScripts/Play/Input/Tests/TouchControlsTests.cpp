@@ -230,8 +230,7 @@ namespace
         EXPECT_FLOAT_EQ(133.4f, stick->radius);
         EXPECT_TRUE(stick->floating);  // a new save's stick setting
         for (const char* part : GameInput::kHudPartNames)
-            if (std::string(part) != "floating stick area")  // skipped with the missing base
-                EXPECT_TRUE(log.Contains(std::string(GameInput::kMissingPartText) + part)) << part;
+            EXPECT_TRUE(log.Contains(std::string(GameInput::kMissingPartText) + part)) << part;
 
         InputEventRecorder recorder;
         recorder.Attach(stick);

@@ -465,3 +465,25 @@ TEST(GameSoundSignals, SignalsKeepTheirAmplitudeAndEnvelope)
     EXPECT_EQ(contentbuilder::WriteSoundBank({noise}), contentbuilder::WriteSoundBank({noise}));
     EXPECT_NE(contentbuilder::WriteSoundBank({noise}), contentbuilder::WriteSoundBank({other}));
 }
+
+// Every level scene carries the input hub on its "InputHub" root; the other scenes have none.
+TEST_F(GameBundleTest, TheLevelScenesCarryTheInputHub)
+{
+    Write();
+    for (int scene = 0; scene < GameNames::kBuildSceneCount; ++scene)
+    {
+        int hubs = 0;
+        for (GameObject* root : Roots("level" + std::to_string(scene), 1))
+        {
+            if (std::string(root->GetName()) != "InputHub")
+                continue;
+            ++hubs;
+            MonoBehaviour* behaviour = root->QueryComponent<MonoBehaviour>();
+            ASSERT_NE(nullptr, behaviour);
+            ASSERT_NE(nullptr, behaviour->GetScript());
+            EXPECT_EQ("InputHub", std::string(behaviour->GetScript()->GetScriptClassName().c_str()));
+        }
+        const bool level = scene >= 2 && scene <= 5;
+        EXPECT_EQ(level ? 1 : 0, hubs) << GameNames::kBuildScenes[scene];
+    }
+}

@@ -10,6 +10,7 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
     std::vector<std::string> level = {"Services", "TimeScaler",   "Registry",     "Director", "Main Camera", "Directional Light",
                                       "Track",    "EnvironmentA", "EnvironmentB", "LevelEnd", "SpawnPoint"};
     level.push_back("PrefabPool");  // the play's pool and its pooled prefabs
+    level.push_back("InputHub");
     auto with = [&level](std::vector<std::string> more) {
         std::vector<std::string> roots = level;
         roots.insert(roots.end(), more.begin(), more.end());

@@ -1,0 +1,14 @@
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
+
+namespace contentbuilder
+{
+    void AddGameInputHub(GameSceneDescription& scene, const GameScript& hub)
+    {
+        GameSceneObject object;
+        object.name = kGameInputHubObject;
+        object.scripts.push_back(hub);
+        scene.Add(object);
+    }
+
+    void DescribeInputPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets) { DescribeGameLevelScene(scene, assets); }
+}
