@@ -8,11 +8,14 @@
 #include "GameScripts/Play/Pool/PoolExerciser.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Pool/SpawnedObject.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "GameScripts/Play/Input/ControlScheme.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Input/TouchControls.h"
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
@@ -36,6 +39,8 @@ namespace
         DeclarePlayerStatsClasses(image);
         DeclareWeaponGunClasses(image);
         DeclareWeaponClasses(image);
+        DeclarePlayerSkinClasses(image);
+        DeclarePlayerControllerClasses(image);
     }
 }
 
@@ -48,5 +53,6 @@ void RegisterGamePlayScripts()
     RegisterGameScripts();  // the classes the play scripts derive from and call come first
     RegisterParticleSystemModuleImage();  // the pooled objects' effects
     RegisterAudioModuleImage();           // the actors' death sounds and the music tracks' clips
+    RegisterAnimationModuleImage();       // the player's animators
     managed::RegisterImageContents("Assembly-CSharp.dll", &GamePlayDeclareClasses);
 }

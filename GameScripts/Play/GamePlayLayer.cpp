@@ -5,6 +5,7 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Input/InputHub.h"
+#include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -13,6 +14,7 @@ void InstallGamePlayLayer()
     GameServices services = GetGameServices();
     FillPoolServices(services);
     FillInputServices(services);
+    FillPlayerServices(services);
     InstallGameServices(services);
 }
 

@@ -105,76 +105,76 @@ struct GameServices
     void (*mobileControlsSetUp)() = nullptr;
 
     // ---- The player ----
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerControllerResetForNewGame)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerControllerBeginRun)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerControllerSnapToStart)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The glow amount, 0 to 1.
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerControllerSetGlow)(VeltoEngine::MonoBehaviour* player, float amount) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerControllerCelebrate)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The refresh after a tutorial revival.
     // Waits for the play-player module.
     void (*playerControllerRefreshAfterRevival)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The scene's player controller (null without one).
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*findPlayerController)() = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::Transform* (*getPlayerControllerPivot)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     float (*getPlayerControllerRunSpeed)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Waits for the play-player module.
     VeltoEngine::MonoBehaviour* (*getPlayerControllerWeaponDisplay)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getPlayerControllerSkin)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Shows the selected character's picture and materials.
     // Waits for the play-player module.
     void (*playerSkinApplySelectedSkin)(VeltoEngine::MonoBehaviour* skin) = nullptr;
     // The player's statistics: charge, charge capacity, health maximum.
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     int32_t (*getPlayerStatsCharge)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*setPlayerStatsCharge)(VeltoEngine::MonoBehaviour* player, int32_t charge) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     int32_t (*getPlayerStatsChargeCapacity)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     float (*getPlayerStatsHealthMaximum)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerStatsSetHealth)(VeltoEngine::MonoBehaviour* player, float health) = nullptr;
     // The player weapon's mounts, magazines and guns (arrays of components).
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     managed::Array* (*getWeaponMounts)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Waits for the play-player module.
     managed::Array* (*getWeaponMagazines)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Waits for the play-player module.
     managed::Array* (*getWeaponGuns)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The weapon's single mount point.
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::Transform* (*getWeaponMountPoint)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The gun component of an instantiated weapon prefab (null without one).
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getGunOf)(VeltoEngine::GameObject* instance) = nullptr;
     // Attaches the gun to the player's weapon with the mount mode: 2 makes it the current gun, 1
     // appends it to the gun list.
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*weaponAttachGun)(VeltoEngine::MonoBehaviour* player, VeltoEngine::MonoBehaviour* gun, int32_t mountMode) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     bool (*getWeaponSharedMagazine)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Fits the magazine attachment (the prefab's transform, the count of stat keys).
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*weaponSetMagazine)(VeltoEngine::MonoBehaviour* player, VeltoEngine::Transform* attachment, int32_t count) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*weaponLoad)(VeltoEngine::MonoBehaviour* player, VeltoEngine::Transform* attachment, int32_t count) = nullptr;
     // Adds to the player statistics' integer members (0 capacity, 1 current amount) and float
     // members (0 to 5, in the upgrade block's order).
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerStatsAddInt)(VeltoEngine::MonoBehaviour* player, int32_t member, int32_t amount) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerStatsAddFloat)(VeltoEngine::MonoBehaviour* player, int32_t member, float amount) = nullptr;
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     float (*getPlayerStatsHealth)(VeltoEngine::MonoBehaviour* player) = nullptr;
 
     // ---- Enemies, track and pick-ups ----
@@ -201,63 +201,63 @@ struct GameServices
     // The sound board's operations (empty or doing nothing without a board in the scene). A clip is
     // an AudioClip, a sound a PooledSound, a request a SoundRequest; a key of -1 and an empty name
     // stand for none.
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardStopAll)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayMusic)(managed::String* track) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayOneShot)(VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
     // One of the clips (AudioClip[]) at random.
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayRandom)(managed::Array* clips) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     VeltoEngine::MonoBehaviour* (*soundBoardPlayAttached)(VeltoEngine::AudioClip* clip, VeltoEngine::Transform* parent, int32_t key,
                                                           managed::String* name, float volume, float pitch) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     VeltoEngine::MonoBehaviour* (*soundBoardPlayRequest)(managed::Object* request, VeltoEngine::Transform* parent, int32_t key,
                                                          managed::String* name) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayAtPosition)(VeltoEngine::AudioClip* clip, const VeltoEngine::Vector3& position) = nullptr;
     // An idle pooled sound, taken and active (null when none is idle).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     VeltoEngine::MonoBehaviour* (*soundBoardAcquireSound)(int32_t key, managed::String* name) = nullptr;
     // The board's four public volume and pitch fields.
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardMusicVolume)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardMusicVolume)(float volume) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardEffectsVolume)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardEffectsVolume)(float volume) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardMusicPitch)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardMusicPitch)(float pitch) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardEffectsPitch)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardEffectsPitch)(float pitch) = nullptr;
     // A new sound request with its defaults (no clips).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     managed::Object* (*newSoundRequest)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundPlay)(VeltoEngine::MonoBehaviour* sound, managed::Object* request) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundPlayClip)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundPlayVaried)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundStop)(VeltoEngine::MonoBehaviour* sound) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundStopNow)(VeltoEngine::MonoBehaviour* sound) = nullptr;
     // Gives the sound back to its pool (keepInBusy: the board's StopAll form).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundRelease)(VeltoEngine::MonoBehaviour* sound, bool keepInBusy) = nullptr;
     // The sound's request (made with its defaults on first read).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     managed::Object* (*pooledSoundGetRequest)(VeltoEngine::MonoBehaviour* sound) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*blobShadowSetAspectRatio)(VeltoEngine::MonoBehaviour* shadow, float ratio) = nullptr;
 
     // ---- Post-processing ----

@@ -497,6 +497,9 @@ void DataStore_Save()
 
 void DataStore_Update(DataStore* self)
 {
+    // A later scene's copy only waits for its removal at the end of the frame.
+    if (DataStore::GetInstance() != self)
+        return;
     const float now = ve::Time_get_time();
     BalanceTables* definitions = self->definitions;
     if (self->autosaveEnabled)
@@ -532,6 +535,8 @@ void DataStore_Update(DataStore* self)
 
 void DataStore_ExportDefinitions(DataStore* self)
 {
+    if (self->definitions == nullptr)
+        return;
     try
     {
         managed::String* path = StorePath(ve::Application_get_persistentDataPath(), self->definitionsFileName);

@@ -299,6 +299,8 @@ namespace
     {
         DataStore* store = AddStore();
         store->definitions->dataVersion = 6;
+        // A later scene's copy, removed at the end of the frame, neither exports nor saves.
+        AddStore();
         DataEngine().keyODown = true;
         Advance(0.1f);
         BalanceTables* exported = ve::JsonUtility_FromJson<BalanceTables>(GameData::NewText(ReadFile(persistentFolder + "/" + GameNames::kDefinitionsFile)));

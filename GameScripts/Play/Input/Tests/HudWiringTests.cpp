@@ -143,6 +143,9 @@ namespace
         const ve::Vector3 moved = ve::Transform_get_position(stick->stickBase);
         EXPECT_EQ(200.0f, moved.x);  // floating: the stick moved to the press
         EXPECT_EQ(300.0f, moved.y);
+        Frame();  // the finger rests where it pressed: the axis starts at 0
+        EXPECT_EQ(0.0f, stick->stickAxis.x);
+        EXPECT_EQ(0.0f, stick->stickAxis.y);
         Send(kHudFloatingArea, ui::EventTriggerType::PointerUp);
         EXPECT_FALSE(stick->pressed);
         EXPECT_EQ((std::vector<std::string>{"reset", "active", "idle"}), g_Hud.calls);

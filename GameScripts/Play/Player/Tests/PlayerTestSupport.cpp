@@ -1,5 +1,7 @@
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
 
+#include <iterator>
+
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
@@ -17,6 +19,45 @@ namespace
     PlayerTestRecord g_PlayerTestRecord;
 
     ve::MonoBehaviour* g_PlayerTestTutorial = nullptr;
+
+    std::string PlayerTestKey(managed::String* const* key)
+    {
+        if (key == nullptr || *key == nullptr)
+            return "";
+        char* utf8 = managed::StringToUtf8(*key);
+        std::string text(utf8 != nullptr ? utf8 : "");
+        managed::FreeText(utf8);
+        return text;
+    }
+    int32_t PlayerTestGetInt(managed::String* const* key, int32_t fallback)
+    {
+        auto found = g_PlayerTestRecord.intPreferences.find(PlayerTestKey(key));
+        return found != g_PlayerTestRecord.intPreferences.end() ? found->second : fallback;
+    }
+    bool PlayerTestSetInt(managed::String* const* key, int32_t value)
+    {
+        g_PlayerTestRecord.intPreferences[PlayerTestKey(key)] = value;
+        return true;
+    }
+    bool PlayerTestSetString(managed::String* const* key, managed::String* const* value)
+    {
+        g_PlayerTestRecord.textPreferences[PlayerTestKey(key)] = PlayerTestKey(value);
+        return true;
+    }
+    void PlayerTestSave() {}
+    bool PlayerTestKeyDown(int32_t key) { return g_PlayerTestRecord.keysDown.count(key) != 0; }
+    // The engine's time scale is the test clock's, which scales the engine deltas as the engine does.
+    float PlayerTestGetTimeScale() { return GameClock().engineTimeScale; }
+    void PlayerTestSetTimeScale(float scale) { GameClock().engineTimeScale = scale; }
+
+    const char* const kPlayerTestCalls[] = {"VeltoEngine.PlayerPrefs::GetInt", "VeltoEngine.PlayerPrefs::TrySetInt",
+                                            "VeltoEngine.PlayerPrefs::TrySetSetString", "VeltoEngine.PlayerPrefs::Save",
+                                            "VeltoEngine.Input::GetKeyDownInt", "VeltoEngine.Time::get_timeScale",
+                                            "VeltoEngine.Time::set_timeScale"};
+    const void* const kPlayerTestStandIns[] = {reinterpret_cast<const void*>(&PlayerTestGetInt), reinterpret_cast<const void*>(&PlayerTestSetInt),
+                                               reinterpret_cast<const void*>(&PlayerTestSetString), reinterpret_cast<const void*>(&PlayerTestSave),
+                                               reinterpret_cast<const void*>(&PlayerTestKeyDown), reinterpret_cast<const void*>(&PlayerTestGetTimeScale),
+                                               reinterpret_cast<const void*>(&PlayerTestSetTimeScale)};
 }
 
 PlayerTestRecord& PlayerRecord() { return g_PlayerTestRecord; }
@@ -24,7 +65,7 @@ PlayerTestRecord& PlayerRecord() { return g_PlayerTestRecord; }
 // The play library's image refers to the UI toolkit's classes (the touch schemes), so the toolkit's
 // images load with it.
 PlayerPlayTest::PlayerPlayTest()
-    : GameCoreTest({"VeltoEngine.TextRenderingModule.dll", "VeltoEngine.UIModule.dll", "VeltoEngine.IMGUIModule.dll", "VeltoEngine.AudioModule.dll", kUIToolkitImageName})
+    : GameCoreTest({"VeltoEngine.TextRenderingModule.dll", "VeltoEngine.UIModule.dll", "VeltoEngine.IMGUIModule.dll", "VeltoEngine.AudioModule.dll", "VeltoEngine.AnimationModule.dll", "VeltoEngine.ParticleSystemModule.dll", kUIToolkitImageName})
 {
     RegisterUIToolkitImage();
     RegisterGamePlayScripts();
@@ -38,6 +79,12 @@ void PlayerPlayTest::SetUp()
     GameDirector::InstanceSlot() = nullptr;
     m_Clock = nullptr;
     PrefabPool::InstanceSlot() = nullptr;
+    m_SavedCalls.assign(std::size(kPlayerTestCalls), nullptr);
+    for (size_t i = 0; i < std::size(kPlayerTestCalls); ++i)
+    {
+        m_SavedCalls[i] = managed::LookupInternalCall(kPlayerTestCalls[i]);
+        managed::AddInternalCall(kPlayerTestCalls[i], kPlayerTestStandIns[i]);
+    }
     InstallGamePlayLayer();
     InstallStandIns();
     m_Pool = AddGame<PrefabPool>("PrefabPool");
@@ -48,6 +95,9 @@ void PlayerPlayTest::TearDown()
     PrefabPool::InstanceSlot() = nullptr;
     GameDirector::InstanceSlot() = nullptr;
     g_PlayerTestTutorial = nullptr;
+    for (size_t i = 0; i < std::size(kPlayerTestCalls); ++i)
+        if (m_SavedCalls[i] != nullptr)
+            managed::AddInternalCall(kPlayerTestCalls[i], m_SavedCalls[i]);
     GameCoreTest::TearDown();
 }
 

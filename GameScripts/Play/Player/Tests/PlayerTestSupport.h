@@ -2,7 +2,9 @@
 // The player's and the weapons' tests: the play library's scripts as script components of the
 // script component's world, with a real prefab pool; the tutorial is a stand-in whose finished flag
 // and step-4 marks the test reads; the game clock is a real TimeScaler whose time and delta the
-// tests set directly.
+// tests set directly; the player preferences and the keys that went down are the record's.
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ class WeaponGun;
 struct PlayerTestRecord
 {
     bool tutorialPresent = false;
+    std::map<std::string, int32_t> intPreferences;
+    std::map<std::string, std::string> textPreferences;
+    std::set<int32_t> keysDown;  // keys that went down this frame
     int overheatMarks = 0;
     int cooledMarks = 0;
 };
@@ -50,6 +55,7 @@ protected:
     void InstallStandIns();
 
 private:
+    std::vector<const void*> m_SavedCalls;
     TimeScaler* m_Clock = nullptr;
     PrefabPool* m_Pool = nullptr;
 };

@@ -1,0 +1,699 @@
+// The player controller: the derived statistics, gun mounting, the intro, the input listeners, one
+// frame of movement, hits, charge, heals, the alarm, deaths, and the flips, the jump and their
+// landings on the game clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Game/Flow/RunModes.h"
+#include "GameScripts/Play/Actors/Actor.h"
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Player/PlayerSkin.h"
+#include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/UI/UIBehaviour.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace
+{
+    namespace ve = VeltoEngine;
+    using ve::Vector3;
+
+    // A damage source of the tests: its shot record, its own transform.
+    class PlayerProbeShot : public ve::MonoBehaviour
+    {
+    public:
+        ShotInfo* shot;
+    };
+    void ProbeLaunch(PlayerProbeShot*) {}
+    void ProbeSetShot(PlayerProbeShot* self, ShotInfo* shot) { self->shot = shot; }
+    ve::Transform* ProbeGetTransform(PlayerProbeShot* self) { return ve::Component_get_transform(self); }
+    // A copy made by the pool has no record of its own yet: it gets one of damage 3.
+    ShotInfo* ProbeGetShot(PlayerProbeShot* self)
+    {
+        if (self->shot == nullptr)
+        {
+            self->shot = NewShotInfo();
+            self->shot->damage = 3.0f;
+        }
+        return self->shot;
+    }
+    // The part of a sound request the player writes (the request class is the effects library's).
+    class PlayerTestRequest : public managed::Object
+    {
+    public:
+        float maxDistance;
+        float volume;
+        float pitch;
+        bool loop;
+    };
+    PlayerTestRequest* g_PlayerTestRequest = nullptr;
+
+    void PlayerDeclareProbe(managed::Image* image)
+    {
+        auto request = managed::DeclareClass<PlayerTestRequest>(image, "", "PlayerTestRequest", nullptr, managed::kClassPublic);
+        request.Field("maxDistance", &PlayerTestRequest::maxDistance);
+        request.Field("volume", &PlayerTestRequest::volume);
+        request.Field("pitch", &PlayerTestRequest::pitch);
+        request.Field("loop", &PlayerTestRequest::loop);
+        auto probe = managed::DeclareClass<PlayerProbeShot>(image, "", "PlayerProbeShot", managed::ClassOf<ve::MonoBehaviour>());
+        probe.Implements(IDamageSourceClass());
+        probe.Field("shot", &PlayerProbeShot::shot);
+        ve::UI::DeclareVirtual<&ProbeLaunch>(probe, "Launch");
+        ve::UI::DeclareVirtual<&ProbeSetShot>(probe, "SetShot");
+        ve::UI::DeclareVirtual<&ProbeGetTransform>(probe, "GetTransform");
+        ve::UI::DeclareVirtual<&ProbeGetShot>(probe, "GetShot");
+    }
+
+    float g_ShadowRatio = -1.0f;
+
+    class PlayerControllerTest : public PlayerPlayTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PlayerPlayTest::SetUp();
+            static bool s_ProbeDeclared = false;
+            if (!s_ProbeDeclared)
+                managed::RegisterImageContents("Assembly-CSharp.dll", &PlayerDeclareProbe);
+            s_ProbeDeclared = true;
+            LogTool::enabled = true;
+            g_ShadowRatio = -1.0f;
+            GameServices services = GetGameServices();
+            services.blobShadowSetAspectRatio = [](ve::MonoBehaviour*, float ratio) { g_ShadowRatio = ratio; };
+            g_PlayerTestRequest = nullptr;
+            services.pooledSoundGetRequest = [](ve::MonoBehaviour*) -> managed::Object* {
+                if (g_PlayerTestRequest == nullptr)
+                    g_PlayerTestRequest = static_cast<PlayerTestRequest*>(managed::ObjectNew(managed::ClassOf<PlayerTestRequest>()));
+                return g_PlayerTestRequest;
+            };
+            InstallGameServices(services);
+        }
+
+        ve::Transform* Node(const char* name, ve::Transform* parent)
+        {
+            ve::Transform* node = ve::Component_get_transform(AddGame<PlayerGlow>("PlayerGlow", NewGameObject(name)));
+            if (parent != nullptr)
+                ve::Transform_SetParent(node, parent);
+            return node;
+        }
+
+        // A player with a body (and its kept child), a weapon with two main mounts, one secondary
+        // and a special mount, and a shadow; its Start has run in one frame.
+        PlayerController* NewPlayer()
+        {
+            Clock();
+            player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+            ve::Transform* own = ve::Component_get_transform(player);
+            player->body = Node("Body", own);
+            player->keptBodyChild = Node("Kept", player->body);
+            weapon = AddGame<Weapon>("Weapon", NewGameObject("Weapon"));
+            ve::Transform_SetParent(ve::Component_get_transform(weapon), own);
+            for (int i = 0; i < 2; ++i)
+                managed::ListOf<ve::Transform*>(weapon->gunMounts).Add(Node("Mount", ve::Component_get_transform(weapon)));
+            managed::ListOf<ve::Transform*>(weapon->secondaryMounts).Add(Node("SecondaryMount", ve::Component_get_transform(weapon)));
+            weapon->specialMount = Node("SpecialMount", ve::Component_get_transform(weapon));
+            player->shadow = AddGame<PlayerGlow>("PlayerGlow", NewGameObject("Shadow"));
+            Step(0.0f);
+            return player;
+        }
+
+        GameDirector* Playing()
+        {
+            if (director == nullptr)
+            {
+                // The director's own intro would set the state later; the tests play at once.
+                director = NewDirector();
+                Step(0.0f);
+                ve::MonoBehaviour_StopAllCoroutines(director);
+            }
+            director->state = 1;
+            return director;
+        }
+
+        // A frame of the controller alone with the given game delta.
+        void Frame(float delta)
+        {
+            Clock()->deltaTime = delta;
+            Clock()->gameTime += delta;
+            PlayerController_Update(player);
+        }
+
+        PlayerProbeShot* Shot(float damage, bool fired)
+        {
+            auto* probe = AddGame<PlayerProbeShot>("PlayerProbeShot", NewGameObject("Shot"));
+            probe->shot = NewShotInfo();
+            probe->shot->damage = damage;
+            probe->shot->shooter = fired ? ve::Component_get_transform(probe) : nullptr;
+            return probe;
+        }
+
+        ve::GameObject* NewManagedObject(const char* name) { return ve::Component_get_gameObject(AddGame<PlayerGlow>("PlayerGlow", NewGameObject(name))); }
+        ve::GameObject* NewManagedGunPrefab(const char* name) { return ve::Component_get_gameObject(AddGame<WeaponGun>("WeaponGun", NewGameObject(name))); }
+        static managed::Object* Keys(std::initializer_list<const char*> keys)
+        {
+            managed::Class* text = managed::GetCoreClass("System", "String");
+            managed::Object* list = managed::ObjectNew(managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &text, 1));
+            for (const char* key : keys)
+                managed::ListOf<managed::String*>(list).Add(managed::StringNew(key));
+            return list;
+        }
+        static int Lines(const GameLogCapture& log, const char* part)
+        {
+            int count = 0;
+            for (const std::string& line : log.messages)
+                count += line.find(part) != std::string::npos;
+            return count;
+        }
+
+        float Health() { return PlayerStats_GetHealth(player->stats); }
+        float X() { return ve::Transform_get_position(ve::Component_get_transform(player)).x; }
+
+        PlayerController* player = nullptr;
+        Weapon* weapon = nullptr;
+        GameDirector* director = nullptr;
+    };
+
+    TEST_F(PlayerControllerTest, TheSetUpDerivesHandlingChargeHealthBankAndTurnBlend)
+    {
+        NewPlayer();
+        PlayerStats* s = player->stats;
+        EXPECT_FLOAT_EQ(1.2f, s->handling);
+        EXPECT_EQ(150, s->maxCharge);
+        EXPECT_EQ(150, s->charge);
+        EXPECT_EQ(24.0f, s->maxHealth);
+        EXPECT_EQ(24.0f, Health());
+        EXPECT_EQ(40.0f, s->bankAngle);
+        EXPECT_NEAR(0.0504f, player->turnBlend, 1e-6f);
+        EXPECT_TRUE(s->drainEnabled);
+    }
+
+    TEST_F(PlayerControllerTest, TheDeveloperPreferenceMultipliesTheChargeByAHundred)
+    {
+        PlayerRecord().intPreferences[GamePlayer::kDeveloperChargeKey] = 1;
+        NewPlayer();
+        EXPECT_EQ(15000, player->stats->maxCharge);
+        EXPECT_EQ(15000, player->stats->charge);
+    }
+
+    TEST_F(PlayerControllerTest, MountingMakesOneGunPerMountAndWarnsOnceAboutExtraKeys)
+    {
+        NewPlayer();
+        auto* registry = AddGame<ResourceRegistry>("ResourceRegistry");
+        ve::GameObject* gunPrefab = NewManagedGunPrefab("TestGun");
+        managed::ListOf<PrefabEntry*>(registry->weapons).Add(NewPrefabEntry(managed::StringNew("TestGun"), gunPrefab));
+        managed::ListOf<PrefabEntry*>(registry->weapons).Add(NewPrefabEntry(managed::StringNew("Other"), gunPrefab));
+
+        for (int32_t mode : {0, 1})
+        {
+            managed::ListClearRaw(weapon->guns);
+            managed::ListClearRaw(weapon->secondaryGuns);
+            weapon->specialGun = nullptr;
+            GameDirector::InstanceSlot() = nullptr;
+            if (mode == 1)
+                AddGame<TargetRunDirector>("TargetRunDirector")->mode = 1;
+            PlayerCharacterSetup setup;
+            setup.found = true;
+            setup.mainKeys = Keys({"TestGun", "Other", "TestGun"});
+            setup.secondaryKeys = Keys({"TestGun"});
+            setup.specialKey = managed::StringNew("TestGun");
+            GameLogCapture log;
+            PlayerController_MountWeaponsFrom(player, setup);
+            EXPECT_EQ(2, managed::ListOf<WeaponGun*>(weapon->guns).Count()) << mode;
+            EXPECT_EQ(1, Lines(log, GamePlayer::kMountCountText));
+            WeaponGun* first = managed::ListOf<WeaponGun*>(weapon->guns)[0];
+            EXPECT_TRUE(first->attached);
+            EXPECT_EQ(player, first->owner);
+            EXPECT_EQ(0, first->shotKind);
+            if (mode == 0)
+            {
+                ASSERT_EQ(1, managed::ListOf<WeaponGun*>(weapon->secondaryGuns).Count());
+                EXPECT_EQ(1, managed::ListOf<WeaponGun*>(weapon->secondaryGuns)[0]->shotKind);
+                ASSERT_NE(nullptr, weapon->specialGun);
+                EXPECT_EQ(2, weapon->specialGun->shotKind);
+            }
+            else
+            {
+                EXPECT_EQ(0, managed::ListOf<WeaponGun*>(weapon->secondaryGuns).Count());
+                EXPECT_EQ(nullptr, weapon->specialGun);
+            }
+        }
+    }
+
+    TEST_F(PlayerControllerTest, TheIntroNeedsAShieldAndLastsTwoGameSecondsWithoutHits)
+    {
+        NewPlayer();
+        PlayerController_BeginRun(player);
+        EXPECT_FALSE(player->inIntro);
+        player->shieldObject = Node("Shield", ve::Component_get_transform(player));
+        PlayerController_BeginRun(player);
+        EXPECT_TRUE(player->inIntro);
+        EXPECT_FALSE(PlayerController_OnHit(player, Shot(5.0f, true), false));
+        EXPECT_EQ(150, player->stats->charge);
+        int frames = 0;
+        while (player->inIntro && frames < 100)
+        {
+            Step(0.1f);
+            ++frames;
+        }
+        EXPECT_NEAR(21, frames, 1);
+        EXPECT_FALSE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(player->shieldObject)));
+    }
+
+    TEST_F(PlayerControllerTest, AxesAreStoredAtAnyTimeAndPressesActOnlyWhilePlaying)
+    {
+        NewPlayer();
+        WeaponGun* gun = NewGun(true);
+        managed::ListOf<WeaponGun*>(weapon->guns).Add(gun);
+        PlayerController_OnHorizontalAxis(player, 0.5f);
+        PlayerController_OnVerticalAxis(player, -1.0f);
+        PlayerController_OnPrimaryPress(player);
+        EXPECT_EQ(0.5f, player->steerInput.x);
+        EXPECT_EQ(-1.0f, player->steerInput.y);
+        EXPECT_FALSE(gun->triggerHeld);
+        Playing();
+        PlayerController_OnPrimaryPress(player);
+        EXPECT_TRUE(gun->triggerHeld);
+        PlayerController_OnPrimaryRelease(player);
+        EXPECT_FALSE(gun->triggerHeld);
+    }
+
+    TEST_F(PlayerControllerTest, CelebrationsComeAtLeastEightGameSecondsApart)
+    {
+        NewPlayer();
+        GameLogCapture log;
+        for (float time : {1.0f, 5.0f, 9.0f, 9.5f})
+        {
+            SetGameTime(time);
+            PlayerController_Celebrate(player);
+        }
+        EXPECT_EQ(2, Lines(log, GamePlayer::kCelebrateText));
+        EXPECT_EQ(9.5f, player->lastCelebrateTime);
+    }
+
+    TEST_F(PlayerControllerTest, TheVerticalAxisSetsTheTargetSpeedAndTheSpeedClosesAShareOfTheGapEachFrame)
+    {
+        NewPlayer();
+        Playing();
+        struct Case
+        {
+            float input, target;
+        };
+        for (const Case& c : {Case{0.0f, 10.0f}, Case{1.0f, 13.0f}, Case{-1.0f, 8.0f}})
+        {
+            player->speed = 10.0f;
+            player->steerInput.y = c.input;
+            Frame(0.02f);
+            EXPECT_EQ(c.target, player->targetSpeed) << c.input;
+            EXPECT_NEAR(10.0f + (c.target - 10.0f) * 0.036f, player->speed, 1e-5f) << c.input;
+            // A straight body moves nothing sideways and loses nothing to the turn.
+            EXPECT_EQ(0.0f, X());
+            EXPECT_NEAR(player->speed * 4.0f, director->worldSpeed, 1e-5f);
+        }
+    }
+
+    TEST_F(PlayerControllerTest, SteeringKeepsThePlayerInItsLaneAndTheBodyWithinItsLimit)
+    {
+        NewPlayer();
+        Playing();
+        player->speed = 13.0f;
+        player->steerInput.x = 1.0f;
+        ve::Transform* own = ve::Component_get_transform(player);
+        ve::Transform_set_position(own, Vector3{239.0f, 0.0f, 0.0f});
+        for (int i = 0; i < 200; ++i)
+            Frame(0.1f);
+        EXPECT_EQ(240.0f, X());
+        EXPECT_EQ(26.0f, ve::Transform_get_position(player->body).x);
+        EXPECT_GT(director->worldSpeed, 0.0f);
+        EXPECT_LT(director->worldSpeed, player->speed * 4.0f);  // the turn costs world speed
+        EXPECT_LT(g_ShadowRatio, 1.0f);
+
+        // A flip's drift alone may pass the lane limit.
+        player->isFlipping = true;
+        player->flipToLeft = false;
+        Frame(0.1f);
+        EXPECT_GT(X(), 240.0f);
+    }
+
+    TEST_F(PlayerControllerTest, TheRunningLoopFollowsTheSpeedFromCruiseToMaximum)
+    {
+        NewPlayer();
+        Playing();
+        player->engineSound = AddGame<PlayerGlow>("PlayerGlow", NewGameObject("EngineSound"));
+        for (const auto& [speed, volume, pitch] : {std::tuple{10.0f, 0.3f, 0.85f}, std::tuple{13.0f, 0.7f, 1.1f}, std::tuple{9.0f, 0.3f, 0.85f}})
+        {
+            player->speed = speed;
+            player->targetSpeed = speed;
+            player->steerInput.y = speed >= 13.0f ? 1.0f : 0.0f;
+            Clock()->deltaTime = 0.0f;
+            PlayerController_Update(player);
+            ASSERT_NE(nullptr, g_PlayerTestRequest);
+            EXPECT_NEAR(volume, g_PlayerTestRequest->volume, 1e-5f) << speed;
+            EXPECT_NEAR(pitch, g_PlayerTestRequest->pitch, 1e-5f) << speed;
+        }
+    }
+
+    TEST_F(PlayerControllerTest, TheSKeyTogglesTheEnginesSlowMotion)
+    {
+        NewPlayer();
+        PlayerRecord().keysDown = {GamePlayer::kSlowMotionKey};
+        PlayerController_Update(player);
+        EXPECT_FLOAT_EQ(0.1f, ve::Time_get_timeScale());
+        PlayerController_Update(player);
+        EXPECT_EQ(1.0f, ve::Time_get_timeScale());
+        PlayerRecord().keysDown.clear();
+    }
+
+    TEST_F(PlayerControllerTest, TheShadowNarrowsToHalfAtFullYaw)
+    {
+        NewPlayer();
+        Playing();
+        Frame(0.02f);
+        EXPECT_FLOAT_EQ(1.0f, g_ShadowRatio);
+        player->steerInput.x = 0.0f;
+        ve::Transform_set_localEulerAngles(player->body, Vector3{0.0f, 10.0f, 0.0f});
+        player->turnBlend = 0.0f;  // keep the body where it is for this frame
+        Frame(0.02f);
+        EXPECT_NEAR(0.5f, g_ShadowRatio, 1e-4f);
+    }
+
+    TEST_F(PlayerControllerTest, WhilePausedTheAxesUpdateButNothingMoves)
+    {
+        NewPlayer();
+        Playing();
+        player->speed = 10.0f;
+        Clock()->timeScale = 0.0f;
+        PlayerController_OnHorizontalAxis(player, 1.0f);
+        PlayerController_OnVerticalAxis(player, 1.0f);
+        for (int i = 0; i < 10; ++i)
+            Frame(0.0f);
+        EXPECT_EQ(1.0f, player->steerInput.x);
+        EXPECT_EQ(10.0f, player->speed);
+        EXPECT_EQ(0.0f, X());
+    }
+
+    TEST_F(PlayerControllerTest, HitsAreIgnoredDuringMovesAndTheShieldIgnoresFiredShots)
+    {
+        NewPlayer();
+        Playing();
+        for (int move = 0; move < 2; ++move)
+        {
+            player->isFlipping = move == 0;
+            player->isJumping = move == 1;
+            EXPECT_FALSE(PlayerController_OnHit(player, Shot(5.0f, true), false));
+        }
+        player->isFlipping = player->isJumping = false;
+        EXPECT_EQ(150, player->stats->charge);
+
+        player->shieldActive = true;
+        EXPECT_TRUE(PlayerController_OnHit(player, Shot(5.0f, true), false));
+        EXPECT_EQ(150, player->stats->charge);
+        EXPECT_FALSE(PlayerController_OnHit(player, Shot(2.9f, false), false));  // a hazard's shot gets through
+        EXPECT_EQ(148, player->stats->charge);
+    }
+
+    TEST_F(PlayerControllerTest, ChargeGainsAreCappedAndHealsTopUpOverTheirDuration)
+    {
+        NewPlayer();
+        player->stats->charge = 100;
+        PlayerController_AddCharge(player, 0.5f);
+        EXPECT_EQ(150, player->stats->charge);
+        player->stats->charge = 10;
+        PlayerController_AddCharge(player, 0.5f);
+        EXPECT_EQ(85, player->stats->charge);
+
+        PlayerStats_SetHealth(player->stats, 24.0f * 0.8f);
+        PlayerController_Heal(player, 0.5f);
+        Step(0.1f);  // the clock's frame: 0.1 game seconds
+        EXPECT_GT(Health(), 19.2f);
+        EXPECT_LT(Health(), 24.0f);
+        for (int i = 0; i < 5; ++i)
+            Step(0.1f);
+        EXPECT_FLOAT_EQ(24.0f, Health());
+    }
+
+    TEST_F(PlayerControllerTest, AHealthPickUpHealsMoreTheSlowerThePlayerRuns)
+    {
+        NewPlayer();
+        for (const auto& [speed, healed] : {std::pair{13.0f, 0.1f}, std::pair{8.0f, 0.3f}})
+        {
+            PlayerStats_SetHealth(player->stats, 12.0f);
+            player->speed = speed;
+            PlayerController_GainHealth(player, 0.1f, 0.3f);
+            for (int i = 0; i < 6; ++i)
+                Step(0.1f);
+            EXPECT_NEAR(12.0f + 24.0f * healed, Health(), 0.05f) << speed;
+        }
+    }
+
+    TEST_F(PlayerControllerTest, TheAlarmSoundsOnceAtThirtyPercentAndAgainOnlyAfterAHeal)
+    {
+        NewPlayer();
+        Playing();
+        GameLogCapture log;
+        auto alarms = [&]() { return Lines(log, GamePlayer::kAlarmText); };
+        PlayerStats_SetHealth(player->stats, 24.0f * 0.3f);
+        player->speed = 0.0f;
+        PlayerController_DrainHealth(player);
+        PlayerController_DrainHealth(player);
+        EXPECT_EQ(1, alarms());
+        PlayerController_Heal(player, 0.1f);
+        for (int i = 0; i < 5; ++i)
+            Step(0.1f);
+        EXPECT_TRUE(player->alarmArmed);
+        PlayerStats_SetHealth(player->stats, 24.0f * 0.25f);
+        PlayerController_DrainHealth(player);
+        EXPECT_EQ(2, alarms());
+    }
+
+    TEST_F(PlayerControllerTest, AnExtraLifeOpensTheContinueAndTheNextDeathEndsTheGameLater)
+    {
+        NewPlayer();
+        GameDirector* run = Playing();
+        run->livesLeft = 1;
+        player->stats->charge = 5;
+        EXPECT_TRUE(PlayerController_OnHit(player, Shot(10.0f, false), false));
+        EXPECT_EQ(0, run->livesLeft);
+        EXPECT_EQ(0.0f, Clock()->timeScale);
+        EXPECT_TRUE(player->isFinished);
+
+        PlayerController_ResetForNewGame(player);
+        EXPECT_FALSE(player->isFinished);
+        Clock()->timeScale = 1.0f;
+        run->state = 1;
+        PlayerController_HazardKill(player);
+        EXPECT_TRUE(player->isFinished);
+        EXPECT_EQ(0.0f, run->worldSpeed);
+        EXPECT_EQ(1, run->state);  // the game ends 0.6 s later
+        for (int i = 0; i < 8; ++i)
+            Step(0.1f);
+        EXPECT_NE(1, run->state);
+    }
+
+    TEST_F(PlayerControllerTest, ExhaustionFallsWithoutEndingTheRunAndACollisionOutsidePlayDoesNothing)
+    {
+        NewPlayer();
+        GameDirector* run = Playing();
+        PlayerStats_SetHealth(player->stats, 0.01f);
+        player->speed = 13.0f;
+        Frame(0.1f);
+        EXPECT_TRUE(player->isDead);
+        EXPECT_FALSE(player->isFinished);
+        const float bodyY = ve::Transform_get_position(player->body).y;
+        for (int i = 0; i < 5; ++i)
+            Step(0.1f);
+        EXPECT_LT(ve::Transform_get_position(player->body).y, bodyY);
+        EXPECT_FALSE(player->isFinished);
+
+        run->state = 3;
+        PlayerController_KilledBy(player, NewManagedObject("Wall"));
+        EXPECT_FALSE(player->isFinished);
+        EXPECT_EQ(150, player->stats->charge);
+        run->state = 1;
+        PlayerController_KilledBy(player, NewManagedObject("Wall"));
+        EXPECT_TRUE(player->isFinished);
+    }
+
+    TEST_F(PlayerControllerTest, MovesNeedHealthAndASteerWithinTheirBoundsAndNeverStartAtAStandstill)
+    {
+        NewPlayer();
+        Playing();
+        struct Case
+        {
+            float health, steer;
+            bool left, flips;
+        };
+        const Case cases[] = {{24.0f, 0.4f, true, true},   {24.0f, 0.41f, true, false}, {24.0f, -0.4f, false, true},
+                              {24.0f, -0.41f, false, false}, {7.1f, 0.0f, true, false},  {7.1f, 0.0f, false, false}};
+        for (const Case& c : cases)
+        {
+            PlayerController_ResetAnimator(player);
+            PlayerStats_SetHealth(player->stats, c.health);
+            player->steerInput.x = c.steer;
+            if (c.left)
+                PlayerController_FlipLeft(player);
+            else
+                PlayerController_FlipRight(player);
+            EXPECT_EQ(c.flips, player->isFlipping) << c.health << " " << c.steer << " " << c.left;
+        }
+        PlayerController_ResetAnimator(player);
+        PlayerStats_SetHealth(player->stats, 24.0f);
+        Clock()->timeScale = 0.0f;
+        PlayerController_Jump(player);
+        PlayerController_FlipLeft(player);
+        EXPECT_FALSE(player->isJumping || player->isFlipping);
+        Clock()->timeScale = 1.0f;
+
+        PlayerController_Jump(player);
+        ASSERT_TRUE(player->isJumping);
+        player->steerInput.x = 0.0f;
+        PlayerController_FlipLeft(player);
+        EXPECT_FALSE(player->isFlipping);
+        PlayerController_FlipRight(player);
+        EXPECT_TRUE(player->isFlipping);
+    }
+
+    TEST_F(PlayerControllerTest, AFlipCostsThirtyPercentOverItsDurationAndLandsSteeringToItsSide)
+    {
+        NewPlayer();
+        Playing();
+        player->steerInput.x = 0.0f;
+        player->speed = 0.0f;
+        PlayerController_FlipLeft(player);
+        ASSERT_TRUE(player->isFlipping);
+        float time = 0.0f;
+        while (player->isFlipping && time < 3.0f)
+        {
+            Step(0.05f);
+            time += 0.05f;
+        }
+        EXPECT_NEAR(0.7f, time, 0.11f);
+        EXPECT_NEAR(24.0f - 7.2f, Health(), 0.05f);
+        EXPECT_EQ(-1.0f, player->steerInput.x);
+    }
+
+    TEST_F(PlayerControllerTest, FiveLiveEnemiesLandInSlowMotionAndTheScaleReturnsToOne)
+    {
+        NewPlayer();
+        GameDirector* run = Playing();
+        for (int enemies : {4, 5})
+        {
+            managed::ListClearRaw(static_cast<managed::ListObject*>(run->registeredObjects));
+            for (int i = 0; i < enemies; ++i)
+                run->RegisterObject(NewManagedObject("Enemy"));
+            PlayerStats_SetHealth(player->stats, 24.0f);
+            player->steerInput.x = 0.5f;
+            PlayerController_FlipRight(player);
+            float lowest = 1.0f;
+            for (int i = 0; i < 60 && player->isFlipping; ++i)
+            {
+                Step(0.05f);
+                lowest = std::fmin(lowest, Clock()->timeScale);
+            }
+            for (int i = 0; i < 10; ++i)
+                Step(0.05f);
+            EXPECT_FALSE(player->isFlipping);
+            EXPECT_EQ(enemies == 5 ? 0.3f : 1.0f, lowest) << enemies;
+            EXPECT_EQ(1.0f, Clock()->timeScale);
+            // The slow landing leaves the steer alone; the normal one steers to the flip's side.
+            EXPECT_EQ(enemies == 5 ? 0.5f : 1.0f, player->steerInput.x);
+        }
+    }
+
+    TEST_F(PlayerControllerTest, AmmunitionRefillsAnswerTheWeaponsResultAndNothingOnceFinished)
+    {
+        NewPlayer();
+        AddGun(weapon, 1);
+        Weapon_Load(weapon, Prefab("Grenade"), 20);
+        managed::ListClearRaw(weapon->reserve);
+        player->speed = 13.0f;
+        EXPECT_TRUE(PlayerController_AddAmmoScaled(player, 0.5f, 1.0f));
+        EXPECT_EQ(10, Weapon_CountReady(weapon));
+        player->isFinished = true;
+        EXPECT_FALSE(PlayerController_AddAmmoScaled(player, 0.5f, 1.0f));
+    }
+
+    // The instances the pool handed out of a prefab.
+    std::vector<PlayerProbeShot*> ProbesOutOf(PrefabPool* pool, ve::Transform* prefab)
+    {
+        std::vector<PlayerProbeShot*> probes;
+        managed::ListOf<PoolRecord*> records(pool->activeRecords);
+        for (int32_t i = 0; i < records.Count(); ++i)
+            if (records[i] != nullptr && records[i]->prefab == prefab && records[i]->instances != nullptr)
+            {
+                managed::ListOf<ve::Transform*> instances(records[i]->instances);
+                for (int32_t k = 0; k < instances.Count(); ++k)
+                    probes.push_back(ve::Component_GetComponent<PlayerProbeShot>(instances[k]));
+            }
+        return probes;
+    }
+
+    TEST_F(PlayerControllerTest, AGunArmsItsShotWithItsDamageOverrideAndItselfAsTheShooter)
+    {
+        for (int32_t override : {7, 0, -1})
+        {
+            PlayerProbeShot* probe = Shot(3.0f, false);
+            ve::Transform* prefab = ve::Component_get_transform(probe);
+            PrefabPool_RegisterPrefab(Pool(), prefab, 2);
+            WeaponGun* gun = NewGun();
+            gun->projectilePrefab = prefab;
+            gun->damageOverride = override;
+            SetGameTime(Clock()->gameTime + 1.0f);
+            WeaponGun_TryFire(gun);
+            std::vector<PlayerProbeShot*> shots = ProbesOutOf(Pool(), prefab);
+            ASSERT_EQ(1u, shots.size()) << override;
+            ASSERT_NE(nullptr, shots[0]->shot);
+            EXPECT_EQ(override == 7 ? 7.0f : 3.0f, shots[0]->shot->damage) << override;
+            EXPECT_EQ(ve::Component_get_transform(gun), shots[0]->shot->shooter);
+        }
+    }
+
+    TEST_F(PlayerControllerTest, APlayersGunFiresThePowerShotWhileTheEffectRuns)
+    {
+        NewPlayer();
+        WeaponGun* gun = NewGun();
+        ve::Transform_SetParent(ve::Component_get_transform(gun), ve::Component_get_transform(weapon));
+        gun->projectilePrefab = Prefab("Bolt");
+        player->powerShotPrefab = Prefab("PowerBolt");
+        WeaponGun_AttachToOwner(gun);
+        ASSERT_EQ(player, gun->owner);
+        SetGameTime(10.0f);
+        WeaponGun_TryFire(gun);
+        player->powerShotActive = true;
+        SetGameTime(11.0f);
+        WeaponGun_TryFire(gun);
+        EXPECT_EQ(1, Spawned(gun->projectilePrefab));
+        EXPECT_EQ(1, Spawned(player->powerShotPrefab));
+    }
+
+    TEST_F(PlayerControllerTest, TheSkinSwitchesOnlyAsManyRenderersAsItHasMaterials)
+    {
+        auto* skin = AddGame<PlayerSkin>("PlayerSkin");
+        skin->hitRenderers = managed::ArrayNew(managed::ClassOf<ve::Renderer>(), 3);
+        skin->hitMaterials = managed::ArrayNew(managed::ClassOf<ve::Material>(), 1);
+        skin->normalMaterials = managed::ArrayNew(managed::ClassOf<ve::Material>(), 0);
+        PlayerSkin_ApplyHitMaterials(skin);
+        EXPECT_TRUE(skin->hitLookOn);
+        PlayerSkin_RestoreMaterials(skin);
+        EXPECT_FALSE(skin->hitLookOn);
+    }
+}
