@@ -32,6 +32,7 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
@@ -85,6 +86,11 @@ namespace contentbuilder
             "TransferHost",
             "AnalyticsFacade",
             "Launcher",
+            "PlayerController",
+            "PlayerGlow",
+            "PlayerSkin",
+            "Weapon",
+            "WeaponGun",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -778,6 +784,7 @@ namespace contentbuilder
         AddGameLevelParts(level, assets);
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+        AddGamePlayerParts(level, assets);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
