@@ -9,7 +9,8 @@ struct FilesServices
     // The application shell's folder services. Each null member answers with its default: the
     // folder of the running program as the bundle, XDG-style folders under HOME for the others, and
     // no backup attribute (setting it succeeds without effect).
-    // Empty in the player: on this desktop the running program's folder is the bundle.
+    // The bundle folder: the player's --bundle folder (its streaming assets and data).
+    // Filled by VeltoAppShell.
     core::string (*dataBundlePath)() = nullptr;
     // Filled by VeltoAppShell.
     core::string (*libraryPath)() = nullptr;
