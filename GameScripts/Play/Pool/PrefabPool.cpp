@@ -131,6 +131,9 @@ namespace
             PrefabPool_DespawnAny(self, instance, false);
     }
 
+    // A new instance's transform (the clone of a prefab transform), checked as the engine's cast does.
+    Transform* PoolTransform(ve::Object* clone) { return reinterpret_cast<Transform*>(ve::CastStrict(clone, managed::ClassOf<Transform>())); }
+
     ve::GameObject* PoolObjectOf(Transform* transform) { return transform != nullptr ? ve::Component_get_gameObject(transform) : nullptr; }
 }
 
@@ -265,7 +268,7 @@ void PrefabPool_Preload(PrefabPool* self, int32_t index)
     PoolRecord* fresh = NewPoolRecord(prefab, index);
     for (int32_t made = 0; made < pm::At<int32_t>(self->preloadCounts, index); ++made)
     {
-        auto* instance = ve::CastStrict<Transform>(
+        auto* instance = PoolTransform(
             ve::Object_Instantiate(prefab, ve::Transform_get_position(poolTransform), ve::Transform_get_rotation(poolTransform)));
         managed::Object* pooled = FindPooledObject(instance);
         if (container != nullptr)
@@ -313,7 +316,7 @@ Transform* PrefabPool_Spawn(PrefabPool* self, Transform* prefab, Vector3 positio
         }
         if (PoolFlag(self->allowGrowth, index))
         {
-            auto* instance = ve::CastStrict<Transform>(ve::Object_Instantiate(prefab, position, rotation));
+            auto* instance = PoolTransform(ve::Object_Instantiate(prefab, position, rotation));
             managed::Object* pooled = FindPooledObject(instance);
             if (PoolFlag(self->useContainer, index))
                 ve::Transform_set_parent(instance, nullptr);
@@ -570,7 +573,7 @@ namespace
         const size_t count = managed::ArrayGetLengthOrZero(live);
         for (size_t i = 0; i < count; ++i)
         {
-            auto* object = static_cast<ve::Object*>(managed::ArrayGetRef(live, i));
+            auto* object = reinterpret_cast<ve::Object*>(managed::ArrayGetRef(live, i));
             if (Actor* actor = ve::CastAs<Actor>(object); pm::Exists(actor))
                 Actor_CallDespawn(actor);
         }
