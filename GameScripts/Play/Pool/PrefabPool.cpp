@@ -418,10 +418,11 @@ void PrefabPool_Despawn(PrefabPool* self, Transform* instance, Transform* prefab
     for (int32_t i = 0; i < pm::Count(active); ++i)
     {
         PoolRecord* record = pm::At<PoolRecord*>(active, i);
-        if (record == nullptr || !PoolRecord_Contains(record, instance))
+        const int32_t at = record != nullptr ? pm::IndexOf<Transform*>(record->instances, instance) : -1;
+        if (at < 0)
             continue;
         if (!keepActiveEntry)
-            PoolRecord_Remove(record, instance);
+            pm::RemoveAt(record->instances, at);
         ve::GameObject_SetActive(ve::Component_get_gameObject(instance), false);
         if (PoolRecord* target = PoolFindRecord(idle, prefab))
         {
