@@ -32,9 +32,11 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -88,6 +90,14 @@ namespace contentbuilder
             "TransferHost",
             "AnalyticsFacade",
             "Launcher",
+            "PlayerController",
+            "PlayerGlow",
+            "PlayerSkin",
+            "Weapon",
+            "WeaponGun",
+            "AuthSocial",
+            "SocialProfile",
+            "PushScheduler",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -495,6 +505,8 @@ namespace contentbuilder
                 child.parent = servicesIndex;
                 if (const char* dataClass = GameDataManagerOf(manager))
                     child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
+                if (persistent && std::string(manager) == "OnlineServices")
+                    AddOnlineManagers(child, [&assets](const char* className) { return assets.scripts.at(className); });
                 scene.Add(child);
             }
             AddGameSoundBoard(scene, servicesIndex, assets);
@@ -785,6 +797,7 @@ namespace contentbuilder
         AddGameLevelParts(level, assets);
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+        AddGamePlayerParts(level, assets);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
