@@ -33,6 +33,7 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
@@ -93,6 +94,11 @@ namespace contentbuilder
             "TransferHost",
             "AnalyticsFacade",
             "Launcher",
+            "PlayerController",
+            "PlayerGlow",
+            "PlayerSkin",
+            "Weapon",
+            "WeaponGun",
             "AuthSocial",
             "SocialProfile",
             "PushScheduler",
@@ -803,6 +809,7 @@ namespace contentbuilder
         AddGameLevelParts(level, assets);
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+        AddGamePlayerParts(level, assets);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)

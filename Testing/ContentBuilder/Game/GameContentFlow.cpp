@@ -68,7 +68,8 @@ namespace contentbuilder
         const FlowLevel levels[] = {{GameNames::kTutorialScene, "GameDirector", 0},
                                     {GameNames::kTimedRunScene, "TimedRunDirector", 0},
                                     {GameNames::kTargetRunScene, "TargetRunDirector", 1},
-                                    {GameNames::kWeaponRunScene, "WeaponRunDirector", 2}};
+                                    {GameNames::kWeaponRunScene, "WeaponRunDirector", 2},
+                                    {GameNames::kInputPlayTestScene, "GameDirector", 0}};  // the input hub's play test
         for (GameSceneDescription& scene : scenes)
         {
             for (const FlowLevel& level : levels)
