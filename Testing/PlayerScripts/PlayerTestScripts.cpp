@@ -76,6 +76,8 @@
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
+//   PlayerTests.PoolCountScript (PoolCountScript.cpp): on the game bundle's "Driver", logs the prefab
+//   pool's idle and active instance counts every 50 frames.
 //   PlayerTests.SceneWalker (SceneWalkerScript.cpp): on the game bundle's "Driver" (--driver), loads
 //     every build scene in order, logs each one's roots after two frames in it, and quits.
 //   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
@@ -119,6 +121,7 @@
 #include <string>
 #include <vector>
 
+#include "Testing/PlayerScripts/DirectorRunScript.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
@@ -143,6 +146,7 @@
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
+#include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
@@ -988,10 +992,12 @@ namespace PlayerTests
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
+            DeclarePoolCountScript(image);
             DeclareSoundBoardProbeScript(image);
             DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareDirectorRunScript(image);
             DeclareInputDriverScripts(image);
         }
 

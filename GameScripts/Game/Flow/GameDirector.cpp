@@ -272,6 +272,7 @@ void GameDirector::UpdateScoreMultiplier()
 
 void GameDirector::BeginRun()
 {
+    LogTool_LogPlain("GameDirector: BeginRun");
     StartNewResult();
     GameFlow::LockCursorForMouseMode();
     PlayRunMusicLater();
@@ -433,7 +434,7 @@ void GameDirector::FinishGame()
         tracker->CheckRewardSlot2();
     // Saved last, so the statistics of the run reach storage with it.
     FlowData::Save();
-    LogTool_Log("GameDirector: FinishGame saved the run", 3, 12);
+    LogTool_Log("GameDirector: FinishGame done", 3, 12);
 }
 
 void GameDirector::AddPoints(int32_t points) { score += int32_t(scoreMultiplier * float(points)); }

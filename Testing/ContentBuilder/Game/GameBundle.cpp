@@ -31,10 +31,13 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -80,6 +83,9 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            // the run's flow (GameContentFlow.h)
+            "GameDirector", "TimedRunDirector", "TargetRunDirector", "WeaponRunDirector", "TransformRegistry", "AchievementTracker",
+            "MenuShortcuts", "LevelEndTrigger", "AimGuide",
             "SoundBoard",
             "PooledSound",
             kGameInputHubClass,
@@ -88,6 +94,14 @@ namespace contentbuilder
             "TransferHost",
             "AnalyticsFacade",
             "Launcher",
+            "PlayerController",
+            "PlayerGlow",
+            "PlayerSkin",
+            "Weapon",
+            "WeaponGun",
+            "AuthSocial",
+            "SocialProfile",
+            "PushScheduler",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -485,9 +499,12 @@ namespace contentbuilder
             GameSceneObject services;
             services.name = "Services";
             services.scripts.push_back(GameScriptOf(assets, "LogTool"));
+            services.scripts.push_back(GameFlowTrackerScript(assets));
             if (persistent)
                 services.scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
             const int servicesIndex = scene.Add(services);
+            if (persistent)
+                AddGameFlowScriptKeeper(scene, servicesIndex, assets);
             for (const char* manager : {"DataStore", "CloudSave", "WebTransfer", "Analytics", "Logging", "OnlineServices"})
             {
                 GameSceneObject child;
@@ -495,6 +512,8 @@ namespace contentbuilder
                 child.parent = servicesIndex;
                 if (const char* dataClass = GameDataManagerOf(manager))
                     child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
+                if (persistent && std::string(manager) == "OnlineServices")
+                    AddOnlineManagers(child, [&assets](const char* className) { return assets.scripts.at(className); });
                 scene.Add(child);
             }
             AddGameSoundBoard(scene, servicesIndex, assets);
@@ -713,6 +732,7 @@ namespace contentbuilder
                 }
                 scenes.insert(scenes.begin(), scene);
             }
+            AddGameFlowContent(scenes, assets);
             return scenes;
         }
 
@@ -764,6 +784,10 @@ namespace contentbuilder
                     shared.MapInto(sceneShared);
                     for (Object* object : GamePlayPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    // Every script asset too: a scene's behaviours find their script while the scene
+                    // loads, when the shared file's unused assets may already have been unloaded.
+                    for (const auto& [className, script] : assets.scripts)
+                        scenePreload->GetAssets().push_back(PPtr<Object>(script));
                     for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
@@ -785,6 +809,7 @@ namespace contentbuilder
         AddGameLevelParts(level, assets);
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+        AddGamePlayerParts(level, assets);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)

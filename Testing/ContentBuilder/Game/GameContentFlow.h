@@ -1,0 +1,23 @@
+#pragma once
+// The run flow's part of the game bundle: the level scenes' director ("Director": the tutorial's
+// GameDirector, the timed, target and weapon modes with level indexes 0, 1 and 2, mode 0), the
+// level-end trigger's contact rule on "LevelEnd", the target mode's registry volume on
+// "TargetRegistry", the weapon view's aim guide, the "Services" roots' achievement tracker and the
+// menu's shortcuts ("Shortcuts" under "MenuStage"). Its classes are listed in GameBundle.cpp's
+// kGameSceneScripts.
+#include <vector>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+namespace contentbuilder
+{
+    // The "Services" root's achievement tracker.
+    GameScript GameFlowTrackerScript(const GameAssetSet& assets);
+    // An inactive child of the launch scene's lasting "Services" root holding one (never woken) copy
+    // of each flow component, so that their script assets stay loaded across scene changes: a scene
+    // loaded right after another finds them while the previous scene's unused assets are unloaded.
+    void AddGameFlowScriptKeeper(GameSceneDescription& scene, int servicesIndex, const GameAssetSet& assets);
+    // The flow's components on the scenes' objects (after every other object was described).
+    void AddGameFlowContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets);
+}
