@@ -88,6 +88,7 @@ namespace contentbuilder
             "MenuShortcuts", "LevelEndTrigger", "AimGuide",
             "SoundBoard",
             "PooledSound",
+            "SoundTester",
             kGameInputHubClass,
             "DataStore",
             "DataCloudSync",
@@ -503,8 +504,6 @@ namespace contentbuilder
             if (persistent)
                 services.scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
             const int servicesIndex = scene.Add(services);
-            if (persistent)
-                AddGameFlowScriptKeeper(scene, servicesIndex, assets);
             for (const char* manager : {"DataStore", "CloudSave", "WebTransfer", "Analytics", "Logging", "OnlineServices"})
             {
                 GameSceneObject child;
@@ -704,6 +703,7 @@ namespace contentbuilder
                 GameSceneObject panel;
                 panel.name = "SoundTestPanel";
                 panel.audioClip = assets.clips.at(GameNames::kTestToneClip);
+                panel.scripts.push_back(GameScriptOf(assets, "SoundTester"));
                 sound.Add(panel);
                 GameSceneObject clips;
                 clips.name = "Clips";
