@@ -12,6 +12,7 @@
 #include "AppShell/SystemFonts.h"
 #include "AppShell/VeltoAppController.h"
 #include "GameScripts/Game/Core/GamePlatformServices.h"
+#include "GameScripts/Game/Online/SocialNetwork.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
@@ -198,6 +199,9 @@ void InstallAppShellLayer()
     // No cloud platform serves the player: its progress copies go to a local database.
     GamePlatformServices gamePlatform = GetGamePlatformServices();
     GamePlatform::FillLocalCloudDatabase(gamePlatform);
+    // No social network or push service either: their stand-ins answer as a signed-out device.
+    FillSocialNetworkStandIns(gamePlatform);
+    FillPushStandIns(gamePlatform);
     InstallGamePlatformServices(gamePlatform);
     InstallShellFontServices();
     InstallShellPlatformServices();

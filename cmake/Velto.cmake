@@ -263,7 +263,7 @@ function(velto_test_support_options name)
 endfunction()
 
 # velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>] [LAUNCHER <command>] [PLAYER]
-#                [GROUPED])
+#                [GROUPED] [IN <test group executable>])
 #   The GoogleTest executable of one library's tests: it links the library, what the table lets its
 #   tests use, any extra DEPS (test support targets of the same area) and the harness, whose main
 #   starts the engine once and resets it after every test. ctest runs the executable whole, as one
@@ -271,10 +271,20 @@ endfunction()
 #   executable through a command (an X server's wrapper). GROUPED executables hold the files of
 #   several test groups (each file's own player, for instance, which only one process may start):
 #   ctest runs each group as a test of its own (velto_add_test_entry), never the executable whole.
+#   IN puts the files into a test group executable of the same library (velto_add_test_group) instead
+#   of an executable of their own: ctest still runs them as the test <name>, in a process of their own
+#   that runs only their tests and starts only the environments their files add.
 function(velto_add_test name)
-    cmake_parse_arguments(ARG "PLAYER;GROUPED" "LIBRARY" "SOURCES;DEPS;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(ARG "PLAYER;GROUPED" "LIBRARY;IN" "SOURCES;DEPS;LAUNCHER" ${ARGN})
     if(NOT ARG_LIBRARY OR NOT ARG_LIBRARY IN_LIST VELTO_LAYER_LIBRARIES)
         message(FATAL_ERROR "velto_add_test(${name}): LIBRARY must name a library of the layer table")
+    endif()
+    if(ARG_IN)
+        velto_add_test_in_group(${name} ${ARG_IN} "${ARG_LIBRARY}" "${ARG_SOURCES}" "${ARG_DEPS}")
+        if(ARG_PLAYER OR ARG_GROUPED OR ARG_LAUNCHER)
+            message(FATAL_ERROR "velto_add_test(${name}): a test IN a group takes no PLAYER, GROUPED or LAUNCHER")
+        endif()
+        return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
     set(items ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS})
@@ -306,6 +316,63 @@ function(velto_add_test name)
     velto_test_properties(${name} ${name})
 endfunction()
 
+# velto_add_test_group(<executable> LIBRARY <library> [DEPS <targets>])
+#   One test executable for the tests of several groups of one library's tests (velto_add_test ... IN
+#   <executable>). Each group compiled and linked an executable of its own, parsing the same engine
+#   headers and compiling the same templates and inline functions again and again: a group's files
+#   cost the build about a third of that together with the others (the render loops' sixteen groups:
+#   40 compile seconds alone, 12 in one unit, and fifteen links fewer). ctest still runs every group as
+#   a test of its own, by its name, in a process of its own: its tests only (its files' suites,
+#   --gtest_filter), and of the environments the executable's files add only those its own files add
+#   (--velto_test_files and --velto_group_files, read by the harness), as in an executable of the
+#   group's own; environments of linked test support libraries start as they always do. A suite belongs to one group; names in the files'
+#   anonymous namespaces are unique across the executable's files, as in a library's unity units.
+function(velto_add_test_group name)
+    cmake_parse_arguments(ARG "" "LIBRARY" "DEPS" ${ARGN})
+    velto_add_test(${name} LIBRARY ${ARG_LIBRARY} GROUPED DEPS ${ARG_DEPS})
+    set_property(TARGET ${name} PROPERTY VELTO_TEST_LIBRARY ${ARG_LIBRARY})
+endfunction()
+
+# The files of one group of tests (velto_add_test ... IN), into their group executable, and the test
+# that runs them.
+function(velto_add_test_in_group name executable library sources deps)
+    if(NOT TARGET ${executable})
+        message(FATAL_ERROR "velto_add_test(${name}): ${executable} is not a test group (velto_add_test_group)")
+    endif()
+    get_target_property(group_library ${executable} VELTO_TEST_LIBRARY)
+    if(NOT group_library STREQUAL library)
+        message(FATAL_ERROR "velto_add_test(${name}): the group ${executable} holds the tests of ${group_library}, not ${library}")
+    endif()
+    get_target_property(taken ${executable} VELTO_TEST_SOURCES)
+    set(new_sources "")
+    set(test_files "")
+    set(paths "")
+    foreach(file IN LISTS sources)
+        if(NOT file IN_LIST taken)
+            list(APPEND new_sources ${file})
+        endif()
+        get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${path}")
+        list(APPEND paths "${path}")
+        if(file MATCHES "\\.cpp$")
+            file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/${file}" lines REGEX "^[ \t]*TEST(_F|_P)?\\(")
+            if(lines)
+                list(APPEND test_files ${file})
+            endif()
+        endif()
+    endforeach()
+    target_sources(${executable} PRIVATE ${new_sources})
+    set_property(TARGET ${executable} APPEND PROPERTY VELTO_TEST_SOURCES ${new_sources})
+    if(deps)
+        target_link_libraries(${executable} PRIVATE ${deps})
+    endif()
+    set_property(TARGET ${executable} APPEND PROPERTY VELTO_TEST_GROUP_FILES ${paths})
+    # The files of every group, read when the build is generated, once every group is in.
+    string(JOIN ":" files_option ${paths})
+    velto_add_test_entry(${name} EXECUTABLE ${executable} SOURCES ${test_files}
+        ARGS --velto_test_files=${files_option} "--velto_group_files=$<JOIN:$<TARGET_PROPERTY:${executable},VELTO_TEST_GROUP_FILES>,:>")
+endfunction()
+
 # velto_test_properties(<test> <executable>): what every test runs with.
 function(velto_test_properties name executable)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
@@ -335,12 +402,12 @@ function(velto_test_properties name executable)
     endif()
 endfunction()
 
-# velto_add_test_entry(<test> EXECUTABLE <grouped test executable> SOURCES <files>)
+# velto_add_test_entry(<test> EXECUTABLE <grouped test executable> SOURCES <files> [ARGS <arguments>])
 #   A test that runs the executable's tests of those files in a process of their own, selected by
 #   their suites (--gtest_filter), read from the files' TEST lines; the build is configured again when
 #   a file changes. A suite belongs to one entry.
 function(velto_add_test_entry name)
-    cmake_parse_arguments(ARG "" "EXECUTABLE" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "EXECUTABLE" "SOURCES;ARGS" ${ARGN})
     get_target_property(grouped ${ARG_EXECUTABLE} VELTO_TEST_SOURCES)
     get_target_property(launcher ${ARG_EXECUTABLE} VELTO_TEST_LAUNCHER)
     if(NOT launcher)
@@ -374,7 +441,7 @@ function(velto_add_test_entry name)
         set_property(TARGET ${ARG_EXECUTABLE} APPEND PROPERTY VELTO_TEST_SUITES "${suite}")
     endforeach()
     string(JOIN ":" filter ${patterns})
-    add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${ARG_EXECUTABLE}> --gtest_filter=${filter})
+    add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${ARG_EXECUTABLE}> --gtest_filter=${filter} ${ARG_ARGS})
     velto_test_properties(${name} ${ARG_EXECUTABLE})
 endfunction()
 

@@ -16,11 +16,15 @@
 # Both builds compile the files of each library in units of 16, which costs about a third less
 # than one unit per file, with the most used standard headers precompiled; the sanitizer build
 # compiles without optimisation (instrumented code costs three times as much to optimise as to
-# compile). Both compile each test executable as one unit. A developer's plain build compiles every
+# compile). Both compile each test executable as one unit, and the tests of several groups of one
+# library share one executable (velto_add_test_group), each group still run as a test of its own in a
+# process of its own: a group on its own parsed the same headers and compiled the same templates again,
+# about three times the cost, and linked once more. A developer's plain build compiles every
 # file on its own, so a file that leans on another's includes still fails there.
-# The sanitizer build takes its test bundles from the normal build's content builder and game bundle tool (the same data,
-# written eight times faster than by the instrumented tool) and leaves the scripts' checks of the
-# tree to the normal build.
+# The sanitizer build takes its test bundles and media clips from the normal build's content builder,
+# game bundle tool and media writer (the same data, written six to eight times faster than by the
+# instrumented tools) and leaves the scripts' checks of the tree to the normal build. It compiles no
+# code for the address sanitizer's use-after-return check, which no run turns on.
 # The sanitizer build makes the engine libraries shared: its hundred and more test executables then
 # link only their own files, where each would otherwise copy the whole instrumented engine. The
 # normal build keeps the static libraries the player ships with.
@@ -69,6 +73,7 @@ if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
         -DVELTO_TEST_DEBUG_INFO="$sanitizer_test_debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
         -DVELTO_BUNDLE_TOOL="$root/build/Testing/ContentBuilder/VeltoContentBuilderTool" \
         -DVELTO_GAME_BUNDLE_TOOL="$root/build/Testing/ContentBuilder/VeltoGameBundleTool" \
+        -DVELTO_MEDIA_WRITER_TOOL="$root/build/Testing/MediaWriter/VeltoMediaWriterTool" \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

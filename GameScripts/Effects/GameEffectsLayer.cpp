@@ -3,12 +3,16 @@
 // library adds its members through its own fill function, called here; tests that reset the record
 // call InstallGameEffectsLayer() again.
 #include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/Effects/Sound/SoundBoard.h"
+#include "GameScripts/Effects/World/BlobShadow.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallGameEffectsLayer()
 {
     GameServices services = GetGameServices();
+    FillSoundServices(services);
+    FillBlobShadowServices(services);
     InstallGameServices(services);
 }
 

@@ -20,12 +20,18 @@
 #include "GameScripts/Game/Flow/MenuShortcuts.h"
 #include "GameScripts/Game/Flow/ResumeCountdown.h"
 #include "GameScripts/Game/Flow/RunModes.h"
+#include "GameScripts/Game/Online/AuthSocial.h"
+#include "GameScripts/Game/Online/PushScheduler.h"
+#include "GameScripts/Game/Online/SocialNetwork.h"
+#include "GameScripts/Game/Online/SocialProfile.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/UI/UIToolkit.h"
+#include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -54,6 +60,10 @@ namespace
         DeclareResumeCountdownClasses(image);
         DeclareMenuShortcutClasses(image);
         DeclareAchievementTrackerClasses(image);
+        DeclareSocialNetworkClasses(image);
+        DeclarePushSchedulerClasses(image);
+        DeclareAuthSocialClasses(image);
+        DeclareSocialProfileClasses(image);
     }
 }
 
@@ -70,5 +80,7 @@ void RegisterGameScripts()
     RegisterPhysicsModuleImage();
     RegisterAudioModuleImage();
     RegisterUIToolkitImage();
+    RegisterGameCenterModuleImage();  // the leaderboards' social platform
+    RegisterWebRequestModuleImage();  // the social network's forms and requests
     managed::RegisterImageContents("Assembly-CSharp.dll", &GameDeclareClasses);
 }

@@ -35,6 +35,14 @@ namespace VeltoEngine
         CallInternal<void(managed::Object*, int32_t, const void*)>(slot, self, index, &position);
     }
 
+    // ---- Projector --------------------------------------------------------------------------------
+    void Projector_set_aspectRatio(Projector* self, float value)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Projector::set_aspectRatio"};
+        RequireReceiver(self);
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+
     // ---- LODGroup ---------------------------------------------------------------------------------
     managed::Array* LODGroup_GetLODs(LODGroup* self)
     {
@@ -97,6 +105,8 @@ void DeclareRendererSubclasses(managed::Image* image)
     auto line = DeclareClass<LineRenderer>(image, "VeltoEngine", "LineRenderer", renderer, kClassPublic | kClassSealed);
     auto skinned = DeclareClass<SkinnedMeshRenderer>(image, "VeltoEngine", "SkinnedMeshRenderer", renderer, kClassPublic | kClassSealed);
     auto group = DeclareClass<LODGroup>(image, "VeltoEngine", "LODGroup", ClassOf<Component>(), kClassPublic | kClassSealed);
+    auto projector = DeclareClass<Projector>(image, "VeltoEngine", "Projector", ClassOf<Behaviour>(), kClassPublic | kClassSealed);
+    projector.InstanceMethod<&Projector_set_aspectRatio>("set_aspectRatio");
     // Built field by field by the engine's GetLODs; it never crosses to native code by value.
     auto lod = DeclareValueType<LOD>(image, "VeltoEngine", "LOD");
     Class* single = GetCoreClass("System", "Single");

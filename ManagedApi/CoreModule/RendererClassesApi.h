@@ -1,7 +1,7 @@
 #pragma once
 // VeltoEngine.LineRenderer (widths, position count and positions), VeltoEngine.SkinnedMeshRenderer
-// (bones, skinned mesh, local bounds, off-screen skinning) and VeltoEngine.LODGroup with its
-// VeltoEngine.LOD record. None holds managed state: each member reaches the engine through its
+// (bones, skinned mesh, local bounds, off-screen skinning), VeltoEngine.LODGroup with its
+// VeltoEngine.LOD record and VeltoEngine.Projector (its aspect ratio). None holds managed state: each member reaches the engine through its
 // internal call by full name, passing structures through locals by reference.
 #include <cstdint>
 
@@ -21,6 +21,10 @@ namespace VeltoEngine
     class LODGroup : public Component
     {
     };
+    // A projector: its material cast onto the geometry in its frustum (the blob shadows).
+    class Projector : public Behaviour
+    {
+    };
 
     // One level of a LOD group as GetLODs gives it: copies of the level's two serialized values and
     // a new array of its renderers (null where a renderer no longer exists).
@@ -36,6 +40,9 @@ namespace VeltoEngine
     void LineRenderer_set_endWidth(LineRenderer* self, float value);
     void LineRenderer_set_positionCount(LineRenderer* self, int32_t value);
     void LineRenderer_SetPosition(LineRenderer* self, int32_t index, Vector3 position);
+
+    // ---- Projector ----
+    void Projector_set_aspectRatio(Projector* self, float value);
 
     // ---- LODGroup ----
     managed::Array* LODGroup_GetLODs(LODGroup* self);  // VeltoEngine.LOD[]

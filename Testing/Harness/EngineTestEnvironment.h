@@ -15,14 +15,20 @@ public:
 };
 
 // Adds the environment to the process (the harness owns it). Called before main, from
-// VELTO_TEST_ENVIRONMENT.
-bool AddEngineTestEnvironment(EngineTestEnvironment* environment);
+// VELTO_TEST_ENVIRONMENT, with the source file that adds it.
+bool AddEngineTestEnvironment(EngineTestEnvironment* environment, const char* file = nullptr);
 
 // Runs the tests the command line selects: the added environments start before the first and are
 // reset after each. The harness main calls it once the engine core is started.
+// An executable that holds the tests of several test groups (velto_add_test ... IN <executable>) runs
+// one group per process: each group's test names its own files with --velto_test_files=<a>:<b>:... and
+// the files of all the executable's groups with --velto_group_files (paths from the source root). An
+// environment added by a file of another group does not start, as in an executable of the group's own;
+// those of the group's files and of the libraries linked in start as always. Without the options every
+// added environment starts.
 int RunEngineTests(int argc, char** argv);
 
 // Adds an environment to a test executable; written once, in one of the executable's own sources
 // (not in a library of test support, which other executables link too).
 #define VELTO_TEST_ENVIRONMENT(Type) \
-    static const bool gVeltoTestEnvironmentAdded_##Type = AddEngineTestEnvironment(new Type)
+    static const bool gVeltoTestEnvironmentAdded_##Type = AddEngineTestEnvironment(new Type, __FILE__)

@@ -167,7 +167,15 @@ namespace PlayerTests
             if (hub->scheme != self->m_Subscribed)
             {
                 // A refresh (a run's start) replaced the scheme: subscribe again and play the timeline
-                // from its start on the new scheme.
+                // from its start on the new scheme, first letting go of what the last one held.
+                if (self->m_Subscribed != nullptr)
+                {
+                    if (hub->mode == int32_t(ControlMode::Mouse))
+                        DriverPushKey(SDL_KEYUP, SDLK_RIGHT);
+                    else
+                        PushMouse("InputDriver", MouseEvent::Release, float(VeltoEngine::Screen_get_width()) / 2,
+                                  float(VeltoEngine::Screen_get_height()) / 2);
+                }
                 Subscribe(hub->scheme);
                 self->m_Subscribed = hub->scheme;
                 self->m_Frames = 0;

@@ -76,8 +76,13 @@
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
+//   PlayerTests.PoolCountScript (PoolCountScript.cpp): on the game bundle's "Driver", logs the prefab
+//   pool's idle and active instance counts every 50 frames.
 //   PlayerTests.SceneWalker (SceneWalkerScript.cpp): on the game bundle's "Driver" (--driver), loads
 //     every build scene in order, logs each one's roots after two frames in it, and quits.
+//   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
+//     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
+//     on, logs the music's state and each pool's idle sounds, and quits.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -140,7 +145,9 @@
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
+#include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
+#include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
@@ -984,6 +991,8 @@ namespace PlayerTests
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
             DeclareSceneWalkerScript(image);
+            DeclarePoolCountScript(image);
+            DeclareSoundBoardProbeScript(image);
             DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);

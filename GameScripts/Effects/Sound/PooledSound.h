@@ -85,6 +85,7 @@ void PooledSound_SetPool(PooledSound* self, int32_t key, managed::String* name);
 SoundRequest* PooledSound_GetRequest(PooledSound* self);
 void PooledSound_SetRequest(PooledSound* self, SoundRequest* request);
 void PooledSound_Update(PooledSound* self);
+void PooledSound_OnDestroy(PooledSound* self);
 void PooledSound_ApplySettings(PooledSound* self);
 void PooledSound_Play(PooledSound* self, SoundRequest* request);
 void PooledSound_PlayClip(PooledSound* self, VeltoEngine::AudioClip* clip, float volumeScale);

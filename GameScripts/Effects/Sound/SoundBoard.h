@@ -96,6 +96,7 @@ SoundPool* NewSoundPool(managed::String* name, int32_t key, VeltoEngine::Transfo
 void SoundBoard_ctor(SoundBoard* self);
 void SoundBoard_Start(SoundBoard* self);
 void SoundBoard_Update(SoundBoard* self);
+void SoundBoard_OnDestroy(SoundBoard* self);
 void SoundBoard_ApplyVolumes(SoundBoard* self);
 managed::ListObject* SoundBoard_GetPlaylist(SoundBoard* self);
 managed::ListObject* SoundBoard_GetMusicLists(SoundBoard* self);
@@ -143,9 +144,8 @@ PooledSound* SoundBoard_PlayClipsAt(SoundBoard* self, managed::Object* clips, Ve
 VeltoEngine::Coroutine* SoundBoard_PlayAtPosition(SoundBoard* self, VeltoEngine::AudioClip* clip, float x, float y, float z);
 managed::Object* SoundBoard_ReleaseAfter(PooledSound* sound, float seconds);  // IEnumerator
 
-// The list classes the board keeps.
+// The class List<SoundPool> (the clip lists are NamedSoundList.h's List<AudioClip>).
 managed::Class* SoundPoolListClass();
-managed::Class* AudioClipListClass();
 
 // The board's members of the game's service record.
 void FillSoundServices(GameServices& services);

@@ -94,6 +94,14 @@ namespace GameNames
     inline constexpr const char* kSoundNames[] = {kRunMusic,  kWindowMusic,     kMenuMusic, kShotClip,
                                                   kWindowOpenClip, kBeepClip, kTestToneClip};
 
+    // ---- The sound board's pools, by key (the index) ----
+    inline constexpr const char* kSoundPoolNames[] = {"Default", "Attached", "Loop", "Positional"};
+    inline constexpr int32_t kDefaultSoundPoolKey = 0;  // also the overflow of the others
+    inline constexpr int32_t kAttachedSoundPoolKey = 1;
+    inline constexpr int32_t kLoopSoundPoolKey = 2;
+    inline constexpr int32_t kPositionalSoundPoolKey = 3;
+    inline constexpr const char* kPooledSoundPrefab = "PooledSound";
+
     // ---- Keys of the definitions document ----
     inline constexpr const char* kCharacterKeys[] = {"Runner", "Scout", "Heavy"};
     // The upgrade table, by index: single guns at 0, 1, 3, 6, 8, 9, 12; paired guns at 2, 4, 5, 7,
@@ -125,4 +133,43 @@ namespace GameNames
     // stat keys of the upgrades' blocks.
     inline constexpr const char* kDisplayModelSuffix = "Display";
     inline constexpr const char* kAttachmentKeys[] = {"MagazineSmall", "MagazineLarge", "MagazineDrum"};
+
+    // ---- Online: leaderboards, the social network, notifications ----
+    // The board the one-argument score report goes to.
+    inline constexpr const char* kDefaultBoardName = "BestScore";
+    // The social-network read permissions of the login (the leaderboard's sign-in asks a fourth).
+    // The second one is also the profile result's key of the user id.
+    inline constexpr const char* kSocialReadPermissions[] = {"profile", "id", "friends"};
+    inline constexpr const char* kSocialScoresPermission = "scores";
+    // Social-network API paths: the score post, the profile, the name and the picture requests.
+    inline constexpr const char* kSocialScoresPath = "me/scores";
+    inline constexpr const char* kSocialProfilePath = "me/profile";
+    inline constexpr const char* kSocialNamePath = "me/name";
+    inline constexpr const char* kSocialPicturePath = "me/picture";
+    // The profile result's keys (the id is kSocialReadPermissions[1]), the name result's key, the
+    // picture result's two keys and the invitation result's recipients key.
+    inline constexpr const char* kSocialNameKey = "name";
+    inline constexpr const char* kSocialFirstNameKey = "first_name";
+    inline constexpr const char* kSocialLastNameKey = "last_name";
+    inline constexpr const char* kSocialPictureDataKey = "data";
+    inline constexpr const char* kSocialPictureUrlKey = "url";
+    inline constexpr const char* kSocialRecipientsKey = "to";
+    // What the invitation result's recipients text is cleaned of, in this order.
+    inline constexpr const char* kSocialRecipientsRemoved[] = {"[", "]"};
+    inline constexpr const char* kSocialShareLink = "https://velto.example/runner";
+    inline constexpr const char* kSocialInviteMessage = "Run with me in Velto Runner!";
+    // The user id a social profile starts with, before any login.
+    inline constexpr const char* kSocialInitialUserId = "nobody";
+    // The screens the social profile checks and opens.
+    inline constexpr const char* kLobbyScreen = kMenuScreen;
+    inline constexpr const char* kProfileScreen = "Profile";
+    // The push service's application id.
+    inline constexpr const char* kPushAppId = "velto-runner-push";
+    // The notification test panel's two links and texts.
+    inline constexpr const char* kNotificationLinkA = "https://velto.example/support";
+    inline constexpr const char* kNotificationLinkB = "https://velto.example/news";
+    inline constexpr const char* kNotificationTestTitle = "Velto Runner";
+    inline constexpr const char* kNotificationTestMessage = "A test notice";
+    inline constexpr const char* kNotificationTestTicker = "Test notice";
+    inline constexpr const char* kNotificationExtraText = "test-extra";
 }

@@ -14,6 +14,14 @@
 #include <map>
 #include <string>
 
+#include "Platform/ManagedRuntime/ManagedHandles.h"
+
+namespace managed
+{
+    class Delegate;
+    class ListObject;
+}
+
 struct GamePlatformServices;
 
 namespace GamePlatform
@@ -63,6 +71,56 @@ struct GamePlatformServices
     void (*analyticsLogEvent)(const std::string& name) = nullptr;
     // Empty in the player: no analytics service.
     void (*analyticsLogEventParameters)(const std::string& name, const std::map<std::string, std::string>& parameters) = nullptr;
+
+    // ---- Social network ----
+    // The SDK: initialised test, initialisation with its completion (Action) and game-visibility
+    // (Action<bool>) callbacks, app activation, logged-in test, login with read permissions
+    // (List<string>), logout, the access token's user id and granted permissions (List<string>).
+    // Results reach Action<SocialNetworkResult> callbacks (Online/SocialNetwork.h).
+    // Filled by VeltoAppShell.
+    bool (*socialIsInitialized)() = nullptr;
+    // Filled by VeltoAppShell.
+    void (*socialInit)(managed::Delegate* onInitComplete, managed::Delegate* onGameVisibility) = nullptr;
+    // Filled by VeltoAppShell.
+    void (*socialActivateApp)() = nullptr;
+    // Filled by VeltoAppShell.
+    bool (*socialIsLoggedIn)() = nullptr;
+    // Filled by VeltoAppShell.
+    void (*socialLogInWithReadPermissions)(managed::ListObject* permissions, managed::Delegate* callback) = nullptr;
+    // Filled by VeltoAppShell.
+    void (*socialLogOut)() = nullptr;
+    // Filled by VeltoAppShell.
+    managed::String* (*socialAccessTokenUserId)() = nullptr;
+    // Filled by VeltoAppShell.
+    managed::ListObject* (*socialAccessTokenPermissions)() = nullptr;
+    // An API request of the social network: path, method (0 GET, 1 POST), form (a WWWForm, or
+    // null), callback.
+    // Filled by VeltoAppShell.
+    void (*socialApiRequest)(managed::String* path, int32_t method, managed::Object* form, managed::Delegate* callback) = nullptr;
+    // A link share: link, title, description, picture address (null: none), callback.
+    // Filled by VeltoAppShell.
+    void (*socialShareLink)(managed::String* link, managed::String* title, managed::String* description, managed::String* picture,
+                            managed::Delegate* callback) = nullptr;
+    // An app request (invitation) with its message, callback.
+    // Filled by VeltoAppShell.
+    void (*socialAppRequest)(managed::String* message, managed::Delegate* callback) = nullptr;
+    // Where the stand-in's API requests go (the path is appended); empty: every request fails.
+    // Empty in the player: no social network serves the game.
+    const char* socialApiBaseAddress = "";
+
+    // ---- Push notifications ----
+    // The start with the application id, a second parameter and the opened-notification handler
+    // (PushOpenedHandler), then its completion.
+    // Filled by VeltoAppShell.
+    void (*pushStartInit)(managed::String* appId, managed::String* second, managed::Delegate* openedHandler) = nullptr;
+    // Filled by VeltoAppShell.
+    void (*pushEndInit)() = nullptr;
+    // The subscription's user id (empty: none yet).
+    // Filled by VeltoAppShell.
+    managed::String* (*pushGetSubscriptionUserId)() = nullptr;
+    // The in-focus display option.
+    // Filled by VeltoAppShell.
+    void (*pushSetInFocusDisplay)(int32_t option) = nullptr;
 };
 
 const GamePlatformServices& GetGamePlatformServices();

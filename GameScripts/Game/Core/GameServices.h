@@ -201,63 +201,63 @@ struct GameServices
     // The sound board's operations (empty or doing nothing without a board in the scene). A clip is
     // an AudioClip, a sound a PooledSound, a request a SoundRequest; a key of -1 and an empty name
     // stand for none.
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardStopAll)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayMusic)(managed::String* track) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayOneShot)(VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
     // One of the clips (AudioClip[]) at random.
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayRandom)(managed::Array* clips) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     VeltoEngine::MonoBehaviour* (*soundBoardPlayAttached)(VeltoEngine::AudioClip* clip, VeltoEngine::Transform* parent, int32_t key,
                                                           managed::String* name, float volume, float pitch) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     VeltoEngine::MonoBehaviour* (*soundBoardPlayRequest)(managed::Object* request, VeltoEngine::Transform* parent, int32_t key,
                                                          managed::String* name) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*soundBoardPlayAtPosition)(VeltoEngine::AudioClip* clip, const VeltoEngine::Vector3& position) = nullptr;
     // An idle pooled sound, taken and active (null when none is idle).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     VeltoEngine::MonoBehaviour* (*soundBoardAcquireSound)(int32_t key, managed::String* name) = nullptr;
     // The board's four public volume and pitch fields.
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardMusicVolume)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardMusicVolume)(float volume) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardEffectsVolume)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardEffectsVolume)(float volume) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardMusicPitch)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardMusicPitch)(float pitch) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     float (*getSoundBoardEffectsPitch)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*setSoundBoardEffectsPitch)(float pitch) = nullptr;
     // A new sound request with its defaults (no clips).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     managed::Object* (*newSoundRequest)() = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundPlay)(VeltoEngine::MonoBehaviour* sound, managed::Object* request) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundPlayClip)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip, float volumeScale) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundPlayVaried)(VeltoEngine::MonoBehaviour* sound, VeltoEngine::AudioClip* clip) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundStop)(VeltoEngine::MonoBehaviour* sound) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundStopNow)(VeltoEngine::MonoBehaviour* sound) = nullptr;
     // Gives the sound back to its pool (keepInBusy: the board's StopAll form).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*pooledSoundRelease)(VeltoEngine::MonoBehaviour* sound, bool keepInBusy) = nullptr;
     // The sound's request (made with its defaults on first read).
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     managed::Object* (*pooledSoundGetRequest)(VeltoEngine::MonoBehaviour* sound) = nullptr;
-    // Waits for the game-sound-board module.
+    // Filled by VeltoGameEffects.
     void (*blobShadowSetAspectRatio)(VeltoEngine::MonoBehaviour* shadow, float ratio) = nullptr;
 
     // ---- Post-processing ----

@@ -10,6 +10,7 @@
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Flow/Launcher.h"
+#include "GameScripts/Game/Online/SocialProfile.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
@@ -370,6 +371,8 @@ void DataCloudSync_Upload(DataCloudSync* self)
     SaveData* save = ve::Object_op_Implicit(store) ? store->save : nullptr;
     CloudWriteCopy(self, GameData::TextOf(save != nullptr ? save->deviceId : nullptr), false);
     // The social copy follows when a social profile reports a signed-in user.
+    if (save != nullptr && !GameData::TextOf(save->socialUserId).empty() && SocialProfile_PresentAndLoggedIn())
+        CloudWriteCopy(self, GameData::TextOf(save->socialUserId), true);
 }
 
 void DeclareDataCloudSyncClasses(managed::Image* image)

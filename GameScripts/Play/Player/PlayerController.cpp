@@ -776,6 +776,9 @@ void PlayerController_Start(PlayerController* self)
     self->streaksEnabled = PlayerSkinStreakOption();
     if (PcLive(self->speedStreaks))
         ve::GameObject_SetActive(ve::Component_get_gameObject(self->speedStreaks), self->streaksEnabled);
+    // The director holds the scene's one player; a scene that does not name it gets this one.
+    if (GameDirector* director = PcDirector(); director != nullptr && !PcLive(director->player))
+        director->player = self;
 }
 
 void PlayerController_Initialise(PlayerController* self)

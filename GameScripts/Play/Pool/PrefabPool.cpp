@@ -328,11 +328,20 @@ Transform* PrefabPool_Spawn(PrefabPool* self, Transform* prefab, Vector3 positio
     return nullptr;
 }
 
+namespace
+{
+    // Parents the instance (world pose kept); an instance already under the parent is left alone.
+    void PoolParent(Transform* instance, Transform* parent)
+    {
+        if (instance != nullptr && ve::Transform_get_parent(instance) != parent)
+            ve::Transform_set_parent(instance, parent);
+    }
+}
+
 Transform* PrefabPool_SpawnUnder(PrefabPool* self, Transform* prefab, Vector3 position, Quaternion rotation, Transform* parent)
 {
     Transform* instance = PrefabPool_Spawn(self, prefab, position, rotation);
-    if (instance != nullptr)
-        ve::Transform_set_parent(instance, parent);
+    PoolParent(instance, parent);
     return instance;
 }
 Transform* PrefabPool_SpawnAt(PrefabPool* self, Transform* prefab, Vector3 position)
@@ -353,8 +362,7 @@ Transform* PrefabPool_SpawnByKey(PrefabPool* self, managed::String* key, Vector3
 Transform* PrefabPool_SpawnUnderByKey(PrefabPool* self, managed::String* key, Vector3 position, Quaternion rotation, Transform* parent)
 {
     Transform* instance = PrefabPool_SpawnByKey(self, key, position, rotation);
-    if (instance != nullptr)
-        ve::Transform_set_parent(instance, parent);
+    PoolParent(instance, parent);
     return instance;
 }
 Transform* PrefabPool_SpawnByKeyAt(PrefabPool* self, managed::String* key, Vector3 position)
@@ -375,8 +383,7 @@ Transform* PrefabPool_SpawnById(PrefabPool* self, int32_t id, Vector3 position, 
 Transform* PrefabPool_SpawnUnderById(PrefabPool* self, int32_t id, Vector3 position, Quaternion rotation, Transform* parent)
 {
     Transform* instance = PrefabPool_SpawnById(self, id, position, rotation);
-    if (instance != nullptr)
-        ve::Transform_set_parent(instance, parent);
+    PoolParent(instance, parent);
     return instance;
 }
 Transform* PrefabPool_SpawnByIdAt(PrefabPool* self, int32_t id, Vector3 position)

@@ -86,7 +86,7 @@ namespace masterservertests
     const std::vector<FakeInterface> kTwoAddresses = {
         {"lo", "127.0.0.1", true, false}, {"eth0", "192.168.1.20", true, false}, {"eth0", "fe80::1", true, true}, {"wlan0", "10.0.0.7", true, false}};
 
-    bool Received(const std::string& message)
+    bool MasterReceived(const std::string& message)
     {
         const std::vector<std::string>& received = ReceivedMessages();
         return std::find(received.begin(), received.end(), message) != received.end();
@@ -216,7 +216,7 @@ TEST_F(MasterServerInterfaceTest, RegistrationSendsTheEightColumnsAndTheRowIdCom
     m_Interface->RegisterHost("velto-test", "Velto game", "come in");
     EXPECT_TRUE(m_Interface->m_PendingRegistration);  // waits for the connection
     EXPECT_TRUE(m_Log.Contains("Attempting to connect to master server at 127.0.0.1:" + std::to_string(m_Master.Port())));
-    ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 3"); })) << m_Log.Text();
+    ASSERT_TRUE(Pump([&] { return MasterReceived("OnMasterServerEvent 3"); })) << m_Log.Text();
     EXPECT_FALSE(m_Interface->m_PendingRegistration);
     EXPECT_TRUE(m_Interface->m_Registered);
 
@@ -386,7 +386,7 @@ TEST_F(MasterServerInterfaceTest, AQueryListsTheWellFormedRowsAndAlwaysEndsWithE
 
     m_Interface->QueryHostList("velto-test");
     EXPECT_TRUE(m_Interface->m_PendingQuery);
-    ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 4"); })) << m_Log.Text();
+    ASSERT_TRUE(Pump([&] { return MasterReceived("OnMasterServerEvent 4"); })) << m_Log.Text();
     EXPECT_FALSE(m_Interface->m_PendingQuery);
     const std::vector<HostData>& hosts = m_Interface->GetHostList();
     ASSERT_EQ(2u, hosts.size());
@@ -415,7 +415,7 @@ TEST_F(MasterServerInterfaceTest, AQueryListsTheWellFormedRowsAndAlwaysEndsWithE
     ReceivedMessages().clear();
     m_Interface->QueryHostList("other-game");
     EXPECT_FALSE(m_Interface->m_PendingQuery);
-    ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 4"); })) << m_Log.Text();
+    ASSERT_TRUE(Pump([&] { return MasterReceived("OnMasterServerEvent 4"); })) << m_Log.Text();
     ASSERT_EQ(1u, m_Interface->GetHostList().size());
     EXPECT_EQ("Elsewhere", std::string(m_Interface->GetHostList()[0].gameName.c_str()));
 
@@ -508,7 +508,7 @@ TEST_F(MasterServerInterfaceTest, ARedirectMovesAClientsQueryAndAsksAgain)
     ASSERT_TRUE(Pump([&] { return m_Log.Contains("Unkown game type"); })) << m_Log.Text();
     const peernet::SystemAddress facilitator = LoopbackAddress(50124);
     ASSERT_TRUE(m_Master.SendRedirect(m_Interface->GetQueryPeer()->GetMyGUID(), second.Address(), facilitator));
-    ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 4"); })) << m_Log.Text();
+    ASSERT_TRUE(Pump([&] { return MasterReceived("OnMasterServerEvent 4"); })) << m_Log.Text();
     EXPECT_TRUE(m_Log.Contains("Redirecting master server host list queries to " + second.Address().ToString()));
     EXPECT_TRUE(m_Log.Contains("Changing facilitator location to " + facilitator.ToString()));
     ASSERT_EQ(1u, m_Interface->GetHostList().size());
@@ -565,7 +565,7 @@ TEST_F(MasterServerInterfaceTest, AServerThatLosesTheMasterServerRegistersAgain)
     EXPECT_TRUE(ReceivedMessages().empty());
     EXPECT_TRUE(m_Interface->m_PendingRegistration);
     ASSERT_TRUE(Pump([&] { return m_Master.CountRequests(peernet::ID_DATABASE_UPDATE_ROW) == 2; })) << m_Log.Text();
-    ASSERT_TRUE(Pump([&] { return Received("OnMasterServerEvent 3"); })) << m_Log.Text();
+    ASSERT_TRUE(Pump([&] { return MasterReceived("OnMasterServerEvent 3"); })) << m_Log.Text();
 }
 
 TEST_F(MasterServerInterfaceTest, DisconnectRemovesTheRowAndQuitResetsEveryField)

@@ -20,7 +20,7 @@ using netservices::RelayProxy;
 
 namespace networkservicestests
 {
-    bool Received(const std::string& message)
+    bool ServicesReceived(const std::string& message)
     {
         const std::vector<std::string>& received = ReceivedMessages();
         return std::find(received.begin(), received.end(), message) != received.end();
@@ -88,7 +88,7 @@ TEST(NetworkNAT, AClientReachesTheServerThroughTheFacilitatorWithItsPassword)
     ASSERT_TRUE(PumpUntil({server, client}, [&] { return client->m_PeerType == kNetworkClient && server->m_Players.size() == 1; }));
     EXPECT_EQ(std::vector<peernet::RakNetGUID>{serverGuid}, facilitator->Requests());
     EXPECT_EQ(server->GetListenPort(), client->m_ServerAddress.port);
-    EXPECT_TRUE(Received("OnConnectedToServer"));
+    EXPECT_TRUE(ServicesReceived("OnConnectedToServer"));
     EXPECT_TRUE(log.Contains("Doing NAT punch through to " + serverGuid.ToString() + " using " + facilitator->Address().ToString()));
     EXPECT_TRUE(log.Contains("Successfully performed NAT punchthrough to " + server->m_Peer->GetInternalID().ToString()));
     EXPECT_TRUE(log.Contains("Successfully accepted NAT punchthrough connection from 127.0.0.1:" + std::to_string(client->GetListenPort())));
@@ -190,7 +190,7 @@ TEST(NetworkProxy, AServerRegistersForARelayPortOrHearsThatNoneIsFree)
     (void)logger;
     auto proxy = StartService<RelayProxy>(1, uint16_t(40100));
     NetworkManager* server = StartProxyServer(*proxy);
-    ASSERT_TRUE(PumpUntil({server}, [&] { return Received("OnServerInitialized -2"); }));
+    ASSERT_TRUE(PumpUntil({server}, [&] { return ServicesReceived("OnServerInitialized -2"); }));
     EXPECT_EQ(40100, server->m_RelayPort);
     EXPECT_TRUE(log.Contains("Sending init req. to proxy server at " + proxy->Address().ToString()));
     EXPECT_TRUE(log.Contains("Proxy version 2"));
@@ -203,7 +203,7 @@ TEST(NetworkProxy, AServerRegistersForARelayPortOrHearsThatNoneIsFree)
     second->SetUseProxy(true);
     second->m_RelayPort = 7;
     ASSERT_TRUE(second->InitializeServer(4, 0));
-    ASSERT_TRUE(PumpUntil({second}, [&] { return Received("OnServerInitialized -1"); }));
+    ASSERT_TRUE(PumpUntil({second}, [&] { return ServicesReceived("OnServerInitialized -1"); }));
     EXPECT_EQ(7, second->m_RelayPort);
     EXPECT_TRUE(log.Contains("Failed to initialize relay service from proxy server. No available ports reported."));
 }
@@ -234,13 +234,13 @@ TEST(NetworkProxy, AClientIsRelayedToItsServerAndLeavesThroughTheProxy)
     EXPECT_EQ(proxy->Address(), client->m_ServerAddress);
     EXPECT_EQ(std::vector<uint8_t>{ID_CLIENT_SETUP_REQUEST}, proxy->RelayedToServers());
     EXPECT_EQ(std::vector<uint8_t>{ID_CLIENT_SETUP}, proxy->RelayedToClients());
-    EXPECT_TRUE(Received("OnPlayerConnected 1"));
+    EXPECT_TRUE(ServicesReceived("OnPlayerConnected 1"));
 
     // The client's disconnect reaches the server as a relayed 19.
     ReceivedMessages().clear();
     client->Disconnect(200);
     ASSERT_TRUE(PumpUntil({server}, [&] { return server->m_Players.empty(); }));
-    EXPECT_TRUE(Received("OnPlayerDisconnected 1"));
+    EXPECT_TRUE(ServicesReceived("OnPlayerDisconnected 1"));
 }
 
 TEST(NetworkProxy, AServerWithoutProxySupportRefusesTheProxy)

@@ -28,7 +28,7 @@ namespace
         }
     };
 
-    class CountingUser : public SpriteUser
+    class AtlasCountingUser : public SpriteUser
     {
     public:
         void ForgetSprite() override {}
@@ -143,7 +143,7 @@ TEST_F(SpriteAtlasManagerTest, ASpriteWithoutAnAtlasWaitsForEachTagAndUnanswered
 TEST_F(SpriteAtlasManagerTest, RegisteringAnAtlasBindsTheSpritesWaitingForItsTag)
 {
     Sprite& sprite = NewSprite("Hero", {"a", "b"});
-    CountingUser user;
+    AtlasCountingUser user;
     sprite.AddUser(user);
     ASSERT_EQ(nullptr, manager->FindAtlasForSprite(sprite.GetInstanceID()));
 

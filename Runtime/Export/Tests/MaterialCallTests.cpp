@@ -30,14 +30,14 @@ VELTO_TEST_ENVIRONMENT(MaterialCallEnvironment);
 namespace material_calls
 {
     template<class Function>
-    Function* Call(const char* name)
+    Function* MaterialCall(const char* name)
     {
         const void* function = managed::LookupInternalCall(name);
         EXPECT_NE(nullptr, function) << name;
         return reinterpret_cast<Function*>(const_cast<void*>(function));
     }
 }
-using material_calls::Call;
+using material_calls::MaterialCall;
 
 class MaterialCallTest : public ExportCallTest
 {
@@ -48,21 +48,21 @@ TEST_F(MaterialCallTest, AScriptMaterialKeepsItsValuesAndRefusesAPassItDoesNotHa
     Shader* shader = CreateObjectOfType<Shader>();
     shader->AwakeAfterLoad(kDidLoadFromDisk);
     auto* wrapper = static_cast<ve::Object*>(managed::ObjectNew(managed::ClassOf<ve::Object>()));
-    Call<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.Material::CreateWithShader")(wrapper, Wrap<ve::Object>(shader));
+    MaterialCall<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.Material::CreateWithShader")(wrapper, Wrap<ve::Object>(shader));
     Material* material = static_cast<Material*>(wrapper->m_CachedPtr);
     ASSERT_NE(nullptr, material);
     material->SetName("Scripted");
     const int32_t gloss = ShaderPropertyNameToID("_Glossiness");
-    Call<void(ScriptingObjectPtr, int32_t, float)>("VeltoEngine.Material::SetFloatImpl")(wrapper, gloss, 0.25f);
-    EXPECT_EQ(0.25f, Call<float(ScriptingObjectPtr, int32_t)>("VeltoEngine.Material::GetFloatImpl")(wrapper, gloss));
-    Call<void(ScriptingObjectPtr, ScriptingStringPtr)>("VeltoEngine.Material::EnableKeyword")(wrapper, ScriptingStringNew("FOG_LINEAR"));
+    MaterialCall<void(ScriptingObjectPtr, int32_t, float)>("VeltoEngine.Material::SetFloatImpl")(wrapper, gloss, 0.25f);
+    EXPECT_EQ(0.25f, MaterialCall<float(ScriptingObjectPtr, int32_t)>("VeltoEngine.Material::GetFloatImpl")(wrapper, gloss));
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr)>("VeltoEngine.Material::EnableKeyword")(wrapper, ScriptingStringNew("FOG_LINEAR"));
     EXPECT_STREQ("FOG_LINEAR", material->GetShaderKeywordString().c_str());
 
     ScriptLogCapture log;
-    EXPECT_EQ(0, Call<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Material::SetPass")(wrapper, 3));
+    EXPECT_EQ(0, MaterialCall<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Material::SetPass")(wrapper, 3));
     EXPECT_TRUE(log.Contains("Trying to access pass 3, but material 'Scripted' subshader (0) has only 0 valid passes."));
 
-    const RaisedException raised = CatchManaged([&] { Call<void(ScriptingObjectPtr, int32_t, float)>("VeltoEngine.Material::SetFloatImpl")(nullptr, gloss, 1.0f); });
+    const RaisedException raised = CatchManaged([&] { MaterialCall<void(ScriptingObjectPtr, int32_t, float)>("VeltoEngine.Material::SetFloatImpl")(nullptr, gloss, 1.0f); });
     EXPECT_EQ("System.NullReferenceException", raised.className);
     DeleteEngineObject(material);
     DeleteEngineObject(shader);
@@ -75,17 +75,17 @@ TEST_F(MaterialCallTest, AnUnknownKernelIsReportedAndRaises)
     ScriptingObjectPtr wrapper = Wrap<ve::Object>(shader);
     ScriptLogCapture log;
     const RaisedException raised =
-        CatchManaged([&] { (void)Call<int32_t(ScriptingObjectPtr, ScriptingStringPtr)>("VeltoEngine.ComputeShader::FindKernel")(wrapper, ScriptingStringNew("Nope")); });
+        CatchManaged([&] { (void)MaterialCall<int32_t(ScriptingObjectPtr, ScriptingStringPtr)>("VeltoEngine.ComputeShader::FindKernel")(wrapper, ScriptingStringNew("Nope")); });
     EXPECT_EQ("VeltoEngine.VeltoException", raised.className);
     EXPECT_EQ("FindKernel failed", raised.message);
     EXPECT_TRUE(log.Contains("Kernel 'Nope' not found"));
 
     // A managed compute buffer owns its native record until destroyed.
     auto* buffer = static_cast<ve::Object*>(managed::ObjectNew(managed::ClassOf<ve::Object>()));
-    Call<void(ScriptingObjectPtr, int32_t, int32_t, int32_t)>("VeltoEngine.ComputeBuffer::InitBuffer")(buffer, 4, 16, 0);
+    MaterialCall<void(ScriptingObjectPtr, int32_t, int32_t, int32_t)>("VeltoEngine.ComputeBuffer::InitBuffer")(buffer, 4, 16, 0);
     ASSERT_NE(nullptr, buffer->m_CachedPtr);
     EXPECT_EQ(16u, static_cast<ComputeBuffer*>(static_cast<void*>(buffer->m_CachedPtr))->GetStride());
-    Call<void(ScriptingObjectPtr)>("VeltoEngine.ComputeBuffer::DestroyBuffer")(buffer);
+    MaterialCall<void(ScriptingObjectPtr)>("VeltoEngine.ComputeBuffer::DestroyBuffer")(buffer);
     EXPECT_EQ(nullptr, buffer->m_CachedPtr);
     DeleteEngineObject(shader);
 }

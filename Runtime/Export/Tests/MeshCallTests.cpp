@@ -56,7 +56,7 @@ VELTO_TEST_ENVIRONMENT(MeshCallEnvironment);
 namespace mesh_calls
 {
     template<class Function>
-    Function* Call(const char* name)
+    Function* MeshCall(const char* name)
     {
         const void* function = managed::LookupInternalCall(name);
         EXPECT_NE(nullptr, function) << name;
@@ -82,7 +82,7 @@ namespace mesh_calls
         return values;
     }
 }
-using mesh_calls::Call;
+using mesh_calls::MeshCall;
 
 class MeshCallTest : public ExportCallTest
 {
@@ -91,7 +91,7 @@ protected:
     ScriptingObjectPtr NewScriptMesh(Mesh*& native)
     {
         auto* wrapper = static_cast<ve::Object*>(managed::ObjectNew(managed::ClassOf<ve::Object>()));
-        Call<void(ScriptingObjectPtr)>("VeltoEngine.Mesh::Internal_Create")(wrapper);
+        MeshCall<void(ScriptingObjectPtr)>("VeltoEngine.Mesh::Internal_Create")(wrapper);
         native = static_cast<Mesh*>(wrapper->m_CachedPtr);
         return wrapper;
     }
@@ -105,39 +105,39 @@ TEST_F(MeshCallTest, AScriptBuildsAMeshThroughItsChannelAndIndexCalls)
     ASSERT_NE(nullptr, mesh);
     using SetChannel = void(ScriptingObjectPtr, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t);
     const std::vector<Vector3f> positions = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0), Vector3f(1, 0, 0)};
-    Call<SetChannel>("VeltoEngine.Mesh::SetArrayForChannelImpl")(wrapper, kShaderChannelVertex, 0, 3, mesh_calls::ArrayOf(classes.vector3, positions), 4);
-    EXPECT_EQ(4, Call<int32_t(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_vertexCount")(wrapper));
+    MeshCall<SetChannel>("VeltoEngine.Mesh::SetArrayForChannelImpl")(wrapper, kShaderChannelVertex, 0, 3, mesh_calls::ArrayOf(classes.vector3, positions), 4);
+    EXPECT_EQ(4, MeshCall<int32_t(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_vertexCount")(wrapper));
     const std::vector<uint8_t> colors(16, 0x80);
-    Call<SetChannel>("VeltoEngine.Mesh::SetArrayForChannelImpl")(wrapper, kShaderChannelColor, 1, 4, mesh_calls::ArrayOf(classes.color32, colors), 4);
-    EXPECT_EQ(1, Call<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::HasChannel")(wrapper, kShaderChannelColor));
-    EXPECT_EQ(0, Call<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::HasChannel")(wrapper, kShaderChannelNormal));
+    MeshCall<SetChannel>("VeltoEngine.Mesh::SetArrayForChannelImpl")(wrapper, kShaderChannelColor, 1, 4, mesh_calls::ArrayOf(classes.color32, colors), 4);
+    EXPECT_EQ(1, MeshCall<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::HasChannel")(wrapper, kShaderChannelColor));
+    EXPECT_EQ(0, MeshCall<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::HasChannel")(wrapper, kShaderChannelNormal));
     // Channel 9 is not written by scripts: nothing happens.
-    Call<SetChannel>("VeltoEngine.Mesh::SetArrayForChannelImpl")(wrapper, kShaderChannelTexCoord5, 0, 2, mesh_calls::ArrayOf(classes.vector2, std::vector<float>(8, 1.0f)), 4);
-    EXPECT_EQ(0, Call<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::HasChannel")(wrapper, kShaderChannelTexCoord5));
+    MeshCall<SetChannel>("VeltoEngine.Mesh::SetArrayForChannelImpl")(wrapper, kShaderChannelTexCoord5, 0, 2, mesh_calls::ArrayOf(classes.vector2, std::vector<float>(8, 1.0f)), 4);
+    EXPECT_EQ(0, MeshCall<int32_t(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::HasChannel")(wrapper, kShaderChannelTexCoord5));
 
     using SetIndices = void(ScriptingObjectPtr, int32_t, int32_t, ScriptingArrayPtr, int32_t, int32_t, int32_t);
     const std::vector<int32_t> strip = {0, 1, 2, 3, 3, 4};
     const std::vector<int32_t> quad = {0, 1, 3, 2};
-    Call<SetIndices>("VeltoEngine.Mesh::SetIndicesImpl")(wrapper, -1, kMeshTopologyQuads, mesh_calls::ArrayOf(GetCommonScriptingClasses()->int32, quad), 4, 1, 0);
+    MeshCall<SetIndices>("VeltoEngine.Mesh::SetIndicesImpl")(wrapper, -1, kMeshTopologyQuads, mesh_calls::ArrayOf(GetCommonScriptingClasses()->int32, quad), 4, 1, 0);
     using GetList = ScriptingArrayPtr(ScriptingObjectPtr, int32_t, int32_t);
-    EXPECT_EQ((std::vector<int32_t>{0, 1, 3, 0, 3, 2}), mesh_calls::ValuesOf<int32_t>(Call<GetList>("VeltoEngine.Mesh::GetTrianglesImpl")(wrapper, 0, 1)));
-    EXPECT_EQ(quad, mesh_calls::ValuesOf<int32_t>(Call<GetList>("VeltoEngine.Mesh::GetIndicesImpl")(wrapper, 0, 1)));
-    EXPECT_EQ(1, Call<int32_t(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_subMeshCount")(wrapper));
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 3, 0, 3, 2}), mesh_calls::ValuesOf<int32_t>(MeshCall<GetList>("VeltoEngine.Mesh::GetTrianglesImpl")(wrapper, 0, 1)));
+    EXPECT_EQ(quad, mesh_calls::ValuesOf<int32_t>(MeshCall<GetList>("VeltoEngine.Mesh::GetIndicesImpl")(wrapper, 0, 1)));
+    EXPECT_EQ(1, MeshCall<int32_t(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_subMeshCount")(wrapper));
 
     // Reading back: positions as Vector3, colours as Color (bytes / 255).
     using GetChannel = ScriptingArrayPtr(ScriptingObjectPtr, int32_t, int32_t, int32_t);
-    const std::vector<Vector3f> read = mesh_calls::ValuesOf<Vector3f>(Call<GetChannel>("VeltoEngine.Mesh::GetAllocArrayFromChannelImpl")(wrapper, kShaderChannelVertex, 0, 3));
+    const std::vector<Vector3f> read = mesh_calls::ValuesOf<Vector3f>(MeshCall<GetChannel>("VeltoEngine.Mesh::GetAllocArrayFromChannelImpl")(wrapper, kShaderChannelVertex, 0, 3));
     EXPECT_EQ(positions, read);
-    const std::vector<Vector4f> readColors = mesh_calls::ValuesOf<Vector4f>(Call<GetChannel>("VeltoEngine.Mesh::GetAllocArrayFromChannelImpl")(wrapper, kShaderChannelColor, 0, 4));
+    const std::vector<Vector4f> readColors = mesh_calls::ValuesOf<Vector4f>(MeshCall<GetChannel>("VeltoEngine.Mesh::GetAllocArrayFromChannelImpl")(wrapper, kShaderChannelColor, 0, 4));
     ASSERT_EQ(4u, readColors.size());
     EXPECT_NEAR(128.0f / 255.0f, readColors[1].y, 1e-6f);
 
     ScriptLogCapture log;
-    Call<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::set_subMeshCount")(wrapper, -2);
+    MeshCall<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::set_subMeshCount")(wrapper, -2);
     EXPECT_TRUE(log.Contains("subMeshCount can't be set to negative value"));
-    Call<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::PrintErrorCantAccessChannel")(wrapper, kShaderChannelNormal);
+    MeshCall<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.Mesh::PrintErrorCantAccessChannel")(wrapper, kShaderChannelNormal);
     EXPECT_TRUE(log.Contains("Not allowed to access normals on mesh '' (isReadable is false; Read/Write must be enabled in import settings)"));
-    const RaisedException raised = CatchManaged([&] { (void)Call<int32_t(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_vertexCount")(nullptr); });
+    const RaisedException raised = CatchManaged([&] { (void)MeshCall<int32_t(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_vertexCount")(nullptr); });
     EXPECT_EQ("System.NullReferenceException", raised.className);
     DeleteEngineObject(mesh);
 }
@@ -151,14 +151,14 @@ TEST_F(MeshCallTest, BoneWeightsAndBindPosesTravelAsStored)
     ASSERT_TRUE(mesh->SetVertices(positions, 2));
     std::vector<BoneWeights4> weights(2);
     weights[1].weight[0] = 1, weights[1].boneIndex[0] = 3;
-    Call<void(ScriptingObjectPtr, ScriptingArrayPtr)>("VeltoEngine.Mesh::set_boneWeights")(wrapper, mesh_calls::ArrayOf(classes.boneWeight, weights));
-    const std::vector<BoneWeights4> back = mesh_calls::ValuesOf<BoneWeights4>(Call<ScriptingArrayPtr(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_boneWeights")(wrapper));
+    MeshCall<void(ScriptingObjectPtr, ScriptingArrayPtr)>("VeltoEngine.Mesh::set_boneWeights")(wrapper, mesh_calls::ArrayOf(classes.boneWeight, weights));
+    const std::vector<BoneWeights4> back = mesh_calls::ValuesOf<BoneWeights4>(MeshCall<ScriptingArrayPtr(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_boneWeights")(wrapper));
     ASSERT_EQ(2u, back.size());
     EXPECT_EQ(3, back[1].boneIndex[0]);
     Matrix4x4f pose;
     pose.SetTranslate(Vector3f(1, 2, 3));
-    Call<void(ScriptingObjectPtr, ScriptingArrayPtr)>("VeltoEngine.Mesh::set_bindposes")(wrapper, mesh_calls::ArrayOf(classes.matrix4x4, std::vector<Matrix4x4f>{pose}));
-    const std::vector<Matrix4x4f> poses = mesh_calls::ValuesOf<Matrix4x4f>(Call<ScriptingArrayPtr(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_bindposes")(wrapper));
+    MeshCall<void(ScriptingObjectPtr, ScriptingArrayPtr)>("VeltoEngine.Mesh::set_bindposes")(wrapper, mesh_calls::ArrayOf(classes.matrix4x4, std::vector<Matrix4x4f>{pose}));
+    const std::vector<Matrix4x4f> poses = mesh_calls::ValuesOf<Matrix4x4f>(MeshCall<ScriptingArrayPtr(ScriptingObjectPtr)>("VeltoEngine.Mesh::get_bindposes")(wrapper));
     ASSERT_EQ(1u, poses.size());
     EXPECT_EQ(3.0f, poses[0].Get(2, 3));
     DeleteEngineObject(mesh);
@@ -174,15 +174,15 @@ TEST_F(MeshCallTest, TheFiltersMeshIsInstantiatedOnceAndItsSharedMeshIsKept)
     MeshFilter* filter = CreateObjectOfType<MeshFilter>();
     go->AddComponentInternal(filter);
     ScriptingObjectPtr filterWrapper = Wrap<ve::Object>(filter);
-    Call<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.MeshFilter::set_sharedMesh")(filterWrapper, Wrap<ve::Object>(shared));
+    MeshCall<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.MeshFilter::set_sharedMesh")(filterWrapper, Wrap<ve::Object>(shared));
     EXPECT_EQ(shared->GetInstanceID(), filter->GetSharedMeshID());
-    EXPECT_EQ(Wrap<ve::Object>(shared), Call<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.MeshFilter::get_sharedMesh")(filterWrapper));
-    ScriptingObjectPtr instance = Call<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.MeshFilter::get_mesh")(filterWrapper);
+    EXPECT_EQ(Wrap<ve::Object>(shared), MeshCall<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.MeshFilter::get_sharedMesh")(filterWrapper));
+    ScriptingObjectPtr instance = MeshCall<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.MeshFilter::get_mesh")(filterWrapper);
     Mesh* native = ScriptingObjectGetCachedPtr<Mesh>(instance);
     ASSERT_NE(nullptr, native);
     EXPECT_STREQ("Quad Instance", native->GetName());
-    EXPECT_EQ(instance, Call<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.MeshFilter::get_mesh")(filterWrapper));
-    Call<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.MeshFilter::set_mesh")(filterWrapper, nullptr);
+    EXPECT_EQ(instance, MeshCall<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.MeshFilter::get_mesh")(filterWrapper));
+    MeshCall<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.MeshFilter::set_mesh")(filterWrapper, nullptr);
     EXPECT_EQ(0, filter->GetSharedMeshID());
     DeleteEngineObject(native);
     DeleteEngineObject(shared);
@@ -198,7 +198,7 @@ TEST_F(MeshCallTest, TheLODGroupsLevelsComeBackAsManagedValues)
     group->ResetWithContext();
     group->GetLODs()[1].fadeTransitionWidth = 0.25f;
     group->GetLODs()[1].renderers.push_back(LODRenderer{PPtr<Renderer>(group->GetInstanceID())});
-    ScriptingArrayPtr lods = Call<ScriptingArrayPtr(ScriptingObjectPtr)>("VeltoEngine.LODGroup::GetLODs")(Wrap<ve::Object>(group));
+    ScriptingArrayPtr lods = MeshCall<ScriptingArrayPtr(ScriptingObjectPtr)>("VeltoEngine.LODGroup::GetLODs")(Wrap<ve::Object>(group));
     const std::vector<mesh_calls::ManagedLOD> values = mesh_calls::ValuesOf<mesh_calls::ManagedLOD>(lods);
     ASSERT_EQ(3u, values.size());
     EXPECT_EQ(0.6f, values[0].screenRelativeHeight);

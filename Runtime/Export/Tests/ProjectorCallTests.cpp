@@ -1,4 +1,4 @@
-// The engine's Projector::set_aspectRatio call (no managed Projector class binds it yet) on a real
+// The engine's Projector::set_aspectRatio call (the managed Projector's setter reaches it by name) on a real
 // projector: the value is stored and the settings made consistent; a destroyed projector is refused.
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

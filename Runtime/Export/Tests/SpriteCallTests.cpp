@@ -28,7 +28,7 @@ VELTO_TEST_ENVIRONMENT(SpriteCallEnvironment);
 namespace sprite_calls
 {
     template<class Function>
-    Function* Call(const char* name)
+    Function* SpriteCall(const char* name)
     {
         const void* function = managed::LookupInternalCall(name);
         EXPECT_NE(nullptr, function) << name;
@@ -39,7 +39,7 @@ namespace sprite_calls
     using OutCall = void(ScriptingObjectPtr, void*);
     const char kCreate[] = "VeltoEngine.Sprite::INTERNAL_CALL_Create";
 }
-using sprite_calls::Call;
+using sprite_calls::SpriteCall;
 
 class SpriteCallTest : public TextureCallTestBase
 {
@@ -54,7 +54,7 @@ protected:
     ScriptingObjectPtr Create(ScriptingObjectPtr texture, const Rectf& rect, float pixelsPerUnit, const Vector4f& border = Vector4f(0, 0, 0, 0))
     {
         const Vector2f pivot(0.5f, 0.5f);
-        return Keep(Call<sprite_calls::CreateCall>(sprite_calls::kCreate)(texture, &rect, &pivot, pixelsPerUnit, 0, 0, &border, 0));
+        return Keep(SpriteCall<sprite_calls::CreateCall>(sprite_calls::kCreate)(texture, &rect, &pivot, pixelsPerUnit, 0, 0, &border, 0));
     }
     ScriptingObjectPtr Keep(ScriptingObjectPtr wrapper)
     {
@@ -67,7 +67,7 @@ protected:
     static T Out(const char* name, ScriptingObjectPtr self)
     {
         T value{};
-        Call<sprite_calls::OutCall>(name)(self, &value);
+        SpriteCall<sprite_calls::OutCall>(name)(self, &value);
         return value;
     }
 };
@@ -78,10 +78,10 @@ TEST_F(SpriteCallTest, CreateTakesRectanglesUpToTheTextureEdgeAndRefusesTheRest)
     ScriptingObjectPtr sprite = Create(texture, Rectf(32, 0, 32, 32), 50);
     ASSERT_NE(nullptr, sprite);
     EXPECT_EQ(Rectf(32, 0, 32, 32), Out<Rectf>("VeltoEngine.Sprite::INTERNAL_get_rect", sprite));
-    EXPECT_EQ(50.0f, Call<float(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_pixelsPerUnit")(sprite));
-    EXPECT_EQ(texture, Call<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_texture")(sprite));
-    EXPECT_EQ(nullptr, Call<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_associatedAlphaSplitTexture")(sprite));
-    EXPECT_EQ(0, Call<int32_t(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_packed")(sprite));
+    EXPECT_EQ(50.0f, SpriteCall<float(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_pixelsPerUnit")(sprite));
+    EXPECT_EQ(texture, SpriteCall<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_texture")(sprite));
+    EXPECT_EQ(nullptr, SpriteCall<ScriptingObjectPtr(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_associatedAlphaSplitTexture")(sprite));
+    EXPECT_EQ(0, SpriteCall<int32_t(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_packed")(sprite));
     EXPECT_NE(0u, NativeSprite(sprite).GetSpriteIndex()) << "the new sprite is awake";
 
     struct Case
@@ -134,7 +134,7 @@ TEST_F(SpriteCallTest, TheTextureRectangleIsRefusedOnlyForTightlyPackedSprites)
         }
         else
             EXPECT_EQ(Rectf(0, 0, 16, 16), rect) << c.bits;
-        EXPECT_EQ(c.packed, Call<int32_t(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_packed")(sprite)) << c.bits;
+        EXPECT_EQ(c.packed, SpriteCall<int32_t(ScriptingObjectPtr)>("VeltoEngine.Sprite::get_packed")(sprite)) << c.bits;
     }
 }
 

@@ -31,14 +31,14 @@ VELTO_TEST_ENVIRONMENT(SpriteRendererCallEnvironment);
 namespace sprite_renderer_calls
 {
     template<class Function>
-    Function* Call(const char* name)
+    Function* SpriteRendererCall(const char* name)
     {
         const void* function = managed::LookupInternalCall(name);
         EXPECT_NE(nullptr, function) << name;
         return reinterpret_cast<Function*>(const_cast<void*>(function));
     }
 }
-using sprite_renderer_calls::Call;
+using sprite_renderer_calls::SpriteRendererCall;
 
 class SpriteRendererCallTest : public ExportCallTest
 {
@@ -63,7 +63,7 @@ TEST_F(SpriteRendererCallTest, TheSpriteSetterTakesTheIdAndSizesTheRendererOnce)
     go->AddComponentInternal(renderer);
     Sprite* first = NewSprite(200, 100, 100);
     Sprite* second = NewSprite(50, 50, 100);
-    auto setSprite = Call<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.SpriteRenderer::SetSprite_INTERNAL");
+    auto setSprite = SpriteRendererCall<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.SpriteRenderer::SetSprite_INTERNAL");
     ScriptingObjectPtr self = Wrap<ve::Object>(renderer);
     setSprite(self, Wrap<ve::Object>(first));
     EXPECT_EQ(first->GetInstanceID(), renderer->GetSpriteID());
@@ -84,6 +84,6 @@ TEST_F(SpriteRendererCallTest, TheColourSetterWritesTheFourFloats)
     renderer->Reset();
     go->AddComponentInternal(renderer);
     const ColorRGBAf color(0.5f, 0.25f, 1.0f, 0.75f);
-    Call<void(ScriptingObjectPtr, const void*)>("VeltoEngine.SpriteRenderer::INTERNAL_set_color")(Wrap<ve::Object>(renderer), &color);
+    SpriteRendererCall<void(ScriptingObjectPtr, const void*)>("VeltoEngine.SpriteRenderer::INTERNAL_set_color")(Wrap<ve::Object>(renderer), &color);
     EXPECT_EQ(color, renderer->GetColor());
 }

@@ -32,8 +32,11 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -79,12 +82,22 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            "SoundBoard",
+            "PooledSound",
             kGameInputHubClass,
             "DataStore",
             "DataCloudSync",
             "TransferHost",
             "AnalyticsFacade",
             "Launcher",
+            "PlayerController",
+            "PlayerGlow",
+            "PlayerSkin",
+            "Weapon",
+            "WeaponGun",
+            "AuthSocial",
+            "SocialProfile",
+            "PushScheduler",
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -492,8 +505,11 @@ namespace contentbuilder
                 child.parent = servicesIndex;
                 if (const char* dataClass = GameDataManagerOf(manager))
                     child.scripts.push_back(GameDataScript(assets.scripts.at(dataClass), dataClass));
+                if (persistent && std::string(manager) == "OnlineServices")
+                    AddOnlineManagers(child, [&assets](const char* className) { return assets.scripts.at(className); });
                 scene.Add(child);
             }
+            AddGameSoundBoard(scene, servicesIndex, assets);
         }
         void AddGameFlowRoots(GameSceneDescription& scene, const GameAssetSet& assets, bool director)
         {
@@ -722,7 +738,8 @@ namespace contentbuilder
                 return false;
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
-                !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error))
+                !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
+                !MakeGameSoundAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -759,6 +776,8 @@ namespace contentbuilder
                     shared.MapInto(sceneShared);
                     for (Object* object : GamePlayPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameSoundPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
                 }
@@ -778,6 +797,7 @@ namespace contentbuilder
         AddGameLevelParts(level, assets);
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+        AddGamePlayerParts(level, assets);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)

@@ -132,6 +132,8 @@ namespace contentbuilder
             g_PlayPreload.push_back(assets.scripts.at(script));
         // The level scenes' input hub is read with them too (no earlier scene keeps its script loaded).
         g_PlayPreload.push_back(assets.scripts.at(kGameInputHubClass));
+        for (const char* script : {"PlayerController", "PlayerGlow", "PlayerSkin", "Weapon", "WeaponGun"})
+            g_PlayPreload.push_back(assets.scripts.at(script));  // the level scenes' player
         std::vector<GameSceneDescription> prefabs;
         {
             GameSceneDescription cube = PlayPrefab(assets, "ExerciseCube", "Cube", {GameScriptOf(assets, "SpawnedObject")});

@@ -193,6 +193,9 @@ namespace contentbuilder
             made.gameObjects.push_back(go);
             transforms.push_back(transform);
         }
+        for (size_t i = 0; i < description.objects.size(); ++i)
+            if (description.objects[i].finish && !description.objects[i].finish(make, *made.gameObjects[i], error))
+                return false;
         return true;
     }
 

@@ -69,6 +69,10 @@ namespace contentbuilder
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
+        // Run once every object of the list is made, on this object's game object: fields that
+        // reference objects further down the list (its children) and components the description has
+        // no flag for. False with the reason stops the writing.
+        std::function<bool(const MakeBuiltObject& make, GameObject& made, std::string& error)> finish;
     };
 
     struct GameSceneDescription

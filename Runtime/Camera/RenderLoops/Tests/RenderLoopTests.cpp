@@ -42,7 +42,7 @@
 namespace
 {
     // A subshader of passes by light mode ("" for none) and kind.
-    struct TestPass
+    struct LoopTestPass
     {
         const char* lightMode;
         int kind = Prism::kPassKindNormal;
@@ -120,14 +120,14 @@ namespace
             DestroyGlobalPassContext();
         }
 
-        Shader* NewShader(const std::vector<std::vector<TestPass>>& subShaders)
+        Shader* NewShader(const std::vector<std::vector<LoopTestPass>>& subShaders)
         {
             Shader* shader = CreateObjectOfType<Shader>();
             Prism::RuntimeShader* runtime = VELTO_NEW(Prism::RuntimeShader, kMemShader);
-            for (const std::vector<TestPass>& passes : subShaders)
+            for (const std::vector<LoopTestPass>& passes : subShaders)
             {
                 Prism::SubShader* sub = VELTO_NEW(Prism::SubShader, kMemShader);
-                for (const TestPass& entry : passes)
+                for (const LoopTestPass& entry : passes)
                 {
                     Prism::Pass* pass = VELTO_NEW(Prism::Pass, kMemShader, entry.kind);
                     if (entry.lightMode[0] != 0)

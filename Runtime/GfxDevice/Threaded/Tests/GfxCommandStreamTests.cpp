@@ -514,7 +514,9 @@ TEST(GfxCommandStream, EveryRecordedCallReachesTheDeviceAsItWouldDirectly)
              void* buffers[2] = {};
              d.CreateComputeConstantBuffers(2, sizes, buffers);
              d.UpdateComputeConstantBuffers(2, buffers, 3, constantBlockOf24.data(), sizes, offsets, bindings);
-             const int uniformRecord = 5;
+             // The stream keeps the uniform record's address, not a copy (a kernel's record lives as
+             // long as its program): it has to outlive the call, which the worker reads later.
+             static const int uniformRecord = 5;
              d.SetComputeUniform(program, &uniformRecord, 8, constantBlockOf24.data());
              const TextureID textures[1] = {StreamTestTexture(61)};
              const int32_t dimensions[1] = {2};

@@ -376,7 +376,7 @@ TEST_F(GameBundleTest, TheDefinitionsDocumentKeepsTheMemberOrderAndTheDefaults)
             EXPECT_STREQ(entry["key"].GetString(), entry["altKey"].GetString()) << table;
     }
     // The tables the game's lookups and fixed key tables go by.
-    EXPECT_EQ(3u, json["characterDefs"].Size());
+    EXPECT_EQ(4u, json["characterDefs"].Size());  // the three characters and the player's "tester"
     EXPECT_EQ(14u, json["upgradeDefs"].Size());
     EXPECT_EQ(8u, json["achievementDefs"].Size());
     EXPECT_EQ(15u, json["enemyDefs"].Size());

@@ -11,6 +11,8 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
                                       "Track",    "EnvironmentA", "EnvironmentB", "LevelEnd", "SpawnPoint"};
     level.push_back("PrefabPool");  // the play's pool and its pooled prefabs
     level.push_back("InputHub");
+    level.push_back("CameraRigParent");  // the player's camera rig and the player
+    level.push_back("Player");
     auto with = [&level](std::vector<std::string> more) {
         std::vector<std::string> roots = level;
         roots.insert(roots.end(), more.begin(), more.end());

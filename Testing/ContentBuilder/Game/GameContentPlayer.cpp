@@ -1,0 +1,153 @@
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
+
+#include <string>
+
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Player/PlayerSkin.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        // The camera rig of the scene being made, kept by its own script's fields until the player
+        // is wired.
+        Transform*& PlayerRigSlot()
+        {
+            static Transform* s_Rig = nullptr;
+            return s_Rig;
+        }
+
+        Quaternionf PlayerRotation(float pitchDegrees)
+        {
+            return EulerToQuaternion(Vector3f(pitchDegrees * (3.14159265358979f / 180.0f), 0, 0));
+        }
+
+        Transform* PlayerChildNamed(Transform* parent, const char* name)
+        {
+            if (parent == nullptr)
+                return nullptr;
+            for (Transform* child : parent->GetChildrenInternal())
+                if (std::string(child->GetGameObject().GetName()) == name)
+                    return child;
+            return nullptr;
+        }
+
+        ve::Transform* PlayerWrapped(Transform* transform)
+        {
+            if (transform == nullptr)
+                return nullptr;
+            auto* wrapper = reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(&transform->GetGameObject()));
+            return ve::GameObject_get_transform(wrapper);
+        }
+
+        template <class T>
+        T* PlayerScriptOn(Transform* transform)
+        {
+            if (transform == nullptr)
+                return nullptr;
+            MonoBehaviour* behaviour = transform->GetGameObject().QueryComponent<MonoBehaviour>();
+            return behaviour != nullptr ? static_cast<T*>(behaviour->GetInstance()) : nullptr;
+        }
+
+        // The skin comes last under the player, so every other part exists when its fields are set:
+        // it wires the controller's and the weapon's references to the parts by name.
+        void PlayerWire(MonoBehaviour& skinBehaviour)
+        {
+            Transform* skinTransform = static_cast<Transform*>(skinBehaviour.GetGameObject().GetTransformComponent());
+            Transform* own = skinTransform->GetParent();
+            auto* player = PlayerScriptOn<PlayerController>(own);
+            Transform* weaponObject = PlayerChildNamed(own, "Weapon");
+            auto* weapon = PlayerScriptOn<Weapon>(weaponObject);
+            if (player == nullptr || weapon == nullptr)
+                return;
+            player->characterKeyOverride = managed::StringNew(kGamePlayerCharacter);
+            player->body = PlayerWrapped(PlayerChildNamed(own, "Body"));
+            player->keptBodyChild = PlayerWrapped(PlayerChildNamed(PlayerChildNamed(own, "Body"), "Kept"));
+            player->resetPivot = PlayerWrapped(PlayerChildNamed(own, "ResetPivot"));
+            player->shieldObject = PlayerWrapped(PlayerChildNamed(own, "Shield"));
+            player->glow = PlayerScriptOn<PlayerGlow>(PlayerChildNamed(own, "Glow"));
+            player->weapon = weapon;
+            for (const char* mount : {"GunMount0", "GunMount1"})
+                managed::ListOf<ve::Transform*>(weapon->gunMounts).Add(PlayerWrapped(PlayerChildNamed(weaponObject, mount)));
+            managed::ListOf<ve::Transform*>(weapon->secondaryMounts).Add(PlayerWrapped(PlayerChildNamed(weaponObject, "SecondaryMount")));
+            weapon->specialMount = PlayerWrapped(PlayerChildNamed(weaponObject, "SpecialMount"));
+            // The rig is a root of its own, made before the player; its script kept its transform.
+            Transform* rig = PlayerRigSlot();
+            player->cameraRig = PlayerWrapped(rig);
+            player->rigSlowPose = PlayerWrapped(PlayerChildNamed(rig, "RigSlowPose"));
+            player->rigFastPose = PlayerWrapped(PlayerChildNamed(rig, "RigFastPose"));
+            PlayerRigSlot() = nullptr;
+        }
+
+        GameSceneObject PlayerPart(const char* name, int parent, Vector3f position = Vector3f(0, 0, 0))
+        {
+            GameSceneObject part;
+            part.name = name;
+            part.parent = parent;
+            part.position = position;
+            return part;
+        }
+    }
+
+    void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        const int rigParent = scene.Add(PlayerPart("CameraRigParent", -1));
+        GameSceneObject rigObject = PlayerPart("CameraRig", rigParent);
+        GameScript rigScript = GameScriptOf(assets, "PlayerGlow");
+        rigScript.fields = [](MonoBehaviour& behaviour) {
+            PlayerRigSlot() = static_cast<Transform*>(behaviour.GetGameObject().GetTransformComponent());
+        };
+        rigObject.scripts.push_back(rigScript);
+        const int rig = scene.Add(rigObject);
+        GameSceneObject slow = PlayerPart("RigSlowPose", rig, Vector3f(0, 4.5f, -7.0f));
+        slow.rotation = PlayerRotation(18);
+        scene.Add(slow);
+        GameSceneObject fast = PlayerPart("RigFastPose", rig, Vector3f(0, 5.5f, -9.0f));
+        fast.rotation = PlayerRotation(24);
+        scene.Add(fast);
+
+        GameSceneObject root = PlayerPart(kGamePlayerObject, -1);
+        root.tag = ::kPlayerTag;
+        GameScript controller = GameScriptOf(assets, "PlayerController");
+        root.scripts.push_back(controller);
+        const int player = scene.Add(root);
+        const int body = scene.Add(PlayerPart("Body", player));
+        GameSceneObject kept = PlayerPart("Kept", body, Vector3f(0, 1.0f, 0));
+        kept.mesh = assets.meshes.at("Cube");
+        kept.materials = {assets.materials.at("RunnerBody")};
+        scene.Add(kept);
+        scene.Add(PlayerPart("ResetPivot", player));
+        GameSceneObject shield = PlayerPart("Shield", player, Vector3f(0, 1.0f, 0));
+        shield.active = false;
+        scene.Add(shield);
+        GameSceneObject glow = PlayerPart("Glow", player, Vector3f(0, 1.0f, 0));
+        GameScript glowScript = GameScriptOf(assets, "PlayerGlow");
+        glowScript.fields = [](MonoBehaviour& behaviour) { static_cast<PlayerGlow*>(behaviour.GetInstance())->intensity = 4.0f; };
+        glow.scripts.push_back(glowScript);
+        scene.Add(glow);
+        GameSceneObject weaponObject = PlayerPart("Weapon", player, Vector3f(0, 1.0f, 0));
+        weaponObject.scripts.push_back(GameScriptOf(assets, "Weapon"));
+        const int weapon = scene.Add(weaponObject);
+        scene.Add(PlayerPart("GunMount0", weapon, Vector3f(-0.6f, 0, 0.5f)));
+        scene.Add(PlayerPart("GunMount1", weapon, Vector3f(0.6f, 0, 0.5f)));
+        scene.Add(PlayerPart("SecondaryMount", weapon, Vector3f(0, 0.4f, 0.5f)));
+        scene.Add(PlayerPart("SpecialMount", weapon, Vector3f(0, -0.4f, 0.5f)));
+        GameSceneObject skin = PlayerPart("Skin", player);
+        GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
+        skinScript.fields = &PlayerWire;
+        skin.scripts.push_back(skinScript);
+        scene.Add(skin);
+    }
+}

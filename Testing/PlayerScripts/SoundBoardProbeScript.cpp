@@ -1,0 +1,132 @@
+// PlayerTests.SoundBoardProbe, on the game bundle's "Driver" (--driver SoundBoardProbe): it keeps its
+// game object across loads and waits for the "Menu" scene (asking for it itself when the launch
+// scene has not moved on after 30 frames). Two frames into the menu it switches the board's music
+// to "MenuMusic" and plays the effects source's clip as a positional one-shot; 60 frames later, once
+// the one-shot is back in its pool (or 600 frames on at most), it logs
+// "SoundBoard: music <playing|silent>, idle <n> <n> <n> <n>" (the idle sounds of each pool in order)
+// and quits. Without a board in the menu it logs "SoundBoardProbe: no sound board in Menu" and quits.
+#include "Testing/PlayerScripts/SoundBoardProbeScript.h"
+
+#include <string>
+
+#include "GameScripts/Effects/Sound/PooledSound.h"
+#include "GameScripts/Effects/Sound/SoundBoard.h"
+#include "GameScripts/Game/Core/GameNames.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/SceneLoading/RuntimeSceneManager.h"
+
+namespace PlayerTests
+{
+    namespace
+    {
+        class SoundBoardProbe : public VeltoEngine::MonoBehaviour
+        {
+        public:
+            int32_t m_Frames;      // frames since the probe woke
+            int32_t m_MenuFrames;  // frames in the menu
+            int32_t m_Played;      // frames since the music and the one-shot started; -1 before
+            bool m_AskedForMenu;
+        };
+
+        constexpr int32_t kProbeAskForMenuFrames = 30;
+        constexpr int32_t kProbeGiveUpFrames = 600;
+        constexpr int32_t kProbeListenFrames = 60;
+
+        void ProbeLog(const std::string& line) { VeltoEngine::Debug_Log(managed::StringNew(line.c_str())); }
+
+        int32_t ProbeIdle(SoundBoard* board, int32_t pool)
+        {
+            return managed::ListOf<PooledSound*>(SoundPool_GetQueue(managed::ListOf<SoundPool*>(SoundBoard_GetPools(board))[pool])).Count();
+        }
+
+        bool ProbeAllIdle(SoundBoard* board)
+        {
+            managed::ListOf<SoundPool*> pools(SoundBoard_GetPools(board));
+            for (int32_t i = 0; i < pools.Count(); ++i)
+                if (ProbeIdle(board, i) != pools[i]->count)
+                    return false;
+            return true;
+        }
+
+        void ProbeAwake(SoundBoardProbe* self)
+        {
+            self->m_Frames = 0;
+            self->m_MenuFrames = 0;
+            self->m_Played = -1;
+            self->m_AskedForMenu = false;
+            VeltoEngine::Object_DontDestroyOnLoad(VeltoEngine::Component_get_gameObject(self));
+        }
+
+        void ProbeReport(SoundBoard* board)
+        {
+            std::string line = std::string("SoundBoard: music ") + (VeltoEngine::AudioSource_get_isPlaying(board->musicSource) ? "playing" : "silent") + ", idle";
+            const int32_t pools = managed::ListOf<SoundPool*>(SoundBoard_GetPools(board)).Count();
+            for (int32_t i = 0; i < pools; ++i)
+                line += " " + std::to_string(ProbeIdle(board, i));
+            ProbeLog(line);
+        }
+
+        void ProbeUpdate(SoundBoardProbe* self)
+        {
+            ++self->m_Frames;
+            RuntimeScene* scene = GetSceneManager().GetActiveScene();
+            const bool inMenu = scene != nullptr && scene->GetName() == GameNames::kMenuScene;
+            SoundBoard* board = SoundBoard::GetInstance();
+            if (self->m_Played >= 0)
+            {
+                ++self->m_Played;
+                const bool settled = self->m_Played >= kProbeListenFrames && ProbeAllIdle(board);
+                if (settled || self->m_Played >= kProbeGiveUpFrames)
+                {
+                    ProbeReport(board);
+                    VeltoEngine::Application_Quit();
+                }
+                return;
+            }
+            if (!inMenu)
+            {
+                if (self->m_Frames >= kProbeAskForMenuFrames && !self->m_AskedForMenu)
+                {
+                    self->m_AskedForMenu = true;
+                    (void)VeltoEngine::SceneManager_LoadSceneAsyncNameIndexInternal(managed::StringNew(GameNames::kMenuScene), -1, false, true);
+                }
+                if (self->m_Frames >= kProbeGiveUpFrames)
+                {
+                    ProbeLog("SoundBoardProbe: the menu did not load");
+                    VeltoEngine::Application_Quit();
+                }
+                return;
+            }
+            if (++self->m_MenuFrames < 2)
+                return;
+            if (!VeltoEngine::Object_op_Implicit(board))
+            {
+                ProbeLog("SoundBoardProbe: no sound board in Menu");
+                VeltoEngine::Application_Quit();
+                return;
+            }
+            SoundBoard_PlayMusic(board, managed::StringNew(GameNames::kMenuMusic));
+            (void)SoundBoard_PlayAtPosition(board, VeltoEngine::AudioSource_get_clip(board->effectsSource), 0.0f, 1.0f, 2.0f);
+            self->m_Played = 0;
+        }
+    }
+
+    void DeclareSoundBoardProbeScript(managed::Image* image)
+    {
+        using namespace managed;
+        auto script = DeclareClass<SoundBoardProbe>(image, "PlayerTests", "SoundBoardProbe", ClassOf<VeltoEngine::MonoBehaviour>());
+        script.Field("m_Frames", &SoundBoardProbe::m_Frames, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_MenuFrames", &SoundBoardProbe::m_MenuFrames, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Played", &SoundBoardProbe::m_Played, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_AskedForMenu", &SoundBoardProbe::m_AskedForMenu, kFieldPrivate | kFieldNotSerialized);
+        script.InstanceMethod<&ProbeAwake>("Awake", kMethodPrivate);
+        script.InstanceMethod<&ProbeUpdate>("Update", kMethodPrivate);
+    }
+}
