@@ -276,7 +276,8 @@ namespace
                 Enemy* enemy = self->enemy;
                 if (!pm::Exists(enemy) || enemy->stats == nullptr || enemy->stats->health <= 0)
                 {
-                    BvStop(enemy, self->bobRoutine);
+                    // Ending here is the stop: the handle is dropped rather than stopped from within.
+                    self->bobRoutine = nullptr;
                     co_return;
                 }
                 t = 0.0f;
@@ -480,7 +481,7 @@ namespace
         {
             if (!BvWithin(self->path, self->waypointIndex) || self->diving)
             {
-                BvStop(self->enemy, self->followRoutine);
+                self->followRoutine = nullptr;
                 co_return;
             }
             const float step = self->enemy->stats->speed * EnemyDelta();

@@ -449,4 +449,90 @@ namespace
         EXPECT_EQ(a, EnemyAtlas_GetPrefab(atlas, Text("key")));
         EXPECT_EQ(nullptr, EnemyAtlas_GetPrefab(atlas, Text("none")));
     }
+
+    TEST_F(EnemyTest, TheStopDistanceStopsSlotsOnlyAndAnEnemyMoreThan250BehindIsRemoved)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        director->state = GameFlow::kStatePlaying;
+        Enemy* enemy = NewEnemy(1);
+        auto* s = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        s->part = ve::Component_get_transform(NewWeapon());
+        enemy->engaged = true;
+        enemy->target = ve::Component_get_transform(director->player);
+        enemy->stats->stopDistance = 10;
+        enemy->mainBehaviour = Enemy_CreateBehaviour(enemy, Text("hover"), 0);
+        pm::Add<managed::Object*>(enemy->behaviours, Enemy_CreateBehaviour(enemy, Text("swing"), 0));
+        director->RegisterObject(enemy);
+        ve::Transform* at = ve::Component_get_transform(enemy);
+
+        ve::Transform_set_position(at, ve::Vector3{0.0f, 0.0f, 10.5f});
+        Enemy_FixedUpdate(enemy);
+        EXPECT_EQ(1, pm::Count(enemy->behaviours));
+        ve::Transform_set_position(at, ve::Vector3{0.0f, 0.0f, 10.0f});
+        Enemy_FixedUpdate(enemy);
+        EXPECT_EQ(0, pm::Count(enemy->behaviours));
+        EXPECT_NE(nullptr, enemy->mainBehaviour);
+
+        ve::Transform_set_position(at, ve::Vector3{0.0f, 0.0f, -250.0f});
+        Enemy_FixedUpdate(enemy);
+        EXPECT_EQ(1, director->GetRegisteredCount());
+        EXPECT_NE(nullptr, enemy->mainBehaviour);
+        ve::Transform_set_position(at, ve::Vector3{0.0f, 0.0f, -250.5f});
+        Enemy_FixedUpdate(enemy);
+        EXPECT_EQ(0, director->GetRegisteredCount());
+        EXPECT_EQ(nullptr, enemy->mainBehaviour);
+    }
+
+    TEST_F(EnemyTest, PushBackMovesOnlyADyingEnemyAndAMarkedObjectKeepsItsFallGoing)
+    {
+        Enemy* enemy = NewEnemy();
+        ve::Transform* at = ve::Component_get_transform(enemy);
+        Enemy_PushBack(enemy, Text("Wall"));
+        EXPECT_EQ(0.0f, ve::Transform_get_position(at).y);
+        EXPECT_FALSE(enemy->crashed);
+        enemy->dying = true;
+        Enemy_PushBack(enemy, Text("SoftWall"));
+        EXPECT_NEAR(-0.7071f, ve::Transform_get_position(at).y, 1e-3f);
+        EXPECT_NEAR(-0.7071f, ve::Transform_get_position(at).z, 1e-3f);
+        EXPECT_FALSE(enemy->crashed);
+        Enemy_PushBack(enemy, Text("Wall"));
+        EXPECT_TRUE(enemy->crashed);
+    }
+
+    TEST_F(EnemyTest, AnArmedAimingTurretFiresAndHoldsFireWhenFrozenOrNotRunning)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        director->SetBossPhase(true);
+        Enemy* enemy = NewEnemy(1);
+        WeaponGun* gun = AddGun(enemy->weapon, 0, true);
+        auto* s = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        s->part = ve::Component_get_transform(NewWeapon());
+        ve::Transform_set_position(s->part, ve::Vector3{0.0f, 0.0f, 50.0f});
+        ve::Transform_set_position(ve::Component_get_transform(enemy), ve::Vector3{0.0f, 0.0f, 50.0f});
+        s->armed = true;
+        s->fireAngle = 20.0f;
+        s->turnSpeed = 90.0f;
+        managed::Object* turret = Enemy_CreateBehaviour(enemy, Text("aim"), 0);
+        EXPECT_TRUE(gun->triggerHeld);
+        EXPECT_TRUE(managed::StringEquals(gun->soundKey, "turret"));
+
+        Clock()->deltaTime = 0.02f;
+        Clock()->fixedDeltaTime = 0.02f;
+        Clock()->enemyTimeScale = 0.0f;
+        EnemyBehaviour_Step(turret);
+        EXPECT_FALSE(gun->triggerHeld);
+
+        // A gun index outside the weapon's list: the sound key write is skipped, nothing fails.
+        s->gunIndex = 3;
+        (void)Enemy_CreateBehaviour(enemy, Text("aim"), 0);
+        s->gunIndex = 0;
+
+        Clock()->enemyTimeScale = 1.0f;
+        director->SetBossPhase(false);
+        Enemy_StartAttack(enemy, 0, 0);
+        EnemyBehaviour_Step(turret);
+        EXPECT_FALSE(gun->triggerHeld);
+    }
 }
