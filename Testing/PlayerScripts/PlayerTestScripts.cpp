@@ -121,6 +121,7 @@
 #include <string>
 #include <vector>
 
+#include "Testing/PlayerScripts/DirectorRunScript.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
@@ -996,6 +997,7 @@ namespace PlayerTests
             DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
+            DeclareDirectorRunScript(image);
             DeclareInputDriverScripts(image);
         }
 

@@ -10,6 +10,7 @@
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
+#include "GameScripts/Game/Online/AuthSocial.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -272,6 +273,7 @@ void GameDirector::UpdateScoreMultiplier()
 
 void GameDirector::BeginRun()
 {
+    LogTool_LogPlain("GameDirector: BeginRun");
     StartNewResult();
     GameFlow::LockCursorForMouseMode();
     PlayRunMusicLater();
@@ -425,7 +427,7 @@ void GameDirector::FinishGame()
         FlowData::SetLastRunCoins(runCoins);
     FlowData::SetLastRunDistance(int32_t(distance));
     FlowData::RecordScore(this, score);
-    // The leaderboard report of the overall best score goes here.
+    AuthSocial_ReportBestScore();
     FlowData::AddRunStatistics(this, int32_t(distance), int32_t(runTime));
     FlowData::AddRunTallies(pickupsCollected, livesCollected, chargePickupsCollected);
     AchievementTracker* tracker = AchievementTracker_Find();
@@ -433,7 +435,7 @@ void GameDirector::FinishGame()
         tracker->CheckRewardSlot2();
     // Saved last, so the statistics of the run reach storage with it.
     FlowData::Save();
-    LogTool_Log("GameDirector: FinishGame saved the run", 3, 12);
+    LogTool_Log("GameDirector: FinishGame done", 3, 12);
 }
 
 void GameDirector::AddPoints(int32_t points) { score += int32_t(scoreMultiplier * float(points)); }

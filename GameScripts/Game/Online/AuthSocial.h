@@ -39,7 +39,7 @@ namespace AuthTexts
     inline constexpr const char* kReportDropped = "Leaderboard: not signed in, score report dropped: ";
     inline constexpr const char* kReportSent = "Leaderboard: score reported";
     inline constexpr const char* kReportFailed = "Leaderboard: score report failed";
-    inline constexpr const char* kReportedScore = "Leaderboard: score ";
+    inline constexpr const char* kReportedScore = "Leaderboard: reported score ";
     inline constexpr const char* kShowSignsIn = "Leaderboard: not signed in, signing in instead of showing the board";
     inline constexpr const char* kSocialInitFailed = "Social leaderboard: the SDK did not initialise";
     inline constexpr const char* kSocialUserId = "Social leaderboard: user id ";

@@ -9,9 +9,11 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Online/AuthSocial.h"
 #include "GameScripts/Game/Online/PushScheduler.h"
 #include "GameScripts/Game/Tests/OnlineTestSupport.h"
+#include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -186,5 +188,30 @@ namespace
             EXPECT_EQ(nullptr, raised);
             EXPECT_EQ(shown ? 1.0f : 0.0f, GameClock().engineTimeScale);
         }
+    }
+
+    TEST_F(LeaderboardTest, FinishingAGameReportsTheBestScoreOnceThroughTheFacade)
+    {
+        MakeDataStore();
+        Save()->overallStats->bestScore = 900;
+        AuthSocial_SignIn(Facade(8, 1));
+        AnswerSignIn(true);
+        ASSERT_EQ(std::vector<std::string>{"gc.best 900"}, GameService().reports);
+        GameService().reports.clear();
+        GameObject* holder = NewGameObject("GameDirector", false);
+        auto* director = static_cast<GameDirector*>(AddScript(holder, GameClass("GameDirector"))->GetInstance());
+        director->score = 1200;
+        director->FinishGame();
+        director->FinishGame();  // the same game again (a second result button): no second report
+        EXPECT_EQ(std::vector<std::string>{"gc.best 1200"}, GameService().reports);
+        // Signed out, the next game's report is dropped with the warning.
+        GameService().signedIn = false;
+        VeltoEngine::SocialPlatforms::GameCenter::GameCenterPlatform_PopulateLocalUser();
+        director->gameFinished = false;  // a new game
+        director->score = 50;
+        GameLogCapture log;
+        director->FinishGame();
+        EXPECT_EQ(std::vector<std::string>{"gc.best 1200"}, GameService().reports);
+        EXPECT_TRUE(log.Contains(std::string(AuthTexts::kReportDropped) + "1200"));
     }
 }

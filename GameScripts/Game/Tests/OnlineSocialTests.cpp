@@ -8,6 +8,8 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Core/GamePlatformServices.h"
+#include "GameScripts/Game/Data/DataCloudSync.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Online/SocialNetwork.h"
 #include "GameScripts/Game/Online/SocialProfile.h"
@@ -51,6 +53,12 @@ namespace
 
     bool g_EscapeDown = false;
     bool ScreensKeyDown(int32_t key) { return key == 27 && g_EscapeDown; }
+
+    std::vector<std::string> g_CloudWrites;
+    void SocialCloudWrite(const std::string&, const std::string& childPath, const std::string&, GamePlatform::TaskDone)
+    {
+        g_CloudWrites.push_back(childPath);
+    }
 
     managed::KeyedStoreObject* Dictionary(const std::string& json) { return SocialNetwork_ParseObject(json); }
 
@@ -241,5 +249,37 @@ namespace
         g_Screens.tutorialFinished = true;
         ProfileScreen_Update(screen);
         EXPECT_EQ(4u, g_Screens.calls.size());
+    }
+
+    TEST_F(SocialTest, UploadWritesTheSocialCopyOnlyForALoggedInProfileWithAnId)
+    {
+        g_CloudWrites.clear();
+        GamePlatformServices platform = GetGamePlatformServices();
+        platform.cloudWrite = &SocialCloudWrite;
+        InstallGamePlatformServices(platform);
+        Save()->deviceId = managed::StringNew("dev1");
+        GameObject* holder = NewGameObject("DataCloudSync", false);
+        auto* cloud = static_cast<DataCloudSync*>(AddScript(holder, GameClass("DataCloudSync"))->GetInstance());
+        struct Case
+        {
+            bool profile, loggedIn;
+            const char* socialId;
+            size_t writes;
+        };
+        const Case cases[] = {{false, true, "sn-9", 1}, {true, false, "sn-9", 1}, {true, true, "", 1}, {true, true, "sn-9", 2}};
+        for (const Case& c : cases)
+        {
+            SocialProfile::InstanceSlot() = nullptr;
+            if (c.profile)
+                Profile();
+            Social().loggedIn = c.loggedIn;
+            Save()->socialUserId = managed::StringNew(c.socialId);
+            g_CloudWrites.clear();
+            DataCloudSync_Upload(cloud);
+            ASSERT_EQ(c.writes, g_CloudWrites.size()) << c.profile << c.loggedIn << c.socialId;
+            EXPECT_EQ("progress/dev1/save", g_CloudWrites[0]);
+            if (c.writes == 2)
+                EXPECT_EQ("progress/sn-9/save", g_CloudWrites[1]);
+        }
     }
 }

@@ -82,7 +82,7 @@ namespace
         mode->CompleteRun();
         mode->CompleteRun();
         Step(0.1f);
-        EXPECT_EQ(1, LogCount("GameDirector: FinishGame saved the run"));
+        EXPECT_EQ(1, LogCount("GameDirector: FinishGame done"));
         EXPECT_EQ(1, LogCount("TimedRunDirector: CompleteRun"));
         EXPECT_EQ(1, LogCount("TimedRunDirector: no level definition for the scene"));
         EXPECT_EQ(GameFlow::kStateNotPlaying, mode->state);

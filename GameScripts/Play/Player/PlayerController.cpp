@@ -785,6 +785,18 @@ void PlayerController_Initialise(PlayerController* self)
 {
     ve::RequireReceiver(self);
     PlayerController_ResetAnimator(self);
+    PlayerStats* s = self->stats;
+    if (!self->baseKept)
+    {
+        self->baseKept = true;
+        self->baseHandling = s->handling;
+        self->baseMaxCharge = s->maxCharge;
+        self->baseMaxHealth = s->maxHealth;
+    }
+    // The derivation below multiplies these; start each set-up from the record's own values.
+    s->handling = self->baseHandling;
+    s->maxCharge = self->baseMaxCharge;
+    s->maxHealth = self->baseMaxHealth;
     PlayerController_ApplyCharacterDefinition(self);
     PlayerController_SpawnCharacterModel(self);
     PlayerController_MountWeapons(self);
@@ -1719,6 +1731,10 @@ void DeclarePlayerControllerClasses(managed::Image* image)
     player.FieldOf("nearMissClips", &PlayerController::nearMissClips, TypeRef{clips});
     player.Field("nearMissChance", &PlayerController::nearMissChance);
     player.FieldOf("shieldSpinRoutine", &PlayerController::shieldSpinRoutine, TypeRef{ClassOf<ve::Coroutine>()}, kFieldPrivate | kFieldNotSerialized);
+    player.Field("baseKept", &PlayerController::baseKept, kFieldPrivate | kFieldNotSerialized);
+    player.Field("baseHandling", &PlayerController::baseHandling, kFieldPrivate | kFieldNotSerialized);
+    player.Field("baseMaxCharge", &PlayerController::baseMaxCharge, kFieldPrivate | kFieldNotSerialized);
+    player.Field("baseMaxHealth", &PlayerController::baseMaxHealth, kFieldPrivate | kFieldNotSerialized);
     player.InstanceMethod<&PlayerController_ctor>(".ctor");
     player.InstanceMethod<&PlayerController_OnHit>("OnHit", kVirtual).Param(0, IDamageSourceClass(), "hitter");
     player.InstanceMethod<&PlayerController_PlayDeathEffects>("PlayDeathEffects", kVirtual);

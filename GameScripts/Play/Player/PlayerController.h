@@ -161,6 +161,12 @@ public:
     managed::Array* nearMissClips;  // AudioClip[]
     float nearMissChance;
     VeltoEngine::Coroutine* shieldSpinRoutine;  // kept by the intro; runs until the next reset
+    // The record's handling, charge and health before the first derivation: every set-up derives
+    // from them again, so a reset does not compound the multipliers.
+    bool baseKept;
+    float baseHandling;
+    int32_t baseMaxCharge;
+    float baseMaxHealth;
 };
 
 // What a character definition gives the set-up (read from the data store's definition).

@@ -49,7 +49,7 @@ namespace playmanaged
     template <class T>
     T* RefAt(managed::Array* array, size_t index)
     {
-        return index < managed::ArrayGetLengthOrZero(array) ? static_cast<T*>(managed::ArrayGetRef(array, index)) : nullptr;
+        return index < managed::ArrayGetLengthOrZero(array) ? reinterpret_cast<T*>(managed::ArrayGetRef(array, index)) : nullptr;
     }
 
     namespace detail

@@ -131,6 +131,9 @@ namespace
             PrefabPool_DespawnAny(self, instance, false);
     }
 
+    // A new instance's transform (the clone of a prefab transform), checked as the engine's cast does.
+    Transform* PoolTransform(ve::Object* clone) { return reinterpret_cast<Transform*>(ve::CastStrict(clone, managed::ClassOf<Transform>())); }
+
     ve::GameObject* PoolObjectOf(Transform* transform) { return transform != nullptr ? ve::Component_get_gameObject(transform) : nullptr; }
 }
 
@@ -265,7 +268,7 @@ void PrefabPool_Preload(PrefabPool* self, int32_t index)
     PoolRecord* fresh = NewPoolRecord(prefab, index);
     for (int32_t made = 0; made < pm::At<int32_t>(self->preloadCounts, index); ++made)
     {
-        auto* instance = ve::CastStrict<Transform>(
+        auto* instance = PoolTransform(
             ve::Object_Instantiate(prefab, ve::Transform_get_position(poolTransform), ve::Transform_get_rotation(poolTransform)));
         managed::Object* pooled = FindPooledObject(instance);
         if (container != nullptr)
@@ -313,7 +316,7 @@ Transform* PrefabPool_Spawn(PrefabPool* self, Transform* prefab, Vector3 positio
         }
         if (PoolFlag(self->allowGrowth, index))
         {
-            auto* instance = ve::CastStrict<Transform>(ve::Object_Instantiate(prefab, position, rotation));
+            auto* instance = PoolTransform(ve::Object_Instantiate(prefab, position, rotation));
             managed::Object* pooled = FindPooledObject(instance);
             if (PoolFlag(self->useContainer, index))
                 ve::Transform_set_parent(instance, nullptr);
@@ -415,10 +418,11 @@ void PrefabPool_Despawn(PrefabPool* self, Transform* instance, Transform* prefab
     for (int32_t i = 0; i < pm::Count(active); ++i)
     {
         PoolRecord* record = pm::At<PoolRecord*>(active, i);
-        if (record == nullptr || !PoolRecord_Contains(record, instance))
+        const int32_t at = record != nullptr ? pm::IndexOf<Transform*>(record->instances, instance) : -1;
+        if (at < 0)
             continue;
         if (!keepActiveEntry)
-            PoolRecord_Remove(record, instance);
+            pm::RemoveAt(record->instances, at);
         ve::GameObject_SetActive(ve::Component_get_gameObject(instance), false);
         if (PoolRecord* target = PoolFindRecord(idle, prefab))
         {
@@ -570,7 +574,7 @@ namespace
         const size_t count = managed::ArrayGetLengthOrZero(live);
         for (size_t i = 0; i < count; ++i)
         {
-            auto* object = static_cast<ve::Object*>(managed::ArrayGetRef(live, i));
+            auto* object = reinterpret_cast<ve::Object*>(managed::ArrayGetRef(live, i));
             if (Actor* actor = ve::CastAs<Actor>(object); pm::Exists(actor))
                 Actor_CallDespawn(actor);
         }

@@ -55,7 +55,7 @@ namespace
         const size_t count = managed::ArrayGetLengthOrZero(parts);
         for (size_t i = 0; i < count; ++i)
         {
-            auto* part = static_cast<ve::GameObject*>(managed::ArrayGetRef(parts, i));
+            auto* part = reinterpret_cast<ve::GameObject*>(managed::ArrayGetRef(parts, i));
             if (playmanaged::Exists(part) && ve::GameObject_get_activeSelf(part) != on)
                 ve::GameObject_SetActive(part, on);
         }
@@ -74,7 +74,7 @@ namespace
         const size_t count = managed::ArrayGetLengthOrZero(self->trailEmitters);
         for (size_t i = 0; i < count; ++i)
         {
-            auto* emitter = static_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->trailEmitters, i));
+            auto* emitter = reinterpret_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->trailEmitters, i));
             if (!playmanaged::Exists(emitter))
                 continue;
             ve::ParticleSystem_EmissionModule emission = ve::ParticleSystem_get_emission(emitter);
@@ -266,7 +266,7 @@ void SpawnedObject_StopTrailsBelowFloor(SpawnedObject* self)
     const size_t count = managed::ArrayGetLengthOrZero(self->trailEmitters);
     for (size_t i = 0; i < count; ++i)
     {
-        auto* emitter = static_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->trailEmitters, i));
+        auto* emitter = reinterpret_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->trailEmitters, i));
         if (!playmanaged::Exists(emitter) || !ve::ParticleSystem_get_isEmitting(emitter))
             continue;
         if (ve::Transform_get_position(ve::Component_get_transform(emitter)).y <= self->floorHeight)
@@ -286,7 +286,7 @@ void SpawnedObject_ScrollEffectParticles(SpawnedObject* self)
     size_t k = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        auto* effect = static_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->effects, i));
+        auto* effect = reinterpret_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->effects, i));
         if (!SpawnedEffectLive(effect))
             continue;
         const int32_t live = ve::ParticleSystem_get_particleCount(effect);
@@ -309,7 +309,7 @@ void SpawnedObject_ApplyTimeScaleToEffects(SpawnedObject* self)
     const size_t count = managed::ArrayGetLengthOrZero(self->effects);
     for (size_t i = 0; i < count; ++i)
     {
-        auto* effect = static_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->effects, i));
+        auto* effect = reinterpret_cast<ve::ParticleSystem*>(managed::ArrayGetRef(self->effects, i));
         if (!SpawnedEffectLive(effect))
             continue;
         if (self->appliedTimeScale == 0.0f)

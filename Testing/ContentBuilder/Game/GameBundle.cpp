@@ -31,6 +31,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
@@ -82,8 +83,12 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            // the run's flow (GameContentFlow.h)
+            "GameDirector", "TimedRunDirector", "TargetRunDirector", "WeaponRunDirector", "TransformRegistry", "AchievementTracker",
+            "MenuShortcuts", "LevelEndTrigger", "AimGuide",
             "SoundBoard",
             "PooledSound",
+            "SoundTester",
             kGameInputHubClass,
             "DataStore",
             "DataCloudSync",
@@ -495,6 +500,7 @@ namespace contentbuilder
             GameSceneObject services;
             services.name = "Services";
             services.scripts.push_back(GameScriptOf(assets, "LogTool"));
+            services.scripts.push_back(GameFlowTrackerScript(assets));
             if (persistent)
                 services.scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
             const int servicesIndex = scene.Add(services);
@@ -697,6 +703,7 @@ namespace contentbuilder
                 GameSceneObject panel;
                 panel.name = "SoundTestPanel";
                 panel.audioClip = assets.clips.at(GameNames::kTestToneClip);
+                panel.scripts.push_back(GameScriptOf(assets, "SoundTester"));
                 sound.Add(panel);
                 GameSceneObject clips;
                 clips.name = "Clips";
@@ -725,6 +732,7 @@ namespace contentbuilder
                 }
                 scenes.insert(scenes.begin(), scene);
             }
+            AddGameFlowContent(scenes, assets);
             return scenes;
         }
 
@@ -776,6 +784,10 @@ namespace contentbuilder
                     shared.MapInto(sceneShared);
                     for (Object* object : GamePlayPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    // Every script asset too: a scene's behaviours find their script while the scene
+                    // loads, when the shared file's unused assets may already have been unloaded.
+                    for (const auto& [className, script] : assets.scripts)
+                        scenePreload->GetAssets().push_back(PPtr<Object>(script));
                     for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);

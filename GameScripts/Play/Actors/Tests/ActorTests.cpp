@@ -256,8 +256,14 @@ TEST_F(ActorTest, AFollowerKeepsFollowingASwitchedOffTargetReleasingItsSoundAndR
     ve::Transform_set_position(target, Vector3{3.0f, 0.0f, 0.0f});
     Step(0.1f);
     EXPECT_FLOAT_EQ(3.0f, PositionOf(glow).x) << "a switched-off target is still followed";
-    // No PooledSound component on the follower's object: nothing to release.
-    EXPECT_EQ(0, g_ActorReleases);
+    EXPECT_EQ(0, g_ActorReleases) << "no pooled sound on the follower's object: nothing to release";
+    (void)AddScript(static_cast<GameObject*>(ScriptingObjectGetCachedPointer(ObjectOf(glow))), Class("PooledSound"));
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(2, g_ActorReleases) << "released every frame the target is off";
+    targetObject->SetActive(true);
+    Step(0.1f);
+    EXPECT_EQ(2, g_ActorReleases);
     ve::Object_DestroyImmediate(ObjectOf(target));
     Step(0.1f);
     EXPECT_FALSE(Active(glow)) << "back to the pool once the target is gone";

@@ -205,6 +205,13 @@ namespace
         EXPECT_EQ(40.0f, s->bankAngle);
         EXPECT_NEAR(0.0504f, player->turnBlend, 1e-6f);
         EXPECT_TRUE(s->drainEnabled);
+
+        // Every reset derives from the record's own values again: nothing compounds.
+        for (int reset = 0; reset < 2; ++reset)
+            PlayerController_ResetForNewGame(player);
+        EXPECT_FLOAT_EQ(1.2f, s->handling);
+        EXPECT_EQ(150, s->maxCharge);
+        EXPECT_EQ(24.0f, s->maxHealth);
     }
 
     TEST_F(PlayerControllerTest, TheDeveloperPreferenceMultipliesTheChargeByAHundred)

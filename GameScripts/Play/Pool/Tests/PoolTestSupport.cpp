@@ -79,9 +79,16 @@ namespace
     ve::Transform* HitterGetTransform(playtests::Hitter* self) { return self->transform; }
     ShotInfo* HitterGetShot(playtests::Hitter* self) { return self->shot; }
 
+    // A stand-in of the sound board's pooled sound (the effects library's class of that name), which
+    // the follower finds on its own object by name.
+    class PooledSoundDouble : public ve::MonoBehaviour
+    {
+    };
+
     void DeclarePlayTestClasses(managed::Image* image)
     {
         using namespace managed;
+        (void)DeclareClass<PooledSoundDouble>(image, "", "PooledSound", ClassOf<ve::MonoBehaviour>());
         constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
         auto recorder = DeclareClass<playtests::PoseRecorder>(image, "PlayTests", "PoseRecorder", ClassOf<SpawnedObject>());
         recorder.InstanceMethod<&PoseRecorderCtor>(".ctor");

@@ -1,0 +1,68 @@
+// The real player, headless, with the game's log on and the director's driver (--driver
+// DirectorRun): the driver sets the tutorial-done preference, takes the menu's first shortcut to
+// "TimedRun" and moves a "Player"-tagged kinematic body into the level's end trigger. The log shows
+// the director's milestones, the intro, the run start, the level end and the saved results; the
+// stored progress counts one game with its distance.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/LogTool.h"
+
+namespace
+{
+    // Every file under the folder whose text holds the part (the stored preferences).
+    std::string DirectorStoredText(const std::filesystem::path& home, const std::string& part)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            if (text.str().find(part) != std::string::npos)
+                return text.str();
+        }
+        return "";
+    }
+}
+
+TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStored)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-game-director-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--frames", "2000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameLog::kSwitchVariable);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: shortcut")) << run.output;
+    EXPECT_LE(1u, Occurrences(run.output, "GameDirector: scene prepared")) << run.output;
+    EXPECT_LE(1u, Occurrences(run.output, "TimedRunDirector: scene prepared")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: run intro")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: BeginRun")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: runner into the end")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "TimedRunDirector: CompleteRun")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: FinishGame done")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: run finished")) << run.output;
+
+    // The stored progress: one game played, and the run's distance as the last run's.
+    const std::string stored = DirectorStoredText(home, "gamesPlayed");
+    ASSERT_NE("", stored) << run.output;
+    std::smatch games, distance;
+    ASSERT_TRUE(std::regex_search(stored, games, std::regex("\\\\?\"gamesPlayed\\\\?\":(\\d+)"))) << stored;
+    EXPECT_EQ("1", games[1].str()) << stored;
+    ASSERT_TRUE(std::regex_search(stored, distance, std::regex("\\\\?\"lastRunDistance\\\\?\":(\\d+)"))) << stored;
+    EXPECT_LT(0, std::stoi(distance[1].str())) << stored;
+    std::filesystem::remove_all(home);
+}

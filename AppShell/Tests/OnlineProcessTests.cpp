@@ -1,0 +1,97 @@
+// The real player on the director's run bundle (the game's bundle with the run flow's driver,
+// DirectorRun: the menu's shortcut to a run, the runner into the level's end, quit once the run
+// finished), headless, with the game's log on. Without VELTO_GAME_SERVICE_URL the leaderboard's
+// sign-in a second after start fails and the finished run's best-score report is dropped with its
+// warning; with the loopback game service the sign-in succeeds and the run's best score reaches the
+// service's default board. Both runs exit 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Online/AuthSocial.h"
+#include "Testing/ContentBuilder/Game/GameContentOnline.h"
+#include "Testing/GameServiceServer/GameServiceServer.h"
+
+namespace
+{
+    class OnlineProcessTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            home = std::filesystem::path(::testing::TempDir()) / ("velto-online-" + std::to_string(getpid()) + "-" +
+                                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            std::filesystem::remove_all(home);
+            std::filesystem::create_directories(home);
+            setenv(GameLog::kSwitchVariable, "1", 1);
+        }
+        void TearDown() override
+        {
+            unsetenv(GameLog::kSwitchVariable);
+            unsetenv("VELTO_GAME_SERVICE_URL");
+            std::filesystem::remove_all(home);
+        }
+        PlayerRun Run(const std::vector<std::string>& unset)
+        {
+            return RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE}, home.string(), unset);
+        }
+        // The scores the game's report lines name ("Leaderboard: score <n>"), in order.
+        static std::vector<int64_t> ReportedScores(const std::string& output)
+        {
+            std::vector<int64_t> scores;
+            const std::string prefix = AuthTexts::kReportedScore;
+            for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1))
+                scores.push_back(std::atoll(output.c_str() + at + prefix.size()));
+            return scores;
+        }
+
+        std::filesystem::path home;
+    };
+}
+
+TEST_F(OnlineProcessTest, WithoutAGameServiceTheSignInFailsAndTheRunsReportIsDropped)
+{
+    unsetenv("VELTO_GAME_SERVICE_URL");
+    const PlayerRun run = Run({"DISPLAY", "WAYLAND_DISPLAY", "VELTO_GAME_SERVICE_URL"});
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const size_t failed = run.output.find(GameLog::Decorate(AuthTexts::kSignInFailed, 4, 12));
+    ASSERT_NE(std::string::npos, failed) << run.output;
+    EXPECT_LT(run.output.find(AuthTexts::kSigningIn), failed);
+    const size_t finished = run.output.find("DirectorRun: run finished");
+    ASSERT_NE(std::string::npos, finished) << run.output;
+    const size_t dropped = run.output.find(AuthTexts::kReportDropped, failed);
+    ASSERT_NE(std::string::npos, dropped) << run.output;
+    EXPECT_LT(dropped, finished);
+    EXPECT_TRUE(ReportedScores(run.output).empty());
+}
+
+TEST_F(OnlineProcessTest, WithTheLoopbackServiceTheSignInSucceedsAndTheBestScoreReachesIt)
+{
+    GameServiceServer service;
+    ASSERT_TRUE(service.Start());
+    service.AddPlayer("p1", "Robin", 32);
+    service.SetLocalPlayer("p1");
+    service.AddBoard(contentbuilder::kOnlineGameCenterBoardId, "Best runs");
+    setenv("VELTO_GAME_SERVICE_URL", service.Url().c_str(), 1);
+    const PlayerRun run = Run({"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(AuthTexts::kSignInFailed)) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(AuthTexts::kReportingBest)) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("DirectorRun: run finished")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(AuthTexts::kReportDropped)) << run.output;
+    // The sign-in's report of the stored best, then the finished run's.
+    const std::vector<int64_t> reported = ReportedScores(run.output);
+    ASSERT_EQ(2u, reported.size()) << run.output;
+    const std::vector<GameServiceServer::Entry> scores = service.ScoresOf(contentbuilder::kOnlineGameCenterBoardId);
+    ASSERT_EQ(2u, scores.size());
+    for (const GameServiceServer::Entry& entry : scores)
+        EXPECT_EQ("p1", entry.playerID);
+    EXPECT_EQ(reported[1], scores[1].value);
+    EXPECT_EQ(*std::max_element(reported.begin(), reported.end()), reported[1]);
+}

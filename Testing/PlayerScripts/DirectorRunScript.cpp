@@ -1,0 +1,163 @@
+// PlayerTests.DirectorRun, on the game bundle's "Driver" (--driver DirectorRun): it keeps its game
+// object across loads. In its first frame it sets the tutorial-done preference, so the launcher
+// loads the menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut");
+// once that run plays (the director's state 1) it sets the world speed, and a second later makes a
+// "Player"-tagged kinematic body with a box collider in front of the level's end and moves it into
+// the end trigger ("DirectorRun: runner into the end"). When the director's state is back to 0 it
+// logs "DirectorRun: run finished" and quits; after 1500 frames it logs "DirectorRun: gave up" and
+// quits.
+#include "Testing/PlayerScripts/DirectorRunScript.h"
+
+#include <string>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/MenuShortcuts.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace PlayerTests
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        class DirectorRun : public ve::MonoBehaviour
+        {
+        public:
+            int32_t m_Frames;
+            int32_t m_Step;  // 0 first frame, 1 waiting for the menu, 2 waiting for play, 3 running, 4 moving, 5 done
+            int32_t m_Wait;
+            ve::Transform* m_Runner;
+        };
+
+        constexpr int32_t kDirectorRunGiveUp = 1500;
+        constexpr float kDirectorRunSpeed = 25.0f;
+        // Frames the launch scene may take to load the first scene (the cloud save's wait is 5 s).
+        constexpr int32_t kDirectorRunLauncherWait = 600;
+
+        void DirectorRunLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
+
+        std::string DirectorRunScene()
+        {
+            ve::Scene active = ve::SceneManager_GetActiveScene();
+            char* utf8 = managed::StringToUtf8(ve::Scene_get_name(&active));
+            std::string name(utf8);
+            managed::FreeText(utf8);
+            return name;
+        }
+
+        void DirectorRunAwake(DirectorRun* self) { ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self)); }
+
+        // The runner: a "Player"-tagged kinematic body with a box collider, three units before the end.
+        ve::Transform* DirectorRunMakeRunner(ve::Vector3 end)
+        {
+            auto* runner = static_cast<ve::GameObject*>(managed::ObjectNew(managed::ClassOf<ve::GameObject>()));
+            ve::GameObject_ctor(runner, managed::StringNew("Runner"));
+            ve::GameObject_set_tag(runner, managed::StringNew(GameNames::kPlayerTag));
+            (void)ve::GameObject_AddComponent<ve::BoxCollider>(runner);
+            ve::Rigidbody* body = ve::GameObject_AddComponent<ve::Rigidbody>(runner);
+            ve::Rigidbody_set_isKinematic(body, true);
+            ve::Transform* transform = ve::GameObject_get_transform(runner);
+            ve::Transform_set_position(transform, ve::Vector3{end.x, end.y, end.z - 3.0f});
+            return transform;
+        }
+
+        void DirectorRunUpdate(DirectorRun* self)
+        {
+            if (self->m_Step == 5)
+                return;
+            if (++self->m_Frames > kDirectorRunGiveUp)
+            {
+                DirectorRunLog("DirectorRun: gave up at step " + std::to_string(self->m_Step));
+                self->m_Step = 5;
+                ve::Application_Quit();
+                return;
+            }
+            GameDirector* director = GameDirector_Find();
+            switch (self->m_Step)
+            {
+            case 0:
+                ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
+                ve::PlayerPrefs_Save();
+                self->m_Step = 1;
+                return;
+            case 1:
+            {
+                if (DirectorRunScene() == GameNames::kLaunchScene && ++self->m_Wait == kDirectorRunLauncherWait)
+                {
+                    // A bundle whose launch scene loads nothing: the menu is loaded here.
+                    DirectorRunLog("DirectorRun: no first scene loaded, loading the menu");
+                    ve::SceneManager_LoadScene(managed::StringNew(GameNames::kMenuScene));
+                }
+                if (DirectorRunScene() != GameNames::kMenuScene)
+                    return;
+                ve::GameObject* holder = ve::GameObject_Find(managed::StringNew("Shortcuts"));
+                MenuShortcuts* shortcuts = ve::Object_op_Implicit(holder) ? ve::GameObject_GetComponent<MenuShortcuts>(holder) : nullptr;
+                if (!ve::Object_op_Implicit(shortcuts))
+                    return;
+                DirectorRunLog("DirectorRun: shortcut");
+                shortcuts->LoadScene1();
+                self->m_Step = 2;
+                return;
+            }
+            case 2:
+                if (DirectorRunScene() != GameNames::kTimedRunScene || director == nullptr || director->state != 1)
+                    return;
+                director->worldSpeed = kDirectorRunSpeed;
+                self->m_Wait = 60;
+                self->m_Step = 3;
+                return;
+            case 3:
+            {
+                if (--self->m_Wait > 0)
+                    return;
+                ve::GameObject* end = ve::GameObject_Find(managed::StringNew("LevelEnd"));
+                if (!ve::Object_op_Implicit(end))
+                    return;
+                self->m_Runner = DirectorRunMakeRunner(ve::Transform_get_position(ve::GameObject_get_transform(end)));
+                DirectorRunLog("DirectorRun: runner into the end");
+                self->m_Step = 4;
+                return;
+            }
+            case 4:
+                if (director != nullptr && director->state == 0)
+                {
+                    DirectorRunLog("DirectorRun: run finished");
+                    self->m_Step = 5;
+                    ve::Application_Quit();
+                    return;
+                }
+                if (ve::Object_op_Implicit(self->m_Runner))
+                {
+                    ve::Vector3 position = ve::Transform_get_position(self->m_Runner);
+                    position.z += 0.25f;
+                    ve::Transform_set_position(self->m_Runner, position);
+                }
+                return;
+            default:
+                return;
+            }
+        }
+    }
+
+    void DeclareDirectorRunScript(managed::Image* image)
+    {
+        using namespace managed;
+        auto script = DeclareClass<DirectorRun>(image, "PlayerTests", "DirectorRun", ClassOf<ve::MonoBehaviour>());
+        constexpr uint32_t kState = kFieldPrivate | kFieldNotSerialized;
+        script.Field("m_Frames", &DirectorRun::m_Frames, kState);
+        script.Field("m_Step", &DirectorRun::m_Step, kState);
+        script.Field("m_Wait", &DirectorRun::m_Wait, kState);
+        script.Field("m_Runner", &DirectorRun::m_Runner, kState);
+        script.InstanceMethod<&DirectorRunAwake>("Awake", kMethodPrivate);
+        script.InstanceMethod<&DirectorRunUpdate>("Update", kMethodPrivate);
+    }
+}
