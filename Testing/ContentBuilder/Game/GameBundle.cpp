@@ -88,7 +88,6 @@ namespace contentbuilder
             "MenuShortcuts", "LevelEndTrigger", "AimGuide",
             "SoundBoard",
             "PooledSound",
-            "SoundTester",
             kGameInputHubClass,
             "DataStore",
             "DataCloudSync",
@@ -703,7 +702,6 @@ namespace contentbuilder
                 GameSceneObject panel;
                 panel.name = "SoundTestPanel";
                 panel.audioClip = assets.clips.at(GameNames::kTestToneClip);
-                panel.scripts.push_back(GameScriptOf(assets, "SoundTester"));
                 sound.Add(panel);
                 GameSceneObject clips;
                 clips.name = "Clips";
