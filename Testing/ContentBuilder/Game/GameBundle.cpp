@@ -503,6 +503,8 @@ namespace contentbuilder
             if (persistent)
                 services.scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
             const int servicesIndex = scene.Add(services);
+            if (persistent)
+                AddGameFlowScriptKeeper(scene, servicesIndex, assets);
             for (const char* manager : {"DataStore", "CloudSave", "WebTransfer", "Analytics", "Logging", "OnlineServices"})
             {
                 GameSceneObject child;

@@ -44,6 +44,18 @@ namespace contentbuilder
 
     GameScript GameFlowTrackerScript(const GameAssetSet& assets) { return GameScriptOf(assets, "AchievementTracker"); }
 
+    void AddGameFlowScriptKeeper(GameSceneDescription& scene, int servicesIndex, const GameAssetSet& assets)
+    {
+        GameSceneObject keeper;
+        keeper.name = "FlowScripts";
+        keeper.parent = servicesIndex;
+        keeper.active = false;
+        for (const char* className : {"GameDirector", "TimedRunDirector", "TargetRunDirector", "WeaponRunDirector", "TransformRegistry",
+                                      "LevelEndTrigger", "AimGuide", "MenuShortcuts"})
+            keeper.scripts.push_back(GameScriptOf(assets, className));
+        scene.Add(keeper);
+    }
+
     void AddGameFlowContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets)
     {
         // scene, its director's class, level index
