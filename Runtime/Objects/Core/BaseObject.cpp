@@ -585,15 +585,6 @@ void DeleteEngineObject(Object* object)
     ObjectTableAccess::DestroyAndFree(object);
 }
 
-void UnloadEngineObject(Object* object)
-{
-    if (object == nullptr)
-        return;
-    Mutex::AutoLock lock(gObjectTableLock);
-    ObjectTableAccess::Unregister(object);
-    ObjectTableAccess::DestroyAndFree(object);
-}
-
 void DeleteObjectWithoutLock(Object* object)
 {
     if (object == nullptr)
