@@ -100,6 +100,7 @@ namespace contentbuilder
             "PlayerSkin",
             "Weapon",
             "WeaponGun",
+            "BlobShadow",
             "AuthSocial",
             "SocialProfile",
             "PushScheduler",

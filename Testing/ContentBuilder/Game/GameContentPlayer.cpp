@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "GameScripts/Effects/World/BlobShadow.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace contentbuilder
@@ -79,6 +81,7 @@ namespace contentbuilder
             player->shieldObject = PlayerWrapped(PlayerChildNamed(own, "Shield"));
             player->glow = PlayerScriptOn<PlayerGlow>(PlayerChildNamed(own, "Glow"));
             player->weapon = weapon;
+            player->shadow = PlayerScriptOn<BlobShadow>(PlayerChildNamed(own, "Shadow"));
             for (const char* mount : {"GunMount0", "GunMount1"})
                 managed::ListOf<ve::Transform*>(weapon->gunMounts).Add(PlayerWrapped(PlayerChildNamed(weaponObject, mount)));
             managed::ListOf<ve::Transform*>(weapon->secondaryMounts).Add(PlayerWrapped(PlayerChildNamed(weaponObject, "SecondaryMount")));
@@ -144,6 +147,30 @@ namespace contentbuilder
         scene.Add(PlayerPart("GunMount1", weapon, Vector3f(0.6f, 0, 0.5f)));
         scene.Add(PlayerPart("SecondaryMount", weapon, Vector3f(0, 0.4f, 0.5f)));
         scene.Add(PlayerPart("SpecialMount", weapon, Vector3f(0, -0.4f, 0.5f)));
+        // The round shadow: a projector above the player looking straight down, stretched by the
+        // player's turn through its BlobShadow.
+        GameSceneObject shadow = PlayerPart("Shadow", player, Vector3f(0, 3.0f, 0));
+        shadow.rotation = PlayerRotation(90);
+        shadow.scripts.push_back(GameScriptOf(assets, "BlobShadow"));
+        shadow.finish = [](const MakeBuiltObject& make, GameObject& go, std::string& reason) {
+            auto* projector = static_cast<Projector*>(make(TYPEOF(Projector)));
+            if (projector == nullptr)
+            {
+                reason = "the projector class is not registered";
+                return false;
+            }
+            projector->Reset();
+            projector->SetOrthographic(true);
+            projector->SetOrthographicSize(0.8f);
+            projector->SetFarClipPlane(6.0f);
+            projector->SetEnabledFlagInternal(true);
+            go.AddComponentInternal(projector);
+            Transform* transform = go.QueryComponent<Transform>();
+            if (auto* blob = PlayerScriptOn<BlobShadow>(transform))
+                blob->shadowProjector = reinterpret_cast<ve::Projector*>(GetOrCreateScriptingWrapper(projector));
+            return true;
+        };
+        scene.Add(shadow);
         GameSceneObject skin = PlayerPart("Skin", player);
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
         skinScript.fields = &PlayerWire;
