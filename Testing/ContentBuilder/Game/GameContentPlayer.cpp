@@ -6,6 +6,8 @@
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -102,6 +104,61 @@ namespace contentbuilder
             part.position = position;
             return part;
         }
+    }
+
+    bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    {
+        const std::string colourName = std::string(kGamePlayerModel) + "Colour";
+        Material* colour = MakeGamePlayColourMaterial(make, shared, assets, colourName.c_str(), kGamePlayerModelColour);
+        if (colour == nullptr)
+        {
+            error = "the material class is not registered";
+            return false;
+        }
+        std::vector<GameSceneDescription> prefabs;
+        {
+            GameSceneDescription model;
+            model.name = kGamePlayerModel;
+            const int root = model.Add(PlayerPart(kGamePlayerModel, -1));
+            GameSceneObject torso = PlayerPart("Torso", root, Vector3f(0, 1.0f, 0));
+            torso.scale = Vector3f(0.9f, 1.6f, 0.6f);
+            torso.mesh = assets.meshes.at("Cube");
+            torso.materials = {colour};
+            model.Add(torso);
+            prefabs.push_back(model);
+        }
+        for (const char* key : kGamePlayerGuns)
+        {
+            const bool automatic = std::string(key) == "TestAutoGun";
+            GameSceneDescription gun;
+            gun.name = key;
+            GameSceneObject root = PlayerPart(key, -1);
+            GameScript script = GameScriptOf(assets, "WeaponGun");
+            script.fields = [automatic](MonoBehaviour& behaviour) {
+                auto* gunScript = static_cast<WeaponGun*>(behaviour.GetInstance());
+                gunScript->automatic = automatic;
+                gunScript->roundsPerMinute = automatic ? 600 : 300;
+                gunScript->maxRounds = 0;  // never runs dry in the play test
+                gunScript->heatCapacity = automatic ? 12.0f : 0.0f;
+            };
+            root.scripts.push_back(script);
+            const int rootIndex = gun.Add(root);
+            GameSceneObject barrel = PlayerPart("Barrel", rootIndex, Vector3f(0, 0, 0.3f));
+            barrel.scale = Vector3f(0.15f, 0.15f, 0.6f);
+            barrel.mesh = assets.meshes.at("Cube");
+            barrel.materials = {assets.materials.at("Gunmetal")};
+            gun.Add(barrel);
+            prefabs.push_back(gun);
+        }
+        for (const GameSceneDescription& prefab : prefabs)
+        {
+            GameSceneObjects made;
+            if (!MakeGameSceneObjects(make, prefab, made, error))
+                return false;
+            assets.prefabs[prefab.name] = made.gameObjects.front();
+            shared.AddPrefab(made);
+        }
+        return true;
     }
 
     void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets)

@@ -10,6 +10,15 @@ namespace contentbuilder
 {
     inline constexpr const char* kGamePlayerObject = "Player";
     inline constexpr const char* kGamePlayerCharacter = "tester";
+    // The test character's model and guns in the resource registry: a flat-coloured runner, a
+    // semi-automatic gun and an automatic gun that heats up.
+    inline constexpr const char* kGamePlayerModel = "TestRunner";
+    inline constexpr const char* kGamePlayerGuns[] = {"TestGun", "TestAutoGun"};
+    inline constexpr TexelColour kGamePlayerModelColour = {40, 200, 230, 255};
+
+    // The test model and guns as shared prefabs (after MakeGamePlayAssets, whose colour shader the
+    // model draws with).
+    [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
 
     void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets);
 }
