@@ -83,6 +83,9 @@
 //   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
 //     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
 //     on, logs the music's state and each pool's idle sounds, and quits.
+//   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
+//     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
+//     frames and taps Z, logging the player's state and the world speed every frame.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -124,6 +127,7 @@
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
+#include "Testing/PlayerScripts/RunDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -999,6 +1003,7 @@ namespace PlayerTests
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);
             DeclareInputDriverScripts(image);
+            DeclareRunDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

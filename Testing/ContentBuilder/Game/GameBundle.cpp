@@ -99,6 +99,7 @@ namespace contentbuilder
             "PlayerSkin",
             "Weapon",
             "WeaponGun",
+            "BlobShadow",
             "AuthSocial",
             "SocialProfile",
             "PushScheduler",
@@ -145,6 +146,9 @@ namespace contentbuilder
                     add(registry->weapons, key);
                 for (const char* key : GameNames::kAttachmentKeys)
                     add(registry->attachments, key);
+                add(registry->characters, kGamePlayerModel);
+                for (const char* key : kGamePlayerGuns)
+                    add(registry->weapons, key);
             };
             return script;
         }
@@ -747,6 +751,7 @@ namespace contentbuilder
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
+                !MakeGamePlayerAssets(context.make, shared, assets, error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);

@@ -132,7 +132,7 @@ namespace contentbuilder
             g_PlayPreload.push_back(assets.scripts.at(script));
         // The level scenes' input hub is read with them too (no earlier scene keeps its script loaded).
         g_PlayPreload.push_back(assets.scripts.at(kGameInputHubClass));
-        for (const char* script : {"PlayerController", "PlayerGlow", "PlayerSkin", "Weapon", "WeaponGun"})
+        for (const char* script : {"PlayerController", "PlayerGlow", "PlayerSkin", "Weapon", "WeaponGun", "BlobShadow"})
             g_PlayPreload.push_back(assets.scripts.at(script));  // the level scenes' player
         std::vector<GameSceneDescription> prefabs;
         {

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "GameScripts/Effects/World/BlobShadow.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace contentbuilder
@@ -79,6 +83,7 @@ namespace contentbuilder
             player->shieldObject = PlayerWrapped(PlayerChildNamed(own, "Shield"));
             player->glow = PlayerScriptOn<PlayerGlow>(PlayerChildNamed(own, "Glow"));
             player->weapon = weapon;
+            player->shadow = PlayerScriptOn<BlobShadow>(PlayerChildNamed(own, "Shadow"));
             for (const char* mount : {"GunMount0", "GunMount1"})
                 managed::ListOf<ve::Transform*>(weapon->gunMounts).Add(PlayerWrapped(PlayerChildNamed(weaponObject, mount)));
             managed::ListOf<ve::Transform*>(weapon->secondaryMounts).Add(PlayerWrapped(PlayerChildNamed(weaponObject, "SecondaryMount")));
@@ -99,6 +104,61 @@ namespace contentbuilder
             part.position = position;
             return part;
         }
+    }
+
+    bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    {
+        const std::string colourName = std::string(kGamePlayerModel) + "Colour";
+        Material* colour = MakeGamePlayColourMaterial(make, shared, assets, colourName.c_str(), kGamePlayerModelColour);
+        if (colour == nullptr)
+        {
+            error = "the material class is not registered";
+            return false;
+        }
+        std::vector<GameSceneDescription> prefabs;
+        {
+            GameSceneDescription model;
+            model.name = kGamePlayerModel;
+            const int root = model.Add(PlayerPart(kGamePlayerModel, -1));
+            GameSceneObject torso = PlayerPart("Torso", root, Vector3f(0, 1.0f, 0));
+            torso.scale = Vector3f(0.9f, 1.6f, 0.6f);
+            torso.mesh = assets.meshes.at("Cube");
+            torso.materials = {colour};
+            model.Add(torso);
+            prefabs.push_back(model);
+        }
+        for (const char* key : kGamePlayerGuns)
+        {
+            const bool automatic = std::string(key) == "TestAutoGun";
+            GameSceneDescription gun;
+            gun.name = key;
+            GameSceneObject root = PlayerPart(key, -1);
+            GameScript script = GameScriptOf(assets, "WeaponGun");
+            script.fields = [automatic](MonoBehaviour& behaviour) {
+                auto* gunScript = static_cast<WeaponGun*>(behaviour.GetInstance());
+                gunScript->automatic = automatic;
+                gunScript->roundsPerMinute = automatic ? 600 : 300;
+                gunScript->maxRounds = 0;  // never runs dry in the play test
+                gunScript->heatCapacity = automatic ? 12.0f : 0.0f;
+            };
+            root.scripts.push_back(script);
+            const int rootIndex = gun.Add(root);
+            GameSceneObject barrel = PlayerPart("Barrel", rootIndex, Vector3f(0, 0, 0.3f));
+            barrel.scale = Vector3f(0.15f, 0.15f, 0.6f);
+            barrel.mesh = assets.meshes.at("Cube");
+            barrel.materials = {assets.materials.at("Gunmetal")};
+            gun.Add(barrel);
+            prefabs.push_back(gun);
+        }
+        for (const GameSceneDescription& prefab : prefabs)
+        {
+            GameSceneObjects made;
+            if (!MakeGameSceneObjects(make, prefab, made, error))
+                return false;
+            assets.prefabs[prefab.name] = made.gameObjects.front();
+            shared.AddPrefab(made);
+        }
+        return true;
     }
 
     void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets)
@@ -144,6 +204,30 @@ namespace contentbuilder
         scene.Add(PlayerPart("GunMount1", weapon, Vector3f(0.6f, 0, 0.5f)));
         scene.Add(PlayerPart("SecondaryMount", weapon, Vector3f(0, 0.4f, 0.5f)));
         scene.Add(PlayerPart("SpecialMount", weapon, Vector3f(0, -0.4f, 0.5f)));
+        // The round shadow: a projector above the player looking straight down, stretched by the
+        // player's turn through its BlobShadow.
+        GameSceneObject shadow = PlayerPart("Shadow", player, Vector3f(0, 3.0f, 0));
+        shadow.rotation = PlayerRotation(90);
+        shadow.scripts.push_back(GameScriptOf(assets, "BlobShadow"));
+        shadow.finish = [](const MakeBuiltObject& make, GameObject& go, std::string& reason) {
+            auto* projector = static_cast<Projector*>(make(TYPEOF(Projector)));
+            if (projector == nullptr)
+            {
+                reason = "the projector class is not registered";
+                return false;
+            }
+            projector->Reset();
+            projector->SetOrthographic(true);
+            projector->SetOrthographicSize(0.8f);
+            projector->SetFarClipPlane(6.0f);
+            projector->SetEnabledFlagInternal(true);
+            go.AddComponentInternal(projector);
+            Transform* transform = go.QueryComponent<Transform>();
+            if (auto* blob = PlayerScriptOn<BlobShadow>(transform))
+                blob->shadowProjector = reinterpret_cast<ve::Projector*>(GetOrCreateScriptingWrapper(projector));
+            return true;
+        };
+        scene.Add(shadow);
         GameSceneObject skin = PlayerPart("Skin", player);
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
         skinScript.fields = &PlayerWire;

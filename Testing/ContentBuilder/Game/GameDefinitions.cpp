@@ -167,8 +167,9 @@ namespace contentbuilder
             WriteDefinitionsStatBlock(json, {i == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0, i == 2 ? 50 : 0}, {});
             json.Int("price", characterPrices[i]).Texts("keyListC", {}).Float("charValue", characterSpeeds[i]).End();
         }
-        // The player's test character: charge 100, speeds 8/10/13, yaw 10, health 16, no guns.
-        json.Begin().Text("key", "tester").Text("charA", "").Texts("keyListA", {}).Texts("keyListB", {}).Text("extraA", "");
+        // The player's test character: the flat-coloured "TestRunner" with a semi-automatic and an
+        // automatic gun, charge 100, speeds 8/10/13, yaw 10, health 16.
+        json.Begin().Text("key", "tester").Text("charA", "TestRunner").Texts("keyListA", {"TestGun", "TestAutoGun"}).Texts("keyListB", {}).Text("extraA", "");
         WriteDefinitionsStatBlock(json, {100, 8, 10, 13, 10, 16, 0, 0}, {});
         json.Int("price", 0).Texts("keyListC", {}).Float("charValue", 0.0).End();
         json.EndList();

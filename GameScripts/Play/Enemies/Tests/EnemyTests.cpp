@@ -341,6 +341,10 @@ namespace
         pm::At<managed::Object*>(enemy->behaviours, 0) = kept;
         Enemy_FixedUpdate(enemy);
         EXPECT_EQ(kept, pm::At<managed::Object*>(enemy->behaviours, 0));
+        // A cleared turret's drift sampling runs on until the enemy stops its coroutines.
+        EnemyBehaviour_Stop(turret);
+        EnemyBehaviour_Stop(kept);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
     }
 
     TEST_F(EnemyTest, ASwingRunsBetweenHalfRangesFirstTowardPlus)
