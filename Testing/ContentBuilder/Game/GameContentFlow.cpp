@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace contentbuilder
