@@ -42,25 +42,6 @@ namespace
         return run;
     }
 
-    // The log lines that report a failure: errors, exceptions, missing classes or objects.
-    std::vector<std::string> GameErrorLines(const std::string& output)
-    {
-        std::vector<std::string> errors;
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);)
-        {
-            // The graphics driver's extension list names extensions such as "GL_KHR_no_error".
-            if (line.rfind("GL_", 0) == 0)
-                continue;
-            for (const char* word : {"Error", "error", "Exception", "Failed", "Unable to find", "missing", "Missing"})
-                if (line.find(word) != std::string::npos)
-                {
-                    errors.push_back(line);
-                    break;
-                }
-        }
-        return errors;
-    }
 }
 
 TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
@@ -79,7 +60,7 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
         const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames 3 --save-frame 3 '" + file.string() + "'",
                                             inWindow, tag);
         EXPECT_EQ(0, run.exitCode) << run.output;
-        EXPECT_EQ(std::vector<std::string>(), GameErrorLines(run.output)) << run.output;
+        EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(inWindow ? "(window)" : "(headless)")) << run.output;
         int width = 0, height = 0;
         std::vector<ColorRGBA32> pixels;
@@ -101,7 +82,7 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
 {
     const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 600", false, "game-walker");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(std::vector<std::string>(), GameErrorLines(run.output)) << run.output;
+    EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
     const std::vector<std::vector<std::string>> roots = ExpectedPlayerSceneRoots();
     std::vector<std::string> expected, logged;
     for (int scene = 0; scene < GameNames::kBuildSceneCount; ++scene)
@@ -133,7 +114,7 @@ TEST(GameBundleProcessTest, TheTitleTurnsBetweenTheThirdAndTheThirtiethFrame)
                                                 std::to_string(saved[i]) + " '" + file.string() + "'",
                                             false, tag);
         EXPECT_EQ(0, run.exitCode) << run.output;
-        EXPECT_EQ(std::vector<std::string>(), GameErrorLines(run.output)) << run.output;
+        EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
         const bool read = ReadSavedPNG(file.string(), width, height, frames[i]);
         std::filesystem::remove(file);
         ASSERT_TRUE(read) << run.output;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,28 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+// The lines of a game run's output that report an error, an exception, a failure or a missing
+// script or type. The graphics driver's extension list (it names extensions such as
+// "GL_KHR_no_error") is skipped, and so is the platform's report that remote notifications cannot
+// be registered for: no push service answers on this machine, and the game asks for them at start.
+inline std::vector<std::string> GameRunErrorLines(const std::string& output)
+{
+    std::vector<std::string> errors;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("GL_", 0) == 0 || line == "Failed to register for remote notifications:")
+            continue;
+        for (const char* word : {"Error", "error", "Exception", "Failed", "Unable to find", "missing", "Missing"})
+            if (line.find(word) != std::string::npos)
+            {
+                errors.push_back(line);
+                break;
+            }
+    }
+    return errors;
 }
 
 // The screen point a test script logged as "<prefix><name> at X,Y"; false when it logged none.

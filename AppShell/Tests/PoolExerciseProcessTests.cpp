@@ -32,25 +32,6 @@ namespace
         return samples;
     }
 
-    // Lines that report a failure (the driver's own class is unknown to the bundle tool, not to the
-    // player, and the graphics driver's extension list names "GL_KHR_no_error").
-    std::vector<std::string> PoolErrorLines(const std::string& output)
-    {
-        std::vector<std::string> errors;
-        std::istringstream lines(output);
-        for (std::string text; std::getline(lines, text);)
-        {
-            if (text.rfind("GL_", 0) == 0)
-                continue;
-            for (const char* word : {"Error", "error", "Exception", "Failed", "missing", "Missing"})
-                if (text.find(word) != std::string::npos)
-                {
-                    errors.push_back(text);
-                    break;
-                }
-        }
-        return errors;
-    }
 
     std::string PoolHome(const std::string& tag)
     {
@@ -66,7 +47,7 @@ TEST(PoolExerciseProcessTest, TheSecondSpawnPhaseReusesTheFirstPhasesInstances)
     const PlayerRun run = RunPlayer({"--bundle", VELTO_POOL_EXERCISE_BUNDLE, "--frames", "400"}, home, {"DISPLAY", "WAYLAND_DISPLAY"});
     std::filesystem::remove_all(home);
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(std::vector<std::string>(), PoolErrorLines(run.output)) << run.output;
+    EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
     const std::vector<PoolSample> samples = PoolSamples(run.output);
     ASSERT_EQ(8u, samples.size()) << run.output;
     const int phase = GamePlay::kExerciserBatchSize * GamePlay::kExerciserBatches;

@@ -42,25 +42,6 @@ namespace
         return run;
     }
 
-    // The log lines that report a failure: errors, exceptions, missing classes or objects.
-    std::vector<std::string> SoundProbeErrorLines(const std::string& output)
-    {
-        std::vector<std::string> errors;
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);)
-        {
-            // The graphics driver's extension list names extensions such as "GL_KHR_no_error".
-            if (line.rfind("GL_", 0) == 0)
-                continue;
-            for (const char* word : {"Error", "error", "Exception", "Failed", "Unable to find", "missing", "Missing"})
-                if (line.find(word) != std::string::npos)
-                {
-                    errors.push_back(line);
-                    break;
-                }
-        }
-        return errors;
-    }
 }
 
 TEST(SoundBoardProcessTest, TheMenuPlaysItsMusicAndEveryPooledSoundComesBack)
@@ -70,6 +51,6 @@ TEST(SoundBoardProcessTest, TheMenuPlaysItsMusicAndEveryPooledSoundComesBack)
         const PlayerRun run = RunSoundProbe(inWindow);
         EXPECT_EQ(0, run.exitCode) << (inWindow ? "window: " : "headless: ") << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, kSoundBoardProbeLine)) << (inWindow ? "window: " : "headless: ") << run.output;
-        EXPECT_EQ(std::vector<std::string>{}, SoundProbeErrorLines(run.output)) << (inWindow ? "window" : "headless");
+        EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(run.output)) << (inWindow ? "window" : "headless");
     }
 }

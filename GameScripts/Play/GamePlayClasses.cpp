@@ -11,6 +11,11 @@
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "GameScripts/Play/Enemies/Enemy.h"
+#include "GameScripts/Play/Enemies/EnemyAtlas.h"
+#include "GameScripts/Play/Enemies/EnemyBehaviours.h"
+#include "GameScripts/Play/Enemies/FlightEffects.h"
 #include "GameScripts/Play/Input/ControlScheme.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Input/TouchControls.h"
@@ -41,6 +46,10 @@ namespace
         DeclareWeaponClasses(image);
         DeclarePlayerSkinClasses(image);
         DeclarePlayerControllerClasses(image);
+        DeclareFlightEffectsClasses(image);
+        DeclareEnemyClasses(image);
+        DeclareEnemyBehaviourClasses(image);
+        DeclareEnemyAtlasClasses(image);
     }
 }
 
@@ -54,5 +63,6 @@ void RegisterGamePlayScripts()
     RegisterParticleSystemModuleImage();  // the pooled objects' effects
     RegisterAudioModuleImage();           // the actors' death sounds and the music tracks' clips
     RegisterAnimationModuleImage();       // the player's animators
+    RegisterPhysicsModuleImage();         // the enemies' colliders and the dive's scan
     managed::RegisterImageContents("Assembly-CSharp.dll", &GamePlayDeclareClasses);
 }

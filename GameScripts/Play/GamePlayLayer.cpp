@@ -3,6 +3,7 @@
 // and pick-ups). Each part of the library adds its members through its own fill function, called
 // here; tests that reset the record call InstallGamePlayLayer() again.
 #include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Player/PlayerController.h"
@@ -15,6 +16,7 @@ void InstallGamePlayLayer()
     FillPoolServices(services);
     FillInputServices(services);
     FillPlayerServices(services);
+    FillEnemyServices(services);
     InstallGameServices(services);
 }
 

@@ -104,9 +104,10 @@ struct GamePlatformServices
     // An app request (invitation) with its message, callback.
     // Filled by VeltoAppShell.
     void (*socialAppRequest)(managed::String* message, managed::Delegate* callback) = nullptr;
-    // Where the stand-in's API requests go (the path is appended); empty: every request fails.
+    // Where the stand-in's API requests go (the path is appended); null or empty: every request
+    // fails.
     // Empty in the player: no social network serves the game.
-    const char* socialApiBaseAddress = "";
+    const char* socialApiBaseAddress = nullptr;
 
     // ---- Push notifications ----
     // The start with the application id, a second parameter and the opened-notification handler

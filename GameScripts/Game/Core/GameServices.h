@@ -179,7 +179,7 @@ struct GameServices
 
     // ---- Enemies, track and pick-ups ----
     // Activates a placed enemy.
-    // Waits for the play-enemies module.
+    // Filled by VeltoGamePlay.
     void (*enemyBegin)(VeltoEngine::MonoBehaviour* enemy) = nullptr;
     // Waits for the play-track-pickups module.
     void (*trackManagerBuildQueue)() = nullptr;

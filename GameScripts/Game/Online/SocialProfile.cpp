@@ -12,6 +12,7 @@
 #include "GameScripts/Game/Online/OnlineText.h"
 #include "GameScripts/Game/Online/SocialNetwork.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/InputApi.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
@@ -165,7 +166,7 @@ void SocialProfile_OnInitComplete(SocialProfile*)
         LogTool_Log(ProfileTexts::kActivated, 1, 12);
         return;
     }
-    LogTool_LogPlain(ProfileTexts::kInitFailed);
+    ve::Debug_Log(managed::StringNew(ProfileTexts::kInitFailed));
 }
 
 bool SocialProfile_IsLoggedIn()

@@ -85,17 +85,26 @@ void Follower_Start(Follower* self)
         Follower_MeasureOffsets(self);
 }
 
+namespace
+{
+    // Releases the pooled sound on the follower's object; false when it carries none.
+    bool FollowerReleaseSound(Follower* self)
+    {
+        const GameServices& services = GetGameServices();
+        ve::MonoBehaviour* sound = FollowerPooledSound(self);
+        if (sound == nullptr || services.pooledSoundRelease == nullptr)
+            return false;
+        services.pooledSoundRelease(sound, false);
+        return true;
+    }
+}
+
 void Follower_Update(Follower* self)
 {
     if (pm::Exists(self->moved) && pm::Exists(self->target))
     {
         if (self->releaseSoundWhenTargetOff && !ve::GameObject_get_activeSelf(ve::Component_get_gameObject(self->target)))
-        {
-            const GameServices& services = GetGameServices();
-            ve::MonoBehaviour* sound = FollowerPooledSound(self);
-            if (sound != nullptr && services.pooledSoundRelease != nullptr)
-                services.pooledSoundRelease(sound, false);
-        }
+            FollowerReleaseSound(self);
         if (self->followPosition)
         {
             const Vector3 goal = ve::Vector3_op_Subtraction(ve::Transform_get_position(self->target), self->positionOffset);
@@ -108,6 +117,10 @@ void Follower_Update(Follower* self)
             ve::Transform_set_eulerAngles(self->moved, ve::Vector3_op_Subtraction(ve::Transform_get_eulerAngles(self->target), self->rotationOffset));
         return;
     }
+    // A target destroyed with its scene takes no sound with it: the sound goes back to its pool,
+    // as for a switched-off target (nothing else would ever release it).
+    if (self->releaseSoundWhenTargetOff && pm::Exists(self->moved) && !pm::Exists(self->target) && FollowerReleaseSound(self))
+        return;
     if (self->lookAtWhenLost && pm::Exists(self->target))
         ve::Transform_LookAt(ve::Component_get_transform(self), ve::Transform_get_position(self->target));
     if (self->despawnWhenLost)

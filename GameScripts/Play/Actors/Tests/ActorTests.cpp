@@ -266,6 +266,22 @@ TEST_F(ActorTest, AFollowerKeepsFollowingASwitchedOffTargetReleasingItsSoundAndR
     EXPECT_EQ(2, g_ActorReleases);
     ve::Object_DestroyImmediate(ObjectOf(target));
     Step(0.1f);
+    EXPECT_EQ(3, g_ActorReleases) << "a destroyed target's sound goes back to its pool";
+}
+
+TEST_F(ActorTest, AFollowerWithoutASoundReturnsToThePoolWhenItsTargetIsDestroyed)
+{
+    Clock(1.0f);
+    GameObject* targetObject = NewGameObject("Target");
+    ve::Transform* prefab = NewPrefab("Glow", "Follower");
+    PrefabPool_RegisterPrefab(Pool(), prefab, 1);
+    ve::Transform* glow = PrefabPool_SpawnAt(Pool(), prefab, Vector3{});
+    auto* follower = ScriptOf<Follower>(glow, "Follower");
+    Follower_Attach(follower, TransformOf(targetObject), glow);
+    follower->releaseSoundWhenTargetOff = true;
+    Step(0.1f);
+    ve::Object_DestroyImmediate(ObjectOf(TransformOf(targetObject)));
+    Step(0.1f);
     EXPECT_FALSE(Active(glow)) << "back to the pool once the target is gone";
 }
 
