@@ -88,6 +88,7 @@ namespace contentbuilder
             "MenuShortcuts", "LevelEndTrigger", "AimGuide",
             "SoundBoard",
             "PooledSound",
+            "SoundTester",
             kGameInputHubClass,
             "DataStore",
             "DataCloudSync",
@@ -708,6 +709,7 @@ namespace contentbuilder
                 GameSceneObject panel;
                 panel.name = "SoundTestPanel";
                 panel.audioClip = assets.clips.at(GameNames::kTestToneClip);
+                panel.scripts.push_back(GameScriptOf(assets, "SoundTester"));
                 sound.Add(panel);
                 GameSceneObject clips;
                 clips.name = "Clips";

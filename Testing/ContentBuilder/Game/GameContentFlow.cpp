@@ -198,7 +198,7 @@ namespace contentbuilder
         keeper.parent = servicesIndex;
         keeper.active = false;
         for (const char* className : {"GameDirector", "TimedRunDirector", "TargetRunDirector", "WeaponRunDirector", "TransformRegistry",
-                                      "LevelEndTrigger", "AimGuide", "MenuShortcuts"})
+                                      "LevelEndTrigger", "AimGuide", "MenuShortcuts", "SoundTester"})
             keeper.scripts.push_back(GameScriptOf(assets, className));
         scene.Add(keeper);
     }

@@ -19,7 +19,8 @@ namespace contentbuilder
     // The "Services" root's achievement tracker.
     GameScript GameFlowTrackerScript(const GameAssetSet& assets);
     // An inactive child of the launch scene's lasting "Services" root holding one (never woken) copy
-    // of each flow component, so that their script assets stay loaded across scene changes: a scene
+    // of each flow component (and of the sound tester, which only the sound test scene carries), so
+    // that their script assets stay loaded across scene changes: a scene
     // loaded right after another finds them while the previous scene's unused assets are unloaded.
     void AddGameFlowScriptKeeper(GameSceneDescription& scene, int servicesIndex, const GameAssetSet& assets);
     // The flow's components on the scenes' objects (after every other object was described).
