@@ -51,6 +51,10 @@ TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStor
     EXPECT_LE(1u, Occurrences(run.output, "TimedRunDirector: scene prepared")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: run intro")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: BeginRun")) << run.output;
+    // The run scene's director points at its own environments and the world materials, with linear curves.
+    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: wired environments EnvironmentA EnvironmentB, materials WorldA WorldB, multiplier 1.20, "
+                                          "difficulty 0.50"))
+        << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: runner into the end")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "TimedRunDirector: CompleteRun")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: FinishGame done")) << run.output;

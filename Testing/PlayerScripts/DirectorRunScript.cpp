@@ -1,18 +1,21 @@
 // PlayerTests.DirectorRun, on the game bundle's "Driver" (--driver DirectorRun): it keeps its game
 // object across loads. In its first frame it sets the tutorial-done preference, so the launcher
 // loads the menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut");
-// once that run plays (the director's state 1) it sets the world speed, and a second later makes a
+// once that run plays (the director's state 1) it logs what the bundle wired into the director
+// ("DirectorRun: wired environments ..."), sets the world speed, and a second later makes a
 // "Player"-tagged kinematic body with a box collider in front of the level's end and moves it into
 // the end trigger ("DirectorRun: runner into the end"). When the director's state is back to 0 it
 // logs "DirectorRun: run finished" and quits; after 1500 frames it logs "DirectorRun: gave up" and
 // quits.
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 
+#include <cstdio>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Flow/MenuShortcuts.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
@@ -44,6 +47,33 @@ namespace PlayerTests
         constexpr int32_t kDirectorRunLauncherWait = 600;
 
         void DirectorRunLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
+
+        std::string DirectorRunNameOf(ve::Object* object)
+        {
+            if (!ve::Object_op_Implicit(object))
+                return "none";
+            char* utf8 = managed::StringToUtf8(ve::Object_get_name(object));
+            std::string name = utf8;
+            managed::FreeText(utf8);
+            return name;
+        }
+
+        // What the bundle wired into the run's director: its environments, their world materials and
+        // its two curves (the multiplier at one minute of run time, the difficulty at 0.5).
+        void DirectorRunLogWiring(GameDirector* director)
+        {
+            auto value = [](ve::AnimationCurve* curve, float time) {
+                if (curve == nullptr)
+                    return std::string("none");
+                char text[32];
+                snprintf(text, sizeof(text), "%.2f", double(ve::AnimationCurve_Evaluate(curve, time)));
+                return std::string(text);
+            };
+            DirectorRunLog("DirectorRun: wired environments " + DirectorRunNameOf(director->environmentA) + " " +
+                           DirectorRunNameOf(director->environmentB) + ", materials " + DirectorRunNameOf(director->materialA) + " " +
+                           DirectorRunNameOf(director->materialB) + ", multiplier " + value(director->multiplierCurve, 1.0f) +
+                           ", difficulty " + value(director->difficultyCurve, 0.5f));
+        }
 
         std::string DirectorRunScene()
         {
@@ -111,6 +141,7 @@ namespace PlayerTests
             case 2:
                 if (DirectorRunScene() != GameNames::kTimedRunScene || director == nullptr || director->state != 1)
                     return;
+                DirectorRunLogWiring(director);
                 director->worldSpeed = kDirectorRunSpeed;
                 self->m_Wait = 60;
                 self->m_Step = 3;

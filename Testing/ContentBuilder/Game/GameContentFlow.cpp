@@ -4,7 +4,16 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/MenuShortcuts.h"
+#include "GameScripts/Game/Flow/RunModes.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace contentbuilder
 {
@@ -28,6 +37,144 @@ namespace contentbuilder
                     return int(i);
             }
             return -1;
+        }
+
+        namespace ve = VeltoEngine;
+
+        // The script instance of the class on the game object, null when it has none (or the game's
+        // classes are not compiled into this builder).
+        template <class T>
+        T* FlowScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
+                        return static_cast<T*>(instance);
+                }
+            return nullptr;
+        }
+
+        ve::GameObject* FlowObjectWrapper(GameObject* go) { return reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(go)); }
+        ve::Transform* FlowTransformWrapper(GameObject* go)
+        {
+            return reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(go->QueryComponent<Transform>()));
+        }
+
+        GameObject* FlowChildNamed(GameObject& parent, const char* name)
+        {
+            Transform* transform = parent.QueryComponent<Transform>();
+            for (size_t i = 0; i < transform->GetChildCount(); ++i)
+                if (std::string(transform->GetChild(i).GetGameObject().GetName()) == name)
+                    return &transform->GetChild(i).GetGameObject();
+            return nullptr;
+        }
+
+        // A straight line through (0, startValue) with the slope, extended beyond its keys.
+        ve::AnimationCurve* FlowLinearCurve(float startValue, float endTime, float slope)
+        {
+            const ve::Keyframe keys[] = {{0.0f, startValue, slope, slope, 0, 0.0f, 0.0f},
+                                         {endTime, startValue + slope * endTime, slope, slope, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, std::size(keys)));
+        }
+
+        // The director's references into its own scene: the two environments with their world
+        // materials, and its curves. The score multiplier grows from 1 by 0.2 a minute of run time;
+        // the difficulty curve passes the director's difficulty through unchanged.
+        bool FlowLinkDirector(const GameSceneObjects& scene, GameObject& made, const char* className, const GameAssetSet& assets, std::string& error)
+        {
+            auto* director = FlowScriptOn<GameDirector>(&made, className);
+            if (director == nullptr)
+                return true;
+            GameObject* environmentA = scene.Named("EnvironmentA");
+            GameObject* environmentB = scene.Named("EnvironmentB");
+            if (environmentA == nullptr || environmentB == nullptr)
+            {
+                error = "the level has no EnvironmentA or EnvironmentB for its director";
+                return false;
+            }
+            director->environmentA = FlowObjectWrapper(environmentA);
+            director->environmentB = FlowObjectWrapper(environmentB);
+            director->materialA = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(assets.materials.at("WorldA")));
+            director->materialB = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(assets.materials.at("WorldB")));
+            director->multiplierCurve = FlowLinearCurve(1.0f, 5.0f, 0.2f);
+            director->difficultyCurve = FlowLinearCurve(0.0f, 1.0f, 1.0f);
+            return true;
+        }
+
+        // The target mode's boards ("Target1".. under "Targets"), their "Rest" and "Open" poses, and
+        // the registry volume.
+        bool FlowLinkTargets(const GameSceneObjects& scene, GameObject& made, std::string& error)
+        {
+            auto* director = FlowScriptOn<TargetRunDirector>(&made, "TargetRunDirector");
+            if (director == nullptr)
+                return true;
+            GameObject* targets = scene.Named("Targets");
+            director->registry = FlowScriptOn<TransformRegistry>(scene.Named("TargetRegistry"), "TransformRegistry");
+            if (targets == nullptr || director->registry == nullptr)
+            {
+                error = "the target run has no Targets or no TargetRegistry with its registry";
+                return false;
+            }
+            Transform* boards = targets->QueryComponent<Transform>();
+            for (size_t i = 0; i < boards->GetChildCount(); ++i)
+            {
+                GameObject& board = boards->GetChild(i).GetGameObject();
+                GameObject* rest = FlowChildNamed(board, "Rest");
+                GameObject* open = FlowChildNamed(board, "Open");
+                if (rest == nullptr || open == nullptr)
+                {
+                    error = std::string("the target board ") + board.GetName() + " has no Rest or Open pose";
+                    return false;
+                }
+                managed::ListOf<managed::Object*>(director->targetObjects).Add(FlowTransformWrapper(&board));
+                managed::ListOf<managed::Object*>(director->restRotations).Add(FlowTransformWrapper(rest));
+                managed::ListOf<managed::Object*>(director->openRotations).Add(FlowTransformWrapper(open));
+            }
+            return true;
+        }
+
+        // The weapon mode's view ("WeaponView") and the anchors it travels between.
+        bool FlowLinkWeaponView(const GameSceneObjects& scene, GameObject& made, std::string& error)
+        {
+            auto* director = FlowScriptOn<WeaponRunDirector>(&made, "WeaponRunDirector");
+            if (director == nullptr)
+                return true;
+            GameObject* view = scene.Named("WeaponView");
+            GameObject* start = scene.Named("ViewStart");
+            GameObject* end = scene.Named("ViewEnd");
+            if (view == nullptr || start == nullptr || end == nullptr)
+            {
+                error = "the weapon run has no WeaponView with its ViewStart and ViewEnd";
+                return false;
+            }
+            director->viewObject = FlowObjectWrapper(view);
+            director->viewStartPoint = FlowTransformWrapper(start);
+            director->viewEndAnchor = FlowTransformWrapper(end);
+            return true;
+        }
+
+        // The aim guide's ray origin ("AimLine", stretched to the hit), its near mark and the player.
+        bool FlowLinkAimGuide(const GameSceneObjects& scene, GameObject& made, std::string& error)
+        {
+            auto* guide = FlowScriptOn<AimGuide>(&made, "AimGuide");
+            if (guide == nullptr)
+                return true;
+            GameObject* line = FlowChildNamed(made, "AimLine");
+            GameObject* nearMark = FlowChildNamed(made, "AimNear");
+            if (line == nullptr || nearMark == nullptr)
+            {
+                error = "the aim guide has no AimLine or AimNear child";
+                return false;
+            }
+            guide->guide = FlowTransformWrapper(line);
+            guide->nearObject = FlowTransformWrapper(nearMark);
+            if (GameObject* player = scene.Named("Player"))
+                guide->player = FlowTransformWrapper(player);
+            return true;
         }
 
         GameScript FlowDirectorScript(const GameAssetSet& assets, const char* className, int32_t levelIndex)
@@ -65,7 +212,20 @@ namespace contentbuilder
                 if (scene.name != level.scene)
                     continue;
                 if (GameSceneObject* director = FlowObjectNamed(scene, "Director"))
+                {
                     director->scripts.push_back(FlowDirectorScript(assets, level.director, level.levelIndex));
+                    const char* className = level.director;
+                    const GameAssetSet* set = &assets;
+                    const bool target = scene.name == GameNames::kTargetRunScene;
+                    const bool weapon = scene.name == GameNames::kWeaponRunScene;
+                    director->link = [className, set, target, weapon](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                        if (!FlowLinkDirector(made, go, className, *set, error))
+                            return false;
+                        if (target && !FlowLinkTargets(made, go, error))
+                            return false;
+                        return !weapon || FlowLinkWeaponView(made, go, error);
+                    };
+                }
                 if (GameSceneObject* end = FlowObjectNamed(scene, "LevelEnd"))
                     end->scripts.push_back(GameScriptOf(assets, "LevelEndTrigger"));
             }
@@ -76,8 +236,21 @@ namespace contentbuilder
             }
             if (scene.name == GameNames::kWeaponRunScene)
             {
-                if (GameSceneObject* view = FlowObjectNamed(scene, "WeaponView"))
-                    view->scripts.push_back(GameScriptOf(assets, "AimGuide"));
+                const int viewIndex = FlowIndexOf(scene, "WeaponView");
+                if (viewIndex >= 0)
+                {
+                    GameSceneObject& view = scene.objects[size_t(viewIndex)];
+                    view.scripts.push_back(GameScriptOf(assets, "AimGuide"));
+                    view.link = &FlowLinkAimGuide;
+                    GameSceneObject line;
+                    line.name = "AimLine";
+                    line.parent = viewIndex;
+                    scene.Add(line);
+                    GameSceneObject nearMark;
+                    nearMark.name = "AimNear";
+                    nearMark.parent = viewIndex;
+                    scene.Add(nearMark);
+                }
             }
             if (scene.name == GameNames::kMenuScene)
             {

@@ -3,8 +3,12 @@
 // GameDirector, the timed, target and weapon modes with level indexes 0, 1 and 2, mode 0), the
 // level-end trigger's contact rule on "LevelEnd", the target mode's registry volume on
 // "TargetRegistry", the weapon view's aim guide, the "Services" roots' achievement tracker and the
-// menu's shortcuts ("Shortcuts" under "MenuStage"). Its classes are listed in GameBundle.cpp's
-// kGameSceneScripts.
+// menu's shortcuts ("Shortcuts" under "MenuStage"). Once a scene is made, each director points at
+// its scene's "EnvironmentA"/"EnvironmentB" with the "WorldA"/"WorldB" materials and gets two linear
+// curves (the score multiplier 1 + 0.2 a minute, the difficulty unchanged); the target mode gets its
+// boards under "Targets" with their "Rest"/"Open" poses and the "TargetRegistry" volume's registry;
+// the weapon mode its "WeaponView" with "ViewStart" and "ViewEnd"; the aim guide its "AimLine" and
+// "AimNear" children and the "Player". Its classes are listed in GameBundle.cpp's kGameSceneScripts.
 #include <vector>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"

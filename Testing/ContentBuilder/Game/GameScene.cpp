@@ -196,7 +196,18 @@ namespace contentbuilder
         for (size_t i = 0; i < description.objects.size(); ++i)
             if (description.objects[i].finish && !description.objects[i].finish(make, *made.gameObjects[i], error))
                 return false;
+        for (size_t i = 0; i < description.objects.size(); ++i)
+            if (description.objects[i].link && !description.objects[i].link(made, *made.gameObjects[i], error))
+                return false;
         return true;
+    }
+
+    GameObject* GameSceneObjects::Named(const std::string& name) const
+    {
+        for (GameObject* go : gameObjects)
+            if (name == go->GetName())
+                return go;
+        return nullptr;
     }
 
     void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID)

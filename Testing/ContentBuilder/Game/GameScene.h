@@ -51,6 +51,8 @@ namespace contentbuilder
         std::function<void(MonoBehaviour&)> fields;
     };
 
+    struct GameSceneObjects;
+
     struct GameSceneObject
     {
         std::string name;
@@ -73,6 +75,9 @@ namespace contentbuilder
         // reference objects further down the list (its children) and components the description has
         // no flag for. False with the reason stops the writing.
         std::function<bool(const MakeBuiltObject& make, GameObject& made, std::string& error)> finish;
+        // Run after every finish, with the whole made list: fields that reference any other object
+        // of the same list (found by name). False with the reason stops the writing.
+        std::function<bool(const GameSceneObjects& scene, GameObject& made, std::string& error)> link;
     };
 
     struct GameSceneDescription
@@ -89,6 +94,8 @@ namespace contentbuilder
     struct GameSceneObjects
     {
         std::vector<GameObject*> gameObjects;
+        // The first made game object of that name, null when there is none.
+        GameObject* Named(const std::string& name) const;
     };
 
     // Makes the game objects, their transforms (parented as described) and components. False with
