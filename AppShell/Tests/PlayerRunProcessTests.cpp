@@ -1,7 +1,7 @@
 // The real player, headless, on the game's bundle written with the "PlayTest" scene first and the run
 // driver (--play-test PlayTest --driver RunDriverScript, VELTO_GAME_CONTROLS=keyboard): once the run
-// plays after the director's intro, UpArrow raises the world speed and Z flips the player to the
-// left, costing 30 % of its health. A frame saved in the intro and one after RightArrow show the
+// plays after the director's intro, UpArrow raises the world speed, RightArrow moves the player right
+// and Z flips it to the left, costing 30 % of its health. A frame saved in the intro and one after RightArrow show the
 // player's colour further right in the second.
 #include <gtest/gtest.h>
 
@@ -79,14 +79,15 @@ namespace
     }
 }
 
-TEST(PlayerRunProcessTest, KeysSpeedUpAndFlipThePlayer)
+TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-player-run-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string earlyFile = (folder / "early.png").string();
     const std::string lastFile = (folder / "steered.png").string();
-    // Frame 440 is the driver's playing frame 237 or so: after the steering, before the flip.
-    const PlayerRun run = RunPlayerRunDriver("player-run", lastFile, 440);
+    // Frame 285 is the driver's playing frame 82 or so: the player is about 1 to the right (the
+    // camera shows little more than that).
+    const PlayerRun run = RunPlayerRunDriver("player-run", lastFile, 285);
     const PlayerRun early = RunPlayerRunDriver("player-run-early", earlyFile, 20);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0, early.exitCode) << early.output;
@@ -97,6 +98,13 @@ TEST(PlayerRunProcessTest, KeysSpeedUpAndFlipThePlayer)
     // UpArrow (frames 1–60): the world speed rises and stays speed × 4.
     EXPECT_GT(frames.at(60).world, frames.at(1).world + 1.0f) << run.output;
     EXPECT_NEAR(frames.at(60).world, frames.at(60).speed * 4.0f, 0.01f) << run.output;
+
+    // RightArrow from frame 70, held until x reaches 8: the player moves right.
+    float rightmost = -1000;
+    for (const auto& [frame, f] : frames)
+        if (frame >= 70 && frame < 210)
+            rightmost = std::max(rightmost, f.x);
+    EXPECT_GE(rightmost, 8.0f) << run.output;
 
     // Z at frame 260 (the keyboard's swipe left): a flip that ends about 0.7 s later and costs 30 % of
     // the tester's 24 health points (the run's drain takes a little more meanwhile).
