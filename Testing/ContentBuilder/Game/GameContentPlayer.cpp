@@ -8,6 +8,7 @@
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -65,6 +66,13 @@ namespace contentbuilder
             return behaviour != nullptr ? static_cast<T*>(behaviour->GetInstance()) : nullptr;
         }
 
+        // A two-key curve from (0, from) to (1, to), straight between them.
+        ve::AnimationCurve* PlayerLine(float from, float to)
+        {
+            const ve::Keyframe keys[2] = {{0.0f, from, to - from, to - from, 0, 0.0f, 0.0f}, {1.0f, to, to - from, to - from, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+        }
+
         // The skin comes last under the player, so every other part exists when its fields are set:
         // it wires the controller's and the weapon's references to the parts by name.
         void PlayerWire(MonoBehaviour& skinBehaviour)
@@ -83,6 +91,9 @@ namespace contentbuilder
             player->shieldObject = PlayerWrapped(PlayerChildNamed(own, "Shield"));
             player->glow = PlayerScriptOn<PlayerGlow>(PlayerChildNamed(own, "Glow"));
             player->weapon = weapon;
+            // Sideways speed grows with the body's yaw; a move keeps the world's speed.
+            player->yawSpeedCurve = PlayerLine(0.0f, 1.0f);
+            player->moveSpeedCurve = PlayerLine(1.0f, 1.0f);
             player->shadow = PlayerScriptOn<BlobShadow>(PlayerChildNamed(own, "Shadow"));
             for (const char* mount : {"GunMount0", "GunMount1"})
                 managed::ListOf<ve::Transform*>(weapon->gunMounts).Add(PlayerWrapped(PlayerChildNamed(weaponObject, mount)));

@@ -1,0 +1,143 @@
+// The real player, headless, on the game's bundle written with the "PlayTest" scene first and the run
+// driver (--play-test PlayTest --driver RunDriverScript, VELTO_GAME_CONTROLS=keyboard): once the run
+// plays after the director's intro, UpArrow raises the world speed, RightArrow moves the player right
+// and Z flips it to the left, costing 30 % of its health. A frame saved in the intro and one after RightArrow show the
+// player's colour further right in the second.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Play/Input/InputHub.h"
+
+namespace
+{
+    struct RunDriverFrame
+    {
+        float x = 0, speed = 0, health = 0, world = 0;
+        int charge = 0, shots = 0;
+        std::string flags;
+    };
+
+    PlayerRun RunPlayerRunDriver(const std::string& tag, const std::string& savedFrame, int saveAt)
+    {
+        const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-" + tag + "-" + std::to_string(getpid()));
+        std::filesystem::create_directories(home);
+        setenv(GameLog::kSwitchVariable, "1", 1);
+        setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+        PlayerRun run = RunPlayer({"--bundle", VELTO_PLAYER_RUN_BUNDLE, "--frames", "600", "--save-frame", std::to_string(saveAt), savedFrame},
+                                  home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        unsetenv(GameInput::kControlsVariable);
+        unsetenv(GameLog::kSwitchVariable);
+        std::filesystem::remove_all(home);
+        return run;
+    }
+
+    // The driver's playing frames by number.
+    std::map<int, RunDriverFrame> RunDriverFrames(const std::string& output)
+    {
+        std::map<int, RunDriverFrame> frames;
+        const std::string prefix = "RunDriver: frame ";
+        for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1))
+        {
+            const std::string line = output.substr(at, output.find('\n', at) - at);
+            int frame = 0;
+            RunDriverFrame f;
+            char flags[64] = {};
+            if (std::sscanf(line.c_str(), "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d", &frame, &f.x, &f.speed,
+                            &f.health, &f.charge, flags, &f.world, &f.shots) == 8 &&
+                frame > 0)
+            {
+                f.flags = flags;
+                frames[frame] = f;
+            }
+        }
+        return frames;
+    }
+
+    // The mean column of the pixels in the test runner's flat colour; -1 without any.
+    double RunnerColumn(const std::vector<ColorRGBA32>& pixels, int width)
+    {
+        double sum = 0;
+        size_t count = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            const ColorRGBA32 p = pixels[i];
+            if (std::abs(int(p.r) - 40) <= 12 && std::abs(int(p.g) - 200) <= 12 && std::abs(int(p.b) - 230) <= 12)
+            {
+                sum += double(i % size_t(width));
+                ++count;
+            }
+        }
+        return count > 0 ? sum / double(count) : -1.0;
+    }
+}
+
+TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-player-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string earlyFile = (folder / "early.png").string();
+    const std::string lastFile = (folder / "steered.png").string();
+    // Frame 285 is the driver's playing frame 82 or so: the player is about 1 to the right (the
+    // camera shows little more than that).
+    const PlayerRun run = RunPlayerRunDriver("player-run", lastFile, 285);
+    const PlayerRun early = RunPlayerRunDriver("player-run-early", earlyFile, 20);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(0, early.exitCode) << early.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const std::map<int, RunDriverFrame> frames = RunDriverFrames(run.output);
+    ASSERT_TRUE(frames.count(1) && frames.count(60) && frames.count(300)) << run.output;
+
+    // UpArrow (frames 1–60): the world speed rises and stays speed × 4.
+    EXPECT_GT(frames.at(60).world, frames.at(1).world + 1.0f) << run.output;
+    EXPECT_NEAR(frames.at(60).world, frames.at(60).speed * 4.0f, 0.01f) << run.output;
+
+    // RightArrow from frame 70, held until x reaches 8: the player moves right.
+    float rightmost = -1000;
+    for (const auto& [frame, f] : frames)
+        if (frame >= 70 && frame < 210)
+            rightmost = std::max(rightmost, f.x);
+    EXPECT_GE(rightmost, 8.0f) << run.output;
+
+    // Z at frame 260 (the keyboard's swipe left): a flip that ends about 0.7 s later and costs 30 % of
+    // the tester's 24 health points (the run's drain takes a little more meanwhile).
+    int flipStart = 0, flipEnd = 0;
+    for (const auto& [frame, f] : frames)
+    {
+        const bool flipping = f.flags.find("flip") != std::string::npos;
+        if (flipping && flipStart == 0)
+            flipStart = frame;
+        if (!flipping && flipStart != 0 && flipEnd == 0)
+            flipEnd = frame;
+    }
+    ASSERT_GE(flipStart, 260) << run.output;
+    ASSERT_GT(flipEnd, flipStart) << run.output;
+    EXPECT_GE(flipEnd - flipStart, 30) << run.output;
+    EXPECT_LE(flipEnd - flipStart, 50) << run.output;
+    const float cost = frames.at(flipStart - 1).health - frames.at(flipEnd).health;
+    EXPECT_GT(cost, 7.2f) << run.output;
+    EXPECT_LT(cost, 7.8f) << run.output;
+    EXPECT_LT(frames.at(flipEnd).x, frames.at(flipStart - 1).x - 8.0f) << run.output;
+
+    // The saved frames: the runner's colour lies further right after the steering (the rig's parent
+    // stays at the start).
+    int width = 0, height = 0, lastWidth = 0, lastHeight = 0;
+    std::vector<ColorRGBA32> earlyPixels, lastPixels;
+    const bool readEarly = ReadSavedPNG(earlyFile, width, height, earlyPixels);
+    const bool readLast = ReadSavedPNG(lastFile, lastWidth, lastHeight, lastPixels);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(readEarly) << early.output;
+    ASSERT_TRUE(readLast) << run.output;
+    const double earlyColumn = RunnerColumn(earlyPixels, width);
+    const double lastColumn = RunnerColumn(lastPixels, lastWidth);
+    ASSERT_GE(earlyColumn, 0.0) << early.output;
+    ASSERT_GE(lastColumn, 0.0) << run.output;
+    EXPECT_GT(lastColumn, earlyColumn + 10.0);
+}
