@@ -13,6 +13,7 @@
 #include "GameScripts/Game/GameScripts.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -44,6 +45,10 @@ TEST(GameRegistryPlayerTest, TheMenuScenesRegistryListsTheBundlesPrefabsByName)
         characters.push_back(key);
         displayModels.push_back(std::string(key) + GameNames::kDisplayModelSuffix);
     }
+    // The player's test character's model and guns follow the game's own.
+    characters.push_back(contentbuilder::kGamePlayerModel);
+    std::vector<std::string> weapons(std::begin(GameNames::kUpgradeKeys), std::end(GameNames::kUpgradeKeys));
+    weapons.insert(weapons.end(), std::begin(contentbuilder::kGamePlayerGuns), std::end(contentbuilder::kGamePlayerGuns));
     struct Expected
     {
         managed::ListObject* list;
@@ -51,7 +56,7 @@ TEST(GameRegistryPlayerTest, TheMenuScenesRegistryListsTheBundlesPrefabsByName)
     };
     const Expected lists[] = {
         {registry->characters, characters},
-        {registry->weapons, {std::begin(GameNames::kUpgradeKeys), std::end(GameNames::kUpgradeKeys)}},
+        {registry->weapons, weapons},
         {registry->attachments, {std::begin(GameNames::kAttachmentKeys), std::end(GameNames::kAttachmentKeys)}},
         {registry->displayModels, displayModels},
     };
