@@ -758,6 +758,17 @@ void PlayerController_ctor(PlayerController* self)
     self->nearMissChance = 0.3f;
 }
 
+void PlayerController_OnDestroy(PlayerController* self)
+{
+    // The engine stops a destroyed player's routines; a handle kept here would otherwise hold the
+    // routine's record through the managed instance past the end of the run.
+    self->fallRoutine = nullptr;
+    self->flipLandingRoutine = nullptr;
+    self->costRoutine = nullptr;
+    self->jumpLandingRoutine = nullptr;
+    self->shieldSpinRoutine = nullptr;
+}
+
 void PlayerController_Start(PlayerController* self)
 {
     if (!PcLive(self->weapon))
@@ -1739,6 +1750,7 @@ void DeclarePlayerControllerClasses(managed::Image* image)
     player.InstanceMethod<&PlayerController_OnHit>("OnHit", kVirtual).Param(0, IDamageSourceClass(), "hitter");
     player.InstanceMethod<&PlayerController_PlayDeathEffects>("PlayDeathEffects", kVirtual);
     player.InstanceMethod<&PlayerController_Start>("Start", kVirtual);
+    player.InstanceMethod<&PlayerController_OnDestroy>("OnDestroy", kMethodPrivate);
     player.InstanceMethod<&PlayerController_DrainHealth>("DrainHealth", kVirtual);
     player.InstanceMethod<&PlayerController_CheckDeath>("CheckDeath", kVirtual);
     player.InstanceMethod<&PlayerController_Update>("Update", kVirtual);

@@ -184,6 +184,7 @@ PlayerCharacterSetup PlayerCharacterSetupOf(CharacterDefinition* definition);
 
 void PlayerController_ctor(PlayerController* self);
 void PlayerController_Start(PlayerController* self);
+void PlayerController_OnDestroy(PlayerController* self);
 void PlayerController_Initialise(PlayerController* self);
 void PlayerController_ResetAnimator(PlayerController* self);
 void PlayerController_ApplyCharacterDefinition(PlayerController* self);
