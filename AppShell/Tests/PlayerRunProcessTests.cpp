@@ -20,7 +20,7 @@ namespace
 {
     struct RunDriverFrame
     {
-        float x = 0, speed = 0, health = 0, world = 0;
+        float x = 0, speed = 0, health = 0, world = 0, time = 0;
         int charge = 0, shots = 0;
         std::string flags;
     };
@@ -50,8 +50,8 @@ namespace
             int frame = 0;
             RunDriverFrame f;
             char flags[64] = {};
-            if (std::sscanf(line.c_str(), "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d", &frame, &f.x, &f.speed,
-                            &f.health, &f.charge, flags, &f.world, &f.shots) == 8 &&
+            if (std::sscanf(line.c_str(), "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d projectiles %*d time %f", &frame,
+                            &f.x, &f.speed, &f.health, &f.charge, flags, &f.world, &f.shots, &f.time) == 9 &&
                 frame > 0)
             {
                 f.flags = flags;
@@ -119,8 +119,10 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     }
     ASSERT_GE(flipStart, 260) << run.output;
     ASSERT_GT(flipEnd, flipStart) << run.output;
-    EXPECT_GE(flipEnd - flipStart, 30) << run.output;
-    EXPECT_LE(flipEnd - flipStart, 50) << run.output;
+    // The flip lasts 0.7 s of game time (the clock runs at 1 here); a frame's time on either side.
+    const float flipSeconds = frames.at(flipEnd).time - frames.at(flipStart).time;
+    EXPECT_GT(flipSeconds, 0.6f) << run.output;
+    EXPECT_LT(flipSeconds, 0.85f) << run.output;
     const float cost = frames.at(flipStart - 1).health - frames.at(flipEnd).health;
     EXPECT_GT(cost, 7.2f) << run.output;
     EXPECT_LT(cost, 7.8f) << run.output;

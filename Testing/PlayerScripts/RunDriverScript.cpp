@@ -2,7 +2,7 @@
 // VELTO_GAME_CONTROLS=keyboard), drives the level player through the shell's keyboard once the
 // director plays (state 1) and the player's intro is over, and logs every frame
 // "RunDriver: frame <n> x <x> speed <s> health <h> charge <c> flags <intro|flip|jump|dead|-> world <w>
-// shots <main-gun shots> projectiles <active>". Frames count from the first playing frame:
+// shots <main-gun shots> projectiles <active> time <engine seconds>". Frames count from the first playing frame:
 //   1 UpArrow down, 60 up (the world speed rises toward the maximum);
 //   70 RightArrow down, up once x reaches 8 (or at frame 200);
 //   210 LeftControl down, 240 up (held 30 frames);
@@ -22,6 +22,7 @@
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -75,9 +76,9 @@ namespace PlayerTests
             const float health = player->stats != nullptr ? PlayerStats_GetHealth(player->stats) : 0.0f;
             const int32_t charge = player->stats != nullptr ? player->stats->charge : 0;
             char line[256];
-            std::snprintf(line, sizeof line, "RunDriver: frame %d x %.3f speed %.3f health %.3f charge %d flags %s world %.3f shots %d projectiles %d",
+            std::snprintf(line, sizeof line, "RunDriver: frame %d x %.3f speed %.3f health %.3f charge %d flags %s world %.3f shots %d projectiles %d time %.3f",
                           self->m_Frames, double(position.x), double(player->speed), double(health), charge, flags.c_str(),
-                          double(director->worldSpeed), director->primaryShots, 0);
+                          double(director->worldSpeed), director->primaryShots, 0, double(VeltoEngine::Time_get_time()));
             RunDriverLog(line);
         }
 
