@@ -1,6 +1,6 @@
 // PlayerTests.DirectorRun, on the game bundle's "Driver" (--driver DirectorRun): it keeps its game
-// object across loads. In its first frame it sets the tutorial-done preference, so the launcher
-// loads the menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut");
+// object across loads. On waking it sets the tutorial-done preference, before the launcher's Start
+// (the cloud save may end the launcher's wait within its first frame), so the launcher loads the menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut");
 // once that run plays (the director's state 1) it logs what the bundle wired into the director
 // ("DirectorRun: wired environments ..."), sets the world speed, and a second later makes a
 // "Player"-tagged kinematic body with a box collider in front of the level's end and moves it into
@@ -84,7 +84,12 @@ namespace PlayerTests
             return name;
         }
 
-        void DirectorRunAwake(DirectorRun* self) { ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self)); }
+        void DirectorRunAwake(DirectorRun* self)
+        {
+            ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
+            ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
+            ve::PlayerPrefs_Save();
+        }
 
         // The runner: a "Player"-tagged kinematic body with a box collider, three units before the end.
         ve::Transform* DirectorRunMakeRunner(ve::Vector3 end)
@@ -115,8 +120,6 @@ namespace PlayerTests
             switch (self->m_Step)
             {
             case 0:
-                ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
-                ve::PlayerPrefs_Save();
                 self->m_Step = 1;
                 return;
             case 1:
