@@ -18,32 +18,6 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
 
-namespace
-{
-    // The player's command line run through the shell with its output and exit code, in a home of
-    // its own, headless (no display variables) or under xvfb-run.
-    PlayerRun RunGamePlayer(const std::string& arguments, bool inWindow, const std::string& tag)
-    {
-        const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
-        std::filesystem::create_directories(home);
-        std::string command = "HOME='" + home.string() + "' SDL_AUDIODRIVER=dummy ";
-        command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
-        command += std::string(VELTO_PLAYER_EXECUTABLE) + " " + arguments + " 2>&1";
-        PlayerRun run;
-        if (FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[4096];
-            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-                run.output.append(buffer, n);
-            const int status = pclose(pipe);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::filesystem::remove_all(home);
-        return run;
-    }
-
-}
-
 TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
 {
     const ColorRGBA32 expected(contentbuilder::kTitleBandColour.r, contentbuilder::kTitleBandColour.g, contentbuilder::kTitleBandColour.b, 255);
@@ -57,7 +31,7 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
     {
         const std::string tag = inWindow ? "game-title-window" : "game-title";
         const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(getpid()) + ".png");
-        const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames 3 --save-frame 3 '" + file.string() + "'",
+        const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames 3 --save-frame 3 '" + file.string() + "'",
                                             inWindow, tag);
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
@@ -80,7 +54,7 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
 
 TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoots)
 {
-    const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 600", false, "game-walker");
+    const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 600", false, "game-walker");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
     const std::vector<std::vector<std::string>> roots = ExpectedPlayerSceneRoots();
@@ -110,7 +84,7 @@ TEST(GameBundleProcessTest, TheTitleTurnsBetweenTheThirdAndTheThirtiethFrame)
     {
         const std::string tag = "game-title-turn-" + std::to_string(saved[i]);
         const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(getpid()) + ".png");
-        const PlayerRun run = RunGamePlayer("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames " + std::to_string(saved[i]) + " --save-frame " +
+        const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames " + std::to_string(saved[i]) + " --save-frame " +
                                                 std::to_string(saved[i]) + " '" + file.string() + "'",
                                             false, tag);
         EXPECT_EQ(0, run.exitCode) << run.output;

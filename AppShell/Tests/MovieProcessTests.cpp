@@ -31,20 +31,11 @@ namespace
                                              ("velto-movie-" + std::string(inWindow ? "window-" : "headless-") + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "home");
         const std::string file = (folder / "frame.png").string();
-        std::string command = "cd '" + MediaClipFolder() + "' && HOME='" + (folder / "home").string() + "' SDL_AUDIODRIVER=dummy ";
-        command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
-        command += std::string(VELTO_PLAYER_EXECUTABLE) + " --bundle '" + VELTO_SAMPLE_BUNDLE + "' --movie " + clip + " --frames 3 --save-frame 3 '" +
-                   file + "' 2>&1";
+        const std::string command = "cd '" + MediaClipFolder() + "' && " + PlayerShellPrefix((folder / "home").string(), inWindow) + " --bundle '" +
+                                    VELTO_SAMPLE_BUNDLE + "' --movie " + clip + " --frames 3 --save-frame 3 '" + file + "'";
         MovieRun movie;
         const auto start = std::chrono::steady_clock::now();
-        if (FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[4096];
-            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-                movie.run.output.append(buffer, n);
-            const int status = pclose(pipe);
-            movie.run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+        movie.run = RunShellCommand(command);
         movie.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         movie.read = ReadSavedPNG(file, movie.width, movie.height, movie.pixels);
         std::filesystem::remove_all(folder);

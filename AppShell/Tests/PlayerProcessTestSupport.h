@@ -86,6 +86,43 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
     return run;
 }
 
+// A shell command line's output (standard error included) and exit code.
+inline PlayerRun RunShellCommand(const std::string& command)
+{
+    PlayerRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+#ifdef VELTO_XVFB_RUN
+// The shell's start of a player command line in the given home: headless (no display variables)
+// or under xvfb-run; the caller appends the player's arguments.
+inline std::string PlayerShellPrefix(const std::string& home, bool inWindow)
+{
+    std::string command = "HOME='" + home + "' SDL_AUDIODRIVER=dummy ";
+    command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
+    return command + VELTO_PLAYER_EXECUTABLE;
+}
+
+// The player run through the shell with the given arguments, in a home of its own named by tag,
+// removed afterwards.
+inline PlayerRun RunPlayerInShell(const std::string& arguments, bool inWindow, const std::string& tag)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    PlayerRun run = RunShellCommand(PlayerShellPrefix(home.string(), inWindow) + " " + arguments);
+    std::filesystem::remove_all(home);
+    return run;
+}
+#endif
+
 // How often part occurs in text, without overlaps (a log line printed once counts once).
 inline size_t Occurrences(const std::string& text, const std::string& part)
 {

@@ -909,32 +909,14 @@ TEST_F(InputFieldTest, ALineBreakOnTheKeyboardOfASubmittingFieldEndsWithTheTextB
 
 namespace
 {
-    // The player's output and exit code for the command line (run through the shell, output and
-    // errors together).
-    PlayerRun RunShell(const std::string& command)
-    {
-        PlayerRun run;
-        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr)
-            return run;
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
-
     void CheckTypedRun(bool inWindow)
     {
         const std::filesystem::path folder =
             std::filesystem::path(::testing::TempDir()) / ("velto-ui-input-" + std::string(inWindow ? "window-" : "headless-") + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "home");
         const std::string file = (folder / "frame.png").string();
-        std::string command = "HOME='" + (folder / "home").string() + "' SDL_AUDIODRIVER=dummy ";
-        command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
-        command += std::string(VELTO_PLAYER_EXECUTABLE) + " --bundle '" + VELTO_UI_INPUT_BUNDLE + "' --frames 16 --save-frame 16 '" + file + "'";
-        const PlayerRun run = RunShell(command);
+        const PlayerRun run = RunShellCommand(PlayerShellPrefix((folder / "home").string(), inWindow) + " --bundle '" + VELTO_UI_INPUT_BUNDLE +
+                                              "' --frames 16 --save-frame 16 '" + file + "'");
         int width = 0, height = 0;
         std::vector<ColorRGBA32> pixels;
         const bool read = ReadSavedPNG(file, width, height, pixels);
