@@ -106,6 +106,7 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
+            "SingleInstanceGuard", "GameUIRoot",  // the UI root kept across loads (GameContentUI.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
