@@ -5,7 +5,8 @@
 // has not moved on after 30 frames). Two frames into the menu it logs
 // "Screens: history <names>, open <names>" (the stack's history and the shown screens, each list
 // space-separated) and opens the achievement screen by name; 30 frames later, once the fade is over,
-// it logs the same line again and loads "Menu" once more. Two frames into the new menu it logs
+// it logs the same line again and "Screens: achievement cards <n>, level cards <n>" (the trophy
+// room's cards) and loads "Menu" once more. Two frames into the new menu it logs
 // "Screens: roots <n>" (the live screen stacks), the history line a third time, and quits. Without a
 // stack in the menu it logs "ScreenProbe: no screen stack in Menu" and quits.
 #include "Testing/PlayerScripts/ScreenProbeScript.h"
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/UI/Achievements/AchievementScreen.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -70,6 +72,19 @@ namespace PlayerTests
                 if (ve::Object_op_Implicit(screens[i]) && screens[i]->isShown)
                     line += " " + ScreenProbeText(screens[i]->screenName);
             ScreenProbeLog(line);
+        }
+
+        // The trophy room's cards, built when the screen first showed.
+        void ScreenProbeLogRoom()
+        {
+            AchievementScreen* room = AchievementScreen::GetInstance();
+            if (!ve::Object_op_Implicit(room))
+            {
+                ScreenProbeLog("Screens: no achievement screen");
+                return;
+            }
+            ScreenProbeLog("Screens: achievement cards " + std::to_string(managed::ListOf<ve::RectTransform*>(room->achievementCards).Count()) +
+                           ", level cards " + std::to_string(managed::ListOf<ve::RectTransform*>(room->levelCards).Count()));
         }
 
         void ScreenProbeAwake(ScreenProbe* self)
@@ -130,6 +145,7 @@ namespace PlayerTests
                     if (++self->m_StepFrames < kScreenProbeFadeFrames)
                         return;
                     ScreenProbeLogState(stack);
+                    ScreenProbeLogRoom();
                     ScreenProbeLoadMenu();
                     self->m_Step = 2;
                     self->m_StepFrames = 0;
