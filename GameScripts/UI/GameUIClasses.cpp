@@ -1,6 +1,11 @@
 #include "GameScripts/UI/GameUIScripts.h"
 
 #include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/UI/Achievements/AchievementPopup.h"
+#include "GameScripts/UI/Achievements/AchievementScreen.h"
+#include "GameScripts/UI/Screens/GameUIRoot.h"
+#include "GameScripts/UI/Screens/SingleInstanceGuard.h"
+#include "GameScripts/UI/Weapons/WeaponStatusPanel.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -15,6 +20,12 @@ namespace
         DeclareNamedSpriteClasses(image);
         DeclareUIScreenClasses(image);
         DeclareUIScreenStackClasses(image);
+        DeclareSingleInstanceGuardClasses(image);
+        DeclareGameUIRootClasses(image);
+        DeclareAchievementTabButtonClasses(image);
+        DeclareAchievementScreenClasses(image);
+        DeclareAchievementPopupClasses(image);
+        DeclareWeaponStatusPanelClasses(image);
     }
 }
 

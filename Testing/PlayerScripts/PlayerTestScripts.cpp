@@ -83,6 +83,9 @@
 //   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
 //     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
 //     on, logs the music's state and each pool's idle sounds, and quits.
+//   PlayerTests.ScreenProbe (ScreenProbeScript.cpp): on the game bundle's "Driver" (--driver), in
+//     "Menu" logs the screen stack's history and shown screens, opens the achievement screen by name,
+//     loads "Menu" again and logs how many screen stacks live, and quits.
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
@@ -153,6 +156,7 @@
 #include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
+#include "Testing/PlayerScripts/ScreenProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
@@ -998,6 +1002,7 @@ namespace PlayerTests
             DeclareSceneWalkerScript(image);
             DeclarePoolCountScript(image);
             DeclareSoundBoardProbeScript(image);
+            DeclareScreenProbeScript(image);
             DeclareDataRunScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -167,7 +168,7 @@ namespace contentbuilder
                 return false;
             }
             GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
-            Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
+            Transform* transform = static_cast<Transform*>(make(object.rect ? TYPEOF(RectTransform) : TYPEOF(Transform)));
             if (go == nullptr || transform == nullptr)
             {
                 error = "the game object classes are not registered";

@@ -63,6 +63,7 @@ namespace contentbuilder
         uint16_t tag = 0;  // the tag manager's number (0: untagged); a camera is always the main camera
         int32_t layer = 0;
         bool active = true;
+        bool rect = false;    // a rect transform (a UI object) in place of the plain transform
         bool camera = false;  // a main camera clearing to cameraColour, with the audio listener
         ColorRGBAf cameraColour = ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f);
         bool light = false;   // a white directional light shining along the object's forward axis
