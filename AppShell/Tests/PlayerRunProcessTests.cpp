@@ -1,15 +1,17 @@
 // The real player, headless, on the game's bundle written with the "PlayTest" scene first and the run
 // driver (--play-test PlayTest --driver RunDriverScript, VELTO_GAME_CONTROLS=keyboard): once the run
-// plays after the director's intro, UpArrow raises the world speed, RightArrow moves the player right
-// and Z flips it to the left, costing 30 % of its health. A frame saved in the intro and one after RightArrow show the
+// plays after the director's intro, UpArrow raises the world speed, RightArrow moves the player right,
+// LeftControl fires the main guns' probe shots and Z flips it to the left, costing 30 % of its health. A frame saved in the intro and one after RightArrow show the
 // player's colour further right in the second.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
@@ -21,7 +23,7 @@ namespace
     struct RunDriverFrame
     {
         float x = 0, speed = 0, health = 0, world = 0, time = 0;
-        int charge = 0, shots = 0;
+        int charge = 0, shots = 0, projectiles = 0;
         std::string flags;
     };
 
@@ -50,8 +52,8 @@ namespace
             int frame = 0;
             RunDriverFrame f;
             char flags[64] = {};
-            if (std::sscanf(line.c_str(), "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d projectiles %*d time %f", &frame,
-                            &f.x, &f.speed, &f.health, &f.charge, flags, &f.world, &f.shots, &f.time) == 9 &&
+            if (std::sscanf(line.c_str(), "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d projectiles %d time %f", &frame,
+                            &f.x, &f.speed, &f.health, &f.charge, flags, &f.world, &f.shots, &f.projectiles, &f.time) == 10 &&
                 frame > 0)
             {
                 f.flags = flags;
@@ -92,8 +94,12 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0, early.exitCode) << early.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(run.output)) << run.output;
     const std::map<int, RunDriverFrame> frames = RunDriverFrames(run.output);
     ASSERT_TRUE(frames.count(1) && frames.count(60) && frames.count(300)) << run.output;
+
+    // The play-test bundle's save selects the test character, the player names none of its own.
+    EXPECT_NE(std::string::npos, run.output.find("character tester")) << run.output;
 
     // UpArrow (frames 1–60): the world speed rises and stays speed × 4.
     EXPECT_GT(frames.at(60).world, frames.at(1).world + 1.0f) << run.output;
@@ -105,6 +111,25 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
         if (frame >= 70 && frame < 210)
             rightmost = std::max(rightmost, f.x);
     EXPECT_GE(rightmost, 8.0f) << run.output;
+
+    // LeftControl held from frame 210 to 240: both main guns fire probe shots, which the director
+    // counts as main-gun shots and which fly until their lifetime returns them to the pool.
+    EXPECT_EQ(0, frames.at(209).shots) << run.output;
+    EXPECT_EQ(0, frames.at(209).projectiles) << run.output;
+    int mostInFlight = 0;
+    for (const auto& [frame, f] : frames)
+        if (frame >= 210 && frame <= 245)
+            mostInFlight = std::max(mostInFlight, f.projectiles);
+    const int fired = frames.at(250).shots;
+    // The semi-automatic gun fires once at the pull, the automatic one every 0.1 s while held.
+    EXPECT_GE(fired, 3) << run.output;
+    EXPECT_GE(mostInFlight, 2) << run.output;
+    EXPECT_EQ(fired, frames.at(300).shots) << run.output;  // nothing fires once the key is up
+    size_t launches = 0;
+    for (size_t at = run.output.find("ProbeShot: launched at "); at != std::string::npos; at = run.output.find("ProbeShot: launched at ", at + 1))
+        ++launches;
+    EXPECT_EQ(size_t(fired), launches) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("shooter Player")) << run.output;
 
     // Z at frame 260 (the keyboard's swipe left): a flip that ends about 0.7 s later and costs 30 % of
     // the tester's 24 health points (the run's drain takes a little more meanwhile).

@@ -158,6 +158,7 @@
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
+#include "Testing/PlayerScripts/ProbeShotScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -1004,6 +1005,7 @@ namespace PlayerTests
             DeclareDirectorRunScript(image);
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
+            DeclareProbeShotScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

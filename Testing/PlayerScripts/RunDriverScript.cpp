@@ -2,7 +2,8 @@
 // VELTO_GAME_CONTROLS=keyboard), drives the level player through the shell's keyboard once the
 // director plays (state 1) and the player's intro is over, and logs every frame
 // "RunDriver: frame <n> x <x> speed <s> health <h> charge <c> flags <intro|flip|jump|dead|-> world <w>
-// shots <main-gun shots> projectiles <active> time <engine seconds>". Frames count from the first playing frame:
+// shots <main-gun shots> projectiles <probe shots in flight> time <engine seconds> character <key|->".
+// Frames count from the first playing frame:
 //   1 UpArrow down, 60 up (the world speed rises toward the maximum);
 //   70 RightArrow down, up once x reaches 8 (or at frame 200);
 //   210 LeftControl down, 240 up (held 30 frames);
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
@@ -26,6 +28,7 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/ProbeShotScript.h"
 
 namespace PlayerTests
 {
@@ -75,10 +78,18 @@ namespace PlayerTests
             flags = flags.empty() ? "-" : flags.substr(0, flags.size() - 1);
             const float health = player->stats != nullptr ? PlayerStats_GetHealth(player->stats) : 0.0f;
             const int32_t charge = player->stats != nullptr ? player->stats->charge : 0;
-            char line[256];
-            std::snprintf(line, sizeof line, "RunDriver: frame %d x %.3f speed %.3f health %.3f charge %d flags %s world %.3f shots %d projectiles %d time %.3f",
+            std::string character = "-";
+            if (player->characterDefinition != nullptr && player->characterDefinition->key != nullptr)
+            {
+                char* key = managed::StringToUtf8(player->characterDefinition->key);
+                character = key;
+                managed::FreeText(key);
+            }
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "RunDriver: frame %d x %.3f speed %.3f health %.3f charge %d flags %s world %.3f shots %d projectiles %d time %.3f character %s",
                           self->m_Frames, double(position.x), double(player->speed), double(health), charge, flags.c_str(),
-                          double(director->worldSpeed), director->primaryShots, 0, double(VeltoEngine::Time_get_time()));
+                          double(director->worldSpeed), director->primaryShots, ProbeShotsInFlight(), double(VeltoEngine::Time_get_time()), character.c_str());
             RunDriverLog(line);
         }
 

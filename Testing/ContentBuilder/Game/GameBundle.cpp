@@ -123,6 +123,22 @@ namespace contentbuilder
                 shared.Add(*script);
                 assets.scripts[className] = script;
             }
+            // The second kind: classes of the player's test scripts that prefabs carry, kept as
+            // "PlayerTests.<class>". The builder has none of them compiled in, so their components
+            // keep their classes' defaults.
+            for (const char* className : kGamePlayerTestScripts)
+            {
+                MonoScript* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
+                if (script == nullptr)
+                {
+                    error = "the script asset class is not registered";
+                    return false;
+                }
+                script->Init(core::string(), core::string(className), core::string(kDriverNamespace), core::string(kDriverAssembly), false);
+                script->SetName(className);
+                shared.Add(*script);
+                assets.scripts[std::string(kDriverNamespace) + "." + className] = script;
+            }
             return true;
         }
 
@@ -851,6 +867,8 @@ namespace contentbuilder
             error = "cannot write " + path;
             return false;
         }
+        if (!options.playTestScene.empty() && !WriteGamePlayerSave(raw, error))
+            return false;
         return true;
     }
 }

@@ -13,6 +13,8 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Play/Actors/Actor.h"
 #include "GameScripts/Play/Player/PlayerController.h"
@@ -31,6 +33,7 @@
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -86,6 +89,17 @@ namespace
 
     float g_ShadowRatio = -1.0f;
 
+    // The screens a recording screen stack was asked to open.
+    std::vector<std::string> g_PlayerScreens;
+    managed::Iterator PlayerScreenSwitch() { co_return; }
+    managed::Object* PlayerRecordScreen(ve::MonoBehaviour*, managed::String* name)
+    {
+        char* utf8 = managed::StringToUtf8(name);
+        g_PlayerScreens.push_back(utf8);
+        managed::FreeText(utf8);
+        return PlayerScreenSwitch().Get();
+    }
+
     class PlayerControllerTest : public PlayerPlayTest
     {
     protected:
@@ -117,12 +131,22 @@ namespace
             return node;
         }
 
+        void TearDown() override
+        {
+            DataStore::InstanceSlot() = nullptr;
+            g_PlayerScreens.clear();
+            PlayerPlayTest::TearDown();
+        }
+
         // A player with a body (and its kept child), a weapon with two main mounts, one secondary
-        // and a special mount, and a shadow; its Start has run in one frame.
-        PlayerController* NewPlayer()
+        // and a special mount, and a shadow; its Start has run in one frame (with the character
+        // key override, when one is given).
+        PlayerController* NewPlayer(const char* characterKeyOverride = nullptr)
         {
             Clock();
             player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+            if (characterKeyOverride != nullptr)
+                player->characterKeyOverride = managed::StringNew(characterKeyOverride);
             ve::Transform* own = ve::Component_get_transform(player);
             player->body = Node("Body", own);
             player->keptBodyChild = Node("Kept", player->body);
@@ -183,6 +207,42 @@ namespace
             for (const std::string& line : log.messages)
                 count += line.find(part) != std::string::npos;
             return count;
+        }
+
+        // A data store whose definitions hold the characters (key, model key, maximum health), its
+        // save owning and selecting the first; a registry with each character's model.
+        void StoreWithCharacters(std::initializer_list<std::tuple<const char*, const char*, int32_t>> characters)
+        {
+            DataStore* store = AddGame<DataStore>("DataStore");
+            store->definitions = NewBalanceTables();
+            store->save = NewSaveData();
+            auto* registry = AddGame<ResourceRegistry>("ResourceRegistry");
+            for (const auto& [key, model, health] : characters)
+            {
+                CharacterDefinition* definition = NewCharacterDefinition(managed::StringNew(key));
+                definition->charA = managed::StringNew(model);
+                definition->statBlock->stat6 = health;
+                managed::ListOf<CharacterDefinition*>(store->definitions->characterDefs).Add(definition);
+                managed::ListOf<PrefabEntry*>(registry->characters).Add(NewPrefabEntry(managed::StringNew(model), NewManagedObject(model)));
+            }
+            GameData::ListAdd(SaveData_GetCharacters(store->save), NewCharacterRecord(managed::StringNew(std::get<0>(*characters.begin()))));
+            store->save->currentCharacter = 0;
+        }
+        // The names of the body's active children other than the kept one.
+        std::vector<std::string> ActiveModels()
+        {
+            std::vector<std::string> names;
+            for (int32_t i = 0; i < ve::Transform_get_childCount(player->body); ++i)
+            {
+                ve::Transform* child = ve::Transform_GetChild(player->body, i);
+                ve::GameObject* object = ve::Component_get_gameObject(child);
+                if (child == player->keptBodyChild || !ve::GameObject_get_activeSelf(object))
+                    continue;
+                char* utf8 = managed::StringToUtf8(ve::Object_get_name(object));
+                names.push_back(utf8);
+                managed::FreeText(utf8);
+            }
+            return names;
         }
 
         float Health() { return PlayerStats_GetHealth(player->stats); }
@@ -297,6 +357,16 @@ namespace
         EXPECT_EQ(0.5f, player->steerInput.x);
         EXPECT_EQ(-1.0f, player->steerInput.y);
         EXPECT_FALSE(gun->triggerHeld);
+        // Over or stopped: the axes still follow, the presses still do nothing.
+        for (int32_t state : {GameFlow::kStateNotPlaying, GameFlow::kStateStopped})
+        {
+            Playing()->state = state;
+            PlayerController_OnHorizontalAxis(player, -0.25f);
+            PlayerController_OnPrimaryPress(player);
+            EXPECT_EQ(-0.25f, player->steerInput.x) << state;
+            EXPECT_FALSE(gun->triggerHeld) << state;
+            player->steerInput.x = 0.0f;
+        }
         Playing();
         PlayerController_OnPrimaryPress(player);
         EXPECT_TRUE(gun->triggerHeld);
@@ -626,6 +696,28 @@ namespace
         }
     }
 
+    TEST_F(PlayerControllerTest, ASlowMotionLandingDuringAPauseLeavesThePausesScaleAlone)
+    {
+        NewPlayer();
+        GameDirector* run = Playing();
+        for (int i = 0; i < 5; ++i)
+            run->RegisterObject(NewManagedObject("Enemy"));
+        player->steerInput.x = 0.5f;
+        PlayerController_FlipRight(player);
+        for (int i = 0; i < 20 && Clock()->timeScale > 0.3f; ++i)
+            Step(0.05f);
+        ASSERT_EQ(0.3f, Clock()->timeScale);
+        // The pause stops the run and the clock while the flip is still in the air.
+        run->state = GameFlow::kStateStopped;
+        Clock()->timeScale = 0.0f;
+        for (int i = 0; i < 60 && player->isFlipping; ++i)
+            Step(0.05f);
+        for (int i = 0; i < 10; ++i)
+            Step(0.05f);
+        EXPECT_FALSE(player->isFlipping);
+        EXPECT_EQ(0.0f, Clock()->timeScale);
+    }
+
     TEST_F(PlayerControllerTest, AmmunitionRefillsAnswerTheWeaponsResultAndNothingOnceFinished)
     {
         NewPlayer();
@@ -702,5 +794,76 @@ namespace
         EXPECT_TRUE(skin->hitLookOn);
         PlayerSkin_RestoreMaterials(skin);
         EXPECT_FALSE(skin->hitLookOn);
+    }
+
+    TEST_F(PlayerControllerTest, TheOverrideKeyChoosesTheCharacterAndAnEmptyOneLeavesTheSavesChoice)
+    {
+        // The save owns and selects "saved"; health is the definition's times 1.5.
+        StoreWithCharacters({{"saved", "SavedModel", 20}, {"other", "OtherModel", 10}});
+        struct Case
+        {
+            const char* override;
+            const char* character;
+            float health;
+            const char* model;
+        };
+        for (const Case& c : {Case{nullptr, "saved", 30.0f, "SavedModel(Clone)"}, Case{"", "saved", 30.0f, "SavedModel(Clone)"},
+                              Case{"other", "other", 15.0f, "OtherModel(Clone)"}})
+        {
+            NewPlayer(c.override);
+            ASSERT_NE(nullptr, player->characterDefinition) << c.character;
+            char* key = managed::StringToUtf8(player->characterDefinition->key);
+            EXPECT_EQ(std::string(c.character), key);
+            managed::FreeText(key);
+            EXPECT_EQ(c.health, player->stats->maxHealth) << c.character;
+            EXPECT_EQ(std::vector<std::string>{c.model}, ActiveModels()) << c.character;
+        }
+
+        // An override naming no definition leaves the player without one: nothing is mounted.
+        GameLogCapture log;
+        NewPlayer("nobody");
+        EXPECT_EQ(nullptr, player->characterDefinition);
+        EXPECT_TRUE(ActiveModels().empty());
+        EXPECT_EQ(0, managed::ListOf<WeaponGun*>(weapon->guns).Count());
+        EXPECT_EQ(1, Lines(log, "no guns mounted"));
+    }
+
+    TEST_F(PlayerControllerTest, AfterEveryResetOneModelIsActiveUnderTheBodyBesideTheKeptChild)
+    {
+        StoreWithCharacters({{"saved", "SavedModel", 20}});
+        NewPlayer();
+        for (int reset = 0; reset < 3; ++reset)
+        {
+            PlayerController_ResetForNewGame(player);
+            EXPECT_EQ(std::vector<std::string>{"SavedModel(Clone)"}, ActiveModels()) << reset;
+            EXPECT_TRUE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(player->keptBodyChild))) << reset;
+        }
+    }
+
+    TEST_F(PlayerControllerTest, ThePauseInputOpensThePauseScreenWhenTheDirectorAndTheStackExist)
+    {
+        NewPlayer();
+        GameServices services = GetGameServices();
+        static ve::MonoBehaviour* s_Stack = nullptr;
+        s_Stack = Clock();
+        services.getUIScreenStack = []() { return s_Stack; };
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) { return false; };
+        services.uiScreenStackOpenScreenRoutine = &PlayerRecordScreen;
+        InstallGameServices(services);
+
+        PlayerController_OnPauseInput(player);  // no run: nothing to pause
+        EXPECT_TRUE(g_PlayerScreens.empty());
+        for (int32_t state : {GameFlow::kStatePlaying, GameFlow::kStateStopped})
+        {
+            Playing()->state = state;
+            PlayerController_OnPauseInput(player);
+            Step(0.0f);
+        }
+        EXPECT_EQ((std::vector<std::string>{GameNames::kPauseScreen, GameNames::kPauseScreen}), g_PlayerScreens);
+
+        // Without a screen stack the input does nothing (the screen request itself would throw).
+        s_Stack = nullptr;
+        PlayerController_OnPauseInput(player);
+        EXPECT_EQ(2u, g_PlayerScreens.size());
     }
 }
