@@ -129,7 +129,9 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     for (size_t at = run.output.find("ProbeShot: launched at "); at != std::string::npos; at = run.output.find("ProbeShot: launched at ", at + 1))
         ++launches;
     EXPECT_EQ(size_t(fired), launches) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("shooter Player")) << run.output;
+    // Each of the two main guns (the tester's "TestGun" and "TestAutoGun") is its shots' shooter.
+    EXPECT_NE(std::string::npos, run.output.find("damage 1.0 shooter TestGun(Clone)")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("damage 1.0 shooter TestAutoGun(Clone)")) << run.output;
 
     // Z at frame 260 (the keyboard's swipe left): a flip that ends about 0.7 s later and costs 30 % of
     // the tester's 24 health points (the run's drain takes a little more meanwhile).

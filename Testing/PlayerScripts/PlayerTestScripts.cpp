@@ -160,6 +160,7 @@
 #include "Testing/PlayerScripts/GameCenterScript.h"
 #include "Testing/PlayerScripts/ProbeShotScript.h"
 
+#include "GameScripts/Play/GamePlayScripts.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -1026,6 +1027,7 @@ void RegisterPlayerTestScripts()
     RegisterAudioModuleImage();
     RegisterAnimationModuleImage();
     RegisterParticleSystemModuleImage();
+    RegisterGamePlayScripts();  // the game's classes the probe shot derives from
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);

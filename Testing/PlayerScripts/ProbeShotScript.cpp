@@ -39,6 +39,7 @@ namespace PlayerTests
             {
                 self->shot = NewShotInfo();
                 self->shot->speed = kProbeShotSpeed;
+                self->shot->damage = kProbeShotDamage;
                 self->shot->lifetime = kProbeShotLifetime;
             }
             return self->shot;

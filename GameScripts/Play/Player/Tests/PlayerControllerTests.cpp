@@ -707,6 +707,8 @@ namespace
         for (int i = 0; i < 20 && Clock()->timeScale > 0.3f; ++i)
             Step(0.05f);
         ASSERT_EQ(0.3f, Clock()->timeScale);
+        Step(0.05f);  // the slow-in sets 0.3 once more as it ends
+        ASSERT_TRUE(player->isFlipping);
         // The pause stops the run and the clock while the flip is still in the air.
         run->state = GameFlow::kStateStopped;
         Clock()->timeScale = 0.0f;
