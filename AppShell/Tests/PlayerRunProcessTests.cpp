@@ -1,7 +1,9 @@
 // The real player, headless, on the game's bundle written with the "PlayTest" scene first and the run
 // driver (--play-test PlayTest --driver RunDriverScript, VELTO_GAME_CONTROLS=keyboard): once the run
 // plays after the director's intro, UpArrow raises the world speed, RightArrow moves the player right,
-// LeftControl fires the main guns' probe shots and Z flips it to the left, costing 30 % of its health. A frame saved in the intro and one after RightArrow show the
+// LeftControl fires the main guns' probe shots, Z flips it to the left and X makes it jump, each move
+// costing 30 % of its health; running on at full speed drains the rest until the player is exhausted
+// and falls, while the run goes on. A frame saved in the intro and one after RightArrow show the
 // player's colour further right in the second.
 #include <gtest/gtest.h>
 
@@ -22,18 +24,18 @@ namespace
 {
     struct RunDriverFrame
     {
-        float x = 0, speed = 0, health = 0, world = 0, time = 0;
-        int charge = 0, shots = 0, projectiles = 0;
+        float x = 0, speed = 0, health = 0, world = 0, time = 0, body = 0;
+        int charge = 0, shots = 0, projectiles = 0, state = 0;
         std::string flags;
     };
 
-    PlayerRun RunPlayerRunDriver(const std::string& tag, const std::string& savedFrame, int saveAt)
+    PlayerRun RunPlayerRunDriver(const std::string& tag, const std::string& savedFrame, int saveAt, int frames)
     {
         const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-" + tag + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(home);
         setenv(GameLog::kSwitchVariable, "1", 1);
         setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
-        PlayerRun run = RunPlayer({"--bundle", VELTO_PLAYER_RUN_BUNDLE, "--frames", "600", "--save-frame", std::to_string(saveAt), savedFrame},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_PLAYER_RUN_BUNDLE, "--frames", std::to_string(frames), "--save-frame", std::to_string(saveAt), savedFrame},
                                   home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameInput::kControlsVariable);
         unsetenv(GameLog::kSwitchVariable);
@@ -52,8 +54,12 @@ namespace
             int frame = 0;
             RunDriverFrame f;
             char flags[64] = {};
-            if (std::sscanf(line.c_str(), "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d projectiles %d time %f", &frame,
-                            &f.x, &f.speed, &f.health, &f.charge, flags, &f.world, &f.shots, &f.projectiles, &f.time) == 10 &&
+            char character[64] = {};
+            if (std::sscanf(line.c_str(),
+                            "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d projectiles %d time %f character %63s "
+                            "state %d body %f",
+                            &frame, &f.x, &f.speed, &f.health, &f.charge, flags, &f.world, &f.shots, &f.projectiles, &f.time, character, &f.state,
+                            &f.body) == 13 &&
                 frame > 0)
             {
                 f.flags = flags;
@@ -88,9 +94,10 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     const std::string earlyFile = (folder / "early.png").string();
     const std::string lastFile = (folder / "steered.png").string();
     // Frame 285 is the driver's playing frame 82 or so: the player is about 1 to the right (the
-    // camera shows little more than that).
-    const PlayerRun run = RunPlayerRunDriver("player-run", lastFile, 285);
-    const PlayerRun early = RunPlayerRunDriver("player-run-early", earlyFile, 20);
+    // camera shows little more than that). The driver quits once the exhausted player has fallen a
+    // while; the frame count only bounds the run.
+    const PlayerRun run = RunPlayerRunDriver("player-run", lastFile, 285, 1500);
+    const PlayerRun early = RunPlayerRunDriver("player-run-early", earlyFile, 20, 40);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0, early.exitCode) << early.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -154,6 +161,45 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     EXPECT_GT(cost, 7.2f) << run.output;
     EXPECT_LT(cost, 7.8f) << run.output;
     EXPECT_LT(frames.at(flipEnd).x, frames.at(flipStart - 1).x - 8.0f) << run.output;
+
+    // X at frame 300 (the keyboard's swipe up): a jump of about 0.7 s that costs 30 % as well; the
+    // straight body keeps the player where it is.
+    int jumpStart = 0, jumpEnd = 0;
+    for (const auto& [frame, f] : frames)
+    {
+        const bool jumping = f.flags.find("jump") != std::string::npos;
+        if (jumping && jumpStart == 0)
+            jumpStart = frame;
+        if (!jumping && jumpStart != 0 && jumpEnd == 0)
+            jumpEnd = frame;
+    }
+    ASSERT_GE(jumpStart, 300) << run.output;
+    ASSERT_GT(jumpEnd, jumpStart) << run.output;
+    const float jumpSeconds = frames.at(jumpEnd).time - frames.at(jumpStart).time;
+    EXPECT_GT(jumpSeconds, 0.6f) << run.output;
+    EXPECT_LT(jumpSeconds, 0.85f) << run.output;
+    const float jumpCost = frames.at(jumpStart - 1).health - frames.at(jumpEnd).health;
+    EXPECT_GT(jumpCost, 7.2f) << run.output;
+    EXPECT_LT(jumpCost, 7.8f) << run.output;
+    EXPECT_NEAR(frames.at(jumpStart - 1).x, frames.at(jumpEnd).x, 0.5f) << run.output;
+
+    // UpArrow from frame 300 on: the drain at full speed empties the health; the exhausted player
+    // stops moving and falls, its charge untouched, and the run goes on (nothing took the charge).
+    int exhausted = 0;
+    for (const auto& [frame, f] : frames)
+        if (exhausted == 0 && f.flags.find("dead") != std::string::npos)
+            exhausted = frame;
+    ASSERT_GT(exhausted, jumpEnd) << run.output;
+    ASSERT_TRUE(frames.count(exhausted + 50)) << run.output;
+    const RunDriverFrame& down = frames.at(exhausted);
+    const RunDriverFrame& later = frames.at(exhausted + 50);
+    EXPECT_EQ(0.0f, down.health) << run.output;
+    EXPECT_NE(std::string::npos, later.flags.find("dead")) << run.output;
+    EXPECT_EQ(150, later.charge) << run.output;
+    EXPECT_EQ(1, later.state) << run.output;
+    EXPECT_LT(later.body, down.body - 1.0f) << run.output;
+    EXPECT_EQ(frames.at(exhausted + 1).speed, later.speed) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("RunDriver: done")) << run.output;
 
     // The saved frames: the runner's colour lies further right after the steering (the rig's parent
     // stays at the start).

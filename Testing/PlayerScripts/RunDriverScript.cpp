@@ -2,14 +2,16 @@
 // VELTO_GAME_CONTROLS=keyboard), drives the level player through the shell's keyboard once the
 // director plays (state 1) and the player's intro is over, and logs every frame
 // "RunDriver: frame <n> x <x> speed <s> health <h> charge <c> flags <intro|flip|jump|dead|-> world <w>
-// shots <main-gun shots> projectiles <probe shots in flight> time <engine seconds> character <key|->".
+// shots <main-gun shots> projectiles <probe shots in flight> time <engine seconds> character <key|->
+// state <director state> body <body's world y>".
 // Frames count from the first playing frame:
 //   1 UpArrow down, 60 up (the world speed rises toward the maximum);
 //   70 RightArrow down, up once x reaches 8 (or at frame 200);
 //   210 LeftControl down, 240 up (held 30 frames);
-//   260 Z tapped (a flip);
-// then "RunDriver: done" at frame 360. Without a player or a playing director after 600 updates it
-// logs "RunDriver: no run" and quits.
+//   260 Z tapped (a flip to the left);
+//   300 X tapped (a jump) and UpArrow down, held until the drained player is exhausted (or frame 900);
+// then "RunDriver: done" 60 frames after the exhaustion, and the player quits. Without a player or a
+// playing director after 600 updates it logs "RunDriver: no run" and quits.
 #include "Testing/PlayerScripts/RunDriverScript.h"
 
 #include <SDL2/SDL.h>
@@ -42,6 +44,8 @@ namespace PlayerTests
             int32_t m_Updates;
             int32_t m_Frames;  // playing frames; 0 before the run plays
             bool m_RightHeld;
+            bool m_UpHeld;
+            int32_t m_ExhaustedAt;  // the playing frame the player was first seen exhausted, else 0
         };
 
         void RunDriverLog(const std::string& message) { ve::Debug_Log(managed::StringNew(message.c_str())); }
@@ -85,11 +89,14 @@ namespace PlayerTests
                 character = key;
                 managed::FreeText(key);
             }
-            char line[320];
+            const float bodyY = ve::Object_op_Implicit(player->body) ? ve::Transform_get_position(player->body).y : 0.0f;
+            char line[384];
             std::snprintf(line, sizeof line,
-                          "RunDriver: frame %d x %.3f speed %.3f health %.3f charge %d flags %s world %.3f shots %d projectiles %d time %.3f character %s",
+                          "RunDriver: frame %d x %.3f speed %.3f health %.3f charge %d flags %s world %.3f shots %d projectiles %d time %.3f character %s "
+                          "state %d body %.3f",
                           self->m_Frames, double(position.x), double(player->speed), double(health), charge, flags.c_str(),
-                          double(director->worldSpeed), director->primaryShots, ProbeShotsInFlight(), double(VeltoEngine::Time_get_time()), character.c_str());
+                          double(director->worldSpeed), director->primaryShots, ProbeShotsInFlight(), double(VeltoEngine::Time_get_time()), character.c_str(),
+                          director->state, double(bodyY));
             RunDriverLog(line);
         }
 
@@ -119,8 +126,25 @@ namespace PlayerTests
                 RunDriverPushKey(SDL_KEYDOWN, SDLK_z);
                 RunDriverPushKey(SDL_KEYUP, SDLK_z);
             }
-            else if (frame == 360)
+            else if (frame == 300)
+            {
+                RunDriverPushKey(SDL_KEYDOWN, SDLK_x);
+                RunDriverPushKey(SDL_KEYUP, SDLK_x);
+                RunDriverPushKey(SDL_KEYDOWN, SDLK_UP);
+                self->m_UpHeld = true;
+            }
+            if (self->m_ExhaustedAt == 0 && player->isDead)
+                self->m_ExhaustedAt = frame;
+            if (self->m_UpHeld && (self->m_ExhaustedAt != 0 || frame >= 900))
+            {
+                RunDriverPushKey(SDL_KEYUP, SDLK_UP);
+                self->m_UpHeld = false;
+            }
+            if ((self->m_ExhaustedAt != 0 && frame == self->m_ExhaustedAt + 60) || frame == 960)
+            {
                 RunDriverLog("RunDriver: done");
+                ve::Application_Quit();
+            }
         }
 
         void RunDriverUpdate(RunDriverScript* self)
@@ -155,6 +179,8 @@ namespace PlayerTests
         driver.Field("m_Updates", &RunDriverScript::m_Updates, kFieldPrivate);
         driver.Field("m_Frames", &RunDriverScript::m_Frames, kFieldPrivate);
         driver.Field("m_RightHeld", &RunDriverScript::m_RightHeld, kFieldPrivate);
+        driver.Field("m_UpHeld", &RunDriverScript::m_UpHeld, kFieldPrivate);
+        driver.Field("m_ExhaustedAt", &RunDriverScript::m_ExhaustedAt, kFieldPrivate);
         driver.InstanceMethod<&RunDriverUpdate>("Update", kMethodPrivate);
     }
 }

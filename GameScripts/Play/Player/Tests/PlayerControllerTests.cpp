@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -71,6 +72,25 @@ namespace
     };
     PlayerTestRequest* g_PlayerTestRequest = nullptr;
 
+    // A derived player that records which of its replacements ran (each then runs the runner's own).
+    class PlayerTestVariant : public PlayerController
+    {
+    };
+    std::set<std::string> g_VariantCalls;
+    void VariantCtor(PlayerTestVariant* self) { PlayerController_ctor(self); }
+    void VariantDrainHealth(PlayerTestVariant* self)
+    {
+        g_VariantCalls.insert("DrainHealth");
+        PlayerController_DrainHealth(self);
+    }
+    void VariantFlipLeft(PlayerTestVariant* self)
+    {
+        g_VariantCalls.insert("FlipLeft");
+        PlayerController_FlipLeft(self);
+    }
+    void VariantOnFlipLanded(PlayerTestVariant*) { g_VariantCalls.insert("OnFlipLanded"); }
+    void VariantRefresh(PlayerTestVariant*) { g_VariantCalls.insert("RefreshAfterRevival"); }
+
     void PlayerDeclareProbe(managed::Image* image)
     {
         auto request = managed::DeclareClass<PlayerTestRequest>(image, "", "PlayerTestRequest", nullptr, managed::kClassPublic);
@@ -85,6 +105,13 @@ namespace
         ve::UI::DeclareVirtual<&ProbeSetShot>(probe, "SetShot");
         ve::UI::DeclareVirtual<&ProbeGetTransform>(probe, "GetTransform");
         ve::UI::DeclareVirtual<&ProbeGetShot>(probe, "GetShot");
+        constexpr uint32_t kVirtual = managed::kMethodPublic | managed::kMethodVirtual;
+        auto variant = managed::DeclareClass<PlayerTestVariant>(image, "", "PlayerTestVariant", managed::ClassOf<PlayerController>());
+        variant.InstanceMethod<&VariantCtor>(".ctor");
+        variant.InstanceMethod<&VariantRefresh>("RefreshAfterRevival", kVirtual);
+        variant.InstanceMethod<&VariantDrainHealth>("DrainHealth", kVirtual);
+        variant.InstanceMethod<&VariantFlipLeft>("FlipLeft", kVirtual);
+        variant.InstanceMethod<&VariantOnFlipLanded>("OnFlipLanded", kVirtual);
     }
 
     float g_ShadowRatio = -1.0f;
@@ -141,10 +168,10 @@ namespace
         // A player with a body (and its kept child), a weapon with two main mounts, one secondary
         // and a special mount, and a shadow; its Start has run in one frame (with the character
         // key override, when one is given).
-        PlayerController* NewPlayer(const char* characterKeyOverride = nullptr)
+        PlayerController* NewPlayer(const char* characterKeyOverride = nullptr, const char* className = "PlayerController")
         {
             Clock();
-            player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+            player = AddGame<PlayerController>(className, NewGameObject("Player"));
             if (characterKeyOverride != nullptr)
                 player->characterKeyOverride = managed::StringNew(characterKeyOverride);
             ve::Transform* own = ve::Component_get_transform(player);
@@ -666,6 +693,30 @@ namespace
         EXPECT_NEAR(0.7f, time, 0.11f);
         EXPECT_NEAR(24.0f - 7.2f, Health(), 0.05f);
         EXPECT_EQ(-1.0f, player->steerInput.x);
+
+        // A jump's normal landing also steers to the side of the last flip.
+        player->steerInput.x = 0.3f;
+        PlayerController_Jump(player);
+        ASSERT_TRUE(player->isJumping);
+        for (int i = 0; i < 60 && player->isJumping; ++i)
+            Step(0.05f);
+        EXPECT_FALSE(player->isJumping);
+        EXPECT_EQ(-1.0f, player->steerInput.x);
+    }
+
+    TEST_F(PlayerControllerTest, ADerivedPlayersReplacementsRunThroughTheMethodTable)
+    {
+        NewPlayer(nullptr, "PlayerTestVariant");
+        Playing();
+        g_VariantCalls.clear();
+        Frame(0.02f);
+        player->steerInput.x = 0.0f;
+        PlayerController_OnSwipeLeft(player);
+        EXPECT_TRUE(player->isFlipping) << "the replacement runs the runner's flip";
+        for (int i = 0; i < 60 && player->isFlipping; ++i)
+            Step(0.05f);
+        GetGameServices().playerControllerRefreshAfterRevival(player);
+        EXPECT_EQ((std::set<std::string>{"DrainHealth", "FlipLeft", "OnFlipLanded", "RefreshAfterRevival"}), g_VariantCalls);
     }
 
     TEST_F(PlayerControllerTest, FiveLiveEnemiesLandInSlowMotionAndTheScaleReturnsToOne)
