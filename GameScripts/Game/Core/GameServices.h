@@ -117,7 +117,7 @@ struct GameServices
     // Filled by VeltoGamePlay.
     void (*playerControllerCelebrate)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The refresh after a tutorial revival.
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerControllerRefreshAfterRevival)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The scene's player controller (null without one).
     // Filled by VeltoGamePlay.
