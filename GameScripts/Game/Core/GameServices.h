@@ -370,8 +370,9 @@ struct GameServices
     void (*gameHudSetProgress)(float progress) = nullptr;
     // Waits for the game-hud-game-over module.
     void (*gameHudHideModePanel)() = nullptr;
+    // Points the HUD's hit indicator toward a hit: the projectile's offset from the player in x and z.
     // Waits for the game-hud-game-over module.
-    void (*gameHudShowHitIndicator)() = nullptr;
+    void (*gameHudShowHitIndicator)(float x, float z) = nullptr;
     // Waits for the game-hud-game-over module.
     void (*gameHudBuildItemButtons)() = nullptr;
     // Waits for the game-hud-game-over module.

@@ -1318,7 +1318,10 @@ bool PlayerController_OnHit(PlayerController* self, managed::Object* hitter, boo
         }
     }
     if (PcLive(source) && PcServices().gameHudShowHitIndicator != nullptr)
-        PcServices().gameHudShowHitIndicator();
+    {
+        const Vector3 d = ve::Vector3_op_Subtraction(ve::Transform_get_position(source), ve::Transform_get_position(PcOwn(self)));
+        PcServices().gameHudShowHitIndicator(d.x, d.z);
+    }
     self->stats->charge -= int32_t(shot->damage);
     if (self->stats->charge <= 0 && !self->isDead && !self->isFinished)
         PcDeathEvent(GamePlayer::kCauseHit);

@@ -533,6 +533,18 @@ namespace
         EXPECT_EQ(150, player->stats->charge);
         EXPECT_FALSE(PlayerController_OnHit(player, Shot(2.9f, false), false));  // a hazard's shot gets through
         EXPECT_EQ(148, player->stats->charge);
+
+        // The HUD's indicator points from the player toward the projectile.
+        static std::vector<std::pair<float, float>> s_Indicated;
+        s_Indicated.clear();
+        GameServices services = GetGameServices();
+        services.gameHudShowHitIndicator = [](float x, float z) { s_Indicated.emplace_back(x, z); };
+        InstallGameServices(services);
+        ve::Transform_set_position(ve::Component_get_transform(player), Vector3{1.0f, 0.0f, 2.0f});
+        PlayerProbeShot* shot = Shot(1.0f, false);
+        ve::Transform_set_position(ve::Component_get_transform(shot), Vector3{4.0f, 9.0f, 7.0f});
+        EXPECT_FALSE(PlayerController_OnHit(player, shot, false));
+        EXPECT_EQ((std::vector<std::pair<float, float>>{{3.0f, 5.0f}}), s_Indicated);
     }
 
     TEST_F(PlayerControllerTest, ChargeGainsAreCappedAndHealsTopUpOverTheirDuration)
