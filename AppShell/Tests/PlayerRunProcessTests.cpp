@@ -69,6 +69,14 @@ namespace
         return frames;
     }
 
+    // The playing frame the driver logged a key step at ("RunDriver: <step> at frame <n>"); 0 without one.
+    int StepFrame(const std::string& output, const std::string& step)
+    {
+        const std::string text = "RunDriver: " + step + " at frame ";
+        const size_t at = output.find(text);
+        return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + text.size());
+    }
+
     // The mean column of the pixels in the test runner's flat colour; -1 without any.
     double RunnerColumn(const std::vector<ColorRGBA32>& pixels, int width)
     {
@@ -103,35 +111,42 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(run.output)) << run.output;
     const std::map<int, RunDriverFrame> frames = RunDriverFrames(run.output);
-    ASSERT_TRUE(frames.count(1) && frames.count(60) && frames.count(300)) << run.output;
+    // The driver's key steps go by the engine time since the first playing frame, so the frame of each
+    // depends on the frame rate.
+    const int upUp = StepFrame(run.output, "UpArrow up"), rightDown = StepFrame(run.output, "RightArrow down");
+    const int fireDown = StepFrame(run.output, "LeftControl down"), fireUp = StepFrame(run.output, "LeftControl up");
+    const int flipKey = StepFrame(run.output, "Z tapped"), jumpKey = StepFrame(run.output, "X tapped");
+    ASSERT_TRUE(upUp > 1 && rightDown > upUp && fireDown > rightDown && fireUp == fireDown + 30 && flipKey >= fireUp + 20 && jumpKey > flipKey)
+        << run.output;
+    ASSERT_TRUE(frames.count(1) && frames.count(upUp) && frames.count(jumpKey)) << run.output;
 
     // The play-test bundle's save selects the test character, the player names none of its own.
     EXPECT_NE(std::string::npos, run.output.find("character tester")) << run.output;
 
-    // UpArrow (frames 1–60): the world speed rises and stays speed × 4.
-    EXPECT_GT(frames.at(60).world, frames.at(1).world + 1.0f) << run.output;
-    EXPECT_NEAR(frames.at(60).world, frames.at(60).speed * 4.0f, 0.01f) << run.output;
+    // UpArrow (the first second): the world speed rises and stays speed × 4.
+    EXPECT_GT(frames.at(upUp).world, frames.at(1).world + 1.0f) << run.output;
+    EXPECT_NEAR(frames.at(upUp).world, frames.at(upUp).speed * 4.0f, 0.01f) << run.output;
 
-    // RightArrow from frame 70, held until x reaches 8: the player moves right.
+    // RightArrow from 1.2 s, held until x reaches 8: the player moves right.
     float rightmost = -1000;
     for (const auto& [frame, f] : frames)
-        if (frame >= 70 && frame < 210)
+        if (frame >= rightDown && frame < fireDown)
             rightmost = std::max(rightmost, f.x);
     EXPECT_GE(rightmost, 8.0f) << run.output;
 
-    // LeftControl held from frame 210 to 240: both main guns fire probe shots, which the director
-    // counts as main-gun shots and which fly until their lifetime returns them to the pool.
-    EXPECT_EQ(0, frames.at(209).shots) << run.output;
-    EXPECT_EQ(0, frames.at(209).projectiles) << run.output;
+    // LeftControl held 30 frames: both main guns fire probe shots, which the director counts as
+    // main-gun shots and which fly until their lifetime returns them to the pool.
+    EXPECT_EQ(0, frames.at(fireDown).shots) << run.output;
+    EXPECT_EQ(0, frames.at(fireDown).projectiles) << run.output;
     int mostInFlight = 0;
     for (const auto& [frame, f] : frames)
-        if (frame >= 210 && frame <= 245)
+        if (frame > fireDown && frame <= fireUp + 5)
             mostInFlight = std::max(mostInFlight, f.projectiles);
-    const int fired = frames.at(250).shots;
+    const int fired = frames.at(fireUp + 10).shots;
     // The semi-automatic gun fires once at the pull, the automatic one every 0.1 s while held.
     EXPECT_GE(fired, 3) << run.output;
     EXPECT_GE(mostInFlight, 2) << run.output;
-    EXPECT_EQ(fired, frames.at(300).shots) << run.output;  // nothing fires once the key is up
+    EXPECT_EQ(fired, frames.at(jumpKey).shots) << run.output;  // nothing fires once the key is up
     size_t launches = 0;
     for (size_t at = run.output.find("ProbeShot: launched at "); at != std::string::npos; at = run.output.find("ProbeShot: launched at ", at + 1))
         ++launches;
@@ -140,56 +155,65 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     EXPECT_NE(std::string::npos, run.output.find("damage 1.0 shooter TestGun(Clone)")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("damage 1.0 shooter TestAutoGun(Clone)")) << run.output;
 
-    // Z at frame 260 (the keyboard's swipe left): a flip that ends about 0.7 s later and costs 30 % of
-    // the tester's 24 health points (the run's drain takes a little more meanwhile).
-    int flipStart = 0, flipEnd = 0;
-    for (const auto& [frame, f] : frames)
+    // A move's first and first-after frames by its flag, and its length in engine seconds: the move
+    // starts in the frame before its first flagged one or in that one, and lands in the frame before
+    // its first unflagged one or in that one, so the frames' times bound the length; the slowest of
+    // those frames bounds how far past its 0.7 s the landing may be seen (the clock runs at 1 here).
+    struct Move
     {
-        const bool flipping = f.flags.find("flip") != std::string::npos;
-        if (flipping && flipStart == 0)
-            flipStart = frame;
-        if (!flipping && flipStart != 0 && flipEnd == 0)
-            flipEnd = frame;
-    }
-    ASSERT_GE(flipStart, 260) << run.output;
-    ASSERT_GT(flipEnd, flipStart) << run.output;
-    // The flip lasts 0.7 s of game time (the clock runs at 1 here); a frame's time on either side.
-    const float flipSeconds = frames.at(flipEnd).time - frames.at(flipStart).time;
-    EXPECT_GT(flipSeconds, 0.6f) << run.output;
-    EXPECT_LT(flipSeconds, 0.85f) << run.output;
-    const float cost = frames.at(flipStart - 1).health - frames.at(flipEnd).health;
+        int start = 0, end = 0;
+        float shortest = 0, longest = 0, slowestFrame = 0;
+    };
+    const auto findMove = [&frames](const char* flag, int after) {
+        Move move;
+        for (const auto& [frame, f] : frames)
+        {
+            const bool on = frame > after && f.flags.find(flag) != std::string::npos;
+            if (on && move.start == 0)
+                move.start = frame;
+            if (!on && move.start != 0 && move.end == 0)
+                move.end = frame;
+        }
+        if (move.start == 0 || move.end == 0 || !frames.count(move.start - 1))
+            return Move{};
+        move.shortest = frames.at(move.end - 1).time - frames.at(move.start).time;
+        move.longest = frames.at(move.end).time - frames.at(move.start - 1).time;
+        for (int frame = move.start; frame <= move.end; ++frame)
+            move.slowestFrame = std::max(move.slowestFrame, frames.at(frame).time - frames.at(frame - 1).time);
+        return move;
+    };
+
+    // Z (the keyboard's swipe left): a flip that ends 0.7 s later and costs 30 % of the tester's 24
+    // health points; the run's drain takes a little more in the frames on either side.
+    const Move flip = findMove("flip", flipKey);
+    ASSERT_GT(flip.end, flip.start) << run.output;
+    EXPECT_LE(flip.start, flipKey + 2) << run.output;  // the key is read in the next frame
+    EXPECT_GE(flip.longest + 0.02f, 0.7f) << run.output;
+    EXPECT_LE(flip.shortest, 0.7f + flip.slowestFrame + 0.02f) << run.output;
+    const float cost = frames.at(flip.start - 1).health - frames.at(flip.end).health;
     EXPECT_GT(cost, 7.2f) << run.output;
-    EXPECT_LT(cost, 7.8f) << run.output;
-    EXPECT_LT(frames.at(flipEnd).x, frames.at(flipStart - 1).x - 8.0f) << run.output;
+    EXPECT_LT(cost, 7.6f + 2.0f * flip.slowestFrame) << run.output;
+    EXPECT_LT(frames.at(flip.end).x, frames.at(flip.start - 1).x - 8.0f) << run.output;
 
-    // X at frame 300 (the keyboard's swipe up): a jump of about 0.7 s that costs 30 % as well; the
-    // straight body keeps the player where it is.
-    int jumpStart = 0, jumpEnd = 0;
-    for (const auto& [frame, f] : frames)
-    {
-        const bool jumping = f.flags.find("jump") != std::string::npos;
-        if (jumping && jumpStart == 0)
-            jumpStart = frame;
-        if (!jumping && jumpStart != 0 && jumpEnd == 0)
-            jumpEnd = frame;
-    }
-    ASSERT_GE(jumpStart, 300) << run.output;
-    ASSERT_GT(jumpEnd, jumpStart) << run.output;
-    const float jumpSeconds = frames.at(jumpEnd).time - frames.at(jumpStart).time;
-    EXPECT_GT(jumpSeconds, 0.6f) << run.output;
-    EXPECT_LT(jumpSeconds, 0.85f) << run.output;
-    const float jumpCost = frames.at(jumpStart - 1).health - frames.at(jumpEnd).health;
+    // X (the keyboard's swipe up): a jump of 0.7 s that costs 30 % as well; the straight body keeps
+    // the player where it is.
+    const Move jump = findMove("jump", jumpKey);
+    ASSERT_GT(jump.end, jump.start) << run.output;
+    EXPECT_LE(jump.start, jumpKey + 2) << run.output;
+    EXPECT_GE(jump.longest + 0.02f, 0.7f) << run.output;
+    EXPECT_LE(jump.shortest, 0.7f + jump.slowestFrame + 0.02f) << run.output;
+    const float jumpCost = frames.at(jump.start - 1).health - frames.at(jump.end).health;
     EXPECT_GT(jumpCost, 7.2f) << run.output;
-    EXPECT_LT(jumpCost, 7.8f) << run.output;
-    EXPECT_NEAR(frames.at(jumpStart - 1).x, frames.at(jumpEnd).x, 0.5f) << run.output;
+    EXPECT_LT(jumpCost, 7.6f + 2.0f * jump.slowestFrame) << run.output;
+    EXPECT_NEAR(frames.at(jump.start - 1).x, frames.at(jump.end).x, 0.5f) << run.output;
 
-    // UpArrow from frame 300 on: the drain at full speed empties the health; the exhausted player
+    // UpArrow from the jump on: the drain at full speed empties the health; the exhausted player
     // stops moving and falls, its charge untouched, and the run goes on (nothing took the charge).
     int exhausted = 0;
     for (const auto& [frame, f] : frames)
         if (exhausted == 0 && f.flags.find("dead") != std::string::npos)
             exhausted = frame;
-    ASSERT_GT(exhausted, jumpEnd) << run.output;
+    ASSERT_GT(exhausted, jump.end) << run.output;
     ASSERT_TRUE(frames.count(exhausted + 50)) << run.output;
     const RunDriverFrame& down = frames.at(exhausted);
     const RunDriverFrame& later = frames.at(exhausted + 50);

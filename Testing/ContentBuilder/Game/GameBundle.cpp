@@ -772,7 +772,7 @@ namespace contentbuilder
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
-                !MakeGamePlayerAssets(context.make, shared, assets, error) ||
+                !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);

@@ -123,7 +123,7 @@ namespace contentbuilder
         }
     }
 
-    bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error)
     {
         const std::string colourName = std::string(kGamePlayerModel) + "Colour";
         Material* colour = MakeGamePlayColourMaterial(make, shared, assets, colourName.c_str(), kGamePlayerModelColour);
@@ -134,6 +134,7 @@ namespace contentbuilder
         }
         // The guns' projectile first, so that their fields can name it.
         GameObject* probe = nullptr;
+        if (probeShots)
         {
             GameSceneDescription shot;
             shot.name = kGamePlayerProjectile;
@@ -173,7 +174,8 @@ namespace contentbuilder
             GameScript script = GameScriptOf(assets, "WeaponGun");
             script.fields = [automatic, probe](MonoBehaviour& behaviour) {
                 auto* gunScript = static_cast<WeaponGun*>(behaviour.GetInstance());
-                gunScript->projectilePrefab = PlayerWrapped(probe->QueryComponent<Transform>());
+                if (probe != nullptr)
+                    gunScript->projectilePrefab = PlayerWrapped(probe->QueryComponent<Transform>());
                 gunScript->automatic = automatic;
                 gunScript->roundsPerMinute = automatic ? 600 : 300;
                 gunScript->maxRounds = 0;  // never runs dry in the play test

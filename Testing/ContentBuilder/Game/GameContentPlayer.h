@@ -25,8 +25,9 @@ namespace contentbuilder
     inline constexpr const char* kGamePlayerTestScripts[] = {"ProbeShot"};
 
     // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets, whose colour shader the
-    // model draws with).
-    [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    // model draws with). Only a play-test bundle, whose player loads the player tests' assembly, has
+    // the probe shot (probeShots); elsewhere the guns carry no projectile and fire nothing.
+    [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error);
 
     // The level scenes' player names the test character in its characterKeyOverride; the play-test
     // scenes' player names none and runs the character its save selects.
