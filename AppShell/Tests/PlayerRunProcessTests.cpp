@@ -25,7 +25,7 @@ namespace
     struct RunDriverFrame
     {
         float x = 0, speed = 0, health = 0, world = 0, time = 0, body = 0;
-        int charge = 0, shots = 0, projectiles = 0, state = 0;
+        int charge = 0, shots = 0, projectiles = 0, state = 0, engine = 0;
         std::string flags;
     };
 
@@ -57,9 +57,9 @@ namespace
             char character[64] = {};
             if (std::sscanf(line.c_str(),
                             "RunDriver: frame %d x %f speed %f health %f charge %d flags %63s world %f shots %d projectiles %d time %f character %63s "
-                            "state %d body %f",
+                            "state %d body %f engine %d",
                             &frame, &f.x, &f.speed, &f.health, &f.charge, flags, &f.world, &f.shots, &f.projectiles, &f.time, character, &f.state,
-                            &f.body) == 13 &&
+                            &f.body, &f.engine) == 14 &&
                 frame > 0)
             {
                 f.flags = flags;
@@ -101,10 +101,11 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     std::filesystem::create_directories(folder);
     const std::string earlyFile = (folder / "early.png").string();
     const std::string lastFile = (folder / "steered.png").string();
-    // Frame 285 is the driver's playing frame 82 or so: the player is about 1 to the right (the
+    // Engine frame 285 is, at 60 frames a second, the driver's playing frame 82 or so: the player is about 1 to the right (the
     // camera shows little more than that). The driver quits once the exhausted player has fallen a
     // while; the frame count only bounds the run.
-    const PlayerRun run = RunPlayerRunDriver("player-run", lastFile, 285, 1500);
+    const int saveAt = 285;
+    const PlayerRun run = RunPlayerRunDriver("player-run", lastFile, saveAt, 1500);
     const PlayerRun early = RunPlayerRunDriver("player-run-early", earlyFile, 20, 40);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0, early.exitCode) << early.output;
@@ -157,8 +158,9 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
 
     // A move's first and first-after frames by its flag, and its length in engine seconds: the move
     // starts in the frame before its first flagged one or in that one, and lands in the frame before
-    // its first unflagged one or in that one, so the frames' times bound the length; the slowest of
-    // those frames bounds how far past its 0.7 s the landing may be seen (the clock runs at 1 here).
+    // its first unflagged one or in that one, so the frames' times bound the length. Its landing
+    // waits (two for a flip, one for a jump) each end in the first frame past their time, so the
+    // slowest of those frames bounds how far past its 0.7 s it may land (the clock runs at 1 here).
     struct Move
     {
         int start = 0, end = 0;
@@ -189,7 +191,7 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     ASSERT_GT(flip.end, flip.start) << run.output;
     EXPECT_LE(flip.start, flipKey + 2) << run.output;  // the key is read in the next frame
     EXPECT_GE(flip.longest + 0.02f, 0.7f) << run.output;
-    EXPECT_LE(flip.shortest, 0.7f + flip.slowestFrame + 0.02f) << run.output;
+    EXPECT_LE(flip.shortest, 0.7f + 2.0f * flip.slowestFrame + 0.02f) << run.output;
     const float cost = frames.at(flip.start - 1).health - frames.at(flip.end).health;
     EXPECT_GT(cost, 7.2f) << run.output;
     EXPECT_LT(cost, 7.6f + 2.0f * flip.slowestFrame) << run.output;
@@ -237,14 +239,30 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     const double earlyColumn = RunnerColumn(earlyPixels, width);
     const double lastColumn = RunnerColumn(lastPixels, lastWidth);
     ASSERT_GE(earlyColumn, 0.0) << early.output;
-    // The fixed camera sees the runner only near the start. The saved frame's number counts engine
-    // frames, and the intro lasts engine seconds, so which driver frame it shows depends on the frame
-    // times: in slower builds the runner may already have left the picture, to the right as the log
-    // shows (it reached 8 before the flip), and then there is nothing more to compare.
+    // The saved frame's number counts engine frames and the intro lasts engine seconds, so which
+    // driver frame it shows depends on the frame times: the driver frames logged around it tell
+    // where the runner was. The fixed camera sees it only near the start; further off, and while it
+    // crosses the start in a flip, there is nothing to compare.
+    float nearest = 1000, farthest = 0, side = 0;
+    for (const auto& [frame, f] : frames)
+        if (std::abs(f.engine - saveAt) <= 2)
+        {
+            nearest = std::min(nearest, std::abs(f.x));
+            farthest = std::max(farthest, std::abs(f.x));
+            side += f.x;
+        }
+    ASSERT_LT(nearest, 1000.0f) << "no driver frame near the saved one\n" << run.output;
+    if (farthest - nearest > 3.0f)
+        return;
     if (lastColumn < 0.0)
     {
-        EXPECT_GE(rightmost, 8.0f) << run.output;
+        EXPECT_GE(nearest, 1.0f) << run.output;  // the runner had left the picture
         return;
     }
-    EXPECT_GT(lastColumn, earlyColumn + 10.0);
+    if (nearest < 0.5f)
+        return;
+    if (side > 0)
+        EXPECT_GT(lastColumn, earlyColumn + 10.0) << run.output;
+    else
+        EXPECT_LT(lastColumn, earlyColumn - 10.0) << run.output;
 }

@@ -3,7 +3,7 @@
 // director plays (state 1) and the player's intro is over, and logs every frame
 // "RunDriver: frame <n> x <x> speed <s> health <h> charge <c> flags <intro|flip|jump|dead|-> world <w>
 // shots <main-gun shots> projectiles <probe shots in flight> time <engine seconds> character <key|->
-// state <director state> body <body's world y>".
+// state <director state> body <body's world y> engine <Time.frameCount>".
 // Frames count from the first playing frame; the steps go by the engine seconds since then, so the
 // health the run drains by each step does not depend on the frame rate:
 //   frame 1 UpArrow down, 1.0 s up (the world speed rises toward the maximum);
@@ -28,6 +28,7 @@
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -99,10 +100,10 @@ namespace PlayerTests
             char line[384];
             std::snprintf(line, sizeof line,
                           "RunDriver: frame %d x %.3f speed %.3f health %.3f charge %d flags %s world %.3f shots %d projectiles %d time %.3f character %s "
-                          "state %d body %.3f",
+                          "state %d body %.3f engine %d",
                           self->m_Frames, double(position.x), double(player->speed), double(health), charge, flags.c_str(),
                           double(director->worldSpeed), director->primaryShots, ProbeShotsInFlight(), double(VeltoEngine::Time_get_time()), character.c_str(),
-                          director->state, double(bodyY));
+                          director->state, double(bodyY), ve::Time_get_frameCount());
             RunDriverLog(line);
         }
 

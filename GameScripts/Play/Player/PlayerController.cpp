@@ -451,7 +451,8 @@ namespace
         const float rate = cost / duration;
         while (remaining > 0.0f)
         {
-            const float delta = PcDelta();
+            // The last frame takes only what is left, so a long frame never costs more than the move.
+            const float delta = std::fmin(PcDelta(), remaining);
             self->moveProgress = 1.0f - remaining / duration;
             PlayerStats_SetHealth(self->stats, PlayerStats_GetHealth(self->stats) - rate * self->stats->maxHealth * delta);
             remaining -= delta;

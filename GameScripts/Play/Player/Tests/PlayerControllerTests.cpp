@@ -714,6 +714,15 @@ namespace
             Step(0.05f);
         EXPECT_FALSE(player->isJumping);
         EXPECT_EQ(-1.0f, player->steerInput.x);
+
+        // Long frames: the one that passes the move's end takes only what is left of its cost.
+        const float before = Health();
+        PlayerController_FlipLeft(player);
+        ASSERT_TRUE(player->isFlipping);
+        for (int i = 0; i < 20 && player->isFlipping; ++i)
+            Step(0.3f);
+        EXPECT_FALSE(player->isFlipping);
+        EXPECT_NEAR(before - 7.2f, Health(), 0.05f);
     }
 
     TEST_F(PlayerControllerTest, ADerivedPlayersReplacementsRunThroughTheMethodTable)
