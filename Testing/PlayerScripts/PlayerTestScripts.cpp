@@ -162,7 +162,9 @@
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
+#include "Testing/PlayerScripts/ProbeShotScript.h"
 
+#include "GameScripts/Play/GamePlayScripts.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -1009,6 +1011,7 @@ namespace PlayerTests
             DeclareDirectorRunScript(image);
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
+            DeclareProbeShotScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
@@ -1029,6 +1032,7 @@ void RegisterPlayerTestScripts()
     RegisterAudioModuleImage();
     RegisterAnimationModuleImage();
     RegisterParticleSystemModuleImage();
+    RegisterGamePlayScripts();  // the game's classes the probe shot derives from
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);

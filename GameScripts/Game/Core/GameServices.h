@@ -117,7 +117,7 @@ struct GameServices
     // Filled by VeltoGamePlay.
     void (*playerControllerCelebrate)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The refresh after a tutorial revival.
-    // Waits for the play-player module.
+    // Filled by VeltoGamePlay.
     void (*playerControllerRefreshAfterRevival)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The scene's player controller (null without one).
     // Filled by VeltoGamePlay.
@@ -370,8 +370,9 @@ struct GameServices
     void (*gameHudSetProgress)(float progress) = nullptr;
     // Waits for the game-hud-game-over module.
     void (*gameHudHideModePanel)() = nullptr;
+    // Points the HUD's hit indicator toward a hit: the projectile's offset from the player in x and z.
     // Waits for the game-hud-game-over module.
-    void (*gameHudShowHitIndicator)() = nullptr;
+    void (*gameHudShowHitIndicator)(float x, float z) = nullptr;
     // Waits for the game-hud-game-over module.
     void (*gameHudBuildItemButtons)() = nullptr;
     // Waits for the game-hud-game-over module.

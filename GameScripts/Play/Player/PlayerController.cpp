@@ -20,6 +20,7 @@
 #include "GameScripts/Play/Player/PlayerLinks.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
@@ -43,7 +44,26 @@
 namespace
 {
     namespace ve = VeltoEngine;
+    namespace pm = playmanaged;
     using ve::Vector3;
+
+    // The class's own virtual methods, as declared: the calls below go through the method table so
+    // that a derived player's replacements run.
+    struct PlayerMethods
+    {
+        managed::Method* subscribeInputRoutine = nullptr;
+        managed::Method* gameOverRoutine = nullptr;
+        managed::Method* refreshAfterRevival = nullptr;
+        managed::Method* drainHealth = nullptr;
+        managed::Method* checkDeath = nullptr;
+        managed::Method* flipLeft = nullptr;
+        managed::Method* flipRight = nullptr;
+        managed::Method* jump = nullptr;
+        managed::Method* moveCostRoutine = nullptr;
+        managed::Method* onJumpLanded = nullptr;
+        managed::Method* onFlipLanded = nullptr;
+    };
+    PlayerMethods g_PlayerMethods;
 
     // ---- Neighbours ----
     GameDirector* PcDirector() { return GameDirector_Find(); }
@@ -160,6 +180,10 @@ namespace
         routine = nullptr;
     }
     ve::Coroutine* PcStart(PlayerController* self, managed::Iterator routine) { return ve::MonoBehaviour_StartCoroutine(self, routine.Get()); }
+    ve::Coroutine* PcStartObject(PlayerController* self, managed::Object* routine)
+    {
+        return routine != nullptr ? ve::MonoBehaviour_StartCoroutine(self, routine) : nullptr;
+    }
 
     // Signed angle (-180..180) of an Euler angle in 0..360.
     float PcSigned(float angle) { return angle > 180.0f ? angle - 360.0f : angle; }
@@ -427,7 +451,8 @@ namespace
         const float rate = cost / duration;
         while (remaining > 0.0f)
         {
-            const float delta = PcDelta();
+            // The last frame takes only what is left, so a long frame never costs more than the move.
+            const float delta = std::fmin(PcDelta(), remaining);
             self->moveProgress = 1.0f - remaining / duration;
             PlayerStats_SetHealth(self->stats, PlayerStats_GetHealth(self->stats) - rate * self->stats->maxHealth * delta);
             remaining -= delta;
@@ -479,25 +504,32 @@ namespace
         GameDirector* director = PcDirector();
         const int32_t alive = director != nullptr ? director->GetRegisteredCount() : 0;
         LogTool_Log("Player: landing with " + std::to_string(alive) + " enemies", 5, 12);
-        const bool flip = self->isFlipping;
         const bool slow = alive >= 5;
         if (slow)
             co_yield PcStart(self, PcSlowMotionIn());
+        // Read once the game has slowed: a right flip may have joined a jump meanwhile.
+        const bool flip = self->isFlipping;
         if (flip)
         {
             co_yield ve::NewWaitForSeconds(PcWaitFor(self->flipDuration) - 0.4f);
             PcStart(self, PcRestoreYaw(self));
             co_yield ve::NewWaitForSeconds(0.4f);
+            pm::CallVirtual(g_PlayerMethods.onFlipLanded, g_PlayerMethods.onFlipLanded, &PlayerController_OnFlipLanded, self);
         }
         else
+        {
             co_yield ve::NewWaitForSeconds(PcWaitFor(self->jumpDuration));
+            pm::CallVirtual(g_PlayerMethods.onJumpLanded, g_PlayerMethods.onJumpLanded, &PlayerController_OnJumpLanded, self);
+        }
         LogTool_Log(GamePlayer::kFlipLandedText, 3, 12);
         self->isFlipping = false;
         self->isJumping = false;
         if (slow)
             co_yield PcStart(self, PcSlowMotionOut());
         PcStart(self, PcGlowDown(self));
-        if (!slow && flip)
+        // A normal landing leaves the player steering to the side of its last flip until the next
+        // horizontal input.
+        if (!slow)
             self->steerInput.x = self->flipToLeft ? -1.0f : 1.0f;
         co_yield ve::NewWaitForSeconds(0.1f);
     }
@@ -513,7 +545,7 @@ namespace
         PcSetTrigger(self->animator, left ? GamePlayer::kFlipLeftTrigger : GamePlayer::kFlipRightTrigger);
         self->flipToLeft = left;
         self->flipLandingRoutine = PcStart(self, PcLanding(self));
-        self->costRoutine = PcStart(self, PcMoveCost(self));
+        self->costRoutine = PcStartObject(self, PlayerController_CallMoveCostRoutine(self));
     }
 
     // ---- Movement steps ----
@@ -645,6 +677,29 @@ namespace
         ve::Transform_set_localPosition(self->cameraRig, ve::Vector3_Slerp(local, Vector3{0.0f, local.y, local.z}, delta));
     }
 
+    // Above cruise speed the streaks take the colour of the speed and fly down the screen with the
+    // world.
+    void PcUpdateStreaks(PlayerController* self)
+    {
+        if (!PcLive(self->speedStreaks) || !(self->speed > self->stats->cruiseSpeed) || !self->streaksEnabled)
+            return;
+        const ve::Color colour = ve::Color_Lerp(self->streakColorSlow, self->streakColorFast, self->speed / self->streakColorSpeed);
+        GameDirector* director = PcDirector();
+        const float worldSpeed = director != nullptr ? director->worldSpeed : 0.0f;
+        const int32_t live = ve::ParticleSystem_get_particleCount(self->speedStreaks);
+        managed::Array* particles = ve::NewParticleArray(size_t(live > 0 ? live : 0));
+        const int32_t read = ve::ParticleSystem_GetParticles(self->speedStreaks, particles);
+        if (read <= 0)
+            return;
+        auto* records = static_cast<ve::ParticleSystem_Particle*>(managed::ArrayElementAddress(particles, sizeof(ve::ParticleSystem_Particle), 0));
+        for (int32_t i = 0; i < read; ++i)
+        {
+            ve::Particle_set_velocity(&records[i], Vector3{0.0f, worldSpeed * -0.7f, 0.0f});
+            ve::Particle_set_startColor(&records[i], ve::Color32_FromColor(colour));
+        }
+        ve::ParticleSystem_SetParticles(self->speedStreaks, particles, read);
+    }
+
     void PcUpdateEngineSound(PlayerController* self)
     {
         if (!PcLive(self->engineSound))
@@ -773,7 +828,7 @@ void PlayerController_Start(PlayerController* self)
 {
     if (!PcLive(self->weapon))
         self->weapon = ve::Component_GetComponent<Weapon>(self);
-    PcStart(self, PcSubscribeRoutine(self));
+    PcStartObject(self, PlayerController_CallSubscribeInputRoutine(self));
     PlayerController_Initialise(self);
     PlayerController_PrepareLoopSound(self);
     self->startPosition = ve::Transform_get_position(PcOwn(self));
@@ -1037,7 +1092,7 @@ void PlayerController_ResetForNewGame(PlayerController* self)
     if (PcLive(Actor_GetBody(self)))
         ve::GameObject_SetActive(ve::Component_get_gameObject(Actor_GetBody(self)), true);
     PcSetShadowActive(self, true);
-    PcStart(self, PcSubscribeRoutine(self));
+    PcStartObject(self, PlayerController_CallSubscribeInputRoutine(self));
     PlayerController_Initialise(self);
     PlayerController_PrepareLoopSound(self);
     PlayerStats_SetHealth(self->stats, self->stats->maxHealth);
@@ -1128,21 +1183,21 @@ void PlayerController_OnSwipeLeft(PlayerController* self)
     if (!PcPlaying())
         return;
     LogTool_Log("Player: swipe left", 3, 12);
-    PlayerController_FlipLeft(self);
+    PlayerController_CallFlipLeft(self);
 }
 void PlayerController_OnSwipeRight(PlayerController* self)
 {
     if (!PcPlaying())
         return;
     LogTool_Log("Player: swipe right", 3, 12);
-    PlayerController_FlipRight(self);
+    PlayerController_CallFlipRight(self);
 }
 void PlayerController_OnSwipeUp(PlayerController* self)
 {
     if (!PcPlaying())
         return;
     LogTool_Log("Player: swipe up", 3, 12);
-    PlayerController_Jump(self);
+    PlayerController_CallJump(self);
 }
 void PlayerController_OnPauseInput(PlayerController*)
 {
@@ -1224,9 +1279,10 @@ void PlayerController_Update(PlayerController* self)
             PcUpdateSpeed(self);
             PcUpdateRigRotation(self);
         }
+        PcUpdateStreaks(self);
         PcUpdateRigPosition(self);
         PcClampBody(self);
-        PlayerController_DrainHealth(self);
+        PlayerController_CallDrainHealth(self);
         PcUpdateOverheatWarning(self);
         PcUpdateShadow(self);
     }
@@ -1263,11 +1319,14 @@ bool PlayerController_OnHit(PlayerController* self, managed::Object* hitter, boo
         }
     }
     if (PcLive(source) && PcServices().gameHudShowHitIndicator != nullptr)
-        PcServices().gameHudShowHitIndicator();
+    {
+        const Vector3 d = ve::Vector3_op_Subtraction(ve::Transform_get_position(source), ve::Transform_get_position(PcOwn(self)));
+        PcServices().gameHudShowHitIndicator(d.x, d.z);
+    }
     self->stats->charge -= int32_t(shot->damage);
     if (self->stats->charge <= 0 && !self->isDead && !self->isFinished)
         PcDeathEvent(GamePlayer::kCauseHit);
-    return PlayerController_CheckDeath(self);
+    return PlayerController_CallCheckDeath(self);
 }
 
 void PlayerController_AddCharge(PlayerController* self, float fraction)
@@ -1362,7 +1421,7 @@ void PlayerController_HazardKill(PlayerController* self)
     if (!self->isDead && !self->isFinished && self->stats->charge > 0)
         PcDeathEvent(GamePlayer::kCauseHazard);
     self->stats->charge = 0;
-    (void)PlayerController_CheckDeath(self);
+    (void)PlayerController_CallCheckDeath(self);
 }
 
 void PlayerController_KilledBy(PlayerController* self, ve::GameObject* killer)
@@ -1381,7 +1440,7 @@ void PlayerController_KilledBy(PlayerController* self, ve::GameObject* killer)
                                      PcLive(killer) ? ve::Object_get_name(killer) : PcText(""));
     }
     self->stats->charge = 0;
-    (void)PlayerController_CheckDeath(self);
+    (void)PlayerController_CallCheckDeath(self);
 }
 
 void PlayerController_DrainHealth(PlayerController* self)
@@ -1443,7 +1502,7 @@ bool PlayerController_CheckDeath(PlayerController* self)
     if (director != nullptr)
         director->worldSpeed = 0.0f;
     Actor_CallPlayDeathEffects(self);
-    PcStart(self, PcGameOver(self));
+    PcStartObject(self, PlayerController_CallGameOverRoutine(self));
     self->isFinished = true;
     PcSetShadowActive(self, false);
     PcDeactivateBodyChildren(self);
@@ -1499,8 +1558,65 @@ void PlayerController_Jump(PlayerController* self)
     self->isJumping = true;
     PcSetTrigger(self->animator, GamePlayer::kJumpTrigger);
     self->jumpLandingRoutine = PcStart(self, PcLanding(self));
-    self->costRoutine = PcStart(self, PcMoveCost(self));
+    self->costRoutine = PcStartObject(self, PlayerController_CallMoveCostRoutine(self));
 }
+
+managed::Object* PlayerController_SubscribeInputRoutine(PlayerController* self)
+{
+    ve::RequireReceiver(self);
+    return PcSubscribeRoutine(self).Get();
+}
+
+managed::Object* PlayerController_GameOverRoutine(PlayerController* self)
+{
+    ve::RequireReceiver(self);
+    return PcGameOver(self).Get();
+}
+
+managed::Object* PlayerController_MoveCostRoutine(PlayerController* self)
+{
+    ve::RequireReceiver(self);
+    return PcMoveCost(self).Get();
+}
+
+// Hooks for derived players; the runner itself does nothing there.
+void PlayerController_RefreshAfterRevival(PlayerController* self) { ve::RequireReceiver(self); }
+void PlayerController_OnJumpLanded(PlayerController* self) { ve::RequireReceiver(self); }
+void PlayerController_OnFlipLanded(PlayerController* self) { ve::RequireReceiver(self); }
+
+managed::Object* PlayerController_CallSubscribeInputRoutine(PlayerController* self)
+{
+    return pm::CallVirtual(g_PlayerMethods.subscribeInputRoutine, g_PlayerMethods.subscribeInputRoutine, &PlayerController_SubscribeInputRoutine, self);
+}
+managed::Object* PlayerController_CallGameOverRoutine(PlayerController* self)
+{
+    return pm::CallVirtual(g_PlayerMethods.gameOverRoutine, g_PlayerMethods.gameOverRoutine, &PlayerController_GameOverRoutine, self);
+}
+managed::Object* PlayerController_CallMoveCostRoutine(PlayerController* self)
+{
+    return pm::CallVirtual(g_PlayerMethods.moveCostRoutine, g_PlayerMethods.moveCostRoutine, &PlayerController_MoveCostRoutine, self);
+}
+void PlayerController_CallRefreshAfterRevival(PlayerController* self)
+{
+    pm::CallVirtual(g_PlayerMethods.refreshAfterRevival, g_PlayerMethods.refreshAfterRevival, &PlayerController_RefreshAfterRevival, self);
+}
+void PlayerController_CallDrainHealth(PlayerController* self)
+{
+    pm::CallVirtual(g_PlayerMethods.drainHealth, g_PlayerMethods.drainHealth, &PlayerController_DrainHealth, self);
+}
+bool PlayerController_CallCheckDeath(PlayerController* self)
+{
+    return pm::CallVirtual(g_PlayerMethods.checkDeath, g_PlayerMethods.checkDeath, &PlayerController_CheckDeath, self);
+}
+void PlayerController_CallFlipLeft(PlayerController* self)
+{
+    pm::CallVirtual(g_PlayerMethods.flipLeft, g_PlayerMethods.flipLeft, &PlayerController_FlipLeft, self);
+}
+void PlayerController_CallFlipRight(PlayerController* self)
+{
+    pm::CallVirtual(g_PlayerMethods.flipRight, g_PlayerMethods.flipRight, &PlayerController_FlipRight, self);
+}
+void PlayerController_CallJump(PlayerController* self) { pm::CallVirtual(g_PlayerMethods.jump, g_PlayerMethods.jump, &PlayerController_Jump, self); }
 
 PlayerController* PlayerController_Find()
 {
@@ -1547,6 +1663,10 @@ void FillPlayerServices(GameServices& services)
     services.playerControllerCelebrate = [](ve::MonoBehaviour* p) {
         if (PlayerController* player = PcOf(p))
             PlayerController_Celebrate(player);
+    };
+    services.playerControllerRefreshAfterRevival = [](ve::MonoBehaviour* p) {
+        if (PlayerController* player = PcOf(p))
+            PlayerController_CallRefreshAfterRevival(player);
     };
     services.findPlayerController = []() -> ve::MonoBehaviour* { return PlayerController_Find(); };
     services.getPlayerControllerPivot = [](ve::MonoBehaviour* p) -> ve::Transform* {
@@ -1747,16 +1867,25 @@ void DeclarePlayerControllerClasses(managed::Image* image)
     player.Field("baseMaxCharge", &PlayerController::baseMaxCharge, kFieldPrivate | kFieldNotSerialized);
     player.Field("baseMaxHealth", &PlayerController::baseMaxHealth, kFieldPrivate | kFieldNotSerialized);
     player.InstanceMethod<&PlayerController_ctor>(".ctor");
+    // The virtual methods in their table order: the actor's two replaced, then the class's own.
     player.InstanceMethod<&PlayerController_OnHit>("OnHit", kVirtual).Param(0, IDamageSourceClass(), "hitter");
     player.InstanceMethod<&PlayerController_PlayDeathEffects>("PlayDeathEffects", kVirtual);
     player.InstanceMethod<&PlayerController_Start>("Start", kVirtual);
-    player.InstanceMethod<&PlayerController_OnDestroy>("OnDestroy", kMethodPrivate);
-    player.InstanceMethod<&PlayerController_DrainHealth>("DrainHealth", kVirtual);
-    player.InstanceMethod<&PlayerController_CheckDeath>("CheckDeath", kVirtual);
+    Class* enumerator = GetCoreClass("System.Collections", "IEnumerator");
+    g_PlayerMethods.subscribeInputRoutine =
+        player.InstanceMethod<&PlayerController_SubscribeInputRoutine>("SubscribeInputRoutine", kVirtual).Returns(enumerator).Get();
+    g_PlayerMethods.gameOverRoutine = player.InstanceMethod<&PlayerController_GameOverRoutine>("GameOverRoutine", kVirtual).Returns(enumerator).Get();
+    g_PlayerMethods.refreshAfterRevival = player.InstanceMethod<&PlayerController_RefreshAfterRevival>("RefreshAfterRevival", kVirtual).Get();
+    g_PlayerMethods.drainHealth = player.InstanceMethod<&PlayerController_DrainHealth>("DrainHealth", kVirtual).Get();
+    g_PlayerMethods.checkDeath = player.InstanceMethod<&PlayerController_CheckDeath>("CheckDeath", kVirtual).Get();
     player.InstanceMethod<&PlayerController_Update>("Update", kVirtual);
-    player.InstanceMethod<&PlayerController_FlipLeft>("FlipLeft", kVirtual);
-    player.InstanceMethod<&PlayerController_FlipRight>("FlipRight", kVirtual);
-    player.InstanceMethod<&PlayerController_Jump>("Jump", kVirtual);
+    g_PlayerMethods.flipLeft = player.InstanceMethod<&PlayerController_FlipLeft>("FlipLeft", kVirtual).Get();
+    g_PlayerMethods.flipRight = player.InstanceMethod<&PlayerController_FlipRight>("FlipRight", kVirtual).Get();
+    g_PlayerMethods.jump = player.InstanceMethod<&PlayerController_Jump>("Jump", kVirtual).Get();
+    g_PlayerMethods.moveCostRoutine = player.InstanceMethod<&PlayerController_MoveCostRoutine>("MoveCostRoutine", kVirtual).Returns(enumerator).Get();
+    g_PlayerMethods.onJumpLanded = player.InstanceMethod<&PlayerController_OnJumpLanded>("OnJumpLanded", kVirtual).Get();
+    g_PlayerMethods.onFlipLanded = player.InstanceMethod<&PlayerController_OnFlipLanded>("OnFlipLanded", kVirtual).Get();
+    player.InstanceMethod<&PlayerController_OnDestroy>("OnDestroy", kMethodPrivate);
     player.InstanceMethod<&PlayerController_Initialise>("Initialise");
     player.InstanceMethod<&PlayerController_PrepareLoopSound>("PrepareLoopSound");
     player.InstanceMethod<&PlayerController_ResetForNewGame>("ResetForNewGame");

@@ -238,6 +238,26 @@ void PlayerController_PlayDeathEffects(PlayerController* self);
 void PlayerController_FlipLeft(PlayerController* self);
 void PlayerController_FlipRight(PlayerController* self);
 void PlayerController_Jump(PlayerController* self);
+// The routines the class hands out (IEnumerator): the input subscription at the end of the frame,
+// the game over 0.6 s after the last death, a move's health cost over its duration.
+managed::Object* PlayerController_SubscribeInputRoutine(PlayerController* self);
+managed::Object* PlayerController_GameOverRoutine(PlayerController* self);
+managed::Object* PlayerController_MoveCostRoutine(PlayerController* self);
+// Empty hooks for derived players: after a tutorial revival, after a jump's and a flip's landing.
+void PlayerController_RefreshAfterRevival(PlayerController* self);
+void PlayerController_OnJumpLanded(PlayerController* self);
+void PlayerController_OnFlipLanded(PlayerController* self);
+
+// The virtual operations through the method table (a derived player's replacement when it has one).
+managed::Object* PlayerController_CallSubscribeInputRoutine(PlayerController* self);
+managed::Object* PlayerController_CallGameOverRoutine(PlayerController* self);
+managed::Object* PlayerController_CallMoveCostRoutine(PlayerController* self);
+void PlayerController_CallRefreshAfterRevival(PlayerController* self);
+void PlayerController_CallDrainHealth(PlayerController* self);
+bool PlayerController_CallCheckDeath(PlayerController* self);
+void PlayerController_CallFlipLeft(PlayerController* self);
+void PlayerController_CallFlipRight(PlayerController* self);
+void PlayerController_CallJump(PlayerController* self);
 
 // The scene's player controller (the director's player, else the first in the scene), or null.
 PlayerController* PlayerController_Find();

@@ -242,8 +242,8 @@ void Weapon_Load(Weapon* self, ve::Transform* prefab, int32_t count)
             self->reserveInitialised = true;
             self->reserveCapacity = count;
             self->reservePrefab = prefab;
+            LogTool_LogPlain(std::string(GameWeapons::kFirstLoadText) + std::to_string(count));
         }
-        LogTool_LogPlain(std::string(GameWeapons::kFirstLoadText) + std::to_string(count));
         WeaponAppend(self->reserve, prefab, count);
         return;
     }

@@ -127,6 +127,22 @@ namespace contentbuilder
                 shared.Add(*script);
                 assets.scripts[className] = script;
             }
+            // The second kind: classes of the player's test scripts that prefabs carry, kept as
+            // "PlayerTests.<class>". The builder has none of them compiled in, so their components
+            // keep their classes' defaults.
+            for (const char* className : kGamePlayerTestScripts)
+            {
+                MonoScript* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
+                if (script == nullptr)
+                {
+                    error = "the script asset class is not registered";
+                    return false;
+                }
+                script->Init(core::string(), core::string(className), core::string(kDriverNamespace), core::string(kDriverAssembly), false);
+                script->SetName(className);
+                shared.Add(*script);
+                assets.scripts[std::string(kDriverNamespace) + "." + className] = script;
+            }
             return true;
         }
 
@@ -758,7 +774,7 @@ namespace contentbuilder
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
-                !MakeGamePlayerAssets(context.make, shared, assets, error) ||
+                !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
@@ -859,6 +875,8 @@ namespace contentbuilder
             error = "cannot write " + path;
             return false;
         }
+        if (!options.playTestScene.empty() && !WriteGamePlayerSave(raw, error))
+            return false;
         return true;
     }
 }

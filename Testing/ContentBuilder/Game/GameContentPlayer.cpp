@@ -1,12 +1,16 @@
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 
 #include <string>
+#include <vector>
 
 #include "GameScripts/Effects/World/BlobShadow.h"
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -19,6 +23,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
 {
@@ -75,7 +80,7 @@ namespace contentbuilder
 
         // The skin comes last under the player, so every other part exists when its fields are set:
         // it wires the controller's and the weapon's references to the parts by name.
-        void PlayerWire(MonoBehaviour& skinBehaviour)
+        void PlayerWire(MonoBehaviour& skinBehaviour, bool characterOverride)
         {
             Transform* skinTransform = static_cast<Transform*>(skinBehaviour.GetGameObject().GetTransformComponent());
             Transform* own = skinTransform->GetParent();
@@ -84,7 +89,8 @@ namespace contentbuilder
             auto* weapon = PlayerScriptOn<Weapon>(weaponObject);
             if (player == nullptr || weapon == nullptr)
                 return;
-            player->characterKeyOverride = managed::StringNew(kGamePlayerCharacter);
+            if (characterOverride)
+                player->characterKeyOverride = managed::StringNew(kGamePlayerCharacter);
             player->body = PlayerWrapped(PlayerChildNamed(own, "Body"));
             player->keptBodyChild = PlayerWrapped(PlayerChildNamed(PlayerChildNamed(own, "Body"), "Kept"));
             player->resetPivot = PlayerWrapped(PlayerChildNamed(own, "ResetPivot"));
@@ -117,7 +123,7 @@ namespace contentbuilder
         }
     }
 
-    bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error)
     {
         const std::string colourName = std::string(kGamePlayerModel) + "Colour";
         Material* colour = MakeGamePlayColourMaterial(make, shared, assets, colourName.c_str(), kGamePlayerModelColour);
@@ -125,6 +131,27 @@ namespace contentbuilder
         {
             error = "the material class is not registered";
             return false;
+        }
+        // The guns' projectile first, so that their fields can name it.
+        GameObject* probe = nullptr;
+        if (probeShots)
+        {
+            GameSceneDescription shot;
+            shot.name = kGamePlayerProjectile;
+            GameSceneObject root = PlayerPart(kGamePlayerProjectile, -1);
+            root.scripts.push_back(GameScriptOf(assets, (std::string(kDriverNamespace) + "." + kGamePlayerProjectile).c_str()));
+            const int rootIndex = shot.Add(root);
+            GameSceneObject block = PlayerPart("Block", rootIndex);
+            block.scale = Vector3f(0.2f, 0.2f, 0.5f);
+            block.mesh = assets.meshes.at("Cube");
+            block.materials = {assets.materials.at("Gunmetal")};
+            shot.Add(block);
+            GameSceneObjects made;
+            if (!MakeGameSceneObjects(make, shot, made, error))
+                return false;
+            probe = made.gameObjects.front();
+            assets.prefabs[shot.name] = probe;
+            shared.AddPrefab(made);
         }
         std::vector<GameSceneDescription> prefabs;
         {
@@ -145,8 +172,10 @@ namespace contentbuilder
             gun.name = key;
             GameSceneObject root = PlayerPart(key, -1);
             GameScript script = GameScriptOf(assets, "WeaponGun");
-            script.fields = [automatic](MonoBehaviour& behaviour) {
+            script.fields = [automatic, probe](MonoBehaviour& behaviour) {
                 auto* gunScript = static_cast<WeaponGun*>(behaviour.GetInstance());
+                if (probe != nullptr)
+                    gunScript->projectilePrefab = PlayerWrapped(probe->QueryComponent<Transform>());
                 gunScript->automatic = automatic;
                 gunScript->roundsPerMinute = automatic ? 600 : 300;
                 gunScript->maxRounds = 0;  // never runs dry in the play test
@@ -241,8 +270,24 @@ namespace contentbuilder
         scene.Add(shadow);
         GameSceneObject skin = PlayerPart("Skin", player);
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
-        skinScript.fields = &PlayerWire;
+        // A play-test scene leaves the choice to the save its bundle ships.
+        const bool characterOverride = FindGamePlayTestScene(scene.name) == nullptr;
+        skinScript.fields = [characterOverride](MonoBehaviour& behaviour) { PlayerWire(behaviour, characterOverride); };
         skin.scripts.push_back(skinScript);
         scene.Add(skin);
+    }
+
+    bool WriteGamePlayerSave(const std::string& contentFolder, std::string& error)
+    {
+        const std::string document = std::string("{\"levelStats\":[{},{},{}],\"characters\":[{\"key\":\"") + kGamePlayerCharacter +
+                                     "\"}],\"coins\":" + std::to_string(GameData::kNewSaveCoins) + ",\"currentCharacter\":0,\"levelUnlocks\":[{\"key\":\"" +
+                                     GameNames::kLevelKeys[0] + "\",\"unlocked\":true}],\"saveDate\":\"2000-01-01 00:00:00\"}";
+        const std::string path = contentFolder + "/" + GameNames::kProgressKey;
+        if (!serializedwriter::WriteBytes(path, std::vector<uint8_t>(document.begin(), document.end())))
+        {
+            error = "cannot write " + path;
+            return false;
+        }
+        return true;
     }
 }

@@ -3,6 +3,8 @@
 // PlayerController (the "tester" character), body and kept child (a flat-coloured block), reset
 // pivot, shield, glow, a Weapon with two main mounts, one secondary and a special mount, and its
 // PlayerSkin, a "Shadow" projector with its BlobShadow; and "CameraRig" under the fixed "CameraRigParent" with its slow and fast poses.
+#include <string>
+
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
@@ -15,10 +17,25 @@ namespace contentbuilder
     inline constexpr const char* kGamePlayerModel = "TestRunner";
     inline constexpr const char* kGamePlayerGuns[] = {"TestGun", "TestAutoGun"};
     inline constexpr TexelColour kGamePlayerModelColour = {40, 200, 230, 255};
+    // What both test guns fire: "ProbeShot", a small block carrying the player tests' probe shot
+    // (a pooled damage source that logs its launch and flies straight).
+    inline constexpr const char* kGamePlayerProjectile = "ProbeShot";
+    // The player tests' classes ("VeltoPlayerTests.dll", namespace PlayerTests) the shared file
+    // keeps script assets of, besides the game's own.
+    inline constexpr const char* kGamePlayerTestScripts[] = {"ProbeShot"};
 
-    // The test model and guns as shared prefabs (after MakeGamePlayAssets, whose colour shader the
-    // model draws with).
-    [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets, whose colour shader the
+    // model draws with). Only a play-test bundle, whose player loads the player tests' assembly, has
+    // the probe shot (probeShots); elsewhere the guns carry no projectile and fire nothing.
+    [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error);
 
+    // The level scenes' player names the test character in its characterKeyOverride; the play-test
+    // scenes' player names none and runs the character its save selects.
     void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets);
+
+    // The progress document a play-test bundle ships in its content folder ("<folder>/progress"),
+    // the copy the data store reads while the persistent folder holds none: a new save (its coins,
+    // three level records, the first level unlocked, dated long ago so that any later save wins)
+    // that owns and selects the test character. False with the path when it cannot be written.
+    [[nodiscard]] bool WriteGamePlayerSave(const std::string& contentFolder, std::string& error);
 }

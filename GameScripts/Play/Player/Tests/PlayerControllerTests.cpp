@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Play/Actors/Actor.h"
 #include "GameScripts/Play/Player/PlayerController.h"
@@ -31,6 +34,7 @@
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -68,6 +72,25 @@ namespace
     };
     PlayerTestRequest* g_PlayerTestRequest = nullptr;
 
+    // A derived player that records which of its replacements ran (each then runs the runner's own).
+    class PlayerTestVariant : public PlayerController
+    {
+    };
+    std::set<std::string> g_VariantCalls;
+    void VariantCtor(PlayerTestVariant* self) { PlayerController_ctor(self); }
+    void VariantDrainHealth(PlayerTestVariant* self)
+    {
+        g_VariantCalls.insert("DrainHealth");
+        PlayerController_DrainHealth(self);
+    }
+    void VariantFlipLeft(PlayerTestVariant* self)
+    {
+        g_VariantCalls.insert("FlipLeft");
+        PlayerController_FlipLeft(self);
+    }
+    void VariantOnFlipLanded(PlayerTestVariant*) { g_VariantCalls.insert("OnFlipLanded"); }
+    void VariantRefresh(PlayerTestVariant*) { g_VariantCalls.insert("RefreshAfterRevival"); }
+
     void PlayerDeclareProbe(managed::Image* image)
     {
         auto request = managed::DeclareClass<PlayerTestRequest>(image, "", "PlayerTestRequest", nullptr, managed::kClassPublic);
@@ -82,9 +105,27 @@ namespace
         ve::UI::DeclareVirtual<&ProbeSetShot>(probe, "SetShot");
         ve::UI::DeclareVirtual<&ProbeGetTransform>(probe, "GetTransform");
         ve::UI::DeclareVirtual<&ProbeGetShot>(probe, "GetShot");
+        constexpr uint32_t kVirtual = managed::kMethodPublic | managed::kMethodVirtual;
+        auto variant = managed::DeclareClass<PlayerTestVariant>(image, "", "PlayerTestVariant", managed::ClassOf<PlayerController>());
+        variant.InstanceMethod<&VariantCtor>(".ctor");
+        variant.InstanceMethod<&VariantRefresh>("RefreshAfterRevival", kVirtual);
+        variant.InstanceMethod<&VariantDrainHealth>("DrainHealth", kVirtual);
+        variant.InstanceMethod<&VariantFlipLeft>("FlipLeft", kVirtual);
+        variant.InstanceMethod<&VariantOnFlipLanded>("OnFlipLanded", kVirtual);
     }
 
     float g_ShadowRatio = -1.0f;
+
+    // The screens a recording screen stack was asked to open.
+    std::vector<std::string> g_PlayerScreens;
+    managed::Iterator PlayerScreenSwitch() { co_return; }
+    managed::Object* PlayerRecordScreen(ve::MonoBehaviour*, managed::String* name)
+    {
+        char* utf8 = managed::StringToUtf8(name);
+        g_PlayerScreens.push_back(utf8);
+        managed::FreeText(utf8);
+        return PlayerScreenSwitch().Get();
+    }
 
     class PlayerControllerTest : public PlayerPlayTest
     {
@@ -117,12 +158,22 @@ namespace
             return node;
         }
 
+        void TearDown() override
+        {
+            DataStore::InstanceSlot() = nullptr;
+            g_PlayerScreens.clear();
+            PlayerPlayTest::TearDown();
+        }
+
         // A player with a body (and its kept child), a weapon with two main mounts, one secondary
-        // and a special mount, and a shadow; its Start has run in one frame.
-        PlayerController* NewPlayer()
+        // and a special mount, and a shadow; its Start has run in one frame (with the character
+        // key override, when one is given).
+        PlayerController* NewPlayer(const char* characterKeyOverride = nullptr, const char* className = "PlayerController")
         {
             Clock();
-            player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+            player = AddGame<PlayerController>(className, NewGameObject("Player"));
+            if (characterKeyOverride != nullptr)
+                player->characterKeyOverride = managed::StringNew(characterKeyOverride);
             ve::Transform* own = ve::Component_get_transform(player);
             player->body = Node("Body", own);
             player->keptBodyChild = Node("Kept", player->body);
@@ -183,6 +234,42 @@ namespace
             for (const std::string& line : log.messages)
                 count += line.find(part) != std::string::npos;
             return count;
+        }
+
+        // A data store whose definitions hold the characters (key, model key, maximum health), its
+        // save owning and selecting the first; a registry with each character's model.
+        void StoreWithCharacters(std::initializer_list<std::tuple<const char*, const char*, int32_t>> characters)
+        {
+            DataStore* store = AddGame<DataStore>("DataStore");
+            store->definitions = NewBalanceTables();
+            store->save = NewSaveData();
+            auto* registry = AddGame<ResourceRegistry>("ResourceRegistry");
+            for (const auto& [key, model, health] : characters)
+            {
+                CharacterDefinition* definition = NewCharacterDefinition(managed::StringNew(key));
+                definition->charA = managed::StringNew(model);
+                definition->statBlock->stat6 = health;
+                managed::ListOf<CharacterDefinition*>(store->definitions->characterDefs).Add(definition);
+                managed::ListOf<PrefabEntry*>(registry->characters).Add(NewPrefabEntry(managed::StringNew(model), NewManagedObject(model)));
+            }
+            GameData::ListAdd(SaveData_GetCharacters(store->save), NewCharacterRecord(managed::StringNew(std::get<0>(*characters.begin()))));
+            store->save->currentCharacter = 0;
+        }
+        // The names of the body's active children other than the kept one.
+        std::vector<std::string> ActiveModels()
+        {
+            std::vector<std::string> names;
+            for (int32_t i = 0; i < ve::Transform_get_childCount(player->body); ++i)
+            {
+                ve::Transform* child = ve::Transform_GetChild(player->body, i);
+                ve::GameObject* object = ve::Component_get_gameObject(child);
+                if (child == player->keptBodyChild || !ve::GameObject_get_activeSelf(object))
+                    continue;
+                char* utf8 = managed::StringToUtf8(ve::Object_get_name(object));
+                names.push_back(utf8);
+                managed::FreeText(utf8);
+            }
+            return names;
         }
 
         float Health() { return PlayerStats_GetHealth(player->stats); }
@@ -297,6 +384,16 @@ namespace
         EXPECT_EQ(0.5f, player->steerInput.x);
         EXPECT_EQ(-1.0f, player->steerInput.y);
         EXPECT_FALSE(gun->triggerHeld);
+        // Over or stopped: the axes still follow, the presses still do nothing.
+        for (int32_t state : {GameFlow::kStateNotPlaying, GameFlow::kStateStopped})
+        {
+            Playing()->state = state;
+            PlayerController_OnHorizontalAxis(player, -0.25f);
+            PlayerController_OnPrimaryPress(player);
+            EXPECT_EQ(-0.25f, player->steerInput.x) << state;
+            EXPECT_FALSE(gun->triggerHeld) << state;
+            player->steerInput.x = 0.0f;
+        }
         Playing();
         PlayerController_OnPrimaryPress(player);
         EXPECT_TRUE(gun->triggerHeld);
@@ -436,6 +533,18 @@ namespace
         EXPECT_EQ(150, player->stats->charge);
         EXPECT_FALSE(PlayerController_OnHit(player, Shot(2.9f, false), false));  // a hazard's shot gets through
         EXPECT_EQ(148, player->stats->charge);
+
+        // The HUD's indicator points from the player toward the projectile.
+        static std::vector<std::pair<float, float>> s_Indicated;
+        s_Indicated.clear();
+        GameServices services = GetGameServices();
+        services.gameHudShowHitIndicator = [](float x, float z) { s_Indicated.emplace_back(x, z); };
+        InstallGameServices(services);
+        ve::Transform_set_position(ve::Component_get_transform(player), Vector3{1.0f, 0.0f, 2.0f});
+        PlayerProbeShot* shot = Shot(1.0f, false);
+        ve::Transform_set_position(ve::Component_get_transform(shot), Vector3{4.0f, 9.0f, 7.0f});
+        EXPECT_FALSE(PlayerController_OnHit(player, shot, false));
+        EXPECT_EQ((std::vector<std::pair<float, float>>{{3.0f, 5.0f}}), s_Indicated);
     }
 
     TEST_F(PlayerControllerTest, ChargeGainsAreCappedAndHealsTopUpOverTheirDuration)
@@ -596,6 +705,39 @@ namespace
         EXPECT_NEAR(0.7f, time, 0.11f);
         EXPECT_NEAR(24.0f - 7.2f, Health(), 0.05f);
         EXPECT_EQ(-1.0f, player->steerInput.x);
+
+        // A jump's normal landing also steers to the side of the last flip.
+        player->steerInput.x = 0.3f;
+        PlayerController_Jump(player);
+        ASSERT_TRUE(player->isJumping);
+        for (int i = 0; i < 60 && player->isJumping; ++i)
+            Step(0.05f);
+        EXPECT_FALSE(player->isJumping);
+        EXPECT_EQ(-1.0f, player->steerInput.x);
+
+        // Long frames: the one that passes the move's end takes only what is left of its cost.
+        const float before = Health();
+        PlayerController_FlipLeft(player);
+        ASSERT_TRUE(player->isFlipping);
+        for (int i = 0; i < 20 && player->isFlipping; ++i)
+            Step(0.3f);
+        EXPECT_FALSE(player->isFlipping);
+        EXPECT_NEAR(before - 7.2f, Health(), 0.05f);
+    }
+
+    TEST_F(PlayerControllerTest, ADerivedPlayersReplacementsRunThroughTheMethodTable)
+    {
+        NewPlayer(nullptr, "PlayerTestVariant");
+        Playing();
+        g_VariantCalls.clear();
+        Frame(0.02f);
+        player->steerInput.x = 0.0f;
+        PlayerController_OnSwipeLeft(player);
+        EXPECT_TRUE(player->isFlipping) << "the replacement runs the runner's flip";
+        for (int i = 0; i < 60 && player->isFlipping; ++i)
+            Step(0.05f);
+        GetGameServices().playerControllerRefreshAfterRevival(player);
+        EXPECT_EQ((std::set<std::string>{"DrainHealth", "FlipLeft", "OnFlipLanded", "RefreshAfterRevival"}), g_VariantCalls);
     }
 
     TEST_F(PlayerControllerTest, FiveLiveEnemiesLandInSlowMotionAndTheScaleReturnsToOne)
@@ -624,6 +766,30 @@ namespace
             // The slow landing leaves the steer alone; the normal one steers to the flip's side.
             EXPECT_EQ(enemies == 5 ? 0.5f : 1.0f, player->steerInput.x);
         }
+    }
+
+    TEST_F(PlayerControllerTest, ASlowMotionLandingDuringAPauseLeavesThePausesScaleAlone)
+    {
+        NewPlayer();
+        GameDirector* run = Playing();
+        for (int i = 0; i < 5; ++i)
+            run->RegisterObject(NewManagedObject("Enemy"));
+        player->steerInput.x = 0.5f;
+        PlayerController_FlipRight(player);
+        for (int i = 0; i < 20 && Clock()->timeScale > 0.3f; ++i)
+            Step(0.05f);
+        ASSERT_EQ(0.3f, Clock()->timeScale);
+        Step(0.05f);  // the slow-in sets 0.3 once more as it ends
+        ASSERT_TRUE(player->isFlipping);
+        // The pause stops the run and the clock while the flip is still in the air.
+        run->state = GameFlow::kStateStopped;
+        Clock()->timeScale = 0.0f;
+        for (int i = 0; i < 60 && player->isFlipping; ++i)
+            Step(0.05f);
+        for (int i = 0; i < 10; ++i)
+            Step(0.05f);
+        EXPECT_FALSE(player->isFlipping);
+        EXPECT_EQ(0.0f, Clock()->timeScale);
     }
 
     TEST_F(PlayerControllerTest, AmmunitionRefillsAnswerTheWeaponsResultAndNothingOnceFinished)
@@ -702,5 +868,76 @@ namespace
         EXPECT_TRUE(skin->hitLookOn);
         PlayerSkin_RestoreMaterials(skin);
         EXPECT_FALSE(skin->hitLookOn);
+    }
+
+    TEST_F(PlayerControllerTest, TheOverrideKeyChoosesTheCharacterAndAnEmptyOneLeavesTheSavesChoice)
+    {
+        // The save owns and selects "saved"; health is the definition's times 1.5.
+        StoreWithCharacters({{"saved", "SavedModel", 20}, {"other", "OtherModel", 10}});
+        struct Case
+        {
+            const char* override;
+            const char* character;
+            float health;
+            const char* model;
+        };
+        for (const Case& c : {Case{nullptr, "saved", 30.0f, "SavedModel(Clone)"}, Case{"", "saved", 30.0f, "SavedModel(Clone)"},
+                              Case{"other", "other", 15.0f, "OtherModel(Clone)"}})
+        {
+            NewPlayer(c.override);
+            ASSERT_NE(nullptr, player->characterDefinition) << c.character;
+            char* key = managed::StringToUtf8(player->characterDefinition->key);
+            EXPECT_EQ(std::string(c.character), key);
+            managed::FreeText(key);
+            EXPECT_EQ(c.health, player->stats->maxHealth) << c.character;
+            EXPECT_EQ(std::vector<std::string>{c.model}, ActiveModels()) << c.character;
+        }
+
+        // An override naming no definition leaves the player without one: nothing is mounted.
+        GameLogCapture log;
+        NewPlayer("nobody");
+        EXPECT_EQ(nullptr, player->characterDefinition);
+        EXPECT_TRUE(ActiveModels().empty());
+        EXPECT_EQ(0, managed::ListOf<WeaponGun*>(weapon->guns).Count());
+        EXPECT_EQ(1, Lines(log, "no guns mounted"));
+    }
+
+    TEST_F(PlayerControllerTest, AfterEveryResetOneModelIsActiveUnderTheBodyBesideTheKeptChild)
+    {
+        StoreWithCharacters({{"saved", "SavedModel", 20}});
+        NewPlayer();
+        for (int reset = 0; reset < 3; ++reset)
+        {
+            PlayerController_ResetForNewGame(player);
+            EXPECT_EQ(std::vector<std::string>{"SavedModel(Clone)"}, ActiveModels()) << reset;
+            EXPECT_TRUE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(player->keptBodyChild))) << reset;
+        }
+    }
+
+    TEST_F(PlayerControllerTest, ThePauseInputOpensThePauseScreenWhenTheDirectorAndTheStackExist)
+    {
+        NewPlayer();
+        GameServices services = GetGameServices();
+        static ve::MonoBehaviour* s_Stack = nullptr;
+        s_Stack = Clock();
+        services.getUIScreenStack = []() { return s_Stack; };
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) { return false; };
+        services.uiScreenStackOpenScreenRoutine = &PlayerRecordScreen;
+        InstallGameServices(services);
+
+        PlayerController_OnPauseInput(player);  // no run: nothing to pause
+        EXPECT_TRUE(g_PlayerScreens.empty());
+        for (int32_t state : {GameFlow::kStatePlaying, GameFlow::kStateStopped})
+        {
+            Playing()->state = state;
+            PlayerController_OnPauseInput(player);
+            Step(0.0f);
+        }
+        EXPECT_EQ((std::vector<std::string>{GameNames::kPauseScreen, GameNames::kPauseScreen}), g_PlayerScreens);
+
+        // Without a screen stack the input does nothing (the screen request itself would throw).
+        s_Stack = nullptr;
+        PlayerController_OnPauseInput(player);
+        EXPECT_EQ(2u, g_PlayerScreens.size());
     }
 }

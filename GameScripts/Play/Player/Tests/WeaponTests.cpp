@@ -139,8 +139,7 @@ namespace
     TEST_F(WeaponTest, ShotsCountInTheRunOnlyForAttachedGuns)
     {
         GameDirector* director = NewDirector();
-        if (director == nullptr)
-            GTEST_SKIP() << "the game's image declares no director yet";
+        ASSERT_NE(nullptr, director);
         SetGameTime(3.0f);
         const int32_t before[3] = {director->primaryShots, director->secondaryShots, director->specialShots};
         for (int32_t kind = 0; kind < 3; ++kind)
