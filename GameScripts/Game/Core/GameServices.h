@@ -76,8 +76,8 @@ struct GameServices
     // The actor on the collider's object or above it (null without one).
     // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getParentActorOf)(VeltoEngine::Component* collider) = nullptr;
-    // The count of an actor's statistics record.
-    // Waits for the play-pool-actors module.
+    // The count of an actor's statistics record: 1 for an actor that keeps one (the player), else 0.
+    // Filled by VeltoGamePlay.
     int32_t (*getActorStatsCount)(VeltoEngine::MonoBehaviour* actor) = nullptr;
 
     // ---- The input hub ----

@@ -1669,6 +1669,11 @@ void FillPlayerServices(GameServices& services)
             PlayerController_CallRefreshAfterRevival(player);
     };
     services.findPlayerController = []() -> ve::MonoBehaviour* { return PlayerController_Find(); };
+    // The level-end contact ends a run for an actor that keeps a statistics record: the player.
+    services.getActorStatsCount = [](ve::MonoBehaviour* actor) {
+        PlayerController* player = PcOf(actor);
+        return player != nullptr && player->stats != nullptr ? 1 : 0;
+    };
     services.getPlayerControllerPivot = [](ve::MonoBehaviour* p) -> ve::Transform* {
         PlayerController* player = PcOf(p);
         return player != nullptr ? player->resetPivot : nullptr;

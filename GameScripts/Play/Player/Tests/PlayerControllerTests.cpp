@@ -16,6 +16,7 @@
 #include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/Game/Flow/MenuShortcuts.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Play/Actors/Actor.h"
 #include "GameScripts/Play/Player/PlayerController.h"
@@ -33,6 +34,9 @@
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -299,6 +303,28 @@ namespace
         EXPECT_FLOAT_EQ(1.2f, s->handling);
         EXPECT_EQ(150, s->maxCharge);
         EXPECT_EQ(24.0f, s->maxHealth);
+    }
+
+    TEST_F(PlayerControllerTest, TheLevelEndContactEndsTheRunForAnyPartOfThePlayer)
+    {
+        // The contact reads the toucher's tag, which needs the tag manager.
+        TagManager* tags = CreateObjectOfType<TagManager>();
+        tags->Reset();
+        SetManagerInSlot(kTagManagerSlot, tags);
+        NewPlayer();
+        Playing();
+        EXPECT_EQ(1, GetGameServices().getActorStatsCount(player));
+        // An untagged part under the player counts through the player's statistics record; an
+        // object outside the player does not, and neither does a player without its record.
+        EXPECT_TRUE(HazardContact(player->keptBodyChild));
+        EXPECT_FALSE(HazardContact(Node("Stranger", nullptr)));
+        PlayerStats* stats = player->stats;
+        player->stats = nullptr;
+        EXPECT_EQ(0, GetGameServices().getActorStatsCount(player));
+        EXPECT_FALSE(HazardContact(player->keptBodyChild));
+        player->stats = stats;
+        SetManagerInSlot(kTagManagerSlot, nullptr);
+        DeleteEngineObject(tags);
     }
 
     TEST_F(PlayerControllerTest, TheDeveloperPreferenceMultipliesTheChargeByAHundred)
