@@ -62,7 +62,7 @@ public:
     managed::Array* equippedIcons;         // Image[]
     VeltoEngine::MonoBehaviour* slotPrefab;  // the slot's root component (an ItemSlot)
     managed::ListObject* itemSprites;      // List<NamedSprite> [empty]
-    managed::ListObject* slots;            // List<ItemSlot> [empty]
+    managed::ListObject* slots;            // List<MonoBehaviour> [empty]: the clones of slotPrefab
     managed::Array* slotLocks;             // GameObject[]
     VeltoEngine::UI::Text* coinsText;
     VeltoEngine::UI::CanvasScaler* canvasScaler;
@@ -104,6 +104,7 @@ void ItemSlot_Setup(ItemSlot* self, VeltoEngine::Sprite* sprite, int32_t heldCou
 void ItemSlot_ToggleEquip(ItemSlot* self);
 void ItemSlot_Buy(ItemSlot* self);
 
-managed::Class* ItemSlotListClass();
+// The class List<MonoBehaviour> of the slot clones.
+managed::Class* InventorySlotListClass();
 
 void DeclareInventoryPanelClasses(managed::Image* image);
