@@ -572,10 +572,12 @@ void ShopScreen_BuySelected(ShopScreen* self)
     SaveData_SetCoins(save, coins - price);
     CharacterRecord* record = NewCharacterRecord(definition->key);
     LogTool_Log(ShopText::kCharacterBought + TextOf(definition->key), 3, 12);
+    DataStore_AddCharacter(record);
+    // The tracker hears of the purchase once the character is owned: its reward checks look for
+    // the owned record.
     AchievementTracker* tracker = AchievementTracker::GetInstance();
     if (ShopLive(tracker))
         tracker->OnCharacterBought(definition->key);
-    DataStore_AddCharacter(record);
     save->currentCharacter = GameData::ListCount(SaveData_GetCharacters(save)) - 1;
     DataStore_Save();
     ShopScreen_RefreshSelection(self);
