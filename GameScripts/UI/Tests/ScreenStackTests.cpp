@@ -2,14 +2,21 @@
 // switching and going back by name, the transitions' timing and the rules screens apply.
 #include <gtest/gtest.h>
 
+#include "GameScripts/Game/Tests/GameCoreTestSupport.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
-TEST(ScreenStackClasses, TheStackAndItsScreensAreDeclared)
+namespace
 {
-    RegisterGameUIScripts();
-    managed::Image* image = managed::ImageFromName("Assembly-CSharp.dll");
-    ASSERT_NE(nullptr, image);
+    class ScreenClassesTest : public GameCoreTest
+    {
+    protected:
+        ScreenClassesTest() { RegisterGameUIScripts(); }
+    };
+}
+
+TEST_F(ScreenClassesTest, TheStackAndItsScreensAreDeclared)
+{
     for (const char* name : {"UIScreenStack", "UIScreen", "ScreenRule", "NamedSprite"})
-        EXPECT_NE(nullptr, managed::ClassFromName(image, "", name)) << name;
+        EXPECT_NE(nullptr, GameClass(name)) << name;
 }
