@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GameScripts/Game/Data/DataStore.h"
-#include "GameScripts/UI/Shop/InventoryPanel.h"
+#include "GameScripts/UI/Inventory/InventoryPanel.h"
 #include "GameScripts/UI/Shop/ShopCharacterModel.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"

@@ -1,4 +1,4 @@
-#include "GameScripts/UI/Shop/InventoryPanel.h"
+#include "GameScripts/UI/Inventory/InventoryPanel.h"
 
 #include <string>
 
