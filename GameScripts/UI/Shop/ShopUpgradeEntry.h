@@ -11,6 +11,10 @@
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
+namespace VeltoEngine
+{
+    class RectTransform;
+}
 namespace VeltoEngine::UI
 {
     class ImageGraphic;

@@ -21,17 +21,23 @@
 #include "ManagedApi/CoreModule/JsonUtility.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UIToolkit.h"
+#include "Modules/JSONSerialize/JSONScriptFields.h"
+#include "Modules/JSONSerialize/JsonUtility.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/Preferences/PlayerPreferences.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -58,6 +64,10 @@ namespace
             // engine's JSON utility.
             InstallManagedSerializationLayer();
             InitializeManagedSerialization();
+            RegisterJsonUtilityInternalCalls();
+            UnregisterSerializationCommandListBuilder(&AddJSONSerializationCommandLists);
+            RegisterSerializationCommandListBuilder(&AddJSONSerializationCommandLists);
+            CreateJSONTransferCallbackTables();
         }
     };
 
@@ -152,6 +162,8 @@ void ShopTest::SetUp()
 
 void ShopTest::TearDown()
 {
+    // Objects destroyed in the test's last frame go now, while their scripts still live.
+    delayedCalls->ClearAll();
     ResetGameServices();
     DataStore::InstanceSlot() = nullptr;
     ShopScreen::InstanceSlot() = nullptr;
@@ -197,6 +209,10 @@ DataStore* ShopTest::AddStore(int32_t coins)
     const std::string shipped = ShopReadFile(std::string(VELTO_GAME_BUNDLE) + "/Data/Raw/" + GameNames::kDefinitionsFile);
     EXPECT_FALSE(shipped.empty());
     m_Store->definitions = ve::JsonUtility_FromJson<BalanceTables>(GameData::NewText(shipped));
+    // The shop sells the game's three characters; the player's test character after them stays out.
+    auto* characters = static_cast<managed::ListObject*>(m_Store->definitions->characterDefs);
+    while (GameData::ListCount(characters) > 3)
+        managed::ListRemoveAtRaw(characters, GameData::ListCount(characters) - 1);
     m_Store->save = DataStore_CreateNewSave(m_Store);
     SaveData_SetCoins(m_Store->save, coins);
     return m_Store;
@@ -274,6 +290,22 @@ std::string ShopTest::TextOf(ve::UI::Text* text) { return Std(ve::UI::Text_get_t
 bool ShopTest::Active(ve::GameObject* object) { return ve::GameObject_get_activeSelf(object); }
 bool ShopTest::Active(ve::Component* component) { return ve::GameObject_get_activeSelf(ve::Component_get_gameObject(component)); }
 
+ve::Sprite* ShopTest::NewSprite()
+{
+    return ShopWrap<ve::Sprite>(CreateObjectOfType<::Sprite>());
+}
+
+AchievementTracker* ShopTest::AddTracker(const char* characterKey)
+{
+    auto* tracker = AddGameScript<AchievementTracker>("AchievementTracker", NewUIObject("Tracker", nullptr, false));
+    AchievementTracker::InstanceSlot() = tracker;
+    tracker->triggerCharacterKey = Text(characterKey);
+    LevelUnlock* unlock = NewLevelUnlock(Text(kShopBonusLevel));
+    GameData::ListAdd(Save()->levelUnlocks, unlock);
+    tracker->bonusLevelKey = unlock->key;
+    return tracker;
+}
+
 // ---- The shop ----
 void ShopTest::AddRegistry(std::vector<int> withModels)
 {
@@ -341,7 +373,8 @@ ShopScreen* ShopTest::BuildShop()
     shop->upgradeListContent = ve::GameObject_get_transform(content);
     ve::RectTransform_set_sizeDelta(static_cast<ve::RectTransform*>(shop->upgradeListContent), ve::Vector2{300.0f, 0.0f});
     shop->modelStage = NewPose("Stage", ve::Vector3{0.0f, 0.0f, 5.0f}, 0.0f);
-    shop->neighbourStage = NewPose("Neighbour", ve::Vector3{4.0f, 0.0f, 5.0f}, 0.0f);
+    // The neighbour's stage waits below the stage, away from both side poses.
+    shop->neighbourStage = NewPose("Neighbour", ve::Vector3{0.0f, -10.0f, 5.0f}, 0.0f);
     shop->leftPose = NewPose("Left", ve::Vector3{-4.0f, 0.0f, 5.0f}, -60.0f);
     shop->rightPose = NewPose("Right", ve::Vector3{4.0f, 0.0f, 5.0f}, 60.0f);
 
@@ -407,6 +440,9 @@ InventoryPanel* ShopTest::BuildInventory()
     inventory->slotLocks = ShopObjectArray(managed::ClassOf<ve::GameObject>(), locks);
     inventory->slotContainer = ve::GameObject_get_transform(NewUIObject("Slots", inventoryContent));
     inventory->coinsText = NewText("Coins", inventoryContent);
+    // A picture for every item key.
+    for (const char* key : GameNames::kItemKeys)
+        managed::ListOf<NamedSprite*>(inventory->itemSprites).Add(NewNamedSprite(Text(key), NewSprite()));
 
     ve::GameObject* prefab = NewUIObject("Slot");
     auto* slot = AddGameScript<ItemSlot>("ItemSlot", prefab);

@@ -18,12 +18,19 @@
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 
+class AchievementTracker;
+namespace VeltoEngine
+{
+    class Sprite;
+}
 namespace VeltoEngine::UI
 {
     class Graphic;
     class ImageGraphic;
     class Text;
 }
+
+inline constexpr const char* kShopBonusLevel = "BonusLevel";
 
 // The engine as the test sets it.
 struct ShopEngine
@@ -76,6 +83,11 @@ protected:
     static std::string TextOf(VeltoEngine::UI::Text* text);
     static bool Active(VeltoEngine::GameObject* object);
     static bool Active(VeltoEngine::Component* component);
+    // An empty sprite of its own.
+    static VeltoEngine::Sprite* NewSprite();
+    // The real tracker, hearing of purchases of the character: its bonus level is a locked level
+    // record kShopBonusLevel added to the save.
+    AchievementTracker* AddTracker(const char* characterKey);
     // The tutorial double: present (running unless finished) or absent.
     void SetTutorial(bool present, bool finished = false);
 
