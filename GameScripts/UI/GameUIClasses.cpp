@@ -1,6 +1,11 @@
 #include "GameScripts/UI/GameUIScripts.h"
 
 #include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/UI/Achievements/AchievementPopup.h"
+#include "GameScripts/UI/Achievements/AchievementScreen.h"
+#include "GameScripts/UI/Screens/GameUIRoot.h"
+#include "GameScripts/UI/Screens/SingleInstanceGuard.h"
+#include "GameScripts/UI/Weapons/WeaponStatusPanel.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -19,6 +24,12 @@ namespace
         DeclareNamedSpriteClasses(image);
         DeclareUIScreenClasses(image);
         DeclareUIScreenStackClasses(image);
+        DeclareSingleInstanceGuardClasses(image);
+        DeclareGameUIRootClasses(image);
+        DeclareAchievementTabButtonClasses(image);
+        DeclareAchievementScreenClasses(image);
+        DeclareAchievementPopupClasses(image);
+        DeclareWeaponStatusPanelClasses(image);
         DeclareShopScreenClasses(image);
         DeclareShopUpgradeEntryClasses(image);
         DeclareShopCharacterModelClasses(image);
