@@ -83,6 +83,9 @@
 //   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
 //     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
 //     on, logs the music's state and each pool's idle sounds, and quits.
+//   PlayerTests.ShopProbe (ShopProbeScript.cpp): on the game bundle's "Driver" (--driver), in "Menu"
+//     opens the shop, drags to the next character and buys it, then opens the inventory and taps its
+//     first slot, logging the selection, the purchase and the equipped keys, and quits.
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
@@ -154,6 +157,7 @@
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
+#include "Testing/PlayerScripts/ShopProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -999,6 +1003,7 @@ namespace PlayerTests
             DeclarePoolCountScript(image);
             DeclareSoundBoardProbeScript(image);
             DeclareDataRunScript(image);
+            DeclareShopProbeScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);

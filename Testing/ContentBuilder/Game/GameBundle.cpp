@@ -38,6 +38,7 @@
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -106,6 +107,7 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
+            "ShopScreen", "InventoryPanel", "ItemSlot",  // the shop and the inventory (GameContentShop.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -124,6 +126,21 @@ namespace contentbuilder
                     script->AfterReload();  // the game's classes are compiled into the builder
                 shared.Add(*script);
                 assets.scripts[className] = script;
+            }
+            for (const char* className : kGameToolkitScripts)
+            {
+                MonoScript* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
+                if (script == nullptr)
+                {
+                    error = "the script asset class is not registered";
+                    return false;
+                }
+                script->Init(core::string(), core::string(className), core::string("VeltoEngine.UI"), core::string("VeltoEngine.UI.dll"), false);
+                script->SetName(className);
+                if (GetMonoManagerPtr() != nullptr)
+                    script->AfterReload();
+                shared.Add(*script);
+                assets.scripts[std::string("VeltoEngine.UI.") + className] = script;
             }
             return true;
         }

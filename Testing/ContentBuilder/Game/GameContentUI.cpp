@@ -1,6 +1,13 @@
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
+#include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace contentbuilder
 {
@@ -15,6 +22,25 @@ namespace contentbuilder
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
             GameNames::kInventoryScreen,
         };
+    }
+
+    namespace
+    {
+        // The script instance of the class on the game object; null when it has none or the game's
+        // classes are not compiled into this builder.
+        managed::Object* UIScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
+                        return instance;
+                }
+            return nullptr;
+        }
     }
 
     int GameUIRootParts::ContentOf(const std::string& screenName) const
@@ -44,7 +70,12 @@ namespace contentbuilder
             GameSceneObject screen;
             screen.name = std::string(name) + "Screen";
             screen.parent = parts.canvas;
-            screen.scripts.push_back(GameScriptOf(assets, "UIScreen"));
+            GameScript screenScript = GameScriptOf(assets, "UIScreen");
+            const std::string screenName = name;
+            screenScript.fields = [screenName](MonoBehaviour& behaviour) {
+                static_cast<UIScreen*>(behaviour.GetInstance())->screenName = managed::StringNew(screenName.c_str());
+            };
+            screen.scripts.push_back(screenScript);
             const int screenIndex = scene.Add(screen);
             GameSceneObject content;
             content.name = "Content";
@@ -54,7 +85,19 @@ namespace contentbuilder
             parts.contents[name] = scene.Add(content);
         }
 
+        // The stack owns every screen, in the order above.
+        scene.objects[size_t(parts.root)].link = [order](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* stack = static_cast<UIScreenStack*>(UIScriptOn(&go, "UIScreenStack"));
+            if (stack == nullptr)
+                return true;  // the game's classes are not compiled into this builder
+            for (const char* name : order)
+                if (auto* screen = static_cast<UIScreen*>(UIScriptOn(made.Named(std::string(name) + "Screen"), "UIScreen")))
+                    managed::ListOf<UIScreen*>(stack->screens).Add(screen);
+            return true;
+        };
+
         // The screens' own components, one line per content file.
+        AddGameShopScreens(scene, assets, parts);
         return parts;
     }
 }

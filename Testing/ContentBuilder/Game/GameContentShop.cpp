@@ -1,0 +1,373 @@
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
+
+#include <string>
+#include <vector>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "GameScripts/UI/Inventory/InventoryPanel.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
+#include "GameScripts/UI/Shop/ShopScreen.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "Modules/UI/Canvas.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        // The persistent-call mode of a method without an argument.
+        constexpr int32_t kVoidCall = 1;
+        // The event trigger's ids of a pointer going down and up.
+        constexpr int32_t kPointerDown = 2, kPointerUp = 3;
+
+        GameScript ToolkitScript(const GameAssetSet& assets, const char* className)
+        {
+            return GameScript{assets.scripts.at(std::string("VeltoEngine.UI.") + className), {}};
+        }
+
+        void* InstanceFieldOf(managed::Object* instance, const char* name)
+        {
+            managed::Field* field = instance != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), name) : nullptr;
+            return field != nullptr ? reinterpret_cast<char*>(instance) + managed::FieldGetOffset(field) : nullptr;
+        }
+
+        // A toolkit image of the colour.
+        GameScript ColouredImage(const GameAssetSet& assets, float r, float g, float b, float a)
+        {
+            GameScript image = ToolkitScript(assets, "Image");
+            image.fields = [r, g, b, a](MonoBehaviour& behaviour) {
+                if (auto* colour = static_cast<float*>(InstanceFieldOf(behaviour.GetInstance(), "m_Color")))
+                {
+                    colour[0] = r;
+                    colour[1] = g;
+                    colour[2] = b;
+                    colour[3] = a;
+                }
+            };
+            return image;
+        }
+
+        // A UI object under the parent at (x, y) from the parent's bottom left, of the size.
+        GameSceneObject UIObject(const char* name, int parent, float x, float y, float width, float height, bool draws)
+        {
+            GameSceneObject object;
+            object.name = name;
+            object.parent = parent;
+            object.isRect = true;
+            object.rect.anchorMin = Vector2f(0, 0);
+            object.rect.anchorMax = Vector2f(0, 0);
+            object.rect.pivot = Vector2f(0, 0);
+            object.rect.size = Vector2f(width, height);
+            object.rect.position = Vector2f(x, y);
+            object.rect.draws = draws;
+            return object;
+        }
+
+        // The script instance of the class (by its name, any namespace) on the game object; null
+        // when it has none or the classes are not compiled into this builder.
+        managed::Object* ScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
+                        return instance;
+                }
+            return nullptr;
+        }
+
+        template <class T>
+        T* Wrap(Object* object)
+        {
+            return object != nullptr ? reinterpret_cast<T*>(GetOrCreateScriptingWrapper(object)) : nullptr;
+        }
+        ve::GameObject* ObjectOf(const GameSceneObjects& made, const char* name) { return Wrap<ve::GameObject>(made.Named(name)); }
+        ve::Transform* TransformOf(const GameSceneObjects& made, const char* name)
+        {
+            GameObject* go = made.Named(name);
+            return go != nullptr ? Wrap<ve::Transform>(go->QueryComponent<Transform>()) : nullptr;
+        }
+
+        // The button's click runs the target's method.
+        bool StoreClick(const GameSceneObjects& made, const char* buttonName, managed::Object* target, const char* method, std::string& error)
+        {
+            auto** onClick = static_cast<managed::Object**>(InstanceFieldOf(ScriptOn(made.Named(buttonName), "Button"), "m_OnClick"));
+            if (onClick == nullptr || *onClick == nullptr || AddStoredCall(*onClick, target, method, kVoidCall) == nullptr)
+            {
+                error = std::string("the click of ") + buttonName + " cannot be stored";
+                return false;
+            }
+            return true;
+        }
+
+        // The screen (the content's parent) raises onShow into the target's methods, in order.
+        bool StoreShowCalls(GameObject& content, managed::Object* target, std::initializer_list<const char*> methods, std::string& error)
+        {
+            Transform* parent = content.QueryComponent<Transform>()->GetParent();
+            auto* screen = static_cast<UIScreen*>(parent != nullptr ? ScriptOn(&parent->GetGameObject(), "UIScreen") : nullptr);
+            if (screen == nullptr)
+            {
+                error = std::string("the screen of ") + content.GetName() + " has no UIScreen";
+                return false;
+            }
+            if (screen->onShow == nullptr)
+            {
+                screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                ve::Events::VeltoEventBase_ctor(screen->onShow);
+            }
+            for (const char* method : methods)
+                if (AddStoredCall(screen->onShow, target, method, kVoidCall) == nullptr)
+                {
+                    error = std::string("the show call ") + method + " cannot be stored";
+                    return false;
+                }
+            return true;
+        }
+
+        // The trigger's entries: each event id runs the target's method.
+        bool StoreTriggerCalls(managed::Object* trigger, managed::Object* target, const std::vector<std::pair<int32_t, const char*>>& calls,
+                               std::string& error)
+        {
+            error = "the drag area's trigger entries cannot be stored";
+            managed::Field* delegates = trigger != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(trigger), "m_Delegates") : nullptr;
+            if (delegates == nullptr)
+                return false;
+            managed::Class* listClass = managed::ClassFromType(managed::FieldGetType(delegates));
+            managed::Class* entryClass = managed::ClassGetGenericArgument(listClass, 0);
+            managed::Object* exception = nullptr;
+            managed::Object* list = managed::ObjectNewAndConstruct(listClass, &exception);
+            if (exception != nullptr || list == nullptr)
+                return false;
+            for (const auto& [id, method] : calls)
+            {
+                managed::Object* entry = managed::ObjectNewAndConstruct(entryClass, &exception);
+                if (exception != nullptr || entry == nullptr)
+                    return false;
+                *static_cast<int32_t*>(InstanceFieldOf(entry, "eventID")) = id;
+                if (AddStoredCall(*static_cast<managed::Object**>(InstanceFieldOf(entry, "callback")), target, method, kVoidCall) == nullptr)
+                    return false;
+                void* args[] = {entry};
+                (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(listClass, "Add", 1), list, args, &exception);
+                if (exception != nullptr)
+                    return false;
+            }
+            *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(trigger) + managed::FieldGetOffset(delegates)) = list;
+            error.clear();
+            return true;
+        }
+
+        managed::Array* ObjectArray(managed::Class* element, const std::vector<managed::Object*>& items)
+        {
+            managed::Array* array = managed::ArrayNew(element, items.size());
+            for (size_t i = 0; i < items.size(); ++i)
+                array->Elements<managed::Object*>()[i] = items[i];
+            return array;
+        }
+
+        // The content stretched over the screen with its own overlay canvas and raycaster.
+        void MakeScreenCanvas(GameSceneDescription& scene, const GameAssetSet& assets, int content)
+        {
+            GameSceneObject& object = scene.objects[size_t(content)];
+            object.isRect = true;
+            object.rect.anchorMin = Vector2f(0, 0);
+            object.rect.anchorMax = Vector2f(1, 1);
+            object.rect.size = Vector2f(0, 0);
+            object.scripts.push_back(ToolkitScript(assets, "GraphicRaycaster"));
+            object.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
+                auto* canvas = static_cast<UI::Canvas*>(make(UI::Canvas::GetClassTypeRecord()));
+                if (canvas == nullptr)
+                {
+                    error = "the canvas class is not registered";
+                    return false;
+                }
+                canvas->Reset();
+                canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+                canvas->SetScaleFactor(1.0f);
+                canvas->SetEnabledFlagInternal(true);
+                made.AddComponentInternal(canvas);
+                return true;
+            };
+        }
+
+        void AddShop(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+        {
+            const int content = parts.ContentOf(GameNames::kShopScreen);
+            if (content < 0)
+                return;
+            // The stage and its poses in front of the menu camera; the neighbour waits below.
+            struct Pose
+            {
+                const char* name;
+                Vector3f position;
+                float yawDegrees;
+            };
+            const Pose poses[] = {{"ShopStage", Vector3f(0, 0.5f, -2), 0},
+                                  {"ShopNeighbourStage", Vector3f(0, -20, -2), 0},
+                                  {"ShopLeftPose", Vector3f(-3, 0.5f, -2), -60},
+                                  {"ShopRightPose", Vector3f(3, 0.5f, -2), 60}};
+            for (const Pose& pose : poses)
+            {
+                GameSceneObject stage;
+                stage.name = pose.name;
+                stage.parent = parts.root;
+                stage.position = pose.position;
+                stage.rotation = EulerToQuaternion(Vector3f(0, pose.yawDegrees * 3.14159265358979f / 180.0f, 0));
+                scene.Add(stage);
+            }
+
+            MakeScreenCanvas(scene, assets, content);
+            scene.objects[size_t(content)].scripts.push_back(GameScriptOf(assets, "ShopScreen"));
+            GameSceneObject drag = UIObject("ShopDragArea", content, kShopDragX, kShopDragY, kShopDragWidth, kShopDragHeight, true);
+            drag.scripts = {ColouredImage(assets, 1, 1, 1, 0.05f), ToolkitScript(assets, "EventTrigger")};
+            scene.Add(drag);
+            GameSceneObject buy = UIObject("ShopBuyPanel", content, kShopBuyX, kShopBuyY, kShopPanelWidth, kShopPanelHeight, true);
+            buy.scripts = {ColouredImage(assets, kShopBuyColour[0], kShopBuyColour[1], kShopBuyColour[2], 1), ToolkitScript(assets, "Button")};
+            scene.Add(buy);
+            GameSceneObject owned = UIObject("ShopOwnedPanel", content, kShopOwnedX, kShopOwnedY, kShopPanelWidth, kShopPanelHeight, true);
+            owned.scripts = {ColouredImage(assets, kShopOwnedColour[0], kShopOwnedColour[1], kShopOwnedColour[2], 1)};
+            owned.active = false;
+            scene.Add(owned);
+            GameSceneObject price = UIObject("ShopPricePanel", content, kShopBuyX, kShopBuyY + kShopPanelHeight + 20, kShopPanelWidth, 60, true);
+            price.scripts = {ColouredImage(assets, 1, 0.8f, 0, 1)};
+            scene.Add(price);
+            GameSceneObject select = UIObject("ShopSelectButton", content, kShopOwnedX, kShopOwnedY + kShopPanelHeight + 20, kShopPanelWidth, 60, true);
+            select.scripts = {ColouredImage(assets, 1, 0.5f, 0, 1), ToolkitScript(assets, "Button")};
+            select.active = false;
+            scene.Add(select);
+
+            scene.objects[size_t(content)].link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* shop = static_cast<ShopScreen*>(ScriptOn(&go, "ShopScreen"));
+                if (shop == nullptr)
+                    return true;  // the game's classes are not compiled into this builder
+                shop->modelStage = TransformOf(made, "ShopStage");
+                shop->neighbourStage = TransformOf(made, "ShopNeighbourStage");
+                shop->leftPose = TransformOf(made, "ShopLeftPose");
+                shop->rightPose = TransformOf(made, "ShopRightPose");
+                shop->buyPanel = ObjectOf(made, "ShopBuyPanel");
+                shop->ownedPanel = ObjectOf(made, "ShopOwnedPanel");
+                shop->pricePanel = ObjectOf(made, "ShopPricePanel");
+                shop->selectButton = ObjectOf(made, "ShopSelectButton");
+                return StoreClick(made, "ShopBuyPanel", shop, "BuySelected", error) &&
+                       StoreClick(made, "ShopSelectButton", shop, "SelectCharacter", error) &&
+                       StoreTriggerCalls(ScriptOn(made.Named("ShopDragArea"), "EventTrigger"), shop,
+                                         {{kPointerDown, "OnDragStart"}, {kPointerUp, "OnDragEnd"}}, error) &&
+                       StoreShowCalls(go, shop, {"OnShow"}, error);
+            };
+        }
+
+        constexpr int kInventoryPlaces = 4;
+        constexpr float kPlaceSize = 120, kPlaceSpacing = 160, kPlacesX = 75, kPlacesY = 300;
+
+        std::string PlaceName(const char* part, int i) { return std::string("InventoryPlace") + part + std::to_string(i); }
+
+        void AddInventory(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+        {
+            const int content = parts.ContentOf(GameNames::kInventoryScreen);
+            if (content < 0)
+                return;
+            MakeScreenCanvas(scene, assets, content);
+            scene.objects[size_t(content)].scripts.push_back(GameScriptOf(assets, "InventoryPanel"));
+            GameSceneObject slots = UIObject("InventorySlots", content, kInventorySlotsX, kInventorySlotsY, kInventorySlotsWidth,
+                                             kInventorySlotsHeight, false);
+            slots.scripts = {ToolkitScript(assets, "HorizontalLayoutGroup")};
+            scene.Add(slots);
+            for (int i = 0; i < kInventoryPlaces; ++i)
+            {
+                GameSceneObject frame = UIObject(PlaceName("", i).c_str(), content, kPlacesX + kPlaceSpacing * float(i), kPlacesY, kPlaceSize, kPlaceSize, true);
+                frame.scripts = {ColouredImage(assets, 1, 1, 1, 1), ToolkitScript(assets, "Button")};
+                const int frameIndex = scene.Add(frame);
+                GameSceneObject icon = UIObject(PlaceName("Icon", i).c_str(), frameIndex, 10, 10, kPlaceSize - 20, kPlaceSize - 20, true);
+                icon.scripts = {ColouredImage(assets, 1, 1, 1, 0)};
+                scene.Add(icon);
+                GameSceneObject lock = UIObject(PlaceName("Lock", i).c_str(), frameIndex, kPlaceSize - 40, kPlaceSize - 40, 40, 40, true);
+                lock.scripts = {ColouredImage(assets, 0.5f, 0, 0, 1)};
+                scene.Add(lock);
+            }
+            // The slot's template waits under an inactive holder, so that it never wakes; its clones
+            // are roots until the panel parents them.
+            GameSceneObject holder = UIObject("InventoryTemplates", content, 0, 0, 0, 0, false);
+            holder.active = false;
+            const int holderIndex = scene.Add(holder);
+            GameSceneObject slot = UIObject("InventorySlot", holderIndex, 0, 0, 180, kInventorySlotsHeight, true);
+            slot.scripts = {ColouredImage(assets, 1, 1, 1, 1), ToolkitScript(assets, "Button"), GameScriptOf(assets, "ItemSlot")};
+            const int slotIndex = scene.Add(slot);
+            GameSceneObject marker = UIObject("InventorySlotMarker", slotIndex, 0, 0, 30, 30, true);
+            marker.scripts = {ColouredImage(assets, 1, 0, 1, 1)};
+            scene.Add(marker);
+            GameSceneObject play = UIObject("InventoryPlayButton", content, 450, 100, 250, 120, true);
+            play.scripts = {ColouredImage(assets, 0, 0.6f, 0.6f, 1), ToolkitScript(assets, "Button")};
+            scene.Add(play);
+            GameSceneObject back = UIObject("InventoryBackButton", content, 50, 100, 250, 120, true);
+            back.scripts = {ColouredImage(assets, 0.6f, 0.6f, 0.6f, 1), ToolkitScript(assets, "Button")};
+            scene.Add(back);
+
+            scene.objects[size_t(content)].link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* panel = static_cast<InventoryPanel*>(ScriptOn(&go, "InventoryPanel"));
+                GameObject* slotObject = made.Named("InventorySlot");
+                auto* slot = static_cast<ItemSlot*>(ScriptOn(slotObject, "ItemSlot"));
+                if (panel == nullptr || slot == nullptr)
+                    return true;  // the game's classes are not compiled into this builder
+                panel->unlockedTint = ve::Color{1, 1, 1, 1};
+                panel->lockedTint = ve::Color{0.3f, 0.3f, 0.3f, 1};
+                std::vector<managed::Object*> frames, icons, locks;
+                for (int i = 0; i < kInventoryPlaces; ++i)
+                {
+                    frames.push_back(ScriptOn(made.Named(PlaceName("", i)), "Image"));
+                    icons.push_back(ScriptOn(made.Named(PlaceName("Icon", i)), "Image"));
+                    locks.push_back(ObjectOf(made, PlaceName("Lock", i).c_str()));
+                    // Each place's button passes its index to UnequipAt.
+                    auto** onClick = static_cast<managed::Object**>(InstanceFieldOf(ScriptOn(made.Named(PlaceName("", i)), "Button"), "m_OnClick"));
+                    managed::Object* call = onClick != nullptr && *onClick != nullptr ? AddStoredCall(*onClick, panel, "UnequipAt", 3) : nullptr;
+                    auto* arguments = call != nullptr ? static_cast<managed::Object**>(InstanceFieldOf(call, "m_Arguments")) : nullptr;
+                    auto* intArgument = arguments != nullptr && *arguments != nullptr ? static_cast<int32_t*>(InstanceFieldOf(*arguments, "m_IntArgument")) : nullptr;
+                    if (intArgument == nullptr)
+                    {
+                        error = "the equipped places' clicks cannot be stored";
+                        return false;
+                    }
+                    *intArgument = i;
+                }
+                panel->slotFrames = ObjectArray(ve::UI::GraphicClass(), frames);
+                panel->equippedIcons = ObjectArray(ve::UI::ImageClass(), icons);
+                panel->slotLocks = ObjectArray(managed::ClassOf<ve::GameObject>(), locks);
+                panel->slotContainer = TransformOf(made, "InventorySlots");
+                panel->slotPrefab = slot;
+                for (const char* key : GameNames::kItemKeys)
+                    managed::ListOf<NamedSprite*>(panel->itemSprites).Add(NewNamedSprite(managed::StringNew(key), nullptr));
+                slot->picture = static_cast<ve::UI::ImageGraphic*>(ScriptOn(slotObject, "Image"));
+                slot->heldTint = ve::Color{1, 1, 1, 1};
+                slot->notHeldTint = ve::Color{0.5f, 0.5f, 0.5f, 1};
+                slot->marker = ObjectOf(made, "InventorySlotMarker");
+                return StoreClick(made, "InventorySlot", slot, "ToggleEquip", error) && StoreClick(made, "InventoryPlayButton", panel, "Play", error) &&
+                       StoreClick(made, "InventoryBackButton", panel, "GoBack", error) &&
+                       StoreShowCalls(go, panel, {"Rebuild", "RefreshHeader"}, error);
+            };
+        }
+    }
+
+    void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+    {
+        GameSceneObject events;
+        events.name = "UIEventSystem";
+        events.parent = parts.root;
+        events.scripts = {ToolkitScript(assets, "EventSystem"), ToolkitScript(assets, "StandaloneInputModule")};
+        scene.Add(events);
+        AddShop(scene, assets, parts);
+        AddInventory(scene, assets, parts);
+    }
+}
