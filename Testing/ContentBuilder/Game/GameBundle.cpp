@@ -107,7 +107,7 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
-            "ShopScreen", "InventoryPanel", "ItemSlot",  // the shop and the inventory (GameContentShop.h)
+            "ShopScreen", "ShopUpgradeEntry", "ShopCharacterModel", "InventoryPanel", "ItemSlot",  // the shop and the inventory (GameContentShop.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -420,7 +420,10 @@ namespace contentbuilder
                 prefabs.push_back(attachment);
             }
             for (int i = 0; i < 3; ++i)
+            {
                 prefabs.push_back(figure(std::string(GameNames::kCharacterKeys[i]) + GameNames::kDisplayModelSuffix, assets.materials.at(bodies[i]), false));
+                AddShopDisplayParts(prefabs.back(), assets, i);
+            }
             for (const GameSceneDescription& prefab : prefabs)
             {
                 GameSceneObjects made;
