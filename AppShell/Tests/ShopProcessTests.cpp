@@ -31,13 +31,17 @@ namespace
         return text.str();
     }
 
-    // The contents of the first file under the folder holding the progress entry ("" when none).
+    // The player preferences file under the home ("" when there is none), from its progress entry
+    // on.
     std::string ShopStoredProgress(const std::filesystem::path& home)
     {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-            if (entry.is_regular_file())
-                if (std::string text = ShopReadFile(entry.path()); text.find(GameNames::kProgressKey) != std::string::npos && text.find("equippedItems") != std::string::npos)
-                    return text;
+            if (entry.is_regular_file() && entry.path().extension() == ".prefs")
+            {
+                const std::string text = ShopReadFile(entry.path());
+                const size_t at = text.find(GameNames::kProgressKey);
+                return at != std::string::npos ? text.substr(at) : "";
+            }
         return "";
     }
 }
@@ -78,8 +82,10 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         EXPECT_LE(SavedFrameDeviation(frame, column, row, 0, 255, 0), 2);
 
         const std::string progress = ShopStoredProgress(folder / "home");
-        EXPECT_NE(std::string::npos, progress.find(second)) << progress;
-        EXPECT_NE(std::string::npos, progress.find(GameNames::kItemKeys[0])) << progress;
+        ASSERT_FALSE(progress.empty()) << "no progress in the preferences file";
+        EXPECT_NE(std::string::npos, progress.find("\"characters\":[{\"key\":\"" + second + "\"")) << progress;
+        EXPECT_NE(std::string::npos, progress.find("\"currentCharacter\":0")) << progress;
+        EXPECT_NE(std::string::npos, progress.find(std::string("\"equippedItems\":[\"") + GameNames::kItemKeys[0] + "\"]")) << progress;
         std::filesystem::remove_all(folder);
     }
 }
