@@ -83,6 +83,9 @@
 //   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
 //     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
 //     on, logs the music's state and each pool's idle sounds, and quits.
+//   PlayerTests.ScreenProbe (ScreenProbeScript.cpp): on the game bundle's "Driver" (--driver), in
+//     "Menu" logs the screen stack's history and shown screens, opens the achievement screen by name,
+//     loads "Menu" again and logs how many screen stacks live, and quits.
 //   PlayerTests.ShopProbe (ShopProbeScript.cpp): on the game bundle's "Driver" (--driver), in "Menu"
 //     opens the shop, drags to the next character and buys it, then opens the inventory and taps its
 //     first slot, logging the selection, the purchase and the equipped keys, and quits.
@@ -156,6 +159,7 @@
 #include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
+#include "Testing/PlayerScripts/ScreenProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/ShopProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
@@ -1002,6 +1006,7 @@ namespace PlayerTests
             DeclareSceneWalkerScript(image);
             DeclarePoolCountScript(image);
             DeclareSoundBoardProbeScript(image);
+            DeclareScreenProbeScript(image);
             DeclareDataRunScript(image);
             DeclareShopProbeScript(image);
             DeclareControlsScripts(image);

@@ -273,31 +273,31 @@ struct GameServices
     // ---- Screens ----
     // The registered screen stack (a UIScreenStack; null, or a destroyed copy, without one). The
     // screen open request (ScreenRequest.h) reaches the stack through it.
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     VeltoEngine::MonoBehaviour* (*getUIScreenStack)() = nullptr;
     // The stack's switching flag, set while a screen switch runs.
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     bool (*getUIScreenStackSwitching)(VeltoEngine::MonoBehaviour* stack) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*setUIScreenStackSwitching)(VeltoEngine::MonoBehaviour* stack, bool switching) = nullptr;
     // The animated switch to the named screen (an IEnumerator to run on the stack).
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     managed::Object* (*uiScreenStackOpenScreenRoutine)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackCloseScreen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackSwitchScreenNow)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackClearHistory)(VeltoEngine::MonoBehaviour* stack) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackGoBack)(VeltoEngine::MonoBehaviour* stack) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     bool (*uiScreenStackIsScreenOpen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
     // Starts a panel's intro animation.
     // Waits for the game-screens module.
     void (*uiScreenStackPlayPanelIntro)(VeltoEngine::MonoBehaviour* stack, VeltoEngine::MonoBehaviour* panel) = nullptr;
     // The achievement notice: message, value text, key (the card picture).
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*achievementPopupShow)(managed::String* message, managed::String* value, managed::String* key) = nullptr;
     // Filled by VeltoGameUI.
     void (*shopScreenBuySelected)() = nullptr;

@@ -92,12 +92,12 @@ namespace contentbuilder
             object.name = name;
             object.parent = parent;
             object.isRect = true;
-            object.rect.anchorMin = Vector2f(0, 0);
-            object.rect.anchorMax = Vector2f(0, 0);
-            object.rect.pivot = Vector2f(0, 0);
-            object.rect.size = Vector2f(width, height);
-            object.rect.position = Vector2f(x, y);
-            object.rect.draws = draws;
+            object.uiRect.anchorMin = Vector2f(0, 0);
+            object.uiRect.anchorMax = Vector2f(0, 0);
+            object.uiRect.pivot = Vector2f(0, 0);
+            object.uiRect.size = Vector2f(width, height);
+            object.uiRect.position = Vector2f(x, y);
+            object.uiRect.draws = draws;
             return object;
         }
 
@@ -210,9 +210,9 @@ namespace contentbuilder
         {
             GameSceneObject& object = scene.objects[size_t(content)];
             object.isRect = true;
-            object.rect.anchorMin = Vector2f(0, 0);
-            object.rect.anchorMax = Vector2f(1, 1);
-            object.rect.size = Vector2f(0, 0);
+            object.uiRect.anchorMin = Vector2f(0, 0);
+            object.uiRect.anchorMax = Vector2f(1, 1);
+            object.uiRect.size = Vector2f(0, 0);
             object.scripts.push_back(ToolkitScript(assets, "GraphicRaycaster"));
             object.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
                 auto* canvas = static_cast<UI::Canvas*>(make(UI::Canvas::GetClassTypeRecord()));
@@ -315,18 +315,18 @@ namespace contentbuilder
             view.scripts = {ColouredImage(assets, 0.1f, 0.1f, 0.1f, 0.6f), ToolkitScript(assets, "ScrollRect")};
             const int viewIndex = scene.Add(view);
             GameSceneObject viewport = UIObject("ShopUpgradeViewport", viewIndex, 0, 0, 0, 0, false);
-            viewport.rect.anchorMax = Vector2f(1, 1);
+            viewport.uiRect.anchorMax = Vector2f(1, 1);
             viewport.scripts = {ToolkitScript(assets, "RectMask2D")};
             const int viewportIndex = scene.Add(viewport);
             GameSceneObject list = UIObject("ShopUpgradeContent", viewportIndex, 0, 0, 280, 0, false);
-            list.rect.anchorMin = list.rect.anchorMax = list.rect.pivot = Vector2f(0, 1);
+            list.uiRect.anchorMin = list.uiRect.anchorMax = list.uiRect.pivot = Vector2f(0, 1);
             list.scripts = {StackingGroup(assets)};
             scene.Add(list);
             GameSceneObject entryHolder = UIObject("ShopUpgradeTemplates", content, 0, 0, 0, 0, false);
             entryHolder.active = false;
             const int entryHolderIndex = scene.Add(entryHolder);
             GameSceneObject entry = UIObject("ShopUpgradeEntry", entryHolderIndex, 0, 0, 280, kShopEntryCollapsed, true);
-            entry.rect.anchorMin = entry.rect.anchorMax = entry.rect.pivot = Vector2f(0, 1);
+            entry.uiRect.anchorMin = entry.uiRect.anchorMax = entry.uiRect.pivot = Vector2f(0, 1);
             entry.scripts = {ColouredImage(assets, 0.3f, 0.3f, 0.35f, 1), ToolkitScript(assets, "Button"), GameScriptOf(assets, "ShopUpgradeEntry")};
             const int entryIndex = scene.Add(entry);
             GameSceneObject icon = UIObject("ShopUpgradeIcon", entryIndex, 5, 5, 60, 60, true);
@@ -524,7 +524,7 @@ namespace contentbuilder
             return;
         prefab.objects[0].scripts.push_back(GameScriptOf(assets, "ShopCharacterModel"));
         GameSceneObject canvas = UIObject("DisplayCanvas", 0, 0, 0, 200, 150, false);
-        canvas.rect.anchorMin = canvas.rect.anchorMax = canvas.rect.pivot = Vector2f(0.5f, 0.5f);
+        canvas.uiRect.anchorMin = canvas.uiRect.anchorMax = canvas.uiRect.pivot = Vector2f(0.5f, 0.5f);
         canvas.position = Vector3f(0, 2.4f, 0);
         canvas.scale = Vector3f(kDisplayCanvasScale, kDisplayCanvasScale, kDisplayCanvasScale);
         canvas.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
@@ -540,7 +540,7 @@ namespace contentbuilder
             made.AddComponentInternal(world);
             return true;
         };
-        canvas.rect.position = Vector2f(0, 2.4f);  // a rect under a plain transform: its local x and y
+        canvas.uiRect.position = Vector2f(0, 2.4f);  // a rect under a plain transform: its local x and y
         const int canvasIndex = prefab.Add(canvas);
         GameSceneObject badge = UIObject("DisplayBadge", canvasIndex, 0, 0, 40, 40, true);
         badge.scripts = {ColouredImage(assets, 1, 1, 1, 1)};

@@ -169,7 +169,7 @@ namespace contentbuilder
                 return false;
             }
             GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
-            Transform* transform = static_cast<Transform*>(make(object.isRect ? TYPEOF(RectTransform) : TYPEOF(Transform)));
+            Transform* transform = static_cast<Transform*>(make(object.rect || object.isRect ? TYPEOF(RectTransform) : TYPEOF(Transform)));
             if (go == nullptr || transform == nullptr)
             {
                 error = "the game object classes are not registered";
@@ -182,13 +182,13 @@ namespace contentbuilder
             if (object.isRect)
             {
                 auto* rect = static_cast<RectTransform*>(transform);
-                rect->SetAnchorMin(object.rect.anchorMin);
-                rect->SetAnchorMax(object.rect.anchorMax);
-                rect->SetPivot(object.rect.pivot);
-                rect->SetSizeDelta(object.rect.size);
-                rect->SetAnchoredPosition(object.rect.position);
+                rect->SetAnchorMin(object.uiRect.anchorMin);
+                rect->SetAnchorMax(object.uiRect.anchorMax);
+                rect->SetPivot(object.uiRect.pivot);
+                rect->SetSizeDelta(object.uiRect.size);
+                rect->SetAnchoredPosition(object.uiRect.position);
                 go->SetLayer(5);  // "UI"
-                if (object.rect.draws)
+                if (object.uiRect.draws)
                 {
                     auto* renderer = static_cast<UI::CanvasRenderer*>(make(UI::CanvasRenderer::GetClassTypeRecord()));
                     if (renderer == nullptr)

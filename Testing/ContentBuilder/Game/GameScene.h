@@ -76,6 +76,7 @@ namespace contentbuilder
         uint16_t tag = 0;  // the tag manager's number (0: untagged); a camera is always the main camera
         int32_t layer = 0;
         bool active = true;
+        bool rect = false;    // a rect transform (a UI object) in place of the plain transform
         bool camera = false;  // a main camera clearing to cameraColour, with the audio listener
         ColorRGBAf cameraColour = ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f);
         bool light = false;   // a white directional light shining along the object's forward axis
@@ -84,10 +85,10 @@ namespace contentbuilder
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
-        // Set: the object is a UI object on the "UI" layer with a rect transform in place of the
-        // transform (its position, rotation and scale are the rect's local pose).
+        // Set: the object is a UI object on the "UI" layer with a rect transform laid out by uiRect in
+        // place of the transform (its position, rotation and scale are the rect's local pose).
         bool isRect = false;
-        GameRect rect;
+        GameRect uiRect;
         // Run once every object of the list is made, on this object's game object: fields that
         // reference objects further down the list (its children) and components the description has
         // no flag for. False with the reason stops the writing.
