@@ -9,6 +9,10 @@
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "GameScripts/UI/Inventory/InventoryPanel.h"
+#include "GameScripts/UI/Shop/ShopCharacterModel.h"
+#include "GameScripts/UI/Shop/ShopScreen.h"
+#include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -26,6 +30,10 @@ namespace
         DeclareAchievementScreenClasses(image);
         DeclareAchievementPopupClasses(image);
         DeclareWeaponStatusPanelClasses(image);
+        DeclareShopScreenClasses(image);
+        DeclareShopUpgradeEntryClasses(image);
+        DeclareShopCharacterModelClasses(image);
+        DeclareInventoryPanelClasses(image);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "GameScripts/UI/Shop/ShopScreen.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallGameUILayer()
@@ -13,6 +14,7 @@ void InstallGameUILayer()
     GameServices services = GetGameServices();
     FillScreenStackServices(services);
     FillAchievementPopupServices(services);
+    FillShopServices(services);
     InstallGameServices(services);
 }
 

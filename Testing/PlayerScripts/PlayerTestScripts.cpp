@@ -86,6 +86,9 @@
 //   PlayerTests.ScreenProbe (ScreenProbeScript.cpp): on the game bundle's "Driver" (--driver), in
 //     "Menu" logs the screen stack's history and shown screens, opens the achievement screen by name,
 //     loads "Menu" again and logs how many screen stacks live, and quits.
+//   PlayerTests.ShopProbe (ShopProbeScript.cpp): on the game bundle's "Driver" (--driver), in "Menu"
+//     opens the shop, drags to the next character and buys it, then opens the inventory and taps its
+//     first slot, logging the selection, the purchase and the equipped keys, and quits.
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
@@ -158,6 +161,7 @@
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 #include "Testing/PlayerScripts/ScreenProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
+#include "Testing/PlayerScripts/ShopProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -1006,6 +1010,7 @@ namespace PlayerTests
             DeclareSoundBoardProbeScript(image);
             DeclareScreenProbeScript(image);
             DeclareDataRunScript(image);
+            DeclareShopProbeScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);

@@ -299,15 +299,15 @@ struct GameServices
     // The achievement notice: message, value text, key (the card picture).
     // Filled by VeltoGameUI.
     void (*achievementPopupShow)(managed::String* message, managed::String* value, managed::String* key) = nullptr;
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     void (*shopScreenBuySelected)() = nullptr;
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     void (*shopScreenBuyUpgrade)(managed::String* key) = nullptr;
     // The shop's three detail objects (GameObject[]).
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getShopScreenDetailObjects)() = nullptr;
     // The shop's hint component.
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     VeltoEngine::MonoBehaviour* (*getShopScreenHint)() = nullptr;
     // Waits for the game-menu-screens module.
     void (*lobbyScreenOnSocialLogin)(bool signedIn) = nullptr;

@@ -38,6 +38,7 @@
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -108,6 +109,7 @@ namespace contentbuilder
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
             "SingleInstanceGuard", "GameUIRoot",  // the UI root kept across loads (GameContentUI.h)
             "AchievementScreen", "AchievementCard", "AchievementTabButton", "AchievementPopup",  // (GameContentUI.h)
+            "ShopScreen", "ShopUpgradeEntry", "ShopCharacterModel", "InventoryPanel", "ItemSlot",  // the shop and the inventory (GameContentShop.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -142,6 +144,22 @@ namespace contentbuilder
                 script->SetName(className);
                 shared.Add(*script);
                 assets.scripts[std::string(kDriverNamespace) + "." + className] = script;
+            }
+            // The third kind: the UI toolkit's classes the screens carry, kept as "VeltoEngine.UI.<class>".
+            for (const char* className : kGameToolkitScripts)
+            {
+                MonoScript* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
+                if (script == nullptr)
+                {
+                    error = "the script asset class is not registered";
+                    return false;
+                }
+                script->Init(core::string(), core::string(className), core::string("VeltoEngine.UI"), core::string("VeltoEngine.UI.dll"), false);
+                script->SetName(className);
+                if (GetMonoManagerPtr() != nullptr)
+                    script->AfterReload();
+                shared.Add(*script);
+                assets.scripts[std::string("VeltoEngine.UI.") + className] = script;
             }
             return true;
         }
@@ -421,7 +439,10 @@ namespace contentbuilder
                 prefabs.push_back(attachment);
             }
             for (int i = 0; i < 3; ++i)
+            {
                 prefabs.push_back(figure(std::string(GameNames::kCharacterKeys[i]) + GameNames::kDisplayModelSuffix, assets.materials.at(bodies[i]), false));
+                AddShopDisplayParts(prefabs.back(), assets, i);
+            }
             for (const GameSceneDescription& prefab : prefabs)
             {
                 GameSceneObjects made;

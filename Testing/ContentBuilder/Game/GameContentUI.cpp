@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace contentbuilder
 {
@@ -25,6 +26,7 @@ namespace contentbuilder
             GameNames::kLevelEndScreen, GameNames::kOptionsScreen,  GameNames::kShopScreen,    GameNames::kDebugScreen,
             GameNames::kSecondLobbyScreen, GameNames::kRunStartScreen, GameNames::kProfileScreen,
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
+            GameNames::kInventoryScreen,
         };
         // The screens shown over a main page; the others are main pages.
         const char* const kGameUIOverlays[] = {GameNames::kLoadingScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
@@ -317,6 +319,7 @@ namespace contentbuilder
         // The screens' own components, one line per content file.
         UIAddPopup(scene, assets, parts.canvas);
         UIAddRoom(scene, assets, parts.ContentOf(GameNames::kAchievementScreen));
+        AddGameShopScreens(scene, assets, parts);
         return parts;
     }
 }

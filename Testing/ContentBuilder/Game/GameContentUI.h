@@ -3,7 +3,8 @@
 // The first root loaded stays across scene loads and a later scene's copy removes itself. It holds
 // the screen stack and one screen per screen name of the names table (each a root object with its
 // content as first child); the first listed screen is the one the stack shows at start (the lobby
-// in "Menu", the game screen in the gameplay scenes). Later content hangs its components on the
+// in "Menu", the game screen in the gameplay scenes). Each screen's name is its screen name and the
+// stack lists the screens in that order. Later content hangs its components on the
 // screens through the parts record, one call line each in AddGameUIRoot.
 #include <map>
 #include <string>

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -168,7 +169,7 @@ namespace contentbuilder
                 return false;
             }
             GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
-            Transform* transform = static_cast<Transform*>(make(object.rect ? TYPEOF(RectTransform) : TYPEOF(Transform)));
+            Transform* transform = static_cast<Transform*>(make(object.rect || object.isRect ? TYPEOF(RectTransform) : TYPEOF(Transform)));
             if (go == nullptr || transform == nullptr)
             {
                 error = "the game object classes are not registered";
@@ -178,6 +179,27 @@ namespace contentbuilder
             transform->Reset();
             transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
             go->AddComponentInternal(transform);
+            if (object.isRect)
+            {
+                auto* rect = static_cast<RectTransform*>(transform);
+                rect->SetAnchorMin(object.uiRect.anchorMin);
+                rect->SetAnchorMax(object.uiRect.anchorMax);
+                rect->SetPivot(object.uiRect.pivot);
+                rect->SetSizeDelta(object.uiRect.size);
+                rect->SetAnchoredPosition(object.uiRect.position);
+                go->SetLayer(5);  // "UI"
+                if (object.uiRect.draws)
+                {
+                    auto* renderer = static_cast<UI::CanvasRenderer*>(make(UI::CanvasRenderer::GetClassTypeRecord()));
+                    if (renderer == nullptr)
+                    {
+                        error = "the canvas renderer class is not registered";
+                        return false;
+                    }
+                    renderer->Reset();
+                    go->AddComponentInternal(renderer);
+                }
+            }
             if (object.parent >= 0)
             {
                 Transform* parent = transforms[size_t(object.parent)];

@@ -11,6 +11,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 
@@ -51,6 +52,18 @@ namespace contentbuilder
         std::function<void(MonoBehaviour&)> fields;
     };
 
+    // A UI object's rect transform: anchors, pivot, size and anchored position, in the canvas's
+    // units; a drawing one carries a canvas renderer too.
+    struct GameRect
+    {
+        Vector2f anchorMin = Vector2f(0.5f, 0.5f);
+        Vector2f anchorMax = Vector2f(0.5f, 0.5f);
+        Vector2f pivot = Vector2f(0.5f, 0.5f);
+        Vector2f size = Vector2f(100, 100);
+        Vector2f position = Vector2f(0, 0);
+        bool draws = false;
+    };
+
     struct GameSceneObjects;
 
     struct GameSceneObject
@@ -72,6 +85,10 @@ namespace contentbuilder
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
+        // Set: the object is a UI object on the "UI" layer with a rect transform laid out by uiRect in
+        // place of the transform (its position, rotation and scale are the rect's local pose).
+        bool isRect = false;
+        GameRect uiRect;
         // Run once every object of the list is made, on this object's game object: fields that
         // reference objects further down the list (its children) and components the description has
         // no flag for. False with the reason stops the writing.

@@ -1,0 +1,91 @@
+// The real player on a game bundle whose launch scene carries the shop's driver
+// (PlayerTests.ShopProbe on "Driver"), on a fresh home, headless and in a window under xvfb-run. In
+// "Menu" the driver sets the balance to 5000 and opens the shop by name; a 300 pixel drag to the left
+// across the drag area steps to the second character and a click on the buy panel buys it; in the
+// inventory a click on the first slot buys a pack of the first item and equips it. The frame saved
+// in the shop shows the owned panel's green at its place, and the preferences file's progress holds
+// the character and the equipped key.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/GameNames.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
+
+namespace
+{
+    // The frame saved in the shop, after the purchase and before the driver opens the inventory.
+    constexpr int kShopSavedFrame = 590;
+
+    std::string ShopReadFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The player preferences file under the home ("" when there is none), from its progress entry
+    // on.
+    std::string ShopStoredProgress(const std::filesystem::path& home)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+            if (entry.is_regular_file() && entry.path().extension() == ".prefs")
+            {
+                const std::string text = ShopReadFile(entry.path());
+                const size_t at = text.find(GameNames::kProgressKey);
+                return at != std::string::npos ? text.substr(at) : "";
+            }
+        return "";
+    }
+}
+
+TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
+{
+    const std::string second = GameNames::kCharacterKeys[1];
+    // The shipped price of the second character.
+    const int secondPrice = 1500;
+    for (bool inWindow : {false, true})
+    {
+        SCOPED_TRACE(inWindow ? "window" : "headless");
+        const std::filesystem::path folder =
+            std::filesystem::path(::testing::TempDir()) / ("velto-shop-" + std::string(inWindow ? "window-" : "") + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "home");
+        const std::string file = (folder / "shop.png").string();
+        const PlayerRun run = RunShellCommand(PlayerShellPrefix((folder / "home").string(), inWindow) + " --bundle '" + VELTO_GAME_SHOP_BUNDLE +
+                                              "' --frames 3000 --save-frame " + std::to_string(kShopSavedFrame) + " '" + file + "'");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "Shop: selected 1")) << run.output;
+        const std::string bought = "Shop: owned and current " + second + ", coins " + std::to_string(5000 - secondPrice) + " at frame ";
+        EXPECT_EQ(1u, Occurrences(run.output, bought)) << run.output;
+        const size_t at = run.output.find(bought);
+        if (at != std::string::npos)
+            EXPECT_LT(std::stoi(run.output.substr(at + bought.size())), kShopSavedFrame) << "the purchase came after the saved frame";
+        EXPECT_EQ(1u, Occurrences(run.output, std::string("Inventory: equipped ") + GameNames::kItemKeys[0] + "\n")) << run.output;
+        EXPECT_EQ(0u, Occurrences(run.output, "ShopProbe: gave up")) << run.output;
+
+        // The owned panel's green where the panel stands (pixels from the bottom left).
+        SavedFrame frame;
+        frame.read = ReadSavedPNG(file, frame.width, frame.height, frame.pixels);
+        ASSERT_TRUE(frame.read) << run.output;
+        using namespace contentbuilder;
+        const int column = int(kShopOwnedX + kShopPanelWidth / 2), row = int(kShopOwnedY + kShopPanelHeight / 2);
+        ASSERT_LT(column, frame.width);
+        ASSERT_LT(row, frame.height);
+        EXPECT_LE(SavedFrameDeviation(frame, column, row, 0, 255, 0), 2);
+
+        const std::string progress = ShopStoredProgress(folder / "home");
+        ASSERT_FALSE(progress.empty()) << "no progress in the preferences file";
+        EXPECT_NE(std::string::npos, progress.find("\"characters\":[{\"key\":\"" + second + "\"")) << progress;
+        EXPECT_NE(std::string::npos, progress.find("\"currentCharacter\":0")) << progress;
+        EXPECT_NE(std::string::npos, progress.find(std::string("\"equippedItems\":[\"") + GameNames::kItemKeys[0] + "\"]")) << progress;
+        std::filesystem::remove_all(folder);
+    }
+}

@@ -1,0 +1,597 @@
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
+
+#include <string>
+#include <vector>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "GameScripts/UI/Inventory/InventoryPanel.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
+#include "GameScripts/UI/Shop/ShopCharacterModel.h"
+#include "GameScripts/UI/Shop/ShopScreen.h"
+#include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Text.h"
+#include "Modules/UI/Canvas.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        // The shop's seven stat texts, in the shop's order.
+        const char* const kShopStatTexts[7] = {"ShopStat1", "ShopStat2", "ShopStat3", "ShopStat4", "ShopStat5", "ShopStat6", "ShopStat7"};
+        // An upgrade entry's collapsed height.
+        constexpr float kShopEntryCollapsed = 80;
+        // The part keys of each character's three upgrades in the shipped definitions
+        // (GameDefinitions.cpp: an upgrade's part key is its place in the upgrade table).
+        const char* const kShopDisplayPartKeys[3][3] = {{"0", "1", "3"}, {"8", "9", "2"}, {"6", "12", "13"}};
+
+        // The persistent-call mode of a method without an argument.
+        constexpr int32_t kVoidCall = 1;
+        // The event trigger's ids of a pointer going down and up.
+        constexpr int32_t kPointerDown = 2, kPointerUp = 3;
+
+        GameScript ToolkitScript(const GameAssetSet& assets, const char* className)
+        {
+            return GameScript{assets.scripts.at(std::string("VeltoEngine.UI.") + className), {}};
+        }
+
+        void* InstanceFieldOf(managed::Object* instance, const char* name)
+        {
+            managed::Field* field = instance != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), name) : nullptr;
+            return field != nullptr ? reinterpret_cast<char*>(instance) + managed::FieldGetOffset(field) : nullptr;
+        }
+
+        // A toolkit image of the colour.
+        GameScript ColouredImage(const GameAssetSet& assets, float r, float g, float b, float a)
+        {
+            GameScript image = ToolkitScript(assets, "Image");
+            image.fields = [r, g, b, a](MonoBehaviour& behaviour) {
+                if (auto* colour = static_cast<float*>(InstanceFieldOf(behaviour.GetInstance(), "m_Color")))
+                {
+                    colour[0] = r;
+                    colour[1] = g;
+                    colour[2] = b;
+                    colour[3] = a;
+                }
+            };
+            return image;
+        }
+
+        // A toolkit text (no font of its own: the shop's and the inventory's code writes it).
+        GameScript TextScript(const GameAssetSet& assets) { return ToolkitScript(assets, "Text"); }
+
+        // A vertical layout group that leaves its children's sizes as they are.
+        GameScript StackingGroup(const GameAssetSet& assets)
+        {
+            GameScript group = ToolkitScript(assets, "VerticalLayoutGroup");
+            group.fields = [](MonoBehaviour& behaviour) {
+                for (const char* name : {"m_ChildForceExpandWidth", "m_ChildForceExpandHeight", "m_ChildControlWidth", "m_ChildControlHeight"})
+                    if (auto* flag = static_cast<bool*>(InstanceFieldOf(behaviour.GetInstance(), name)))
+                        *flag = false;
+            };
+            return group;
+        }
+
+        // A UI object under the parent at (x, y) from the parent's bottom left, of the size.
+        GameSceneObject UIObject(const char* name, int parent, float x, float y, float width, float height, bool draws)
+        {
+            GameSceneObject object;
+            object.name = name;
+            object.parent = parent;
+            object.isRect = true;
+            object.uiRect.anchorMin = Vector2f(0, 0);
+            object.uiRect.anchorMax = Vector2f(0, 0);
+            object.uiRect.pivot = Vector2f(0, 0);
+            object.uiRect.size = Vector2f(width, height);
+            object.uiRect.position = Vector2f(x, y);
+            object.uiRect.draws = draws;
+            return object;
+        }
+
+        // The script instance of the class (by its name, any namespace) on the game object; null
+        // when it has none or the classes are not compiled into this builder.
+        managed::Object* ScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
+                        return instance;
+                }
+            return nullptr;
+        }
+
+        template <class T>
+        T* Wrap(Object* object)
+        {
+            return object != nullptr ? reinterpret_cast<T*>(GetOrCreateScriptingWrapper(object)) : nullptr;
+        }
+        ve::GameObject* ObjectOf(const GameSceneObjects& made, const char* name) { return Wrap<ve::GameObject>(made.Named(name)); }
+        ve::Transform* TransformOf(const GameSceneObjects& made, const char* name)
+        {
+            GameObject* go = made.Named(name);
+            return go != nullptr ? Wrap<ve::Transform>(go->QueryComponent<Transform>()) : nullptr;
+        }
+
+        // The button's click runs the target's method.
+        bool StoreClick(const GameSceneObjects& made, const char* buttonName, managed::Object* target, const char* method, std::string& error)
+        {
+            auto** onClick = static_cast<managed::Object**>(InstanceFieldOf(ScriptOn(made.Named(buttonName), "Button"), "m_OnClick"));
+            if (onClick == nullptr || *onClick == nullptr || AddStoredCall(*onClick, target, method, kVoidCall) == nullptr)
+            {
+                error = std::string("the click of ") + buttonName + " cannot be stored";
+                return false;
+            }
+            return true;
+        }
+
+        // The screen (the content's parent) raises onShow into the target's methods, in order.
+        bool StoreShowCalls(GameObject& content, managed::Object* target, std::initializer_list<const char*> methods, std::string& error)
+        {
+            Transform* parent = content.QueryComponent<Transform>()->GetParent();
+            auto* screen = static_cast<UIScreen*>(parent != nullptr ? ScriptOn(&parent->GetGameObject(), "UIScreen") : nullptr);
+            if (screen == nullptr)
+            {
+                error = std::string("the screen of ") + content.GetName() + " has no UIScreen";
+                return false;
+            }
+            if (screen->onShow == nullptr)
+            {
+                screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                ve::Events::VeltoEventBase_ctor(screen->onShow);
+            }
+            for (const char* method : methods)
+                if (AddStoredCall(screen->onShow, target, method, kVoidCall) == nullptr)
+                {
+                    error = std::string("the show call ") + method + " cannot be stored";
+                    return false;
+                }
+            return true;
+        }
+
+        // The trigger's entries: each event id runs the target's method.
+        bool StoreTriggerCalls(managed::Object* trigger, managed::Object* target, const std::vector<std::pair<int32_t, const char*>>& calls,
+                               std::string& error)
+        {
+            error = "the drag area's trigger entries cannot be stored";
+            managed::Field* delegates = trigger != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(trigger), "m_Delegates") : nullptr;
+            if (delegates == nullptr)
+                return false;
+            managed::Class* listClass = managed::ClassFromType(managed::FieldGetType(delegates));
+            managed::Class* entryClass = managed::ClassGetGenericArgument(listClass, 0);
+            managed::Object* exception = nullptr;
+            managed::Object* list = managed::ObjectNewAndConstruct(listClass, &exception);
+            if (exception != nullptr || list == nullptr)
+                return false;
+            for (const auto& [id, method] : calls)
+            {
+                managed::Object* entry = managed::ObjectNewAndConstruct(entryClass, &exception);
+                if (exception != nullptr || entry == nullptr)
+                    return false;
+                *static_cast<int32_t*>(InstanceFieldOf(entry, "eventID")) = id;
+                if (AddStoredCall(*static_cast<managed::Object**>(InstanceFieldOf(entry, "callback")), target, method, kVoidCall) == nullptr)
+                    return false;
+                void* args[] = {entry};
+                (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(listClass, "Add", 1), list, args, &exception);
+                if (exception != nullptr)
+                    return false;
+            }
+            *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(trigger) + managed::FieldGetOffset(delegates)) = list;
+            error.clear();
+            return true;
+        }
+
+        managed::Array* ObjectArray(managed::Class* element, const std::vector<managed::Object*>& items)
+        {
+            managed::Array* array = managed::ArrayNew(element, items.size());
+            for (size_t i = 0; i < items.size(); ++i)
+                array->Elements<managed::Object*>()[i] = items[i];
+            return array;
+        }
+
+        // The content stretched over the screen with its own overlay canvas and raycaster.
+        void MakeScreenCanvas(GameSceneDescription& scene, const GameAssetSet& assets, int content)
+        {
+            GameSceneObject& object = scene.objects[size_t(content)];
+            object.isRect = true;
+            object.uiRect.anchorMin = Vector2f(0, 0);
+            object.uiRect.anchorMax = Vector2f(1, 1);
+            object.uiRect.size = Vector2f(0, 0);
+            object.scripts.push_back(ToolkitScript(assets, "GraphicRaycaster"));
+            object.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
+                auto* canvas = static_cast<UI::Canvas*>(make(UI::Canvas::GetClassTypeRecord()));
+                if (canvas == nullptr)
+                {
+                    error = "the canvas class is not registered";
+                    return false;
+                }
+                canvas->Reset();
+                canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+                canvas->SetScaleFactor(1.0f);
+                canvas->SetEnabledFlagInternal(true);
+                made.AddComponentInternal(canvas);
+                return true;
+            };
+        }
+
+        void AddShop(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+        {
+            const int content = parts.ContentOf(GameNames::kShopScreen);
+            if (content < 0)
+                return;
+            // The stage and its poses in front of the menu camera; the neighbour waits below.
+            struct Pose
+            {
+                const char* name;
+                Vector3f position;
+                float yawDegrees;
+            };
+            const Pose poses[] = {{"ShopStage", Vector3f(0, 0.5f, -2), 0},
+                                  {"ShopNeighbourStage", Vector3f(0, -20, -2), 0},
+                                  {"ShopLeftPose", Vector3f(-3, 0.5f, -2), -60},
+                                  {"ShopRightPose", Vector3f(3, 0.5f, -2), 60}};
+            for (const Pose& pose : poses)
+            {
+                GameSceneObject stage;
+                stage.name = pose.name;
+                stage.parent = parts.root;
+                stage.position = pose.position;
+                stage.rotation = EulerToQuaternion(Vector3f(0, pose.yawDegrees * 3.14159265358979f / 180.0f, 0));
+                scene.Add(stage);
+            }
+
+            MakeScreenCanvas(scene, assets, content);
+            scene.objects[size_t(content)].scripts.push_back(GameScriptOf(assets, "ShopScreen"));
+            GameSceneObject drag = UIObject("ShopDragArea", content, kShopDragX, kShopDragY, kShopDragWidth, kShopDragHeight, true);
+            drag.scripts = {ColouredImage(assets, 1, 1, 1, 0.05f), ToolkitScript(assets, "EventTrigger")};
+            scene.Add(drag);
+            GameSceneObject buy = UIObject("ShopBuyPanel", content, kShopBuyX, kShopBuyY, kShopPanelWidth, kShopPanelHeight, true);
+            buy.scripts = {ColouredImage(assets, kShopBuyColour[0], kShopBuyColour[1], kShopBuyColour[2], 1), ToolkitScript(assets, "Button")};
+            scene.Add(buy);
+            GameSceneObject owned = UIObject("ShopOwnedPanel", content, kShopOwnedX, kShopOwnedY, kShopPanelWidth, kShopPanelHeight, true);
+            owned.scripts = {ColouredImage(assets, kShopOwnedColour[0], kShopOwnedColour[1], kShopOwnedColour[2], 1)};
+            owned.active = false;
+            const int ownedIndex = scene.Add(owned);
+            GameSceneObject price = UIObject("ShopPricePanel", content, kShopBuyX, kShopBuyY + kShopPanelHeight + 20, kShopPanelWidth, 60, true);
+            price.scripts = {ColouredImage(assets, 1, 0.8f, 0, 1)};
+            const int priceIndex = scene.Add(price);
+            GameSceneObject select = UIObject("ShopSelectButton", content, kShopOwnedX, kShopOwnedY + kShopPanelHeight + 20, kShopPanelWidth, 60, true);
+            select.scripts = {ColouredImage(assets, 1, 0.5f, 0, 1), ToolkitScript(assets, "Button")};
+            select.active = false;
+            scene.Add(select);
+            // The carousel's buttons at the drag area's sides.
+            GameSceneObject previous = UIObject("ShopPreviousButton", content, kShopDragX - 60, kShopDragY + kShopDragHeight / 2 - 40, 50, 80, true);
+            previous.scripts = {ColouredImage(assets, 0.8f, 0.8f, 0.8f, 1), ToolkitScript(assets, "Button")};
+            scene.Add(previous);
+            GameSceneObject next = UIObject("ShopNextButton", content, kShopDragX + kShopDragWidth + 10, kShopDragY + kShopDragHeight / 2 - 40, 50, 80, true);
+            next.scripts = {ColouredImage(assets, 0.8f, 0.8f, 0.8f, 1), ToolkitScript(assets, "Button")};
+            scene.Add(next);
+            // The texts: the name, the balance, the price on its panel, the owned state on its panel,
+            // the seven stats and the equipment line.
+            struct Label
+            {
+                const char* name;
+                int parent;
+                float x, y, width, height;
+            };
+            std::vector<Label> labels = {{"ShopNameText", content, 75, 1250, 600, 50},  {"ShopCoinsText", content, 75, 1190, 600, 50},
+                                         {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60}, {"ShopOwnedStateText", ownedIndex, 0, 0, kShopPanelWidth, 40},
+                                         {"ShopEquipmentCountText", content, 75, 380, 290, 40}, {"ShopEquipmentValueText", content, 385, 380, 290, 40}};
+            for (int i = 0; i < 7; ++i)
+                labels.push_back({kShopStatTexts[i], content, 75 + 85 * float(i), 430, 80, 40});
+            for (const Label& label : labels)
+            {
+                GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);
+                text.scripts = {TextScript(assets)};
+                scene.Add(text);
+            }
+            // The information and details panels and the hints, all hidden until the shop shows them.
+            for (const char* name : {"ShopInfoPanel", "ShopDetailsPanel", "ShopHintA", "ShopHintB", "ShopTutorialHintA", "ShopTutorialHintB", "ShopTutorialHintC"})
+            {
+                GameSceneObject panel = UIObject(name, content, 75, 950, 200, 100, true);
+                panel.scripts = {ColouredImage(assets, 0.9f, 0.9f, 0.9f, 0.8f)};
+                panel.active = false;
+                scene.Add(panel);
+            }
+            // The upgrade list: a vertical scroll view whose content stacks the entries by their
+            // heights, and the entry's template under an inactive holder.
+            GameSceneObject view = UIObject("ShopUpgradeView", content, 450, 950, 280, 300, true);
+            view.scripts = {ColouredImage(assets, 0.1f, 0.1f, 0.1f, 0.6f), ToolkitScript(assets, "ScrollRect")};
+            const int viewIndex = scene.Add(view);
+            GameSceneObject viewport = UIObject("ShopUpgradeViewport", viewIndex, 0, 0, 0, 0, false);
+            viewport.uiRect.anchorMax = Vector2f(1, 1);
+            viewport.scripts = {ToolkitScript(assets, "RectMask2D")};
+            const int viewportIndex = scene.Add(viewport);
+            GameSceneObject list = UIObject("ShopUpgradeContent", viewportIndex, 0, 0, 280, 0, false);
+            list.uiRect.anchorMin = list.uiRect.anchorMax = list.uiRect.pivot = Vector2f(0, 1);
+            list.scripts = {StackingGroup(assets)};
+            scene.Add(list);
+            GameSceneObject entryHolder = UIObject("ShopUpgradeTemplates", content, 0, 0, 0, 0, false);
+            entryHolder.active = false;
+            const int entryHolderIndex = scene.Add(entryHolder);
+            GameSceneObject entry = UIObject("ShopUpgradeEntry", entryHolderIndex, 0, 0, 280, kShopEntryCollapsed, true);
+            entry.uiRect.anchorMin = entry.uiRect.anchorMax = entry.uiRect.pivot = Vector2f(0, 1);
+            entry.scripts = {ColouredImage(assets, 0.3f, 0.3f, 0.35f, 1), ToolkitScript(assets, "Button"), GameScriptOf(assets, "ShopUpgradeEntry")};
+            const int entryIndex = scene.Add(entry);
+            GameSceneObject icon = UIObject("ShopUpgradeIcon", entryIndex, 5, 5, 60, 60, true);
+            icon.scripts = {ColouredImage(assets, 1, 1, 1, 1)};
+            scene.Add(icon);
+            GameSceneObject entryBuy = UIObject("ShopUpgradeBuy", entryIndex, 200, 5, 75, 60, true);
+            entryBuy.scripts = {ColouredImage(assets, 0, 0, 1, 1), ToolkitScript(assets, "Button")};
+            const int entryBuyIndex = scene.Add(entryBuy);
+            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 75, 60}, Label{"ShopUpgradeStatus", entryIndex, 70, 40, 125, 35},
+                                       Label{"ShopUpgradeBenefits", entryIndex, 70, 5, 125, 35}, Label{"ShopUpgradeDrawbacks", entryIndex, 70, -35, 125, 35}})
+            {
+                GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);
+                text.scripts = {TextScript(assets)};
+                scene.Add(text);
+            }
+
+            scene.objects[size_t(content)].link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* shop = static_cast<ShopScreen*>(ScriptOn(&go, "ShopScreen"));
+                if (shop == nullptr)
+                    return true;  // the game's classes are not compiled into this builder
+                shop->modelStage = TransformOf(made, "ShopStage");
+                shop->neighbourStage = TransformOf(made, "ShopNeighbourStage");
+                shop->leftPose = TransformOf(made, "ShopLeftPose");
+                shop->rightPose = TransformOf(made, "ShopRightPose");
+                shop->buyPanel = ObjectOf(made, "ShopBuyPanel");
+                shop->ownedPanel = ObjectOf(made, "ShopOwnedPanel");
+                shop->pricePanel = ObjectOf(made, "ShopPricePanel");
+                shop->selectButton = ObjectOf(made, "ShopSelectButton");
+                shop->infoPanel = ObjectOf(made, "ShopInfoPanel");
+                shop->detailsPanel = ObjectOf(made, "ShopDetailsPanel");
+                shop->hintObjectA = ObjectOf(made, "ShopHintA");
+                shop->hintObjectB = ObjectOf(made, "ShopHintB");
+                shop->tutorialHintA = ObjectOf(made, "ShopTutorialHintA");
+                shop->tutorialHintB = ObjectOf(made, "ShopTutorialHintB");
+                shop->tutorialHintC = ObjectOf(made, "ShopTutorialHintC");
+                auto text = [&made](const char* name) { return static_cast<ve::UI::Text*>(ScriptOn(made.Named(name), "Text")); };
+                shop->characterNameText = text("ShopNameText");
+                shop->coinsText = text("ShopCoinsText");
+                shop->priceText = text("ShopPriceText");
+                shop->ownedStateText = text("ShopOwnedStateText");
+                shop->equipmentCountText = text("ShopEquipmentCountText");
+                shop->equipmentValueText = text("ShopEquipmentValueText");
+                ve::UI::Text** stats[7] = {&shop->statText1, &shop->statText2, &shop->statText3, &shop->statText4,
+                                           &shop->statText5, &shop->statText6, &shop->statText7};
+                for (int i = 0; i < 7; ++i)
+                    *stats[i] = text(kShopStatTexts[i]);
+                shop->upgradeListContent = TransformOf(made, "ShopUpgradeContent");
+                shop->upgradeEntryPrefab = ObjectOf(made, "ShopUpgradeEntry");
+                auto** scrollContent = static_cast<managed::Object**>(InstanceFieldOf(ScriptOn(made.Named("ShopUpgradeView"), "ScrollRect"), "m_Content"));
+                auto** scrollViewport = static_cast<managed::Object**>(InstanceFieldOf(ScriptOn(made.Named("ShopUpgradeView"), "ScrollRect"), "m_Viewport"));
+                auto* horizontal = static_cast<bool*>(InstanceFieldOf(ScriptOn(made.Named("ShopUpgradeView"), "ScrollRect"), "m_Horizontal"));
+                GameObject* entryObject = made.Named("ShopUpgradeEntry");
+                auto* entry = static_cast<ShopUpgradeEntry*>(ScriptOn(entryObject, "ShopUpgradeEntry"));
+                if (scrollContent == nullptr || scrollViewport == nullptr || horizontal == nullptr || entry == nullptr)
+                {
+                    error = "the shop's upgrade list cannot be wired";
+                    return false;
+                }
+                *scrollContent = shop->upgradeListContent;
+                *scrollViewport = TransformOf(made, "ShopUpgradeViewport");
+                *horizontal = false;
+                entry->collapsedHeight = kShopEntryCollapsed;
+                entry->expandedHeight = kShopEntryCollapsed + 40;
+                entry->expandedHeightWithDrawbacks = kShopEntryCollapsed + 80;
+                entry->iconImage = static_cast<ve::UI::ImageGraphic*>(ScriptOn(made.Named("ShopUpgradeIcon"), "Image"));
+                entry->buyButton = ObjectOf(made, "ShopUpgradeBuy");
+                entry->priceText = text("ShopUpgradePrice");
+                entry->statusText = text("ShopUpgradeStatus");
+                entry->benefitsText = text("ShopUpgradeBenefits");
+                entry->drawbacksText = text("ShopUpgradeDrawbacks");
+                return StoreClick(made, "ShopBuyPanel", shop, "BuySelected", error) &&
+                       StoreClick(made, "ShopSelectButton", shop, "SelectCharacter", error) &&
+                       StoreClick(made, "ShopPreviousButton", shop, "ShowPrevious", error) &&
+                       StoreClick(made, "ShopNextButton", shop, "ShowNext", error) &&
+                       StoreClick(made, "ShopUpgradeEntry", entry, "ToggleExpand", error) && StoreClick(made, "ShopUpgradeBuy", entry, "Buy", error) &&
+                       StoreTriggerCalls(ScriptOn(made.Named("ShopDragArea"), "EventTrigger"), shop,
+                                         {{kPointerDown, "OnDragStart"}, {kPointerUp, "OnDragEnd"}}, error) &&
+                       StoreShowCalls(go, shop, {"OnShow"}, error);
+            };
+        }
+
+        // The display model's world-space canvas over the figure's head (a hundredth of a unit per
+        // canvas unit), with the badge, the information panel and its markers, and per upgrade part
+        // key one blink and one owned graphic.
+        constexpr float kDisplayCanvasScale = 0.01f;
+
+        constexpr int kInventoryPlaces = 4;
+        constexpr float kPlaceSize = 120, kPlaceSpacing = 160, kPlacesX = 75, kPlacesY = 300;
+
+        std::string PlaceName(const char* part, int i) { return std::string("InventoryPlace") + part + std::to_string(i); }
+
+        void AddInventory(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+        {
+            const int content = parts.ContentOf(GameNames::kInventoryScreen);
+            if (content < 0)
+                return;
+            MakeScreenCanvas(scene, assets, content);
+            scene.objects[size_t(content)].scripts.push_back(GameScriptOf(assets, "InventoryPanel"));
+            GameSceneObject slots = UIObject("InventorySlots", content, kInventorySlotsX, kInventorySlotsY, kInventorySlotsWidth,
+                                             kInventorySlotsHeight, false);
+            slots.scripts = {ToolkitScript(assets, "HorizontalLayoutGroup")};
+            scene.Add(slots);
+            for (int i = 0; i < kInventoryPlaces; ++i)
+            {
+                GameSceneObject frame = UIObject(PlaceName("", i).c_str(), content, kPlacesX + kPlaceSpacing * float(i), kPlacesY, kPlaceSize, kPlaceSize, true);
+                frame.scripts = {ColouredImage(assets, 1, 1, 1, 1), ToolkitScript(assets, "Button")};
+                const int frameIndex = scene.Add(frame);
+                GameSceneObject icon = UIObject(PlaceName("Icon", i).c_str(), frameIndex, 10, 10, kPlaceSize - 20, kPlaceSize - 20, true);
+                icon.scripts = {ColouredImage(assets, 1, 1, 1, 0)};
+                scene.Add(icon);
+                GameSceneObject lock = UIObject(PlaceName("Lock", i).c_str(), frameIndex, kPlaceSize - 40, kPlaceSize - 40, 40, 40, true);
+                lock.scripts = {ColouredImage(assets, 0.5f, 0, 0, 1)};
+                scene.Add(lock);
+            }
+            // The slot's template waits under an inactive holder, so that it never wakes; its clones
+            // are roots until the panel parents them.
+            GameSceneObject holder = UIObject("InventoryTemplates", content, 0, 0, 0, 0, false);
+            holder.active = false;
+            const int holderIndex = scene.Add(holder);
+            GameSceneObject slot = UIObject("InventorySlot", holderIndex, 0, 0, 180, kInventorySlotsHeight, true);
+            slot.scripts = {ColouredImage(assets, 1, 1, 1, 1), ToolkitScript(assets, "Button"), GameScriptOf(assets, "ItemSlot")};
+            const int slotIndex = scene.Add(slot);
+            GameSceneObject countBack = UIObject("InventorySlotCountBack", slotIndex, 120, 100, 60, 50, true);
+            countBack.scripts = {ColouredImage(assets, 0, 0, 0, 0.6f)};
+            const int countBackIndex = scene.Add(countBack);
+            GameSceneObject count = UIObject("InventorySlotCount", countBackIndex, 0, 0, 60, 50, true);
+            count.scripts = {TextScript(assets)};
+            scene.Add(count);
+            GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, 180, 40, true);
+            slotPrice.scripts = {TextScript(assets)};
+            scene.Add(slotPrice);
+            GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 600, 50, true);
+            coins.scripts = {TextScript(assets)};
+            scene.Add(coins);
+            GameSceneObject marker = UIObject("InventorySlotMarker", slotIndex, 0, 0, 30, 30, true);
+            marker.scripts = {ColouredImage(assets, 1, 0, 1, 1)};
+            scene.Add(marker);
+            GameSceneObject play = UIObject("InventoryPlayButton", content, 450, 100, 250, 120, true);
+            play.scripts = {ColouredImage(assets, 0, 0.6f, 0.6f, 1), ToolkitScript(assets, "Button")};
+            scene.Add(play);
+            GameSceneObject back = UIObject("InventoryBackButton", content, 50, 100, 250, 120, true);
+            back.scripts = {ColouredImage(assets, 0.6f, 0.6f, 0.6f, 1), ToolkitScript(assets, "Button")};
+            scene.Add(back);
+
+            scene.objects[size_t(content)].link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* panel = static_cast<InventoryPanel*>(ScriptOn(&go, "InventoryPanel"));
+                GameObject* slotObject = made.Named("InventorySlot");
+                auto* slot = static_cast<ItemSlot*>(ScriptOn(slotObject, "ItemSlot"));
+                if (panel == nullptr || slot == nullptr)
+                    return true;  // the game's classes are not compiled into this builder
+                panel->unlockedTint = ve::Color{1, 1, 1, 1};
+                panel->lockedTint = ve::Color{0.3f, 0.3f, 0.3f, 1};
+                std::vector<managed::Object*> frames, icons, locks;
+                for (int i = 0; i < kInventoryPlaces; ++i)
+                {
+                    frames.push_back(ScriptOn(made.Named(PlaceName("", i)), "Image"));
+                    icons.push_back(ScriptOn(made.Named(PlaceName("Icon", i)), "Image"));
+                    locks.push_back(ObjectOf(made, PlaceName("Lock", i).c_str()));
+                    // Each place's button passes its index to UnequipAt.
+                    auto** onClick = static_cast<managed::Object**>(InstanceFieldOf(ScriptOn(made.Named(PlaceName("", i)), "Button"), "m_OnClick"));
+                    managed::Object* call = onClick != nullptr && *onClick != nullptr ? AddStoredCall(*onClick, panel, "UnequipAt", 3) : nullptr;
+                    auto* arguments = call != nullptr ? static_cast<managed::Object**>(InstanceFieldOf(call, "m_Arguments")) : nullptr;
+                    auto* intArgument = arguments != nullptr && *arguments != nullptr ? static_cast<int32_t*>(InstanceFieldOf(*arguments, "m_IntArgument")) : nullptr;
+                    if (intArgument == nullptr)
+                    {
+                        error = "the equipped places' clicks cannot be stored";
+                        return false;
+                    }
+                    *intArgument = i;
+                }
+                panel->slotFrames = ObjectArray(ve::UI::GraphicClass(), frames);
+                panel->equippedIcons = ObjectArray(ve::UI::ImageClass(), icons);
+                panel->slotLocks = ObjectArray(managed::ClassOf<ve::GameObject>(), locks);
+                panel->slotContainer = TransformOf(made, "InventorySlots");
+                panel->slotPrefab = slot;
+                for (const char* key : GameNames::kItemKeys)
+                    managed::ListOf<NamedSprite*>(panel->itemSprites).Add(NewNamedSprite(managed::StringNew(key), nullptr));
+                slot->picture = static_cast<ve::UI::ImageGraphic*>(ScriptOn(slotObject, "Image"));
+                slot->heldTint = ve::Color{1, 1, 1, 1};
+                slot->notHeldTint = ve::Color{0.5f, 0.5f, 0.5f, 1};
+                slot->marker = ObjectOf(made, "InventorySlotMarker");
+                slot->countText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotCount"), "Text"));
+                slot->priceText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotPrice"), "Text"));
+                panel->coinsText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventoryCoinsText"), "Text"));
+                return StoreClick(made, "InventorySlot", slot, "ToggleEquip", error) && StoreClick(made, "InventoryPlayButton", panel, "Play", error) &&
+                       StoreClick(made, "InventoryBackButton", panel, "GoBack", error) &&
+                       StoreShowCalls(go, panel, {"Rebuild", "RefreshHeader"}, error);
+            };
+        }
+    }
+
+    void AddShopDisplayParts(GameSceneDescription& prefab, const GameAssetSet& assets, int character)
+    {
+        if (prefab.objects.empty() || character < 0 || character >= 3)
+            return;
+        prefab.objects[0].scripts.push_back(GameScriptOf(assets, "ShopCharacterModel"));
+        GameSceneObject canvas = UIObject("DisplayCanvas", 0, 0, 0, 200, 150, false);
+        canvas.uiRect.anchorMin = canvas.uiRect.anchorMax = canvas.uiRect.pivot = Vector2f(0.5f, 0.5f);
+        canvas.position = Vector3f(0, 2.4f, 0);
+        canvas.scale = Vector3f(kDisplayCanvasScale, kDisplayCanvasScale, kDisplayCanvasScale);
+        canvas.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
+            auto* world = static_cast<UI::Canvas*>(make(UI::Canvas::GetClassTypeRecord()));
+            if (world == nullptr)
+            {
+                error = "the canvas class is not registered";
+                return false;
+            }
+            world->Reset();
+            world->SetRenderMode(UI::kRenderModeWorldSpace);
+            world->SetEnabledFlagInternal(true);
+            made.AddComponentInternal(world);
+            return true;
+        };
+        canvas.uiRect.position = Vector2f(0, 2.4f);  // a rect under a plain transform: its local x and y
+        const int canvasIndex = prefab.Add(canvas);
+        GameSceneObject badge = UIObject("DisplayBadge", canvasIndex, 0, 0, 40, 40, true);
+        badge.scripts = {ColouredImage(assets, 1, 1, 1, 1)};
+        prefab.Add(badge);
+        GameSceneObject info = UIObject("DisplayInfo", canvasIndex, 50, 0, 150, 100, true);
+        info.scripts = {ColouredImage(assets, 0.9f, 0.9f, 0.9f, 0.8f)};
+        info.active = false;
+        prefab.Add(info);
+        GameSceneObject hidden = UIObject("DisplayInfoHidden", canvasIndex, 50, -120, 0, 0, false);
+        prefab.Add(hidden);
+        GameSceneObject shown = UIObject("DisplayInfoShown", canvasIndex, 50, 0, 0, 0, false);
+        prefab.Add(shown);
+        for (const char* key : kShopDisplayPartKeys[character])
+        {
+            GameSceneObject blink = UIObject((std::string("DisplayBlink") + key).c_str(), canvasIndex, 0, 50, 30, 30, true);
+            blink.scripts = {ColouredImage(assets, 1, 1, 0, 0)};
+            prefab.Add(blink);
+            GameSceneObject owned = UIObject((std::string("DisplayOwned") + key).c_str(), canvasIndex, 0, 90, 30, 30, true);
+            owned.scripts = {ColouredImage(assets, 0, 1, 0, 1)};
+            owned.active = false;
+            prefab.Add(owned);
+        }
+        prefab.objects[0].link = [character](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* model = static_cast<ShopCharacterModel*>(ScriptOn(&go, "ShopCharacterModel"));
+            if (model == nullptr)
+                return true;  // the game's classes are not compiled into this builder
+            model->badge = static_cast<ve::UI::ImageGraphic*>(ScriptOn(made.Named("DisplayBadge"), "Image"));
+            model->infoPanel = TransformOf(made, "DisplayInfo");
+            model->infoHiddenMarker = TransformOf(made, "DisplayInfoHidden");
+            model->infoShownMarker = TransformOf(made, "DisplayInfoShown");
+            std::vector<managed::Object*> parts;
+            for (const char* key : kShopDisplayPartKeys[character])
+            {
+                ModelPart* part = NewModelPart(managed::StringNew(key));
+                part->blinkGraphics = ObjectArray(ve::UI::GraphicClass(), {ScriptOn(made.Named(std::string("DisplayBlink") + key), "Image")});
+                part->ownedGraphics = ObjectArray(ve::UI::GraphicClass(), {ScriptOn(made.Named(std::string("DisplayOwned") + key), "Image")});
+                parts.push_back(part);
+            }
+            model->parts = ObjectArray(managed::ClassOf<ModelPart>(), parts);
+            return true;
+        };
+    }
+
+    void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+    {
+        GameSceneObject events;
+        events.name = "UIEventSystem";
+        events.parent = parts.root;
+        events.scripts = {ToolkitScript(assets, "EventSystem"), ToolkitScript(assets, "StandaloneInputModule")};
+        scene.Add(events);
+        AddShop(scene, assets, parts);
+        AddInventory(scene, assets, parts);
+    }
+}

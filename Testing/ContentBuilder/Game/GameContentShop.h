@@ -1,0 +1,50 @@
+#pragma once
+// The shop's and the inventory's screens of the "GameUI" root (GameContentUI.h). Each screen's
+// content becomes a rect transform stretched over the screen with a screen-space overlay canvas of
+// scale factor 1 and the toolkit's graphic raycaster; the root gets "UIEventSystem" (the event system
+// and the standalone input module) and the shop's four stage transforms, which stand in front of the
+// menu camera. Places are in pixels from the bottom left; solid colours mark the panels:
+// - the shop (ShopScreen on its content): "ShopDragArea" (a faint image with an event trigger whose
+//   pointer down and up run OnDragStart and OnDragEnd), "ShopBuyPanel" (blue, its button runs
+//   BuySelected), "ShopOwnedPanel" (green), "ShopPricePanel" (yellow) and "ShopSelectButton"
+//   (orange, runs SelectCharacter); the screen's onShow runs OnShow;
+// - the inventory (InventoryPanel on its content): "InventorySlots", a horizontal layout group the
+//   slot clones fill from the left, four equipped places ("InventoryPlace<i>", each a frame, an
+//   icon and a lock), the slot template "InventorySlot" (a picture whose button runs the slot's own
+//   ToggleEquip, an ItemSlot and its marker) under an inactive holder, and the play and back buttons;
+//   the screen's onShow runs Rebuild, then RefreshHeader.
+// The shop also carries the previous and next buttons, its texts (no font of their own), the hidden
+// information and details panels and hints, and a vertical scroll view whose content stacks the
+// upgrade entries made from the template "ShopUpgradeEntry" (its own button expands it, its blue
+// button buys); the inventory's slot template carries its count and price texts.
+namespace contentbuilder
+{
+    struct GameAssetSet;
+    struct GameSceneDescription;
+    struct GameUIRootParts;
+
+    // The toolkit's classes the screens carry ("VeltoEngine.UI.dll"), each a script asset of the
+    // shared file under "VeltoEngine.UI.<class>" in the asset set.
+    inline constexpr const char* kGameToolkitScripts[] = {"Image",       "Button",       "EventTrigger", "GraphicRaycaster",    "EventSystem",
+                                                          "StandaloneInputModule", "HorizontalLayoutGroup", "VerticalLayoutGroup", "Text",
+                                                          "ScrollRect",  "RectMask2D"};
+
+    // The shop's places (pixels from the bottom left of the canvas): the drag area, the buy and
+    // owned panels, and their colours.
+    inline constexpr float kShopDragX = 75, kShopDragY = 500, kShopDragWidth = 600, kShopDragHeight = 400;
+    inline constexpr float kShopBuyX = 450, kShopBuyY = 100, kShopPanelWidth = 250, kShopPanelHeight = 120;
+    inline constexpr float kShopOwnedX = 50, kShopOwnedY = 100;
+    inline constexpr float kShopBuyColour[3] = {0.0f, 0.0f, 1.0f};
+    inline constexpr float kShopOwnedColour[3] = {0.0f, 1.0f, 0.0f};
+    // The inventory's slot row: the clones share its width from the left.
+    inline constexpr float kInventorySlotsX = 75, kInventorySlotsY = 600, kInventorySlotsWidth = 600, kInventorySlotsHeight = 150;
+
+    // The shop's parts of a character's display model (the prefab's first object is its root): a
+    // ShopCharacterModel, a small world-space canvas over the figure with the badge, the hidden
+    // information panel and its two markers, and per upgrade part key of the character (0 to 2) a
+    // blink graphic and an owned graphic.
+    void AddShopDisplayParts(GameSceneDescription& prefab, const GameAssetSet& assets, int character);
+
+    // Hangs the shop and the inventory on their screens of the root.
+    void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+}
