@@ -31,6 +31,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
@@ -104,6 +105,7 @@ namespace contentbuilder
             "AuthSocial",
             "SocialProfile",
             "PushScheduler",
+            "Enemy", "FlightEffects", "EnemyAtlas",  // the test enemies (GameContentEnemies.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -754,7 +756,8 @@ namespace contentbuilder
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, error) ||
-                !MakeGameSoundAssets(context.make, shared, assets, error))
+                !MakeGameSoundAssets(context.make, shared, assets, error) ||
+                !MakeGameEnemyAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -797,6 +800,8 @@ namespace contentbuilder
                         scenePreload->GetAssets().push_back(PPtr<Object>(script));
                     for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameEnemyPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
                 }
@@ -817,6 +822,7 @@ namespace contentbuilder
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
         AddGamePlayerParts(level, assets);
+        AddGameEnemyLevelParts(level, assets);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)

@@ -12,6 +12,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Enemies/EnemyAtlas.h"
 #include "GameScripts/Play/Enemies/EnemyBehaviours.h"
@@ -21,9 +22,12 @@
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Export/System/ManagedSystemCalls.h"
 
 namespace
 {
@@ -56,6 +60,11 @@ namespace
     protected:
         void SetUp() override
         {
+            // The engine's own curve calls (the fixtures stand in for the rest they need).
+            static bool s_SystemCalls = false;
+            if (!s_SystemCalls)
+                RegisterManagedSystemCalls();
+            s_SystemCalls = true;
             PlayerPlayTest::SetUp();
             static bool s_Declared = false;
             if (!s_Declared)
@@ -98,6 +107,28 @@ namespace
         }
         static std::string Name(managed::Object* behaviour) { return EnemyBehaviour_ClassName(behaviour); }
         static float Y(ve::Component* c) { return ve::Transform_get_position(ve::Component_get_transform(c)).y; }
+        static float Z(ve::Component* c) { return ve::Transform_get_position(ve::Component_get_transform(c)).z; }
+        static void Place(ve::Component* c, ve::Vector3 at) { ve::Transform_set_position(ve::Component_get_transform(c), at); }
+        // A route of waypoints at the positions, each turned to the yaw.
+        managed::Array* Route(std::initializer_list<ve::Vector3> points, float yaw)
+        {
+            managed::Array* route = managed::ArrayNew(managed::ClassOf<ve::Transform>(), points.size());
+            size_t i = 0;
+            for (ve::Vector3 point : points)
+            {
+                ve::Transform* t = ve::Component_get_transform(NewWeapon());
+                ve::Transform_set_position(t, point);
+                ve::Transform_set_rotation(t, ve::Quaternion_Euler(0.0f, yaw, 0.0f));
+                managed::ArraySetRef(route, i++, t);
+            }
+            return route;
+        }
+        // y = slope x through the origin.
+        static ve::AnimationCurve* Line(float slope)
+        {
+            const ve::Keyframe keys[2] = {{0.0f, 0.0f, slope, slope, 0, 0.0f, 0.0f}, {4.0f, 4.0f * slope, slope, slope, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+        }
     };
 
     TEST_F(EnemyTest, WholeDamageKillsAtZeroAndPaysHitAndKillPointsThroughTheMultiplier)
@@ -538,5 +569,271 @@ namespace
         Enemy_StartAttack(enemy, 0, 0);
         EnemyBehaviour_Step(turret);
         EXPECT_FALSE(gun->triggerHeld);
+    }
+
+    TEST_F(EnemyTest, CurvesReadTheUnclampedDifficultyAndTruncateOnlyWithSlotRates)
+    {
+        GameDirector* director = NewDirector();
+        director->progress = 2.0f;  // the engage distance clamps this to 1, the curves do not
+        EnemyDefinition* definition = NewEnemyDefinition(Text("curved"));
+        definition->range->low = 9;
+        definition->enemyFloat1 = 3.9f;  // coins 3..5 after truncation
+        definition->enemyFloat2 = 5.0f;
+        definition->enemyValue1 = 3;
+        definition->enemyValue2 = 7;
+        definition->enemyValue4 = 300;
+        definition->enemyValue5 = 200;
+        StoreWith(definition);
+        struct Case
+        {
+            bool rates;
+            int32_t health, coinsMin, coinsMax, hitPoints, killPoints;
+        };
+        // The curves give 1.5 at difficulty 2 (0.75 at the clamped 1): 9 x 1.5 = 13.5 -> 13.
+        for (const Case& c : {Case{false, 9, 3, 5, 3, 7}, Case{true, 13, 4, 7, 4, 10}})
+        {
+            if (c.rates)
+                managed::ListOf<int32_t>(definition->valueListB).Add(600);
+            Enemy* enemy = NewEnemy(1);
+            enemy->enemyKey = Text("curved");
+            enemy->stats->healthCurve = enemy->stats->coinsCurve = enemy->stats->pointsCurve = Line(0.75f);
+            Enemy_ApplyDefinition(enemy);
+            EXPECT_EQ(300.0f, enemy->stats->engageDistance) << c.rates;
+            EXPECT_EQ(c.health, enemy->stats->health) << c.rates;
+            EXPECT_EQ(c.health, enemy->stats->maxHealth) << c.rates;
+            EXPECT_EQ(c.coinsMin, enemy->stats->coinsMin) << c.rates;
+            EXPECT_EQ(c.coinsMax, enemy->stats->coinsMax) << c.rates;
+            EXPECT_EQ(c.hitPoints, enemy->stats->hitPoints) << c.rates;
+            EXPECT_EQ(c.killPoints, enemy->stats->killPoints) << c.rates;
+            EXPECT_EQ(c.rates ? 600 : -1, pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0)->baseRate) << c.rates;
+        }
+    }
+
+    TEST_F(EnemyTest, MatchWorldSpeedKeepsTheSpeedAtFourFifthsOfTheWorld)
+    {
+        GameDirector* director = NewDirector();
+        director->worldSpeed = 20.0f;
+        Enemy* enemy = NewEnemy();
+        enemy->stats->speed = enemy->stats->cruiseSpeed = 3.0f;
+        Enemy_Update(enemy);
+        EXPECT_EQ(3.0f, enemy->stats->speed);  // off: untouched
+        enemy->matchWorldSpeed = true;
+        Enemy_Update(enemy);
+        EXPECT_FLOAT_EQ(16.0f, enemy->stats->speed);
+        EXPECT_FLOAT_EQ(16.0f, enemy->stats->cruiseSpeed);
+        director->worldSpeed = 35.0f;
+        Enemy_Update(enemy);
+        EXPECT_FLOAT_EQ(28.0f, enemy->stats->cruiseSpeed);
+    }
+
+    TEST_F(EnemyTest, TheTumbleAndTheDriftFallOnTheEnemyClock)
+    {
+        Clock();
+        for (bool tumble : {true, false})
+        {
+            Enemy* enemy = NewEnemy(1, tumble ? "Tumbler" : "Drifter");
+            enemy->tumbleOnDeath = tumble;
+            enemy->driftOnDeath = !tumble;
+            Place(enemy, ve::Vector3{0.0f, 10.0f, 50.0f});
+            Enemy_DeathSequence(enemy);
+            EXPECT_TRUE(enemy->dying);
+            Clock()->enemyTimeScale = 0.0f;
+            for (int i = 0; i < 5; ++i)
+                Step(0.05f);
+            EXPECT_EQ(10.0f, Y(enemy)) << tumble;
+            Clock()->enemyTimeScale = 1.0f;
+            float last = Y(enemy);
+            float drop = 0.0f;
+            for (int i = 0; i < 20; ++i)
+            {
+                Step(0.05f);
+                EXPECT_LE(Y(enemy), last) << tumble << " frame " << i;
+                drop = last - Y(enemy);
+                last = Y(enemy);
+            }
+            EXPECT_LT(last, 10.0f) << tumble;
+            EXPECT_GT(drop, 0.0f) << tumble;  // still falling, faster than at first
+            ve::MonoBehaviour_StopAllCoroutines(enemy);
+        }
+    }
+
+    TEST_F(EnemyTest, PathFlightHoldsStillButTurnsWhenFrozenKeepsItsAccelerationAndLoops)
+    {
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->cruiseSpeed = 10.0f;
+        enemy->stats->loopPath = true;
+        // Goals at z 5, 10 and 15 (the flight aims half a unit above each waypoint).
+        enemy->stats->path = Route({{0.0f, -0.5f, 5.0f}, {0.0f, -0.5f, 10.0f}, {0.0f, -0.5f, 15.0f}}, 90.0f);
+        managed::Object* flight = Enemy_CreateBehaviour(enemy, Text("path"), 0);
+        ASSERT_EQ("PathFlightBehaviour", Name(flight));
+        std::vector<float> z;
+        for (int i = 0; i < 3; ++i)
+        {
+            Step(0.1f);
+            z.push_back(Z(enemy));
+        }
+        const float lastStep = z[2] - z[1];
+        ASSERT_GT(lastStep, 0.0f);
+
+        // Frozen: it stands, but still turns toward its waypoint's heading.
+        Clock()->enemyTimeScale = 0.0f;
+        const float yaw = ve::Transform_get_eulerAngles(ve::Component_get_transform(enemy)).y;
+        for (int i = 0; i < 5; ++i)
+            Step(0.1f);
+        EXPECT_EQ(z[2], Z(enemy));
+        EXPECT_GT(ve::Transform_get_eulerAngles(ve::Component_get_transform(enemy)).y, yaw + 1.0f);
+
+        // Thawed: the acceleration goes on from where it stood (a restart would step less).
+        Clock()->enemyTimeScale = 1.0f;
+        Step(0.1f);
+        EXPECT_GT(Z(enemy) - z[2], lastStep);
+
+        // Looping: out to the far end, back to the first waypoint, and out again.
+        int phase = 0;
+        float farthest = 0.0f;
+        for (int i = 0; i < 150 && phase < 3; ++i)
+        {
+            Step(0.1f);
+            const float at = Z(enemy);
+            farthest = std::max(farthest, at);
+            // A goal counts as reached within one frame's step (1 here).
+            if ((phase == 0 && at > 14.0f) || (phase == 1 && at < 6.0f) || (phase == 2 && at > 9.0f))
+                ++phase;
+        }
+        EXPECT_EQ(3, phase);
+        EXPECT_NEAR(15.0f, farthest, 1.0f);
+        EXPECT_LE(farthest, 15.0f);
+        EnemyBehaviour_Stop(flight);
+    }
+
+    TEST_F(EnemyTest, SlowingDownAfterThePathHandsOverToHoveringOnlyOnceStopped)
+    {
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->cruiseSpeed = 10.0f;
+        enemy->flyOnAfterPath = false;
+        enemy->slowDownAfterPath = true;
+        enemy->stats->path = Route({{0.0f, -0.5f, 1.0f}, {0.0f, -0.5f, 2.0f}}, 0.0f);
+        enemy->mainBehaviour = Enemy_CreateBehaviour(enemy, Text("path"), 0);
+        // About nine frames to the end of the route, then two seconds of slowing down.
+        for (int i = 0; i < 15; ++i)
+            Step(0.1f);
+        EXPECT_EQ("PathFlightBehaviour", Name(enemy->mainBehaviour));
+        EXPECT_GT(Z(enemy), 2.0f);  // slowing down forward past the route's end
+        for (int i = 0; i < 30; ++i)
+            Step(0.1f);
+        EXPECT_EQ("HoverBehaviour", Name(enemy->mainBehaviour));
+        const float stopped = Z(enemy);
+        Step(0.1f);
+        EXPECT_EQ(stopped, Z(enemy));
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, TurretClampsHoldTheSectorAndASweepOfRangeZeroNeverTurns)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        director->SetBossPhase(true);
+        // The player far to the right and below: the aim wants yaw about 149 and a downward pitch.
+        Place(director->player, ve::Vector3{60.0f, -30.0f, 0.0f});
+        Enemy* enemy = NewEnemy(2);
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 100.0f});
+        auto* aim = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        aim->part = ve::Component_get_transform(NewWeapon());
+        ve::Transform_set_position(aim->part, ve::Vector3{0.0f, 0.0f, 100.0f});
+        aim->armed = true;
+        aim->turnSpeed = 90.0f;
+        aim->clampAngles = true;
+        aim->yawRange = 60.0f;
+        aim->pitchRange = 20.0f;
+        aim->gunIndex = 5;  // no gun: the attack does nothing
+        Clock()->deltaTime = Clock()->fixedDeltaTime = 0.02f;
+        managed::Object* turret = Enemy_CreateBehaviour(enemy, Text("aim"), 0);
+        for (int i = 0; i < 300; ++i)
+            EnemyBehaviour_Step(turret);
+        const ve::Vector3 e = ve::Transform_get_localEulerAngles(aim->part);
+        EXPECT_NEAR(30.0f, e.y, 1e-3f);
+        EXPECT_NEAR(10.0f, e.x, 1e-3f);
+        EnemyBehaviour_Stop(turret);
+
+        auto* sweep = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 1);
+        sweep->part = ve::Component_get_transform(NewWeapon());
+        sweep->yawRange = 0.0f;
+        sweep->turnSpeed = 200.0f;
+        managed::Object* sweeper = Enemy_CreateBehaviour(enemy, Text("sweep"), 1);
+        for (int i = 0; i < 10; ++i)
+        {
+            Step(0.05f);
+            EXPECT_NEAR(180.0f, ve::Transform_get_eulerAngles(sweep->part).y, 1e-3f) << i;
+        }
+        EnemyBehaviour_Stop(sweeper);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, TheCardWaitsTenSecondsOfGameTimeBetweenNewSpecies)
+    {
+        EnemyDefinition* alpha = NewEnemyDefinition(Text("alpha"));
+        alpha->speciesKey = Text("alpha");
+        DataStore* store = StoreWith(alpha);
+        EnemyDefinition* beta = NewEnemyDefinition(Text("beta"));
+        beta->speciesKey = Text("beta");
+        managed::ListOf<EnemyDefinition*>(store->definitions->enemyDefs).Add(beta);
+        store->save = NewSaveData();
+        Clock();
+        // A screen stack that is switching drops the card's opening, and counts it here.
+        static int s_Cards = 0;
+        s_Cards = 0;
+        GameServices services = GetGameServices();
+        services.getUIScreenStack = []() -> ve::MonoBehaviour* { return TimeScaler::GetInstance(); };
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) {
+            ++s_Cards;
+            return true;
+        };
+        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String*) -> managed::Object* { return nullptr; };
+        InstallGameServices(services);
+        struct Case
+        {
+            const char* species;
+            float time;
+            bool alphaSeen, betaSeen;
+            int cards;
+        };
+        const Case cases[] = {
+            {"alpha", 20.0f, true, false, 1},  // the first card
+            {"beta", 25.0f, true, false, 1},   // too soon: stays unseen
+            {"beta", 30.0f, true, false, 1},   // exactly 10 s: still too soon
+            {"beta", 30.5f, true, true, 2},    // later: its card
+            {"beta", 45.0f, true, true, 2},    // seen: no card again
+        };
+        for (const Case& c : cases)
+        {
+            SetGameTime(c.time);
+            Enemy* enemy = NewEnemy();
+            enemy->speciesKey = Text(c.species);
+            Enemy_CheckFirstSighting(enemy);
+            EXPECT_EQ(c.alphaSeen, DataStore_GetSpeciesEntry(Text("alpha"))->value) << c.species << c.time;
+            EXPECT_EQ(c.betaSeen, DataStore_GetSpeciesEntry(Text("beta"))->value) << c.species << c.time;
+            EXPECT_EQ(c.cards, s_Cards) << c.species << c.time;
+        }
+        EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "beta"));
+        EXPECT_EQ(30.5f, store->save->lastDiscoveryTime);
+    }
+
+    TEST_F(EnemyTest, ThePlayerEnteringTheZoneNotifiesTheDirector)
+    {
+        GameDirector* director = NewDirector();
+        director->SetBossPhase(false);
+        PlayerTriggerZone* zone = AddGame<PlayerTriggerZone>("PlayerTriggerZone", NewGameObject("Zone"));
+        // The zone reads only the entering component's object and its parents: a child of the
+        // player's object stands for its collider.
+        PlayerController* controller = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        ve::Transform* child = ve::Component_get_transform(NewWeapon());
+        ve::Transform_SetParent(child, ve::Component_get_transform(controller));
+        ve::Transform* stranger = ve::Component_get_transform(NewWeapon());
+        PlayerTriggerZone_OnTriggerEnter(zone, reinterpret_cast<ve::Collider*>(stranger));
+        EXPECT_FALSE(director->IsBossPhase());
+        PlayerTriggerZone_OnTriggerEnter(zone, reinterpret_cast<ve::Collider*>(child));
+        EXPECT_TRUE(director->IsBossPhase());
     }
 }
