@@ -39,6 +39,7 @@
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -106,6 +107,7 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "Enemy", "FlightEffects", "EnemyAtlas",  // the test enemies (GameContentEnemies.h)
+            "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -591,6 +593,7 @@ namespace contentbuilder
                 GameSceneDescription& menu = scenes[1];
                 AddGameServices(menu, assets, false);
                 AddGameFlowRoots(menu, assets, false);
+                AddGameUIRoot(menu, assets, GameNames::kMenuScreen);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
                 camera.position = Vector3f(0, 1.5f, -6);
@@ -823,6 +826,7 @@ namespace contentbuilder
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
         AddGamePlayerParts(level, assets);
         AddGameEnemyLevelParts(level, assets);
+        AddGameUIRoot(level, assets, GameNames::kHudScreen);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
