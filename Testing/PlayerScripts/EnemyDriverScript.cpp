@@ -6,7 +6,8 @@
 //   - In the director's intro (the world stands): "TestPath" at (0, 2, 36) facing the player, on a
 //     route of three waypoints it creates; "EnemyDriver: TestPath waypoint <i>" once the enemy comes
 //     within 1 of waypoint i's goal, in route order.
-//   - At the first playing frame: "TestTurret" at (0, 2, 40) and "TestHover" at (6, 2, 30).
+//   - At the first playing frame: "TestTurret" at (0, 2, 40) and "TestHover" at (6, 2, 30), then the
+//     director's player notice, which lets turrets fire ("EnemyDriver: player event").
 //   - Playing frame 5: a forced hit of 10 on "TestHover" (a kill that ends in Die).
 //   - Fire of the turret's gun 0: "EnemyDriver: TestTurret fire start|stop angle <degrees>"; 20
 //     playing frames after the start it sets the enemy time scale to 0 ("EnemyDriver: enemy time
@@ -43,7 +44,6 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
-#include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -271,6 +271,10 @@ namespace PlayerTests
                 {
                     EnemyDriverSpawn(self, 1, ve::Vector3{0.0f, 2.0f, 40.0f}, nullptr);
                     EnemyDriverSpawn(self, 2, ve::Vector3{6.0f, 2.0f, 30.0f}, nullptr);
+                    // The turrets hold fire until the director is told of the player (its first shot,
+                    // an item or a trigger zone does it in a real run).
+                    director->EnableBossPhase();
+                    EnemyDriverLog("EnemyDriver: player event");
                 }
                 else if (frame == 5)
                     EnemyDriverHit(self, 2, 10.0f);
@@ -330,3 +334,4 @@ namespace PlayerTests
         ve::UI::DeclareVirtual<&EnemyDriverGetShot>(driver, "GetShot");
     }
 }
+

@@ -163,6 +163,7 @@
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
 
+#include "GameScripts/Play/GamePlayScripts.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -1029,6 +1030,7 @@ void RegisterPlayerTestScripts()
     RegisterAudioModuleImage();
     RegisterAnimationModuleImage();
     RegisterParticleSystemModuleImage();
+    RegisterGamePlayScripts();  // the enemy driver implements the game's damage contract and holds enemies
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);

@@ -7,6 +7,7 @@
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
@@ -77,6 +78,14 @@ namespace contentbuilder
             return part;
         }
 
+        // A flat curve of 1: the definition's numbers stand at every difficulty (a curve without keys
+        // would read 0 and scale every value away).
+        ve::AnimationCurve* EnemyFlatCurve()
+        {
+            const ve::Keyframe keys[2] = {{0.0f, 1.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+        }
+
         // The enemy's numbers before its definition applies: one behaviour slot (the main behaviour's
         // settings too), a gentle hover, no route yet.
         EnemyStats* EnemyTestStats(const EnemyTestPrefab& row)
@@ -87,10 +96,15 @@ namespace contentbuilder
             stats->hoverHeightB = 2.5f;
             stats->hoverLegTime = 1.5f;
             stats->health = stats->maxHealth = 1;
+            stats->pointsCurve = EnemyFlatCurve();
+            stats->coinsCurve = EnemyFlatCurve();
+            stats->healthCurve = EnemyFlatCurve();
             stats->path = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
             stats->settings = managed::ArrayNew(managed::ClassOf<BehaviourSettings>(), 1);
             auto* settings = static_cast<BehaviourSettings*>(managed::ObjectNew(managed::ClassOf<BehaviourSettings>()));
             BehaviourSettings_ctor(settings);
+            settings->damageCurve = EnemyFlatCurve();
+            settings->rateCurve = EnemyFlatCurve();
             if (std::string(row.slotKey) == "aim")
             {
                 settings->armed = false;  // never turns: fires while the player lies within the angle
@@ -143,18 +157,23 @@ namespace contentbuilder
             };
             const bool turret = std::string(row.slotKey) == "aim";
             // The references between the parts, once every part exists.
-            root.link = [turret](const GameSceneObjects& made, GameObject& go, std::string& reason) {
+            const TexelColour flat = row.colour;
+            root.link = [turret, flat](const GameSceneObjects& made, GameObject& go, std::string& reason) {
                 auto* self = EnemyScriptOn<Enemy>(&go);
+                if (self == nullptr)
+                    return true;  // the game's classes are not compiled in: nothing to wire
                 auto* effects = EnemyScriptOn<FlightEffects>(&go);
                 auto* weapon = EnemyScriptOn<Weapon>(made.Named("Weapon"));
                 auto* gun = EnemyScriptOn<WeaponGun>(made.Named("Gun0"));
-                if (self == nullptr || effects == nullptr || weapon == nullptr || gun == nullptr)
+                if (effects == nullptr || weapon == nullptr || gun == nullptr)
                 {
                     reason = "an enemy part of " + std::string(go.GetName()) + " is missing";
                     return false;
                 }
                 self->weapon = weapon;
                 self->flightEffects = effects;
+                // Between flashes the material shows the enemy's own colour.
+                effects->baseColor = ve::Color{float(flat.r) / 255.0f, float(flat.g) / 255.0f, float(flat.b) / 255.0f, 1.0f};
                 self->colliders = managed::ArrayNew(managed::ClassOf<ve::Collider>(), 1);
                 managed::ArraySetRef(self->colliders, 0, EnemyWrapped<ve::Collider>(go.QueryComponent<Collider>()));
                 effects->renderers = managed::ArrayNew(managed::ClassOf<ve::Renderer>(), 1);
