@@ -328,10 +328,10 @@ namespace PlayerTests
         driver.InstanceMethod<&EnemyDriverAwake>("Awake", kMethodPrivate);
         driver.InstanceMethod<&EnemyDriverUpdate>("Update", kMethodPrivate);
         driver.InstanceMethod<&EnemyDriverOnDestroy>("OnDestroy", kMethodPrivate);
-        ve::UI::DeclareVirtual<&EnemyDriverLaunch>(driver, "Launch");
-        ve::UI::DeclareVirtual<&EnemyDriverSetShot>(driver, "SetShot");
-        ve::UI::DeclareVirtual<&EnemyDriverTransform>(driver, "GetTransform");
-        ve::UI::DeclareVirtual<&EnemyDriverGetShot>(driver, "GetShot");
+        driver.InstanceMethod<&EnemyDriverLaunch>("Launch", kMethodPublic | kMethodVirtual);
+        driver.InstanceMethod<&EnemyDriverSetShot>("SetShot", kMethodPublic | kMethodVirtual);
+        driver.InstanceMethod<&EnemyDriverTransform>("GetTransform", kMethodPublic | kMethodVirtual);
+        driver.InstanceMethod<&EnemyDriverGetShot>("GetShot", kMethodPublic | kMethodVirtual);
     }
 }
 
