@@ -30,6 +30,7 @@
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -99,6 +100,14 @@ namespace
         ve::Vector3 rayOrigin{}, rayDirection{};
         const void* realFind = nullptr;
         const void* realGameObject = nullptr;
+        // The spinner's keys, the torques its body got, the body's angular velocity, the material
+        // and the values set on it.
+        std::vector<int32_t> keysHeld;
+        std::vector<ve::Vector3> torques;
+        std::vector<int32_t> torqueModes;
+        ve::Vector3 angularVelocity{};
+        managed::Object* material = nullptr;
+        std::vector<float> floats;
     };
     EnemyEngineWorld g_EnemyWorld;
     constexpr int32_t kRayColliderId = 5151;
@@ -135,16 +144,33 @@ namespace
             return g_EnemyWorld.rayObject;
         return reinterpret_cast<managed::Object* (*)(managed::Object*)>(const_cast<void*>(g_EnemyWorld.realGameObject))(component);
     }
+    bool EnemyKeyHeld(int32_t key) { return std::find(g_EnemyWorld.keysHeld.begin(), g_EnemyWorld.keysHeld.end(), key) != g_EnemyWorld.keysHeld.end(); }
+    void EnemyAddTorque(managed::Object*, const void* torque, int32_t mode)
+    {
+        g_EnemyWorld.torques.push_back(*static_cast<const ve::Vector3*>(torque));
+        g_EnemyWorld.torqueModes.push_back(mode);
+    }
+    void EnemyAngularVelocity(managed::Object*, void* out) { std::memcpy(out, &g_EnemyWorld.angularVelocity, sizeof(ve::Vector3)); }
+    managed::Object* EnemyRendererMaterial(managed::Object*) { return g_EnemyWorld.material; }
+    void EnemySetFloat(managed::Object* material, int32_t, float value)
+    {
+        if (material == g_EnemyWorld.material)
+            g_EnemyWorld.floats.push_back(value);
+    }
     const char* const kEnemyEngineCalls[] = {
         "VeltoEngine.Collider::get_enabled", "VeltoEngine.Collider::set_enabled", "VeltoEngine.Shader::PropertyToID",
         "VeltoEngine.Material::SetColorImpl_Injected", "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
         "VeltoEngine.Object::FindObjectFromInstanceID", "VeltoEngine.Component::get_gameObject",
+        "VeltoEngine.Input::GetKeyInt", "VeltoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque",
+        "VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity", "VeltoEngine.Renderer::GetMaterial", "VeltoEngine.Material::SetFloatImpl",
     };
     const void* const kEnemyEngineStandIns[] = {
         reinterpret_cast<const void*>(&EnemyColliderEnabled), reinterpret_cast<const void*>(&EnemyColliderSetEnabled),
         reinterpret_cast<const void*>(&EnemyPropertyId),      reinterpret_cast<const void*>(&EnemySetColour),
         reinterpret_cast<const void*>(&EnemyRaycast),         reinterpret_cast<const void*>(&EnemyFindObject),
-        reinterpret_cast<const void*>(&EnemyGameObjectOf),
+        reinterpret_cast<const void*>(&EnemyGameObjectOf),    reinterpret_cast<const void*>(&EnemyKeyHeld),
+        reinterpret_cast<const void*>(&EnemyAddTorque),       reinterpret_cast<const void*>(&EnemyAngularVelocity),
+        reinterpret_cast<const void*>(&EnemyRendererMaterial), reinterpret_cast<const void*>(&EnemySetFloat),
     };
     static_assert(std::size(kEnemyEngineCalls) == std::size(kEnemyEngineStandIns));
 
@@ -1351,5 +1377,70 @@ namespace
         Step(0.05f);
         EXPECT_EQ(applied, g_EnemyWorld.colours.size());  // finished
         effects->flashRoutine = nullptr;
+    }
+    TEST_F(EnemyTest, TheArrowKeySpinnerTorquesByTheUpKeyFirstAndDrivesAClampedSpinValue)
+    {
+        ArrowKeySpinner* spinner = AddGame<ArrowKeySpinner>("ArrowKeySpinner", NewGameObject("Spinner"));
+        spinner->torque = 3.0f;
+        spinner->body = static_cast<ve::Rigidbody*>(EnemyStandIn(managed::ClassOf<ve::Rigidbody>()));
+        spinner->targetRenderer = static_cast<ve::Renderer*>(EnemyStandIn(managed::ClassOf<ve::Renderer>()));
+        g_EnemyWorld.material = EnemyStandIn(managed::ClassOf<ve::Material>());
+        struct Case
+        {
+            std::vector<int32_t> keys;
+            float spinX;     // the body's angular velocity about x
+            float torqueX;   // 0: no torque
+            float value;     // set on the material
+        };
+        const Case cases[] = {
+            {{GameEnemies::kSpinnerUpKey, GameEnemies::kSpinnerDownKey}, -10.0f, -3.0f, 0.1f},  // up wins
+            {{GameEnemies::kSpinnerDownKey}, 10.0f, 3.0f, -0.1f},
+            {{}, -100.0f, 0.0f, 0.25f},  // clamped
+            {{}, 60.0f, 0.0f, -0.25f},
+        };
+        for (const Case& c : cases)
+        {
+            g_EnemyWorld.keysHeld = c.keys;
+            g_EnemyWorld.angularVelocity = ve::Vector3{c.spinX, 0.0f, 0.0f};
+            g_EnemyWorld.torques.clear();
+            g_EnemyWorld.torqueModes.clear();
+            g_EnemyWorld.floats.clear();
+            ArrowKeySpinner_Update(spinner);
+            if (c.torqueX != 0.0f)
+            {
+                ASSERT_EQ(1u, g_EnemyWorld.torques.size()) << c.spinX;
+                EXPECT_EQ(c.torqueX, g_EnemyWorld.torques[0].x) << c.spinX;
+                EXPECT_EQ(5, g_EnemyWorld.torqueModes[0]) << c.spinX;  // acceleration
+            }
+            else
+                EXPECT_TRUE(g_EnemyWorld.torques.empty()) << c.spinX;
+            ASSERT_EQ(1u, g_EnemyWorld.floats.size()) << c.spinX;
+            EXPECT_FLOAT_EQ(c.value, g_EnemyWorld.floats[0]) << c.spinX;
+        }
+    }
+    TEST_F(EnemyTest, PathFlightNeverStopsAtAWaypointItReaches)
+    {
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->cruiseSpeed = 10.0f;
+        // Goals a unit apart: at full speed every frame reaches one and goes on toward the next.
+        enemy->stats->path = Route({{0.0f, -0.5f, 1.0f}, {0.0f, -0.5f, 2.0f}, {0.0f, -0.5f, 3.0f}, {0.0f, -0.5f, 4.0f}}, 0.0f);
+        managed::Object* flight = Enemy_CreateBehaviour(enemy, Text("path"), 0);
+        Step(0.1f);
+        float last = Z(enemy);
+        for (int i = 0; i < 30 && BehaviourField<int32_t>(flight, "waypointIndex") < 4; ++i)
+        {
+            Step(0.1f);
+            // The frame that passes the last waypoint only turns to flying on.
+            if (BehaviourField<int32_t>(flight, "waypointIndex") < 4)
+                EXPECT_GT(Z(enemy), last) << "frame " << i << " waypoint " << BehaviourField<int32_t>(flight, "waypointIndex");
+            last = Z(enemy);
+        }
+        EXPECT_EQ(4, BehaviourField<int32_t>(flight, "waypointIndex"));
+        EXPECT_TRUE(BehaviourField<bool>(flight, "flyOn"));
+        Step(0.1f);
+        EXPECT_GT(Z(enemy), last);
+        EnemyBehaviour_Stop(flight);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
     }
 }
