@@ -6,6 +6,8 @@
 // the enemy clock is frozen; the forced hit on "TestPath" kills it for the multiplied kill points,
 // and it tumbles down until it lies 250 behind the player and is removed. Saved frames: none of the
 // enemies' colours at frame 2 and at the last frame, "TestPath"'s at frame 120 (in the intro).
+// Afterwards the driver's arrow-key spinner on a real rigid body turns by the up arrow while both
+// arrows are held, and back by the down arrow alone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -145,6 +147,26 @@ TEST(EnemyRunProcessTest, TestEnemiesFlyFirePayOutAndDie)
     EXPECT_LT(last.y, atHit.y - 1.0f) << run.output;
     EXPECT_LT(last.z, -240.0f) << run.output;
     EXPECT_GE(EnemyLineIndex(lines, "done", removed), 0) << run.output;
+
+    // The arrow-key spinner on a real body: with both arrows held the up arrow wins (the spin about
+    // x falls), with the down arrow alone it rises again.
+    std::vector<float> both, down;
+    for (const std::string& line : lines)
+    {
+        float value = 0;
+        if (std::sscanf(line.c_str(), "spinner up+down angular %f", &value) == 1)
+            both.push_back(value);
+        else if (std::sscanf(line.c_str(), "spinner down angular %f", &value) == 1)
+            down.push_back(value);
+    }
+    ASSERT_GE(both.size(), 30u) << run.output;
+    ASSERT_GE(down.size(), 30u) << run.output;
+    for (size_t i = 1; i < both.size(); ++i)
+        EXPECT_LE(both[i], both[i - 1]) << i;
+    EXPECT_LT(both.back(), -50.0f);
+    for (size_t i = 1; i < down.size(); ++i)
+        EXPECT_GE(down[i], down[i - 1]) << i;
+    EXPECT_GT(down.back(), both.back() + 50.0f);
 
     // The pictures: no enemy at frame 2 nor at the last frame; the path flier in the intro.
     int width = 0, height = 0;

@@ -18,8 +18,13 @@
 // enemy out, "EnemyDriver: <name> removed" once its object went inactive, and every tenth frame
 // "EnemyDriver: frame <n> score <s> coins <c> time <t>". "EnemyDriver: done" once "TestPath" was
 // removed; without a run after 900 updates "EnemyDriver: no run".
+// After "done", an ArrowKeySpinner on a new object with a real rigid body and a box collider, far
+// from the level: UpArrow and DownArrow held together for 40 frames, then DownArrow alone for 40;
+// "EnemyDriver: spinner up+down|down angular <x>" with the body's angular velocity about x each of
+// those frames.
 #include "Testing/PlayerScripts/EnemyDriverScript.h"
 
+#include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +39,7 @@
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Enemies/EnemyAtlas.h"
 #include "GameScripts/Play/Enemies/EnemyBehaviours.h"
+#include "GameScripts/Play/Enemies/FlightEffects.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
@@ -44,6 +50,7 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -74,6 +81,8 @@ namespace PlayerTests
             int32_t m_FreezeAt;
             bool m_Done;
             ShotInfo* m_Shot;
+            ArrowKeySpinner* m_Spinner;
+            int32_t m_SpinFrame;  // frames since "done"
         };
 
         void EnemyDriverLog(const std::string& message) { ve::Debug_Log(managed::StringNew(message.c_str())); }
@@ -239,6 +248,53 @@ namespace PlayerTests
             }
         }
 
+        void EnemyDriverPushKey(uint32_t type, SDL_Keycode key)
+        {
+            SDL_Event event{};
+            event.type = type;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            if (SDL_PushEvent(&event) != 1)
+                EnemyDriverLog(std::string("EnemyDriver: cannot push an event: ") + SDL_GetError());
+        }
+
+        // The arrow-key spinner on a real body: both keys held, then DownArrow alone.
+        void EnemyDriverSpin(EnemyDriverScript* self)
+        {
+            const int32_t frame = ++self->m_SpinFrame;
+            if (frame == 1)
+            {
+                auto* object = static_cast<ve::GameObject*>(managed::ObjectNew(managed::ClassOf<ve::GameObject>()));
+                ve::GameObject_ctor(object, managed::StringNew("EnemyDriverSpinner"));
+                ve::Transform_set_position(ve::GameObject_get_transform(object), ve::Vector3{500.0f, 500.0f, 500.0f});
+                (void)ve::GameObject_AddComponent<ve::Rigidbody>(object);
+                (void)ve::GameObject_AddComponent<ve::BoxCollider>(object);
+                self->m_Spinner = ve::GameObject_AddComponent<ArrowKeySpinner>(object);
+                if (!pm::Exists(self->m_Spinner) || !pm::Exists(self->m_Spinner->body))
+                {
+                    EnemyDriverLog("EnemyDriver: spinner without a body");
+                    return;
+                }
+                self->m_Spinner->torque = 200.0f;
+                EnemyDriverPushKey(SDL_KEYDOWN, SDLK_UP);
+                EnemyDriverPushKey(SDL_KEYDOWN, SDLK_DOWN);
+                return;
+            }
+            if (!pm::Exists(self->m_Spinner) || !pm::Exists(self->m_Spinner->body) || frame > 82)
+                return;
+            if (frame == 42)
+                EnemyDriverPushKey(SDL_KEYUP, SDLK_UP);
+            if (frame == 82)
+            {
+                EnemyDriverPushKey(SDL_KEYUP, SDLK_DOWN);
+                return;
+            }
+            char line[120];
+            std::snprintf(line, sizeof line, "EnemyDriver: spinner %s angular %.3f", frame <= 42 ? "up+down" : "down",
+                          double(ve::Rigidbody_get_angularVelocity(self->m_Spinner->body).x));
+            EnemyDriverLog(line);
+        }
+
         void EnemyDriverAwake(EnemyDriverScript* self)
         {
             self->m_Enemies = managed::ArrayNew(managed::ClassOf<Enemy>(), kEnemyDriverEnemies);
@@ -299,6 +355,8 @@ namespace PlayerTests
                 self->m_Done = true;
                 EnemyDriverLog("EnemyDriver: done");
             }
+            else if (self->m_Done)
+                EnemyDriverSpin(self);
         }
 
         void EnemyDriverOnDestroy(EnemyDriverScript* self)
@@ -306,6 +364,7 @@ namespace PlayerTests
             self->m_Enemies = nullptr;
             self->m_Waypoints = nullptr;
             self->m_Shot = nullptr;
+            self->m_Spinner = nullptr;
         }
     }
 
@@ -325,6 +384,8 @@ namespace PlayerTests
         driver.Field("m_FreezeAt", &EnemyDriverScript::m_FreezeAt, kFieldPrivate);
         driver.Field("m_Done", &EnemyDriverScript::m_Done, kFieldPrivate);
         driver.Field("m_Shot", &EnemyDriverScript::m_Shot, kFieldPrivate);
+        driver.Field("m_Spinner", &EnemyDriverScript::m_Spinner, kFieldPrivate);
+        driver.Field("m_SpinFrame", &EnemyDriverScript::m_SpinFrame, kFieldPrivate);
         driver.InstanceMethod<&EnemyDriverAwake>("Awake", kMethodPrivate);
         driver.InstanceMethod<&EnemyDriverUpdate>("Update", kMethodPrivate);
         driver.InstanceMethod<&EnemyDriverOnDestroy>("OnDestroy", kMethodPrivate);
