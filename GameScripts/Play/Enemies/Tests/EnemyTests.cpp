@@ -1443,4 +1443,44 @@ namespace
         EnemyBehaviour_Stop(flight);
         ve::MonoBehaviour_StopAllCoroutines(enemy);
     }
+    TEST_F(EnemyTest, ASweepingTurretFiresWhileTheEnemyClockRunsAndStandsWhenFrozen)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        Clock()->fixedDeltaTime = 0.02f;
+        Enemy* enemy = NewEnemy(1);
+        WeaponGun* gun = AddGun(enemy->weapon, 0, true);
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 100.0f});
+        auto* s = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        s->part = ve::Component_get_transform(NewWeapon());
+        ve::Transform_set_position(s->part, ve::Vector3{0.0f, 0.0f, 100.0f});
+        s->turnSpeed = 100.0f;
+        s->yawRange = 60.0f;
+        managed::Object* sweep = Enemy_CreateBehaviour(enemy, Text("sweep"), 0);  // unarmed
+        EXPECT_FALSE(gun->triggerHeld);
+        pm::Add<managed::Object*>(enemy->behaviours, sweep);
+        enemy->engaged = true;
+        for (int i = 0; i < 5; ++i)
+            Step(0.05f);
+        EXPECT_TRUE(gun->triggerHeld);  // fires whenever the clock runs, armed or not
+        EXPECT_TRUE(BehaviourField<bool>(sweep, "firing"));
+
+        Clock()->enemyTimeScale = 0.0f;
+        Step(0.05f);
+        EXPECT_FALSE(gun->triggerHeld);
+        EXPECT_FALSE(BehaviourField<bool>(sweep, "firing"));
+        const float yaw = ve::Transform_get_eulerAngles(s->part).y;
+        for (int i = 0; i < 5; ++i)
+            Step(0.05f);
+        EXPECT_EQ(yaw, ve::Transform_get_eulerAngles(s->part).y);  // the sweep stands
+        EXPECT_FALSE(gun->triggerHeld);
+
+        Clock()->enemyTimeScale = 1.0f;
+        for (int i = 0; i < 3; ++i)
+            Step(0.05f);
+        EXPECT_TRUE(gun->triggerHeld);
+        EXPECT_NE(yaw, ve::Transform_get_eulerAngles(s->part).y);
+        EnemyBehaviour_Stop(sweep);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
 }
