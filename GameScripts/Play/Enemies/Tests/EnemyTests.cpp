@@ -17,6 +17,7 @@
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Play/Actors/NumberPopup.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Enemies/EnemyAtlas.h"
 #include "GameScripts/Play/Enemies/EnemyBehaviours.h"
@@ -24,6 +25,7 @@
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
@@ -32,6 +34,7 @@
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -108,6 +111,7 @@ namespace
         ve::Vector3 angularVelocity{};
         managed::Object* material = nullptr;
         std::vector<float> floats;
+        std::vector<managed::Object*> sprites;  // set on sprite renderers, in order
     };
     EnemyEngineWorld g_EnemyWorld;
     constexpr int32_t kRayColliderId = 5151;
@@ -157,12 +161,15 @@ namespace
         if (material == g_EnemyWorld.material)
             g_EnemyWorld.floats.push_back(value);
     }
+    void EnemySetSprite(managed::Object*, managed::Object* sprite) { g_EnemyWorld.sprites.push_back(sprite); }
+    void EnemySetSpriteColour(managed::Object*, const void*) {}
     const char* const kEnemyEngineCalls[] = {
         "VeltoEngine.Collider::get_enabled", "VeltoEngine.Collider::set_enabled", "VeltoEngine.Shader::PropertyToID",
         "VeltoEngine.Material::SetColorImpl_Injected", "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
         "VeltoEngine.Object::FindObjectFromInstanceID", "VeltoEngine.Component::get_gameObject",
         "VeltoEngine.Input::GetKeyInt", "VeltoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque",
         "VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity", "VeltoEngine.Renderer::GetMaterial", "VeltoEngine.Material::SetFloatImpl",
+        "VeltoEngine.SpriteRenderer::SetSprite_INTERNAL", "VeltoEngine.SpriteRenderer::INTERNAL_set_color",
     };
     const void* const kEnemyEngineStandIns[] = {
         reinterpret_cast<const void*>(&EnemyColliderEnabled), reinterpret_cast<const void*>(&EnemyColliderSetEnabled),
@@ -171,6 +178,7 @@ namespace
         reinterpret_cast<const void*>(&EnemyGameObjectOf),    reinterpret_cast<const void*>(&EnemyKeyHeld),
         reinterpret_cast<const void*>(&EnemyAddTorque),       reinterpret_cast<const void*>(&EnemyAngularVelocity),
         reinterpret_cast<const void*>(&EnemyRendererMaterial), reinterpret_cast<const void*>(&EnemySetFloat),
+        reinterpret_cast<const void*>(&EnemySetSprite),       reinterpret_cast<const void*>(&EnemySetSpriteColour),
     };
     static_assert(std::size(kEnemyEngineCalls) == std::size(kEnemyEngineStandIns));
 
@@ -1482,5 +1490,55 @@ namespace
         EXPECT_NE(yaw, ve::Transform_get_eulerAngles(s->part).y);
         EnemyBehaviour_Stop(sweep);
         ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+    TEST_F(EnemyTest, AStuntKillShowsItsFactorOnANumberPopupAtTheEnemy)
+    {
+        // The pop-up prefab under the pop-up key; its one pooled instance gets a sprite for 5 and 10.
+        NumberPopup* prefab = AddGame<NumberPopup>("NumberPopup", NewGameObject("NumberPopup", false));
+        PrefabPool_RegisterPrefab(Pool(), ve::Component_get_transform(prefab), 1);
+        pm::At<managed::String*>(Pool()->keys, pm::Count(Pool()->keys) - 1) = Text(GameEnemies::kPopupKey);
+        ve::Transform* instance = PrefabPool_SpawnByKeyAt(Pool(), Text(GameEnemies::kPopupKey), ve::Vector3{});
+        ASSERT_TRUE(pm::Exists(instance));
+        NumberPopup* popup = ve::Component_GetComponent<NumberPopup>(instance);
+        ASSERT_TRUE(pm::Exists(popup));
+        popup->spriteRenderer = static_cast<ve::SpriteRenderer*>(EnemyStandIn(managed::ClassOf<ve::SpriteRenderer>()));
+        auto* five = static_cast<ve::Sprite*>(EnemyStandIn(managed::ClassOf<ve::Sprite>()));
+        auto* ten = static_cast<ve::Sprite*>(EnemyStandIn(managed::ClassOf<ve::Sprite>()));
+        pm::Add<ValueSprite*>(popup->valueSprites, NewValueSprite(5, five));
+        pm::Add<ValueSprite*>(popup->valueSprites, NewValueSprite(10, ten));
+        ve::MonoBehaviour_StopAllCoroutines(popup);
+        PrefabPool_DespawnAny(Pool(), instance, false);
+
+        struct Case
+        {
+            bool flipping, jumping;
+            std::vector<managed::Object*> shown;
+        };
+        const Case cases[] = {{true, false, {five}}, {false, true, {ten}}, {false, false, {}}};
+        for (const Case& c : cases)
+        {
+            GameDirector::InstanceSlot() = nullptr;
+            GameDirector* director = NewDirector();
+            PlayerController* player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+            player->isFlipping = c.flipping;
+            player->isJumping = c.jumping;
+            director->player = player;
+            Enemy* enemy = NewEnemy();
+            Place(enemy, ve::Vector3{2.0f, 3.0f, 40.0f});
+            enemy->engaged = true;
+            enemy->flyOnAfterPath = false;
+            enemy->stats->health = enemy->stats->maxHealth = 1;
+            enemy->stats->dropChance = 1.0f;
+            g_EnemyWorld.sprites.clear();
+            EXPECT_TRUE(Enemy_OnHit(enemy, Shot(5.0f), false));
+            EXPECT_EQ(c.shown, g_EnemyWorld.sprites) << c.flipping << c.jumping;
+            if (!c.shown.empty())
+            {
+                EXPECT_TRUE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(instance)));
+                EXPECT_NEAR(40.0f, ve::Transform_get_position(instance).z, 1e-4f);
+                ve::MonoBehaviour_StopAllCoroutines(popup);
+                PrefabPool_DespawnAny(Pool(), instance, false);
+            }
+        }
     }
 }
