@@ -425,8 +425,10 @@ namespace
         managed::ListOf<int32_t>(definition->valueListB).Add(700);
         Enemy* enemy = NewEnemy(1);
         enemy->enemyKey = Text("test");
+        GameLogCapture log;
         Enemy_ApplyDefinition(enemy);
         EXPECT_EQ(-1, pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0)->baseRate);
+        EXPECT_TRUE(log.Contains(std::string(GameEnemies::kSlotCountText) + "1 / 2"));
     }
 
     TEST_F(EnemyTest, TuneGunsWritesOnlyPositiveValuesAndSkipsGunsOutsideTheList)
