@@ -4,7 +4,8 @@
 // It marks the test species seen in the save first, so no enemy card stops the run. It is its own
 // damage source: its forced hits carry a shot record of its own damage.
 //   - In the director's intro (the world stands): "TestPath" at (0, 2, 36) facing the player, on a
-//     route of three waypoints it creates; "EnemyDriver: TestPath waypoint <i>" once the enemy comes
+//     looping route of three waypoints it creates (so it stays in view until it is killed, however
+//     long the intro runs in frames); "EnemyDriver: TestPath waypoint <i>" once the enemy first comes
 //     within 1 of waypoint i's goal, in route order.
 //   - At the first playing frame: "TestTurret" at (0, 2, 40) and "TestHover" at (6, 2, 30), then the
 //     director's player notice, which lets turrets fire ("EnemyDriver: player event").
@@ -136,6 +137,7 @@ namespace PlayerTests
             enemy->routeName = managed::StringNew("EnemyDriverRoute");
             enemy->stats->activationDistance = 0.0f;
             enemy->stats->path = route != nullptr ? route : managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
+            enemy->stats->loopPath = route != nullptr;
             enemy->stats->speed = enemy->stats->cruiseSpeed = 10.0f;
             enemy->mirrored = false;
             Enemy_Begin(enemy);
