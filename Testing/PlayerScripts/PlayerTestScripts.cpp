@@ -92,6 +92,9 @@
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
+//   PlayerTests.EnemyDriverScript (EnemyDriverScript.cpp): on the game bundle's "Driver" (--driver),
+//     spawns the test enemies from the atlas, begins them as a segment does, hits them and freezes
+//     the enemy clock, logging their positions, the turret's fire, the score and their removal.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -134,6 +137,7 @@
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
+#include "Testing/PlayerScripts/EnemyDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -1017,6 +1021,7 @@ namespace PlayerTests
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
             DeclareProbeShotScript(image);
+            DeclareEnemyDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
@@ -1037,7 +1042,7 @@ void RegisterPlayerTestScripts()
     RegisterAudioModuleImage();
     RegisterAnimationModuleImage();
     RegisterParticleSystemModuleImage();
-    RegisterGamePlayScripts();  // the game's classes the probe shot derives from
+    RegisterGamePlayScripts();  // the game's classes the probe shot derives from, and the enemy driver's damage contract and enemies
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);

@@ -31,6 +31,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
@@ -106,6 +107,7 @@ namespace contentbuilder
             "AuthSocial",
             "SocialProfile",
             "PushScheduler",
+            "Enemy", "FlightEffects", "EnemyAtlas",  // the test enemies (GameContentEnemies.h)
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
             "SingleInstanceGuard", "GameUIRoot",  // the UI root kept across loads (GameContentUI.h)
             "AchievementScreen", "AchievementCard", "AchievementTabButton", "AchievementPopup",  // (GameContentUI.h)
@@ -796,7 +798,8 @@ namespace contentbuilder
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
-                !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIAssets(context.make, shared, assets, error))
+                !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIAssets(context.make, shared, assets, error) ||
+                !MakeGameEnemyAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -841,6 +844,8 @@ namespace contentbuilder
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameUIPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameEnemyPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
                 }
@@ -861,6 +866,7 @@ namespace contentbuilder
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
         AddGamePlayerParts(level, assets);
+        AddGameEnemyLevelParts(level, assets);
         AddGameUIRoot(level, assets, GameNames::kHudScreen);
     }
 
