@@ -32,6 +32,15 @@
 #include "GameScripts/Play/Track/SegmentChain.h"
 #include "GameScripts/Play/Track/TrackManager.h"
 #include "GameScripts/Play/Track/TrackSegment.h"
+#include "GameScripts/Play/Damage/BurstShot.h"
+#include "GameScripts/Play/Damage/DamageLatch.h"
+#include "GameScripts/Play/Damage/DamageRules.h"
+#include "GameScripts/Play/Damage/DebugSpawner.h"
+#include "GameScripts/Play/Damage/Grenade.h"
+#include "GameScripts/Play/Damage/HomingMissile.h"
+#include "GameScripts/Play/Damage/LaserBolt.h"
+#include "GameScripts/Play/Damage/RollingBomb.h"
+#include "GameScripts/Play/Damage/ShockwaveField.h"
 
 namespace
 {
@@ -64,6 +73,15 @@ namespace
         DeclarePickupClasses(image);
         DeclareEffectControllerClasses(image);
         DeclareActiveItemsClasses(image);
+        DeclareDamageRulesClasses(image);
+        DeclareGrenadeClasses(image);
+        DeclareBurstShotClasses(image);
+        DeclareLaserBoltClasses(image);
+        DeclareRollingBombClasses(image);
+        DeclareDamageLatchClasses(image);
+        DeclareHomingMissileClasses(image);
+        DeclareShockwaveFieldClasses(image);
+        DeclareDebugSpawnerClasses(image);
     }
 }
 
