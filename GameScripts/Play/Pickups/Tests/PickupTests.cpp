@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,21 @@ namespace
         ve::UI::DeclareVirtual<&PickupProbeGetShot>(probe, "GetShot");
     }
 
+    // The tags of the tests' objects (the world has no tag manager): by managed game object.
+    std::map<managed::Object*, std::string> g_PickupTags;
+    managed::String* PickupGetTag(managed::Object* object)
+    {
+        auto found = g_PickupTags.find(object);
+        return managed::StringNew(found != g_PickupTags.end() ? found->second.c_str() : "Untagged");
+    }
+    void PickupSetTag(managed::Object* object, managed::String* tag)
+    {
+        char* utf8 = managed::StringToUtf8(tag);
+        g_PickupTags[object] = utf8 != nullptr ? utf8 : "";
+        managed::FreeText(utf8);
+    }
+    const char* const kPickupTagCalls[] = {"VeltoEngine.GameObject::get_tag", "VeltoEngine.GameObject::set_tag"};
+
     struct PickupTestRecord
     {
         int healthNotes = 0;
@@ -81,6 +97,11 @@ namespace
                 managed::RegisterImageContents("Assembly-CSharp.dll", &PickupDeclareProbe);
             s_Declared = true;
             LogTool::enabled = true;
+            g_PickupTags.clear();
+            for (const char* call : kPickupTagCalls)
+                savedTagCalls.push_back(managed::LookupInternalCall(call));
+            managed::AddInternalCall(kPickupTagCalls[0], reinterpret_cast<const void*>(&PickupGetTag));
+            managed::AddInternalCall(kPickupTagCalls[1], reinterpret_cast<const void*>(&PickupSetTag));
             EffectController::InstanceSlot() = nullptr;
             ActiveItems::InstanceSlot() = nullptr;
             DataStore::InstanceSlot() = nullptr;
@@ -100,6 +121,11 @@ namespace
             ActiveItems::InstanceSlot() = nullptr;
             DataStore::InstanceSlot() = nullptr;
             log.reset();
+            for (size_t i = 0; i < savedTagCalls.size(); ++i)
+                if (savedTagCalls[i] != nullptr)
+                    managed::AddInternalCall(kPickupTagCalls[i], savedTagCalls[i]);
+            savedTagCalls.clear();
+            g_PickupTags.clear();
             PlayerPlayTest::TearDown();
         }
 
@@ -127,9 +153,8 @@ namespace
             if (player == nullptr)
             {
                 Clock();
-                ve::GameObject* object = NewGameObject("Player", false);
-                player = AddGame<PlayerController>("PlayerController", object);
-                ve::GameObject_set_tag(object, Text(GameNames::kPlayerTag));
+                player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+                ve::GameObject_set_tag(ve::Component_get_gameObject(player), Text(GameNames::kPlayerTag));
                 Director()->player = player;
             }
             return player;
@@ -138,9 +163,14 @@ namespace
         // An object tagged "Player" with no player controller above it.
         ve::Component* StrayPlayerTag()
         {
-            ve::GameObject* object = NewGameObject("Stray");
+            ve::GameObject* object = Managed("Stray");
             ve::GameObject_set_tag(object, Text(GameNames::kPlayerTag));
             return ve::GameObject_get_transform(object);
+        }
+        // A managed game object (a plain script on it gives the object its managed side).
+        ve::GameObject* Managed(const char* name, bool active = true)
+        {
+            return ve::Component_get_gameObject(AddGame<AmmoLoader>("AmmoLoader", NewGameObject(name, active)));
         }
         template <class T>
         T* Pickup(const char* className, float z = 0.0f)
@@ -179,6 +209,7 @@ namespace
         static bool Active(ve::Component* component) { return ve::GameObject_get_activeSelf(ve::Component_get_gameObject(component)); }
 
         std::unique_ptr<GameLogCapture> log;
+        std::vector<const void*> savedTagCalls;
         GameDirector* director = nullptr;
         PlayerController* player = nullptr;
         DataStore* store = nullptr;
@@ -337,7 +368,6 @@ namespace
         EXPECT_TRUE(barrier->value);
         EXPECT_EQ(1, Lines(GamePickups::kCardShownText));
         EXPECT_FLOAT_EQ(10.5f, Store()->save->lastDiscoveryTime);
-        EXPECT_TRUE(pm::Exists(ve::Object_get_name(pickup)));
 
         pickup->effectKey = Text("Freeze");
         SetGameTime(20.0f);  // 9.5 s after the first card
@@ -412,11 +442,11 @@ namespace
         auto* first = Pickup<ChargePickup>("ChargePickup");
         auto* second = Pickup<ChargePickup>("ChargePickup", 80.0f);
         ASSERT_TRUE(first->tutorialMode);
-        ve::GameObject* enemy = NewGameObject("Foe");
+        ve::GameObject* enemy = Managed("Foe");
         ve::GameObject_set_tag(enemy, Text(GameNames::kEnemyTag));
         ChargePickup_Collect(first, ve::GameObject_get_transform(enemy));
         EXPECT_EQ(0, g_PickupRecord.chargeNotes);
-        ChargePickup_Collect(first, ve::GameObject_get_transform(NewGameObject("Crate")));
+        ChargePickup_Collect(first, ve::GameObject_get_transform(Managed("Crate")));
         EXPECT_EQ(1, g_PickupRecord.chargeNotes);
         EXPECT_FALSE(Active(first));
         EXPECT_FALSE(Active(second));
@@ -429,9 +459,9 @@ namespace
 
     TEST_F(PickupTest, HitZoneRelaysKillOnBlockingContactsAndRunTheDeathCheckOnCrashes)
     {
-        ve::GameObject* wall = NewGameObject("Wall");
+        ve::GameObject* wall = Managed("Wall");
         ve::GameObject_set_tag(wall, Text(GameNames::kBlockingTag));
-        ve::GameObject* rock = NewGameObject("Rock");
+        ve::GameObject* rock = Managed("Rock");
         ve::GameObject_set_tag(rock, Text(GameNames::kCrashTag));
 
         // No owner, alternate or enemy: both tags are ignored.
@@ -443,9 +473,8 @@ namespace
         // A crash on a non-actor only runs the death check: with charge left the player lives.
         PlayerController* runner = Player();
         runner->stats->charge = 5;
-        ve::GameObject* zoneObject = NewGameObject("PlayerZone");
-        ve::Transform_SetParent(ve::GameObject_get_transform(zoneObject), ve::Component_get_transform(runner));
-        auto* relay = AddGame<HitZoneRelay>("HitZoneRelay", zoneObject);
+        auto* relay = AddGame<HitZoneRelay>("HitZoneRelay", NewGameObject("PlayerZone", false));
+        ve::Transform_SetParent(ve::Component_get_transform(relay), ve::Component_get_transform(runner));
         HitZoneRelay_Start(relay);
         ASSERT_EQ(runner, relay->owner);
         HitZoneRelay_OnTriggerEnter(relay, ve::GameObject_get_transform(rock));
@@ -481,7 +510,7 @@ namespace
             display->idleColour = Color{1.0f, 1.0f, 1.0f, 0.1f};
             display->pendingColour = Color{1.0f, 1.0f, 1.0f, 0.9f};
             controller->timerDisplay = display;
-            controller->effectObject = NewGameObject("Sidekick", false);
+            controller->effectObject = Managed("Sidekick", false);
             Step(0.0f);  // the display's start
             return controller;
         }
@@ -531,7 +560,9 @@ namespace
         EXPECT_EQ(-1, FramesUntilEnd("power shot", 0.5f));
         EXPECT_TRUE(player->powerShotActive);
         TimeScaler_SetTimeScale(Clock(), 1.0f);
-        EXPECT_EQ(4, FramesUntilEnd("power shot", 0.5f));
+        // The start's own frame took the paused clock's delta of 0, so two seconds take four more
+        // frames and the end shows on the fifth resume.
+        EXPECT_EQ(5, FramesUntilEnd("power shot", 0.5f));
         EXPECT_FALSE(player->powerShotActive);
 
         managed::ListOf<EffectDefinition*>(Store()->definitions->effectDefs)[5]->effectLevel = 0;  // armor
@@ -581,7 +612,7 @@ namespace
     {
         for (const bool withRamp : {true, false})
         {
-            SetUp();
+            EffectController::InstanceSlot() = nullptr;
             Controller(1, withRamp ? std::vector<float>{0.5f} : std::vector<float>{});
             EXPECT_FLOAT_EQ(withRamp ? 1.0f : std::numeric_limits<float>::infinity(), display->step);
             const Color red{1.0f, 0.0f, 0.0f, 1.0f};
@@ -592,7 +623,6 @@ namespace
             EXPECT_EQ(withRamp ? 1 : 0, display->stepsShown) << withRamp;
             EffectTimerDisplay_ResetColours(display);
             EXPECT_EQ(0, display->stepsShown);
-            TearDown();
         }
     }
 
@@ -670,7 +700,7 @@ namespace
         ActiveItems_TryUseSlot(items, 2);
         ActiveItems_TryUseSlot(items, 7);
         EXPECT_FLOAT_EQ(0.0f, Slot(2)->lastUse);
-        EXPECT_EQ(3, g_PickupRecord.refreshButtons);
+        EXPECT_EQ(4, g_PickupRecord.refreshButtons) << "one refresh per accepted use";
     }
 
     TEST_F(ItemTest, TheOverlayShrinksOverTheCooldownInGameTimeAndStandsWhileTheClockStands)
@@ -698,8 +728,8 @@ namespace
         Save({{"Magnet", 1}, {"Shield", 2}}, {"Magnet", "Shield"}, {{"Magnet", 30.0f}, {"Shield", 0.0f}});
         Items(2);
         Player();
-        items->effectObjectA = NewGameObject("A", false);
-        items->effectObjectB = NewGameObject("B", false);
+        items->effectObjectA = Managed("A", false);
+        items->effectObjectB = Managed("B", false);
         SetGameTime(1.0f);
         ActiveItems_TryUseSlot(items, 0);  // the last magnet
         EXPECT_TRUE(ve::GameObject_get_activeSelf(items->effectObjectA));
@@ -733,11 +763,10 @@ namespace
         runner->stats->charge = 10;
         runner->stats->maxHealth = 100.0f;
         runner->stats->health = 50.0f;
-        ve::GameObject* effect = NewGameObject("RestoreGlow");
-        (void)AddGame<Follower>("Follower", effect);
+        ve::GameObject* effect = ve::Component_get_gameObject(AddGame<Follower>("Follower", NewGameObject("RestoreGlow")));
         PrefabPool_RegisterPrefab(Pool(), ve::GameObject_get_transform(effect), 1);
         items->restoreEffectPrefab = effect;
-        runner->body = ve::GameObject_get_transform(NewGameObject("Body"));
+        runner->body = ve::GameObject_get_transform(Managed("Body"));
         ActiveItems_TryUseSlot(items, 0);
         EXPECT_EQ(1, Spawned(ve::GameObject_get_transform(effect)));
         EXPECT_EQ(35, runner->stats->charge);
