@@ -88,6 +88,8 @@ namespace GameNames
     inline constexpr const char* kPoolExerciseScene = "PoolExercise";
     // The input hub's play-test scene: a level scene (driven by PlayerTests.InputDriverScript).
     inline constexpr const char* kInputPlayTestScene = "PlayTest";
+    // The track's play test: a run on a segment chain from its start to a wall.
+    inline constexpr const char* kTrackPlayTestScene = "TrackPlayTest";
 
     // ---- Music tracks and sound clips ----
     inline constexpr const char* kRunMusic = "RunMusic";

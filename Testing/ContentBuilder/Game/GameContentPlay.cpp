@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentTrack.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
@@ -165,7 +166,8 @@ namespace contentbuilder
                     g_PlayPreload.push_back(go->GetComponentPtrAtIndex(i));
             }
         }
-        return true;
+        // The track's segments and pick-ups.
+        return MakeGameTrackAssets(make, shared, assets, g_PlayPreload, error);
     }
 
     const std::vector<Object*>& GamePlayPreloadObjects() { return g_PlayPreload; }
@@ -230,6 +232,7 @@ namespace contentbuilder
         static const std::vector<GamePlayTestScene> scenes = {
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
+            {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
         };
         return scenes;
     }

@@ -1,0 +1,110 @@
+// The real player, headless, on the game's bundle written with the "TrackPlayTest" scene first and the
+// track driver (--play-test TrackPlayTest --driver TrackDriverScript, VELTO_GAME_CONTROLS=keyboard):
+// a run on a segment chain from its start to its wall. The driver steers right into the health
+// pick-up's lane; the log then shows the pick-up taken, the first segment recycled, the player killed
+// by the blocking wall (charge 0, finished) and the director's stop 0.6 s after the death.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Play/Input/InputHub.h"
+
+namespace
+{
+    struct TrackFrame
+    {
+        int frame = 0, charge = 0, finished = 0, state = 0, taken = 0, removed = 0, segments = 0;
+        float x = 0, health = 0, time = 0;
+        size_t at = 0;  // where the line stands in the output
+    };
+
+    std::vector<TrackFrame> TrackFrames(const std::string& output)
+    {
+        std::vector<TrackFrame> frames;
+        const std::string prefix = "TrackDriver: frame ";
+        for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1))
+        {
+            const std::string line = output.substr(at, output.find('\n', at) - at);
+            TrackFrame f;
+            f.at = at;
+            if (std::sscanf(line.c_str(), "TrackDriver: frame %d x %f health %f charge %d finished %d state %d taken %d removed %d segments %d time %f", &f.frame,
+                            &f.x, &f.health, &f.charge, &f.finished, &f.state, &f.taken, &f.removed, &f.segments, &f.time) == 10)
+                frames.push_back(f);
+        }
+        return frames;
+    }
+
+    float TimeAfter(const std::string& output, const std::string& prefix)
+    {
+        const size_t at = output.find(prefix);
+        return at == std::string::npos ? -1.0f : std::strtof(output.c_str() + at + prefix.size(), nullptr);
+    }
+}
+
+TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEndsAtTheWall)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "4000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameInput::kControlsVariable);
+    unsetenv(GameLog::kSwitchVariable);
+    std::filesystem::remove_all(home);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("TrackDriver: done")) << run.output;
+    const std::vector<TrackFrame> frames = TrackFrames(run.output);
+    ASSERT_FALSE(frames.empty()) << run.output;
+    EXPECT_EQ(5, frames.front().segments) << run.output;
+
+    // In this order: the pick-up taken (and counted, with the health it gave), a recycled segment,
+    // the death at the wall, the director's stop.
+    const size_t taken = run.output.find("HealthPickup: taken");
+    const size_t recycled = run.output.find("SegmentChain: recycled TestStart");
+    const size_t down = run.output.find("Player: down, game over");
+    const size_t stopped = run.output.find("TrackDriver: director stopped at ");
+    ASSERT_NE(std::string::npos, taken) << run.output;
+    ASSERT_NE(std::string::npos, recycled) << run.output;
+    ASSERT_NE(std::string::npos, down) << run.output;
+    ASSERT_NE(std::string::npos, stopped) << run.output;
+    EXPECT_LT(taken, recycled) << run.output;
+    EXPECT_LT(recycled, down) << run.output;
+    EXPECT_LT(down, stopped) << run.output;
+    // Nothing went wrong on the way (the stop's continue screen is the screens' business).
+    EXPECT_GT(run.output.find("Exception"), down) << run.output;
+
+    // The heal comes in over a few frames after the pick-up is counted.
+    size_t first = 0;
+    while (first < frames.size() && frames[first].taken == 0)
+        ++first;
+    ASSERT_TRUE(first > 0 && first < frames.size()) << run.output;
+    float healthAfter = 0;
+    for (size_t i = first; i < frames.size() && frames[i].frame <= frames[first].frame + 60; ++i)
+        healthAfter = std::max(healthAfter, frames[i].health);
+    EXPECT_GT(healthAfter, frames[first - 1].health + 1.0f) << run.output;
+    EXPECT_EQ(1, frames.back().taken) << run.output;
+    EXPECT_GE(frames.back().removed, 1) << "a collected pick-up is also counted as removed\n" << run.output;
+    EXPECT_GE(frames.back().x, 5.0f) << run.output;
+
+    // Killed by the wall: the charge went to 0 on the frame the player finished, still playing.
+    const TrackFrame* death = nullptr;
+    for (const TrackFrame& f : frames)
+        if (f.finished == 1 && death == nullptr)
+            death = &f;
+    ASSERT_NE(nullptr, death) << run.output;
+    EXPECT_EQ(0, death->charge) << run.output;
+    EXPECT_GT(death->health, 0.0f) << "the wall, not the drain, ended the run\n" << run.output;
+
+    // The director stops 0.6 s (engine seconds) after the death, give or take a frame or two.
+    const float downAt = TimeAfter(run.output, "TrackDriver: player down at ");
+    const float stoppedAt = TimeAfter(run.output, "TrackDriver: director stopped at ");
+    EXPECT_NEAR(0.6f, stoppedAt - downAt, 0.1f) << run.output;
+}

@@ -1,0 +1,169 @@
+// PlayerTests.TrackDriverScript: on the game bundle's "Driver" root (--driver TrackDriverScript, with
+// VELTO_GAME_CONTROLS=keyboard), in the track's play test: once the director plays (state 1) and the
+// player's intro is over, holds RightArrow until the player's x reaches 2 and lets go (the
+// runner's turn carries it on to about 8, the health pick-up's lane). Every 10th
+// playing frame, and on every frame the player's charge, health or finished flag changes, it logs
+// "TrackDriver: frame <n> x <x> health <h> charge <c> finished <0|1> state <director state>
+// taken <health pick-ups taken> removed <removed> segments <chain length> time <engine seconds>
+// pickup <at|none> <the first live health pick-up's x y z>".
+// When the player is finished it logs "TrackDriver: player down at <time>", when the director then
+// stops "TrackDriver: director stopped at <time>", and 30 frames later "TrackDriver: done" and quits.
+// Without a run after 900 updates, or without an end after 3000 playing frames, it logs
+// "TrackDriver: no run" or "TrackDriver: no end" and quits.
+#include "Testing/PlayerScripts/TrackDriverScript.h"
+
+#include <SDL2/SDL.h>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Play/Pickups/Pickups.h"
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Pool/PlayManaged.h"
+#include "GameScripts/Play/Track/SegmentChain.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace PlayerTests
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        class TrackDriverScript : public ve::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+            int32_t m_Frames;  // playing frames; 0 before the run plays
+            bool m_RightHeld;
+            int32_t m_LastCharge;
+            float m_LastHealth;
+            bool m_Finished;
+            bool m_Stopped;
+            int32_t m_EndFrame;
+        };
+
+        void TrackDriverLog(const std::string& message) { ve::Debug_Log(managed::StringNew(message.c_str())); }
+
+        void TrackDriverPushKey(uint32_t type, SDL_Keycode key)
+        {
+            SDL_Event event{};
+            event.type = type;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            if (SDL_PushEvent(&event) != 1)
+                TrackDriverLog(std::string("TrackDriver: cannot push an event: ") + SDL_GetError());
+        }
+
+        PlayerController* TrackDriverPlayer(GameDirector* director)
+        {
+            if (director == nullptr || !ve::Object_op_Implicit(director->player))
+                return nullptr;
+            return static_cast<PlayerController*>(director->player);
+        }
+
+        void TrackDriverReport(TrackDriverScript* self, GameDirector* director, PlayerController* player)
+        {
+            const ve::Vector3 position = ve::Transform_get_position(ve::Component_get_transform(player));
+            const float health = player->stats != nullptr ? PlayerStats_GetHealth(player->stats) : 0.0f;
+            const int32_t charge = player->stats != nullptr ? player->stats->charge : 0;
+            SegmentChain* chain = SegmentChain::GetInstance();
+            const int32_t segments = ve::Object_op_Implicit(chain) ? playmanaged::Count(chain->spawnedSegments) : -1;
+            // The first live health pick-up's place.
+            ve::Vector3 pickup{0.0f, 0.0f, 0.0f};
+            managed::Array* pickups = ve::Object_FindObjectsOfType(managed::ClassGetSystemType(managed::ClassOf<HealthPickup>()));
+            const bool anyPickup = managed::ArrayGetLengthOrZero(pickups) > 0;
+            if (anyPickup)
+                pickup = ve::Transform_get_position(ve::Component_get_transform(reinterpret_cast<HealthPickup*>(managed::ArrayGetRef(pickups, 0))));
+            char line[320];
+            std::snprintf(line, sizeof line,
+                          "TrackDriver: frame %d x %.3f health %.3f charge %d finished %d state %d taken %d removed %d segments %d time %.3f pickup %s %.2f %.2f %.2f",
+                          self->m_Frames, double(position.x), double(health), charge, player->isFinished ? 1 : 0, director->state, director->healthTaken,
+                          director->healthRemoved, segments, double(ve::Time_get_time()), anyPickup ? "at" : "none", double(pickup.x), double(pickup.y),
+                          double(pickup.z));
+            TrackDriverLog(line);
+            self->m_LastCharge = charge;
+            self->m_LastHealth = health;
+        }
+
+        void TrackDriverUpdate(TrackDriverScript* self)
+        {
+            ++self->m_Updates;
+            GameDirector* director = GameDirector_Find();
+            PlayerController* player = TrackDriverPlayer(director);
+            const bool playing = player != nullptr && director->state == GameFlow::kStatePlaying && !player->inIntro;
+            if (self->m_Frames == 0 && !playing)
+            {
+                if (self->m_Updates == 900)
+                {
+                    TrackDriverLog("TrackDriver: no run");
+                    ve::Application_Quit();
+                }
+                return;
+            }
+            if (player == nullptr)
+                return;
+            ++self->m_Frames;
+            const float x = ve::Transform_get_position(ve::Component_get_transform(player)).x;
+            if (self->m_Frames == 1)
+            {
+                TrackDriverPushKey(SDL_KEYDOWN, SDLK_RIGHT);
+                self->m_RightHeld = true;
+            }
+            else if (self->m_RightHeld && x >= 2.0f)
+            {
+                TrackDriverPushKey(SDL_KEYUP, SDLK_RIGHT);
+                self->m_RightHeld = false;
+            }
+            const int32_t charge = player->stats != nullptr ? player->stats->charge : 0;
+            const float health = player->stats != nullptr ? PlayerStats_GetHealth(player->stats) : 0.0f;
+            if (self->m_Frames == 1 || self->m_Frames % 10 == 0 || charge != self->m_LastCharge || health > self->m_LastHealth + 0.01f ||
+                player->isFinished != self->m_Finished)
+                TrackDriverReport(self, director, player);
+            else
+                self->m_LastHealth = health;
+            const std::string now = std::to_string(ve::Time_get_time());
+            if (player->isFinished && !self->m_Finished)
+                TrackDriverLog("TrackDriver: player down at " + now);
+            self->m_Finished = player->isFinished;
+            if (self->m_Finished && !self->m_Stopped && director->state != GameFlow::kStatePlaying)
+            {
+                self->m_Stopped = true;
+                self->m_EndFrame = self->m_Frames + 30;
+                TrackDriverLog("TrackDriver: director stopped at " + now);
+            }
+            if (self->m_Stopped && self->m_Frames == self->m_EndFrame)
+            {
+                TrackDriverLog("TrackDriver: done");
+                ve::Application_Quit();
+            }
+            else if (!self->m_Stopped && self->m_Frames == 3000)
+            {
+                TrackDriverLog("TrackDriver: no end");
+                ve::Application_Quit();
+            }
+        }
+    }
+
+    void DeclareTrackDriverScript(managed::Image* image)
+    {
+        using namespace managed;
+        auto driver = DeclareClass<TrackDriverScript>(image, "PlayerTests", "TrackDriverScript", ClassOf<ve::MonoBehaviour>());
+        driver.Field("m_Updates", &TrackDriverScript::m_Updates, kFieldPrivate);
+        driver.Field("m_Frames", &TrackDriverScript::m_Frames, kFieldPrivate);
+        driver.Field("m_RightHeld", &TrackDriverScript::m_RightHeld, kFieldPrivate);
+        driver.Field("m_LastCharge", &TrackDriverScript::m_LastCharge, kFieldPrivate);
+        driver.Field("m_LastHealth", &TrackDriverScript::m_LastHealth, kFieldPrivate);
+        driver.Field("m_Finished", &TrackDriverScript::m_Finished, kFieldPrivate);
+        driver.Field("m_Stopped", &TrackDriverScript::m_Stopped, kFieldPrivate);
+        driver.Field("m_EndFrame", &TrackDriverScript::m_EndFrame, kFieldPrivate);
+        driver.InstanceMethod<&TrackDriverUpdate>("Update", kMethodPrivate);
+    }
+}
