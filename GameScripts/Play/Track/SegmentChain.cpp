@@ -220,14 +220,16 @@ Transform* SegmentChain_PickForKey(SegmentChain* self, managed::String* key)
         }
     }
     const float r = ve::Random_Range(0.0f, sum);
-    LogTool_Log("SegmentChain: draw " + std::to_string(r) + " of " + std::to_string(sum), 3, 12);
+    // The chain's notes are built only for an enabled log: a recycle happens every few frames.
+    if (LogTool::enabled)
+        LogTool_Log("SegmentChain: draw " + std::to_string(r) + " of " + std::to_string(sum), 3, 12);
     const int32_t index = SegmentChainPickOption(choice->options, difficulty, r);
     if (index < 0)
         return nullptr;
     SegmentOption* option = pm::RefAt<SegmentOption>(choice->options, size_t(index));
     if (!anyEligible)
         LogTool_Log(gt::kChainNoChoiceText, 1, 12);
-    else if (option != nullptr && pm::Exists(option->segment))
+    else if (LogTool::enabled && option != nullptr && pm::Exists(option->segment))
         LogTool_Log("SegmentChain: chose " + ScName(ve::Component_get_gameObject(option->segment)) + " " + std::to_string(option->segment->minDifficulty) +
                         " " + std::to_string(option->segment->maxDifficulty) + " " + std::to_string(difficulty),
                     3, 20);
@@ -257,7 +259,8 @@ void SegmentChain_RecycleFront(SegmentChain* self)
         SegmentChain_ShowChain(self);
         return;
     }
-    LogTool_LogPlain(gt::kChainRecycledText + ScName(front));
+    if (LogTool::enabled)
+        LogTool_LogPlain(gt::kChainRecycledText + ScName(front));
     ScDespawn(front);
     pm::RemoveAt(self->spawnedSegments, 0);
     Transform* last = ScLast(self);
@@ -286,7 +289,8 @@ void SegmentChain_PlaceBestMarker(SegmentChain* self, Transform* instance, Track
 {
     StatsRecord* record = DataStore_GetLevelStats(DataStore_IndexOfSelectedLevel());
     const int32_t best = record != nullptr ? record->bestMeters : 0;
-    LogTool_Log("SegmentChain: best " + std::to_string(best) + " total " + std::to_string(self->totalLength), 1, 12);
+    if (LogTool::enabled)
+        LogTool_Log("SegmentChain: best " + std::to_string(best) + " total " + std::to_string(self->totalLength), 1, 12);
     if (best == 0 || !(self->totalLength > float(best)) || self->markerPlaced)
         return;
     LogTool_Log(gt::kChainMarkerText, 3, 18);

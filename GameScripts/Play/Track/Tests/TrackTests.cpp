@@ -12,11 +12,17 @@
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Play/Enemies/Enemy.h"
+#include "GameScripts/Play/Enemies/EnemyAtlas.h"
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/Tests/PoolTestSupport.h"
 #include "GameScripts/Play/Track/SegmentChain.h"
 #include "GameScripts/Play/Track/TrackManager.h"
 #include "GameScripts/Play/Track/TrackSegment.h"
+#include "GameScripts/Play/Track/TrackText.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
@@ -193,6 +199,79 @@ namespace
         }
     }
 
+    TEST_F(TrackTest, EnemiesComeFromDifferentGroupsWithTheirRouteActivationAndSpeedSetBeforeTheyBegin)
+    {
+        Director()->progress = 1.0f;
+        // The atlas gives "Foe": a pooled enemy prefab with its statistics record.
+        ve::Transform* foe = NewPrefab("Foe", "Enemy", false);
+        auto* foeEnemy = ScriptOf<Enemy>(foe, "Enemy");
+        foeEnemy->stats = static_cast<EnemyStats*>(managed::ObjectNew(managed::ClassOf<EnemyStats>()));
+        foeEnemy->stats->settings = managed::ArrayNew(managed::ClassOf<BehaviourSettings>(), 0);
+        foeEnemy->stats->path = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
+        PrefabPool_RegisterPrefab(Pool(), foe, 6);
+        auto* atlas = Add<EnemyAtlas>("EnemyAtlas", NewGameObject("Atlas", false));
+        EnemyAtlas::InstanceSlot() = atlas;
+        EnemyAtlasGroup* atlasGroup = NewEnemyAtlasGroup();
+        pm::Add<EnemyAtlasEntry*>(atlasGroup->entries, NewEnemyAtlasEntry(Text("Foe"), ve::Component_get_gameObject(foe)));
+        pm::Add<EnemyAtlasGroup*>(atlas->groups, atlasGroup);
+
+        // Three groups, each its own spawn point (x = 10 i), route, activation distance and speed.
+        TrackSegment* segment = Segment("Piece", 120.0f);
+        segment->enemySpawning = 1;
+        segment->enemyCountCurve = TrackCurve({{0.0f, 5.0f}});
+        std::vector<EnemySpawnGroup*> groups;
+        for (int i = 0; i < 3; ++i)
+        {
+            EnemySpawnGroup* group = NewEnemySpawnGroup();
+            EnemySpawnEntry* entry = NewEnemySpawnEntry(0.0f, 10.0f);
+            pm::Add(entry->enemyKeys, Text("Foe"));
+            pm::Add(group->entries, entry);
+            group->spawnPoint = TransformOf(NewGameObject("Spawn"));
+            ve::Transform_set_position(group->spawnPoint, Vector3{10.0f * float(i), 0.0f, 50.0f});
+            ve::Transform* route = TransformOf(NewGameObject(("Route" + std::to_string(i)).c_str()));
+            ve::Transform* waypoint = TransformOf(NewGameObject("Waypoint"));
+            ve::Transform_SetParent(waypoint, route);
+            pm::Add(group->pathPoints, waypoint);
+            group->activationDistance = 30.0f + float(i);
+            group->speedOverride = 7.0f + float(i);
+            groups.push_back(group);
+        }
+        segment->enemyGroups = TrackArray<EnemySpawnGroup>({groups[0], groups[1], groups[2]});
+        segment->activeEnemyGroups = pm::NewList(managed::ClassOf<EnemySpawnGroup>());
+        for (EnemySpawnGroup* group : groups)
+            pm::Add(segment->activeEnemyGroups, group);
+
+        TrackSegment_SpawnEnemies(segment);
+        // Five wanted, three groups: three attempts, one from each group.
+        EXPECT_EQ(1, playtests::CountLines(std::string(GameTrack::kSegmentEnemiesText) + "5 3 3"));
+        ASSERT_EQ(3, Markers(foe));
+        std::set<int> seen;
+        managed::ListOf<PoolRecord*> records(Pool()->activeRecords);
+        for (int32_t r = 0; r < records.Count(); ++r)
+        {
+            if (records[r] == nullptr || records[r]->prefab != foe)
+                continue;
+            for (int32_t k = 0; k < PoolRecord_Count(records[r]); ++k)
+            {
+                ve::Transform* spawned = pm::At<ve::Transform*>(records[r]->instances, k);
+                const int i = int(ve::Transform_get_position(spawned).x / 10.0f + 0.5f);
+                ASSERT_TRUE(i >= 0 && i < 3);
+                seen.insert(i);
+                auto* enemy = ScriptOf<Enemy>(spawned, "Enemy");
+                ASSERT_NE(nullptr, enemy);
+                EXPECT_EQ("Route" + std::to_string(i), tracktext::Utf8(enemy->routeName)) << i;
+                EXPECT_FLOAT_EQ(30.0f + float(i), enemy->stats->activationDistance) << i;
+                EXPECT_FLOAT_EQ(7.0f + float(i), enemy->stats->speed) << i;
+                EXPECT_FLOAT_EQ(7.0f + float(i), enemy->stats->cruiseSpeed) << i;
+                ASSERT_EQ(1u, managed::ArrayGetLengthOrZero(enemy->stats->path));
+                EXPECT_EQ(pm::At<ve::Transform*>(groups[size_t(i)]->pathPoints, 0), pm::RefAt<ve::Transform>(enemy->stats->path, 0));
+            }
+        }
+        EXPECT_EQ(3u, seen.size()) << "each group gives one enemy";
+        // The activation distance was there when the enemy began: none started its behaviour at once.
+        EXPECT_EQ(0, playtests::CountLines("Enemy: main behaviour at once"));
+    }
+
     TEST_F(TrackTest, WeightedContentsChooseTheFirstEntryWhoseRunningSumExceedsTheDraw)
     {
         ve::Transform* a = NewPrefab("A", "");
@@ -232,6 +311,39 @@ namespace
         ASSERT_NE(nullptr, spawned);
         EXPECT_FLOAT_EQ(8.0f, ve::Transform_get_position(spawned).x);
         EXPECT_FLOAT_EQ(100.0f, Z(spawned));
+    }
+
+    TEST_F(TrackTest, SuppliesComeOnlyForAPlayerWithSecondaryOrSpecialGuns)
+    {
+        ve::Transform* crate = NewPrefab("Crate", "SpawnedObject", false);
+        PrefabPool_RegisterPrefab(Pool(), crate, 4);
+        auto* player = Add<PlayerController>("PlayerController", NewGameObject("Player", false));
+        Director()->player = player;
+        player->weapon = Add<Weapon>("Weapon", NewGameObject("Weapon", false));
+        player->weapon->secondaryGuns = pm::NewList(managed::ClassOf<WeaponGun>());
+        struct Case
+        {
+            const char* name;
+            bool secondary, special;
+            int suppliesSoFar;  // the spawned crates stay out
+        };
+        const Case cases[] = {{"primary guns only", false, false, 0}, {"a secondary gun", true, false, 1}, {"a special gun", false, true, 2}};
+        for (const Case& c : cases)
+        {
+            if (c.secondary)
+                pm::Add(player->weapon->secondaryGuns, Add<WeaponGun>("WeaponGun", NewGameObject("Secondary", false)));
+            else
+                player->weapon->secondaryGuns = pm::NewList(managed::ClassOf<WeaponGun>());
+            player->weapon->specialGun = c.special ? Add<WeaponGun>("WeaponGun", NewGameObject("Special", false)) : nullptr;
+            TrackSegment* segment = Segment("Piece", 120.0f);
+            segment->enemySpawning = 0;
+            segment->supplyChance = 2.0f;  // above every draw
+            segment->supplyPrefabs = TrackArray<ve::Transform>({crate});
+            segment->supplyPoints = TrackArray<ve::Transform>({TransformOf(NewGameObject("Point"))});
+            ve::GameObject_SetActive(ve::Component_get_gameObject(segment), true);
+            Step(0.02f);
+            EXPECT_EQ(c.suppliesSoFar, Markers(crate)) << c.name;
+        }
     }
 
     TEST_F(TrackTest, ATimedSpawnWaitsForTheChainsCountdownAndSetsItToTheGap)
