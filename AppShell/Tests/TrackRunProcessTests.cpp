@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -107,4 +108,54 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     const float downAt = TimeAfter(run.output, "TrackDriver: player down at ");
     const float stoppedAt = TimeAfter(run.output, "TrackDriver: director stopped at ");
     EXPECT_NEAR(0.6f, stoppedAt - downAt, 0.1f) << run.output;
+}
+
+// The charge driver (--driver TrackChargeDriverScript) lowers the player's charge and spawns the
+// pool's charge pick-up in its lane: the charge rises, the director counts one collection and the
+// pick-up goes back to the pool.
+TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBackToThePool)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-charge-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_CHARGE_BUNDLE, "--frames", "2000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameInput::kControlsVariable);
+    unsetenv(GameLog::kSwitchVariable);
+    std::filesystem::remove_all(home);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("ChargeDriver: done")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    struct ChargeFrame
+    {
+        int frame = 0, charge = 0, collected = 0, offered = 0;
+        bool active = false;
+    };
+    std::vector<ChargeFrame> frames;
+    const std::string prefix = "ChargeDriver: frame ";
+    for (size_t at = run.output.find(prefix); at != std::string::npos; at = run.output.find(prefix, at + 1))
+    {
+        ChargeFrame f;
+        char state[16] = {};
+        if (std::sscanf(run.output.c_str() + at, "ChargeDriver: frame %d charge %d collected %d offered %d pickup %15s", &f.frame, &f.charge, &f.collected,
+                        &f.offered, state) == 5)
+        {
+            f.active = std::string(state) == "active";
+            frames.push_back(f);
+        }
+    }
+    ASSERT_GE(frames.size(), 3u) << run.output;
+    // Frame 2: the lowered charge, the pick-up out of the pool, nothing counted yet.
+    const ChargeFrame& spawned = frames[1];
+    EXPECT_EQ(2, spawned.frame) << run.output;
+    EXPECT_TRUE(spawned.active) << run.output;
+    EXPECT_EQ(0, spawned.collected) << run.output;
+    // The last: the charge above the lowered one, one collection counted, the pick-up pooled.
+    const ChargeFrame& last = frames.back();
+    EXPECT_GT(last.charge, spawned.charge) << run.output;
+    EXPECT_EQ(spawned.collected + 1, last.collected) << run.output;
+    EXPECT_EQ(spawned.offered + 1, last.offered) << "its return to the pool counts as a despawn\n" << run.output;
+    EXPECT_FALSE(last.active) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ChargePickup: taken, charge ")) << run.output;
 }

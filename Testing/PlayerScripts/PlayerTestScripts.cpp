@@ -89,6 +89,9 @@
 //   PlayerTests.TrackDriverScript (TrackDriverScript.cpp): on the game bundle's "Driver" (--driver), in
 //     the track's play test, once the run plays steers right into the health pick-up's lane and logs
 //     the player, the director's pick-up counters and the chain until the run has ended.
+//   PlayerTests.TrackChargeDriverScript (TrackDriverScript.cpp): in the same play test, lowers the
+//     player's charge, spawns the pool's charge pick-up in its lane and logs the charge and the
+//     director's charge pick-up counts until the pick-up has been collected and pooled again.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.

@@ -10,6 +10,16 @@
 // stops "TrackDriver: director stopped at <time>", and 30 frames later "TrackDriver: done" and quits.
 // Without a run after 900 updates, or without an end after 3000 playing frames, it logs
 // "TrackDriver: no run" or "TrackDriver: no end" and quits.
+//
+// PlayerTests.TrackChargeDriverScript (--driver TrackChargeDriverScript), in the same play test: once
+// the run plays it lowers the player's charge to a quarter of its maximum ("ChargeDriver: lowered to
+// <charge> of <max>"), then spawns the pool's charge pick-up 40 ahead in the player's lane
+// ("ChargeDriver: spawned at <x> <y> <z>"). On every frame the charge, the director's collected and
+// despawned counts or the pick-up's activity change it logs "ChargeDriver: frame <n> charge <c>
+// collected <k> offered <o> pickup <active|pooled>"; once the pick-up was collected and has gone back
+// to the pool it logs "ChargeDriver: done" and quits. Without a run after 900 updates, a pick-up from
+// the pool, or a collection within 600 playing frames it logs "ChargeDriver: no run", "ChargeDriver:
+// no pick-up" or "ChargeDriver: not collected" and quits.
 #include "Testing/PlayerScripts/TrackDriverScript.h"
 
 #include <SDL2/SDL.h>
@@ -22,10 +32,12 @@
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Track/SegmentChain.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -48,6 +60,18 @@ namespace PlayerTests
             bool m_Finished;
             bool m_Stopped;
             int32_t m_EndFrame;
+        };
+
+        class TrackChargeDriverScript : public ve::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+            int32_t m_Frames;
+            ve::Transform* m_Pickup;
+            int32_t m_LastCharge;
+            int32_t m_LastCollected;
+            int32_t m_LastOffered;
+            bool m_LastActive;
         };
 
         void TrackDriverLog(const std::string& message) { ve::Debug_Log(managed::StringNew(message.c_str())); }
@@ -152,6 +176,74 @@ namespace PlayerTests
         }
     }
 
+    namespace
+    {
+        void TrackChargeDriverUpdate(TrackChargeDriverScript* self)
+        {
+            ++self->m_Updates;
+            GameDirector* director = GameDirector_Find();
+            PlayerController* player = TrackDriverPlayer(director);
+            const bool playing = player != nullptr && player->stats != nullptr && director->state == GameFlow::kStatePlaying && !player->inIntro;
+            if (self->m_Frames == 0 && !playing)
+            {
+                if (self->m_Updates == 900)
+                {
+                    TrackDriverLog("ChargeDriver: no run");
+                    ve::Application_Quit();
+                }
+                return;
+            }
+            if (player == nullptr || player->stats == nullptr)
+                return;
+            ++self->m_Frames;
+            const ve::Vector3 at = ve::Transform_get_position(ve::Component_get_transform(player));
+            if (self->m_Frames == 1)
+            {
+                player->stats->charge = player->stats->maxCharge / 4;
+                TrackDriverLog("ChargeDriver: lowered to " + std::to_string(player->stats->charge) + " of " + std::to_string(player->stats->maxCharge));
+            }
+            else if (self->m_Frames == 2)
+            {
+                PrefabPool* pool = PrefabPoolInstance();
+                const ve::Vector3 place{at.x, at.y + 1.0f, at.z + 40.0f};
+                self->m_Pickup = pool != nullptr ? PrefabPool_SpawnByKey(pool, managed::StringNew("charge"), place, ve::Quaternion_get_identity()) : nullptr;
+                if (self->m_Pickup == nullptr)
+                {
+                    TrackDriverLog("ChargeDriver: no pick-up");
+                    ve::Application_Quit();
+                    return;
+                }
+                char line[128];
+                std::snprintf(line, sizeof line, "ChargeDriver: spawned at %.2f %.2f %.2f", double(place.x), double(place.y), double(place.z));
+                TrackDriverLog(line);
+            }
+            const bool active = self->m_Pickup != nullptr && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(self->m_Pickup));
+            const int32_t charge = player->stats->charge;
+            if (self->m_Frames <= 2 || charge != self->m_LastCharge || director->chargePickupsCollected != self->m_LastCollected ||
+                director->chargePickupsOffered != self->m_LastOffered || active != self->m_LastActive)
+            {
+                char line[200];
+                std::snprintf(line, sizeof line, "ChargeDriver: frame %d charge %d collected %d offered %d pickup %s", self->m_Frames, charge,
+                              director->chargePickupsCollected, director->chargePickupsOffered, active ? "active" : "pooled");
+                TrackDriverLog(line);
+            }
+            self->m_LastCharge = charge;
+            self->m_LastCollected = director->chargePickupsCollected;
+            self->m_LastOffered = director->chargePickupsOffered;
+            self->m_LastActive = active;
+            if (self->m_Frames > 2 && director->chargePickupsCollected > 0 && !active)
+            {
+                TrackDriverLog("ChargeDriver: done");
+                ve::Application_Quit();
+            }
+            else if (self->m_Frames == 600)
+            {
+                TrackDriverLog("ChargeDriver: not collected");
+                ve::Application_Quit();
+            }
+        }
+    }
+
     void DeclareTrackDriverScript(managed::Image* image)
     {
         using namespace managed;
@@ -165,5 +257,15 @@ namespace PlayerTests
         driver.Field("m_Stopped", &TrackDriverScript::m_Stopped, kFieldPrivate);
         driver.Field("m_EndFrame", &TrackDriverScript::m_EndFrame, kFieldPrivate);
         driver.InstanceMethod<&TrackDriverUpdate>("Update", kMethodPrivate);
+
+        auto charge = DeclareClass<TrackChargeDriverScript>(image, "PlayerTests", "TrackChargeDriverScript", ClassOf<ve::MonoBehaviour>());
+        charge.Field("m_Updates", &TrackChargeDriverScript::m_Updates, kFieldPrivate);
+        charge.Field("m_Frames", &TrackChargeDriverScript::m_Frames, kFieldPrivate);
+        charge.Field("m_Pickup", &TrackChargeDriverScript::m_Pickup, kFieldPrivate);
+        charge.Field("m_LastCharge", &TrackChargeDriverScript::m_LastCharge, kFieldPrivate);
+        charge.Field("m_LastCollected", &TrackChargeDriverScript::m_LastCollected, kFieldPrivate);
+        charge.Field("m_LastOffered", &TrackChargeDriverScript::m_LastOffered, kFieldPrivate);
+        charge.Field("m_LastActive", &TrackChargeDriverScript::m_LastActive, kFieldPrivate);
+        charge.InstanceMethod<&TrackChargeDriverUpdate>("Update", kMethodPrivate);
     }
 }

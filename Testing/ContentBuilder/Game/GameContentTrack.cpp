@@ -132,6 +132,40 @@ namespace contentbuilder
             return prefab;
         }
 
+        // The charge pick-up: a trigger sphere carrying the script, its coloured visual as a child, the
+        // play's glow as its collect effect (at the pick-up) and as the follower on the player's body.
+        GameSceneDescription TrackChargePickupPrefab(const GameAssetSet& assets)
+        {
+            GameSceneDescription prefab;
+            prefab.name = "ChargePickup";
+            GameSceneObject root = TrackPart("ChargePickup", -1, Vector3f(0, 0, 0));
+            root.scale = Vector3f(2.0f, 2.0f, 2.0f);
+            root.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+            GameScript script = GameScriptOf(assets, "ChargePickup");
+            script.fields = [](MonoBehaviour& behaviour) { static_cast<ChargePickup*>(behaviour.GetInstance())->scrollWithWorld = true; };
+            root.scripts.push_back(script);
+            GameObject* glow = assets.prefabs.at("PickupGlow");
+            root.finish = [glow](const MakeBuiltObject&, GameObject& made, std::string& error) {
+                auto* pickup = TrackScriptOn<ChargePickup>(made);
+                if (pickup == nullptr)
+                {
+                    error = "the charge pick-up's script is not loaded";
+                    return false;
+                }
+                pickup->visual = TrackWrapped(TrackChildNamed(made, "Visual"));
+                pickup->collectEffectPrefab = TrackWrapped(glow);
+                pickup->collectEffectAnchor = TrackWrapped(made.QueryComponent<Transform>());
+                pickup->followerPrefab = TrackWrapped(glow);
+                return true;
+            };
+            const int rootIndex = prefab.Add(root);
+            GameSceneObject visual = TrackPart("Visual", rootIndex, Vector3f(0, 0, 0));
+            visual.mesh = assets.meshes.at("Sphere");
+            visual.materials = {assets.materials.at("ChargePickupColour")};
+            prefab.Add(visual);
+            return prefab;
+        }
+
         bool TrackAddPrefab(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::vector<Object*>& preload,
                             const GameSceneDescription& prefab, std::string& error)
         {
@@ -190,12 +224,13 @@ namespace contentbuilder
     bool MakeGameTrackAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::vector<Object*>& preload, std::string& error)
     {
         if (MakeGamePlayColourMaterial(make, shared, assets, "TestWallColour", kTrackWallColour) == nullptr ||
-            MakeGamePlayColourMaterial(make, shared, assets, "HealthPickupColour", kHealthPickupColour) == nullptr)
+            MakeGamePlayColourMaterial(make, shared, assets, "HealthPickupColour", kHealthPickupColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, "ChargePickupColour", kChargePickupColour) == nullptr)
         {
             error = "the material class is not registered";
             return false;
         }
-        for (const char* script : {"TrackSegment", "SegmentChain", "HealthPickup", "HitZoneRelay"})
+        for (const char* script : {"TrackSegment", "SegmentChain", "HealthPickup", "ChargePickup", "HitZoneRelay"})
             preload.push_back(assets.scripts.at(script));
 
         GameSceneDescription pickup;
@@ -212,6 +247,8 @@ namespace contentbuilder
         pickup.Add(root);
         if (!TrackAddPrefab(make, shared, assets, preload, pickup, error))
             return false;
+        if (!TrackAddPrefab(make, shared, assets, preload, TrackChargePickupPrefab(assets), error))
+            return false;
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
             if (!TrackAddPrefab(make, shared, assets, preload, TrackSegmentPrefab(assets, i), error))
                 return false;
@@ -227,6 +264,7 @@ namespace contentbuilder
         prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
         prefabs.push_back({"HealthPickup", "health", 20, 2, true, true, false});
+        prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 25, 2, true, true, false});
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
             prefabs.push_back({kTrackSegmentNames[i], kTrackSegmentNames[i], int32_t(21 + i), 2, true, true, false});
         GameSceneObject poolObject = MakeGamePrefabPoolObject(assets, prefabs);

@@ -2,7 +2,8 @@
 // The track's play test in the game bundle: four pooled segments 120 long ("TestStart" holding a
 // weighted spawn point at x 8, z 100 that always gives a "HealthPickup"; "TestStraight", empty;
 // "TestWall", a 10-deep wall across the track tagged "Blocking"; "TestTail", empty), the pooled
-// "HealthPickup" (a trigger sphere in its own colour), and "TrackPlayTest": a level scene whose track
+// "HealthPickup" (a trigger sphere in its own colour), the pooled "ChargePickup" (a trigger sphere with
+// a coloured visual child, the play's glow as collect effect and follower; pooled under "charge"), and "TrackPlayTest": a level scene whose track
 // is a "SegmentChain" (start point 100 ahead of the player; the table chains "TestStart",
 // "TestStraight", "TestWall", then "TestTail" for ever) and whose player carries a "HitZone" (a
 // trigger box tagged "Player" with a HitZoneRelay) under a kinematic rigid body.
@@ -16,6 +17,8 @@ namespace contentbuilder
 {
     inline constexpr TexelColour kTrackWallColour = {200, 40, 160, 255};
     inline constexpr TexelColour kHealthPickupColour = {60, 230, 60, 255};
+    inline constexpr TexelColour kChargePickupColour = {240, 200, 30, 255};
+    inline constexpr const char* kTrackChargePoolKey = "charge";
     inline constexpr const char* kTrackSegmentNames[] = {"TestStart", "TestStraight", "TestWall", "TestTail"};
     inline constexpr float kTrackSegmentLength = 120.0f;
     inline constexpr float kTrackStartZ = 100.0f;
