@@ -159,3 +159,37 @@ TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBac
     EXPECT_FALSE(last.active) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ChargePickup: taken, charge ")) << run.output;
 }
+
+// Saved frames of the same run: in the standing intro (frame 60) the player's, the health pick-up's
+// and the wall's colours show; late in the run (frame 480, the player gone right into the pick-up's
+// lane and out of the fixed camera's view, the pick-up taken) only the wall's.
+TEST(TrackRunProcessTest, TheIntroShowsThePlayerAndThePickupAndLateInTheRunOnlyTheWallShows)
+{
+    struct Colour
+    {
+        const char* name;
+        int r, g, b;
+    };
+    // The player model's, the health pick-up's and the wall's flat colours in the track's content.
+    const Colour player{"player", 40, 200, 230}, pickup{"pick-up", 60, 230, 60}, wall{"wall", 200, 40, 160};
+    const auto count = [](const SavedFrame& frame, const Colour& c) {
+        size_t n = 0;
+        for (const ColorRGBA32& p : frame.pixels)
+            if (std::abs(int(p.r) - c.r) <= 12 && std::abs(int(p.g) - c.g) <= 12 && std::abs(int(p.b) - c.b) <= 12)
+                ++n;
+        return n;
+    };
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const SavedFrame intro = RunPlayerSavingFrame(VELTO_TRACK_RUN_BUNDLE, 60, "track-intro");
+    const SavedFrame late = RunPlayerSavingFrame(VELTO_TRACK_RUN_BUNDLE, 480, "track-late");
+    unsetenv(GameInput::kControlsVariable);
+    EXPECT_EQ(0, intro.run.exitCode) << intro.run.output;
+    EXPECT_EQ(0, late.run.exitCode) << late.run.output;
+    ASSERT_TRUE(intro.read) << intro.run.output;
+    ASSERT_TRUE(late.read) << late.run.output;
+    for (const Colour& c : {player, pickup, wall})
+        EXPECT_GT(count(intro, c), 4u) << c.name << " in the intro";
+    EXPECT_GT(count(late, wall), 100u) << "the wall, nearer, late in the run";
+    for (const Colour& c : {player, pickup})
+        EXPECT_EQ(0u, count(late, c)) << c.name << " late in the run";
+}

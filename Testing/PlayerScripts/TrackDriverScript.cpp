@@ -1,6 +1,6 @@
 // PlayerTests.TrackDriverScript: on the game bundle's "Driver" root (--driver TrackDriverScript, with
 // VELTO_GAME_CONTROLS=keyboard), in the track's play test: once the director plays (state 1) and the
-// player's intro is over, holds RightArrow until the player's x reaches 2 and lets go (the
+// player's intro is over, holds RightArrow until the player's x reaches 3 and lets go (the
 // runner's turn carries it on to about 8, the health pick-up's lane). Every 10th
 // playing frame, and on every frame the player's charge, health or finished flag changes, it logs
 // "TrackDriver: frame <n> x <x> health <h> charge <c> finished <0|1> state <director state>
@@ -141,7 +141,7 @@ namespace PlayerTests
                 TrackDriverPushKey(SDL_KEYDOWN, SDLK_RIGHT);
                 self->m_RightHeld = true;
             }
-            else if (self->m_RightHeld && x >= 2.0f)
+            else if (self->m_RightHeld && x >= 3.0f)
             {
                 TrackDriverPushKey(SDL_KEYUP, SDLK_RIGHT);
                 self->m_RightHeld = false;
