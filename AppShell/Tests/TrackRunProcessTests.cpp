@@ -79,8 +79,10 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     EXPECT_LT(taken, recycled) << run.output;
     EXPECT_LT(recycled, down) << run.output;
     EXPECT_LT(down, stopped) << run.output;
-    // Nothing went wrong on the way (the stop's continue screen is the screens' business).
+    // Nothing went wrong on the way (the screen the director opens at the stop is the screens'
+    // business: this play test has no screen stack), and the wall's later contacts end nothing again.
     EXPECT_GT(run.output.find("Exception"), down) << run.output;
+    EXPECT_EQ(down, run.output.rfind("Player: down")) << "one death\n" << run.output;
 
     // The heal comes in over a few frames after the pick-up is counted.
     size_t first = 0;

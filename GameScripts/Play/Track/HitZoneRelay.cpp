@@ -32,8 +32,13 @@ void HitZoneRelay_OnTriggerEnter(HitZoneRelay* self, ve::Component* other)
     managed::String* tag = ve::GameObject_get_tag(object);
     if (tracktext::Same(tag, GameNames::kBlockingTag))
     {
+        // A finished player is not killed again: the wall's later contacts would start its game-over
+        // routine a second time.
         if (pm::Exists(self->owner))
-            PlayerController_KilledBy(self->owner, object);
+        {
+            if (!self->owner->isFinished)
+                PlayerController_KilledBy(self->owner, object);
+        }
         else if (pm::Exists(self->enemy))
             Enemy_PushBack(self->enemy, ve::Object_get_name(object));
     }
@@ -44,7 +49,7 @@ void HitZoneRelay_OnTriggerEnter(HitZoneRelay* self, ve::Component* other)
         player = ve::CastAs<PlayerController>(self->alternateOwner);
     if (player == nullptr && !pm::Exists(self->alternateOwner))
         return;
-    if (pm::Exists(player))
+    if (pm::Exists(player) && !player->isFinished)
         (void)PlayerController_CheckDeath(player);
     if (Actor* actor = ve::GameObject_GetComponent<Actor>(object); pm::Exists(actor))
         Actor_CallTakeDamage(actor, GameTrack::kCrashDamage);

@@ -490,6 +490,12 @@ namespace
         HitZoneRelay_OnTriggerEnter(relay, ve::GameObject_get_transform(wall));
         EXPECT_EQ(0, runner->stats->charge);
         EXPECT_TRUE(runner->isFinished);
+        const int downs = Lines("Player: down");
+        EXPECT_EQ(1, downs);
+        // The finished runner's later contacts, the wall's or a crash, do not end the run again.
+        HitZoneRelay_OnTriggerEnter(relay, ve::GameObject_get_transform(wall));
+        HitZoneRelay_OnTriggerEnter(relay, ve::GameObject_get_transform(rock));
+        EXPECT_EQ(downs, Lines("Player: down"));
     }
 
     // ---- Effects ----
