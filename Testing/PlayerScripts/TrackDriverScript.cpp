@@ -1,7 +1,8 @@
 // PlayerTests.TrackDriverScript: on the game bundle's "Driver" root (--driver TrackDriverScript, with
 // VELTO_GAME_CONTROLS=keyboard), in the track's play test: once the director plays (state 1) and the
-// player's intro is over, holds RightArrow until the player's x reaches 3 and lets go (the
-// runner's turn carries it on to about 8, the health pick-up's lane). Every 10th
+// player's intro is over, holds RightArrow while the player's x, carried on by its sideways speed,
+// would settle more than 0.4 short of 8 (the health pick-up's lane), and LeftArrow while it would
+// settle more than 0.4 past it. Every 10th
 // playing frame, and on every frame the player's charge, health or finished flag changes, it logs
 // "TrackDriver: frame <n> x <x> health <h> charge <c> finished <0|1> state <director state>
 // taken <health pick-ups taken> removed <removed> segments <chain length> time <engine seconds>
@@ -55,12 +56,19 @@ namespace PlayerTests
             int32_t m_Updates;
             int32_t m_Frames;  // playing frames; 0 before the run plays
             bool m_RightHeld;
+            bool m_LeftHeld;
             int32_t m_LastCharge;
             float m_LastHealth;
             bool m_Finished;
             bool m_Stopped;
             int32_t m_EndFrame;
+            float m_PreviousX;
+            float m_PreviousTime;
         };
+
+        // The health pick-up's lane, and how long the runner's sideways speed takes to die away.
+        constexpr float kTrackDriverLane = 8.0f;
+        constexpr float kTrackDriverSettleSeconds = 0.54f;
 
         class TrackChargeDriverScript : public ve::MonoBehaviour
         {
@@ -136,15 +144,26 @@ namespace PlayerTests
                 return;
             ++self->m_Frames;
             const float x = ve::Transform_get_position(ve::Component_get_transform(player)).x;
-            if (self->m_Frames == 1)
+            const float time = ve::Time_get_time();
+            // Where the turn settles once RightArrow is let go: the sideways speed dies away over
+            // about half a second, whatever the frame rate.
+            const float speed = self->m_Frames > 1 && time > self->m_PreviousTime ? (x - self->m_PreviousX) / (time - self->m_PreviousTime) : 0.0f;
+            const float settles = x + speed * kTrackDriverSettleSeconds;
+            self->m_PreviousX = x;
+            self->m_PreviousTime = time;
+            // RightArrow while it would settle short of the lane, LeftArrow while past it (a slow
+            // frame may carry it far), neither once it settles within 0.4 of the lane.
+            const bool wantRight = !self->m_Finished && settles < kTrackDriverLane - 0.4f;
+            const bool wantLeft = !self->m_Finished && settles > kTrackDriverLane + 0.4f;
+            if (wantRight != self->m_RightHeld)
             {
-                TrackDriverPushKey(SDL_KEYDOWN, SDLK_RIGHT);
-                self->m_RightHeld = true;
+                TrackDriverPushKey(wantRight ? SDL_KEYDOWN : SDL_KEYUP, SDLK_RIGHT);
+                self->m_RightHeld = wantRight;
             }
-            else if (self->m_RightHeld && x >= 3.0f)
+            if (wantLeft != self->m_LeftHeld)
             {
-                TrackDriverPushKey(SDL_KEYUP, SDLK_RIGHT);
-                self->m_RightHeld = false;
+                TrackDriverPushKey(wantLeft ? SDL_KEYDOWN : SDL_KEYUP, SDLK_LEFT);
+                self->m_LeftHeld = wantLeft;
             }
             const int32_t charge = player->stats != nullptr ? player->stats->charge : 0;
             const float health = player->stats != nullptr ? PlayerStats_GetHealth(player->stats) : 0.0f;
@@ -251,11 +270,14 @@ namespace PlayerTests
         driver.Field("m_Updates", &TrackDriverScript::m_Updates, kFieldPrivate);
         driver.Field("m_Frames", &TrackDriverScript::m_Frames, kFieldPrivate);
         driver.Field("m_RightHeld", &TrackDriverScript::m_RightHeld, kFieldPrivate);
+        driver.Field("m_LeftHeld", &TrackDriverScript::m_LeftHeld, kFieldPrivate);
         driver.Field("m_LastCharge", &TrackDriverScript::m_LastCharge, kFieldPrivate);
         driver.Field("m_LastHealth", &TrackDriverScript::m_LastHealth, kFieldPrivate);
         driver.Field("m_Finished", &TrackDriverScript::m_Finished, kFieldPrivate);
         driver.Field("m_Stopped", &TrackDriverScript::m_Stopped, kFieldPrivate);
         driver.Field("m_EndFrame", &TrackDriverScript::m_EndFrame, kFieldPrivate);
+        driver.Field("m_PreviousX", &TrackDriverScript::m_PreviousX, kFieldPrivate);
+        driver.Field("m_PreviousTime", &TrackDriverScript::m_PreviousTime, kFieldPrivate);
         driver.InstanceMethod<&TrackDriverUpdate>("Update", kMethodPrivate);
 
         auto charge = DeclareClass<TrackChargeDriverScript>(image, "PlayerTests", "TrackChargeDriverScript", ClassOf<ve::MonoBehaviour>());

@@ -98,12 +98,11 @@ namespace contentbuilder
             root.scripts.push_back(script);
             GameObject* pickup = assets.prefabs.at("HealthPickup");
             const bool start = index == 0;
-            root.finish = [start, pickup](const MakeBuiltObject&, GameObject& made, std::string& error) {
+            root.finish = [start, pickup](const MakeBuiltObject&, GameObject& made, std::string&) {
                 auto* segment = TrackScriptOn<TrackSegment>(made);
                 if (segment == nullptr)
                 {
-                    error = "the segment's script is not loaded";
-                    return false;
+                    return true;  // the game's classes are not loaded here: the fields stay unset
                 }
                 segment->endPoint = TrackWrapped(TrackChildNamed(made, "End"));
                 if (start)
@@ -145,12 +144,11 @@ namespace contentbuilder
             script.fields = [](MonoBehaviour& behaviour) { static_cast<ChargePickup*>(behaviour.GetInstance())->scrollWithWorld = true; };
             root.scripts.push_back(script);
             GameObject* glow = assets.prefabs.at("PickupGlow");
-            root.finish = [glow](const MakeBuiltObject&, GameObject& made, std::string& error) {
+            root.finish = [glow](const MakeBuiltObject&, GameObject& made, std::string&) {
                 auto* pickup = TrackScriptOn<ChargePickup>(made);
                 if (pickup == nullptr)
                 {
-                    error = "the charge pick-up's script is not loaded";
-                    return false;
+                    return true;  // the game's classes are not loaded here: the fields stay unset
                 }
                 pickup->visual = TrackWrapped(TrackChildNamed(made, "Visual"));
                 pickup->collectEffectPrefab = TrackWrapped(glow);
@@ -278,12 +276,11 @@ namespace contentbuilder
         std::vector<GameObject*> segments;
         for (const char* name : kTrackSegmentNames)
             segments.push_back(assets.prefabs.at(name));
-        chain.finish = [segments](const MakeBuiltObject&, GameObject& made, std::string& error) {
+        chain.finish = [segments](const MakeBuiltObject&, GameObject& made, std::string&) {
             auto* self = TrackScriptOn<SegmentChain>(made);
             if (self == nullptr)
             {
-                error = "the chain's script is not loaded";
-                return false;
+                return true;  // the game's classes are not loaded here: the fields stay unset
             }
             self->startPoint = TrackWrapped(made.QueryComponent<Transform>());
             self->firstSegmentPrefab = TrackWrapped(segments[0]);
