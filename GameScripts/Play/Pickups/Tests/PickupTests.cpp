@@ -596,6 +596,34 @@ namespace
         EXPECT_EQ(-1, FramesUntilEnd("armor", 0.5f));
     }
 
+    TEST_F(EffectTest, StoppingAllEffectsUndoesWhicheverRunsAndNoneEndsLater)
+    {
+        Player();
+        Controller();
+        struct Case
+        {
+            int key;
+            const char* name;
+        };
+        const Case cases[] = {{0, "phase"}, {1, "shield"}, {2, "power shot"}, {3, "effect object"}, {4, "freeze"}, {5, "armor"}};
+        for (const Case& c : cases)
+        {
+            director->SetBossPhase(true);
+            player->stats->drainEnabled = true;
+            Start(c.key);
+            EXPECT_EQ(1, Lines(std::string(GamePickups::kEffectBeginText) + c.name)) << c.name;
+            EffectController_StopAllEffects(controller);
+            EXPECT_FALSE(player->shieldActive) << c.name;
+            EXPECT_FALSE(player->powerShotActive) << c.name;
+            EXPECT_FALSE(ve::GameObject_get_activeSelf(controller->effectObject)) << c.name;
+            EXPECT_TRUE(director->GetBossPhase()) << c.name;
+            EXPECT_FLOAT_EQ(1.0f, Clock()->enemyTimeScale) << c.name;
+            EXPECT_TRUE(player->stats->drainEnabled) << c.name;
+            EXPECT_EQ(0, display->stepsShown) << c.name;
+            EXPECT_EQ(-1, FramesUntilEnd(c.name, 0.5f)) << c.name << ": a stopped effect never ends by itself";
+        }
+    }
+
     TEST_F(EffectTest, PhaseClearsTheBossFlagUntilItEndsOrIsCancelled)
     {
         Player();
