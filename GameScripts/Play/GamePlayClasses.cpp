@@ -25,6 +25,13 @@
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "GameScripts/Play/Pickups/ActiveItems.h"
+#include "GameScripts/Play/Pickups/EffectController.h"
+#include "GameScripts/Play/Pickups/Pickups.h"
+#include "GameScripts/Play/Track/HitZoneRelay.h"
+#include "GameScripts/Play/Track/SegmentChain.h"
+#include "GameScripts/Play/Track/TrackManager.h"
+#include "GameScripts/Play/Track/TrackSegment.h"
 #include "GameScripts/Play/Damage/BurstShot.h"
 #include "GameScripts/Play/Damage/DamageLatch.h"
 #include "GameScripts/Play/Damage/DamageRules.h"
@@ -59,6 +66,13 @@ namespace
         DeclareEnemyClasses(image);
         DeclareEnemyBehaviourClasses(image);
         DeclareEnemyAtlasClasses(image);
+        DeclareTrackSegmentClasses(image);
+        DeclareSegmentChainClasses(image);
+        DeclareTrackManagerClasses(image);
+        DeclareHitZoneRelayClasses(image);
+        DeclarePickupClasses(image);
+        DeclareEffectControllerClasses(image);
+        DeclareActiveItemsClasses(image);
         DeclareDamageRulesClasses(image);
         DeclareGrenadeClasses(image);
         DeclareBurstShotClasses(image);

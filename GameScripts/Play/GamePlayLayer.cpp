@@ -9,6 +9,9 @@
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+#include "GameScripts/Play/Track/TrackManager.h"
+#include "GameScripts/Play/Pickups/ActiveItems.h"
+#include "GameScripts/Play/Pickups/EffectController.h"
 
 void InstallGamePlayLayer()
 {
@@ -17,6 +20,9 @@ void InstallGamePlayLayer()
     FillInputServices(services);
     FillPlayerServices(services);
     FillEnemyServices(services);
+    FillTrackServices(services);
+    FillEffectControllerServices(services);
+    FillActiveItemsServices(services);
     InstallGameServices(services);
 }
 

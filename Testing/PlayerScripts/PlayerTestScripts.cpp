@@ -95,6 +95,12 @@
 //   PlayerTests.EnemyDriverScript (EnemyDriverScript.cpp): on the game bundle's "Driver" (--driver),
 //     spawns the test enemies from the atlas, begins them as a segment does, hits them and freezes
 //     the enemy clock, logging their positions, the turret's fire, the score and their removal.
+//   PlayerTests.TrackDriverScript (TrackDriverScript.cpp): on the game bundle's "Driver" (--driver), in
+//     the track's play test, once the run plays steers right into the health pick-up's lane and logs
+//     the player, the director's pick-up counters and the chain until the run has ended.
+//   PlayerTests.TrackChargeDriverScript (TrackDriverScript.cpp): in the same play test, lowers the
+//     player's charge, spawns the pool's charge pick-up in its lane and logs the charge and the
+//     director's charge pick-up counts until the pick-up has been collected and pooled again.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -138,6 +144,7 @@
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
 #include "Testing/PlayerScripts/EnemyDriverScript.h"
+#include "Testing/PlayerScripts/TrackDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -1022,6 +1029,7 @@ namespace PlayerTests
             DeclareRunDriverScript(image);
             DeclareProbeShotScript(image);
             DeclareEnemyDriverScript(image);
+            DeclareTrackDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

@@ -78,6 +78,8 @@ namespace GameNames
     // The user tags of the play: what blocks the runner and what it crashes into.
     inline constexpr const char* kBlockingTag = "Blocking";
     inline constexpr const char* kCrashTag = "Crash";
+    // The tag of the enemies' colliders, which the charge pick-up ignores.
+    inline constexpr const char* kEnemyTag = "Enemy";
 
     // ---- The prefab pool's keys and the play-test scenes ----
     inline constexpr const char* kPoolPopupKey = "popup";
@@ -86,6 +88,8 @@ namespace GameNames
     inline constexpr const char* kPoolExerciseScene = "PoolExercise";
     // The input hub's play-test scene: a level scene (driven by PlayerTests.InputDriverScript).
     inline constexpr const char* kInputPlayTestScene = "PlayTest";
+    // The track's play test: a run on a segment chain from its start to a wall.
+    inline constexpr const char* kTrackPlayTestScene = "TrackPlayTest";
 
     // ---- Music tracks and sound clips ----
     inline constexpr const char* kRunMusic = "RunMusic";
@@ -126,6 +130,16 @@ namespace GameNames
                                                  "Sentry",  "Charger", "Stalker", "Swarm", "Golem",   "Wraith", "Titan"};
     inline constexpr const char* kItemKeys[] = {"Magnet", "Shield", "Boost"};
     inline constexpr const char* kEffectKeys[] = {"SlowMotion", "DoubleCoins"};
+    // The six timed power-ups' effect keys, in the counting order: phase, shield, power shot, effect
+    // object, freeze, armor; and the screen that introduces a power-up the first time one shows.
+    inline constexpr const char* kPowerUpKeys[] = {"Phase", "Barrier", "PowerShot", "Sidekick", "Freeze", "Armor"};
+    inline constexpr const char* kPowerUpCardScreen = "PowerUpCard";
+    // The in-play items' four kinds: the first effect object, the unavailable kind, the restore kind
+    // (charge, health and ammunition by its amount) and the second effect object.
+    inline constexpr const char* kEffectItemAKey = kItemKeys[0];
+    inline constexpr const char* kUnavailableItemKey = "Locked";
+    inline constexpr const char* kRestoreItemKey = kItemKeys[2];
+    inline constexpr const char* kEffectItemBKey = kItemKeys[1];
     // The achievement tracker's fixed keys: the mastery level, the bonus level and the character
     // whose purchase grants it.
     inline constexpr const char* kMasteryLevelKey = kTargetLevel;

@@ -181,20 +181,20 @@ struct GameServices
     // Activates a placed enemy.
     // Filled by VeltoGamePlay.
     void (*enemyBegin)(VeltoEngine::MonoBehaviour* enemy) = nullptr;
-    // Waits for the play-track-pickups module.
+    // Filled by VeltoGamePlay.
     void (*trackManagerBuildQueue)() = nullptr;
-    // Waits for the play-track-pickups module.
+    // Filled by VeltoGamePlay.
     bool (*getTrackManagerScrolling)() = nullptr;
-    // Waits for the play-track-pickups module.
+    // Filled by VeltoGamePlay.
     void (*setTrackManagerScrolling)(bool scrolling) = nullptr;
     // The scene's track manager (null without one).
-    // Waits for the play-track-pickups module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getTrackManager)() = nullptr;
-    // Waits for the play-track-pickups module.
+    // Filled by VeltoGamePlay.
     void (*trackManagerResetPieces)() = nullptr;
-    // Waits for the play-track-pickups module.
+    // Filled by VeltoGamePlay.
     void (*activeItemsHideItemButtons)() = nullptr;
-    // Waits for the play-track-pickups module.
+    // Filled by VeltoGamePlay.
     void (*effectControllerStopAllEffects)() = nullptr;
 
     // ---- Sound ----

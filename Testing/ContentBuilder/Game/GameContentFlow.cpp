@@ -216,7 +216,8 @@ namespace contentbuilder
                                     {GameNames::kTimedRunScene, "TimedRunDirector", 0},
                                     {GameNames::kTargetRunScene, "TargetRunDirector", 1},
                                     {GameNames::kWeaponRunScene, "WeaponRunDirector", 2},
-                                    {GameNames::kInputPlayTestScene, "GameDirector", 0}};  // the input hub's play test
+                                    {GameNames::kInputPlayTestScene, "GameDirector", 0},   // the input hub's play test
+                                    {GameNames::kTrackPlayTestScene, "GameDirector", 0}};  // the track's play test
         for (GameSceneDescription& scene : scenes)
         {
             for (const FlowLevel& level : levels)

@@ -2,6 +2,7 @@
 
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentTrack.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
@@ -166,7 +167,8 @@ namespace contentbuilder
                     g_PlayPreload.push_back(go->GetComponentPtrAtIndex(i));
             }
         }
-        return true;
+        // The track's segments and pick-ups.
+        return MakeGameTrackAssets(make, shared, assets, g_PlayPreload, error);
     }
 
     const std::vector<Object*>& GamePlayPreloadObjects() { return g_PlayPreload; }
@@ -232,6 +234,7 @@ namespace contentbuilder
         static const std::vector<GamePlayTestScene> scenes = {
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
+            {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
         };
         return scenes;
     }

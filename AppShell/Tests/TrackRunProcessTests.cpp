@@ -1,0 +1,197 @@
+// The real player, headless, on the game's bundle written with the "TrackPlayTest" scene first and the
+// track driver (--play-test TrackPlayTest --driver TrackDriverScript, VELTO_GAME_CONTROLS=keyboard):
+// a run on a segment chain from its start to its wall. The driver steers right into the health
+// pick-up's lane; the log then shows the pick-up taken, the first segment recycled, the player killed
+// by the blocking wall (charge 0, finished) and the director's stop 0.6 s after the death.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Play/Input/InputHub.h"
+
+namespace
+{
+    struct TrackFrame
+    {
+        int frame = 0, charge = 0, finished = 0, state = 0, taken = 0, removed = 0, segments = 0;
+        float x = 0, health = 0, time = 0;
+        size_t at = 0;  // where the line stands in the output
+    };
+
+    std::vector<TrackFrame> TrackFrames(const std::string& output)
+    {
+        std::vector<TrackFrame> frames;
+        const std::string prefix = "TrackDriver: frame ";
+        for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1))
+        {
+            const std::string line = output.substr(at, output.find('\n', at) - at);
+            TrackFrame f;
+            f.at = at;
+            if (std::sscanf(line.c_str(), "TrackDriver: frame %d x %f health %f charge %d finished %d state %d taken %d removed %d segments %d time %f", &f.frame,
+                            &f.x, &f.health, &f.charge, &f.finished, &f.state, &f.taken, &f.removed, &f.segments, &f.time) == 10)
+                frames.push_back(f);
+        }
+        return frames;
+    }
+
+    float TimeAfter(const std::string& output, const std::string& prefix)
+    {
+        const size_t at = output.find(prefix);
+        return at == std::string::npos ? -1.0f : std::strtof(output.c_str() + at + prefix.size(), nullptr);
+    }
+}
+
+TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEndsAtTheWall)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "4000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameInput::kControlsVariable);
+    unsetenv(GameLog::kSwitchVariable);
+    std::filesystem::remove_all(home);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("TrackDriver: done")) << run.output;
+    const std::vector<TrackFrame> frames = TrackFrames(run.output);
+    ASSERT_FALSE(frames.empty()) << run.output;
+    EXPECT_EQ(5, frames.front().segments) << run.output;
+
+    // In this order: the pick-up taken (and counted, with the health it gave), a recycled segment,
+    // the death at the wall, the director's stop.
+    const size_t taken = run.output.find("HealthPickup: taken");
+    const size_t recycled = run.output.find("SegmentChain: recycled TestStart");
+    const size_t down = run.output.find("Player: down, game over");
+    const size_t stopped = run.output.find("TrackDriver: director stopped at ");
+    ASSERT_NE(std::string::npos, taken) << run.output;
+    ASSERT_NE(std::string::npos, recycled) << run.output;
+    ASSERT_NE(std::string::npos, down) << run.output;
+    ASSERT_NE(std::string::npos, stopped) << run.output;
+    EXPECT_LT(taken, recycled) << run.output;
+    EXPECT_LT(recycled, down) << run.output;
+    EXPECT_LT(down, stopped) << run.output;
+    // Nothing went wrong on the way (the screen the director opens at the stop is the screens'
+    // business: this play test has no screen stack), and the wall's later contacts end nothing again.
+    EXPECT_GT(run.output.find("Exception"), down) << run.output;
+    EXPECT_EQ(down, run.output.rfind("Player: down")) << "one death\n" << run.output;
+
+    // The heal comes in over a few frames after the pick-up is counted.
+    size_t first = 0;
+    while (first < frames.size() && frames[first].taken == 0)
+        ++first;
+    ASSERT_TRUE(first > 0 && first < frames.size()) << run.output;
+    float healthAfter = 0;
+    for (size_t i = first; i < frames.size() && frames[i].frame <= frames[first].frame + 60; ++i)
+        healthAfter = std::max(healthAfter, frames[i].health);
+    EXPECT_GT(healthAfter, frames[first - 1].health + 1.0f) << run.output;
+    EXPECT_EQ(1, frames.back().taken) << run.output;
+    EXPECT_GE(frames.back().removed, 1) << "a collected pick-up is also counted as removed\n" << run.output;
+    EXPECT_GE(frames.back().x, 5.0f) << run.output;
+
+    // Killed by the wall: the charge went to 0 on the frame the player finished, still playing.
+    const TrackFrame* death = nullptr;
+    for (const TrackFrame& f : frames)
+        if (f.finished == 1 && death == nullptr)
+            death = &f;
+    ASSERT_NE(nullptr, death) << run.output;
+    EXPECT_EQ(0, death->charge) << run.output;
+    EXPECT_GT(death->health, 0.0f) << "the wall, not the drain, ended the run\n" << run.output;
+
+    // The director stops 0.6 s (engine seconds) after the death, give or take a frame or two.
+    const float downAt = TimeAfter(run.output, "TrackDriver: player down at ");
+    const float stoppedAt = TimeAfter(run.output, "TrackDriver: director stopped at ");
+    EXPECT_NEAR(0.6f, stoppedAt - downAt, 0.1f) << run.output;
+}
+
+// The charge driver (--driver TrackChargeDriverScript) lowers the player's charge and spawns the
+// pool's charge pick-up in its lane: the charge rises, the director counts one collection and the
+// pick-up goes back to the pool.
+TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBackToThePool)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-charge-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_CHARGE_BUNDLE, "--frames", "2000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameInput::kControlsVariable);
+    unsetenv(GameLog::kSwitchVariable);
+    std::filesystem::remove_all(home);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("ChargeDriver: done")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    struct ChargeFrame
+    {
+        int frame = 0, charge = 0, collected = 0, offered = 0;
+        bool active = false;
+    };
+    std::vector<ChargeFrame> frames;
+    const std::string prefix = "ChargeDriver: frame ";
+    for (size_t at = run.output.find(prefix); at != std::string::npos; at = run.output.find(prefix, at + 1))
+    {
+        ChargeFrame f;
+        char state[16] = {};
+        if (std::sscanf(run.output.c_str() + at, "ChargeDriver: frame %d charge %d collected %d offered %d pickup %15s", &f.frame, &f.charge, &f.collected,
+                        &f.offered, state) == 5)
+        {
+            f.active = std::string(state) == "active";
+            frames.push_back(f);
+        }
+    }
+    ASSERT_GE(frames.size(), 3u) << run.output;
+    // Frame 2: the lowered charge, the pick-up out of the pool, nothing counted yet.
+    const ChargeFrame& spawned = frames[1];
+    EXPECT_EQ(2, spawned.frame) << run.output;
+    EXPECT_TRUE(spawned.active) << run.output;
+    EXPECT_EQ(0, spawned.collected) << run.output;
+    // The last: the charge above the lowered one, one collection counted, the pick-up pooled.
+    const ChargeFrame& last = frames.back();
+    EXPECT_GT(last.charge, spawned.charge) << run.output;
+    EXPECT_EQ(spawned.collected + 1, last.collected) << run.output;
+    EXPECT_EQ(spawned.offered + 1, last.offered) << "its return to the pool counts as a despawn\n" << run.output;
+    EXPECT_FALSE(last.active) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ChargePickup: taken, charge ")) << run.output;
+}
+
+// Saved frames of the same run: in the standing intro (frame 60) the player's, the health pick-up's
+// and the wall's colours show; late in the run (frame 480, the player gone right into the pick-up's
+// lane and out of the fixed camera's view, the pick-up taken) only the wall's.
+TEST(TrackRunProcessTest, TheIntroShowsThePlayerAndThePickupAndLateInTheRunOnlyTheWallShows)
+{
+    struct Colour
+    {
+        const char* name;
+        int r, g, b;
+    };
+    // The player model's, the health pick-up's and the wall's flat colours in the track's content.
+    const Colour player{"player", 40, 200, 230}, pickup{"pick-up", 60, 230, 60}, wall{"wall", 200, 40, 160};
+    const auto count = [](const SavedFrame& frame, const Colour& c) {
+        size_t n = 0;
+        for (const ColorRGBA32& p : frame.pixels)
+            if (std::abs(int(p.r) - c.r) <= 12 && std::abs(int(p.g) - c.g) <= 12 && std::abs(int(p.b) - c.b) <= 12)
+                ++n;
+        return n;
+    };
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const SavedFrame intro = RunPlayerSavingFrame(VELTO_TRACK_RUN_BUNDLE, 60, "track-intro");
+    const SavedFrame late = RunPlayerSavingFrame(VELTO_TRACK_RUN_BUNDLE, 480, "track-late");
+    unsetenv(GameInput::kControlsVariable);
+    EXPECT_EQ(0, intro.run.exitCode) << intro.run.output;
+    EXPECT_EQ(0, late.run.exitCode) << late.run.output;
+    ASSERT_TRUE(intro.read) << intro.run.output;
+    ASSERT_TRUE(late.read) << late.run.output;
+    for (const Colour& c : {player, pickup, wall})
+        EXPECT_GT(count(intro, c), 4u) << c.name << " in the intro";
+    EXPECT_GT(count(late, wall), 100u) << "the wall, nearer, late in the run";
+    for (const Colour& c : {player, pickup})
+        EXPECT_EQ(0u, count(late, c)) << c.name << " late in the run";
+}
