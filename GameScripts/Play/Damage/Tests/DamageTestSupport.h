@@ -1,0 +1,65 @@
+#pragma once
+// The damage dealers' tests: the play library's scripts in the script component's world with a real
+// prefab pool, director, game clock and data store (a save with one character, so fired shots and
+// hits count), the physics queries answered by the test (an overlap finds the listed colliders
+// within the radius by their positions; a ray answers the listed hits), and collider stand-ins:
+// components of a test class derived from Collider, so hit records resolve them as colliders.
+#include <vector>
+
+#include "GameScripts/Play/Enemies/Enemy.h"
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+
+class DataStore;
+class TagManager;
+
+struct DamagePhysicsRecord
+{
+    std::vector<VeltoEngine::Collider*> colliders;  // what overlaps may find
+    struct Hit
+    {
+        VeltoEngine::Collider* collider;
+        VeltoEngine::Vector3 point;
+    };
+    std::vector<Hit> rayHits;  // what every ray answers, in this order
+    int rays = 0;
+    float lastRayLength = -1.0f;
+    VeltoEngine::Vector3 lastRayOrigin{};
+    int overlaps = 0;
+    float lastRadius = -1.0f;
+};
+DamagePhysicsRecord& DamagePhysics();
+
+class DamageTest : public PlayerPlayTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A collider stand-in on the object, listed for overlaps.
+    VeltoEngine::Collider* ColliderOn(GameObject* object);
+    // An enemy at the position with the health, untagged as in the game, a collider on its own object, engaged.
+    Enemy* EnemyAt(VeltoEngine::Vector3 position, int32_t health = 1, int32_t kind = 0, const char* name = "Enemy");
+    // The player at the position, tagged "Player", with a collider, as the director's player.
+    PlayerController* PlayerAt(VeltoEngine::Vector3 position);
+    // A gun muzzle under the actor (the shooter of a record).
+    VeltoEngine::Transform* MuzzleOf(VeltoEngine::Component* actor);
+    ShotInfo* Shot(VeltoEngine::Transform* shooter, float damage = 1.0f, float blastRadius = 0.0f, float speed = 0.0f, float lifetime = 5.0f);
+    void SetTag(VeltoEngine::Component* component, const char* tag);
+    static VeltoEngine::Vector3 At(VeltoEngine::Component* component);
+    static void Place(VeltoEngine::Component* component, VeltoEngine::Vector3 position);
+    // The game clock's scaled delta for calls made outside frames.
+    void SetDelta(float delta);
+    // The save's overall statistics: shots fired and hits.
+    int32_t ShotsFired() const;
+    int32_t Hits() const;
+
+    GameDirector* director = nullptr;
+    DataStore* store = nullptr;
+    VeltoEngine::Transform* popupPrefab = nullptr;
+
+private:
+    std::vector<const void*> m_SavedPhysics;
+    TagManager* m_Tags = nullptr;
+};
