@@ -83,7 +83,11 @@ void LaserBolt_Launch(LaserBolt* self)
     GameDirector* director = GameDirector_Find();
     if (director != nullptr && pm::Exists(director->player))
         self->playerTransform = ve::Component_get_transform(director->player);
-    if (self->shot != nullptr && pm::Exists(self->shot->shooter) && self->shot->shooter != self->playerTransform)
+    // The player's guns sit under the player, so their bolts (shooter the player or below it) are
+    // never hostile; any other shooter's are.
+    Transform* shooter = self->shot != nullptr ? self->shot->shooter : nullptr;
+    if (pm::Exists(shooter) && shooter != self->playerTransform &&
+        !(pm::Exists(self->playerTransform) && ve::Transform_IsChildOf(shooter, self->playerTransform)))
         self->hostile = true;
 }
 

@@ -128,9 +128,11 @@ namespace
         return array;
     }
 
-    const char* const kDamagePhysicsCalls[] = {"VeltoEngine.Object::FindObjectFromInstanceID", "VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere", "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+    bool DamageKeyHeld(int32_t key) { return g_DamagePhysics.keysHeld.count(key) != 0; }
+
+    const char* const kDamagePhysicsCalls[] = {"VeltoEngine.Input::GetKeyInt", "VeltoEngine.Object::FindObjectFromInstanceID", "VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere", "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
                                                "VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", "VeltoEngine.Physics::INTERNAL_CALL_RaycastAll"};
-    const void* const kDamagePhysicsStandIns[] = {reinterpret_cast<const void*>(&DamageFindObject), reinterpret_cast<const void*>(&DamageOverlap), reinterpret_cast<const void*>(&DamageRaycast),
+    const void* const kDamagePhysicsStandIns[] = {reinterpret_cast<const void*>(&DamageKeyHeld), reinterpret_cast<const void*>(&DamageFindObject), reinterpret_cast<const void*>(&DamageOverlap), reinterpret_cast<const void*>(&DamageRaycast),
                                                   reinterpret_cast<const void*>(&DamageRaycastTest), reinterpret_cast<const void*>(&DamageRaycastAll)};
 }
 
@@ -149,7 +151,7 @@ void DamageTest::SetUp()
         managed::RegisterImageContents("Assembly-CSharp.dll", &DamageDeclareTestClasses);
     s_Declared = true;
     g_DamagePhysics = DamagePhysicsRecord{};
-    g_DamageRealFind = managed::LookupInternalCall(kDamagePhysicsCalls[0]);
+    g_DamageRealFind = managed::LookupInternalCall(kDamagePhysicsCalls[1]);
     m_SavedPhysics.assign(std::size(kDamagePhysicsCalls), nullptr);
     for (size_t i = 0; i < std::size(kDamagePhysicsCalls); ++i)
     {
@@ -250,3 +252,14 @@ void DamageTest::Place(ve::Component* component, Vector3 position) { ve::Transfo
 void DamageTest::SetDelta(float delta) { Clock()->deltaTime = delta; }
 int32_t DamageTest::ShotsFired() const { return store->save->overallStats->shotsFired; }
 int32_t DamageTest::Hits() const { return store->save->overallStats->hits; }
+
+bool DamageTest::Active(ve::Component* component) { return ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(component)); }
+
+managed::Array* DamageTest::Transforms(std::initializer_list<ve::Transform*> transforms)
+{
+    managed::Array* array = managed::ArrayNew(managed::ClassOf<ve::Transform>(), transforms.size());
+    size_t i = 0;
+    for (ve::Transform* transform : transforms)
+        managed::ArraySetRef(array, i++, transform);
+    return array;
+}

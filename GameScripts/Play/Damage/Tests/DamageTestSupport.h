@@ -4,11 +4,14 @@
 // hits count), the physics queries answered by the test (an overlap finds the listed colliders
 // within the radius by their positions; a ray answers the listed hits), and collider stand-ins:
 // components of a test class derived from Collider, so hit records resolve them as colliders.
+#include <set>
 #include <vector>
 
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "GameScripts/Play/Pool/PrefabPool.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 
 class DataStore;
@@ -28,6 +31,7 @@ struct DamagePhysicsRecord
     VeltoEngine::Vector3 lastRayOrigin{};
     int overlaps = 0;
     float lastRadius = -1.0f;
+    std::set<int32_t> keysHeld;  // keys held down (Input.GetKey)
 };
 DamagePhysicsRecord& DamagePhysics();
 
@@ -51,6 +55,31 @@ protected:
     static void Place(VeltoEngine::Component* component, VeltoEngine::Vector3 position);
     // The game clock's scaled delta for calls made outside frames.
     void SetDelta(float delta);
+    // A dealer of the class made a pool prefab (set up first, then registered and put to sleep) and
+    // one instance spawned from the pool at the position, set up again.
+    template <class T, class Setup>
+    T* Pooled(const char* className, VeltoEngine::Vector3 at, Setup&& setup, int32_t preload = 4)
+    {
+        T* prefab = AddGame<T>(className, NewGameObject(className));
+        setup(prefab);
+        VeltoEngine::Transform* transform = VeltoEngine::Component_get_transform(prefab);
+        PrefabPool_RegisterPrefab(Pool(), transform, preload);
+        VeltoEngine::GameObject_SetActive(VeltoEngine::Component_get_gameObject(prefab), false);
+        VeltoEngine::Transform* instance = PrefabPool_Spawn(Pool(), transform, at, VeltoEngine::Quaternion_get_identity());
+        T* dealer = instance != nullptr ? VeltoEngine::Component_GetComponent<T>(instance) : nullptr;
+        // The world's copies keep plain values only: the set-up runs again on the instance.
+        if (dealer != nullptr)
+            setup(dealer);
+        return dealer;
+    }
+    template <class T>
+    T* Pooled(const char* className, VeltoEngine::Vector3 at = {0.0f, 0.0f, 0.0f})
+    {
+        return Pooled<T>(className, at, [](T*) {});
+    }
+    static bool Active(VeltoEngine::Component* component);
+    // An array of the transforms (of effect prefabs, launch points).
+    static managed::Array* Transforms(std::initializer_list<VeltoEngine::Transform*> transforms);
     // The save's overall statistics: shots fired and hits.
     int32_t ShotsFired() const;
     int32_t Hits() const;
