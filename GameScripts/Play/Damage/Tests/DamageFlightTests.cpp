@@ -23,15 +23,6 @@ namespace
     namespace ve = VeltoEngine;
     using ve::Vector3;
 
-    // The log lines that contain the text (the lines carry their colour and size marks).
-    int Lines(const GameLogCapture& log, const std::string& part)
-    {
-        int count = 0;
-        for (const std::string& message : log.messages)
-            count += message.find(part) != std::string::npos ? 1 : 0;
-        return count;
-    }
-
     class DamageFlightTest : public DamageTest
     {
     protected:
@@ -213,7 +204,7 @@ namespace
                 BurstShot_SetShot(burst, Shot(gun, 5.0f, 8.0f));
                 BurstShot_Burst(burst);
             }
-            EXPECT_EQ(c.summaries, Lines(log, GameDamage::kBlastSummaryText)) << c.grenade << c.kills;
+            EXPECT_EQ(c.summaries, LogLines(log, GameDamage::kBlastSummaryText)) << c.grenade << c.kills;
             int summaryAt = -1, warningAt = -1;
             for (size_t i = 0; i < log.messages.size(); ++i)
             {
@@ -363,7 +354,7 @@ namespace
         ContactHazard_OnTriggerEnter(hazard, DamagePhysics().colliders.front());
         EXPECT_EQ(70, player->stats->charge);
         EXPECT_FALSE(Active(hazard));
-        EXPECT_EQ(1, Lines(log, GameDamage::kHazardTouchText));
+        EXPECT_EQ(1, LogLines(log, GameDamage::kHazardTouchText));
     }
 
     // ---- Rolling bomb ----
@@ -496,9 +487,9 @@ namespace
         player->isJumping = false;  // landed before the blast
         GameLogCapture log;
         RollingBomb_Burst(bomb, true);
-        EXPECT_EQ(2, Lines(log, GameDamage::kBombCaughtText));
-        EXPECT_EQ(2, Lines(log, "secondary goal true"));
-        EXPECT_EQ(0, Lines(log, GameDamage::kBombMissedText));
+        EXPECT_EQ(2, LogLines(log, GameDamage::kBombCaughtText));
+        EXPECT_EQ(2, LogLines(log, "secondary goal true"));
+        EXPECT_EQ(0, LogLines(log, GameDamage::kBombMissedText));
         EXPECT_EQ(3, director->specialHits);
 
         GameDirector::InstanceSlot() = plain;
@@ -507,7 +498,7 @@ namespace
         RollingBomb* miss = Thrown(Vector3{0.0f, 0.0f, 10.0f});
         EXPECT_FALSE(miss->playerAirborne);
         RollingBomb_Burst(miss, true);
-        EXPECT_EQ(1, Lines(missLog, GameDamage::kBombMissedText));
-        EXPECT_EQ(0, Lines(missLog, GameDamage::kBombCaughtText));
+        EXPECT_EQ(1, LogLines(missLog, GameDamage::kBombMissedText));
+        EXPECT_EQ(0, LogLines(missLog, GameDamage::kBombCaughtText));
     }
 }

@@ -7,6 +7,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Play/Damage/DamageRules.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
@@ -34,8 +35,19 @@ namespace
     class DamageColliderBody : public ve::MonoBehaviour
     {
     };
+    // Records the names of the objects it is enabled on, in order.
+    class DamageSpawnProbe : public ve::MonoBehaviour
+    {
+    };
+    void DamageSpawnProbe_OnEnable(DamageSpawnProbe* self)
+    {
+        g_DamagePhysics.enabled.push_back(GameDamage::NameOf(self));
+    }
+
     void DamageDeclareTestClasses(managed::Image* image)
     {
+        auto probe = managed::DeclareClass<DamageSpawnProbe>(image, "", "DamageSpawnProbe", managed::ClassOf<ve::MonoBehaviour>());
+        probe.InstanceMethod<&DamageSpawnProbe_OnEnable>("OnEnable", managed::kMethodPrivate);
         (void)managed::DeclareClass<DamageTestCollider>(image, "", "DamageTestCollider", managed::ClassOf<ve::Collider>());
         (void)managed::DeclareClass<DamageColliderBody>(image, "", "DamageColliderBody", managed::ClassOf<ve::MonoBehaviour>());
     }
@@ -137,6 +149,14 @@ namespace
 }
 
 DamagePhysicsRecord& DamagePhysics() { return g_DamagePhysics; }
+
+int LogLines(const GameLogCapture& log, const std::string& part)
+{
+    int count = 0;
+    for (const std::string& message : log.messages)
+        count += message.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
 
 void DamageTest::SetUp()
 {

@@ -5,6 +5,7 @@
 // within the radius by their positions; a ray answers the listed hits), and collider stand-ins:
 // components of a test class derived from Collider, so hit records resolve them as colliders.
 #include <set>
+#include <string>
 #include <vector>
 
 #include "GameScripts/Play/Enemies/Enemy.h"
@@ -32,8 +33,11 @@ struct DamagePhysicsRecord
     int overlaps = 0;
     float lastRadius = -1.0f;
     std::set<int32_t> keysHeld;  // keys held down (Input.GetKey)
+    std::vector<std::string> enabled;  // objects a DamageSpawnProbe was enabled on, in order
 };
 DamagePhysicsRecord& DamagePhysics();
+// The log lines that contain the text (the lines carry their colour and size marks).
+int LogLines(const GameLogCapture& log, const std::string& part);
 
 class DamageTest : public PlayerPlayTest
 {
