@@ -86,6 +86,9 @@
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
+//   PlayerTests.DamageDriverScript (DamageDriverScript.cpp): on the game bundle's "Driver" (--driver),
+//     once the run plays, spawns test enemies and a contact hazard and taps the gun keys and the
+//     test spawner's keys, logging the charge, the hit counters, the score and the dealers out.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -128,6 +131,7 @@
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
+#include "Testing/PlayerScripts/DamageDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -1004,6 +1008,7 @@ namespace PlayerTests
             DeclareDirectorRunScript(image);
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
+            DeclareDamageDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

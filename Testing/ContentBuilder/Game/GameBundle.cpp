@@ -31,6 +31,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
@@ -106,6 +107,8 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
+            "LaserBolt", "Grenade", "BurstShot", "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile",  // the damage dealers
+            "MissileBarrage", "ShockwaveField", "ShockwaveRelay", "LandingSurface", "DebugSpawner",  // (GameContentDamage.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -151,6 +154,8 @@ namespace contentbuilder
                     add(registry->attachments, key);
                 add(registry->characters, kGamePlayerModel);
                 for (const char* key : kGamePlayerGuns)
+                    add(registry->weapons, key);
+                for (const char* key : kGameDamageGuns)
                     add(registry->weapons, key);
             };
             return script;
@@ -757,7 +762,8 @@ namespace contentbuilder
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, error) ||
-                !MakeGameSoundAssets(context.make, shared, assets, error))
+                !MakeGameSoundAssets(context.make, shared, assets, error) ||
+                !MakeGameDamageAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -800,6 +806,8 @@ namespace contentbuilder
                         scenePreload->GetAssets().push_back(PPtr<Object>(script));
                     for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameDamagePreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
                 }
@@ -820,6 +828,7 @@ namespace contentbuilder
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
         AddGamePlayerParts(level, assets);
+        AddGameDamageLevelParts(level, assets);
         AddGameUIRoot(level, assets, GameNames::kHudScreen);
     }
 

@@ -169,6 +169,30 @@ namespace
         EXPECT_EQ(100, player->stats->charge);  // out of the radius
     }
 
+    // The watch looks every 0.1 s of engine time: at scale 0 the synced systems pause, at 0.5 they
+    // play again at half speed.
+    TEST_F(DamageFlightTest, ABurstShotsSyncedSystemsPauseAtScaleZeroAndRunAtTheGameClocksScale)
+    {
+        Step(0.1f);
+        ve::ParticleSystem* sparks = ParticlesOn(NewGameObject("Sparks"));
+        managed::Array* synced = managed::ArrayNew(managed::ClassOf<ve::ParticleSystem>(), 1);
+        managed::ArraySetRef(synced, 0, sparks);
+        BurstShot* burst = Pooled<BurstShot>("BurstShot", Vector3{0.0f, 0.0f, 0.0f}, [&](BurstShot* b) { b->syncedSystems = synced; });
+        BurstShot_SetShot(burst, Shot(gun, 1.0f, 8.0f, 0.0f, 5.0f));
+        BurstShot_Launch(burst);
+        const DamagePhysicsRecord::Particles& state = DamagePhysics().particles.at(sparks);
+
+        Clock()->timeScale = 0.0f;
+        Frames(3, 0.05f);
+        EXPECT_TRUE(state.paused);
+        EXPECT_FLOAT_EQ(0.0f, state.simulationSpeed);
+        Clock()->timeScale = 0.5f;
+        Frames(3, 0.05f);
+        EXPECT_FALSE(state.paused);
+        EXPECT_FLOAT_EQ(0.5f, state.simulationSpeed);
+        EXPECT_TRUE(Active(burst));
+    }
+
     // The summary line and the pop-up warning (no pop-up in the pool) by dealer and kills: the burst
     // shot logs the summary first and nothing under 2 kills; the grenade logs it after the bonus.
     TEST_F(DamageFlightTest, TheBurstShotSkipsItsSummaryUnderTwoKillsAndLogsItBeforeTheBonusTheGrenadeAfter)

@@ -13,6 +13,7 @@
 #include "GameScripts/Play/Actors/NumberPopup.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -35,6 +36,10 @@ namespace
     class DamageColliderBody : public ve::MonoBehaviour
     {
     };
+    // A particle-system stand-in on a DamageColliderBody, its play state kept by the test.
+    class DamageTestParticles : public ve::ParticleSystem
+    {
+    };
     // Records the names of the objects it is enabled on, in order.
     class DamageSpawnProbe : public ve::MonoBehaviour
     {
@@ -50,6 +55,7 @@ namespace
         probe.InstanceMethod<&DamageSpawnProbe_OnEnable>("OnEnable", managed::kMethodPrivate);
         (void)managed::DeclareClass<DamageTestCollider>(image, "", "DamageTestCollider", managed::ClassOf<ve::Collider>());
         (void)managed::DeclareClass<DamageColliderBody>(image, "", "DamageColliderBody", managed::ClassOf<ve::MonoBehaviour>());
+        (void)managed::DeclareClass<DamageTestParticles>(image, "", "DamageTestParticles", managed::ClassOf<ve::ParticleSystem>());
     }
 
     std::map<int32_t, ve::Collider*> g_DamageColliderIDs;
@@ -142,10 +148,23 @@ namespace
 
     bool DamageKeyHeld(int32_t key) { return g_DamagePhysics.keysHeld.count(key) != 0; }
 
+    bool DamageParticlesPaused(managed::Object* system) { return g_DamagePhysics.particles[system].paused; }
+    void DamageParticlesPlay(managed::Object* system, bool) { g_DamagePhysics.particles[system].paused = false; }
+    void DamageParticlesPause(managed::Object* system, bool) { g_DamagePhysics.particles[system].paused = true; }
+    float DamageParticlesSpeed(managed::Object* system) { return g_DamagePhysics.particles[system].simulationSpeed; }
+    void DamageParticlesSetSpeed(managed::Object* system, float speed) { g_DamagePhysics.particles[system].simulationSpeed = speed; }
+
     const char* const kDamagePhysicsCalls[] = {"VeltoEngine.Input::GetKeyInt", "VeltoEngine.Object::FindObjectFromInstanceID", "VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere", "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
-                                               "VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", "VeltoEngine.Physics::INTERNAL_CALL_RaycastAll"};
+                                               "VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", "VeltoEngine.Physics::INTERNAL_CALL_RaycastAll",
+                                               "VeltoEngine.ParticleSystem::get_isPaused()", "VeltoEngine.ParticleSystem::Play(System.Boolean)",
+                                               "VeltoEngine.ParticleSystem::Pause(System.Boolean)",
+                                               "VeltoEngine.ParticleSystem/MainModule::GetSimulationSpeed(VeltoEngine.ParticleSystem)",
+                                               "VeltoEngine.ParticleSystem/MainModule::SetSimulationSpeed(VeltoEngine.ParticleSystem,System.Single)"};
     const void* const kDamagePhysicsStandIns[] = {reinterpret_cast<const void*>(&DamageKeyHeld), reinterpret_cast<const void*>(&DamageFindObject), reinterpret_cast<const void*>(&DamageOverlap), reinterpret_cast<const void*>(&DamageRaycast),
-                                                  reinterpret_cast<const void*>(&DamageRaycastTest), reinterpret_cast<const void*>(&DamageRaycastAll)};
+                                                  reinterpret_cast<const void*>(&DamageRaycastTest), reinterpret_cast<const void*>(&DamageRaycastAll),
+                                                  reinterpret_cast<const void*>(&DamageParticlesPaused), reinterpret_cast<const void*>(&DamageParticlesPlay),
+                                                  reinterpret_cast<const void*>(&DamageParticlesPause), reinterpret_cast<const void*>(&DamageParticlesSpeed),
+                                                  reinterpret_cast<const void*>(&DamageParticlesSetSpeed)};
 }
 
 DamagePhysicsRecord& DamagePhysics() { return g_DamagePhysics; }
@@ -217,6 +236,16 @@ ve::Collider* DamageTest::ColliderOn(GameObject* object)
     g_DamageColliderIDs[ve::Object_GetInstanceID(body)] = collider;
     g_DamagePhysics.colliders.push_back(collider);
     return collider;
+}
+
+ve::ParticleSystem* DamageTest::ParticlesOn(GameObject* object)
+{
+    auto* body = AddGame<ve::MonoBehaviour>("DamageColliderBody", object);
+    auto* system = static_cast<ve::ParticleSystem*>(managed::ObjectNew(GameClass("DamageTestParticles")));
+    system->m_CachedPtr = body->m_CachedPtr;
+    g_DamageColliderHandles.push_back(managed::GCHandleNew(system, false));
+    g_DamagePhysics.particles[system] = DamagePhysicsRecord::Particles{};
+    return system;
 }
 
 Enemy* DamageTest::EnemyAt(Vector3 position, int32_t health, int32_t kind, const char* name)

@@ -4,6 +4,7 @@
 // hits count), the physics queries answered by the test (an overlap finds the listed colliders
 // within the radius by their positions; a ray answers the listed hits), and collider stand-ins:
 // components of a test class derived from Collider, so hit records resolve them as colliders.
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
+
+namespace VeltoEngine
+{
+    class ParticleSystem;
+}
 
 class DataStore;
 class TagManager;
@@ -34,6 +40,13 @@ struct DamagePhysicsRecord
     float lastRadius = -1.0f;
     std::set<int32_t> keysHeld;  // keys held down (Input.GetKey)
     std::vector<std::string> enabled;  // objects a DamageSpawnProbe was enabled on, in order
+    // The particle-system stand-ins' play state, by stand-in.
+    struct Particles
+    {
+        bool paused = false;
+        float simulationSpeed = 1.0f;
+    };
+    std::map<const void*, Particles> particles;
 };
 DamagePhysicsRecord& DamagePhysics();
 // The log lines that contain the text (the lines carry their colour and size marks).
@@ -47,6 +60,8 @@ protected:
 
     // A collider stand-in on the object, listed for overlaps.
     VeltoEngine::Collider* ColliderOn(GameObject* object);
+    // A particle-system stand-in on the object, playing at speed 1 (its state in DamagePhysics()).
+    VeltoEngine::ParticleSystem* ParticlesOn(GameObject* object);
     // An enemy at the position with the health, untagged as in the game, a collider on its own object, engaged.
     Enemy* EnemyAt(VeltoEngine::Vector3 position, int32_t health = 1, int32_t kind = 0, const char* name = "Enemy");
     // The player at the position, tagged "Player", with a collider, as the director's player.
