@@ -89,6 +89,9 @@
 //   PlayerTests.DamageDriverScript (DamageDriverScript.cpp): on the game bundle's "Driver" (--driver),
 //     once the run plays, spawns test enemies and a contact hazard and taps the gun keys and the
 //     test spawner's keys, logging the charge, the hit counters, the score and the dealers out.
+//   PlayerTests.EnemyDriverScript (EnemyDriverScript.cpp): on the game bundle's "Driver" (--driver),
+//     spawns the test enemies from the atlas, begins them as a segment does, hits them and freezes
+//     the enemy clock, logging their positions, the turret's fire, the score and their removal.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -132,6 +135,7 @@
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
 #include "Testing/PlayerScripts/DamageDriverScript.h"
+#include "Testing/PlayerScripts/EnemyDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
@@ -163,6 +167,7 @@
 #include "Testing/PlayerScripts/NetworkScript.h"
 #include "Testing/PlayerScripts/GameCenterScript.h"
 
+#include "GameScripts/Play/GamePlayScripts.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -1009,6 +1014,7 @@ namespace PlayerTests
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
             DeclareDamageDriverScript(image);
+            DeclareEnemyDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
@@ -1029,6 +1035,7 @@ void RegisterPlayerTestScripts()
     RegisterAudioModuleImage();
     RegisterAnimationModuleImage();
     RegisterParticleSystemModuleImage();
+    RegisterGamePlayScripts();  // the enemy driver implements the game's damage contract and holds enemies
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);

@@ -176,4 +176,14 @@ namespace GameNames
     inline constexpr const char* kNotificationTestMessage = "A test notice";
     inline constexpr const char* kNotificationTestTicker = "Test notice";
     inline constexpr const char* kNotificationExtraText = "test-extra";
+    // The enemies' test content: the atlas keys (and prefab names) of the three test enemies, their
+    // definition keys (also their species), the atlas root's name and the spinner's object.
+    inline constexpr const char* kTestHoverEnemy = "TestHover";
+    inline constexpr const char* kTestPathEnemy = "TestPath";
+    inline constexpr const char* kTestTurretEnemy = "TestTurret";
+    inline constexpr const char* kTestHoverDefinition = "test-hover";
+    inline constexpr const char* kTestPathDefinition = "test-path";
+    inline constexpr const char* kTestTurretDefinition = "test-turret";
+    inline constexpr const char* kEnemyAtlasObject = "EnemyAtlas";
+    inline constexpr const char* kArrowKeySpinnerObject = "ArrowKeySpinner";
 }

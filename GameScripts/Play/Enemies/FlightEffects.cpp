@@ -9,7 +9,10 @@
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/InputApi.h"
+#include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -106,6 +109,13 @@ namespace
             return;
         }
         WeaponGun_SetFiring(gun, true);
+    }
+
+    // The spinner's property id, computed once for the class.
+    int32_t SpinPropertyId()
+    {
+        static int32_t s_Id = ve::Shader_PropertyToID(managed::StringNew(ge::kSpinProperty));
+        return s_Id;
     }
 }
 
@@ -207,6 +217,34 @@ void PlayerTriggerZone_OnTriggerEnter(PlayerTriggerZone* self, ve::Collider* oth
         director->EnableBossPhase();
 }
 
+void ArrowKeySpinner_Awake(ArrowKeySpinner* self)
+{
+    self->body = ve::Component_GetComponent<ve::Rigidbody>(self);
+    if (pm::Exists(self->body))
+        ve::Rigidbody_set_maxAngularVelocity(self->body, ge::kSpinnerMaxAngularVelocity);
+}
+
+float ArrowKeySpinner_SpinValue(float angularVelocityX)
+{
+    return ve::Mathf_Clamp(angularVelocityX / -100.0f, -ge::kSpinValueLimit, ge::kSpinValueLimit);
+}
+
+void ArrowKeySpinner_Update(ArrowKeySpinner* self)
+{
+    constexpr int32_t kAccelerationMode = 5;
+    if (pm::Exists(self->body))
+    {
+        if (ve::Input_GetKey(ge::kSpinnerUpKey))
+            ve::Rigidbody_AddRelativeTorque(self->body, ve::Vector3{-self->torque, 0.0f, 0.0f}, kAccelerationMode);
+        else if (ve::Input_GetKey(ge::kSpinnerDownKey))
+            ve::Rigidbody_AddRelativeTorque(self->body, ve::Vector3{self->torque, 0.0f, 0.0f}, kAccelerationMode);
+    }
+    if (!pm::Exists(self->targetRenderer) || !pm::Exists(self->body))
+        return;
+    const float value = ArrowKeySpinner_SpinValue(ve::Rigidbody_get_angularVelocity(self->body).x);
+    ve::Material_SetFloat(ve::Renderer_get_material(self->targetRenderer), SpinPropertyId(), value);
+}
+
 void DeclareFlightEffectsClasses(managed::Image* image)
 {
     using namespace managed;
@@ -247,4 +285,11 @@ void DeclareFlightEffectsClasses(managed::Image* image)
 
     auto zone = DeclareClass<PlayerTriggerZone>(image, "", "PlayerTriggerZone", ClassOf<ve::MonoBehaviour>());
     zone.InstanceMethod<&PlayerTriggerZone_OnTriggerEnter>("OnTriggerEnter", kMethodPrivate);
+
+    auto spinner = DeclareClass<ArrowKeySpinner>(image, "", "ArrowKeySpinner", ClassOf<ve::MonoBehaviour>());
+    spinner.Field("torque", &ArrowKeySpinner::torque);
+    spinner.Field("targetRenderer", &ArrowKeySpinner::targetRenderer);
+    spinner.Field("body", &ArrowKeySpinner::body, kState);
+    spinner.InstanceMethod<&ArrowKeySpinner_Awake>("Awake", kMethodPrivate);
+    spinner.InstanceMethod<&ArrowKeySpinner_Update>("Update", kMethodPrivate);
 }

@@ -12,6 +12,10 @@
 // gun the weapon lacks is skipped with a warning.
 //
 // PlayerTriggerZone: a trigger that tells the director when the player enters it.
+//
+// ArrowKeySpinner: a rigid body spun about its x axis by the up and down arrow keys (up wins when
+// both are held); its spin, angular velocity x / -100 clamped to +-0.25, drives the shader value
+// "_Spin" of its renderer's material.
 #include <cstdint>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -24,6 +28,8 @@ namespace VeltoEngine
     class Coroutine;
     class Material;
     class Collider;
+    class Renderer;
+    class Rigidbody;
 }
 
 namespace GameEnemies
@@ -32,6 +38,13 @@ namespace GameEnemies
     inline constexpr const char* kNoRenderersText = "FlightEffects: no renderers to flash on ";
     inline constexpr const char* kMissingGunText = "EnemyGunEvents: no gun ";
     inline constexpr const char* kZoneEnteredText = "PlayerTriggerZone: entered by ";
+    // The spinner's shader property, its body's top angular velocity and the value's bounds.
+    inline constexpr const char* kSpinProperty = "_Spin";
+    inline constexpr float kSpinnerMaxAngularVelocity = 100.0f;
+    inline constexpr float kSpinValueLimit = 0.25f;
+    // The key codes of the two arrows.
+    inline constexpr int32_t kSpinnerUpKey = 273;
+    inline constexpr int32_t kSpinnerDownKey = 274;
 }
 
 class FlightEffects : public VeltoEngine::MonoBehaviour
@@ -64,6 +77,14 @@ class PlayerTriggerZone : public VeltoEngine::MonoBehaviour
 {
 };
 
+class ArrowKeySpinner : public VeltoEngine::MonoBehaviour
+{
+public:
+    float torque;
+    VeltoEngine::Renderer* targetRenderer;
+    VeltoEngine::Rigidbody* body;  // runtime
+};
+
 void FlightEffects_ctor(FlightEffects* self);
 void FlightEffects_Awake(FlightEffects* self);
 void FlightEffects_OnEnable(FlightEffects* self);
@@ -81,5 +102,10 @@ void EnemyGunEvents_FireSecondary0(EnemyGunEvents* self);
 void EnemyGunEvents_FireSecondary1(EnemyGunEvents* self);
 
 void PlayerTriggerZone_OnTriggerEnter(PlayerTriggerZone* self, VeltoEngine::Collider* other);
+
+void ArrowKeySpinner_Awake(ArrowKeySpinner* self);
+void ArrowKeySpinner_Update(ArrowKeySpinner* self);
+// The shader value of an angular velocity about x.
+float ArrowKeySpinner_SpinValue(float angularVelocityX);
 
 void DeclareFlightEffectsClasses(managed::Image* image);

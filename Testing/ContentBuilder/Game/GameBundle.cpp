@@ -32,6 +32,7 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
@@ -106,6 +107,7 @@ namespace contentbuilder
             "AuthSocial",
             "SocialProfile",
             "PushScheduler",
+            "Enemy", "FlightEffects", "EnemyAtlas",  // the test enemies (GameContentEnemies.h)
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
             "LaserBolt", "Grenade", "BurstShot", "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile",  // the damage dealers
             "MissileBarrage", "ShockwaveField", "ShockwaveRelay", "LandingSurface", "DebugSpawner",  // (GameContentDamage.h)
@@ -763,7 +765,8 @@ namespace contentbuilder
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) ||
-                !MakeGameDamageAssets(context.make, shared, assets, error))
+                !MakeGameDamageAssets(context.make, shared, assets, error) ||
+                !MakeGameEnemyAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -807,6 +810,7 @@ namespace contentbuilder
                     for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameDamagePreloadObjects())
+                    for (Object* object : GameEnemyPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
@@ -829,6 +833,7 @@ namespace contentbuilder
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
         AddGamePlayerParts(level, assets);
         AddGameDamageLevelParts(level, assets);
+        AddGameEnemyLevelParts(level, assets);
         AddGameUIRoot(level, assets, GameNames::kHudScreen);
     }
 

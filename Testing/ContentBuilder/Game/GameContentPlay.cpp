@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -208,6 +209,7 @@ namespace contentbuilder
         prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
         AddGameDamagePooledPrefabs(prefabs);
+        AddGameEnemyPooledPrefabs(prefabs);
         scene.Add(MakeGamePrefabPoolObject(assets, prefabs));
     }
 

@@ -9,6 +9,7 @@
 #pragma clang attribute pop
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 
 namespace contentbuilder
 {
@@ -209,6 +210,16 @@ namespace contentbuilder
             json.BeginMember("range").Int("low", 5).Float("high", 30.0).End();
             json.Text("speciesKey", key).Float("cardBar1", 1.0).Float("cardBar2", 1.0).Float("cardBar3", 1.0);
             json.Text("prefabName", key).Text("cardName", key).End();
+        }
+        for (const GameEnemyTestDefinition& row : GameEnemyTestDefinitions())  // the test enemies
+        {
+            json.Begin().Text("key", row.key).Text("enemyA", "").Ints("valueListA", {row.slotDamage}).Ints("valueListB", {row.slotRate});
+            json.Float("enemyFloat1", row.coinsMin).Float("enemyFloat2", row.coinsMax).Float("enemyFloat3", row.dropChance);
+            json.Int("enemyValue1", row.hitPoints).Int("enemyValue2", row.killPoints).Int("enemyValue3", row.stopDistance);
+            json.Int("enemyValue4", row.engageHard).Int("enemyValue5", row.engageEasy).Int("enemyValue6", row.activation);
+            json.BeginMember("range").Int("low", row.health).Float("high", row.speed).End();
+            json.Text("speciesKey", row.key).Float("cardBar1", 0.5).Float("cardBar2", 0.5).Float("cardBar3", 0.5);
+            json.Text("prefabName", row.key).Text("cardName", row.key).End();
         }
         json.EndList();
 

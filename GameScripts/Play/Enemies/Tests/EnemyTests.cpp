@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Enemies/EnemyAtlas.h"
 #include "GameScripts/Play/Enemies/EnemyBehaviours.h"
@@ -21,9 +26,17 @@
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Export/System/ManagedSystemCalls.h"
 
 namespace
 {
@@ -51,18 +64,151 @@ namespace
         ve::UI::DeclareVirtual<&EnemyProbeGetShot>(probe, "GetShot");
     }
 
+    // A behaviour's field by its registered name (the behaviour classes are the library's own).
+    template <class T>
+    T& BehaviourField(managed::Object* behaviour, const char* name)
+    {
+        managed::Field* field = managed::ClassGetFieldFromName(managed::ObjectGetClass(behaviour), name);
+        if (field == nullptr)
+        {
+            ADD_FAILURE() << "no field " << name;
+            static T s_None{};
+            return s_None;
+        }
+        return *reinterpret_cast<T*>(reinterpret_cast<char*>(behaviour) + managed::FieldGetOffset(field));
+    }
+
+    // Engine objects the test world has no engine side for (colliders, materials, clips): managed
+    // objects of the class that count as alive, and the engine calls they meet answered here.
+    int s_EnemyStandInNative = 0;
+    managed::Object* EnemyStandIn(managed::Class* klass)
+    {
+        managed::Object* object = managed::ObjectNew(klass);
+        static_cast<ve::Object*>(object)->m_CachedPtr = &s_EnemyStandInNative;
+        return object;
+    }
+    struct EnemyEngineWorld
+    {
+        std::map<managed::Object*, bool> colliderEnabled;
+        int colliderSets = 0;
+        std::vector<ve::Color> colours;  // set on the flash material, in order
+        // The ray: whether it hits, the collider it reports and that collider's object.
+        bool rayHits = false;
+        managed::Object* rayCollider = nullptr;
+        ve::GameObject* rayObject = nullptr;
+        int rays = 0;
+        ve::Vector3 rayOrigin{}, rayDirection{};
+        const void* realFind = nullptr;
+        const void* realGameObject = nullptr;
+        // The spinner's keys, the torques its body got, the body's angular velocity, the material
+        // and the values set on it.
+        std::vector<int32_t> keysHeld;
+        std::vector<ve::Vector3> torques;
+        std::vector<int32_t> torqueModes;
+        ve::Vector3 angularVelocity{};
+        managed::Object* material = nullptr;
+        std::vector<float> floats;
+    };
+    EnemyEngineWorld g_EnemyWorld;
+    constexpr int32_t kRayColliderId = 5151;
+
+    bool EnemyColliderEnabled(managed::Object* collider) { return g_EnemyWorld.colliderEnabled[collider]; }
+    void EnemyColliderSetEnabled(managed::Object* collider, bool value)
+    {
+        g_EnemyWorld.colliderEnabled[collider] = value;
+        ++g_EnemyWorld.colliderSets;
+    }
+    int32_t EnemyPropertyId(managed::String*) { return 1; }
+    void EnemySetColour(managed::Object*, int32_t, const void* colour) { g_EnemyWorld.colours.push_back(*static_cast<const ve::Color*>(colour)); }
+    bool EnemyRaycast(const void* origin, const void* direction, void* out, float, int32_t, int32_t)
+    {
+        ++g_EnemyWorld.rays;
+        std::memcpy(&g_EnemyWorld.rayOrigin, origin, sizeof(ve::Vector3));
+        std::memcpy(&g_EnemyWorld.rayDirection, direction, sizeof(ve::Vector3));
+        auto* hit = static_cast<ve::RaycastHit*>(out);
+        *hit = ve::RaycastHit{};
+        if (!g_EnemyWorld.rayHits)
+            return false;
+        hit->m_ColliderID = kRayColliderId;
+        return true;
+    }
+    managed::Object* EnemyFindObject(int32_t id)
+    {
+        if (id == kRayColliderId)
+            return g_EnemyWorld.rayCollider;
+        return reinterpret_cast<managed::Object* (*)(int32_t)>(const_cast<void*>(g_EnemyWorld.realFind))(id);
+    }
+    managed::Object* EnemyGameObjectOf(managed::Object* component)
+    {
+        if (component != nullptr && component == g_EnemyWorld.rayCollider)
+            return g_EnemyWorld.rayObject;
+        return reinterpret_cast<managed::Object* (*)(managed::Object*)>(const_cast<void*>(g_EnemyWorld.realGameObject))(component);
+    }
+    bool EnemyKeyHeld(int32_t key) { return std::find(g_EnemyWorld.keysHeld.begin(), g_EnemyWorld.keysHeld.end(), key) != g_EnemyWorld.keysHeld.end(); }
+    void EnemyAddTorque(managed::Object*, const void* torque, int32_t mode)
+    {
+        g_EnemyWorld.torques.push_back(*static_cast<const ve::Vector3*>(torque));
+        g_EnemyWorld.torqueModes.push_back(mode);
+    }
+    void EnemyAngularVelocity(managed::Object*, void* out) { std::memcpy(out, &g_EnemyWorld.angularVelocity, sizeof(ve::Vector3)); }
+    managed::Object* EnemyRendererMaterial(managed::Object*) { return g_EnemyWorld.material; }
+    void EnemySetFloat(managed::Object* material, int32_t, float value)
+    {
+        if (material == g_EnemyWorld.material)
+            g_EnemyWorld.floats.push_back(value);
+    }
+    const char* const kEnemyEngineCalls[] = {
+        "VeltoEngine.Collider::get_enabled", "VeltoEngine.Collider::set_enabled", "VeltoEngine.Shader::PropertyToID",
+        "VeltoEngine.Material::SetColorImpl_Injected", "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+        "VeltoEngine.Object::FindObjectFromInstanceID", "VeltoEngine.Component::get_gameObject",
+        "VeltoEngine.Input::GetKeyInt", "VeltoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque",
+        "VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity", "VeltoEngine.Renderer::GetMaterial", "VeltoEngine.Material::SetFloatImpl",
+    };
+    const void* const kEnemyEngineStandIns[] = {
+        reinterpret_cast<const void*>(&EnemyColliderEnabled), reinterpret_cast<const void*>(&EnemyColliderSetEnabled),
+        reinterpret_cast<const void*>(&EnemyPropertyId),      reinterpret_cast<const void*>(&EnemySetColour),
+        reinterpret_cast<const void*>(&EnemyRaycast),         reinterpret_cast<const void*>(&EnemyFindObject),
+        reinterpret_cast<const void*>(&EnemyGameObjectOf),    reinterpret_cast<const void*>(&EnemyKeyHeld),
+        reinterpret_cast<const void*>(&EnemyAddTorque),       reinterpret_cast<const void*>(&EnemyAngularVelocity),
+        reinterpret_cast<const void*>(&EnemyRendererMaterial), reinterpret_cast<const void*>(&EnemySetFloat),
+    };
+    static_assert(std::size(kEnemyEngineCalls) == std::size(kEnemyEngineStandIns));
+
     class EnemyTest : public PlayerPlayTest
     {
     protected:
         void SetUp() override
         {
+            // The engine's own curve calls (the fixtures stand in for the rest they need).
+            static bool s_SystemCalls = false;
+            if (!s_SystemCalls)
+                RegisterManagedSystemCalls();
+            s_SystemCalls = true;
             PlayerPlayTest::SetUp();
             static bool s_Declared = false;
             if (!s_Declared)
                 managed::RegisterImageContents("Assembly-CSharp.dll", &EnemyDeclareProbe);
             s_Declared = true;
             LogTool::enabled = true;
+            g_EnemyWorld = EnemyEngineWorld{};
+            g_EnemyWorld.realFind = managed::LookupInternalCall("VeltoEngine.Object::FindObjectFromInstanceID");
+            g_EnemyWorld.realGameObject = managed::LookupInternalCall("VeltoEngine.Component::get_gameObject");
+            m_SavedEngineCalls.clear();
+            for (size_t i = 0; i < std::size(kEnemyEngineCalls); ++i)
+            {
+                m_SavedEngineCalls.push_back(managed::LookupInternalCall(kEnemyEngineCalls[i]));
+                managed::AddInternalCall(kEnemyEngineCalls[i], kEnemyEngineStandIns[i]);
+            }
         }
+        void TearDown() override
+        {
+            PlayerPlayTest::TearDown();
+            for (size_t i = 0; i < m_SavedEngineCalls.size(); ++i)
+                if (m_SavedEngineCalls[i] != nullptr)
+                    managed::AddInternalCall(kEnemyEngineCalls[i], m_SavedEngineCalls[i]);
+            g_EnemyWorld = EnemyEngineWorld{};
+        }
+        std::vector<const void*> m_SavedEngineCalls;
 
         BehaviourSettings* NewSettings()
         {
@@ -71,9 +217,10 @@ namespace
             return s;
         }
         // An enemy with a statistics record of the given slot count, a weapon and no behaviours yet.
-        Enemy* NewEnemy(int slots = 1, const char* name = "Enemy")
+        Enemy* NewEnemy(int slots = 1, const char* name = "Enemy") { return NewEnemyOn(NewGameObject(name), slots); }
+        Enemy* NewEnemyOn(GameObject* object, int slots = 1)
         {
-            Enemy* enemy = AddGame<Enemy>("Enemy", NewGameObject(name));
+            Enemy* enemy = AddGame<Enemy>("Enemy", object);
             enemy->stats = static_cast<EnemyStats*>(managed::ObjectNew(managed::ClassOf<EnemyStats>()));
             enemy->stats->settings = managed::ArrayNew(managed::ClassOf<BehaviourSettings>(), size_t(slots));
             for (int i = 0; i < slots; ++i)
@@ -98,6 +245,28 @@ namespace
         }
         static std::string Name(managed::Object* behaviour) { return EnemyBehaviour_ClassName(behaviour); }
         static float Y(ve::Component* c) { return ve::Transform_get_position(ve::Component_get_transform(c)).y; }
+        static float Z(ve::Component* c) { return ve::Transform_get_position(ve::Component_get_transform(c)).z; }
+        static void Place(ve::Component* c, ve::Vector3 at) { ve::Transform_set_position(ve::Component_get_transform(c), at); }
+        // A route of waypoints at the positions, each turned to the yaw.
+        managed::Array* Route(std::initializer_list<ve::Vector3> points, float yaw)
+        {
+            managed::Array* route = managed::ArrayNew(managed::ClassOf<ve::Transform>(), points.size());
+            size_t i = 0;
+            for (ve::Vector3 point : points)
+            {
+                ve::Transform* t = ve::Component_get_transform(NewWeapon());
+                ve::Transform_set_position(t, point);
+                ve::Transform_set_rotation(t, ve::Quaternion_Euler(0.0f, yaw, 0.0f));
+                managed::ArraySetRef(route, i++, t);
+            }
+            return route;
+        }
+        // y = slope x through the origin.
+        static ve::AnimationCurve* Line(float slope)
+        {
+            const ve::Keyframe keys[2] = {{0.0f, 0.0f, slope, slope, 0, 0.0f, 0.0f}, {4.0f, 4.0f * slope, slope, slope, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+        }
     };
 
     TEST_F(EnemyTest, WholeDamageKillsAtZeroAndPaysHitAndKillPointsThroughTheMultiplier)
@@ -310,6 +479,11 @@ namespace
         Enemy_CreateMainBehaviour(bare);
         Enemy_CreateMainBehaviour(bare);
         EXPECT_EQ(nullptr, bare->mainBehaviour);
+        auto Lines = [&](const char* text) {
+            return std::count_if(log.messages.begin(), log.messages.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_EQ(2, Lines(GameEnemies::kSlotPastSettingsText));
+        EXPECT_EQ(1, Lines(GameEnemies::kNoMainKeysText));
     }
 
     TEST_F(EnemyTest, ATurretThatClearsItselfIsNotSteppedAgainWhileTheOthersRun)
@@ -530,7 +704,7 @@ namespace
 
         // A gun index outside the weapon's list: the sound key write is skipped, nothing fails.
         s->gunIndex = 3;
-        (void)Enemy_CreateBehaviour(enemy, Text("aim"), 0);
+        EnemyBehaviour_Stop(Enemy_CreateBehaviour(enemy, Text("aim"), 0));
         s->gunIndex = 0;
 
         Clock()->enemyTimeScale = 1.0f;
@@ -538,5 +712,775 @@ namespace
         Enemy_StartAttack(enemy, 0, 0);
         EnemyBehaviour_Step(turret);
         EXPECT_FALSE(gun->triggerHeld);
+        EnemyBehaviour_Stop(turret);
+    }
+
+    TEST_F(EnemyTest, CurvesReadTheUnclampedDifficultyAndTruncateOnlyWithSlotRates)
+    {
+        GameDirector* director = NewDirector();
+        director->progress = 2.0f;  // the engage distance clamps this to 1, the curves do not
+        EnemyDefinition* definition = NewEnemyDefinition(Text("curved"));
+        definition->range->low = 9;
+        definition->enemyFloat1 = 3.9f;  // coins 3..5 after truncation
+        definition->enemyFloat2 = 5.0f;
+        definition->enemyValue1 = 3;
+        definition->enemyValue2 = 7;
+        definition->enemyValue4 = 300;
+        definition->enemyValue5 = 200;
+        StoreWith(definition);
+        struct Case
+        {
+            bool rates;
+            int32_t health, coinsMin, coinsMax, hitPoints, killPoints;
+        };
+        // The curves give 1.5 at difficulty 2 (0.75 at the clamped 1): 9 x 1.5 = 13.5 -> 13.
+        for (const Case& c : {Case{false, 9, 3, 5, 3, 7}, Case{true, 13, 4, 7, 4, 10}})
+        {
+            if (c.rates)
+                managed::ListOf<int32_t>(definition->valueListB).Add(600);
+            Enemy* enemy = NewEnemy(1);
+            enemy->enemyKey = Text("curved");
+            enemy->stats->healthCurve = enemy->stats->coinsCurve = enemy->stats->pointsCurve = Line(0.75f);
+            Enemy_ApplyDefinition(enemy);
+            EXPECT_EQ(300.0f, enemy->stats->engageDistance) << c.rates;
+            EXPECT_EQ(c.health, enemy->stats->health) << c.rates;
+            EXPECT_EQ(c.health, enemy->stats->maxHealth) << c.rates;
+            EXPECT_EQ(c.coinsMin, enemy->stats->coinsMin) << c.rates;
+            EXPECT_EQ(c.coinsMax, enemy->stats->coinsMax) << c.rates;
+            EXPECT_EQ(c.hitPoints, enemy->stats->hitPoints) << c.rates;
+            EXPECT_EQ(c.killPoints, enemy->stats->killPoints) << c.rates;
+            EXPECT_EQ(c.rates ? 600 : -1, pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0)->baseRate) << c.rates;
+        }
+    }
+
+    TEST_F(EnemyTest, MatchWorldSpeedKeepsTheSpeedAtFourFifthsOfTheWorld)
+    {
+        GameDirector* director = NewDirector();
+        director->worldSpeed = 20.0f;
+        Enemy* enemy = NewEnemy();
+        enemy->stats->speed = enemy->stats->cruiseSpeed = 3.0f;
+        Enemy_Update(enemy);
+        EXPECT_EQ(3.0f, enemy->stats->speed);  // off: untouched
+        enemy->matchWorldSpeed = true;
+        Enemy_Update(enemy);
+        EXPECT_FLOAT_EQ(16.0f, enemy->stats->speed);
+        EXPECT_FLOAT_EQ(16.0f, enemy->stats->cruiseSpeed);
+        director->worldSpeed = 35.0f;
+        Enemy_Update(enemy);
+        EXPECT_FLOAT_EQ(28.0f, enemy->stats->cruiseSpeed);
+    }
+
+    TEST_F(EnemyTest, TheTumbleAndTheDriftFallOnTheEnemyClock)
+    {
+        Clock();
+        for (bool tumble : {true, false})
+        {
+            Enemy* enemy = NewEnemy(1, tumble ? "Tumbler" : "Drifter");
+            enemy->tumbleOnDeath = tumble;
+            enemy->driftOnDeath = !tumble;
+            Place(enemy, ve::Vector3{0.0f, 10.0f, 50.0f});
+            Enemy_DeathSequence(enemy);
+            EXPECT_TRUE(enemy->dying);
+            Clock()->enemyTimeScale = 0.0f;
+            for (int i = 0; i < 5; ++i)
+                Step(0.05f);
+            EXPECT_EQ(10.0f, Y(enemy)) << tumble;
+            Clock()->enemyTimeScale = 1.0f;
+            float last = Y(enemy);
+            float drop = 0.0f;
+            for (int i = 0; i < 20; ++i)
+            {
+                Step(0.05f);
+                EXPECT_LE(Y(enemy), last) << tumble << " frame " << i;
+                drop = last - Y(enemy);
+                last = Y(enemy);
+            }
+            EXPECT_LT(last, 10.0f) << tumble;
+            EXPECT_GT(drop, 0.0f) << tumble;  // still falling, faster than at first
+            ve::MonoBehaviour_StopAllCoroutines(enemy);
+        }
+    }
+
+    TEST_F(EnemyTest, PathFlightHoldsStillButTurnsWhenFrozenKeepsItsAccelerationAndLoops)
+    {
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->cruiseSpeed = 10.0f;
+        enemy->stats->loopPath = true;
+        // Goals at z 5, 10 and 15 (the flight aims half a unit above each waypoint).
+        enemy->stats->path = Route({{0.0f, -0.5f, 5.0f}, {0.0f, -0.5f, 10.0f}, {0.0f, -0.5f, 15.0f}}, 90.0f);
+        managed::Object* flight = Enemy_CreateBehaviour(enemy, Text("path"), 0);
+        ASSERT_EQ("PathFlightBehaviour", Name(flight));
+        std::vector<float> z;
+        for (int i = 0; i < 3; ++i)
+        {
+            Step(0.1f);
+            z.push_back(Z(enemy));
+        }
+        const float lastStep = z[2] - z[1];
+        ASSERT_GT(lastStep, 0.0f);
+
+        // Frozen: it stands, but still turns toward its waypoint's heading.
+        Clock()->enemyTimeScale = 0.0f;
+        const float yaw = ve::Transform_get_eulerAngles(ve::Component_get_transform(enemy)).y;
+        for (int i = 0; i < 5; ++i)
+            Step(0.1f);
+        EXPECT_EQ(z[2], Z(enemy));
+        EXPECT_GT(ve::Transform_get_eulerAngles(ve::Component_get_transform(enemy)).y, yaw + 1.0f);
+
+        // Thawed: the acceleration goes on from where it stood (a restart would step less).
+        Clock()->enemyTimeScale = 1.0f;
+        Step(0.1f);
+        EXPECT_GT(Z(enemy) - z[2], lastStep);
+
+        // Looping: out to the far end, back to the first waypoint, and out again.
+        int phase = 0;
+        float farthest = 0.0f;
+        for (int i = 0; i < 150 && phase < 3; ++i)
+        {
+            Step(0.1f);
+            const float at = Z(enemy);
+            farthest = std::max(farthest, at);
+            // A goal counts as reached within one frame's step (1 here).
+            if ((phase == 0 && at > 14.0f) || (phase == 1 && at < 6.0f) || (phase == 2 && at > 9.0f))
+                ++phase;
+        }
+        EXPECT_EQ(3, phase);
+        EXPECT_NEAR(15.0f, farthest, 1.0f);
+        EXPECT_LE(farthest, 15.0f);
+        EnemyBehaviour_Stop(flight);
+    }
+
+    TEST_F(EnemyTest, SlowingDownAfterThePathHandsOverToHoveringOnlyOnceStopped)
+    {
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->cruiseSpeed = 10.0f;
+        enemy->flyOnAfterPath = false;
+        enemy->slowDownAfterPath = true;
+        enemy->stats->path = Route({{0.0f, -0.5f, 1.0f}, {0.0f, -0.5f, 2.0f}}, 0.0f);
+        enemy->mainBehaviour = Enemy_CreateBehaviour(enemy, Text("path"), 0);
+        // About nine frames to the end of the route, then two seconds of slowing down.
+        for (int i = 0; i < 15; ++i)
+            Step(0.1f);
+        EXPECT_EQ("PathFlightBehaviour", Name(enemy->mainBehaviour));
+        EXPECT_GT(Z(enemy), 2.0f);  // slowing down forward past the route's end
+        for (int i = 0; i < 30; ++i)
+            Step(0.1f);
+        EXPECT_EQ("HoverBehaviour", Name(enemy->mainBehaviour));
+        const float stopped = Z(enemy);
+        Step(0.1f);
+        EXPECT_EQ(stopped, Z(enemy));
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, TurretClampsHoldTheSectorAndASweepOfRangeZeroNeverTurns)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        director->SetBossPhase(true);
+        // The player far to the right and below: the aim wants yaw about 149 and a downward pitch.
+        Place(director->player, ve::Vector3{60.0f, -30.0f, 0.0f});
+        Enemy* enemy = NewEnemy(2);
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 100.0f});
+        auto* aim = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        aim->part = ve::Component_get_transform(NewWeapon());
+        ve::Transform_set_position(aim->part, ve::Vector3{0.0f, 0.0f, 100.0f});
+        aim->armed = true;
+        aim->turnSpeed = 90.0f;
+        aim->clampAngles = true;
+        aim->yawRange = 60.0f;
+        aim->pitchRange = 20.0f;
+        aim->gunIndex = 5;  // no gun: the attack does nothing
+        Clock()->deltaTime = Clock()->fixedDeltaTime = 0.02f;
+        managed::Object* turret = Enemy_CreateBehaviour(enemy, Text("aim"), 0);
+        for (int i = 0; i < 300; ++i)
+            EnemyBehaviour_Step(turret);
+        const ve::Vector3 e = ve::Transform_get_localEulerAngles(aim->part);
+        EXPECT_NEAR(30.0f, e.y, 1e-3f);
+        EXPECT_NEAR(10.0f, e.x, 1e-3f);
+        EnemyBehaviour_Stop(turret);
+
+        auto* sweep = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 1);
+        sweep->part = ve::Component_get_transform(NewWeapon());
+        sweep->yawRange = 0.0f;
+        sweep->turnSpeed = 200.0f;
+        managed::Object* sweeper = Enemy_CreateBehaviour(enemy, Text("sweep"), 1);
+        for (int i = 0; i < 10; ++i)
+        {
+            Step(0.05f);
+            EXPECT_NEAR(180.0f, ve::Transform_get_eulerAngles(sweep->part).y, 1e-3f) << i;
+        }
+        EnemyBehaviour_Stop(sweeper);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, TheCardWaitsTenSecondsOfGameTimeBetweenNewSpecies)
+    {
+        EnemyDefinition* alpha = NewEnemyDefinition(Text("alpha"));
+        alpha->speciesKey = Text("alpha");
+        DataStore* store = StoreWith(alpha);
+        EnemyDefinition* beta = NewEnemyDefinition(Text("beta"));
+        beta->speciesKey = Text("beta");
+        managed::ListOf<EnemyDefinition*>(store->definitions->enemyDefs).Add(beta);
+        store->save = NewSaveData();
+        Clock();
+        // A screen stack that is switching drops the card's opening, and counts it here.
+        static int s_Cards = 0;
+        s_Cards = 0;
+        GameServices services = GetGameServices();
+        services.getUIScreenStack = []() -> ve::MonoBehaviour* { return TimeScaler::GetInstance(); };
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) {
+            ++s_Cards;
+            return true;
+        };
+        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String*) -> managed::Object* { return nullptr; };
+        InstallGameServices(services);
+        struct Case
+        {
+            const char* species;
+            float time;
+            bool alphaSeen, betaSeen;
+            int cards;
+        };
+        const Case cases[] = {
+            {"alpha", 20.0f, true, false, 1},  // the first card
+            {"beta", 25.0f, true, false, 1},   // too soon: stays unseen
+            {"beta", 30.0f, true, false, 1},   // exactly 10 s: still too soon
+            {"beta", 30.5f, true, true, 2},    // later: its card
+            {"beta", 45.0f, true, true, 2},    // seen: no card again
+        };
+        for (const Case& c : cases)
+        {
+            SetGameTime(c.time);
+            Enemy* enemy = NewEnemy();
+            enemy->speciesKey = Text(c.species);
+            Enemy_CheckFirstSighting(enemy);
+            EXPECT_EQ(c.alphaSeen, DataStore_GetSpeciesEntry(Text("alpha"))->value) << c.species << c.time;
+            EXPECT_EQ(c.betaSeen, DataStore_GetSpeciesEntry(Text("beta"))->value) << c.species << c.time;
+            EXPECT_EQ(c.cards, s_Cards) << c.species << c.time;
+        }
+        EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "beta"));
+        EXPECT_EQ(30.5f, store->save->lastDiscoveryTime);
+    }
+
+    TEST_F(EnemyTest, ThePlayerEnteringTheZoneNotifiesTheDirector)
+    {
+        GameDirector* director = NewDirector();
+        director->SetBossPhase(false);
+        PlayerTriggerZone* zone = AddGame<PlayerTriggerZone>("PlayerTriggerZone", NewGameObject("Zone"));
+        // The zone reads only the entering component's object and its parents: a child of the
+        // player's object stands for its collider.
+        PlayerController* controller = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        ve::Transform* child = ve::Component_get_transform(NewWeapon());
+        ve::Transform_SetParent(child, ve::Component_get_transform(controller));
+        ve::Transform* stranger = ve::Component_get_transform(NewWeapon());
+        PlayerTriggerZone_OnTriggerEnter(zone, reinterpret_cast<ve::Collider*>(stranger));
+        EXPECT_FALSE(director->IsBossPhase());
+        PlayerTriggerZone_OnTriggerEnter(zone, reinterpret_cast<ve::Collider*>(child));
+        EXPECT_TRUE(director->IsBossPhase());
+    }
+    TEST_F(EnemyTest, BothDistancesActivateTheMainBehaviourThenEngageByDepthCountingTheEnemyTwice)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0)->part = ve::Component_get_transform(NewWeapon());
+        pm::Add<managed::String*>(enemy->mainBehaviourKeys, Text("hover"));
+        pm::Add<managed::String*>(enemy->slotBehaviourKeys, Text("swing"));
+        enemy->stats->activationDistance = 50.0f;
+        enemy->stats->engageDistance = 30.0f;
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 100.0f});
+        Enemy_Begin(enemy);
+        struct Case
+        {
+            float z;
+            const char* main;
+            bool engaged;
+            int32_t slots, seen;
+        };
+        const Case cases[] = {
+            {100.0f, "", false, 0, 0},
+            {50.0f, "HoverBehaviour", false, 0, 1},  // within the activation distance (at most)
+            {30.0f, "HoverBehaviour", true, 1, 2},   // within the engage distance: seen again
+        };
+        for (const Case& c : cases)
+        {
+            Place(enemy, ve::Vector3{0.0f, 0.0f, c.z});
+            for (int i = 0; i < 6; ++i)  // more than one poll of 0.2 s
+                Step(0.1f);
+            EXPECT_EQ(std::string(c.main), Name(enemy->mainBehaviour)) << c.z;
+            EXPECT_EQ(c.engaged, enemy->engaged) << c.z;
+            EXPECT_EQ(c.slots, pm::Count(enemy->behaviours)) << c.z;
+            EXPECT_EQ(c.seen, director->spawnedKinds0To4) << c.z;
+        }
+        EXPECT_EQ("SwingBehaviour", Name(pm::At<managed::Object*>(enemy->behaviours, 0)));
+        EXPECT_EQ(1, director->GetRegisteredCount());
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, AnEnemyEngagedAtOnceRunsEachStartOnce)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        Clock();
+        // The loop sounds played on the enemy (the player plays its own).
+        static int s_Loops = 0;
+        static ve::Transform* s_On = nullptr;
+        s_Loops = 0;
+        GameServices services = GetGameServices();
+        services.soundBoardPlayAttached = [](ve::AudioClip*, ve::Transform* parent, int32_t, managed::String*, float, float) -> ve::MonoBehaviour* {
+            s_Loops += parent == s_On;
+            return nullptr;
+        };
+        InstallGameServices(services);
+        Enemy* enemy = NewEnemy(1);
+        s_On = ve::Component_get_transform(enemy);
+        pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0)->part = ve::Component_get_transform(NewWeapon());
+        pm::Add<managed::String*>(enemy->mainBehaviourKeys, Text("hover"));
+        pm::Add<managed::String*>(enemy->slotBehaviourKeys, Text("swing"));
+        enemy->loopClip = static_cast<ve::AudioClip*>(EnemyStandIn(managed::ClassOf<ve::AudioClip>()));
+        Enemy_Begin(enemy);
+        EXPECT_TRUE(enemy->engaged);
+        for (int i = 0; i < 8; ++i)
+            Step(0.1f);
+        EXPECT_EQ("HoverBehaviour", Name(enemy->mainBehaviour));
+        EXPECT_EQ(1, pm::Count(enemy->behaviours));
+        EXPECT_EQ(1, s_Loops);
+        EXPECT_EQ(1, director->spawnedKinds0To4);
+        EXPECT_EQ(1, director->GetRegisteredCount());
+        // The kept handles of the finished start routines go with the test.
+        enemy->mainStartRoutine = enemy->slotStartRoutine = nullptr;
+        s_On = nullptr;
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, CollidersSwitchOnWithinTheRangeAndOffAtIt)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        director->state = GameFlow::kStatePlaying;
+        Enemy* enemy = NewEnemy(1);
+        enemy->engaged = true;
+        enemy->target = ve::Component_get_transform(director->player);
+        Place(director->player, ve::Vector3{0.0f, 0.0f, 10.0f});
+        enemy->colliders = managed::ArrayNew(managed::ClassOf<ve::Collider>(), 2);
+        managed::Object* first = EnemyStandIn(managed::ClassOf<ve::Collider>());
+        managed::Object* second = EnemyStandIn(managed::ClassOf<ve::Collider>());
+        managed::ArraySetRef(enemy->colliders, 0, first);
+        managed::ArraySetRef(enemy->colliders, 1, second);
+        struct Case
+        {
+            float z;  // the player at 10
+            bool on;
+        };
+        const Case cases[] = {{150.0f, false}, {110.0f, false}, {109.9f, true}, {40.0f, true}, {110.0f, false}, {109.0f, true}};
+        for (const Case& c : cases)
+        {
+            Place(enemy, ve::Vector3{0.0f, 0.0f, c.z});
+            Enemy_FixedUpdate(enemy);
+            EXPECT_EQ(c.on, g_EnemyWorld.colliderEnabled[first]) << c.z;
+            EXPECT_EQ(c.on, g_EnemyWorld.colliderEnabled[second]) << c.z;
+        }
+        // A range of 0 switches nothing.
+        enemy->colliderRange = 0.0f;
+        const int sets = g_EnemyWorld.colliderSets;
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 200.0f});
+        Enemy_FixedUpdate(enemy);
+        EXPECT_EQ(sets, g_EnemyWorld.colliderSets);
+    }
+
+    TEST_F(EnemyTest, DieLeavesTheLiveListAndDespawnStopsTheBehaviours)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        Enemy* enemy = NewEnemy(1);
+        WeaponGun* gun = AddGun(enemy->weapon, 0, true);
+        auto* s = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        s->part = ve::Component_get_transform(NewWeapon());
+        s->armed = true;
+        pm::Add<managed::Object*>(enemy->behaviours, Enemy_CreateBehaviour(enemy, Text("sweep"), 0));
+        enemy->mainBehaviour = Enemy_CreateBehaviour(enemy, Text("hover"), 0);
+        ASSERT_TRUE(gun->triggerHeld);
+        Enemy_Despawn(enemy);
+        EXPECT_FALSE(gun->triggerHeld);
+
+        Enemy* other = NewEnemy(1, "Other");
+        director->RegisterObject(other);
+        ASSERT_EQ(1, director->GetRegisteredCount());
+        Enemy_Die(other);
+        EXPECT_EQ(0, director->GetRegisteredCount());
+    }
+
+    TEST_F(EnemyTest, HoverFinishesItsLegAtHealthZeroHoldsEqualHeightsAndGroundsTheLook)
+    {
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->health = 5;
+        enemy->stats->hover = true;
+        enemy->stats->hoverHeightA = 0.0f;
+        enemy->stats->hoverHeightB = 10.0f;
+        enemy->stats->hoverLegTime = 1.0f;
+        Enemy_CreateBehaviour(enemy, Text("hover"), 0);
+        for (int i = 0; i < 5; ++i)
+            Step(0.1f);
+        const float atDeath = Y(enemy);
+        ASSERT_GT(atDeath, 2.0f);
+        ASSERT_LT(atDeath, 8.0f);
+        enemy->stats->health = 0;
+        std::vector<float> heights;
+        for (int i = 0; i < 12; ++i)
+        {
+            Step(0.1f);
+            heights.push_back(Y(enemy));
+        }
+        EXPECT_GT(heights[2], atDeath);  // the leg goes on
+        EXPECT_GE(heights.back(), 9.0f);
+        EXPECT_EQ(heights[heights.size() - 3], heights.back());  // then it stands: no new leg
+        EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
+
+        // Equal heights: the enemy goes to that height and stays.
+        Enemy* level = NewEnemy(1, "Level");
+        Place(level, ve::Vector3{0.0f, 7.0f, 0.0f});
+        level->stats->health = 5;
+        level->stats->hover = true;
+        level->stats->hoverHeightA = level->stats->hoverHeightB = 3.0f;
+        level->stats->hoverLegTime = 0.5f;
+        Enemy_CreateBehaviour(level, Text("hover"), 0);
+        for (int i = 0; i < 12; ++i)
+        {
+            Step(0.1f);
+            EXPECT_EQ(3.0f, Y(level)) << i;
+        }
+
+        // Beginning to hover, bobbing or not, switches the flight effects to the grounded look.
+        GameObject* object = NewGameObject("Grounded");
+        FlightEffects* effects = AddGame<FlightEffects>("FlightEffects", object);
+        ve::GameObject* flying = ve::Component_get_gameObject(NewWeapon());
+        ve::GameObject* ground = ve::Component_get_gameObject(NewWeapon());
+        ve::GameObject_SetActive(ground, false);
+        effects->flyingObjects = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 1);
+        managed::ArraySetRef(effects->flyingObjects, 0, flying);
+        effects->groundObjects = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 1);
+        managed::ArraySetRef(effects->groundObjects, 0, ground);
+        Enemy* idle = NewEnemyOn(object, 1);
+        idle->stats->hover = false;
+        Enemy_CreateBehaviour(idle, Text("hover"), 0);
+        EXPECT_FALSE(ve::GameObject_get_activeSelf(flying));
+        EXPECT_TRUE(ve::GameObject_get_activeSelf(ground));
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+        ve::MonoBehaviour_StopAllCoroutines(level);
+    }
+
+    TEST_F(EnemyTest, TheDiveScansForAnyActorDoublesTheSpeedOnceAndSteersAtLimitedRates)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        Place(director->player, ve::Vector3{60.0f, 0.0f, 0.0f});
+        Clock()->fixedDeltaTime = 0.02f;
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->speed = 5.0f;
+        enemy->stats->path = Route({{0.0f, -0.5f, 50.0f}, {0.0f, -0.5f, 40.0f}}, 0.0f);
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 60.0f});
+        managed::Object* dive = Enemy_CreateBehaviour(enemy, Text("dive"), 0);
+        ASSERT_EQ("PathDiveBehaviour", Name(dive));
+        ve::Transform* body = ve::Component_get_transform(enemy);
+
+        // No hit, then a hit on an object that is no actor: the path goes on.
+        g_EnemyWorld.rayCollider = EnemyStandIn(managed::ClassOf<ve::Collider>());
+        g_EnemyWorld.rayObject = ve::Component_get_gameObject(NewWeapon());
+        for (bool hits : {false, true})
+        {
+            g_EnemyWorld.rayHits = hits;
+            EnemyBehaviour_Step(dive);
+            EXPECT_FALSE(BehaviourField<bool>(dive, "diving")) << hits;
+            EXPECT_EQ(5.0f, enemy->stats->speed) << hits;
+        }
+        // The ray starts 4 ahead of the enemy and runs toward the player, shifted 4 ahead.
+        const ve::Vector3 ahead = ve::Transform_get_forward(body);
+        const ve::Vector3 at = ve::Transform_get_position(body);
+        EXPECT_NEAR(at.z + 4.0f * ahead.z, g_EnemyWorld.rayOrigin.z, 1e-4f);
+        EXPECT_NEAR(60.0f + 4.0f * ahead.x, g_EnemyWorld.rayDirection.x, 1e-4f);
+        EXPECT_NEAR(-60.0f + 4.0f * ahead.z, g_EnemyWorld.rayDirection.z, 1e-4f);
+
+        // A collider under another enemy counts (the actor is found in the parents).
+        Enemy* other = NewEnemy(1, "Other");
+        ve::Transform* child = ve::Component_get_transform(NewWeapon());
+        ve::Transform_SetParent(child, ve::Component_get_transform(other));
+        g_EnemyWorld.rayObject = ve::Component_get_gameObject(child);
+        EnemyBehaviour_Step(dive);
+        EXPECT_TRUE(BehaviourField<bool>(dive, "diving"));
+        EXPECT_EQ(10.0f, enemy->stats->speed);
+        const int rays = g_EnemyWorld.rays;
+
+        // Diving: no more scans, no second doubling; yaw and roll move by at most 30 and 16
+        // degrees a second toward the goals (-40 and 25 for a player far to the right).
+        float yaw = 0.0f, roll = 0.0f;
+        for (int i = 0; i < 20; ++i)
+        {
+            EnemyBehaviour_Step(dive);
+            const float nextYaw = BehaviourField<float>(dive, "yaw");
+            const float nextRoll = BehaviourField<float>(dive, "roll");
+            EXPECT_NEAR(-0.6f, nextYaw - yaw, 1e-4f) << i;
+            EXPECT_NEAR(0.32f, nextRoll - roll, 1e-4f) << i;
+            yaw = nextYaw;
+            roll = nextRoll;
+        }
+        EXPECT_EQ(rays, g_EnemyWorld.rays);
+        EXPECT_EQ(10.0f, enemy->stats->speed);
+        EXPECT_GT(ve::Transform_get_position(body).x, at.x);  // flying toward the player
+        EnemyBehaviour_Stop(dive);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, AnAimingTurretFiresByItsAngleLeadsItsTargetAndPitchesTwoPartsAtHalfRate)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        director->SetBossPhase(true);
+        Clock()->deltaTime = Clock()->fixedDeltaTime = 0.02f;
+        Place(director->player, ve::Vector3{10.0f, 0.0f, 0.0f});
+        Enemy* enemy = NewEnemy(3);
+        WeaponGun* gun = AddGun(enemy->weapon, 0, true);
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 100.0f});
+        auto NewPart = [&](ve::Vector3 position, float yaw) {
+            ve::Transform* part = ve::Component_get_transform(NewWeapon());
+            ve::Transform_set_position(part, position);
+            ve::Transform_set_rotation(part, ve::Quaternion_Euler(0.0f, yaw, 0.0f));
+            return part;
+        };
+
+        // An unarmed turret at the player's exact angle: fire neither starts nor stops, and the
+        // part never turns.
+        auto* s = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        s->part = NewPart({0.0f, 0.0f, 100.0f}, 180.0f);
+        const float angle = ve::Vector3_Angle(ve::Vector3{10.0f, 0.0f, -100.0f}, ve::Transform_get_forward(s->part));
+        managed::Object* turret = Enemy_CreateBehaviour(enemy, Text("aim"), 0);
+        struct Case
+        {
+            bool firing;
+            float fireAngle;
+            bool after;
+        };
+        const Case cases[] = {
+            {false, angle, false}, {true, angle, true}, {true, angle - 0.01f, false}, {false, angle + 0.01f, true},
+        };
+        for (const Case& c : cases)
+        {
+            BehaviourField<bool>(turret, "firing") = c.firing;
+            s->fireAngle = c.fireAngle;
+            EnemyBehaviour_Step(turret);
+            EXPECT_EQ(c.after, BehaviourField<bool>(turret, "firing")) << c.firing << " " << c.fireAngle - angle;
+        }
+        EXPECT_TRUE(gun->triggerHeld);
+        EXPECT_NEAR(180.0f, ve::Transform_get_eulerAngles(s->part).y, 1e-3f);
+        // The director not running holds fire.
+        director->SetBossPhase(false);
+        EnemyBehaviour_Step(turret);
+        EXPECT_FALSE(BehaviourField<bool>(turret, "firing"));
+        EXPECT_FALSE(gun->triggerHeld);
+        director->SetBossPhase(true);
+        EnemyBehaviour_Stop(turret);
+
+        // Leading: the aim point is the target plus its drift times distance / (shot speed + world
+        // speed) / the sampling interval: here 100 / (150 + 50) / 0.5 = 1, so 10 to the right.
+        director->worldSpeed = 50.0f;
+        Place(director->player, ve::Vector3{0.0f, 0.0f, 0.0f});
+        for (bool lead : {false, true})
+        {
+            s->part = NewPart({0.0f, 0.0f, 100.0f}, 180.0f);
+            s->armed = true;
+            s->leadTarget = lead;
+            s->turnSpeed = 90.0f;
+            managed::Object* aimer = Enemy_CreateBehaviour(enemy, Text("aim"), 0);
+            BehaviourField<ve::Vector3>(aimer, "targetDrift") = ve::Vector3{10.0f, 0.0f, 0.0f};
+            for (int i = 0; i < 200; ++i)
+                EnemyBehaviour_Step(aimer);
+            s->turnSpeed = 2.0f;  // settle in small steps
+            for (int i = 0; i < 100; ++i)
+                EnemyBehaviour_Step(aimer);
+            const float expected = lead ? 180.0f - std::atan2(10.0f, 100.0f) * 57.29578f : 180.0f;
+            EXPECT_NEAR(expected, ve::Transform_get_eulerAngles(s->part).y, 0.1f) << lead;
+            EnemyBehaviour_Stop(aimer);
+        }
+
+        // Two parts: one step pitches the pitch part half as far as a single part turns.
+        Place(director->player, ve::Vector3{0.0f, -10.0f, 0.0f});
+        auto* one = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 1);
+        one->part = NewPart({0.0f, 0.0f, 100.0f}, 180.0f);
+        one->armed = true;
+        one->turnSpeed = 90.0f;
+        one->gunIndex = 5;
+        auto* two = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 2);
+        two->part = two->yawPart = NewPart({0.0f, 0.0f, 100.0f}, 180.0f);
+        two->pitchPart = ve::Component_get_transform(NewWeapon());
+        ve::Transform_SetParent(two->pitchPart, two->yawPart);
+        ve::Transform_set_localPosition(two->pitchPart, ve::Vector3{0.0f, 0.0f, 0.0f});
+        ve::Transform_set_localRotation(two->pitchPart, ve::Quaternion_Euler(0.0f, 0.0f, 0.0f));
+        two->twoPartAim = true;
+        two->armed = true;
+        two->turnSpeed = 90.0f;
+        two->gunIndex = 5;
+        managed::Object* single = Enemy_CreateBehaviour(enemy, Text("aim"), 1);
+        managed::Object* pair = Enemy_CreateBehaviour(enemy, Text("aim"), 2);
+        EnemyBehaviour_Step(single);
+        EnemyBehaviour_Step(pair);
+        EXPECT_NEAR(1.8f, ve::Transform_get_localEulerAngles(one->part).x, 1e-3f);
+        EXPECT_NEAR(0.9f, ve::Transform_get_localEulerAngles(two->pitchPart).x, 1e-3f);
+        EXPECT_NEAR(180.0f, ve::Transform_get_eulerAngles(two->yawPart).y, 1e-3f);
+        EXPECT_NEAR(0.0f, ve::Transform_get_localEulerAngles(two->yawPart).x, 1e-3f);
+        EnemyBehaviour_Stop(single);
+        EnemyBehaviour_Stop(pair);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+
+    TEST_F(EnemyTest, AFlashRestartsFromTheBaseColourAndFinishesWhileThePlayIsPaused)
+    {
+        GameLogCapture log;
+        FlightEffects* effects = AddGame<FlightEffects>("FlightEffects", NewGameObject("Look"));
+        // No renderers: one warning at start, and a flash colours nothing.
+        int warnings = 0;
+        for (const std::string& line : log.messages)
+            warnings += line.find(GameEnemies::kNoRenderersText) != std::string::npos;
+        EXPECT_EQ(1, warnings);
+        FlightEffects_Flash(effects, 0.5f);
+        Step(0.05f);
+        EXPECT_TRUE(g_EnemyWorld.colours.empty());
+
+        // With its material: the colour runs out to the flash colour and back to the base.
+        effects->flashMaterial = static_cast<ve::Material*>(EnemyStandIn(managed::ClassOf<ve::Material>()));
+        auto Gap = [&](ve::Color c) {
+            return std::fabs(c.r - effects->baseColor.r) + std::fabs(c.g - effects->baseColor.g) + std::fabs(c.b - effects->baseColor.b);
+        };
+        auto Same = [](ve::Color a, ve::Color b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 1e-4f; };
+        Step(0.05f);
+        FlightEffects_Flash(effects, 0.5f);
+        Step(0.05f);
+        Step(0.05f);
+        ASSERT_FALSE(g_EnemyWorld.colours.empty());
+        const float before = Gap(g_EnemyWorld.colours.back());
+        ASSERT_GT(before, 0.0f);
+        // A second hit: the new flash begins again next to the base colour.
+        g_EnemyWorld.colours.clear();
+        FlightEffects_Flash(effects, 0.9f);
+        ASSERT_FALSE(g_EnemyWorld.colours.empty());
+        EXPECT_LT(Gap(g_EnemyWorld.colours.front()), before);
+        // Paused play (the game clock stands): the flash runs on the engine's frame time.
+        Clock()->timeScale = 0.0f;
+        for (int i = 0; i < 12; ++i)
+            Step(0.05f);
+        const ve::Color flash = FlightEffects_FlashColor(effects, 0.9f);
+        EXPECT_TRUE(std::any_of(g_EnemyWorld.colours.begin(), g_EnemyWorld.colours.end(), [&](ve::Color c) { return Same(c, flash); }));
+        EXPECT_TRUE(Same(effects->baseColor, g_EnemyWorld.colours.back()));
+        const size_t applied = g_EnemyWorld.colours.size();
+        Step(0.05f);
+        EXPECT_EQ(applied, g_EnemyWorld.colours.size());  // finished
+        effects->flashRoutine = nullptr;
+    }
+    TEST_F(EnemyTest, TheArrowKeySpinnerTorquesByTheUpKeyFirstAndDrivesAClampedSpinValue)
+    {
+        ArrowKeySpinner* spinner = AddGame<ArrowKeySpinner>("ArrowKeySpinner", NewGameObject("Spinner"));
+        spinner->torque = 3.0f;
+        spinner->body = static_cast<ve::Rigidbody*>(EnemyStandIn(managed::ClassOf<ve::Rigidbody>()));
+        spinner->targetRenderer = static_cast<ve::Renderer*>(EnemyStandIn(managed::ClassOf<ve::Renderer>()));
+        g_EnemyWorld.material = EnemyStandIn(managed::ClassOf<ve::Material>());
+        struct Case
+        {
+            std::vector<int32_t> keys;
+            float spinX;     // the body's angular velocity about x
+            float torqueX;   // 0: no torque
+            float value;     // set on the material
+        };
+        const Case cases[] = {
+            {{GameEnemies::kSpinnerUpKey, GameEnemies::kSpinnerDownKey}, -10.0f, -3.0f, 0.1f},  // up wins
+            {{GameEnemies::kSpinnerDownKey}, 10.0f, 3.0f, -0.1f},
+            {{}, -100.0f, 0.0f, 0.25f},  // clamped
+            {{}, 60.0f, 0.0f, -0.25f},
+        };
+        for (const Case& c : cases)
+        {
+            g_EnemyWorld.keysHeld = c.keys;
+            g_EnemyWorld.angularVelocity = ve::Vector3{c.spinX, 0.0f, 0.0f};
+            g_EnemyWorld.torques.clear();
+            g_EnemyWorld.torqueModes.clear();
+            g_EnemyWorld.floats.clear();
+            ArrowKeySpinner_Update(spinner);
+            if (c.torqueX != 0.0f)
+            {
+                ASSERT_EQ(1u, g_EnemyWorld.torques.size()) << c.spinX;
+                EXPECT_EQ(c.torqueX, g_EnemyWorld.torques[0].x) << c.spinX;
+                EXPECT_EQ(5, g_EnemyWorld.torqueModes[0]) << c.spinX;  // acceleration
+            }
+            else
+                EXPECT_TRUE(g_EnemyWorld.torques.empty()) << c.spinX;
+            ASSERT_EQ(1u, g_EnemyWorld.floats.size()) << c.spinX;
+            EXPECT_FLOAT_EQ(c.value, g_EnemyWorld.floats[0]) << c.spinX;
+        }
+    }
+    TEST_F(EnemyTest, PathFlightNeverStopsAtAWaypointItReaches)
+    {
+        Clock();
+        Enemy* enemy = NewEnemy(1);
+        enemy->stats->cruiseSpeed = 10.0f;
+        // Goals a unit apart: at full speed every frame reaches one and goes on toward the next.
+        enemy->stats->path = Route({{0.0f, -0.5f, 1.0f}, {0.0f, -0.5f, 2.0f}, {0.0f, -0.5f, 3.0f}, {0.0f, -0.5f, 4.0f}}, 0.0f);
+        managed::Object* flight = Enemy_CreateBehaviour(enemy, Text("path"), 0);
+        Step(0.1f);
+        float last = Z(enemy);
+        for (int i = 0; i < 30 && BehaviourField<int32_t>(flight, "waypointIndex") < 4; ++i)
+        {
+            Step(0.1f);
+            // The frame that passes the last waypoint only turns to flying on.
+            if (BehaviourField<int32_t>(flight, "waypointIndex") < 4)
+                EXPECT_GT(Z(enemy), last) << "frame " << i << " waypoint " << BehaviourField<int32_t>(flight, "waypointIndex");
+            last = Z(enemy);
+        }
+        EXPECT_EQ(4, BehaviourField<int32_t>(flight, "waypointIndex"));
+        EXPECT_TRUE(BehaviourField<bool>(flight, "flyOn"));
+        Step(0.1f);
+        EXPECT_GT(Z(enemy), last);
+        EnemyBehaviour_Stop(flight);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
+    }
+    TEST_F(EnemyTest, ASweepingTurretFiresWhileTheEnemyClockRunsAndStandsWhenFrozen)
+    {
+        GameDirector* director = NewDirector();
+        director->player = AddGame<PlayerController>("PlayerController", NewGameObject("Player"));
+        Clock()->fixedDeltaTime = 0.02f;
+        Enemy* enemy = NewEnemy(1);
+        WeaponGun* gun = AddGun(enemy->weapon, 0, true);
+        Place(enemy, ve::Vector3{0.0f, 0.0f, 100.0f});
+        auto* s = pm::RefAt<BehaviourSettings>(enemy->stats->settings, 0);
+        s->part = ve::Component_get_transform(NewWeapon());
+        ve::Transform_set_position(s->part, ve::Vector3{0.0f, 0.0f, 100.0f});
+        s->turnSpeed = 100.0f;
+        s->yawRange = 60.0f;
+        managed::Object* sweep = Enemy_CreateBehaviour(enemy, Text("sweep"), 0);  // unarmed
+        EXPECT_FALSE(gun->triggerHeld);
+        pm::Add<managed::Object*>(enemy->behaviours, sweep);
+        enemy->engaged = true;
+        for (int i = 0; i < 5; ++i)
+            Step(0.05f);
+        EXPECT_TRUE(gun->triggerHeld);  // fires whenever the clock runs, armed or not
+        EXPECT_TRUE(BehaviourField<bool>(sweep, "firing"));
+
+        Clock()->enemyTimeScale = 0.0f;
+        Step(0.05f);
+        EXPECT_FALSE(gun->triggerHeld);
+        EXPECT_FALSE(BehaviourField<bool>(sweep, "firing"));
+        const float yaw = ve::Transform_get_eulerAngles(s->part).y;
+        for (int i = 0; i < 5; ++i)
+            Step(0.05f);
+        EXPECT_EQ(yaw, ve::Transform_get_eulerAngles(s->part).y);  // the sweep stands
+        EXPECT_FALSE(gun->triggerHeld);
+
+        Clock()->enemyTimeScale = 1.0f;
+        for (int i = 0; i < 3; ++i)
+            Step(0.05f);
+        EXPECT_TRUE(gun->triggerHeld);
+        EXPECT_NE(yaw, ve::Transform_get_eulerAngles(s->part).y);
+        EnemyBehaviour_Stop(sweep);
+        ve::MonoBehaviour_StopAllCoroutines(enemy);
     }
 }

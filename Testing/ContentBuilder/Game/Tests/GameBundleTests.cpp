@@ -379,7 +379,7 @@ TEST_F(GameBundleTest, TheDefinitionsDocumentKeepsTheMemberOrderAndTheDefaults)
     EXPECT_EQ(4u, json["characterDefs"].Size());  // the three characters and the player's "tester"
     EXPECT_EQ(14u, json["upgradeDefs"].Size());
     EXPECT_EQ(8u, json["achievementDefs"].Size());
-    EXPECT_EQ(15u, json["enemyDefs"].Size());
+    EXPECT_EQ(15u + 3u, json["enemyDefs"].Size());  // the game's fifteen and the three test enemies
     EXPECT_EQ(20u, json["enemyDefs"][0].MemberCount());
     for (rapidjson::SizeType i = 0; i < 14; ++i)
         EXPECT_EQ(GameNames::kUpgradeKeys[i], std::string(json["upgradeDefs"][i]["key"].GetString()));

@@ -13,6 +13,7 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
     level.push_back("InputHub");
     level.push_back("CameraRigParent");  // the player's camera rig and the player
     level.push_back("Player");
+    level.push_back("EnemyAtlas");  // the enemy atlas with the test enemies
     level.push_back("GameUI");  // the screens
     auto with = [&level](std::vector<std::string> more) {
         std::vector<std::string> roots = level;

@@ -1,0 +1,277 @@
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Play/Enemies/Enemy.h"
+#include "GameScripts/Play/Enemies/EnemyAtlas.h"
+#include "GameScripts/Play/Enemies/FlightEffects.h"
+#include "GameScripts/Play/Pool/PlayManaged.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+        namespace pm = playmanaged;
+
+        std::vector<Object*> g_EnemyPreload;
+
+        struct EnemyTestPrefab
+        {
+            const char* name;
+            const char* definition;
+            TexelColour colour;
+            const char* mainKey;
+            const char* slotKey;  // empty: no slot behaviour
+            bool flyOnAfterPath;
+            bool tumbleOnDeath;
+        };
+        const EnemyTestPrefab kEnemyTestPrefabs[] = {
+            {GameNames::kTestHoverEnemy, GameNames::kTestHoverDefinition, kTestHoverColour, "hover", "", false, false},
+            {GameNames::kTestPathEnemy, GameNames::kTestPathDefinition, kTestPathColour, "path", "", true, true},
+            {GameNames::kTestTurretEnemy, GameNames::kTestTurretDefinition, kTestTurretColour, "hover", "aim", false, false},
+        };
+
+        template <class T>
+        T* EnemyScriptOn(GameObject* go)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (auto* behaviour = dynamic_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i)))
+                    if (managed::Object* instance = static_cast<managed::Object*>(behaviour->GetInstance());
+                        instance != nullptr && managed::ObjectIsInstanceOf(instance, managed::ClassOf<T>()))
+                        return static_cast<T*>(instance);
+            return nullptr;
+        }
+        template <class T, class Native>
+        T* EnemyWrapped(Native* native)
+        {
+            return native != nullptr ? reinterpret_cast<T*>(GetOrCreateScriptingWrapper(native)) : nullptr;
+        }
+        ve::Transform* EnemyTransformOf(GameObject* go)
+        {
+            return go != nullptr ? ve::GameObject_get_transform(EnemyWrapped<ve::GameObject>(go)) : nullptr;
+        }
+
+        GameSceneObject EnemyPart(const char* name, int parent, Vector3f position, Vector3f scale)
+        {
+            GameSceneObject part;
+            part.name = name;
+            part.parent = parent;
+            part.position = position;
+            part.scale = scale;
+            return part;
+        }
+
+        // A flat curve of 1: the definition's numbers stand at every difficulty (a curve without keys
+        // would read 0 and scale every value away).
+        ve::AnimationCurve* EnemyFlatCurve()
+        {
+            const ve::Keyframe keys[2] = {{0.0f, 1.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+        }
+
+        // The enemy's numbers before its definition applies: one behaviour slot (the main behaviour's
+        // settings too), a gentle hover, no route yet.
+        EnemyStats* EnemyTestStats(const EnemyTestPrefab& row)
+        {
+            auto* stats = static_cast<EnemyStats*>(managed::ObjectNew(managed::ClassOf<EnemyStats>()));
+            stats->hover = true;
+            stats->hoverHeightA = 2.0f;
+            stats->hoverHeightB = 2.5f;
+            stats->hoverLegTime = 1.5f;
+            stats->health = stats->maxHealth = 1;
+            stats->pointsCurve = EnemyFlatCurve();
+            stats->coinsCurve = EnemyFlatCurve();
+            stats->healthCurve = EnemyFlatCurve();
+            stats->path = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
+            stats->settings = managed::ArrayNew(managed::ClassOf<BehaviourSettings>(), 1);
+            auto* settings = static_cast<BehaviourSettings*>(managed::ObjectNew(managed::ClassOf<BehaviourSettings>()));
+            BehaviourSettings_ctor(settings);
+            settings->damageCurve = EnemyFlatCurve();
+            settings->rateCurve = EnemyFlatCurve();
+            if (std::string(row.slotKey) == "aim")
+            {
+                settings->armed = false;  // never turns: fires while the player lies within the angle
+                settings->fireAngle = 25.0f;
+                settings->turnSpeed = 60.0f;
+                settings->attackKind = 0;
+                settings->gunIndex = 0;
+            }
+            managed::ArraySetRef(stats->settings, 0, settings);
+            return stats;
+        }
+
+        GameSceneDescription EnemyTestPrefabDescription(const GameAssetSet& assets, const EnemyTestPrefab& row)
+        {
+            GameSceneDescription prefab;
+            prefab.name = row.name;
+            Material* colour = assets.materials.at(std::string(row.name) + "Colour");
+            GameSceneObject root = EnemyPart(row.name, -1, Vector3f(0, 0, 0), Vector3f(1.6f, 1.0f, 1.6f));
+            root.mesh = assets.meshes.at("Cube");
+            root.materials = {colour};
+            root.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+            GameScript enemy = GameScriptOf(assets, "Enemy");
+            enemy.fields = [row](MonoBehaviour& behaviour) {
+                auto* self = static_cast<Enemy*>(behaviour.GetInstance());
+                self->enemyKey = managed::StringNew(row.definition);
+                self->stats = EnemyTestStats(row);
+                pm::Add<managed::String*>(self->mainBehaviourKeys, managed::StringNew(row.mainKey));
+                if (row.slotKey[0] != '\0')
+                    pm::Add<managed::String*>(self->slotBehaviourKeys, managed::StringNew(row.slotKey));
+                self->flyOnAfterPath = row.flyOnAfterPath;
+                self->tumbleOnDeath = row.tumbleOnDeath;
+                self->scrollWithWorld = true;
+                self->floorY = -20.0f;
+            };
+            root.scripts.push_back(enemy);
+            root.scripts.push_back(GameScriptOf(assets, "FlightEffects"));
+            // A kinematic body carries the collider, so that it reports its contacts.
+            root.finish = [](const MakeBuiltObject& make, GameObject& go, std::string& reason) {
+                auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
+                if (body == nullptr)
+                {
+                    reason = "the rigid body class is not registered";
+                    return false;
+                }
+                body->Reset();
+                body->SetIsKinematic(true);
+                body->SetUseGravity(false);
+                go.AddComponentInternal(body);
+                return true;
+            };
+            const bool turret = std::string(row.slotKey) == "aim";
+            // The references between the parts, once every part exists.
+            const TexelColour flat = row.colour;
+            root.link = [turret, flat](const GameSceneObjects& made, GameObject& go, std::string& reason) {
+                auto* self = EnemyScriptOn<Enemy>(&go);
+                if (self == nullptr)
+                    return true;  // the game's classes are not compiled in: nothing to wire
+                auto* effects = EnemyScriptOn<FlightEffects>(&go);
+                auto* weapon = EnemyScriptOn<Weapon>(made.Named("Weapon"));
+                auto* gun = EnemyScriptOn<WeaponGun>(made.Named("Gun0"));
+                if (effects == nullptr || weapon == nullptr || gun == nullptr)
+                {
+                    reason = "an enemy part of " + std::string(go.GetName()) + " is missing";
+                    return false;
+                }
+                self->weapon = weapon;
+                self->flightEffects = effects;
+                // Between flashes the material shows the enemy's own colour.
+                effects->baseColor = ve::Color{float(flat.r) / 255.0f, float(flat.g) / 255.0f, float(flat.b) / 255.0f, 1.0f};
+                self->colliders = managed::ArrayNew(managed::ClassOf<ve::Collider>(), 1);
+                managed::ArraySetRef(self->colliders, 0, EnemyWrapped<ve::Collider>(go.QueryComponent<Collider>()));
+                effects->renderers = managed::ArrayNew(managed::ClassOf<ve::Renderer>(), 1);
+                managed::ArraySetRef(effects->renderers, 0, EnemyWrapped<ve::Renderer>(go.QueryComponent<MeshRenderer>()));
+                pm::Add<WeaponGun*>(weapon->guns, gun);
+                pm::Add<ve::Transform*>(weapon->gunMounts, EnemyTransformOf(made.Named("Gun0")));
+                if (turret)
+                    pm::RefAt<BehaviourSettings>(self->stats->settings, 0)->part = EnemyTransformOf(made.Named("Turret"));
+                return true;
+            };
+            const int rootIndex = prefab.Add(root);
+            GameSceneObject weaponObject = EnemyPart("Weapon", rootIndex, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+            weaponObject.scripts.push_back(GameScriptOf(assets, "Weapon"));
+            const int weaponIndex = prefab.Add(weaponObject);
+            GameSceneObject gunObject = EnemyPart("Gun0", weaponIndex, Vector3f(0, 0, 0.8f), Vector3f(1, 1, 1));
+            GameScript gunScript = GameScriptOf(assets, "WeaponGun");
+            gunScript.fields = [](MonoBehaviour& behaviour) {
+                auto* self = static_cast<WeaponGun*>(behaviour.GetInstance());
+                self->automatic = true;
+                self->roundsPerMinute = 120;
+                self->maxRounds = 0;
+            };
+            gunObject.scripts.push_back(gunScript);
+            prefab.Add(gunObject);
+            if (turret)
+            {
+                // The turret's part on top, facing the enemy's own forward.
+                GameSceneObject part = EnemyPart("Turret", rootIndex, Vector3f(0, 0.8f, 0), Vector3f(0.4f, 0.6f, 0.4f));
+                part.mesh = assets.meshes.at("Cube");
+                part.materials = {colour};
+                prefab.Add(part);
+            }
+            return prefab;
+        }
+    }
+
+    const std::vector<GameEnemyTestDefinition>& GameEnemyTestDefinitions()
+    {
+        // key, health, speed, hit, kill, stop, engage hard / easy, activation, coins, drop, damage, rate
+        static const std::vector<GameEnemyTestDefinition> rows = {
+            {GameNames::kTestHoverDefinition, 3, 4.0, 1, 10, 0, 0, 0, 0, 2.0, 2.0, 1.0, 1, 120},
+            {GameNames::kTestPathDefinition, 2, 10.0, 1, 25, 0, 0, 0, 0, 3.0, 3.0, 1.0, 1, 120},
+            {GameNames::kTestTurretDefinition, 5, 4.0, 1, 30, 0, 0, 0, 0, 4.0, 4.0, 1.0, 1, 300},
+        };
+        return rows;
+    }
+
+    bool MakeGameEnemyAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    {
+        g_EnemyPreload.clear();
+        for (const EnemyTestPrefab& row : kEnemyTestPrefabs)
+            if (MakeGamePlayColourMaterial(make, shared, assets, (std::string(row.name) + "Colour").c_str(), row.colour) == nullptr)
+            {
+                error = "the material class is not registered";
+                return false;
+            }
+        for (const EnemyTestPrefab& row : kEnemyTestPrefabs)
+        {
+            GameSceneObjects made;
+            if (!MakeGameSceneObjects(make, EnemyTestPrefabDescription(assets, row), made, error))
+                return false;
+            assets.prefabs[row.name] = made.gameObjects.front();
+            shared.AddPrefab(made);
+            for (GameObject* go : made.gameObjects)
+            {
+                g_EnemyPreload.push_back(go);
+                for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                    g_EnemyPreload.push_back(go->GetComponentPtrAtIndex(i));
+            }
+        }
+        return true;
+    }
+
+    const std::vector<Object*>& GameEnemyPreloadObjects() { return g_EnemyPreload; }
+
+    void AddGameEnemyPooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
+    {
+        for (size_t i = 0; i < std::size(kEnemyTestPrefabs); ++i)
+            prefabs.push_back({kEnemyTestPrefabs[i].name, kEnemyTestPrefabs[i].name, kTestEnemyPoolIds[i], 4, true, true, false});
+    }
+
+    void AddGameEnemyLevelParts(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        GameSceneObject atlasObject;
+        atlasObject.name = GameNames::kEnemyAtlasObject;
+        GameScript atlas = GameScriptOf(assets, "EnemyAtlas");
+        std::vector<std::pair<std::string, GameObject*>> entries;
+        for (const EnemyTestPrefab& row : kEnemyTestPrefabs)
+            entries.push_back({row.name, assets.prefabs.at(row.name)});
+        atlas.fields = [entries](MonoBehaviour& behaviour) {
+            auto* self = static_cast<EnemyAtlas*>(behaviour.GetInstance());
+            EnemyAtlasGroup* group = NewEnemyAtlasGroup();
+            group->title = managed::StringNew("Test enemies");
+            for (const auto& [key, prefab] : entries)
+                pm::Add<EnemyAtlasEntry*>(group->entries, NewEnemyAtlasEntry(managed::StringNew(key.c_str()), EnemyWrapped<ve::GameObject>(prefab)));
+            pm::Add<EnemyAtlasGroup*>(self->groups, group);
+        };
+        atlasObject.scripts.push_back(atlas);
+        scene.Add(atlasObject);
+    }
+}
