@@ -3,7 +3,8 @@
 // once the run plays, a contact hazard comes down the player's lane and costs it 30 charge on touch,
 // LeftControl fires the main gun's laser bolts, LeftShift throws a grenade that bursts, and Space and
 // LeftAlt make the test spawner put out a hazard and a bolt. With the test enemies in the bundle the
-// driver spawns three of them ahead, and the bolts and the grenade kill them.
+// driver spawns three of them ahead: the bolt kills the one on the lane, and the grenade, falling back
+// onto the ground behind the player, kills the two either side as they pass.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Play/Input/InputHub.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 
 namespace
 {
@@ -61,6 +63,16 @@ namespace
         const std::string text = "DamageDriver: spawner " + key + " hazards ";
         const size_t at = output.find(text);
         return at != std::string::npos && std::sscanf(output.c_str() + at + text.size(), "%d bolts %d", &hazards, &bolts) == 2;
+    }
+
+    // The pixels of the flat colour (give or take the frame's rounding) in a saved frame.
+    size_t ColourPixels(const std::vector<ColorRGBA32>& pixels, const contentbuilder::TexelColour& colour)
+    {
+        size_t count = 0;
+        for (const ColorRGBA32& p : pixels)
+            if (std::abs(int(p.r) - int(colour.r)) <= 12 && std::abs(int(p.g) - int(colour.g)) <= 12 && std::abs(int(p.b) - int(colour.b)) <= 12)
+                ++count;
+        return count;
     }
 
     // The largest value the field takes over the frames [from, to].
@@ -125,23 +137,23 @@ TEST(DamageProcessTest, DealersDealTheirDamageInTheRealPlayer)
     // LeftAlt is the special gun's key too: it rolls a bomb.
     EXPECT_GE(MostOver(frames, 231, 240, &DamageFrame::bombs), 1) << run.output;
 
-    // With the test enemies in the bundle: the bolts hit and kill, and the grenade's blast kills at
-    // least two of the cluster with pop-ups and the bonus on the score.
-    if (run.output.find("DamageDriver: spawned TestHover") != std::string::npos)
-    {
-        // The bolt's kill: in the run's kill counters, or one enemy fewer out (the counters take
-        // only the ranked kinds).
-        const int outAtThrow = frames.count(thrown) ? frames.at(thrown).enemies : 3;
-        EXPECT_TRUE(MostOver(frames, 11, thrown, &DamageFrame::killed) >= 1 || outAtThrow < 3) << run.output;
-        EXPECT_EQ(1, MostOver(frames, 11, thrown, &DamageFrame::hits)) << run.output;
-        EXPECT_GE(NumberAfter(run.output.substr(run.output.find("DamageDriver: grenade thrown")), "Blast: kills "), 2) << run.output;
-        EXPECT_GE(MostOver(frames, thrown + 1, thrown + 120, &DamageFrame::popups), 1) << run.output;
-        EXPECT_GT(MostOver(frames, thrown + 1, 600, &DamageFrame::score), frames.count(thrown) ? frames.at(thrown).score : 0) << run.output;
-        EXPECT_EQ(0, frames.rbegin()->second.enemies) << run.output;
-    }
+    // The test enemies: the bolt on the lane hits and kills one, and the grenade's blast kills the
+    // other two with pop-ups and the bonus on the score.
+    ASSERT_NE(std::string::npos, run.output.find("DamageDriver: spawned TestHover")) << run.output;
+    // The bolt's kill: in the run's kill counters, or one enemy fewer out (the counters take only the
+    // ranked kinds).
+    const int outAtThrow = frames.count(thrown) ? frames.at(thrown).enemies : 3;
+    EXPECT_TRUE(MostOver(frames, 11, thrown, &DamageFrame::killed) >= 1 || outAtThrow < 3) << run.output;
+    EXPECT_EQ(1, MostOver(frames, 11, thrown, &DamageFrame::hits)) << run.output;
+    EXPECT_GE(NumberAfter(run.output.substr(run.output.find("DamageDriver: grenade thrown")), "Blast: kills "), 2) << run.output;
+    EXPECT_GE(MostOver(frames, thrown + 1, thrown + 120, &DamageFrame::popups), 1) << run.output;
+    EXPECT_GT(MostOver(frames, thrown + 1, 600, &DamageFrame::score), frames.count(thrown) ? frames.at(thrown).score : 0) << run.output;
+    EXPECT_EQ(0, frames.rbegin()->second.enemies) << run.output;
 
     int width = 0, height = 0;
     std::vector<ColorRGBA32> pixels;
     EXPECT_TRUE(ReadSavedPNG(lastFile, width, height, pixels)) << run.output;
+    // None of the enemies is left to be seen in the last frame.
+    EXPECT_EQ(0u, ColourPixels(pixels, contentbuilder::kTestHoverColour)) << run.output;
     std::filesystem::remove_all(folder);
 }

@@ -2,12 +2,14 @@
 // with "PlayTest" first and VELTO_GAME_CONTROLS=keyboard), shows the damage dealers at work through
 // the shell's keyboard once the director plays (state 1) and the player's intro is over. Frames
 // count from the first playing frame:
-//   1  the test species marked seen, then three "TestHover" enemies from the scene's enemy atlas 80
-//      ahead in a 6-unit cluster ("DamageDriver: spawned TestHover", or "DamageDriver: no TestHover
+//   1  the test species marked seen, then three "TestHover" enemies from the scene's enemy atlas about
+//      80 ahead, hovering at the guns' height: one on the player's lane in the main gun's line, two
+//      3 either side of it ("DamageDriver: spawned TestHover", or "DamageDriver: no TestHover
 //      enemies" without an atlas entry), and a "ContactHazard" from the pool on the player's lane 60
 //      ahead ("DamageDriver: hazard spawned");
 //   10 LeftControl tapped (the main guns' laser bolts);
-//   LeftShift tapped once the nearest enemy is 30 ahead, or at frame 60 without enemies (a grenade);
+//   LeftShift tapped once the nearest enemy is 14 ahead, so that the grenade falling back behind the
+//      player bursts among the pair either side, or at frame 60 without enemies (a grenade);
 //   200 Space tapped (the spawner's hazard), 230 LeftAlt tapped (the spawner's bolt, the special gun's
 //      rolling bomb); two frames after each tap "DamageDriver: spawner <key> hazards <n> bolts <n>".
 // Every playing frame "DamageDriver: frame <n> charge <c> health <h> shots <main-gun shots> hits
@@ -52,6 +54,10 @@ namespace PlayerTests
         constexpr const char* kDamageDriverEnemy = "TestHover";
         constexpr const char* kDamageDriverSpecies = "test-hover";
         constexpr int32_t kDamageDriverEnemies = 3;
+        // The enemies hover at the height the player's guns fire at, so that the bolts meet them.
+        constexpr float kDamageDriverEnemyHeight = 1.2f;
+        // The nearest enemy's distance ahead at which LeftShift throws the grenade.
+        constexpr float kDamageDriverThrowDistance = 14.0f;
 
         class DamageDriverScript : public ve::MonoBehaviour
         {
@@ -152,7 +158,8 @@ namespace PlayerTests
                 DataStore_SetSpeciesValue(key, true);
         }
 
-        // Three hover enemies 80 ahead of the player, 3 either side of its lane, begun as a segment does.
+        // Three hover enemies about 80 ahead of the player, on its lane and 3 either side, at the guns'
+        // height, begun as a segment does.
         bool DamageDriverSpawnEnemies(PlayerController* player)
         {
             EnemyAtlas* atlas = EnemyAtlas::GetInstance();
@@ -169,13 +176,14 @@ namespace PlayerTests
             bool any = false;
             for (const auto& offset : offsets)
             {
-                const ve::Vector3 position{at.x + offset[0], 2.0f, at.z + offset[1]};
+                const ve::Vector3 position{at.x + offset[0], kDamageDriverEnemyHeight, at.z + offset[1]};
                 ve::Transform* made = PrefabPool_Spawn(pool, ve::GameObject_get_transform(prefab), position, ve::Quaternion_Euler(0.0f, 180.0f, 0.0f));
                 Enemy* enemy = pm::Exists(made) ? ve::Component_GetComponent<Enemy>(made) : nullptr;
                 if (!pm::Exists(enemy))
                     continue;
                 enemy->routeName = managed::StringNew("DamageDriverRoute");
                 enemy->stats->activationDistance = 0.0f;
+                enemy->stats->hoverHeightA = enemy->stats->hoverHeightB = kDamageDriverEnemyHeight;
                 enemy->stats->path = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
                 enemy->mirrored = false;
                 Enemy_Begin(enemy);
@@ -227,7 +235,7 @@ namespace PlayerTests
             }
             else if (frame == 10)
                 DamageDriverTap(SDLK_LCTRL);
-            if (!self->m_ShiftDone && (self->m_EnemiesOut ? DamageDriverNearestEnemy(player) <= 30.0f || frame >= 400 : frame >= 60))
+            if (!self->m_ShiftDone && (self->m_EnemiesOut ? DamageDriverNearestEnemy(player) <= kDamageDriverThrowDistance || frame >= 400 : frame >= 60))
             {
                 self->m_ShiftDone = true;
                 DamageDriverLog("DamageDriver: grenade thrown frame " + std::to_string(frame));

@@ -810,6 +810,7 @@ namespace contentbuilder
                     for (Object* object : GameSoundPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameDamagePreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameEnemyPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);

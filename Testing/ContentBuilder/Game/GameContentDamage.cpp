@@ -273,6 +273,12 @@ namespace contentbuilder
         floor.scripts.push_back(GameScriptOf(assets, "LandingSurface"));
         floor.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(60, 0.5f, 400), 0.5f});
         scene.Add(floor);
+        // The ground behind the player (the test track starts at the player): a thrown grenade falls
+        // back onto it and bursts there.
+        GameSceneObject ground = DamagePart("GrenadeFloor", -1, Vector3f(0, -0.25f, -40.5f));
+        ground.layer = GameNames::kTrackLayer;
+        ground.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(30, 0.5f, 79), 0.5f});
+        scene.Add(ground);
 
         int player = -1;
         for (size_t i = 0; i < scene.objects.size(); ++i)

@@ -4,7 +4,8 @@
 // trigger collider on a kinematic rigid body), their rows in the level scenes' pool, and what the
 // "PlayTest" scene adds for them: the key-driven "DebugSpawner" 40 ahead on the player's lane (space
 // a contact hazard, left alt a laser bolt, held left control a grenade), a "LandingFloor" with
-// LandingSurface at the bombs' ground height, and under the player a "HitZone" box, an inactive
+// LandingSurface at the bombs' ground height, a "GrenadeFloor" behind the player at the track's
+// height (thrown grenades burst on it), and under the player a "HitZone" box, an inactive
 // "MissileBarrage" and a "ShockwaveField" with its relay. The test character's guns fire them: the
 // semi-automatic main gun "LaserBolt", the secondary "TestGrenadeGun" a "Grenade" (the weapon's shared
 // reserve off, so it fires its own prefab) and the special "TestBombGun" a "RollingBomb".
