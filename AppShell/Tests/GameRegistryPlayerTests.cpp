@@ -13,6 +13,7 @@
 #include "GameScripts/Game/GameScripts.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -49,6 +50,7 @@ TEST(GameRegistryPlayerTest, TheMenuScenesRegistryListsTheBundlesPrefabsByName)
     characters.push_back(contentbuilder::kGamePlayerModel);
     std::vector<std::string> weapons(std::begin(GameNames::kUpgradeKeys), std::end(GameNames::kUpgradeKeys));
     weapons.insert(weapons.end(), std::begin(contentbuilder::kGamePlayerGuns), std::end(contentbuilder::kGamePlayerGuns));
+    weapons.insert(weapons.end(), std::begin(contentbuilder::kGameDamageGuns), std::end(contentbuilder::kGameDamageGuns));
     struct Expected
     {
         managed::ListObject* list;

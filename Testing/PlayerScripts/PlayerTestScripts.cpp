@@ -92,6 +92,9 @@
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
+//   PlayerTests.DamageDriverScript (DamageDriverScript.cpp): on the game bundle's "Driver" (--driver),
+//     once the run plays, spawns test enemies and a contact hazard and taps the gun keys and the
+//     test spawner's keys, logging the charge, the hit counters, the score and the dealers out.
 //   PlayerTests.EnemyDriverScript (EnemyDriverScript.cpp): on the game bundle's "Driver" (--driver),
 //     spawns the test enemies from the atlas, begins them as a segment does, hits them and freezes
 //     the enemy clock, logging their positions, the turret's fire, the score and their removal.
@@ -143,6 +146,7 @@
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
+#include "Testing/PlayerScripts/DamageDriverScript.h"
 #include "Testing/PlayerScripts/EnemyDriverScript.h"
 #include "Testing/PlayerScripts/TrackDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
@@ -1028,6 +1032,7 @@ namespace PlayerTests
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
             DeclareProbeShotScript(image);
+            DeclareDamageDriverScript(image);
             DeclareEnemyDriverScript(image);
             DeclareTrackDriverScript(image);
         }

@@ -8,6 +8,7 @@
 // Sides are tags: a dealer takes the tag of its shooter's actor and never damages an actor of the same
 // tag; shots and hits count in the statistics only under the player tag.
 #include <cstdint>
+#include <string>
 
 #include "GameScripts/Play/Actors/Actor.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -35,6 +36,25 @@ namespace GameDamage
     // The blast summary (colour 3, size 18): kills, then hits.
     inline constexpr const char* kBlastSummaryText = "Blast: kills ";
     inline constexpr const char* kBlastHitsText = ", hits ";
+}
+
+// Small shared steps of the dealers: vector arithmetic, the game clock, names as text.
+namespace GameDamage
+{
+    inline VeltoEngine::Vector3 Add(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    inline VeltoEngine::Vector3 Sub(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    inline VeltoEngine::Vector3 Scale(VeltoEngine::Vector3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+    inline float SqrLength(VeltoEngine::Vector3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
+    inline bool IsZero(VeltoEngine::Vector3 a) { return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f; }
+    // The time scaler's scaled frame delta, its scale and its game time (0, 1 and 0 without one).
+    float Delta();
+    float TimeScale();
+    float GameTime();
+    // The director's world speed (0 without a director).
+    float WorldSpeed();
+    std::string Utf8(managed::String* text);
+    // The name of the component's game object.
+    std::string NameOf(VeltoEngine::Component* component);
 }
 
 // The per-run hit counter a dealer adds to: bolts; burst shots; grenades and rolling bombs.

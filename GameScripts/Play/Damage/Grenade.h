@@ -21,7 +21,7 @@ public:
     int32_t state;                 // 0 ready, 1 flying, 2 struck
     managed::Array* impactSounds;  // AudioClip[]
     managed::Array* impactEffects; // Transform[]
-    int32_t damageMask;            // LayerMask
+    VeltoEngine::LayerMask damageMask;
     float worldSpeedShare;         // [0.3]
     float spare;                   // [10] read by no operation
     VeltoEngine::Vector3 velocity;

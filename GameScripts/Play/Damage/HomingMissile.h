@@ -32,7 +32,7 @@ public:
     float arrivalDistance;  // [5]
     float turnRate;         // [180]
     VeltoEngine::Transform* probePoint;
-    int32_t hitMask;        // LayerMask
+    VeltoEngine::LayerMask hitMask;
     ShotInfo* shot;
     bool exploded;          // runtime: the one death of this launch has happened
 };

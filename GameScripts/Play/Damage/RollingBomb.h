@@ -38,7 +38,7 @@ public:
     managed::Array* impactSounds;       // AudioClip[]
     managed::Array* smallBlastEffects;  // Transform[]
     managed::Array* largeBlastEffects;  // Transform[]
-    int32_t damageMask;                 // LayerMask
+    VeltoEngine::LayerMask damageMask;
     float worldSpeedShare;              // [0.3]
     float spare;                        // [10] read by no operation
     VeltoEngine::Vector3 velocity;

@@ -31,6 +31,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
@@ -113,6 +114,8 @@ namespace contentbuilder
             "AchievementScreen", "AchievementCard", "AchievementTabButton", "AchievementPopup",  // (GameContentUI.h)
             "ShopScreen", "ShopUpgradeEntry", "ShopCharacterModel", "InventoryPanel", "ItemSlot",  // the shop and the inventory (GameContentShop.h)
             "TrackSegment", "SegmentChain", "HealthPickup", "HitZoneRelay", "ChargePickup",  // the track's play test (GameContentTrack.h)
+            "LaserBolt", "Grenade", "BurstShot", "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile",  // the damage dealers
+            "MissileBarrage", "ShockwaveField", "ShockwaveRelay", "LandingSurface", "DebugSpawner",  // (GameContentDamage.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -190,6 +193,8 @@ namespace contentbuilder
                     add(registry->attachments, key);
                 add(registry->characters, kGamePlayerModel);
                 for (const char* key : kGamePlayerGuns)
+                    add(registry->weapons, key);
+                for (const char* key : kGameDamageGuns)
                     add(registry->weapons, key);
             };
             return script;
@@ -800,6 +805,7 @@ namespace contentbuilder
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIAssets(context.make, shared, assets, error) ||
+                !MakeGameDamageAssets(context.make, shared, assets, error) ||
                 !MakeGameEnemyAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
@@ -845,6 +851,8 @@ namespace contentbuilder
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameUIPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameDamagePreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameEnemyPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
@@ -867,6 +875,7 @@ namespace contentbuilder
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
         AddGamePlayerParts(level, assets);
+        AddGameDamageLevelParts(level, assets);
         AddGameEnemyLevelParts(level, assets);
         AddGameUIRoot(level, assets, GameNames::kHudScreen);
     }

@@ -126,6 +126,7 @@ namespace contentbuilder
             root.mesh = assets.meshes.at("Cube");
             root.materials = {colour};
             root.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+            root.layer = GameNames::kEnemyLayer;  // where the game's shots and blasts look for enemies
             GameScript enemy = GameScriptOf(assets, "Enemy");
             enemy.fields = [row](MonoBehaviour& behaviour) {
                 auto* self = static_cast<Enemy*>(behaviour.GetInstance());

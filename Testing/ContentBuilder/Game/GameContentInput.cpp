@@ -1,5 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
+
 namespace contentbuilder
 {
     void AddGameInputHub(GameSceneDescription& scene, const GameScript& hub)
@@ -10,5 +12,9 @@ namespace contentbuilder
         scene.Add(object);
     }
 
-    void DescribeInputPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets) { DescribeGameLevelScene(scene, assets); }
+    void DescribeInputPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeGameLevelScene(scene, assets);
+        AddGameDamagePlayTestParts(scene, assets);
+    }
 }

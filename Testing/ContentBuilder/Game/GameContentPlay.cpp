@@ -1,5 +1,6 @@
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
@@ -209,6 +210,7 @@ namespace contentbuilder
         std::vector<GamePooledPrefab> prefabs;
         prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
+        AddGameDamagePooledPrefabs(prefabs);
         AddGameEnemyPooledPrefabs(prefabs);
         scene.Add(MakeGamePrefabPoolObject(assets, prefabs));
     }

@@ -1,0 +1,347 @@
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
+
+#include <functional>
+#include <iterator>
+#include <map>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Play/Damage/BurstShot.h"
+#include "GameScripts/Play/Damage/DamageLatch.h"
+#include "GameScripts/Play/Damage/DebugSpawner.h"
+#include "GameScripts/Play/Damage/Grenade.h"
+#include "GameScripts/Play/Damage/HomingMissile.h"
+#include "GameScripts/Play/Damage/LaserBolt.h"
+#include "GameScripts/Play/Damage/RollingBomb.h"
+#include "GameScripts/Play/Damage/ShockwaveField.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        std::vector<Object*> g_DamagePreload;
+
+        // The layers a dealer's queries reach: the enemies, the obstacles and the track.
+        constexpr int32_t kDamageMask = (1 << GameNames::kEnemyLayer) | (1 << GameNames::kObstacleLayer) | (1 << GameNames::kTrackLayer);
+
+        template <class T>
+        T* DamageScript(MonoBehaviour& behaviour)
+        {
+            return static_cast<T*>(behaviour.GetInstance());
+        }
+
+        ve::Transform* DamageWrapped(GameObject* object)
+        {
+            if (object == nullptr)
+                return nullptr;
+            return ve::GameObject_get_transform(reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(object)));
+        }
+
+        ve::Transform* DamageWrapped(Transform* transform) { return transform != nullptr ? DamageWrapped(&transform->GetGameObject()) : nullptr; }
+
+        // A kinematic rigid body without gravity, so the dealer's trigger reports its contacts.
+        bool DamageKinematicBody(const MakeBuiltObject& make, GameObject& go, std::string& error)
+        {
+            auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
+            if (body == nullptr)
+            {
+                error = "the rigid body class is not registered";
+                return false;
+            }
+            body->Reset();
+            body->SetUseGravity(false);
+            body->SetIsKinematic(true);
+            go.AddComponentInternal(body);
+            return true;
+        }
+
+        struct DamagePrefabRow
+        {
+            const char* name;
+            TexelColour colour;
+            Vector3f scale;
+            std::function<void(MonoBehaviour&)> fields;
+        };
+
+        std::vector<DamagePrefabRow> DamagePrefabRows()
+        {
+            return {
+                {"LaserBolt", kLaserBoltColour, Vector3f(0.15f, 0.15f, 2.0f),
+                 [](MonoBehaviour& b) {
+                     auto* bolt = DamageScript<LaserBolt>(b);
+                     bolt->shot->speed = 300.0f;
+                     bolt->shot->damage = 5.0f;
+                     bolt->shot->lifetime = 2.0f;
+                     bolt->fuse = 2.0f;
+                     bolt->damageMask.m_Mask = kDamageMask;
+                 }},
+                {"Grenade", kGrenadeColour, Vector3f(0.5f, 0.5f, 0.5f),
+                 [](MonoBehaviour& b) {
+                     auto* grenade = DamageScript<Grenade>(b);
+                     grenade->shot->blastRadius = 12.0f;
+                     grenade->shot->damage = 20.0f;
+                     grenade->shot->lifetime = 1.5f;
+                     grenade->damageMask.m_Mask = kDamageMask;
+                 }},
+                {"BurstShot", kBurstShotColour, Vector3f(0.6f, 0.6f, 0.6f),
+                 [](MonoBehaviour& b) {
+                     auto* burst = DamageScript<BurstShot>(b);
+                     burst->shot->speed = 100.0f;
+                     burst->shot->blastRadius = 8.0f;
+                     burst->damageMask.m_Mask = kDamageMask;
+                 }},
+                {"RollingBomb", kRollingBombColour, Vector3f(0.7f, 0.7f, 0.7f),
+                 [](MonoBehaviour& b) {
+                     auto* bomb = DamageScript<RollingBomb>(b);
+                     bomb->shot->blastRadius = 15.0f;
+                     bomb->shot->speed = 30.0f;
+                     bomb->damageMask.m_Mask = kDamageMask;
+                 }},
+                {"ContactHazard", kContactHazardColour, Vector3f(1.5f, 1.5f, 1.5f),
+                 [](MonoBehaviour& b) {
+                     auto* hazard = DamageScript<ContactHazard>(b);
+                     hazard->shot->damage = 30.0f;
+                     hazard->scrollWithWorld = true;
+                 }},
+                {"DamageLatch", kDamageLatchColour, Vector3f(0.8f, 0.8f, 0.8f), [](MonoBehaviour& b) { DamageScript<DamageLatch>(b)->lifetime = 3.0f; }},
+                {"HomingMissile", kHomingMissileColour, Vector3f(0.3f, 0.3f, 1.2f),
+                 [](MonoBehaviour& b) { DamageScript<HomingMissile>(b)->hitMask.m_Mask = kDamageMask; }},
+            };
+        }
+
+        GameSceneObject DamagePart(const char* name, int parent, Vector3f position = Vector3f(0, 0, 0))
+        {
+            GameSceneObject part;
+            part.name = name;
+            part.parent = parent;
+            part.position = position;
+            return part;
+        }
+
+        Transform* DamageNamed(const GameSceneObjects& scene, const char* name)
+        {
+            GameObject* object = scene.Named(name);
+            return object != nullptr ? object->QueryComponent<Transform>() : nullptr;
+        }
+
+        template <class T>
+        T* DamageScriptOn(GameObject& go)
+        {
+            MonoBehaviour* behaviour = go.QueryComponent<MonoBehaviour>();
+            return behaviour != nullptr ? static_cast<T*>(behaviour->GetInstance()) : nullptr;
+        }
+    }
+
+    bool MakeGameDamageAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    {
+        g_DamagePreload.clear();
+        for (const char* script : {"LaserBolt", "Grenade", "BurstShot", "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile"})
+            g_DamagePreload.push_back(assets.scripts.at(script));
+        for (const DamagePrefabRow& row : DamagePrefabRows())
+        {
+            const std::string colourName = std::string(row.name) + "Colour";
+            if (MakeGamePlayColourMaterial(make, shared, assets, colourName.c_str(), row.colour) == nullptr)
+            {
+                error = "the material class is not registered";
+                return false;
+            }
+            GameSceneDescription prefab;
+            prefab.name = row.name;
+            GameSceneObject root;
+            root.name = row.name;
+            root.scale = row.scale;
+            root.mesh = assets.meshes.at("Cube");
+            root.materials = {assets.materials.at(colourName)};
+            GameScript script = GameScriptOf(assets, row.name);
+            script.fields = row.fields;
+            root.scripts.push_back(script);
+            root.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+            root.finish = &DamageKinematicBody;
+            prefab.Add(root);
+            GameSceneObjects made;
+            if (!MakeGameSceneObjects(make, prefab, made, error))
+                return false;
+            assets.prefabs[prefab.name] = made.gameObjects.front();
+            shared.AddPrefab(made);
+            for (GameObject* go : made.gameObjects)
+            {
+                g_DamagePreload.push_back(go);
+                for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                    g_DamagePreload.push_back(go->GetComponentPtrAtIndex(i));
+            }
+        }
+
+        // The secondary and special guns, each firing its own dealer at a slow, semi-automatic rate.
+        const char* gunShots[] = {"Grenade", "RollingBomb"};
+        for (size_t g = 0; g < std::size(kGameDamageGuns); ++g)
+        {
+            GameObject* shotPrefab = assets.prefabs.at(gunShots[g]);
+            GameSceneDescription gun;
+            gun.name = kGameDamageGuns[g];
+            GameSceneObject root = DamagePart(kGameDamageGuns[g], -1);
+            GameScript script = GameScriptOf(assets, "WeaponGun");
+            script.fields = [shotPrefab](MonoBehaviour& behaviour) {
+                auto* self = DamageScript<WeaponGun>(behaviour);
+                self->automatic = false;
+                self->roundsPerMinute = 60;
+                self->maxRounds = 0;  // never runs dry in the play test
+                self->projectilePrefab = DamageWrapped(shotPrefab);
+            };
+            root.scripts.push_back(script);
+            const int rootIndex = gun.Add(root);
+            GameSceneObject barrel = DamagePart("Barrel", rootIndex, Vector3f(0, 0, 0.3f));
+            barrel.scale = Vector3f(0.25f, 0.25f, 0.5f);
+            barrel.mesh = assets.meshes.at("Cube");
+            barrel.materials = {assets.materials.at("Gunmetal")};
+            gun.Add(barrel);
+            GameSceneObjects made;
+            if (!MakeGameSceneObjects(make, gun, made, error))
+                return false;
+            assets.prefabs[gun.name] = made.gameObjects.front();
+            shared.AddPrefab(made);
+        }
+
+        // The semi-automatic main gun fires laser bolts (its fields exist only where the game's
+        // classes are compiled in, as for every script's fields).
+        auto main = assets.prefabs.find(kGamePlayerGuns[0]);
+        if (main == assets.prefabs.end())
+        {
+            error = std::string("no gun prefab \"") + kGamePlayerGuns[0] + "\" to fire laser bolts";
+            return false;
+        }
+        if (WeaponGun* mainGun = DamageScriptOn<WeaponGun>(*main->second))
+            mainGun->projectilePrefab = DamageWrapped(assets.prefabs.at("LaserBolt"));
+        return true;
+    }
+
+    const std::vector<Object*>& GameDamagePreloadObjects() { return g_DamagePreload; }
+
+    void AddGameDamagePooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
+    {
+        // Ids from 20 on; growth on, so a busy test never runs out.
+        int32_t id = 20;
+        for (const DamagePrefabRow& row : DamagePrefabRows())
+            prefabs.push_back({row.name, row.name, id++, 6, true, true, false});
+    }
+
+    void AddGameDamageLevelParts(GameSceneDescription& scene, const GameAssetSet&)
+    {
+        int player = -1;
+        for (size_t i = 0; i < scene.objects.size(); ++i)
+            if (scene.objects[i].parent == -1 && scene.objects[i].name == kGamePlayerObject)
+                player = int(i);
+        for (GameSceneObject& object : scene.objects)
+            if (player >= 0 && object.parent == player && object.name == "Weapon" && !object.scripts.empty())
+            {
+                std::function<void(MonoBehaviour&)> earlier = object.scripts.front().fields;
+                object.scripts.front().fields = [earlier](MonoBehaviour& behaviour) {
+                    if (earlier)
+                        earlier(behaviour);
+                    DamageScript<Weapon>(behaviour)->sharedReserve = false;
+                };
+            }
+    }
+
+    void AddGameDamagePlayTestParts(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        const std::map<std::string, GameObject*> prefabs = assets.prefabs;
+        GameSceneObject spawner = DamagePart(kGameDamageSpawnerObject, -1, Vector3f(0, 1.0f, kGameDamageSpawnerZ));
+        GameScript spawnerScript = GameScriptOf(assets, "DebugSpawner");
+        spawnerScript.fields = [prefabs](MonoBehaviour& behaviour) {
+            auto* self = DamageScript<DebugSpawner>(behaviour);
+            self->prefabOnSpace = DamageWrapped(prefabs.at("ContactHazard"));
+            self->projectileOnAlt = DamageWrapped(prefabs.at("LaserBolt"));
+            self->prefabOnHold = DamageWrapped(prefabs.at("Grenade"));
+        };
+        spawner.scripts.push_back(spawnerScript);
+        scene.Add(spawner);
+
+        // The floor the bombs land on, its top at their ground height.
+        GameSceneObject floor = DamagePart("LandingFloor", -1, Vector3f(0, -10.96f - 0.25f, 100.0f));
+        floor.layer = GameNames::kTrackLayer;
+        floor.scripts.push_back(GameScriptOf(assets, "LandingSurface"));
+        floor.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(60, 0.5f, 400), 0.5f});
+        scene.Add(floor);
+        // The ground behind the player (the test track starts at the player): a thrown grenade falls
+        // back onto it and bursts there.
+        GameSceneObject ground = DamagePart("GrenadeFloor", -1, Vector3f(0, -0.25f, -40.5f));
+        ground.layer = GameNames::kTrackLayer;
+        ground.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(30, 0.5f, 79), 0.5f});
+        scene.Add(ground);
+
+        int player = -1;
+        for (size_t i = 0; i < scene.objects.size(); ++i)
+            if (scene.objects[i].parent == -1 && scene.objects[i].name == kGamePlayerObject)
+                player = int(i);
+        if (player < 0)
+            return;
+        GameSceneObject hitZone = DamagePart("HitZone", player, Vector3f(0, 1.0f, 0));
+        hitZone.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 2, 1), 0.5f});
+        scene.Add(hitZone);
+
+        // The barrage waits switched off; each switch-on fires one barrage.
+        GameSceneObject barrage = DamagePart("MissileBarrage", player, Vector3f(0, 1.5f, 0));
+        barrage.active = false;
+        GameScript barrageScript = GameScriptOf(assets, "MissileBarrage");
+        barrageScript.fields = [prefabs](MonoBehaviour& behaviour) {
+            auto* self = DamageScript<MissileBarrage>(behaviour);
+            self->missilePrefab = DamageWrapped(prefabs.at("HomingMissile"));
+            self->maxMissiles = 4;
+            self->radius = 120.0f;
+        };
+        barrage.scripts.push_back(barrageScript);
+        barrage.link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* self = DamageScriptOn<MissileBarrage>(go);
+            Transform* point = DamageNamed(made, "BarragePoint");
+            if (self != nullptr && point != nullptr)
+            {
+                self->launchPoints = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
+                managed::ArraySetRef(self->launchPoints, 0, DamageWrapped(point));
+            }
+            return true;
+        };
+        const int barrageIndex = scene.Add(barrage);
+        scene.Add(DamagePart("BarragePoint", barrageIndex, Vector3f(0, 0.5f, 0.5f)));
+
+        // The field waits with its visual hidden; a launch shows and grows it.
+        GameSceneObject field = DamagePart("ShockwaveField", player);
+        field.scripts.push_back(GameScriptOf(assets, "ShockwaveField"));
+        field.link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* self = DamageScriptOn<ShockwaveField>(go);
+            if (self != nullptr)
+            {
+                self->growingPart = DamageWrapped(DamageNamed(made, "ShockwaveGrowth"));
+                self->mover = DamageWrapped(DamageNamed(made, "ShockwaveMover"));
+            }
+            return true;
+        };
+        const int fieldIndex = scene.Add(field);
+        GameSceneObject visual = DamagePart("ShockwaveVisual", fieldIndex);
+        visual.active = false;
+        const int visualIndex = scene.Add(visual);
+        GameSceneObject growth = DamagePart("ShockwaveGrowth", visualIndex);
+        growth.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+        GameScript relay = GameScriptOf(assets, "ShockwaveRelay");
+        growth.scripts.push_back(relay);
+        growth.link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* self = DamageScriptOn<ShockwaveRelay>(go);
+            GameObject* owner = made.Named("ShockwaveField");
+            if (self != nullptr && owner != nullptr)
+                self->owner = DamageScriptOn<ShockwaveField>(*owner);
+            return true;
+        };
+        scene.Add(growth);
+        scene.Add(DamagePart("ShockwaveMover", fieldIndex));
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The damage dealers in the game bundle: the pooled prefabs "LaserBolt", "Grenade", "BurstShot",
+// "RollingBomb", "ContactHazard", "DamageLatch" and "HomingMissile" (each a flat-coloured box with a
+// trigger collider on a kinematic rigid body), their rows in the level scenes' pool, and what the
+// "PlayTest" scene adds for them: the key-driven "DebugSpawner" 40 ahead on the player's lane (space
+// a contact hazard, left alt a laser bolt, held left control a grenade), a "LandingFloor" with
+// LandingSurface at the bombs' ground height, a "GrenadeFloor" behind the player at the track's
+// height (thrown grenades burst on it), and under the player a "HitZone" box, an inactive
+// "MissileBarrage" and a "ShockwaveField" with its relay. The test character's guns fire them: the
+// semi-automatic main gun "LaserBolt", the secondary "TestGrenadeGun" a "Grenade" (the weapon's shared
+// reserve off, so it fires its own prefab) and the special "TestBombGun" a "RollingBomb".
+#include <string>
+#include <vector>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+namespace contentbuilder
+{
+    inline constexpr TexelColour kLaserBoltColour = {250, 40, 40, 255};
+    inline constexpr TexelColour kGrenadeColour = {40, 160, 40, 255};
+    inline constexpr TexelColour kBurstShotColour = {200, 60, 220, 255};
+    inline constexpr TexelColour kRollingBombColour = {30, 30, 30, 255};
+    inline constexpr TexelColour kContactHazardColour = {250, 140, 0, 255};
+    inline constexpr TexelColour kDamageLatchColour = {120, 80, 40, 255};
+    inline constexpr TexelColour kHomingMissileColour = {220, 220, 220, 255};
+    inline constexpr const char* kGameDamageSpawnerObject = "DebugSpawner";
+    // The spawner's place: on the player's lane, 40 ahead, a unit up.
+    inline constexpr float kGameDamageSpawnerZ = 40.0f;
+
+    // The secondary and the special gun of the test character (prefabs in the registry's weapons).
+    inline constexpr const char* kGameDamageGuns[] = {"TestGrenadeGun", "TestBombGun"};
+
+    // The dealers' colour materials and prefabs and the two guns into the shared file and the asset
+    // set, and the main test gun pointed at "LaserBolt" (after MakeGamePlayerAssets); false with the
+    // reason.
+    [[nodiscard]] bool MakeGameDamageAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    // The dealers' game objects and components with the scripts they carry, which every later scene
+    // preloads (as the play's pooled prefabs).
+    const std::vector<Object*>& GameDamagePreloadObjects();
+    // The dealers' rows of a level scene's pool (their pool keys are the prefab names).
+    void AddGameDamagePooledPrefabs(std::vector<GamePooledPrefab>& prefabs);
+    // What a level scene's player needs for the guns above: the weapon's shared reserve off (after
+    // AddGamePlayerParts).
+    void AddGameDamageLevelParts(GameSceneDescription& scene, const GameAssetSet& assets);
+    // The spawner, the landing floor and the player's hit zone, barrage and shockwave field.
+    void AddGameDamagePlayTestParts(GameSceneDescription& scene, const GameAssetSet& assets);
+}
