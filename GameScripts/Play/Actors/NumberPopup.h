@@ -8,6 +8,7 @@
 
 #include "GameScripts/Play/Actors/Actor.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 
 namespace VeltoEngine
 {
