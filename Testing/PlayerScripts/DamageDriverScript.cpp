@@ -35,6 +35,8 @@
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
@@ -225,11 +227,36 @@ namespace PlayerTests
             DamageDriverLog(line);
         }
 
+        // The play test's main guns fire probe shots; this run arms them with the pool's laser bolts
+        // (each main gun fires its own projectile: the play test's weapon shares no reserve).
+        void DamageDriverArmBolts(PlayerController* player)
+        {
+            PrefabPool* pool = PrefabPoolInstance();
+            if (pool == nullptr || !pm::Exists(player->weapon))
+                return;
+            ve::Transform* bolt = nullptr;
+            for (int32_t i = 0; i < pm::Count(pool->prefabs) && bolt == nullptr; ++i)
+            {
+                ve::Transform* prefab = pm::At<ve::Transform*>(pool->prefabs, i);
+                if (ve::Object_op_Implicit(prefab) && DamageDriverText(ve::Object_get_name(prefab)) == "LaserBolt")
+                    bolt = prefab;
+            }
+            if (bolt == nullptr)
+            {
+                DamageDriverLog("DamageDriver: no laser bolt in the pool");
+                return;
+            }
+            for (int32_t i = 0; i < pm::Count(player->weapon->guns); ++i)
+                if (WeaponGun* gun = pm::At<WeaponGun*>(player->weapon->guns, i); pm::Exists(gun))
+                    gun->projectilePrefab = bolt;
+        }
+
         void DamageDriverStep(DamageDriverScript* self, PlayerController* player)
         {
             const int32_t frame = self->m_Frames;
             if (frame == 1)
             {
+                DamageDriverArmBolts(player);
                 self->m_EnemiesOut = DamageDriverSpawnEnemies(player);
                 DamageDriverSpawnHazard(player);
             }

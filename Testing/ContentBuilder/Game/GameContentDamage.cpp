@@ -212,16 +212,6 @@ namespace contentbuilder
             shared.AddPrefab(made);
         }
 
-        // The semi-automatic main gun fires laser bolts (its fields exist only where the game's
-        // classes are compiled in, as for every script's fields).
-        auto main = assets.prefabs.find(kGamePlayerGuns[0]);
-        if (main == assets.prefabs.end())
-        {
-            error = std::string("no gun prefab \"") + kGamePlayerGuns[0] + "\" to fire laser bolts";
-            return false;
-        }
-        if (WeaponGun* mainGun = DamageScriptOn<WeaponGun>(*main->second))
-            mainGun->projectilePrefab = DamageWrapped(assets.prefabs.at("LaserBolt"));
         return true;
     }
 
