@@ -12,7 +12,7 @@
 #include "AppShell/AppShellLayer.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
-#include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "GameScripts/StandardAssets/StandardAssets.h"
@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     RegisterSampleScripts();  // the game's assembly
     RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly
     RegisterStandardAssetsScripts();  // the standard assets' scene scripts, in the game's assembly
-    RegisterGameEffectsScripts();  // the game's own scripts (all its libraries), in the game's assembly
+    RegisterGameUIScripts();  // the game's own scripts (all its libraries), in the game's assembly
     RegisterUIToolkitImage();  // the UI toolkit's assembly
     ShellApplication::InstallSignalHandlers();
 

@@ -25,6 +25,15 @@
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "GameScripts/Play/Damage/BurstShot.h"
+#include "GameScripts/Play/Damage/DamageLatch.h"
+#include "GameScripts/Play/Damage/DamageRules.h"
+#include "GameScripts/Play/Damage/DebugSpawner.h"
+#include "GameScripts/Play/Damage/Grenade.h"
+#include "GameScripts/Play/Damage/HomingMissile.h"
+#include "GameScripts/Play/Damage/LaserBolt.h"
+#include "GameScripts/Play/Damage/RollingBomb.h"
+#include "GameScripts/Play/Damage/ShockwaveField.h"
 
 namespace
 {
@@ -50,6 +59,15 @@ namespace
         DeclareEnemyClasses(image);
         DeclareEnemyBehaviourClasses(image);
         DeclareEnemyAtlasClasses(image);
+        DeclareDamageRulesClasses(image);
+        DeclareGrenadeClasses(image);
+        DeclareBurstShotClasses(image);
+        DeclareLaserBoltClasses(image);
+        DeclareRollingBombClasses(image);
+        DeclareDamageLatchClasses(image);
+        DeclareHomingMissileClasses(image);
+        DeclareShockwaveFieldClasses(image);
+        DeclareDebugSpawnerClasses(image);
     }
 }
 

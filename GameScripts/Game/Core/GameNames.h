@@ -37,6 +37,10 @@ namespace GameNames
     inline constexpr const char* kSecondLobbyScreen = "SecondLobby";
     // The screen a run's start closes.
     inline constexpr const char* kRunStartScreen = "RunStart";
+    // The achievement room and the overlays of notices (the popup screen, the notice screen).
+    inline constexpr const char* kAchievementScreen = "Achievements";
+    inline constexpr const char* kPopupScreen = "Popup";
+    inline constexpr const char* kNoticeScreen = "Notice";
 
     // ---- Player preferences ----
     inline constexpr const char* kTutorialDoneKey = "TutorialDone";

@@ -38,6 +38,7 @@
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
@@ -104,6 +105,7 @@ namespace contentbuilder
             "AuthSocial",
             "SocialProfile",
             "PushScheduler",
+            "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
         };
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
@@ -589,6 +591,7 @@ namespace contentbuilder
                 GameSceneDescription& menu = scenes[1];
                 AddGameServices(menu, assets, false);
                 AddGameFlowRoots(menu, assets, false);
+                AddGameUIRoot(menu, assets, GameNames::kMenuScreen);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
                 camera.position = Vector3f(0, 1.5f, -6);
@@ -817,6 +820,7 @@ namespace contentbuilder
         AddGamePlayLevelParts(level, assets);
         AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
         AddGamePlayerParts(level, assets);
+        AddGameUIRoot(level, assets, GameNames::kHudScreen);
     }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     }
     // The scripts the bundle's managers name are compiled in, as for the sample bundle.
     RegisterSampleScripts();
-    RegisterGameEffectsScripts();  // the game's own classes (all its libraries), whose components the scenes carry
+    RegisterGameUIScripts();  // the game's own classes (all its libraries), whose components the scenes carry
     if (!StartEngine(EngineStartProfile::kEngine))
     {
         std::fprintf(stderr, "VeltoGameBundleTool: the engine did not start\n");

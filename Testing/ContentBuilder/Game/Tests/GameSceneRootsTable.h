@@ -13,13 +13,14 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
     level.push_back("InputHub");
     level.push_back("CameraRigParent");  // the player's camera rig and the player
     level.push_back("Player");
+    level.push_back("GameUI");  // the screens
     auto with = [&level](std::vector<std::string> more) {
         std::vector<std::string> roots = level;
         roots.insert(roots.end(), more.begin(), more.end());
         return roots;
     };
     return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
-            {"Services", "TimeScaler", "Registry", "Main Camera", "Directional Light", "MenuStage"},
+            {"Services", "TimeScaler", "Registry", "GameUI", "Main Camera", "Directional Light", "MenuStage"},
             with({"Tutorial"}),
             level,
             with({"Targets", "TargetRegistry"}),

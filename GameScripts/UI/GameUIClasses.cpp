@@ -1,0 +1,29 @@
+#include "GameScripts/UI/GameUIScripts.h"
+
+#include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
+#include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace
+{
+    // One line per file of the UI library's scripts.
+    void GameUIDeclareClasses(managed::Image* image)
+    {
+        DeclareNamedSpriteClasses(image);
+        DeclareUIScreenClasses(image);
+        DeclareUIScreenStackClasses(image);
+    }
+}
+
+void RegisterGameUIScripts()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterGameEffectsScripts();  // the classes below come first
+    managed::RegisterImageContents("Assembly-CSharp.dll", &GameUIDeclareClasses);
+}

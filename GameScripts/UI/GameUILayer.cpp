@@ -1,0 +1,20 @@
+// The UI library's layer: its installer fills the game's service record members of the classes this
+// library builds (the screen stack, the achievement popup and the screens of the menus). Each part
+// of the library adds its members through its own fill function, called here; tests that reset the
+// record call InstallGameUILayer() again.
+#include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/UI/GameUIScripts.h"
+#include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+void InstallGameUILayer()
+{
+    GameServices services = GetGameServices();
+    FillScreenStackServices(services);
+    InstallGameServices(services);
+}
+
+namespace
+{
+    LayerRegistration s_GameUILayer({"VeltoGameUI", &InstallGameUILayer, nullptr, nullptr});
+}

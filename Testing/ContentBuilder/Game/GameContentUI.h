@@ -1,0 +1,33 @@
+#pragma once
+// The game bundle's user interface: the "GameUI" root that "Menu" and every gameplay scene carry.
+// The first root loaded stays across scene loads and a later scene's copy removes itself. It holds
+// the screen stack and one screen per screen name of the names table (each a root object with its
+// content as first child); the first listed screen is the one the stack shows at start (the lobby
+// in "Menu", the game screen in the gameplay scenes). Later content hangs its components on the
+// screens through the parts record, one call line each in AddGameUIRoot.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+namespace contentbuilder
+{
+    inline constexpr const char* kGameUIRootObject = "GameUI";
+
+    // Where the root's parts sit in the scene description (object indices).
+    struct GameUIRootParts
+    {
+        int root = -1;    // "GameUI", with the stack
+        int canvas = -1;  // the overlay canvas under the root, the screens' parent
+        // Every screen's root object and its content (the first child), by screen name.
+        std::map<std::string, int> screens;
+        std::map<std::string, int> contents;
+        // The content of the named screen, -1 when there is none.
+        int ContentOf(const std::string& screenName) const;
+    };
+
+    // Adds the "GameUI" root with its canvas, stack and screens; firstScreen is listed first.
+    GameUIRootParts AddGameUIRoot(GameSceneDescription& scene, const GameAssetSet& assets, const char* firstScreen);
+}
