@@ -4,6 +4,10 @@
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "GameScripts/UI/Shop/InventoryPanel.h"
+#include "GameScripts/UI/Shop/ShopCharacterModel.h"
+#include "GameScripts/UI/Shop/ShopScreen.h"
+#include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -15,6 +19,10 @@ namespace
         DeclareNamedSpriteClasses(image);
         DeclareUIScreenClasses(image);
         DeclareUIScreenStackClasses(image);
+        DeclareShopScreenClasses(image);
+        DeclareShopUpgradeEntryClasses(image);
+        DeclareShopCharacterModelClasses(image);
+        DeclareInventoryPanelClasses(image);
     }
 }
 

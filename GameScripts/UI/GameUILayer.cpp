@@ -5,12 +5,14 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "GameScripts/UI/Shop/ShopScreen.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallGameUILayer()
 {
     GameServices services = GetGameServices();
     FillScreenStackServices(services);
+    FillShopServices(services);
     InstallGameServices(services);
 }
 

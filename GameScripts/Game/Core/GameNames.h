@@ -204,4 +204,34 @@ namespace GameNames
     inline constexpr const char* kItemCardEffectLabel = "Effect";
     inline constexpr const char* kItemCardItemLabel = "Item";
     inline constexpr const char* kItemCardDefaultKey = "Magnet";
+
+    // ---- The shop and the inventory ----
+    inline constexpr const char* kInventoryScreen = "Inventory";
+    // The prefix of every coin text of the game's interface.
+    inline constexpr const char* kCoinTextPrefix = "Coins: ";
+    // The shop: the prefix of the character's name, the owned panel's two labels, the equipment
+    // line's text after the number of equipment keys, the analytics purchase event and its two
+    // parameters.
+    inline constexpr const char* kShopNamePrefix = "";
+    inline constexpr const char* kShopCurrentLabel = "Current";
+    inline constexpr const char* kShopOwnedLabel = "Owned";
+    inline constexpr const char* kShopEquipmentText = " x ";
+    inline constexpr const char* kShopPurchaseEvent = "shop_purchase";
+    inline constexpr const char* kShopCharacterParameter = "character";
+    inline constexpr const char* kShopUpgradeParameter = "upgrade";
+    // An upgrade entry: its price prefix, the lead-ins of its improvements text (the first one, the
+    // further ones), the separator of its drawbacks text, and the names of the shown stats in the
+    // order the texts list them (stats 1, 2, 3, 4, 6, 7, 8; stat 5 is never shown).
+    inline constexpr const char* kUpgradePricePrefix = "";
+    inline constexpr const char* kUpgradeFirstLeadIn = "+";
+    inline constexpr const char* kUpgradeNextLeadIn = ", +";
+    inline constexpr const char* kUpgradeDrawbackSeparator = ", ";
+    inline constexpr const char* kUpgradeStatLabels[] = {" charge", " minimum speed", " cruise speed", " top speed",
+                                                         " health", " armour", " luck"};
+    // A model part's name before the scene names it.
+    inline constexpr const char* kModelPartDefaultName = "Part";
+    // An item slot: its count and price suffixes and the key it starts with.
+    inline constexpr const char* kItemCountSuffix = " x";
+    inline constexpr const char* kItemPriceSuffix = "";
+    inline constexpr const char* kItemSlotDefaultKey = "item";
 }

@@ -161,11 +161,17 @@ namespace contentbuilder
         json.BeginList("characterDefs");
         const int64_t characterPrices[] = {0, 1500, 4000};
         const double characterSpeeds[] = {1.0, 1.15, 0.9};
+        // Each character's model goes by its key (the shop's display model adds the display suffix),
+        // and the shop sells it three upgrades; the first character's first is the starter's.
+        const std::initializer_list<const char*> characterUpgrades[] = {
+            {GameNames::kUpgradeKeys[0], GameNames::kUpgradeKeys[1], GameNames::kUpgradeKeys[3]},
+            {GameNames::kUpgradeKeys[8], GameNames::kUpgradeKeys[9], GameNames::kUpgradeKeys[2]},
+            {GameNames::kUpgradeKeys[6], GameNames::kUpgradeKeys[12], GameNames::kUpgradeKeys[13]}};
         for (int i = 0; i < 3; ++i)
         {
-            json.Begin().Text("key", GameNames::kCharacterKeys[i]).Text("charA", "").Texts("keyListA", {}).Texts("keyListB", {}).Text("extraA", "");
+            json.Begin().Text("key", GameNames::kCharacterKeys[i]).Text("charA", GameNames::kCharacterKeys[i]).Texts("keyListA", {}).Texts("keyListB", {}).Text("extraA", "");
             WriteDefinitionsStatBlock(json, {i == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0, i == 2 ? 50 : 0}, {});
-            json.Int("price", characterPrices[i]).Texts("keyListC", {}).Float("charValue", characterSpeeds[i]).End();
+            json.Int("price", characterPrices[i]).Texts("keyListC", characterUpgrades[i]).Float("charValue", characterSpeeds[i]).End();
         }
         // The player's test character: the flat-coloured "TestRunner" with a semi-automatic and an
         // automatic gun, charge 100, speeds 8/10/13, yaw 10, health 16.
@@ -186,7 +192,9 @@ namespace contentbuilder
         json.BeginList("upgradeDefs");
         for (int i = 0; i < 14; ++i)
         {
-            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Text("upgradeA", "").Text("upgradeB", "").Text("upgradeC", "");
+            // The shop's title, locked text and description.
+            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Text("upgradeA", GameNames::kUpgradeKeys[i]).Text("upgradeB", "Buy the character first");
+            json.Text("upgradeC", "A new gun for the run");
             json.Text("upgradeD", std::to_string(i).c_str());
             json.Int("price", 250 * (i + 1)).Float("upgradeValue", 1.0 + 0.1 * i);
             // Every third upgrade loads a magazine attachment.
@@ -277,7 +285,8 @@ namespace contentbuilder
 
         json.BeginList("itemVisuals");
         for (int i = 0; i < 3; ++i)
-            json.Begin().Text("key", GameNames::kItemKeys[i]).Int("kind", 1).Int("visualValue", i).End();
+            // Kind 1 packs of one item; the value is the pack's price in the inventory.
+            json.Begin().Text("key", GameNames::kItemKeys[i]).Int("kind", 1).Int("visualValue", 100 + 50 * i).End();
         json.EndList();
 
         json.BeginList("noticeEntries");
