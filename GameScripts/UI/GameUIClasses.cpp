@@ -1,6 +1,11 @@
 #include "GameScripts/UI/GameUIScripts.h"
 
 #include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/UI/Menu/CollectionScreen.h"
+#include "GameScripts/UI/Menu/DailyRewardScreen.h"
+#include "GameScripts/UI/Menu/ItemInfoCard.h"
+#include "GameScripts/UI/Menu/LeaderboardPanel.h"
+#include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -23,6 +28,11 @@ namespace
         DeclareShopUpgradeEntryClasses(image);
         DeclareShopCharacterModelClasses(image);
         DeclareInventoryPanelClasses(image);
+        DeclareItemInfoCardClasses(image);
+        DeclareCollectionClasses(image);
+        DeclareDailyRewardClasses(image);
+        DeclareLeaderboardPanelClasses(image);
+        DeclareLobbyScreenClasses(image);
     }
 }
 

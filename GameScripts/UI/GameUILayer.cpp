@@ -4,6 +4,7 @@
 // record call InstallGameUILayer() again.
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/UI/GameUIScripts.h"
+#include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -13,6 +14,7 @@ void InstallGameUILayer()
     GameServices services = GetGameServices();
     FillScreenStackServices(services);
     FillShopServices(services);
+    FillMenuServices(services);
     InstallGameServices(services);
 }
 

@@ -19,6 +19,7 @@ namespace managed
 }
 namespace VeltoEngine
 {
+    class RectTransform;
     namespace UI
     {
         class Scrollbar;

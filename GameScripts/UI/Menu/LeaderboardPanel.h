@@ -15,6 +15,7 @@ namespace managed
 }
 namespace VeltoEngine
 {
+    class RectTransform;
     namespace UI
     {
         class Scrollbar;

@@ -63,8 +63,11 @@ namespace
             GameObject* prefab = NewRectObject("Entry", false);
             auto* entry = AddGame<CollectionEntry>("CollectionEntry", prefab);
             entry->label = static_cast<ui::Text*>(AddScript(prefab, ui::TextClass())->GetInstance());
+            // The marks are the prefab's children, so that every clone has its own.
             entry->newMark = NewFlag("NewMark", true);
             entry->highlight = NewFlag("Highlight");
+            for (ve::GameObject* mark : {entry->newMark, entry->highlight})
+                ve::Transform_SetParent(ve::GameObject_get_transform(mark), ve::GameObject_get_transform(ManagedObject(prefab)));
             page->entryPrefab = ManagedObject(prefab);
             page->itemCard = AddMenu<ItemInfoCard>("ItemInfoCard");
             page->itemCard->pictureSource = page->itemCard;
@@ -164,7 +167,9 @@ namespace
                 CollectionScreen_ShowEffectTab(page);
             EXPECT_EQ(tab != 1, On(ObjectOf(page->scrollSlider))) << tab;
             EXPECT_EQ(1.0f, ui::Scrollbar_get_value(page->scrollbar)) << tab;
-            EXPECT_EQ((ve::Vector2{5.0f, 0.0f}), ve::RectTransform_get_anchoredPosition(page->content)) << tab;
+            const ve::Vector2 position = ve::RectTransform_get_anchoredPosition(page->content);
+            EXPECT_EQ(5.0f, position.x) << tab;
+            EXPECT_EQ(0.0f, position.y) << tab;
         }
     }
 

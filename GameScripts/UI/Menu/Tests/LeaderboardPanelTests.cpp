@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -20,6 +21,9 @@
 namespace
 {
     namespace ve = VeltoEngine;
+
+    // A vector as its two numbers, for comparisons that print both.
+    std::pair<float, float> Pair(ve::Vector2 value) { return {value.x, value.y}; }
     namespace ui = VeltoEngine::UI;
 
     class LeaderboardPanelTest : public MenuTest
@@ -167,9 +171,9 @@ namespace
         LeaderboardPanel* panel = OpenPanel();
         LeaderboardPanel_ToggleSection1(panel);
         LeaderboardPanel_ToggleSection3(panel);
-        EXPECT_EQ((ve::Vector2{7.0f, -300.0f}), ve::RectTransform_get_anchoredPosition(panel->section2));
-        EXPECT_EQ((ve::Vector2{7.0f, -400.0f}), ve::RectTransform_get_anchoredPosition(panel->section3));
-        EXPECT_EQ((ve::Vector2{300.0f, 530.0f}), ve::RectTransform_get_sizeDelta(panel->page));
+        EXPECT_EQ(Pair(ve::Vector2{7.0f, -300.0f}), Pair(ve::RectTransform_get_anchoredPosition(panel->section2)));
+        EXPECT_EQ(Pair(ve::Vector2{7.0f, -400.0f}), Pair(ve::RectTransform_get_anchoredPosition(panel->section3)));
+        EXPECT_EQ(Pair(ve::Vector2{300.0f, 530.0f}), Pair(ve::RectTransform_get_sizeDelta(panel->page)));
         EXPECT_NEAR(90.0f, ArrowZ(panel, 0), 0.01f);
         EXPECT_NEAR(180.0f, ArrowZ(panel, 1), 0.01f);
         EXPECT_NEAR(90.0f, ArrowZ(panel, 2), 0.01f);
@@ -178,11 +182,11 @@ namespace
 
         // Section 2 as well, then section 1 closed again.
         LeaderboardPanel_ToggleSection2(panel);
-        EXPECT_EQ((ve::Vector2{7.0f, -450.0f}), ve::RectTransform_get_anchoredPosition(panel->section3));
+        EXPECT_EQ(Pair(ve::Vector2{7.0f, -450.0f}), Pair(ve::RectTransform_get_anchoredPosition(panel->section3)));
         EXPECT_EQ(580.0f, ve::RectTransform_get_sizeDelta(panel->page).y);
         LeaderboardPanel_ToggleSection1(panel);
-        EXPECT_EQ((ve::Vector2{7.0f, -200.0f}), ve::RectTransform_get_anchoredPosition(panel->section2));
-        EXPECT_EQ((ve::Vector2{7.0f, -350.0f}), ve::RectTransform_get_anchoredPosition(panel->section3));
+        EXPECT_EQ(Pair(ve::Vector2{7.0f, -200.0f}), Pair(ve::RectTransform_get_anchoredPosition(panel->section2)));
+        EXPECT_EQ(Pair(ve::Vector2{7.0f, -350.0f}), Pair(ve::RectTransform_get_anchoredPosition(panel->section3)));
         EXPECT_EQ(480.0f, ve::RectTransform_get_sizeDelta(panel->page).y);
         EXPECT_NEAR(180.0f, ArrowZ(panel, 0), 0.01f);
     }

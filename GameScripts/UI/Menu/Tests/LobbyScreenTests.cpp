@@ -19,9 +19,9 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
-#include "Modules/UI/CanvasGroup.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/2D/Sprite.h"
@@ -69,7 +69,6 @@ namespace
                                      GameNames::kProfileScreen, GameNames::kInventoryScreen, GameNames::kDailyRewardScreen})
             {
                 GameObject* root = NewRectObject(name, false);
-                root->AddComponentInternal(CreateObjectOfType<UI::CanvasGroup>());
                 GameObject* content = NewRectObject("Content", false);
                 ve::Transform_SetParent(ve::GameObject_get_transform(Managed(content)), ve::GameObject_get_transform(Managed(root)));
                 auto* screen = AddGame<UIScreen>("UIScreen", root);

@@ -7,6 +7,7 @@
 #include "GameScripts/Game/Online/AuthSocial.h"
 #include "GameScripts/Game/Online/PushScheduler.h"
 #include "GameScripts/Game/Online/SocialProfile.h"
+#include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Effects/Sound/SoundBoard.h"
 #include "GameScripts/UI/GameUIScripts.h"
@@ -19,6 +20,7 @@
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -35,6 +37,7 @@ namespace
 
     constexpr const char* kMenuKeyCall = "VeltoEngine.Input::GetKeyDownInt(System.Int32)";
     const void* g_MenuSavedKeyCall = nullptr;
+    GameServices g_MenuSavedServices;
 
     void MenuClearSlots()
     {
@@ -63,6 +66,7 @@ MenuTest::MenuTest()
 {
     RegisterUIToolkitImage();
     RegisterGameUIScripts();
+    RegisterRandomMathCurveCalls();  // the rotations the pages set by Euler angles
 }
 
 void MenuTest::SetUp()
@@ -74,12 +78,15 @@ void MenuTest::SetUp()
     g_MenuSavedKeyCall = managed::LookupInternalCall(kMenuKeyCall);
     managed::AddInternalCall(kMenuKeyCall, reinterpret_cast<const void*>(&MenuKeyDown));
     MenuClearSlots();
+    g_MenuSavedServices = GetGameServices();
     InstallGameUILayer();
 }
 
 void MenuTest::TearDown()
 {
     MenuClearSlots();
+    // What a test installed in the service record goes with it.
+    InstallGameServices(g_MenuSavedServices);
     GameMenu::SetLocalClock(nullptr);
     if (g_MenuSavedKeyCall != nullptr)
         managed::AddInternalCall(kMenuKeyCall, g_MenuSavedKeyCall);
@@ -98,9 +105,9 @@ void MenuTest::AddLevel(const char* key, const char* name, int32_t kind, std::ve
 {
     LevelDefinition* level = NewLevelDefinition(Text(key));
     level->levelA = Text(name);
-    level->levelB = Text(std::string(name) + " text");
-    level->levelC = Text(std::string(name) + " hint");
-    level->levelD = Text(std::string(name) + " info");
+    level->levelB = Text((std::string(name) + " text").c_str());
+    level->levelC = Text((std::string(name) + " hint").c_str());
+    level->levelD = Text((std::string(name) + " info").c_str());
     level->levelKind = kind;
     level->stages = managed::ArrayNew(managed::ClassOf<LevelStage>(), goals.size());
     for (size_t i = 0; i < goals.size(); ++i)
@@ -123,7 +130,9 @@ void MenuTest::AddDailyReward(const char* kind, int32_t amount)
 void MenuTest::AddItem(const char* key, const char* name, float value, const char* description)
 {
     ItemDefinition* item = NewItemDefinition();
+    // The seen list takes items and effects by their second key: the same text here.
     item->key = Text(key);
+    item->altKey = Text(key);
     item->itemTextA = Text(name);
     item->itemScale = value;
     item->itemTextB = Text(description);
@@ -134,6 +143,7 @@ void MenuTest::AddEffect(const char* key, const char* name, float value, const c
 {
     EffectDefinition* effect = NewEffectDefinition();
     effect->key = Text(key);
+    effect->altKey = Text(key);
     effect->effectName = Text(name);
     effect->effectScale = value;
     effect->effectText = Text(description);
@@ -149,7 +159,9 @@ void MenuTest::AddEnemy(const char* key, const char* species)
 
 GameObject* MenuTest::NewRectObject(const char* name, bool active)
 {
-    GameObject* gameObject = NewGameObject(name, false);
+    // The rect transform is the object's only transform.
+    GameObject* gameObject = CreateObjectOfType<GameObject>();
+    gameObject->SetName(name);
     RectTransform* rect = CreateObjectOfType<RectTransform>();
     rect->Reset();
     gameObject->AddComponentInternal(rect);
