@@ -34,6 +34,13 @@ namespace
     namespace ve = VeltoEngine;
     using namespace GameMenu;
 
+    // Whether the bundle is a development one (the build settings' debug-build switch).
+    bool LobbyDevelopmentBundle()
+    {
+        static managed::InternalCallSlot slot{LobbyText::kDebugBuildCall};
+        return managed::CallInternal<bool()>(slot);
+    }
+
     managed::Class* LobbyListOf(managed::Class* element)
     {
         return managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &element, 1);
@@ -473,6 +480,12 @@ void LobbyScreen_OnSocialLogin(LobbyScreen* self)
 
 void LobbyScreen_GrantDeveloperCoins(LobbyScreen*)
 {
+    // Only a development bundle hands out coins.
+    if (!LobbyDevelopmentBundle())
+    {
+        LogTool_Log(LobbyText::kNoDeveloperCoins, 4, 12);
+        return;
+    }
     for (int32_t i = 0; i < LobbyText::kDeveloperWarnings; ++i)
         ve::Debug_LogWarningMessage(Text(LobbyText::kDeveloperCoins));
     SaveData* save = Save();

@@ -53,6 +53,8 @@ namespace LobbyText
     inline constexpr const char* kNoSocialProfile = "Lobby: no social profile service";
     inline constexpr const char* kSocialLogin = "Lobby: logged in to the social network";
     inline constexpr const char* kDeveloperCoins = "Lobby: developer coins granted";
+    inline constexpr const char* kNoDeveloperCoins = "Lobby: developer coins only in a development bundle";
+    inline constexpr const char* kDebugBuildCall = "VeltoEngine.Debug::get_isDebugBuild()";
     inline constexpr const char* kNoticeKey = "Lobby: J pressed, opening the notice and the profile";
     // The developer grant's coins and how often it warns.
     inline constexpr int32_t kDeveloperCoinsAmount = 5000;

@@ -13,6 +13,7 @@ namespace contentbuilder
             GameNames::kLevelEndScreen, GameNames::kOptionsScreen,  GameNames::kShopScreen,    GameNames::kDebugScreen,
             GameNames::kSecondLobbyScreen, GameNames::kRunStartScreen, GameNames::kProfileScreen,
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
+            GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kStatisticsScreen,
         };
     }
 

@@ -471,15 +471,33 @@ namespace
         LogTool::enabled = false;
     }
 
-    TEST_F(LobbyTest, TheDeveloperGrantAddsCoinsWarnsSixTimesAndSaves)
+    bool g_LobbyDevelopment = false;
+    bool LobbyTestDevelopment() { return g_LobbyDevelopment; }
+
+    TEST_F(LobbyTest, TheDeveloperGrantAddsCoinsWarnsSixTimesAndSavesOnlyInADevelopmentBundle)
     {
-        GameLogCapture log;
+        const void* saved = managed::LookupInternalCall(LobbyText::kDebugBuildCall);
+        managed::AddInternalCall(LobbyText::kDebugBuildCall, reinterpret_cast<const void*>(&LobbyTestDevelopment));
         MakeLobby();
         Show();
-        LobbyScreen_GrantDeveloperCoins(lobby);
-        EXPECT_EQ(GameData::kNewSaveCoins + 5000, SaveData_GetCoins(store->save));
-        EXPECT_EQ(6, log.Count(LobbyText::kDeveloperCoins));
+        const std::string savedText = PrefsText();
+        for (bool development : {false, true})
+        {
+            g_LobbyDevelopment = development;
+            GameLogCapture log;
+            LogTool::enabled = true;
+            const int32_t before = SaveData_GetCoins(store->save);
+            LobbyScreen_GrantDeveloperCoins(lobby);
+            LogTool::enabled = false;
+            EXPECT_EQ(before + (development ? 5000 : 0), SaveData_GetCoins(store->save)) << development;
+            EXPECT_EQ(development ? 6 : 0, log.Count(LobbyText::kDeveloperCoins)) << development;
+            EXPECT_EQ(development ? 0 : 1, log.Count(GameLog::Decorate(LobbyText::kNoDeveloperCoins, 4, 12))) << development;
+            if (!development)
+                EXPECT_EQ(savedText, PrefsText());
+        }
         EXPECT_NE(std::string::npos, PrefsText().find("\"coins\":6300")) << PrefsText();
+        if (saved != nullptr)
+            managed::AddInternalCall(LobbyText::kDebugBuildCall, saved);
     }
 
     TEST_F(LobbyTest, TheSpinnerLooksAtItsTargetAndSpinsOnTheGameClock)
