@@ -65,6 +65,11 @@ namespace
         UIScreenStack* AddStack()
         {
             auto* stack = AddGame<UIScreenStack>("UIScreenStack");
+            if (stack->screens == nullptr)
+            {
+                ADD_FAILURE() << "the screen stack made no screen list";
+                return nullptr;
+            }
             for (const char* name : {GameNames::kLobbyScreen, GameNames::kLoadingScreen, GameNames::kHudScreen, GameNames::kNoticeScreen,
                                      GameNames::kProfileScreen, GameNames::kInventoryScreen, GameNames::kDailyRewardScreen})
             {
@@ -311,6 +316,7 @@ namespace
     TEST_F(LobbyTest, ALockedLevelCannotBePlayedButPlayStartsTheRunAnyway)
     {
         UIScreenStack* stack = AddStack();
+        ASSERT_NE(nullptr, stack);
         Frame();
         MakeLobby();
         Select(GameNames::kTargetLevel);
@@ -333,6 +339,7 @@ namespace
     TEST_F(LobbyTest, AnUnlockedLevelOpensThePreRunScreen)
     {
         UIScreenStack* stack = AddStack();
+        ASSERT_NE(nullptr, stack);
         Frame();
         MakeLobby();
         Select(GameNames::kTimedLevel);
@@ -346,6 +353,7 @@ namespace
     TEST_F(LobbyTest, RefreshLeavesTheLobbyAloneInTheHistoryAfterTheRewardChecks)
     {
         UIScreenStack* stack = AddStack();
+        ASSERT_NE(nullptr, stack);
         Frame();
         managed::ListOf<managed::String*>(stack->history).Add(Text(GameNames::kHudScreen));
         // A tracker whose character check grants the bonus level: the first pass unlocks it before
@@ -439,6 +447,7 @@ namespace
     TEST_F(LobbyTest, ASocialLoginShowsThePictureAndTheNoticeAndJOpensTheNoticeThenTheProfile)
     {
         UIScreenStack* stack = AddStack();
+        ASSERT_NE(nullptr, stack);
         Frame();
         MakeLobby();
         Sprite* sprite = CreateObjectOfType<Sprite>();
