@@ -1,18 +1,23 @@
 #include "GameScripts/UI/GameUIScripts.h"
 
 #include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/UI/Achievements/AchievementPopup.h"
+#include "GameScripts/UI/Achievements/AchievementScreen.h"
 #include "GameScripts/UI/Menu/CollectionScreen.h"
 #include "GameScripts/UI/Menu/DailyRewardScreen.h"
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
 #include "GameScripts/UI/Menu/LeaderboardPanel.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
+#include "GameScripts/UI/Screens/GameUIRoot.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/SingleInstanceGuard.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/InventoryPanel.h"
 #include "GameScripts/UI/Shop/ShopCharacterModel.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
+#include "GameScripts/UI/Weapons/WeaponStatusPanel.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -24,6 +29,12 @@ namespace
         DeclareNamedSpriteClasses(image);
         DeclareUIScreenClasses(image);
         DeclareUIScreenStackClasses(image);
+        DeclareSingleInstanceGuardClasses(image);
+        DeclareGameUIRootClasses(image);
+        DeclareAchievementTabButtonClasses(image);
+        DeclareAchievementScreenClasses(image);
+        DeclareAchievementPopupClasses(image);
+        DeclareWeaponStatusPanelClasses(image);
         DeclareShopScreenClasses(image);
         DeclareShopUpgradeEntryClasses(image);
         DeclareShopCharacterModelClasses(image);

@@ -3,6 +3,7 @@
 // of the library adds its members through its own fill function, called here; tests that reset the
 // record call InstallGameUILayer() again.
 #include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -13,6 +14,7 @@ void InstallGameUILayer()
 {
     GameServices services = GetGameServices();
     FillScreenStackServices(services);
+    FillAchievementPopupServices(services);
     FillShopServices(services);
     FillMenuServices(services);
     InstallGameServices(services);

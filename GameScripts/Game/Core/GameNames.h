@@ -234,4 +234,31 @@ namespace GameNames
     inline constexpr const char* kItemCountSuffix = " x";
     inline constexpr const char* kItemPriceSuffix = "";
     inline constexpr const char* kItemSlotDefaultKey = "item";
+
+    // ---- The screens' texts ----
+    // The screen stack's log lines (the screen's name follows), and the screen going back opens when
+    // the history holds nothing before the current page: the lobby.
+    inline constexpr const char* kScreenUnknownText = "Screens: no screen named ";
+    inline constexpr const char* kScreenOpenedText = "Screens: opened ";
+    inline constexpr const char* kScreenBackEmptyText = "Screens: nothing to go back to, opening ";
+    inline constexpr const char* kBackDefaultScreen = kLobbyScreen;
+    // The achievement screen's three tabs, the caption of a completed achievement and the suffix after
+    // the next target in the others' captions.
+    inline constexpr const char* kAchievementTabName = "Achievements";
+    inline constexpr const char* kLevelTabName = "Levels";
+    inline constexpr const char* kThirdTabName = "Specials";
+    inline constexpr const char* kAchievementCompleteCaption = "Complete!";
+    inline constexpr const char* kAchievementCaptionSuffix = " next";
+    // The level that is always open, which gets no card.
+    inline constexpr const char* kStartingLevelKey = kTimedLevel;
+    // The achievement screen's log lines (a key follows; the missing record's line then the count of keys).
+    inline constexpr const char* kAchievementRecordText = "Achievements: record ";
+    inline constexpr const char* kAchievementNoRecordText = "Achievements: no record for ";
+    inline constexpr const char* kAchievementKeyCountText = " among keys: ";
+    inline constexpr const char* kAchievementLevelText = "Achievements: level card ";
+    inline constexpr const char* kAchievementCardText = "Achievements: card ";
+    inline constexpr const char* kAchievementBusyText = "Achievements: the cards are still moving";
+    // The achievement popup's detail line: the prefix, the reward and the suffix.
+    inline constexpr const char* kPopupDetailPrefix = "+";
+    inline constexpr const char* kPopupDetailSuffix = " coins";
 }

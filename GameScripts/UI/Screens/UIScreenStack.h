@@ -2,12 +2,14 @@
 // The game's one screen stack ("Assembly-CSharp.dll", global namespace): a singleton on the UI root
 // that owns every screen, opens, closes and switches them by name, keeps the history of main screens
 // for going back, and runs one main screen's transition at a time: while a main screen's open
-// routine runs (the switching flag), further opens and switches are dropped.
+// routine runs (the switching flag), further opens and switches are dropped. Its log lines and the
+// screen going back opens without history are the names table's.
 //
 // The stack sits on a root that stays active, so its routines (and the routines other code starts
 // on it) keep running whichever screen shows.
 #include <cstdint>
 
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/SingletonBehaviour.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
@@ -21,10 +23,10 @@ struct GameServices;
 namespace UIScreenStackText
 {
     // The log lines; the screen's name follows.
-    inline constexpr const char* kUnknownScreen = "Screens: no screen named ";
-    inline constexpr const char* kOpened = "Screens: opened ";
+    inline constexpr const char* kUnknownScreen = GameNames::kScreenUnknownText;
+    inline constexpr const char* kOpened = GameNames::kScreenOpenedText;
     // Going back with nothing before the current page.
-    inline constexpr const char* kBackWithoutHistory = "Screens: nothing to go back to, reopening ";
+    inline constexpr const char* kBackWithoutHistory = GameNames::kScreenBackEmptyText;
 }
 
 class UIScreenStack : public SingletonBehaviour<UIScreenStack>

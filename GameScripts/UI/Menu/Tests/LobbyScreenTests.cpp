@@ -24,7 +24,6 @@
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
-#include "Runtime/2D/Sprite.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -450,8 +449,8 @@ namespace
         ASSERT_NE(nullptr, stack);
         Frame();
         MakeLobby();
-        Sprite* sprite = CreateObjectOfType<Sprite>();
-        lobby->loggedInSprite = static_cast<ve::Sprite*>(GetScriptingWrapperForInstanceID(sprite->GetInstanceID()));
+        // A sprite object of the script world (no picture behind it: only its identity counts).
+        lobby->loggedInSprite = static_cast<ve::Sprite*>(managed::ObjectNew(managed::ClassOf<ve::Sprite>()));
         Show();
         GetGameServices().lobbyScreenOnSocialLogin(true);
         EXPECT_EQ(lobby->loggedInSprite, ui::Image_get_sprite(lobby->profileImage));
