@@ -81,7 +81,10 @@ namespace GameMenu
         return store != nullptr ? store->definitions : nullptr;
     }
     int32_t ListCount(managed::Object* list) { return GameData::ListCount(list); }
-    managed::Object* ListItem(managed::Object* list, int32_t index) { return GameData::ListItem(list, index); }
+    managed::Object* ListItem(managed::Object* list, int32_t index)
+    {
+        return index >= 0 && index < ListCount(list) ? GameData::ListItem(list, index) : nullptr;
+    }
 
     LocalTime Now() { return g_MenuClock != nullptr ? g_MenuClock() : MenuWallClock(); }
     void SetLocalClock(LocalClock clock) { g_MenuClock = clock; }

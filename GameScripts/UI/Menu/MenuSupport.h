@@ -47,7 +47,7 @@ namespace GameMenu
     DataStore* Store();
     SaveData* Save();
     BalanceTables* Definitions();
-    // Counts and elements of a managed list (0 and null for a null list).
+    // Counts and elements of a managed list (0 and null for a null list or an index outside it).
     int32_t ListCount(managed::Object* list);
     managed::Object* ListItem(managed::Object* list, int32_t index);
 

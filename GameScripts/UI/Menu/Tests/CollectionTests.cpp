@@ -152,6 +152,21 @@ namespace
         EXPECT_TRUE(Seen("Crawler"));
     }
 
+    TEST_F(CollectionTest, ATabWithoutEntriesSelectsNothingAndShowsNoCard)
+    {
+        GameMenu::Definitions()->effectDefs = GameData::NewListOf(managed::ClassOf<EffectDefinition>());
+        CollectionScreen* page = OpenPage();
+        CollectionScreen_ShowItemTab(page);
+        ASSERT_TRUE(On(ObjectOf(page->itemCard)));
+        CollectionScreen_ShowEffectTab(page);
+        EXPECT_EQ(0, GameMenu::ListCount(page->effectEntries));
+        EXPECT_FALSE(On(ObjectOf(page->itemCard)));
+        EXPECT_FALSE(On(ObjectOf(page->enemyCard)));
+        EXPECT_EQ(0.0f, ve::RectTransform_get_sizeDelta(page->content).y);
+        for (int32_t i = 0; i < GameMenu::ListCount(page->itemEntries); ++i)
+            EXPECT_FALSE(On(ObjectOf(At(page->itemEntries, i)))) << i;
+    }
+
     TEST_F(CollectionTest, TheItemTabHidesTheSliderAndEveryTabStartsAtTheTop)
     {
         CollectionScreen* page = OpenPage();
