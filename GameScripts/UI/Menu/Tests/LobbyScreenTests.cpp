@@ -314,6 +314,7 @@ namespace
 
     TEST_F(LobbyTest, ALockedLevelCannotBePlayedButPlayStartsTheRunAnyway)
     {
+        OwnCharacter("Runner");  // the start-up needs no shop
         UIScreenStack* stack = AddStack();
         ASSERT_NE(nullptr, stack);
         Frame();
@@ -337,6 +338,7 @@ namespace
 
     TEST_F(LobbyTest, AnUnlockedLevelOpensThePreRunScreen)
     {
+        OwnCharacter("Runner");  // the start-up needs no shop
         UIScreenStack* stack = AddStack();
         ASSERT_NE(nullptr, stack);
         Frame();
@@ -424,6 +426,7 @@ namespace
 
     TEST_F(LobbyTest, WhileTheTutorialRunsNoBadgeChangesAndEscapeDoesNotQuit)
     {
+        OwnCharacter("Runner");  // the start-up needs no shop
         RunTutorial(false);
         MakeLobby();
         Show();
@@ -445,6 +448,7 @@ namespace
 
     TEST_F(LobbyTest, ASocialLoginShowsThePictureAndTheNoticeAndJOpensTheNoticeThenTheProfile)
     {
+        OwnCharacter("Runner");  // the start-up needs no shop
         UIScreenStack* stack = AddStack();
         ASSERT_NE(nullptr, stack);
         Frame();
