@@ -276,8 +276,9 @@ TEST_F(WebTransferTest, ASilentServerFailsWithTheTimeOutTextAfterTheAllowedPerio
         TransferRequest_Configure(request, Url("/stall"), 0, managed::StringEmpty(), c.periods, 4.0f);
         const float sentAt = ve::Time_get_time();
         TransferRequest_Send(request);
-        // The time-out fires on the first frame at or past the allowed time, so it comes late by at
-        // most one frame's engine time (large on a slow machine at this time scale).
+        // Each period ends on the first frame past its time and the next starts afresh there, so the
+        // time-out comes late by at most one frame's engine time a period (large on a slow machine at
+        // this time scale).
         float previous = sentAt, largestStep = 0.0f;
         ASSERT_TRUE(RunFramesUntil(
             [&] {
@@ -290,7 +291,7 @@ TEST_F(WebTransferTest, ASilentServerFailsWithTheTimeOutTextAfterTheAllowedPerio
         EXPECT_EQ(GameCore::kTransferTimeoutText + server.Url("/stall"), g_TransferSeen.failed[0]);
         const float waited = g_TransferSeen.failedAt - sentAt;
         EXPECT_GE(waited, c.expectedSeconds - 0.05f);
-        EXPECT_LE(waited, c.expectedSeconds + largestStep + 0.05f);
+        EXPECT_LE(waited, c.expectedSeconds + float(std::max(c.periods, 1)) * largestStep + 0.05f);
         ve::Time_set_timeScale(1.0f);
         EXPECT_TRUE(NoRequestsLive());
     }

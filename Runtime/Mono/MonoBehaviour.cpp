@@ -555,9 +555,10 @@ void MonoBehaviour::RebuildInstanceAndReAdd(ScriptingClassPtr klass, ScriptingOb
         AddToManager();
 }
 
-bool MonoBehaviour::CanAssignScript(int32_t scriptInstanceID) const
+bool MonoBehaviour::CanAssignScript(int32_t scriptInstanceID) const { return CanAssignScriptObject(ResolveInstanceID(scriptInstanceID)); }
+
+bool MonoBehaviour::CanAssignScriptObject(Object* resolved) const
 {
-    Object* resolved = ResolveInstanceID(scriptInstanceID);
     if (resolved == nullptr || !resolved->Is<MonoScript>())
         return true;
     const int type = static_cast<MonoScript*>(resolved)->GetScriptType();
@@ -593,6 +594,23 @@ void MonoBehaviour::SetScript(int32_t scriptInstanceID, ScriptingObjectPtr insta
     m_Script.SetInstanceID(newID);
     MonoScript* script = GetScript();
     RebuildInstanceAndReAdd(script != nullptr ? script->GetClass() : nullptr, instance, script);
+}
+
+void MonoBehaviour::SetScriptWhileLoading(int32_t scriptInstanceID, Object* script, ScriptingObjectPtr instance)
+{
+    if (script == nullptr || !script->Is<MonoScript>())
+    {
+        SetScript(scriptInstanceID, instance);
+        return;
+    }
+    if (scriptInstanceID == m_Script.GetInstanceID() && m_ScriptCache != nullptr)
+    {
+        ReportMissingScript();
+        return;
+    }
+    MonoScript* assigned = CanAssignScriptObject(script) ? static_cast<MonoScript*>(script) : nullptr;
+    m_Script.SetInstanceID(assigned != nullptr ? scriptInstanceID : 0);
+    RebuildInstanceAndReAdd(assigned != nullptr ? assigned->GetClass() : nullptr, instance, assigned);
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance)

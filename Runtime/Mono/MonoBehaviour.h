@@ -52,6 +52,10 @@ public:
     // --- Script binding ---------------------------------------------------------------------------
     // Binds the script asset (the given managed object when not null, else a new instance).
     void SetScript(int32_t scriptInstanceID, ScriptingObjectPtr instance = nullptr);
+    // The loader's binding: the script it found for the id (queued in the load or already live) is
+    // used as it is; resolving the id on the loading thread would take a queued script out of its
+    // load and register it there. Without a found script the id is resolved as SetScript does.
+    void SetScriptWhileLoading(int32_t scriptInstanceID, Object* script, ScriptingObjectPtr instance);
     // By class: through the class's script asset when one exists, else the class alone.
     void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
     void SetScriptFromSourceBehaviour(MonoBehaviour& source);
@@ -138,6 +142,7 @@ private:
     void ReleaseMonoInstance();
     void RebuildInstanceAndReAdd(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
     bool CanAssignScript(int32_t scriptInstanceID) const;
+    bool CanAssignScriptObject(Object* resolved) const;
     void ReportMissingScript() const;
     bool IsStateMachineBehaviour() const;
     ScriptingMethodPtr GetMethod(int slot) const;

@@ -59,9 +59,9 @@ namespace
         (void)AsBehaviour(behaviour).CallMethodAndStartCoroutine(method, argument);  // a started coroutine belongs to the behaviour
     }
     bool ScriptComponentInvokeByName(Object& behaviour, const char* name) { return AsBehaviour(behaviour).CallMethodByName(name); }
-    void ScriptComponentBindScript(Object& behaviour, int32_t scriptInstanceID, Object*, ScriptingObjectPtr wrapper)
+    void ScriptComponentBindScript(Object& behaviour, int32_t scriptInstanceID, Object* script, ScriptingObjectPtr wrapper)
     {
-        AsBehaviour(behaviour).SetScript(scriptInstanceID, wrapper);
+        AsBehaviour(behaviour).SetScriptWhileLoading(scriptInstanceID, script, wrapper);
     }
     bool ScriptComponentClassName(Object& behaviour, core::string& outName)
     {

@@ -26,8 +26,8 @@ struct AssetsServices
     void (*visitHeldManagedObjects)(Object& behaviour, void (*visit)(ScriptingObjectPtr object, void* state), void* state) = nullptr;
 
     // --- Batch deletion ------------------------------------------------------------------------------
-    // Deletes the objects of the instance ids (those still registered) in batches. Null: each is
-    // deleted on the calling thread.
+    // Unloads the objects of the instance ids (those still registered) in batches; persistent ones
+    // stay loadable from their files. Null: each is unloaded on the calling thread.
     // Filled by VeltoPlayerStartup.
     void (*deleteObjectsByInstanceID)(const int32_t* instanceIDs, size_t count) = nullptr;
 };

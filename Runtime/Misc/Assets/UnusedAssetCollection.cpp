@@ -318,7 +318,7 @@ namespace
             {
                 Object* object = FindRegisteredObject(id);
                 if (object != nullptr && object->Is(TYPEOF(GameObject)) == (round == 1))
-                    DeleteEngineObject(object);
+                    UnloadEngineObject(object);
             }
         }
     }

@@ -117,7 +117,7 @@ void BatchDeleteInstanceIDs(const int32_t* instanceIDs, size_t count)
     if (s_BatchDeleteWorker == nullptr)
     {
         for (size_t i = 0; i < count; ++i)
-            DeleteEngineObject(FindRegisteredObject(instanceIDs[i]));
+            UnloadEngineObject(FindRegisteredObject(instanceIDs[i]));
         return;
     }
     for (size_t done = 0; done < count;)
@@ -127,11 +127,8 @@ void BatchDeleteInstanceIDs(const int32_t* instanceIDs, size_t count)
         BeginBatchDelete(batch, chunk);
         for (size_t i = 0; i < chunk; ++i)
         {
-            Object* object = FindRegisteredObject(instanceIDs[done + i]);
-            if (object != nullptr && object->IsPersistent())
-                if (ObjectPersistenceInterface* persistence = GetObjectPersistence())
-                    persistence->MakeObjectUnpersistent(object->GetInstanceID(), 1);
-            batch.slots[i] = object;
+            // Unloaded, not destroyed: a persistent object stays in its file's table.
+            batch.slots[i] = FindRegisteredObject(instanceIDs[done + i]);
         }
         batch.size = chunk;
         CommitBatchDelete(batch);

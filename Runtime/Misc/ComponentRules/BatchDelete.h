@@ -30,8 +30,9 @@ void BeginBatchDelete(BatchDelete& batch, uint64_t count);
 // Unregisters the filled slots' objects under the object-table lock, nulls the unfilled ones and
 // hands the batch to the worker (a batch without slots: nothing).
 void CommitBatchDelete(BatchDelete& batch);
-// Deletes the objects of the instance ids in batches of at most 256 (ids that name no object are
-// skipped). Without the worker they are deleted here, one by one.
+// Unloads the objects of the instance ids in batches of at most 256 (ids that name no object are
+// skipped): persistent ones stay in their files and load again when asked for. Without the worker
+// they are unloaded here, one by one.
 void BatchDeleteInstanceIDs(const int32_t* instanceIDs, size_t count);
 
 // Called on the worker after each batch with its slot count and the number of objects it deleted

@@ -301,7 +301,14 @@ struct ObjectTableAccess
     {
         auto inserted = gObjectTable->instanceIDMap.insert(object->m_InstanceID, object);
         if (!inserted.second)
-            return;  // an id already in the map keeps its entry
+        {
+            // An id already in the map keeps its entry. A second object under it belongs to nobody
+            // and would never be freed, so it is reported.
+            if (inserted.first->second != object)
+                ErrorStringFormat("Instance id %d is registered already; a second object of type %s under it is not registered",
+                                  object->m_InstanceID, object->GetType() != nullptr ? object->GetType()->className : "<none>");
+            return;
+        }
         gObjectTable->present.Set(object->m_InstanceID, true);
         uint32_t index = object->GetRuntimeTypeIndex();
         if (index < kPerTypeSetCount)
@@ -580,6 +587,15 @@ void DeleteEngineObject(Object* object)
         return;
     if (object->IsPersistent() && Persistence() != nullptr)
         Persistence()->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAccess::Unregister(object);
+    ObjectTableAccess::DestroyAndFree(object);
+}
+
+void UnloadEngineObject(Object* object)
+{
+    if (object == nullptr)
+        return;
     Mutex::AutoLock lock(gObjectTableLock);
     ObjectTableAccess::Unregister(object);
     ObjectTableAccess::DestroyAndFree(object);

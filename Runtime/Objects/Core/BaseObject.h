@@ -195,8 +195,11 @@ uint32_t GetDisallowedOperationFlags();
 uint32_t SetDisallowedOperationFlags(uint32_t flags);
 bool IsWorldPlaying();
 
-// Deletion.
+// Deletion. Deleting a persistent object destroys it on disk too: its file no longer hands it out.
+// Unloading frees a persistent object while its file keeps it: the next resolve of its instance id
+// reads it again (for objects of other files, such as unused assets, nothing else holds).
 void DeleteEngineObject(Object* object);
+void UnloadEngineObject(Object* object);
 void DeleteObjectWithoutLock(Object* object);
 // Removes the object from the engine's tables as DeleteEngineObject does, without destroying it;
 // the caller holds the object-table lock and frees it later with DeleteObjectNoUnregister.

@@ -157,6 +157,10 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
         file = GetStreamContainingObject(identifier, locked);
     if (file == nullptr)
         return nullptr;
+    // A batch's ids were filtered when it began; one of them may have been registered since (read
+    // for an object earlier in the batch). A second copy would find its id taken at integration.
+    if (Object* live = FindLiveObject(instanceID))
+        return live;
     Object* object = PreallocateObject(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, true, locked);
     if (object == nullptr)
         return nullptr;

@@ -539,6 +539,28 @@ TEST_F(ObjectLoadingTest, ReloadingReadsTheStoredDataAgain)
     EXPECT_TRUE(log.Contains("Trying to reload asset but can't find object on disk")) << log.Text();
 }
 
+TEST_F(ObjectLoadingTest, AnUnloadedAssetLoadsAgainFromItsFileWhileADeletedOneStaysGone)
+{
+    const std::string path = WriteAssets("unload.assets", { 1, 2 });
+    const int32_t kept = IDOf(path, 1);
+    const int32_t gone = IDOf(path, 2);
+    ASSERT_NE(ResolveInstanceID(kept), nullptr);
+    ASSERT_NE(ResolveInstanceID(gone), nullptr);
+
+    // Unloading (as unused assets are) leaves the object in its file's table under its id.
+    UnloadEngineObject(FindRegisteredObject(kept));
+    EXPECT_EQ(FindRegisteredObject(kept), nullptr);
+    SavedAsset* again = dynamic_engine_cast<SavedAsset>(ResolveInstanceID(kept));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetInstanceID(), kept);
+    EXPECT_STREQ(again->name.c_str(), "unload.assets#1");
+    EXPECT_TRUE(again->IsPersistent());
+
+    // Deleting destroys it on disk as well.
+    DeleteEngineObject(FindRegisteredObject(gone));
+    EXPECT_EQ(ResolveInstanceID(gone), nullptr);
+}
+
 TEST_F(ObjectLoadingTest, ACallerIntegratesChosenObjectsThroughItsOwnQueue)
 {
     const std::string path = WriteAssets("chosen.assets", { 1, 2, 3 });
