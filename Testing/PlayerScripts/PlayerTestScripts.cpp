@@ -83,6 +83,9 @@
 //   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
 //     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
 //     on, logs the music's state and each pool's idle sounds, and quits.
+//   PlayerTests.MenuProbe (MenuProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks
+//     the lobby's next arrow, claims the first daily reward and opens the statistics page, logging
+//     what each click did.
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
@@ -154,6 +157,7 @@
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
+#include "Testing/PlayerScripts/MenuProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -999,6 +1003,7 @@ namespace PlayerTests
             DeclarePoolCountScript(image);
             DeclareSoundBoardProbeScript(image);
             DeclareDataRunScript(image);
+            DeclareMenuProbeScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);

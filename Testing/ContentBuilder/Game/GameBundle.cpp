@@ -106,7 +106,15 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
+            // the menu's pages (GameContentMenu.h)
+            "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "ShopScreen", "CollectionScreen",
+            "CollectionEntry", "ItemInfoCard",
         };
+
+        // The UI toolkit's classes ("VeltoEngine.UI.dll") the screens' objects carry, by class name
+        // under "VeltoEngine.UI.<class>" (GameContentMenu.h).
+        const char* const kGameToolkitScripts[] = {"EventSystem", "StandaloneInputModule", "GraphicRaycaster", "Image", "Text", "Button",
+                                                       "Scrollbar", "Slider", "CanvasScaler"};
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
         {
@@ -124,6 +132,21 @@ namespace contentbuilder
                     script->AfterReload();  // the game's classes are compiled into the builder
                 shared.Add(*script);
                 assets.scripts[className] = script;
+            }
+            for (const char* className : kGameToolkitScripts)
+            {
+                MonoScript* script = static_cast<MonoScript*>(make(TYPEOF(MonoScript)));
+                if (script == nullptr)
+                {
+                    error = "the script asset class is not registered";
+                    return false;
+                }
+                script->Init(core::string(), core::string(className), core::string("VeltoEngine.UI"), core::string("VeltoEngine.UI.dll"), false);
+                script->SetName(className);
+                if (GetMonoManagerPtr() != nullptr)
+                    script->AfterReload();
+                shared.Add(*script);
+                assets.scripts[std::string("VeltoEngine.UI.") + className] = script;
             }
             return true;
         }

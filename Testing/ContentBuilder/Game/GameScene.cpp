@@ -3,6 +3,8 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -136,6 +139,30 @@ namespace contentbuilder
                 source->SetEnabledFlagInternal(true);
                 go.AddComponentInternal(source);
             }
+            if (object.canvasRenderer || object.overlayCanvas)
+            {
+                UI::CanvasRenderer* renderer =
+                    object.canvasRenderer ? static_cast<UI::CanvasRenderer*>(make(UI::CanvasRenderer::GetClassTypeRecord())) : nullptr;
+                UI::Canvas* canvas = object.overlayCanvas ? static_cast<UI::Canvas*>(make(UI::Canvas::GetClassTypeRecord())) : nullptr;
+                if ((object.canvasRenderer && renderer == nullptr) || (object.overlayCanvas && canvas == nullptr))
+                {
+                    error = "the canvas classes are not registered";
+                    return false;
+                }
+                if (canvas != nullptr)
+                {
+                    canvas->Reset();
+                    canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+                    canvas->SetScaleFactor(1.0f);
+                    canvas->SetEnabledFlagInternal(true);
+                    go.AddComponentInternal(canvas);
+                }
+                if (renderer != nullptr)
+                {
+                    renderer->Reset();
+                    go.AddComponentInternal(renderer);
+                }
+            }
             for (const GameScript& script : object.scripts)
             {
                 MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));
@@ -167,7 +194,7 @@ namespace contentbuilder
                 return false;
             }
             GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
-            Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
+            Transform* transform = object.rect ? static_cast<Transform*>(make(TYPEOF(RectTransform))) : static_cast<Transform*>(make(TYPEOF(Transform)));
             if (go == nullptr || transform == nullptr)
             {
                 error = "the game object classes are not registered";
@@ -176,6 +203,16 @@ namespace contentbuilder
             go->SetName(object.name.c_str());
             transform->Reset();
             transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
+            if (object.rect)
+            {
+                auto* rect = static_cast<RectTransform*>(transform);
+                rect->SetAnchorMin(object.rectPlace.anchorMin);
+                rect->SetAnchorMax(object.rectPlace.anchorMax);
+                rect->SetPivot(object.rectPlace.pivot);
+                rect->SetSizeDelta(object.rectPlace.size);
+                rect->SetAnchoredPosition(object.rectPlace.position);
+                go->SetLayer(5);  // "UI"
+            }
             go->AddComponentInternal(transform);
             if (object.parent >= 0)
             {

@@ -11,6 +11,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 
@@ -51,6 +52,16 @@ namespace contentbuilder
         std::function<void(MonoBehaviour&)> fields;
     };
 
+    // A rect transform's placing in its parent's rect: anchors, pivot, size and anchored position.
+    struct GameRect
+    {
+        Vector2f anchorMin = Vector2f(0, 0);
+        Vector2f anchorMax = Vector2f(1, 1);
+        Vector2f pivot = Vector2f(0.5f, 0.5f);
+        Vector2f size = Vector2f(0, 0);
+        Vector2f position = Vector2f(0, 0);
+    };
+
     struct GameSceneObjects;
 
     struct GameSceneObject
@@ -71,6 +82,13 @@ namespace contentbuilder
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
+        // A UI object: a rect transform placed by `rectPlace` in place of the transform, on the "UI"
+        // layer (5); with a canvas renderer for a graphic; a screen-space overlay canvas of scale
+        // factor 1 (before the scripts).
+        bool rect = false;
+        GameRect rectPlace;
+        bool canvasRenderer = false;
+        bool overlayCanvas = false;
         // Run once every object of the list is made, on this object's game object: fields that
         // reference objects further down the list (its children) and components the description has
         // no flag for. False with the reason stops the writing.
