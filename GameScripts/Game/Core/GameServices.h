@@ -273,48 +273,48 @@ struct GameServices
     // ---- Screens ----
     // The registered screen stack (a UIScreenStack; null, or a destroyed copy, without one). The
     // screen open request (ScreenRequest.h) reaches the stack through it.
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     VeltoEngine::MonoBehaviour* (*getUIScreenStack)() = nullptr;
     // The stack's switching flag, set while a screen switch runs.
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     bool (*getUIScreenStackSwitching)(VeltoEngine::MonoBehaviour* stack) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*setUIScreenStackSwitching)(VeltoEngine::MonoBehaviour* stack, bool switching) = nullptr;
     // The animated switch to the named screen (an IEnumerator to run on the stack).
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     managed::Object* (*uiScreenStackOpenScreenRoutine)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackCloseScreen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackSwitchScreenNow)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackClearHistory)(VeltoEngine::MonoBehaviour* stack) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*uiScreenStackGoBack)(VeltoEngine::MonoBehaviour* stack) = nullptr;
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     bool (*uiScreenStackIsScreenOpen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
     // Starts a panel's intro animation.
     // Waits for the game-screens module.
     void (*uiScreenStackPlayPanelIntro)(VeltoEngine::MonoBehaviour* stack, VeltoEngine::MonoBehaviour* panel) = nullptr;
     // The achievement notice: message, value text, key (the card picture).
-    // Waits for the game-screens module.
+    // Filled by VeltoGameUI.
     void (*achievementPopupShow)(managed::String* message, managed::String* value, managed::String* key) = nullptr;
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     void (*shopScreenBuySelected)() = nullptr;
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     void (*shopScreenBuyUpgrade)(managed::String* key) = nullptr;
     // The shop's three detail objects (GameObject[]).
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getShopScreenDetailObjects)() = nullptr;
     // The shop's hint component.
-    // Waits for the game-shop-inventory module.
+    // Filled by VeltoGameUI.
     VeltoEngine::MonoBehaviour* (*getShopScreenHint)() = nullptr;
-    // Waits for the game-menu-screens module.
+    // Filled by VeltoGameUI.
     void (*lobbyScreenOnSocialLogin)(bool signedIn) = nullptr;
     // The lobby's single-instance object.
-    // Waits for the game-menu-screens module.
+    // Filled by VeltoGameUI.
     VeltoEngine::GameObject* (*getLobbyScreenInstanceObject)() = nullptr;
-    // Waits for the game-menu-screens module.
+    // Filled by VeltoGameUI.
     void (*leaderboardPanelShowSignedIn)(bool signedIn) = nullptr;
 
     // ---- The tutorial (no tutorial runs: absent, it counts as finished) ----
