@@ -1,6 +1,6 @@
 // PlayerTests.MenuProbe, on the game bundle's "Driver" (--driver MenuProbe): it keeps its game
 // object across loads and sets the tutorial-done preference in its Awake, so the launch goes to
-// "Menu". Once the lobby shows, it logs "Daily: available <true|false>" and "Lobby: statistics badge
+// "Menu". Once the lobby shows, it logs "MenuProbe: lobby ready at frame <n>", "Daily: available <true|false>" and "Lobby: statistics badge
 // <on|off>"; when no reward is waiting (a later run on the same home) it quits there. Otherwise it
 // clicks as a user would, through SDL's event queue (a press one frame, the release the next), on:
 // - the lobby's next arrow at frame kArrowFrame (or as soon as the lobby shows after it; it logs
@@ -125,6 +125,7 @@ namespace PlayerTests
                     {
                         const bool available = DailyRewardScreen_IsRewardAvailable();
                         ve::GameObject* badge = LobbyScreen_FindBadge(lobby, managed::StringNew(GameNames::kStatisticsBadge));
+                        ProbeLog("MenuProbe: lobby ready at frame " + std::to_string(ve::Time_get_frameCount()));
                         ProbeLog(std::string("Daily: available ") + (available ? "true" : "false"));
                         ProbeLog(std::string("Lobby: statistics badge ") + (badge != nullptr && ve::GameObject_get_activeSelf(badge) ? "on" : "off"));
                         if (!available)
