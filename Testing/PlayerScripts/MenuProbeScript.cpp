@@ -11,7 +11,8 @@
 //   claimed <slot> coins <balance>" (the save's slot and balance) or "Daily: nothing claimed", then
 //   the page's close button;
 // - once the lobby is back, the statistics button; when the statistics page shows it logs
-//   "Statistics: shown", then "MenuProbe: done" and quits.
+//   "Statistics: shown", clicks the third tab's button and logs "Statistics: tab <current tab>",
+//   then "MenuProbe: done" and quits.
 // After kGiveUpAfter updates without getting there it logs the step it gave up at and quits.
 #include "Testing/PlayerScripts/MenuProbeScript.h"
 
@@ -21,6 +22,7 @@
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/UI/Menu/DailyRewardScreen.h"
+#include "GameScripts/UI/Menu/LeaderboardPanel.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -44,6 +46,7 @@ namespace PlayerTests
         constexpr const char* kFirstSlot = "DailyRewardSlot1";
         constexpr const char* kDailyClose = "DailyRewardClose";
         constexpr const char* kStatisticsBack = "StatisticsBack";
+        constexpr const char* kCharacterTab = "StatisticsTabButton3";
 
         constexpr int32_t kArrowFrame = 200;
         constexpr int32_t kArrowHold = 60;
@@ -220,6 +223,23 @@ namespace PlayerTests
                     if (!Settled(self, kStatisticsBack))
                         return;
                     ProbeLog("Statistics: shown");
+                    if (!Press(self, kCharacterTab))
+                    {
+                        Finish(self, "MenuProbe: no character tab on the statistics page");
+                        return;
+                    }
+                    self->m_Step = 13;
+                    return;
+                case 13:
+                    Release(self);
+                    self->m_Shown = update + kClickFrames;
+                    self->m_Step = 14;
+                    return;
+                case 14:
+                    if (update < self->m_Shown)
+                        return;
+                    if (LeaderboardPanel* panel = LeaderboardPanel::GetInstance(); ve::Object_op_Implicit(panel))
+                        ProbeLog("Statistics: tab " + std::to_string(panel->currentTab));
                     Finish(self, "MenuProbe: done");
                     return;
                 default: return;

@@ -11,6 +11,7 @@
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Scrollbar.h"
@@ -104,9 +105,10 @@ namespace contentbuilder
             }
 
             // A button over its own image whose click calls the method (no argument) of the class's
-            // component on the target object (-1: the button's own object).
+            // component on the target object (-1: the button's own object); with an int argument
+            // (not negative) the method takes it.
             int Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
-                       const char* targetClass, const char* method)
+                       const char* targetClass, const char* method, int32_t intArgument = -1)
             {
                 const int index = Image(parent, name, x, y, width, height, colour, true);
                 if (target < 0)
@@ -114,7 +116,8 @@ namespace contentbuilder
                 GameSceneObject& object = m_Scene.objects[size_t(index)];
                 object.scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
                 const std::string buttonName = name;
-                object.link = [index, target, targetClass, method, buttonName](const GameSceneObjects& made, GameObject&, std::string& error) {
+                object.link = [index, target, targetClass, method, buttonName, intArgument](const GameSceneObjects& made, GameObject&,
+                                                                                            std::string& error) {
                     GameObject* go = made.gameObjects[size_t(index)];
                     managed::Object* button = MenuScriptOn(go, "Button");
                     managed::Object* image = MenuScriptOn(go, "Image");
@@ -136,11 +139,14 @@ namespace contentbuilder
                     char* base = reinterpret_cast<char*>(button);
                     *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
                     managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
-                    if (AddStoredCall(click, receiver, method, 1) == nullptr)
+                    auto* call = reinterpret_cast<ve::Events::PersistentCall*>(AddStoredCall(click, receiver, method, intArgument < 0 ? 1 : 3));
+                    if (call == nullptr || (intArgument >= 0 && call->m_Arguments == nullptr))
                     {
                         error = "cannot store the click call of " + buttonName;
                         return false;
                     }
+                    if (intArgument >= 0)
+                        call->m_Arguments->m_IntArgument = intArgument;
                     return true;
                 };
                 return index;
@@ -473,7 +479,11 @@ namespace contentbuilder
             const int page = b.Rect(content, "StatisticsPage", kScreenWidth * 0.5f, 800, 700, 600);
             int tabs[3];
             for (int i = 0; i < 3; ++i)
+            {
                 tabs[i] = b.Rect(page, "StatisticsTab" + std::to_string(i + 1), 350, 300, 700, 600, i == 0);
+                b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content,
+                         "LeaderboardPanel", "SelectTab", i);
+            }
             const int played = b.Text(page, "StatisticsGamesPlayed", 120, 560, 200, 50);
             const int best = b.Text(page, "StatisticsBestScore", 350, 560, 200, 50);
             const int last = b.Text(page, "StatisticsLastScore", 580, 560, 200, 50);

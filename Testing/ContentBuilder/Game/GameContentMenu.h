@@ -9,16 +9,16 @@
 // The lobby: the level picture with the lock icon over it between the previous and next arrows, the
 // level's name, description, info and unlock hint texts, the two medal rows, the goal panel with
 // two goal texts, the info and hidden panels, the two frames, and the play, pre-run, daily reward,
-// collection, statistics, options and social buttons, the five named badges at their buttons' top
+// collection, statistics, options, shop and social buttons, the five named badges at their buttons' top
 // right corners. Flat colours mark the play button, the lock icon and the badges.
 // The daily reward page: seven slots in a row (each a button with its five looks and its amount
 // text), the status text and a close button.
 // The collection page: three tab buttons with their badges, the entry template the page clones into
 // its list's content, the scroll bar and the slider, the item card (its own picture table) and the
 // enemy card's place, and a close button.
-// The statistics page: the scrolled page with its three tab panels, the three headline texts, three
-// sections (their arrows, contents, totals and 5, 4 and 6 counter texts), the signed-in badge, the
-// leaderboard overlay and a back button.
+// The statistics page: three tab buttons, the scrolled page with its three tab panels, the three
+// headline texts, three sections (their arrows, contents, totals and 5, 4 and 6 counter texts), the
+// signed-in badge, the leaderboard overlay and a back button.
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace contentbuilder
