@@ -1,8 +1,8 @@
 // The real player on the game bundle with the menu's click driver (--driver MenuProbe), twice on one
 // home: the first run clicks the lobby's next arrow (the second level shows locked, and the frame
 // saved while the driver holds still shows the lock icon's colour at its place), claims the first
-// daily reward, opens the statistics page and its character tab; the second run finds no reward
-// waiting and the statistics badge gone. Headless, and in a window under xvfb-run
+// daily reward, opens the statistics page, its character tab and first section; the second run
+// finds no reward waiting and the statistics badge gone. Headless, and in a window under xvfb-run
 // (VELTO_MENU_IN_WINDOW).
 #include <gtest/gtest.h>
 
@@ -60,6 +60,7 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
     EXPECT_EQ(1u, Occurrences(first.output, "Daily: claimed 0 coins ")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Statistics: shown")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Statistics: tab 2")) << first.output;
+    EXPECT_EQ(1u, Occurrences(first.output, "Statistics: section 1 open")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "MenuProbe: done")) << first.output;
     EXPECT_EQ(0u, Occurrences(first.output, "NullReferenceException")) << first.output;
 

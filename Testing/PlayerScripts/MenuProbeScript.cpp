@@ -12,7 +12,8 @@
 //   the page's close button;
 // - once the lobby is back, the statistics button; when the statistics page shows it logs
 //   "Statistics: shown", clicks the third tab's button and logs "Statistics: tab <current tab>",
-//   then "MenuProbe: done" and quits.
+//   clicks the first section's header and logs "Statistics: section 1 <open|closed>", then
+//   "MenuProbe: done" and quits.
 // After kGiveUpAfter updates without getting there it logs the step it gave up at and quits.
 #include "Testing/PlayerScripts/MenuProbeScript.h"
 
@@ -47,6 +48,7 @@ namespace PlayerTests
         constexpr const char* kDailyClose = "DailyRewardClose";
         constexpr const char* kStatisticsBack = "StatisticsBack";
         constexpr const char* kCharacterTab = "StatisticsTabButton3";
+        constexpr const char* kFirstSectionHeader = "StatisticsSection1Header";
 
         constexpr int32_t kArrowFrame = 200;
         constexpr int32_t kArrowHold = 60;
@@ -240,6 +242,23 @@ namespace PlayerTests
                         return;
                     if (LeaderboardPanel* panel = LeaderboardPanel::GetInstance(); ve::Object_op_Implicit(panel))
                         ProbeLog("Statistics: tab " + std::to_string(panel->currentTab));
+                    if (!Press(self, kFirstSectionHeader))
+                    {
+                        Finish(self, "MenuProbe: no first section header on the statistics page");
+                        return;
+                    }
+                    self->m_Step = 15;
+                    return;
+                case 15:
+                    Release(self);
+                    self->m_Shown = update + kClickFrames;
+                    self->m_Step = 16;
+                    return;
+                case 16:
+                    if (update < self->m_Shown)
+                        return;
+                    if (LeaderboardPanel* panel = LeaderboardPanel::GetInstance(); ve::Object_op_Implicit(panel))
+                        ProbeLog(std::string("Statistics: section 1 ") + (panel->section1Open ? "open" : "closed"));
                     Finish(self, "MenuProbe: done");
                     return;
                 default: return;

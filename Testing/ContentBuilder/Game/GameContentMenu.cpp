@@ -500,6 +500,8 @@ namespace contentbuilder
                 SectionParts parts;
                 const std::string prefix = "StatisticsSection" + std::to_string(s + 1);
                 parts.section = b.Rect(page, prefix, 350, 480 - 80.0f * float(s), 700, 70);
+                const char* toggles[3] = {"ToggleSection1", "ToggleSection2", "ToggleSection3"};
+                b.Button(parts.section, prefix + "Header", 350, 35, 700, 70, kButtonGrey, content, "LeaderboardPanel", toggles[s]);
                 parts.arrow = b.Image(parts.section, prefix + "Arrow", 40, 35, 40, 40, kArrow);
                 parts.total = b.Text(parts.section, prefix + "Total", 600, 35, 150, 50);
                 parts.contentObject = b.Rect(parts.section, prefix + "Content", 350, -heights[s] * 0.5f, 700, heights[s], false);

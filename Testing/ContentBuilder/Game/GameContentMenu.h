@@ -17,8 +17,8 @@
 // its list's content, the scroll bar and the slider, the item card (its own picture table) and the
 // enemy card's place, and a close button.
 // The statistics page: three tab buttons, the scrolled page with its three tab panels, the three
-// headline texts, three sections (their arrows, contents, totals and 5, 4 and 6 counter texts), the
-// signed-in badge, the leaderboard overlay and a back button.
+// headline texts, three sections (their header buttons, arrows, contents, totals and 5, 4 and 6
+// counter texts), the signed-in badge, the leaderboard overlay and a back button.
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace contentbuilder
