@@ -1,14 +1,15 @@
 // The real player on the game bundle with the menu's click driver (--driver MenuProbe), twice on one
 // home: the first run clicks the lobby's next arrow (the second level shows locked, and the frame
 // saved while the driver holds still shows the lock icon's colour at its place), claims the first
-// daily reward, opens the statistics page, its character tab and first section; the second run
-// finds no reward waiting and the statistics badge gone. Headless, and in a window under xvfb-run
-// (VELTO_MENU_IN_WINDOW).
+// daily reward, browses the collection's item tab, opens the statistics page, its character tab and
+// first section; the second run finds no reward waiting and the statistics badge gone. Headless,
+// and in a window under xvfb-run (VELTO_MENU_IN_WINDOW).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -58,6 +59,12 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
     EXPECT_EQ(1u, Occurrences(first.output, "MenuProbe: next arrow at frame " + std::to_string(kArrowFrame))) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Lobby: target locked")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Daily: claimed 0 coins ")) << first.output;
+    // One collection entry per enemy species, item and effect of the shipped definitions; the item
+    // tab shows its first item's card.
+    const std::string entries = "Collection: enemies " + std::to_string(std::size(GameNames::kEnemyKeys)) + " items " +
+                                std::to_string(std::size(GameNames::kItemKeys)) + " effects " + std::to_string(std::size(GameNames::kEffectKeys));
+    EXPECT_EQ(1u, Occurrences(first.output, entries)) << first.output;
+    EXPECT_EQ(1u, Occurrences(first.output, std::string("Collection: item card ") + GameNames::kItemKeys[0])) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Statistics: shown")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Statistics: tab 2")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Statistics: section 1 open")) << first.output;

@@ -10,6 +10,9 @@
 // - the daily reward button, then, once the page has settled, its first slot: it logs "Daily:
 //   claimed <slot> coins <balance>" (the save's slot and balance) or "Daily: nothing claimed", then
 //   the page's close button;
+// - the collection button, logging "Collection: enemies <n> items <n> effects <n>" (the page's
+//   entries) once the page has settled, then the item tab, logging "Collection: item card <title>",
+//   then the page's close button;
 // - once the lobby is back, the statistics button; when the statistics page shows it logs
 //   "Statistics: shown", clicks the third tab's button and logs "Statistics: tab <current tab>",
 //   clicks the first section's header and logs "Statistics: section 1 <open|closed>", then
@@ -22,7 +25,9 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/UI/Menu/CollectionScreen.h"
 #include "GameScripts/UI/Menu/DailyRewardScreen.h"
+#include "GameScripts/UI/Menu/ItemInfoCard.h"
 #include "GameScripts/UI/Menu/LeaderboardPanel.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -30,6 +35,7 @@
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
@@ -48,6 +54,9 @@ namespace PlayerTests
         constexpr const char* kDailyClose = "DailyRewardClose";
         constexpr const char* kStatisticsBack = "StatisticsBack";
         constexpr const char* kCharacterTab = "StatisticsTabButton3";
+        constexpr const char* kCollectionButton = "LobbyCollectionButton";
+        constexpr const char* kCollectionItemTab = "CollectionItemTab";
+        constexpr const char* kCollectionClose = "CollectionClose";
         constexpr const char* kFirstSectionHeader = "StatisticsSection1Header";
 
         constexpr int32_t kArrowFrame = 200;
@@ -208,6 +217,49 @@ namespace PlayerTests
                     return;
                 case 9:
                     Release(self);
+                    self->m_Step = 20;
+                    return;
+                case 20:  // the collection, from the lobby
+                    if (!Settled(self, kCollectionButton))
+                        return;
+                    (void)Press(self, kCollectionButton);
+                    self->m_Shown = 0;
+                    self->m_Step = 21;
+                    return;
+                case 21:
+                    Release(self);
+                    self->m_Step = 22;
+                    return;
+                case 22:
+                    if (!Settled(self, kCollectionClose))
+                        return;
+                    if (CollectionScreen* page = CollectionScreen::GetInstance(); ve::Object_op_Implicit(page))
+                        ProbeLog("Collection: enemies " + std::to_string(GameData::ListCount(page->enemyEntries)) + " items " +
+                                 std::to_string(GameData::ListCount(page->itemEntries)) + " effects " +
+                                 std::to_string(GameData::ListCount(page->effectEntries)));
+                    if (!Press(self, kCollectionItemTab))
+                    {
+                        Finish(self, "MenuProbe: no item tab on the collection page");
+                        return;
+                    }
+                    self->m_Step = 23;
+                    return;
+                case 23:
+                    Release(self);
+                    self->m_Shown = update + kClickFrames;
+                    self->m_Step = 24;
+                    return;
+                case 24:
+                    if (update < self->m_Shown)
+                        return;
+                    if (CollectionScreen* page = CollectionScreen::GetInstance(); ve::Object_op_Implicit(page) && ve::Object_op_Implicit(page->itemCard))
+                        ProbeLog("Collection: item card " + GameData::TextOf(ve::UI::Text_get_text(page->itemCard->titleText)));
+                    (void)Press(self, kCollectionClose);
+                    self->m_Step = 25;
+                    return;
+                case 25:
+                    Release(self);
+                    self->m_Shown = 0;
                     self->m_Step = 10;
                     return;
                 case 10:
