@@ -211,7 +211,6 @@ namespace contentbuilder
             const GameAssetSet& m_Assets;
         };
 
-        const float kClear[4] = {0, 0, 0, 0};
         const float kPicture[4] = {0.45f, 0.45f, 0.5f, 1};
         const float kArrow[4] = {0.9f, 0.9f, 0.9f, 1};
         const float kButtonGrey[4] = {0.3f, 0.35f, 0.45f, 1};
