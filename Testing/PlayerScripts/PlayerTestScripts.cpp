@@ -83,6 +83,9 @@
 //   PlayerTests.SoundBoardProbe (SoundBoardProbeScript.cpp): on the game bundle's "Driver" (--driver),
 //     in "Menu" switches the board's music to "MenuMusic", plays a positional one-shot and, 60 frames
 //     on, logs the music's state and each pool's idle sounds, and quits.
+//   PlayerTests.ScreenProbe (ScreenProbeScript.cpp): on the game bundle's "Driver" (--driver), in
+//     "Menu" logs the screen stack's history and shown screens, opens the achievement screen by name,
+//     loads "Menu" again and logs how many screen stacks live, and quits.
 //   PlayerTests.MenuProbe (MenuProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks
 //     the lobby's next arrow, claims the first daily reward and opens the statistics page, logging
 //     what each click did.
@@ -156,6 +159,7 @@
 #include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
+#include "Testing/PlayerScripts/ScreenProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/MenuProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
@@ -1002,6 +1006,7 @@ namespace PlayerTests
             DeclareSceneWalkerScript(image);
             DeclarePoolCountScript(image);
             DeclareSoundBoardProbeScript(image);
+            DeclareScreenProbeScript(image);
             DeclareDataRunScript(image);
             DeclareMenuProbeScript(image);
             DeclareControlsScripts(image);

@@ -275,28 +275,28 @@ ve::AnimationClip* ScreensTest::NewClip(const char* name, float length)
     return ScreensWrap<ve::AnimationClip>(clip);
 }
 
-UIScreen* ScreensTest::NewScreen(const ScreenSpec& spec)
+UIScreen* ScreensTest::NewScreen(const ScreenOptions& options)
 {
-    ve::GameObject* root = NewUIObject((std::string(spec.name) + "Screen").c_str(), nullptr, false);
+    ve::GameObject* root = NewUIObject((std::string(options.name) + "Screen").c_str(), nullptr, false);
     ::GameObject* native = Native(root);
     native->AddComponentInternal(CreateObjectOfType<UI::CanvasGroup>());
-    if (spec.showClip > 0.0f || spec.hideClip > 0.0f)
+    if (options.showClip > 0.0f || options.hideClip > 0.0f)
     {
         ::Animation* animation = CreateObjectOfType<::Animation>();
         animation->SetPlayAutomatically(false);
         native->AddComponentInternal(animation);
     }
-    if (spec.withContent)
+    if (options.withContent)
         NewUIObject("Content", root, false);
     native->Activate();
     auto* screen = AddGameScript<UIScreen>("UIScreen", root);
-    screen->screenName = Text(spec.name);
-    screen->isMainScreen = spec.main;
-    screen->useFade = spec.useFade;
-    screen->useEngineTime = spec.useEngineTime;
-    screen->fadeInTime = spec.fadeIn;
-    screen->fadeOutTime = spec.fadeOut;
-    screen->musicTrack = Text(spec.music);
+    screen->screenName = Text(options.name);
+    screen->isMainScreen = options.main;
+    screen->useFade = options.useFade;
+    screen->useEngineTime = options.useEngineTime;
+    screen->fadeInTime = options.fadeIn;
+    screen->fadeOutTime = options.fadeOut;
+    screen->musicTrack = Text(options.music);
     screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
     ve::Events::VeltoEventBase_ctor(screen->onShow);
     screen->onHide = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
@@ -305,14 +305,14 @@ UIScreen* ScreensTest::NewScreen(const ScreenSpec& spec)
     if (animation != nullptr)
     {
         dynamic_array<PPtr<jorvane::AnimationClip>> clips;
-        if (spec.showClip > 0.0f)
+        if (options.showClip > 0.0f)
         {
-            screen->showClip = NewClip((std::string(spec.name) + "Show").c_str(), spec.showClip);
+            screen->showClip = NewClip((std::string(options.name) + "Show").c_str(), options.showClip);
             clips.push_back(PPtr<jorvane::AnimationClip>(ScreensNative<jorvane::AnimationClip>(screen->showClip)));
         }
-        if (spec.hideClip > 0.0f)
+        if (options.hideClip > 0.0f)
         {
-            screen->hideClip = NewClip((std::string(spec.name) + "Hide").c_str(), spec.hideClip);
+            screen->hideClip = NewClip((std::string(options.name) + "Hide").c_str(), options.hideClip);
             clips.push_back(PPtr<jorvane::AnimationClip>(ScreensNative<jorvane::AnimationClip>(screen->hideClip)));
         }
         animation->SetClips(clips);

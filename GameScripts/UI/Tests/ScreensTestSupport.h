@@ -74,7 +74,7 @@ protected:
     // A legacy clip of the length (a float curve from 0 to the length) with the name.
     VeltoEngine::AnimationClip* NewClip(const char* name, float length);
 
-    struct ScreenSpec
+    struct ScreenOptions
     {
         const char* name = "A";
         bool main = true;
@@ -89,7 +89,7 @@ protected:
     };
     // A screen on its own root (active) with a canvas group, an Animation holding the clips asked
     // for, and an inactive content child; its Awake has run (the scripts start in the next frame).
-    UIScreen* NewScreen(const ScreenSpec& spec);
+    UIScreen* NewScreen(const ScreenOptions& options);
     // The stack on its own root, listing the screens (registered when its Awake runs, at once).
     UIScreenStack* NewStack(const std::vector<UIScreen*>& screens);
     static void AddRule(UIScreen* screen, const char* other, int32_t action);

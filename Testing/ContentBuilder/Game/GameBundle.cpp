@@ -106,6 +106,8 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
+            "SingleInstanceGuard", "GameUIRoot",  // the UI root kept across loads (GameContentUI.h)
+            "AchievementScreen", "AchievementCard", "AchievementTabButton", "AchievementPopup",  // (GameContentUI.h)
             // the menu's pages (GameContentMenu.h)
             "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "ShopScreen", "CollectionScreen",
             "CollectionEntry", "ItemInfoCard",
@@ -780,7 +782,7 @@ namespace contentbuilder
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, error) ||
-                !MakeGameSoundAssets(context.make, shared, assets, error))
+                !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -822,6 +824,8 @@ namespace contentbuilder
                     for (const auto& [className, script] : assets.scripts)
                         scenePreload->GetAssets().push_back(PPtr<Object>(script));
                     for (Object* object : GameSoundPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameUIPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());

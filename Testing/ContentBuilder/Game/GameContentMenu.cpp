@@ -9,7 +9,6 @@
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
 #include "GameScripts/UI/Menu/LeaderboardPanel.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
-#include "GameScripts/UI/Screens/UIScreen.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
@@ -67,6 +66,7 @@ namespace contentbuilder
                 object.name = name;
                 object.parent = parent;
                 object.rect = true;
+                object.rectPlaced = true;
                 object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 0);
                 object.rectPlace.size = Vector2f(width, height);
                 object.rectPlace.position = Vector2f(x, y);
@@ -569,21 +569,6 @@ namespace contentbuilder
         if (lobby < 0 || daily < 0 || statistics < 0 || collection < 0 || shop < 0)
             return;
         builder.At(shop).scripts.push_back(GameScriptOf(assets, "ShopScreen"));
-        // The daily reward and the collection are pop-ups over the lobby: they close without going
-        // back.
-        for (const char* popup : {GameNames::kDailyRewardScreen, GameNames::kCollectionScreen})
-        {
-            auto found = parts.screens.find(popup);
-            if (found == parts.screens.end() || scene.objects[size_t(found->second)].scripts.empty())
-                continue;
-            GameScript& screen = scene.objects[size_t(found->second)].scripts[0];
-            auto named = screen.fields;
-            screen.fields = [named](MonoBehaviour& behaviour) {
-                if (named)
-                    named(behaviour);
-                static_cast<UIScreen*>(behaviour.GetInstance())->isMainScreen = false;
-            };
-        }
         AddDailyReward(builder, assets, daily);
         AddStatistics(builder, assets, statistics);
         AddCollection(builder, assets, collection);

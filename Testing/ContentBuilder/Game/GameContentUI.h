@@ -33,6 +33,14 @@ namespace contentbuilder
         int ContentOf(const std::string& screenName) const;
     };
 
-    // Adds the "GameUI" root with its canvas, stack and screens; firstScreen is listed first.
+    // The achievement card prefab (AchievementCard with its four level marks and three medals) in the
+    // shared file, and what the scenes must preload of it.
+    [[nodiscard]] bool MakeGameUIAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    const std::vector<Object*>& GameUIPreloadObjects();
+
+    // Adds the "GameUI" root with its canvas, stack and screens; firstScreen is listed first. The
+    // canvas also holds the achievement popup's "PopupBanner" (its panel the "Banner" child), and the
+    // achievement screen's content the trophy room ("Room": the card container, the scroll content,
+    // the three headers and their markers).
     GameUIRootParts AddGameUIRoot(GameSceneDescription& scene, const GameAssetSet& assets, const char* firstScreen);
 }

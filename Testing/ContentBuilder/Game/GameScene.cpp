@@ -194,7 +194,7 @@ namespace contentbuilder
                 return false;
             }
             GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
-            Transform* transform = object.rect ? static_cast<Transform*>(make(TYPEOF(RectTransform))) : static_cast<Transform*>(make(TYPEOF(Transform)));
+            Transform* transform = static_cast<Transform*>(make(object.rect ? TYPEOF(RectTransform) : TYPEOF(Transform)));
             if (go == nullptr || transform == nullptr)
             {
                 error = "the game object classes are not registered";
@@ -203,7 +203,7 @@ namespace contentbuilder
             go->SetName(object.name.c_str());
             transform->Reset();
             transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
-            if (object.rect)
+            if (object.rect && object.rectPlaced)
             {
                 auto* rect = static_cast<RectTransform*>(transform);
                 rect->SetAnchorMin(object.rectPlace.anchorMin);

@@ -74,6 +74,7 @@ namespace contentbuilder
         uint16_t tag = 0;  // the tag manager's number (0: untagged); a camera is always the main camera
         int32_t layer = 0;
         bool active = true;
+        bool rect = false;    // a rect transform (a UI object) in place of the plain transform
         bool camera = false;  // a main camera clearing to cameraColour, with the audio listener
         ColorRGBAf cameraColour = ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f);
         bool light = false;   // a white directional light shining along the object's forward axis
@@ -82,10 +83,10 @@ namespace contentbuilder
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
-        // A UI object: a rect transform placed by `rectPlace` in place of the transform, on the "UI"
-        // layer (5); with a canvas renderer for a graphic; a screen-space overlay canvas of scale
+        // A UI object: a rect transform (`rect`) placed by `rectPlace` when `rectPlaced`, then on the
+        // "UI" layer (5); with a canvas renderer for a graphic; a screen-space overlay canvas of scale
         // factor 1 (before the scripts).
-        bool rect = false;
+        bool rectPlaced = false;
         GameRect rectPlace;
         bool canvasRenderer = false;
         bool overlayCanvas = false;

@@ -30,10 +30,14 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
 }
 
 // The roots as the running player sees each scene: the launch scene's "Services" root lives on across
-// scene loads, so once it woke it is no root of the launch scene any more.
+// scene loads, so once it woke it is no root of the launch scene any more. "GameUI" likewise: the
+// first one loaded moves to the objects kept across loads, and every later scene's copy removes
+// itself.
 inline std::vector<std::vector<std::string>> ExpectedPlayerSceneRoots()
 {
     std::vector<std::vector<std::string>> roots = ExpectedGameSceneRoots();
     roots[0].erase(roots[0].begin());
+    for (std::vector<std::string>& scene : roots)
+        std::erase(scene, std::string("GameUI"));
     return roots;
 }

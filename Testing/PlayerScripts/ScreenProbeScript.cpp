@@ -1,0 +1,182 @@
+// PlayerTests.ScreenProbe, on the game bundle's "Driver" (--driver ScreenProbe): it plays a returning
+// player (at Awake, before the launcher starts, it marks the tutorial done, so the launch scene goes
+// straight to "Menu" and the menu's "GameUI" is the first root loaded), keeps its game object across
+// loads and waits for the "Menu" scene (asking for it itself when the launch scene
+// has not moved on after 30 frames). Two frames into the menu it logs
+// "Screens: history <names>, open <names>" (the stack's history and the shown screens, each list
+// space-separated) and opens the achievement screen by name; 30 frames later, once the fade is over,
+// it logs the same line again and "Screens: achievement cards <n>, level cards <n>" (the trophy
+// room's cards) and loads "Menu" once more. Two frames into the new menu it logs
+// "Screens: roots <n>" (the live screen stacks), the history line a third time, and quits. Without a
+// stack in the menu it logs "ScreenProbe: no screen stack in Menu" and quits.
+#include "Testing/PlayerScripts/ScreenProbeScript.h"
+
+#include <string>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/UI/Achievements/AchievementScreen.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
+#include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/SceneLoading/RuntimeSceneManager.h"
+
+namespace PlayerTests
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        class ScreenProbe : public ve::MonoBehaviour
+        {
+        public:
+            int32_t m_Frames;      // frames since the probe woke
+            int32_t m_StepFrames;  // frames in the current step
+            int32_t m_Step;        // 0 waiting for the menu, 1 opened, 2 reloading
+            int32_t m_MenuHandle;  // the first menu's scene handle
+            bool m_AskedForMenu;
+        };
+
+        constexpr int32_t kScreenProbeAskForMenuFrames = 30;
+        constexpr int32_t kScreenProbeGiveUpFrames = 900;
+        constexpr int32_t kScreenProbeFadeFrames = 30;
+
+        void ScreenProbeLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
+
+        std::string ScreenProbeText(managed::String* text)
+        {
+            if (text == nullptr)
+                return "";
+            char* utf8 = managed::StringToUtf8(text);
+            std::string result = utf8;
+            managed::FreeText(utf8);
+            return result;
+        }
+
+        void ScreenProbeLogState(UIScreenStack* stack)
+        {
+            std::string line = "Screens: history";
+            managed::ListOf<managed::String*> history(stack->history);
+            for (int32_t i = 0; i < history.Count(); ++i)
+                line += " " + ScreenProbeText(history[i]);
+            line += ", open";
+            managed::ListOf<UIScreen*> screens(stack->screens);
+            for (int32_t i = 0; i < screens.Count(); ++i)
+                if (ve::Object_op_Implicit(screens[i]) && screens[i]->isShown)
+                    line += " " + ScreenProbeText(screens[i]->screenName);
+            ScreenProbeLog(line);
+        }
+
+        // The trophy room's cards, built when the screen first showed.
+        void ScreenProbeLogRoom()
+        {
+            AchievementScreen* room = AchievementScreen::GetInstance();
+            if (!ve::Object_op_Implicit(room))
+            {
+                ScreenProbeLog("Screens: no achievement screen");
+                return;
+            }
+            ScreenProbeLog("Screens: achievement cards " + std::to_string(managed::ListOf<ve::RectTransform*>(room->achievementCards).Count()) +
+                           ", level cards " + std::to_string(managed::ListOf<ve::RectTransform*>(room->levelCards).Count()));
+        }
+
+        void ScreenProbeAwake(ScreenProbe* self)
+        {
+            self->m_Frames = 0;
+            self->m_StepFrames = 0;
+            self->m_Step = 0;
+            self->m_MenuHandle = -1;
+            self->m_AskedForMenu = false;
+            ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
+            ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
+        }
+
+        void ScreenProbeLoadMenu()
+        {
+            (void)ve::SceneManager_LoadSceneAsyncNameIndexInternal(managed::StringNew(GameNames::kMenuScene), -1, false, true);
+        }
+
+        void ScreenProbeUpdate(ScreenProbe* self)
+        {
+            ++self->m_Frames;
+            if (self->m_Frames >= kScreenProbeGiveUpFrames)
+            {
+                ScreenProbeLog("ScreenProbe: gave up in step " + std::to_string(self->m_Step));
+                ve::Application_Quit();
+                return;
+            }
+            RuntimeScene* scene = GetSceneManager().GetActiveScene();
+            const bool inMenu = scene != nullptr && scene->GetName() == GameNames::kMenuScene;
+            UIScreenStack* stack = UIScreenStack::GetInstance();
+            switch (self->m_Step)
+            {
+                case 0:
+                    if (!inMenu)
+                    {
+                        if (self->m_Frames >= kScreenProbeAskForMenuFrames && !self->m_AskedForMenu)
+                        {
+                            self->m_AskedForMenu = true;
+                            ScreenProbeLoadMenu();
+                        }
+                        return;
+                    }
+                    if (++self->m_StepFrames < 2)
+                        return;
+                    if (!ve::Object_op_Implicit(stack))
+                    {
+                        ScreenProbeLog("ScreenProbe: no screen stack in Menu");
+                        ve::Application_Quit();
+                        return;
+                    }
+                    ScreenProbeLogState(stack);
+                    UIScreenStack_OpenScreen(stack, managed::StringNew(GameNames::kAchievementScreen));
+                    self->m_MenuHandle = scene->GetHandle();
+                    self->m_Step = 1;
+                    self->m_StepFrames = 0;
+                    return;
+                case 1:
+                    if (++self->m_StepFrames < kScreenProbeFadeFrames)
+                        return;
+                    ScreenProbeLogState(stack);
+                    ScreenProbeLogRoom();
+                    ScreenProbeLoadMenu();
+                    self->m_Step = 2;
+                    self->m_StepFrames = 0;
+                    return;
+                default:
+                    if (!inMenu || scene->GetHandle() == self->m_MenuHandle)
+                        return;
+                    if (++self->m_StepFrames < 2)
+                        return;
+                    {
+                        managed::Array* stacks = ve::Object_FindObjectsOfType<UIScreenStack>();
+                        ScreenProbeLog("Screens: roots " + std::to_string(stacks == nullptr ? 0 : managed::ArrayGetLength(stacks)));
+                    }
+                    if (ve::Object_op_Implicit(stack))
+                        ScreenProbeLogState(stack);
+                    ve::Application_Quit();
+                    return;
+            }
+        }
+    }
+
+    void DeclareScreenProbeScript(managed::Image* image)
+    {
+        using namespace managed;
+        auto script = DeclareClass<ScreenProbe>(image, "PlayerTests", "ScreenProbe", ClassOf<ve::MonoBehaviour>());
+        script.Field("m_Frames", &ScreenProbe::m_Frames, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_StepFrames", &ScreenProbe::m_StepFrames, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Step", &ScreenProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_MenuHandle", &ScreenProbe::m_MenuHandle, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_AskedForMenu", &ScreenProbe::m_AskedForMenu, kFieldPrivate | kFieldNotSerialized);
+        script.InstanceMethod<&ScreenProbeAwake>("Awake", kMethodPrivate);
+        script.InstanceMethod<&ScreenProbeUpdate>("Update", kMethodPrivate);
+    }
+}
