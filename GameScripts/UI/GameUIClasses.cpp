@@ -3,16 +3,21 @@
 #include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
+#include "GameScripts/UI/Menu/CollectionScreen.h"
+#include "GameScripts/UI/Menu/DailyRewardScreen.h"
+#include "GameScripts/UI/Menu/ItemInfoCard.h"
+#include "GameScripts/UI/Menu/LeaderboardPanel.h"
+#include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/GameUIRoot.h"
-#include "GameScripts/UI/Screens/SingleInstanceGuard.h"
-#include "GameScripts/UI/Weapons/WeaponStatusPanel.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/SingleInstanceGuard.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
 #include "GameScripts/UI/Shop/ShopCharacterModel.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
+#include "GameScripts/UI/Weapons/WeaponStatusPanel.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -34,6 +39,11 @@ namespace
         DeclareShopUpgradeEntryClasses(image);
         DeclareShopCharacterModelClasses(image);
         DeclareInventoryPanelClasses(image);
+        DeclareItemInfoCardClasses(image);
+        DeclareCollectionClasses(image);
+        DeclareDailyRewardClasses(image);
+        DeclareLeaderboardPanelClasses(image);
+        DeclareLobbyScreenClasses(image);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/GameUIScripts.h"
+#include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -15,6 +16,7 @@ void InstallGameUILayer()
     FillScreenStackServices(services);
     FillAchievementPopupServices(services);
     FillShopServices(services);
+    FillMenuServices(services);
     InstallGameServices(services);
 }
 

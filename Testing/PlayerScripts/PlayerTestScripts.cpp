@@ -89,6 +89,9 @@
 //   PlayerTests.ShopProbe (ShopProbeScript.cpp): on the game bundle's "Driver" (--driver), in "Menu"
 //     opens the shop, drags to the next character and buys it, then opens the inventory and taps its
 //     first slot, logging the selection, the purchase and the equipped keys, and quits.
+//   PlayerTests.MenuProbe (MenuProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks
+//     the lobby's next arrow, claims the first daily reward and opens the statistics page, logging
+//     what each click did.
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
@@ -177,6 +180,7 @@
 #include "Testing/PlayerScripts/ScreenProbeScript.h"
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/ShopProbeScript.h"
+#include "Testing/PlayerScripts/MenuProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -1026,6 +1030,7 @@ namespace PlayerTests
             DeclareScreenProbeScript(image);
             DeclareDataRunScript(image);
             DeclareShopProbeScript(image);
+            DeclareMenuProbeScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);

@@ -217,6 +217,33 @@ namespace GameNames
     // The achievement popup's detail line: the prefix, the reward and the suffix.
     inline constexpr const char* kPopupDetailPrefix = "+";
     inline constexpr const char* kPopupDetailSuffix = " coins";
+    // ---- The menu's pages: the lobby's badges and the daily reward, collection and statistics ----
+    inline constexpr const char* kDailyRewardScreen = "DailyReward";
+    inline constexpr const char* kCollectionScreen = "Collection";
+    inline constexpr const char* kStatisticsScreen = "Statistics";
+    // The statistics panel's visited-once flag (the options screen's is kOptionsVisitedKey).
+    inline constexpr const char* kStatisticsVisitedKey = "StatisticsVisited";
+    // The lobby's five new-item badges, by name.
+    inline constexpr const char* kStatisticsBadge = "StatisticsBadge";
+    inline constexpr const char* kOptionsBadge = "OptionsBadge";
+    inline constexpr const char* kDailyRewardBadge = "DailyRewardBadge";
+    inline constexpr const char* kNewLevelBadge = "NewLevelBadge";
+    inline constexpr const char* kCollectionBadge = "CollectionBadge";
+    // The daily reward cycle's kinds (the definitions' plain entries' keys) and the slots' suffixes.
+    inline constexpr const char* kDailyCoinsKind = "coins";
+    inline constexpr const char* kDailyItemsKindA = "items";
+    inline constexpr const char* kDailyItemsKindB = "itemsBig";
+    inline constexpr const char* kDailyCoinsSuffix = " coins";
+    inline constexpr const char* kDailyItemsSuffixA = " item pack";
+    inline constexpr const char* kDailyItemsSuffixB = " big item pack";
+    inline constexpr const char* kDailyClaimNowText = "Claim your reward!";
+    // Hours, minutes and seconds of the countdown.
+    inline constexpr const char* kDailyCountdownFormat = "Next reward in {0:00}:{1:00}:{2:00}";
+    inline constexpr const char* kDailyReminderKey = "Your daily reward is ready";
+    // The item card's two kind labels and the key a card shows before one is set.
+    inline constexpr const char* kItemCardEffectLabel = "Effect";
+    inline constexpr const char* kItemCardItemLabel = "Item";
+    inline constexpr const char* kItemCardDefaultKey = "Magnet";
 
     // ---- The shop and the inventory ----
     inline constexpr const char* kInventoryScreen = "Inventory";

@@ -309,12 +309,12 @@ struct GameServices
     // The shop's hint component.
     // Filled by VeltoGameUI.
     VeltoEngine::MonoBehaviour* (*getShopScreenHint)() = nullptr;
-    // Waits for the game-menu-screens module.
+    // Filled by VeltoGameUI.
     void (*lobbyScreenOnSocialLogin)(bool signedIn) = nullptr;
     // The lobby's single-instance object.
-    // Waits for the game-menu-screens module.
+    // Filled by VeltoGameUI.
     VeltoEngine::GameObject* (*getLobbyScreenInstanceObject)() = nullptr;
-    // Waits for the game-menu-screens module.
+    // Filled by VeltoGameUI.
     void (*leaderboardPanelShowSignedIn)(bool signedIn) = nullptr;
 
     // ---- The tutorial (no tutorial runs: absent, it counts as finished) ----

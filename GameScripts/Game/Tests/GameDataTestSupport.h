@@ -28,6 +28,9 @@ GameDataEngine& DataEngine();
 class GameDataTest : public GameCoreTest
 {
 protected:
+    GameDataTest() = default;
+    // The fixture's script manager also loads these test assemblies (the UI toolkit's, for one).
+    explicit GameDataTest(std::initializer_list<const char*> testAssemblies) : GameCoreTest(testAssemblies) {}
     void SetUp() override;
     void TearDown() override;
 

@@ -116,7 +116,11 @@ namespace contentbuilder
             "TrackSegment", "SegmentChain", "HealthPickup", "HitZoneRelay", "ChargePickup",  // the track's play test (GameContentTrack.h)
             "LaserBolt", "Grenade", "BurstShot", "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile",  // the damage dealers
             "MissileBarrage", "ShockwaveField", "ShockwaveRelay", "LandingSurface", "DebugSpawner",  // (GameContentDamage.h)
+            // the menu's pages (GameContentMenu.h)
+            "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
+            "CollectionEntry", "ItemInfoCard",
         };
+
 
         bool MakeGameScripts(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
         {

@@ -24,10 +24,11 @@ namespace contentbuilder
     struct GameUIRootParts;
 
     // The toolkit's classes the screens carry ("VeltoEngine.UI.dll"), each a script asset of the
-    // shared file under "VeltoEngine.UI.<class>" in the asset set.
-    inline constexpr const char* kGameToolkitScripts[] = {"Image",       "Button",       "EventTrigger", "GraphicRaycaster",    "EventSystem",
+    // shared file under "VeltoEngine.UI.<class>" in the asset set (the shop's, the inventory's and the
+    // menu's pages').
+    inline constexpr const char* kGameToolkitScripts[] = {"Image",       "Button",     "EventTrigger", "GraphicRaycaster",    "EventSystem",
                                                           "StandaloneInputModule", "HorizontalLayoutGroup", "VerticalLayoutGroup", "Text",
-                                                          "ScrollRect",  "RectMask2D"};
+                                                          "ScrollRect",  "RectMask2D", "Scrollbar",    "Slider",              "CanvasScaler"};
 
     // The shop's places (pixels from the bottom left of the canvas): the drag area, the buy and
     // owned panels, and their colours.

@@ -5,6 +5,7 @@
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "ManagedApi/UI/CanvasScaler.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
 
 namespace contentbuilder
 {
@@ -27,10 +29,11 @@ namespace contentbuilder
             GameNames::kSecondLobbyScreen, GameNames::kRunStartScreen, GameNames::kProfileScreen,
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
             GameNames::kInventoryScreen,
+            GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kStatisticsScreen,
         };
         // The screens shown over a main page; the others are main pages.
         const char* const kGameUIOverlays[] = {GameNames::kLoadingScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
-                                               GameNames::kPauseScreen};
+                                               GameNames::kPauseScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen};
         constexpr float kGameUIFadeSeconds = 0.2f;
 
         bool UIIsOverlay(const std::string& name)
@@ -299,6 +302,23 @@ namespace contentbuilder
         GameSceneObject canvas;
         canvas.name = "Canvas";
         canvas.parent = parts.root;
+        // A screen-space overlay canvas taking the pointer over its graphics; the screens and their
+        // contents stretch over it.
+        canvas.rect = true;
+        canvas.rectPlaced = true;
+        canvas.overlayCanvas = true;
+        canvas.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.GraphicRaycaster"));
+        // Scaled with the screen from the 750 x 1334 portrait screen the pages are laid out on
+        // (factor 1 there), width and height weighing alike.
+        GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
+        scaler.fields = [](MonoBehaviour& behaviour) {
+            auto* canvasScaler = static_cast<VeltoEngine::UI::CanvasScaler*>(behaviour.GetInstance());
+            canvasScaler->m_UiScaleMode = VeltoEngine::UI::ScaleMode::ScaleWithScreen;
+            canvasScaler->m_ReferenceResolution = VeltoEngine::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
+            canvasScaler->m_ScreenMatchMode = VeltoEngine::UI::ScreenMatchMode::BlendWidthHeight;
+            canvasScaler->m_MatchWidthOrHeight = 0.5f;
+        };
+        canvas.scripts.push_back(scaler);
         parts.canvas = scene.Add(canvas);
 
         for (const char* name : order)
@@ -306,11 +326,15 @@ namespace contentbuilder
             GameSceneObject screen;
             screen.name = std::string(name) + "Screen";
             screen.parent = parts.canvas;
+            screen.rect = true;
+            screen.rectPlaced = true;
             screen.scripts.push_back(UIScreenScript(assets, name));
             const int screenIndex = scene.Add(screen);
             GameSceneObject content;
             content.name = "Content";
             content.parent = screenIndex;
+            content.rect = true;
+            content.rectPlaced = true;
             content.active = false;
             parts.screens[name] = screenIndex;
             parts.contents[name] = scene.Add(content);
@@ -320,6 +344,8 @@ namespace contentbuilder
         UIAddPopup(scene, assets, parts.canvas);
         UIAddRoom(scene, assets, parts.ContentOf(GameNames::kAchievementScreen));
         AddGameShopScreens(scene, assets, parts);
+        if (std::string(firstScreen) == GameNames::kMenuScreen)
+            AddMenuPages(scene, assets, parts);
         return parts;
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 // The game bundle's user interface: the "GameUI" root that "Menu" and every gameplay scene carry.
+// Its canvas is a screen-space overlay scaled with the screen (reference 750 x 1334, match 0.5) with
+// a graphic raycaster; the screens and their contents are rect transforms stretched over it, and the
+// stack lists the screens in order, each named by its screen name.
 // The first root loaded stays across scene loads and a later scene's copy removes itself. It holds
 // the screen stack and one screen per screen name of the names table (each a root object with its
 // content as first child); the first listed screen is the one the stack shows at start (the lobby
@@ -16,6 +19,8 @@
 namespace contentbuilder
 {
     inline constexpr const char* kGameUIRootObject = "GameUI";
+    // The screen the canvas's scaler refers to: on it a page's units are pixels.
+    inline constexpr float kGameUIReferenceWidth = 750, kGameUIReferenceHeight = 1334;
 
     // Where the root's parts sit in the scene description (object indices).
     struct GameUIRootParts

@@ -279,9 +279,19 @@ namespace contentbuilder
         }
         json.EndList();
 
+        // The daily reward's week: coins on most days, the small item grant on the third and the big
+        // one on the sixth (their amounts are items of every key).
         json.BeginList("plainEntries");
-        for (int day = 0; day < 7; ++day)
-            json.Begin().Text("key", "coins").Int("plainValue", 100 * (day + 1)).End();
+        struct RewardRow
+        {
+            const char* kind;
+            int64_t amount;
+        };
+        const RewardRow rewards[7] = {{GameNames::kDailyCoinsKind, 100}, {GameNames::kDailyCoinsKind, 200}, {GameNames::kDailyItemsKindA, 1},
+                                      {GameNames::kDailyCoinsKind, 300}, {GameNames::kDailyCoinsKind, 400}, {GameNames::kDailyItemsKindB, 3},
+                                      {GameNames::kDailyCoinsKind, 1000}};
+        for (const RewardRow& reward : rewards)
+            json.Begin().Text("key", reward.kind).Int("plainValue", reward.amount).End();
         json.EndList();
 
         json.BeginList("itemDefs");

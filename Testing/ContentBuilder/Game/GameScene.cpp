@@ -3,6 +3,8 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -138,6 +140,30 @@ namespace contentbuilder
                 source->SetEnabledFlagInternal(true);
                 go.AddComponentInternal(source);
             }
+            if (object.canvasRenderer || object.overlayCanvas)
+            {
+                UI::CanvasRenderer* renderer =
+                    object.canvasRenderer ? static_cast<UI::CanvasRenderer*>(make(UI::CanvasRenderer::GetClassTypeRecord())) : nullptr;
+                UI::Canvas* canvas = object.overlayCanvas ? static_cast<UI::Canvas*>(make(UI::Canvas::GetClassTypeRecord())) : nullptr;
+                if ((object.canvasRenderer && renderer == nullptr) || (object.overlayCanvas && canvas == nullptr))
+                {
+                    error = "the canvas classes are not registered";
+                    return false;
+                }
+                if (canvas != nullptr)
+                {
+                    canvas->Reset();
+                    canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+                    canvas->SetScaleFactor(1.0f);
+                    canvas->SetEnabledFlagInternal(true);
+                    go.AddComponentInternal(canvas);
+                }
+                if (renderer != nullptr)
+                {
+                    renderer->Reset();
+                    go.AddComponentInternal(renderer);
+                }
+            }
             for (const GameScript& script : object.scripts)
             {
                 MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));
@@ -178,6 +204,16 @@ namespace contentbuilder
             go->SetName(object.name.c_str());
             transform->Reset();
             transform->SetSerializedLocalValues(object.position, object.rotation, object.scale);
+            if (object.rect && object.rectPlaced)
+            {
+                auto* rect = static_cast<RectTransform*>(transform);
+                rect->SetAnchorMin(object.rectPlace.anchorMin);
+                rect->SetAnchorMax(object.rectPlace.anchorMax);
+                rect->SetPivot(object.rectPlace.pivot);
+                rect->SetSizeDelta(object.rectPlace.size);
+                rect->SetAnchoredPosition(object.rectPlace.position);
+                go->SetLayer(5);  // "UI"
+            }
             go->AddComponentInternal(transform);
             if (object.isRect)
             {

@@ -52,9 +52,9 @@ namespace contentbuilder
         std::function<void(MonoBehaviour&)> fields;
     };
 
-    // A UI object's rect transform: anchors, pivot, size and anchored position, in the canvas's
-    // units; a drawing one carries a canvas renderer too.
-    struct GameRect
+    // A UI object's rect transform laid out in the canvas's units (isRect below): anchors, pivot,
+    // size and anchored position; a drawing one carries a canvas renderer too.
+    struct GameUIRect
     {
         Vector2f anchorMin = Vector2f(0.5f, 0.5f);
         Vector2f anchorMax = Vector2f(0.5f, 0.5f);
@@ -62,6 +62,17 @@ namespace contentbuilder
         Vector2f size = Vector2f(100, 100);
         Vector2f position = Vector2f(0, 0);
         bool draws = false;
+    };
+
+    // A rect transform's placing in its parent's rect (rectPlaced below): anchors, pivot, size and
+    // anchored position.
+    struct GameRect
+    {
+        Vector2f anchorMin = Vector2f(0, 0);
+        Vector2f anchorMax = Vector2f(1, 1);
+        Vector2f pivot = Vector2f(0.5f, 0.5f);
+        Vector2f size = Vector2f(0, 0);
+        Vector2f position = Vector2f(0, 0);
     };
 
     struct GameSceneObjects;
@@ -88,7 +99,14 @@ namespace contentbuilder
         // Set: the object is a UI object on the "UI" layer with a rect transform laid out by uiRect in
         // place of the transform (its position, rotation and scale are the rect's local pose).
         bool isRect = false;
-        GameRect uiRect;
+        GameUIRect uiRect;
+        // A UI object: a rect transform (`rect`) placed by `rectPlace` when `rectPlaced`, then on the
+        // "UI" layer (5); with a canvas renderer for a graphic; a screen-space overlay canvas of scale
+        // factor 1 (before the scripts).
+        bool rectPlaced = false;
+        GameRect rectPlace;
+        bool canvasRenderer = false;
+        bool overlayCanvas = false;
         // Run once every object of the list is made, on this object's game object: fields that
         // reference objects further down the list (its children) and components the description has
         // no flag for. False with the reason stops the writing.

@@ -21,7 +21,7 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
         return roots;
     };
     return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
-            {"Services", "TimeScaler", "Registry", "GameUI", "Main Camera", "Directional Light", "MenuStage"},
+            {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage"},
             with({"Tutorial"}),
             level,
             with({"Targets", "TargetRegistry"}),

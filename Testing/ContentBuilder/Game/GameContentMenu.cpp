@@ -1,0 +1,610 @@
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
+
+#include <cstring>
+#include <string>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/UI/Menu/CollectionScreen.h"
+#include "GameScripts/UI/Menu/DailyRewardScreen.h"
+#include "GameScripts/UI/Menu/ItemInfoCard.h"
+#include "GameScripts/UI/Menu/LeaderboardPanel.h"
+#include "GameScripts/UI/Menu/LobbyScreen.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Scrollbar.h"
+#include "ManagedApi/UI/Slider.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        constexpr float kScreenWidth = kGameUIReferenceWidth;
+
+        // The script instance of the class (its name without the namespace) on the game object; null
+        // when it has none or the class is not compiled into this builder.
+        managed::Object* MenuScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::strcmp(managed::ClassGetName(managed::ObjectGetClass(instance)), className) == 0)
+                        return instance;
+                }
+            return nullptr;
+        }
+
+        ve::GameObject* MenuObject(GameObject* go) { return reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(go)); }
+
+        // Builds the pages' objects into the scene description; every object is remembered by its
+        // index, and the links find the made objects through them.
+        const float kControlColour[4] = {0.25f, 0.25f, 0.3f, 1};
+        const float kHandleColour[4] = {0.8f, 0.8f, 0.85f, 1};
+
+        class MenuPageBuilder
+        {
+        public:
+            MenuPageBuilder(GameSceneDescription& scene, const GameAssetSet& assets) : m_Scene(scene), m_Assets(assets) {}
+
+            // An empty rect anchored at the parent's bottom left, its centre at the place.
+            int Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
+            {
+                GameSceneObject object;
+                object.name = name;
+                object.parent = parent;
+                object.rect = true;
+                object.rectPlaced = true;
+                object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 0);
+                object.rectPlace.size = Vector2f(width, height);
+                object.rectPlace.position = Vector2f(x, y);
+                object.active = active;
+                return m_Scene.Add(object);
+            }
+
+            // A flat-coloured image without a sprite; it takes the pointer only when asked.
+            int Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast = false,
+                      bool active = true)
+            {
+                const int index = Rect(parent, name, x, y, width, height, active);
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.canvasRenderer = true;
+                GameScript image = GameScriptOf(m_Assets, "VeltoEngine.UI.Image");
+                const ve::Color c = {colour[0], colour[1], colour[2], colour[3]};
+                image.fields = [c, raycast](MonoBehaviour& behaviour) {
+                    auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
+                    graphic->m_Color = c;
+                    graphic->m_RaycastTarget = raycast;
+                };
+                object.scripts.push_back(image);
+                return index;
+            }
+
+            // A text of the engine's font (none set), which does not take the pointer.
+            int Text(int parent, const std::string& name, float x, float y, float width, float height)
+            {
+                const int index = Rect(parent, name, x, y, width, height);
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.canvasRenderer = true;
+                GameScript text = GameScriptOf(m_Assets, "VeltoEngine.UI.Text");
+                text.fields = [](MonoBehaviour& behaviour) { reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false; };
+                object.scripts.push_back(text);
+                return index;
+            }
+
+            // A button over its own image whose click calls the method (no argument) of the class's
+            // component on the target object (-1: the button's own object); with an int argument
+            // (not negative) the method takes it.
+            int Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
+                       const char* targetClass, const char* method, int32_t intArgument = -1)
+            {
+                const int index = Image(parent, name, x, y, width, height, colour, true);
+                if (target < 0)
+                    target = index;
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
+                const std::string buttonName = name;
+                object.link = [index, target, targetClass, method, buttonName, intArgument](const GameSceneObjects& made, GameObject&,
+                                                                                            std::string& error) {
+                    GameObject* go = made.gameObjects[size_t(index)];
+                    managed::Object* button = MenuScriptOn(go, "Button");
+                    managed::Object* image = MenuScriptOn(go, "Image");
+                    managed::Object* receiver = MenuScriptOn(made.gameObjects[size_t(target)], targetClass);
+                    if (button == nullptr || image == nullptr)
+                        return true;  // the toolkit's classes are not compiled into this builder
+                    if (receiver == nullptr)
+                    {
+                        error = "the button " + buttonName + " has no " + targetClass + " to call";
+                        return false;
+                    }
+                    managed::Field* graphicField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_TargetGraphic");
+                    managed::Field* clickField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_OnClick");
+                    if (graphicField == nullptr || clickField == nullptr)
+                    {
+                        error = "the button class has no target graphic or click event";
+                        return false;
+                    }
+                    char* base = reinterpret_cast<char*>(button);
+                    *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
+                    managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
+                    auto* call = reinterpret_cast<ve::Events::PersistentCall*>(AddStoredCall(click, receiver, method, intArgument < 0 ? 1 : 3));
+                    if (call == nullptr || (intArgument >= 0 && call->m_Arguments == nullptr))
+                    {
+                        error = "cannot store the click call of " + buttonName;
+                        return false;
+                    }
+                    if (intArgument >= 0)
+                        call->m_Arguments->m_IntArgument = intArgument;
+                    return true;
+                };
+                return index;
+            }
+
+            // A scroll bar (bottom to top, its handle the child "<name>Handle") or a slider (0 to 1,
+            // bottom to top) over its own image, whose value calls the method with the float value
+            // of the class's component on the target object.
+            int ValueControl(int parent, const std::string& name, bool scrollbar, float x, float y, float width, float height, int target,
+                             const char* targetClass, const char* method)
+            {
+                const int index = Image(parent, name, x, y, width, height, kControlColour, true);
+                const int handle = Image(index, name + "Handle", width * 0.5f, height * 0.5f, width, height * 0.2f, kHandleColour);
+                m_Scene.objects[size_t(index)].scripts.push_back(GameScriptOf(m_Assets, scrollbar ? "VeltoEngine.UI.Scrollbar" : "VeltoEngine.UI.Slider"));
+                const std::string controlName = name;
+                m_Scene.objects[size_t(index)].link = [=](const GameSceneObjects& made, GameObject&, std::string& error) {
+                    GameObject* go = made.gameObjects[size_t(index)];
+                    managed::Object* control = MenuScriptOn(go, scrollbar ? "Scrollbar" : "Slider");
+                    managed::Object* image = MenuScriptOn(go, "Image");
+                    managed::Object* receiver = MenuScriptOn(made.gameObjects[size_t(target)], targetClass);
+                    if (control == nullptr || image == nullptr)
+                        return true;
+                    if (receiver == nullptr)
+                    {
+                        error = "the control " + controlName + " has no " + targetClass + " to call";
+                        return false;
+                    }
+                    auto* handleRect = reinterpret_cast<ve::RectTransform*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(handle)]->QueryComponent<Transform>()));
+                    managed::Object* changed = nullptr;
+                    if (scrollbar)
+                    {
+                        auto* bar = reinterpret_cast<ve::UI::Scrollbar*>(control);
+                        bar->m_HandleRect = handleRect;
+                        bar->m_Direction = ve::UI::ScrollbarDirection(2);  // bottom to top
+                        bar->m_TargetGraphic = reinterpret_cast<ve::UI::Graphic*>(image);
+                        changed = reinterpret_cast<managed::Object*>(bar->m_OnValueChanged);
+                    }
+                    else
+                    {
+                        auto* slider = reinterpret_cast<ve::UI::Slider*>(control);
+                        slider->m_HandleRect = handleRect;
+                        slider->m_Direction = ve::UI::SliderDirection(2);  // bottom to top
+                        slider->m_MinValue = 0.0f;
+                        slider->m_MaxValue = 1.0f;
+                        slider->m_TargetGraphic = reinterpret_cast<ve::UI::Graphic*>(image);
+                        changed = reinterpret_cast<managed::Object*>(slider->m_OnValueChanged);
+                    }
+                    if (AddStoredCall(changed, receiver, method, 0) == nullptr)
+                    {
+                        error = "cannot store the value call of " + controlName;
+                        return false;
+                    }
+                    return true;
+                };
+                return index;
+            }
+
+            GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
+
+        private:
+            GameSceneDescription& m_Scene;
+            const GameAssetSet& m_Assets;
+        };
+
+        const float kPicture[4] = {0.45f, 0.45f, 0.5f, 1};
+        const float kArrow[4] = {0.9f, 0.9f, 0.9f, 1};
+        const float kButtonGrey[4] = {0.3f, 0.35f, 0.45f, 1};
+        const float kMedal[4] = {0.85f, 0.6f, 0.2f, 1};
+        const float kSlot[4] = {0.2f, 0.3f, 0.6f, 1};
+        const float kLook[4] = {0.7f, 0.8f, 1.0f, 1};
+        const float kPanel[4] = {0.1f, 0.1f, 0.15f, 1};
+
+        void Colour(const int rgb[3], float out[4])
+        {
+            for (int i = 0; i < 3; ++i)
+                out[i] = float(rgb[i]) / 255.0f;
+            out[3] = 1;
+        }
+
+        // The lobby's objects under its content, its component on the content and its links.
+        void AddLobby(MenuPageBuilder& b, const GameAssetSet& assets, int content, int dailyContent, int collectionContent, int shopContent)
+        {
+            float lock[4], play[4], badge[4];
+            Colour(kLobbyLockColour, lock);
+            Colour(kLobbyPlayColour, play);
+            Colour(kLobbyBadgeColour, badge);
+            b.At(content).scripts.push_back(GameScriptOf(assets, "LobbyScreen"));
+            const float centre = kScreenWidth * 0.5f;
+            const int picture = b.Image(content, "LobbyLevelPicture", kLobbyPictureX, kLobbyPictureY, 400, 300, kPicture);
+            const int lockIcon = b.Image(content, kLobbyLockIconObject, kLobbyPictureX, kLobbyPictureY, kLobbyLockIconSize, kLobbyLockIconSize, lock,
+                                         false, false);
+            const int previous = b.Button(content, "LobbyPreviousArrow", 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen", "PreviousLevel");
+            const int next = b.Button(content, kLobbyNextArrowObject, kScreenWidth - 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen",
+                                      "NextLevel");
+            const int name = b.Text(content, "LobbyLevelName", centre, 1150, 600, 80);
+            const int description = b.Text(content, "LobbyLevelDescription", centre, 700, 600, 60);
+            const int standardFrame = b.Rect(content, "LobbyStandardFrame", kLobbyPictureX, kLobbyPictureY, 420, 320);
+            const int specialFrame = b.Rect(content, "LobbySpecialFrame", kLobbyPictureX, kLobbyPictureY, 420, 320, false);
+            const int hiddenPanel = b.Rect(content, "LobbyHiddenPanel", centre, 600, 600, 80, false);
+            const int infoPanel = b.Rect(content, "LobbyInfoPanel", centre, 600, 600, 80);
+            const int info = b.Text(infoPanel, "LobbyLevelInfo", 300, 40, 600, 40);
+            const int hint = b.Text(infoPanel, "LobbyUnlockHint", 300, 10, 600, 20);
+            const int goalPanel = b.Rect(content, "LobbyGoalPanel", centre, 600, 600, 80, false);
+            const int goal1 = b.Text(goalPanel, "LobbyGoal1", 300, 60, 600, 40);
+            const int goal2 = b.Text(goalPanel, "LobbyGoal2", 300, 20, 600, 40);
+            int medals[3], medalsAlt[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                medals[i] = b.Image(content, "LobbyMedal" + std::to_string(i + 1), centre - 60 + 60.0f * float(i), 1070, 40, 40, kMedal, false, false);
+                medalsAlt[i] = b.Image(content, "LobbyMedalAlt" + std::to_string(i + 1), centre - 60 + 60.0f * float(i), 520, 30, 30, kMedal, false, false);
+            }
+            b.Button(content, "LobbyPlayButton", centre, 400, 300, 110, play, content, "LobbyScreen", "PlaySelectedLevel");
+            b.Button(content, "LobbyPreRunButton", centre, 270, 300, 80, kButtonGrey, content, "LobbyScreen", "OpenPreRunScreen");
+            const int daily = b.Button(content, kLobbyDailyRewardButtonObject, 100, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenDailyReward");
+            const int collection = b.Button(content, "LobbyCollectionButton", 280, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenCollection");
+            const int statistics =
+                b.Button(content, kLobbyStatisticsButtonObject, 470, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenC");
+            const int options = b.Button(content, "LobbyOptionsButton", 650, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenA");
+            const int social = b.Button(content, "LobbySocialButton", 650, 1250, 100, 100, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
+            b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenB");
+            // The badges sit on their buttons' top right corners (the buttons are 160 x 100, the
+            // arrow 100 x 100), clear of the centres the pointer aims at.
+            struct BadgePlace
+            {
+                const char* name;
+                int button;
+                float halfWidth;
+            };
+            const BadgePlace badgePlaces[] = {{GameNames::kStatisticsBadge, statistics, 80}, {GameNames::kOptionsBadge, options, 80},
+                                              {GameNames::kDailyRewardBadge, daily, 80},     {GameNames::kNewLevelBadge, next, 50},
+                                              {GameNames::kCollectionBadge, collection, 80}};
+            int badges[5];
+            for (int i = 0; i < 5; ++i)
+            {
+                const GameRect& place = b.At(badgePlaces[i].button).rectPlace;
+                badges[i] = b.Image(content, std::string("Lobby") + badgePlaces[i].name, place.position.x + badgePlaces[i].halfWidth - 12,
+                                    place.position.y + 38, 24, 24, badge, false, false);
+            }
+            const int profile = b.Image(social, "LobbyProfileImage", 50, 50, 80, 80, kArrow);
+
+            b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* lobby = reinterpret_cast<LobbyScreen*>(MenuScriptOn(&go, "LobbyScreen"));
+                if (lobby == nullptr)
+                    return true;
+                auto object = [&made](int index) { return MenuObject(made.gameObjects[size_t(index)]); };
+                auto text = [&made](int index) { return reinterpret_cast<ve::UI::Text*>(MenuScriptOn(made.gameObjects[size_t(index)], "Text")); };
+                auto image = [&made](int index) {
+                    return reinterpret_cast<ve::UI::ImageGraphic*>(MenuScriptOn(made.gameObjects[size_t(index)], "Image"));
+                };
+                lobby->levelNameText = text(name);
+                lobby->levelDescriptionText = text(description);
+                lobby->levelInfoText = text(info);
+                lobby->levelImage = image(picture);
+                lobby->lockIcon = object(lockIcon);
+                lobby->profileImage = image(profile);
+                lobby->hiddenPanel = object(hiddenPanel);
+                lobby->unlockHintText = text(hint);
+                lobby->nextArrow = object(next);
+                lobby->previousArrow = object(previous);
+                lobby->levelInfoPanel = object(infoPanel);
+                lobby->goalPanel = object(goalPanel);
+                lobby->standardFrame = object(standardFrame);
+                lobby->specialFrame = object(specialFrame);
+                lobby->dailyRewardScreen = reinterpret_cast<DailyRewardScreen*>(MenuScriptOn(made.gameObjects[size_t(dailyContent)], "DailyRewardScreen"));
+                lobby->collectionScreen =
+                    reinterpret_cast<CollectionScreen*>(MenuScriptOn(made.gameObjects[size_t(collectionContent)], "CollectionScreen"));
+                lobby->shopScreen = reinterpret_cast<ShopScreen*>(MenuScriptOn(made.gameObjects[size_t(shopContent)], "ShopScreen"));
+                if (lobby->medalIcons == nullptr || lobby->medalIconsAlt == nullptr || lobby->goalTexts == nullptr || lobby->badges == nullptr ||
+                    lobby->dailyRewardScreen == nullptr || lobby->collectionScreen == nullptr || lobby->shopScreen == nullptr)
+                {
+                    error = "the lobby's lists or its daily reward, collection and shop pages are missing";
+                    return false;
+                }
+                for (int i = 0; i < 3; ++i)
+                {
+                    managed::ListOf<ve::GameObject*>(lobby->medalIcons).Add(object(medals[i]));
+                    managed::ListOf<ve::GameObject*>(lobby->medalIconsAlt).Add(object(medalsAlt[i]));
+                }
+                managed::ListOf<ve::UI::Text*>(lobby->goalTexts).Add(text(goal1));
+                managed::ListOf<ve::UI::Text*>(lobby->goalTexts).Add(text(goal2));
+                for (int i = 0; i < 5; ++i)
+                {
+                    auto* entry = static_cast<NamedGameObject*>(managed::ObjectNew(managed::ClassOf<NamedGameObject>()));
+                    entry->name = managed::StringNew(badgePlaces[i].name);
+                    entry->target = object(badges[i]);
+                    managed::ListOf<NamedGameObject*>(lobby->badges).Add(entry);
+                }
+                return true;
+            };
+        }
+
+        // The daily reward page: seven slots, the status text and the close button.
+        void AddDailyReward(MenuPageBuilder& b, const GameAssetSet& assets, int content)
+        {
+            b.At(content).scripts.push_back(GameScriptOf(assets, "DailyRewardScreen"));
+            b.Image(content, "DailyRewardBackground", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, kPanel, true);
+            const int status = b.Text(content, "DailyRewardStatus", kScreenWidth * 0.5f, 1000, 600, 60);
+            b.Button(content, kDailyRewardCloseObject, kScreenWidth * 0.5f, 300, 240, 100, kButtonGrey, content, "DailyRewardScreen", "Close");
+            struct SlotParts
+            {
+                int slot, looks[5], amount;
+            };
+            std::vector<SlotParts> slots;
+            for (int i = 0; i < 7; ++i)
+            {
+                SlotParts parts;
+                const std::string prefix = std::string(kDailyRewardSlotObject) + std::to_string(i + 1);
+                parts.slot = b.Button(content, prefix, 75 + 100.0f * float(i), 760, 90, 160, kSlot, -1, "DailyRewardSlot", "OnClick");
+                b.At(parts.slot).scripts.push_back(GameScriptOf(assets, "DailyRewardSlot"));
+                const char* lookNames[5] = {"Upcoming", "Claimable", "Claimed", "Reward", "Check"};
+                for (int k = 0; k < 5; ++k)
+                    parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], 45, 130 - 20.0f * float(k), 60, 14, kLook, false, false);
+                parts.amount = b.Text(parts.slot, prefix + "Amount", 45, 20, 90, 30);
+                slots.push_back(parts);
+            }
+            b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* page = reinterpret_cast<DailyRewardScreen*>(MenuScriptOn(&go, "DailyRewardScreen"));
+                if (page == nullptr)
+                    return true;
+                if (page->slots == nullptr)
+                {
+                    error = "the daily reward page has no slot list";
+                    return false;
+                }
+                page->statusText = reinterpret_cast<ve::UI::Text*>(MenuScriptOn(made.gameObjects[size_t(status)], "Text"));
+                for (const SlotParts& parts : slots)
+                {
+                    auto* slot = reinterpret_cast<DailyRewardSlot*>(MenuScriptOn(made.gameObjects[size_t(parts.slot)], "DailyRewardSlot"));
+                    if (slot == nullptr)
+                    {
+                        error = "a daily reward slot has no component";
+                        return false;
+                    }
+                    ve::GameObject** looks[5] = {&slot->upcomingLook, &slot->claimableLook, &slot->claimedLook, &slot->rewardLook, &slot->checkMark};
+                    for (int k = 0; k < 5; ++k)
+                        *looks[k] = MenuObject(made.gameObjects[size_t(parts.looks[k])]);
+                    slot->amountText = reinterpret_cast<ve::UI::Text*>(MenuScriptOn(made.gameObjects[size_t(parts.amount)], "Text"));
+                    slot->owner = page;
+                    managed::ListOf<DailyRewardSlot*>(page->slots).Add(slot);
+                }
+                return true;
+            };
+        }
+
+        // The collection page: the three tab buttons with their badges, the entry template (a button
+        // with its label, new mark and highlight; the page clones it into the list), the list's
+        // content, the scroll bar and the slider, the item card (its picture table its own) and the
+        // enemy card's place, and the close button.
+        void AddCollection(MenuPageBuilder& b, const GameAssetSet& assets, int content)
+        {
+            b.At(content).scripts.push_back(GameScriptOf(assets, "CollectionScreen"));
+            float badge[4];
+            Colour(kLobbyBadgeColour, badge);
+            b.Image(content, "CollectionBackground", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, kPanel, true);
+            const char* tabMethods[3] = {"ShowEnemyTab", "ShowItemTab", "ShowEffectTab"};
+            const char* tabNames[3] = {"CollectionEnemyTab", "CollectionItemTab", "CollectionEffectTab"};
+            int tabBadges[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const int tab = b.Button(content, tabNames[i], 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content, "CollectionScreen", tabMethods[i]);
+                tabBadges[i] = b.Image(tab, std::string(tabNames[i]) + "Badge", 188, 78, 24, 24, badge, false, false);
+            }
+            const int list = b.Rect(content, "CollectionList", 200, 700, 340, 800);
+            const int listContent = b.Rect(list, "CollectionListContent", 170, 800, 340, 0);
+            b.At(listContent).rectPlace.pivot = Vector2f(0.5f, 1.0f);
+            const int entry = b.Button(content, "CollectionEntryTemplate", 200, 1000, 320, 40, kSlot, -1, "CollectionEntry", "OnClick");
+            b.At(entry).active = false;
+            b.At(entry).scripts.push_back(GameScriptOf(assets, "CollectionEntry"));
+            const int highlight = b.Image(entry, "Highlight", 160, 20, 320, 40, kLook, false, false);
+            const int label = b.Text(entry, "Label", 160, 20, 300, 36);
+            const int newMark = b.Image(entry, "NewMark", 305, 30, 16, 16, badge, false, false);
+            const int scrollbar = b.ValueControl(content, "CollectionScrollbar", true, 390, 700, 24, 800, content, "CollectionScreen", "OnScrollbarChanged");
+            const int slider = b.ValueControl(content, "CollectionSlider", false, 30, 700, 24, 800, content, "CollectionScreen", "OnSliderChanged");
+            const int card = b.Image(content, "CollectionItemCard", 580, 700, 300, 600, kPanel, false, false);
+            b.At(card).scripts.push_back(GameScriptOf(assets, "ItemInfoCard"));
+            const int kind = b.Text(card, "CollectionCardKind", 150, 570, 280, 40);
+            const int picture = b.Image(card, "CollectionCardPicture", 150, 420, 200, 200, kPicture);
+            const int title = b.Text(card, "CollectionCardTitle", 150, 280, 280, 50);
+            const int bar = b.Image(card, "CollectionCardValue", 150, 230, 260, 20, kMedal);
+            const int cardText = b.Text(card, "CollectionCardDescription", 150, 110, 280, 180);
+            b.Rect(content, "CollectionEnemyCard", 580, 700, 300, 600, false);
+            b.Button(content, "CollectionClose", kScreenWidth * 0.5f, 150, 240, 100, kButtonGrey, content, "CollectionScreen", "Close");
+            b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* page = reinterpret_cast<CollectionScreen*>(MenuScriptOn(&go, "CollectionScreen"));
+                if (page == nullptr)
+                    return true;
+                auto object = [&made](int index) { return MenuObject(made.gameObjects[size_t(index)]); };
+                auto text = [&made](int index) { return reinterpret_cast<ve::UI::Text*>(MenuScriptOn(made.gameObjects[size_t(index)], "Text")); };
+                auto image = [&made](int index) {
+                    return reinterpret_cast<ve::UI::ImageGraphic*>(MenuScriptOn(made.gameObjects[size_t(index)], "Image"));
+                };
+                auto* template_ = reinterpret_cast<CollectionEntry*>(MenuScriptOn(made.gameObjects[size_t(entry)], "CollectionEntry"));
+                auto* itemCard = reinterpret_cast<ItemInfoCard*>(MenuScriptOn(made.gameObjects[size_t(card)], "ItemInfoCard"));
+                if (template_ == nullptr || itemCard == nullptr)
+                {
+                    error = "the collection's entry template or item card has no component";
+                    return false;
+                }
+                page->enemyTabBadge = object(tabBadges[0]);
+                page->itemTabBadge = object(tabBadges[1]);
+                page->effectTabBadge = object(tabBadges[2]);
+                page->entryPrefab = object(entry);
+                page->content =
+                    reinterpret_cast<ve::RectTransform*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(listContent)]->QueryComponent<Transform>()));
+                page->itemCard = itemCard;
+                page->scrollbar = reinterpret_cast<ve::UI::Scrollbar*>(MenuScriptOn(made.gameObjects[size_t(scrollbar)], "Scrollbar"));
+                page->scrollSlider = reinterpret_cast<ve::UI::Slider*>(MenuScriptOn(made.gameObjects[size_t(slider)], "Slider"));
+                template_->label = text(label);
+                template_->newMark = object(newMark);
+                template_->highlight = object(highlight);
+                itemCard->titleText = text(title);
+                itemCard->descriptionText = text(cardText);
+                itemCard->picture = image(picture);
+                itemCard->valueBar = image(bar);
+                itemCard->kindText = text(kind);
+                itemCard->pictureSource = itemCard;  // the collection sets the key it shows
+                itemCard->valueBar->m_Type = ve::UI::ImageType::Filled;
+                return true;
+            };
+        }
+
+        // The statistics page: its scrolled page with the tab panels, the headline texts, the three
+        // sections stacked downward with their contents, totals and counters, the badge, the
+        // overlay and the back button.
+        void AddStatistics(MenuPageBuilder& b, const GameAssetSet& assets, int content)
+        {
+            b.At(content).scripts.push_back(GameScriptOf(assets, "LeaderboardPanel"));
+            b.Image(content, "StatisticsBackground", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, kPanel, true);
+            const int page = b.Rect(content, "StatisticsPage", kScreenWidth * 0.5f, 800, 700, 600);
+            int tabs[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                tabs[i] = b.Rect(page, "StatisticsTab" + std::to_string(i + 1), 350, 300, 700, 600, i == 0);
+                b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content,
+                         "LeaderboardPanel", "SelectTab", i);
+            }
+            const int played = b.Text(page, "StatisticsGamesPlayed", 120, 560, 200, 50);
+            const int best = b.Text(page, "StatisticsBestScore", 350, 560, 200, 50);
+            const int last = b.Text(page, "StatisticsLastScore", 580, 560, 200, 50);
+            const int counts[3] = {5, 4, 6};
+            const float heights[3] = {250, 200, 300};
+            struct SectionParts
+            {
+                int section, arrow, contentObject, total;
+                std::vector<int> texts;
+            };
+            std::vector<SectionParts> sections;
+            for (int s = 0; s < 3; ++s)
+            {
+                SectionParts parts;
+                const std::string prefix = "StatisticsSection" + std::to_string(s + 1);
+                parts.section = b.Rect(page, prefix, 350, 480 - 80.0f * float(s), 700, 70);
+                const char* toggles[3] = {"ToggleSection1", "ToggleSection2", "ToggleSection3"};
+                b.Button(parts.section, prefix + "Header", 350, 35, 700, 70, kButtonGrey, content, "LeaderboardPanel", toggles[s]);
+                parts.arrow = b.Image(parts.section, prefix + "Arrow", 40, 35, 40, 40, kArrow);
+                parts.total = b.Text(parts.section, prefix + "Total", 600, 35, 150, 50);
+                parts.contentObject = b.Rect(parts.section, prefix + "Content", 350, -heights[s] * 0.5f, 700, heights[s], false);
+                for (int t = 0; t < counts[s]; ++t)
+                    parts.texts.push_back(b.Text(parts.contentObject, prefix + "Counter" + std::to_string(t + 1), 350, heights[s] - 25 - 45.0f * float(t), 600, 40));
+                sections.push_back(parts);
+            }
+            float badge[4];
+            Colour(kLobbyBadgeColour, badge);
+            const int signedIn = b.Image(content, "StatisticsSignedInBadge", 650, 1250, 60, 60, badge, false, false);
+            const int overlay = b.Rect(content, "StatisticsLeaderboardOverlay", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, false);
+            b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 200, 240, 100, kButtonGrey, content, "LeaderboardPanel", "Back");
+            b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* panel = reinterpret_cast<LeaderboardPanel*>(MenuScriptOn(&go, "LeaderboardPanel"));
+                if (panel == nullptr)
+                    return true;
+                if (panel->tabPanels == nullptr || panel->sectionArrows == nullptr || panel->family1Texts == nullptr || panel->family2Texts == nullptr ||
+                    panel->family3Texts == nullptr)
+                {
+                    error = "the statistics page's lists are missing";
+                    return false;
+                }
+                auto object = [&made](int index) { return MenuObject(made.gameObjects[size_t(index)]); };
+                auto text = [&made](int index) { return reinterpret_cast<ve::UI::Text*>(MenuScriptOn(made.gameObjects[size_t(index)], "Text")); };
+                auto rect = [&made](int index) {
+                    return reinterpret_cast<ve::RectTransform*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(index)]->QueryComponent<Transform>()));
+                };
+                for (int i = 0; i < 3; ++i)
+                    managed::ListOf<ve::GameObject*>(panel->tabPanels).Add(object(tabs[i]));
+                panel->gamesPlayedText = text(played);
+                panel->bestScoreText = text(best);
+                panel->lastScoreText = text(last);
+                panel->page = rect(page);
+                panel->leaderboardOverlay = object(overlay);
+                panel->signedInBadge = object(signedIn);
+                managed::ListObject* families[3] = {panel->family1Texts, panel->family2Texts, panel->family3Texts};
+                ve::UI::Text** totals[3] = {&panel->family1TotalText, &panel->family2TotalText, &panel->family3TotalText};
+                ve::GameObject** contents[3] = {&panel->section1Content, &panel->section2Content, &panel->section3Content};
+                float* sectionHeights[3] = {&panel->section1Height, &panel->section2Height, &panel->section3Height};
+                for (int s = 0; s < 3; ++s)
+                {
+                    const SectionParts& parts = sections[size_t(s)];
+                    managed::ListOf<ve::Transform*>(panel->sectionArrows)
+                        .Add(reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(parts.arrow)]->QueryComponent<Transform>())));
+                    *totals[s] = text(parts.total);
+                    *contents[s] = object(parts.contentObject);
+                    *sectionHeights[s] = heights[s];
+                    for (int t : parts.texts)
+                        managed::ListOf<ve::UI::Text*>(families[s]).Add(text(t));
+                }
+                panel->section2 = rect(sections[1].section);
+                panel->section3 = rect(sections[2].section);
+                return true;
+            };
+        }
+    }
+
+    void AddMenuPages(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+    {
+        MenuPageBuilder builder(scene, assets);
+        const int lobby = parts.ContentOf(GameNames::kMenuScreen);
+        const int daily = parts.ContentOf(GameNames::kDailyRewardScreen);
+        const int statistics = parts.ContentOf(GameNames::kStatisticsScreen);
+        const int collection = parts.ContentOf(GameNames::kCollectionScreen);
+        const int shop = parts.ContentOf(GameNames::kShopScreen);
+        if (lobby < 0 || daily < 0 || statistics < 0 || collection < 0 || shop < 0)
+            return;
+        builder.At(shop).scripts.push_back(GameScriptOf(assets, "ShopScreen"));
+        AddDailyReward(builder, assets, daily);
+        AddStatistics(builder, assets, statistics);
+        AddCollection(builder, assets, collection);
+        AddLobby(builder, assets, lobby, daily, collection, shop);
+
+        GameSceneObject events;
+        events.name = "EventSystem";
+        events.parent = parts.root;
+        events.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.EventSystem"));
+        events.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.StandaloneInputModule"));
+        scene.Add(events);
+
+        // The level view: it looks at the menu's camera and spins its part on the game clock.
+        GameSceneObject view;
+        view.name = "LevelView";
+        view.position = Vector3f(0, 1.0f, 0);
+        view.scripts.push_back(GameScriptOf(assets, "LevelViewSpinner"));
+        const int viewIndex = scene.Add(view);
+        GameSceneObject part;
+        part.name = "LevelViewPart";
+        part.parent = viewIndex;
+        const int partIndex = scene.Add(part);
+        scene.objects[size_t(viewIndex)].link = [partIndex](const GameSceneObjects& made, GameObject& go, std::string& error) {
+            auto* spinner = reinterpret_cast<LevelViewSpinner*>(MenuScriptOn(&go, "LevelViewSpinner"));
+            if (spinner == nullptr)
+                return true;
+            GameObject* camera = made.Named("Main Camera");
+            if (camera == nullptr)
+            {
+                error = "the menu has no Main Camera for its level view to look at";
+                return false;
+            }
+            spinner->lookTarget = reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(camera->QueryComponent<Transform>()));
+            spinner->spinner =
+                reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(partIndex)]->QueryComponent<Transform>()));
+            return true;
+        };
+    }
+}

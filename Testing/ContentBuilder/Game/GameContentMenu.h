@@ -1,0 +1,41 @@
+#pragma once
+// The menu's pages on the "Menu" scene's "GameUI" screens (GameContentUI.h): the lobby on the menu
+// screen's content, the daily reward, collection and statistics pages on their screens' and the
+// shop's component (for the starter character) on the shop screen's; an event system with the
+// standalone input module under the root, and a LevelViewSpinner ("LevelView") looking at the menu's
+// camera. Every page object is a rect transform anchored at its parent's bottom left, so its place
+// is in pixels of the 750 x 1334 portrait screen the canvas scales from; the contents stretch over it.
+//
+// The lobby: the level picture with the lock icon over it between the previous and next arrows, the
+// level's name, description, info and unlock hint texts, the two medal rows, the goal panel with
+// two goal texts, the info and hidden panels, the two frames, and the play, pre-run, daily reward,
+// collection, statistics, options, shop and social buttons, the five named badges at their buttons' top
+// right corners. Flat colours mark the play button, the lock icon and the badges.
+// The daily reward page: seven slots in a row (each a button with its five looks and its amount
+// text), the status text and a close button.
+// The collection page: three tab buttons with their badges, the entry template the page clones into
+// its list's content, the scroll bar and the slider, the item card (its own picture table) and the
+// enemy card's place, and a close button.
+// The statistics page: three tab buttons, the scrolled page with its three tab panels, the three
+// headline texts, three sections (their header buttons, arrows, contents, totals and 5, 4 and 6
+// counter texts), the signed-in badge, the leaderboard overlay and a back button.
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+
+namespace contentbuilder
+{
+    // Places and colours a process test looks for (pixels from the bottom left; 0..255).
+    inline constexpr const char* kLobbyNextArrowObject = "LobbyNextArrow";
+    inline constexpr const char* kLobbyLockIconObject = "LobbyLockIcon";
+    inline constexpr const char* kLobbyDailyRewardButtonObject = "LobbyDailyRewardButton";
+    inline constexpr const char* kLobbyStatisticsButtonObject = "LobbyStatisticsButton";
+    inline constexpr const char* kDailyRewardSlotObject = "DailyRewardSlot";  // followed by the slot's number from 1
+    inline constexpr const char* kDailyRewardCloseObject = "DailyRewardClose";
+    inline constexpr float kLobbyPictureX = 375, kLobbyPictureY = 900;  // the lock icon's centre too
+    inline constexpr float kLobbyLockIconSize = 120;
+    inline constexpr int kLobbyLockColour[3] = {230, 40, 40};
+    inline constexpr int kLobbyPlayColour[3] = {40, 200, 80};
+    inline constexpr int kLobbyBadgeColour[3] = {250, 220, 0};
+
+    // Hangs the pages on the screens of the "Menu" scene's root (its parts from AddGameUIRoot).
+    void AddMenuPages(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+}
