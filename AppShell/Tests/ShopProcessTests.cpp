@@ -83,8 +83,11 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
 
         const std::string progress = ShopStoredProgress(folder / "home");
         ASSERT_FALSE(progress.empty()) << "no progress in the preferences file";
-        EXPECT_NE(std::string::npos, progress.find("\"characters\":[{\"key\":\"" + second + "\"")) << progress;
-        EXPECT_NE(std::string::npos, progress.find("\"currentCharacter\":0")) << progress;
+        // The lobby's shop grants the starter character to the new save; the bought one follows it
+        // and is the current one.
+        EXPECT_NE(std::string::npos, progress.find(std::string("\"characters\":[{\"key\":\"") + GameNames::kCharacterKeys[0] + "\"")) << progress;
+        EXPECT_NE(std::string::npos, progress.find("{\"key\":\"" + second + "\"")) << progress;
+        EXPECT_NE(std::string::npos, progress.find("\"currentCharacter\":1")) << progress;
         EXPECT_NE(std::string::npos, progress.find(std::string("\"equippedItems\":[\"") + GameNames::kItemKeys[0] + "\"]")) << progress;
         std::filesystem::remove_all(folder);
     }
