@@ -36,11 +36,7 @@ void BurstShot_Launch(BurstShot* self)
     (void)ve::MonoBehaviour_StartCoroutine(self, BurstShot_WatchTimeScale(self));
 }
 
-void BurstShot_SetShot(BurstShot* self, ShotInfo* shot)
-{
-    self->shot = shot;
-    self->fuse = DamageArm(self->ownerTag, shot, true).fuse;
-}
+void BurstShot_SetShot(BurstShot* self, ShotInfo* shot) { DamageArmExplosive(self, shot); }
 Transform* BurstShot_GetTransform(BurstShot* self) { return BurstTransform(self); }
 ShotInfo* BurstShot_GetShot(BurstShot* self) { return self->shot; }
 Transform* BurstShot_GetPoolPrefab(BurstShot* self) { return self->poolPrefab; }

@@ -83,6 +83,22 @@ struct DamageArming
     bool shooterActorFound = false;
 };
 DamageArming DamageArm(managed::String*& ownerTag, ShotInfo* shot, bool countWithoutActor);
+// The explosives' shared steps (grenade, burst shot, rolling bomb): arming keeps the record and
+// restarts the fuse from its lifetime; disabling puts the record's base damage back (a multi-kill
+// bonus raised it) and the ready state.
+template <class Explosive>
+void DamageArmExplosive(Explosive* self, ShotInfo* shot)
+{
+    self->shot = shot;
+    self->fuse = DamageArm(self->ownerTag, shot, true).fuse;
+}
+template <class Explosive>
+void DamageResetExplosive(Explosive* self)
+{
+    if (self->shot != nullptr)
+        self->shot->damage = float(self->baseDamage);
+    self->state = 0;
+}
 // Counts one hit under the player tag: the data store's hit and the director's counter.
 void DamageCountHit(managed::String* ownerTag, DamageHitCounter counter);
 

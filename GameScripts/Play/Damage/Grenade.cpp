@@ -34,18 +34,9 @@ void Grenade_ctor(Grenade* self)
 
 void Grenade_Awake(Grenade* self) { self->baseDamage = self->shot != nullptr ? int32_t(self->shot->damage) : 0; }
 
-void Grenade_OnDisable(Grenade* self)
-{
-    if (self->shot != nullptr)
-        self->shot->damage = float(self->baseDamage);
-    self->state = 0;
-}
+void Grenade_OnDisable(Grenade* self) { DamageResetExplosive(self); }
 
-void Grenade_SetShot(Grenade* self, ShotInfo* shot)
-{
-    self->shot = shot;
-    self->fuse = DamageArm(self->ownerTag, shot, true).fuse;
-}
+void Grenade_SetShot(Grenade* self, ShotInfo* shot) { DamageArmExplosive(self, shot); }
 Transform* Grenade_GetTransform(Grenade* self) { return GrenadeTransform(self); }
 ShotInfo* Grenade_GetShot(Grenade* self) { return self->shot; }
 Transform* Grenade_GetPoolPrefab(Grenade* self) { return self->poolPrefab; }

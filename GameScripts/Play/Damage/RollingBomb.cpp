@@ -84,18 +84,9 @@ void RollingBomb_Awake(RollingBomb* self) { self->baseDamage = self->shot != nul
 
 void RollingBomb_OnEnable(RollingBomb* self) { (void)ve::MonoBehaviour_StartCoroutine(self, RollingBomb_WatchTimeScale(self)); }
 
-void RollingBomb_OnDisable(RollingBomb* self)
-{
-    if (self->shot != nullptr)
-        self->shot->damage = float(self->baseDamage);
-    self->state = 0;
-}
+void RollingBomb_OnDisable(RollingBomb* self) { DamageResetExplosive(self); }
 
-void RollingBomb_SetShot(RollingBomb* self, ShotInfo* shot)
-{
-    self->shot = shot;
-    self->fuse = DamageArm(self->ownerTag, shot, true).fuse;
-}
+void RollingBomb_SetShot(RollingBomb* self, ShotInfo* shot) { DamageArmExplosive(self, shot); }
 Transform* RollingBomb_GetTransform(RollingBomb* self) { return BombTransform(self); }
 ShotInfo* RollingBomb_GetShot(RollingBomb* self) { return self->shot; }
 Transform* RollingBomb_GetPoolPrefab(RollingBomb* self) { return self->poolPrefab; }
