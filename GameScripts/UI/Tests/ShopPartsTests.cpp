@@ -132,6 +132,10 @@ TEST_F(ShopPartsTest, ExpandingSizesTheEntryByItsDrawbacksPreviewsThePartAndResi
     EXPECT_FALSE(Active(plain->benefitsText));
     EXPECT_FALSE(Active(plain->drawbacksText));
     EXPECT_EQ(400.0f, listHeight());
+    // The preview's blinks run on for seconds; their stopped routine goes when the collector frees
+    // its iterator, which a conservative scan may keep past the test.
+    ve::MonoBehaviour_StopAllCoroutines(model);
+    expectAllCoroutinesFreed = false;
 }
 
 TEST_F(ShopPartsTest, ThreeBlinksOfEightTenthsLastFourPointEightSecondsAndEndTransparent)

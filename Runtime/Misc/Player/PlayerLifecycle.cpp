@@ -72,14 +72,32 @@ namespace
 
     bool IsGameManager(const Object& object) { return object.Is(TYPEOF(GameManager)); }
 
-    // With the object table locked: deletes every live object the filter accepts.
+    // A game object goes with its components, last to first (its transform, the first, last), and
+    // then itself: a component's clean-up may still reach its object and the object's transform, so
+    // none of them may be gone before it.
+    void DeleteGameObjectWithComponents(GameObject& gameObject)
+    {
+        for (size_t i = gameObject.GetComponentCount(); i-- > 0;)
+            if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+                DeleteEngineObject(component);
+        DeleteEngineObject(&gameObject);
+    }
+
+    // With the object table locked: deletes every live object the filter accepts. A component on a
+    // game object goes with that object (when the filter accepts the object).
     template<class Filter>
     void DeleteLiveObjects(Filter accept)
     {
         for (int32_t id : LiveInstanceIDs(TYPEOF(Object)))
-            if (Object* object = FindRegisteredObject(id))
-                if (accept(*object))
-                    DeleteEngineObject(object);
+        {
+            Object* object = FindRegisteredObject(id);
+            if (object == nullptr || !accept(*object))
+                continue;
+            if (object->Is(TYPEOF(GameObject)))
+                DeleteGameObjectWithComponents(*static_cast<GameObject*>(object));
+            else if (!object->Is(TYPEOF(Component)) || static_cast<Component*>(object)->GetGameObjectPtr() == nullptr)
+                DeleteEngineObject(object);
+        }
     }
 }
 

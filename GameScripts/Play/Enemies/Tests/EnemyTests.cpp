@@ -881,7 +881,10 @@ namespace
         const float stopped = Z(enemy);
         Step(0.1f);
         EXPECT_EQ(stopped, Z(enemy));
+        // The hovering goes on; its stopped routines go when the collector frees their iterators,
+        // which a conservative scan may keep past the test.
         ve::MonoBehaviour_StopAllCoroutines(enemy);
+        expectAllCoroutinesFreed = false;
     }
 
     TEST_F(EnemyTest, TurretClampsHoldTheSectorAndASweepOfRangeZeroNeverTurns)
