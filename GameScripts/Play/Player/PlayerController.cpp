@@ -20,6 +20,7 @@
 #include "GameScripts/Play/Player/PlayerLinks.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Pickups/EffectController.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
@@ -1223,7 +1224,14 @@ void PlayerController_OnItemInput2(PlayerController*)
 void PlayerController_RequestEffect(PlayerController* self, managed::String* key)
 {
     ve::RequireReceiver(self);
-    // The effect controller is a later part of the game: without it every request is refused.
+    // A power-up starts only in a playing run on a running clock, for a living player with charge.
+    EffectController* controller = EffectController_Find();
+    if (PcPlaying() && PcScale() != 0.0f && controller != nullptr && !self->isDead && !self->isFinished && self->stats != nullptr &&
+        self->stats->charge > 0)
+    {
+        EffectController_StartEffect(controller, key);
+        return;
+    }
     LogTool_Log(std::string(GamePlayer::kEffectRefusedText) + PcUtf8(key), 5, 12);
 }
 

@@ -556,6 +556,47 @@ namespace
         EXPECT_EQ(nullptr, controller->effectObjectRoutine);
     }
 
+    TEST_F(EffectTest, ThePlayersRequestStartsTheEffectOnlyInAPlayingRunForALivingPlayerWithCharge)
+    {
+        Player();
+        managed::String* shield = Text(GameNames::kPowerUpKeys[1]);
+        const std::string refused = std::string(GamePlayer::kEffectRefusedText) + GameNames::kPowerUpKeys[1];
+        PlayerController_RequestEffect(player, shield);  // no effect controller yet
+        EXPECT_EQ(1, Lines(refused));
+        Controller();
+        struct Case
+        {
+            const char* what;
+            int32_t state;
+            float scale;
+            bool dead, finished;
+            int32_t charge;
+            bool starts;
+        };
+        const Case cases[] = {
+            {"playing", GameFlow::kStatePlaying, 1.0f, false, false, 5, true},
+            {"not playing", 0, 1.0f, false, false, 5, false},
+            {"paused clock", GameFlow::kStatePlaying, 0.0f, false, false, 5, false},
+            {"dead", GameFlow::kStatePlaying, 1.0f, true, false, 5, false},
+            {"finished", GameFlow::kStatePlaying, 1.0f, false, true, 5, false},
+            {"no charge", GameFlow::kStatePlaying, 1.0f, false, false, 0, false},
+        };
+        for (const Case& c : cases)
+        {
+            EffectController_StopAllEffects(controller);
+            director->state = c.state;
+            TimeScaler_SetTimeScale(Clock(), c.scale);
+            player->isDead = c.dead;
+            player->isFinished = c.finished;
+            player->stats->charge = c.charge;
+            const int before = Lines(refused);
+            PlayerController_RequestEffect(player, shield);
+            EXPECT_EQ(c.starts, player->shieldActive) << c.what;
+            EXPECT_EQ(c.starts ? before : before + 1, Lines(refused)) << c.what;
+        }
+        TimeScaler_SetTimeScale(Clock(), 1.0f);
+    }
+
     TEST_F(EffectTest, ThePausedClockHoldsTheCountdownAndAZeroDurationAppliesAndUndoesAtOnce)
     {
         Player();
