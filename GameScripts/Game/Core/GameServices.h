@@ -126,12 +126,13 @@ struct GameServices
     VeltoEngine::Transform* (*getPlayerControllerPivot)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Filled by VeltoGamePlay.
     float (*getPlayerControllerRunSpeed)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
+    // The player's weapon display (its status display, with the player's look).
+    // Waits for the play-hud-presentation module.
     VeltoEngine::MonoBehaviour* (*getPlayerControllerWeaponDisplay)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getPlayerControllerSkin)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Shows the selected character's picture and materials.
-    // Waits for the play-player module.
+    // Shows the selected character's picture and materials (the skin's display side).
+    // Waits for the play-hud-presentation module.
     void (*playerSkinApplySelectedSkin)(VeltoEngine::MonoBehaviour* skin) = nullptr;
     // The player's statistics: charge, charge capacity, health maximum.
     // Filled by VeltoGamePlay.
@@ -144,13 +145,9 @@ struct GameServices
     float (*getPlayerStatsHealthMaximum)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Filled by VeltoGamePlay.
     void (*playerStatsSetHealth)(VeltoEngine::MonoBehaviour* player, float health) = nullptr;
-    // The player weapon's mounts, magazines and guns (arrays of components).
+    // The player weapon's secondary mounts (an array of transforms).
     // Filled by VeltoGamePlay.
     managed::Array* (*getWeaponMounts)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
-    managed::Array* (*getWeaponMagazines)(VeltoEngine::MonoBehaviour* player) = nullptr;
-    // Waits for the play-player module.
-    managed::Array* (*getWeaponGuns)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The weapon's single mount point.
     // Filled by VeltoGamePlay.
     VeltoEngine::Transform* (*getWeaponMountPoint)(VeltoEngine::MonoBehaviour* player) = nullptr;
@@ -293,9 +290,6 @@ struct GameServices
     void (*uiScreenStackGoBack)(VeltoEngine::MonoBehaviour* stack) = nullptr;
     // Filled by VeltoGameUI.
     bool (*uiScreenStackIsScreenOpen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
-    // Starts a panel's intro animation.
-    // Waits for the game-screens module.
-    void (*uiScreenStackPlayPanelIntro)(VeltoEngine::MonoBehaviour* stack, VeltoEngine::MonoBehaviour* panel) = nullptr;
     // The achievement notice: message, value text, key (the card picture).
     // Filled by VeltoGameUI.
     void (*achievementPopupShow)(managed::String* message, managed::String* value, managed::String* key) = nullptr;
