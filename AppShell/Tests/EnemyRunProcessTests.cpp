@@ -149,7 +149,8 @@ TEST(EnemyRunProcessTest, TestEnemiesFlyFirePayOutAndDie)
     EXPECT_GE(EnemyLineIndex(lines, "done", removed), 0) << run.output;
 
     // The arrow-key spinner on a real body: with both arrows held the up arrow wins (the spin about
-    // x falls), with the down arrow alone it rises again.
+    // x falls, until it holds at the body's maximum angular velocity of 100), with the down arrow
+    // alone it rises again.
     std::vector<float> both, down;
     for (const std::string& line : lines)
     {
@@ -162,7 +163,10 @@ TEST(EnemyRunProcessTest, TestEnemiesFlyFirePayOutAndDie)
     ASSERT_GE(both.size(), 30u) << run.output;
     ASSERT_GE(down.size(), 30u) << run.output;
     for (size_t i = 1; i < both.size(); ++i)
-        EXPECT_LE(both[i], both[i - 1]) << i;
+    {
+        EXPECT_LE(both[i], both[i - 1] + 0.5f) << i;  // at the cap the spin stays within the solver's jitter
+        EXPECT_GE(both[i], -100.5f) << i;
+    }
     EXPECT_LT(both.back(), -50.0f);
     for (size_t i = 1; i < down.size(); ++i)
         EXPECT_GE(down[i], down[i - 1]) << i;

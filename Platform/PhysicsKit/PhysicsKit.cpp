@@ -579,6 +579,25 @@ namespace physkit
             m_Owner->CollectImpulses();
         }
 
+        // Each dynamic body's spin is capped at its maximum angular velocity before the velocities
+        // move the bodies (the solver keeps no such limit of its own).
+        void integrateTransforms(btScalar timeStep) override
+        {
+            for (int i = 0; i < getNumCollisionObjects(); ++i)
+            {
+                btRigidBody* body = btRigidBody::upcast(getCollisionObjectArray()[i]);
+                RigidActor* actor = body != nullptr ? static_cast<RigidActor*>(body->getUserPointer()) : nullptr;
+                if (actor == nullptr || !actor->isDynamic())
+                    continue;
+                const btScalar limit = static_cast<RigidDynamic*>(actor)->getMaxAngularVelocity();
+                const btVector3 spin = body->getAngularVelocity();
+                const btScalar speed = spin.length();
+                if (speed > limit && speed > 0)
+                    body->setAngularVelocity(spin * (limit / speed));
+            }
+            btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        }
+
     private:
         Scene::Internal* m_Owner;
     };

@@ -2,6 +2,7 @@
 // overlaps and sweeps with their filters, and queries from several threads at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -472,4 +473,34 @@ TEST_F(KitQueryTest, AStiffJointKeepsTwoBodiesWithinItsRange)
         }
     }
 }
+TEST_F(KitQueryTest, ABodysSpinIsCappedAtItsMaximumAngularVelocity)
+{
+    struct Case
+    {
+        float limit;
+        float spin;
+        float expected;
+    };
+    // A spin above the limit is scaled down to it before the step turns the body; one below it stays.
+    for (const Case& c : {Case{5.0f, 50.0f, 5.0f}, Case{100.0f, 20.0f, 20.0f}, Case{7.0f, 7.0f, 7.0f}})
+    {
+        Pose start;
+        start.p = Vec3{0, 20, 0};
+        RigidDynamic* body = m_Scene->getPhysics()->createRigidDynamic(start);
+        body->createShape(Geometry::Sphere(0.5f), &m_Material, 1, kShapeSimulation | kShapeSceneQuery);
+        ASSERT_TRUE(SetMassAndUpdateInertia(*body, 1.0f));
+        body->setAngularDamping(0.0f);
+        body->setMaxAngularVelocity(c.limit);
+        m_Scene->addActor(*body);
+        m_Actors.push_back(body);
+        body->setAngularVelocity(Vec3{0, c.spin, 0}, true);
+        ASSERT_TRUE(m_Scene->simulate(0.02f));
+        ASSERT_TRUE(m_Scene->fetchResults(true));
+        EXPECT_NEAR(c.expected, body->getAngularVelocity().y, c.expected * 1e-3f) << c.limit << " " << c.spin;
+        // The pose turned by the capped spin over the step (about y, from the identity).
+        const float turned = 2.0f * std::asin(std::fabs(body->getGlobalPose().q.y));
+        EXPECT_NEAR(c.expected * 0.02f, turned, 1e-3f) << c.limit << " " << c.spin;
+    }
+}
+
 }
