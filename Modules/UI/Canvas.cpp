@@ -657,7 +657,8 @@ namespace UI
     void Canvas::OnCanvasHierarchyChanged()
     {
         m_BatchData.flags |= kCanvasRendererListChanged;
-        if (!IsAddedToManager())
+        // A canvas that announces its own going looks for no parent: its parents may be gone already.
+        if (!IsAddedToManager() || m_BeingDestroyed)
             return;
         UpdateParentCanvas();
         m_BatchData.rootSpaceMatrix = GetRootWorldToLocal();

@@ -138,40 +138,7 @@ namespace contentbuilder
         class BuiltObjects
         {
         public:
-            // Everything goes together, so no object may tell another of its going once that one is
-            // freed: the transforms' children lists are emptied first (a canvas tells its children's
-            // components), then each game object's components go last-added first, each leaving the
-            // game object's list once gone (so it tells only its own game object's remaining ones);
-            // then the rest in reverse of making, managers last: the script manager holds the script
-            // caches the others release.
-            ~BuiltObjects()
-            {
-                for (Object* object : m_Objects)
-                    if (object->Is(TYPEOF(Transform)))
-                        static_cast<Transform*>(object)->GetChildrenInternal().clear();
-                std::unordered_set<Object*> deleted;
-                for (Object* object : m_Objects)
-                {
-                    if (deleted.count(object) != 0 || !object->Is(TYPEOF(GameObject)))
-                        continue;
-                    GameObject::Container& components = static_cast<GameObject*>(object)->GetComponentContainerInternal();
-                    while (!components.empty())
-                    {
-                        Component* component = components.back().component;
-                        if (component != nullptr && deleted.insert(component).second)
-                            DeleteEngineObject(component);
-                        if (!components.empty() && components.back().component == component)
-                            components.pop_back();
-                    }
-                }
-                std::vector<Object*> rest;
-                for (bool managers : {false, true})
-                    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-                        if (deleted.count(*it) == 0 && (*it)->Is(TYPEOF(GameManager)) == managers)
-                            rest.push_back(*it);
-                for (Object* object : rest)
-                    DeleteEngineObject(object);
-            }
+            ~BuiltObjects() { DeleteObjectsTogether(m_Objects); }
             Object* Make(const TypeRecord* type)
             {
                 Object* object = type != nullptr ? ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault) : nullptr;
@@ -1699,6 +1666,35 @@ namespace contentbuilder
         if (options.realtimeGI && !WriteRealtimeGIDataFiles(bundleFolder, error))
             return false;
         return true;
+    }
+
+    void DeleteObjectsTogether(const std::vector<Object*>& objects)
+    {
+        for (Object* object : objects)
+            if (object->Is(TYPEOF(Transform)))
+                static_cast<Transform*>(object)->GetChildrenInternal().clear();
+        std::unordered_set<Object*> deleted;
+        for (Object* object : objects)
+        {
+            if (deleted.count(object) != 0 || !object->Is(TYPEOF(GameObject)))
+                continue;
+            GameObject::Container& components = static_cast<GameObject*>(object)->GetComponentContainerInternal();
+            while (!components.empty())
+            {
+                Component* component = components.back().component;
+                if (component != nullptr && deleted.insert(component).second)
+                    DeleteEngineObject(component);
+                if (!components.empty() && components.back().component == component)
+                    components.pop_back();
+            }
+        }
+        std::vector<Object*> rest;
+        for (bool managers : {false, true})
+            for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+                if (deleted.count(*it) == 0 && (*it)->Is(TYPEOF(GameManager)) == managers)
+                    rest.push_back(*it);
+        for (Object* object : rest)
+            DeleteEngineObject(object);
     }
 
     bool StartEngineAndWriteSampleBundle(const std::string& bundleFolder, std::string& error)

@@ -286,4 +286,12 @@ namespace contentbuilder
     // For tests that run the player in their own process: starts the engine without data (the
     // engine start's profile kEngine), then writes the sample bundle into bundleFolder.
     [[nodiscard]] bool StartEngineAndWriteSampleBundle(const std::string& bundleFolder, std::string& error);
+
+    // Deletes the objects all together, so no object may tell another of its going once that one is
+    // freed: the transforms' children lists are emptied first (a canvas tells its children's
+    // components), then each game object's components go last-added first, each leaving the game
+    // object's list once gone (so it tells only its own game object's remaining ones); then the rest
+    // in reverse of the list, managers last: the script manager holds the script caches the others
+    // release.
+    void DeleteObjectsTogether(const std::vector<Object*>& objects);
 }

@@ -163,6 +163,9 @@ namespace
                 ++launched;
             }
         }
+        // A routine dropped while it waits never runs its locals' destructors: the targets' storage
+        // goes before the wait.
+        std::vector<BarrageTarget>().swap(targets);
         co_yield ve::NewWaitForSeconds(gd::kBarrageOffSeconds);
         ve::GameObject_SetActive(ve::Component_get_gameObject(self), false);
     }

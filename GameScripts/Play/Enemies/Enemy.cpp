@@ -307,6 +307,17 @@ void BehaviourSettings_ctor(BehaviourSettings* self)
     self->pitchRange = 20.0f;
 }
 
+void Enemy_OnDestroy(Enemy* self)
+{
+    // The engine stops a destroyed enemy's routines; a handle kept here would otherwise hold the
+    // routine's record through the managed instance past the end of the run.
+    self->mainStartRoutine = nullptr;
+    self->slotStartRoutine = nullptr;
+    // The behaviours keep their own routines' handles.
+    self->mainBehaviour = nullptr;
+    self->behaviours = nullptr;
+}
+
 void Enemy_ctor(Enemy* self)
 {
     Actor_ctor(self);
@@ -929,6 +940,7 @@ void DeclareEnemyClasses(managed::Image* image)
     enemy.Field("warnedNoMainKeys", &Enemy::warnedNoMainKeys, kState);
     enemy.InstanceMethod<&Enemy_ctor>(".ctor");
     enemy.InstanceMethod<&Enemy_Update>("Update", kVirtual);
+    enemy.InstanceMethod<&Enemy_OnDestroy>("OnDestroy", kMethodPrivate);
     enemy.InstanceMethod<&Enemy_FixedUpdate>("FixedUpdate", kVirtual);
     enemy.InstanceMethod<&Enemy_OnHit>("OnHit", kVirtual).Param(0, IDamageSourceClass(), "hitter");
     g_EnemyMethods.die = enemy.InstanceMethod<&Enemy_Die>("Die", kVirtual).Get();

@@ -119,6 +119,12 @@ namespace
     }
 }
 
+void FlightEffects_OnDestroy(FlightEffects* self)
+{
+    // As for the enemy: the engine stops the flash; its handle must not keep the routine's record.
+    self->flashRoutine = nullptr;
+}
+
 void FlightEffects_ctor(FlightEffects* self)
 {
     self->flyingObjects = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 0);
@@ -271,6 +277,7 @@ void DeclareFlightEffectsClasses(managed::Image* image)
     effects.InstanceMethod<&FlightEffects_ctor>(".ctor");
     effects.InstanceMethod<&FlightEffects_Awake>("Awake", kMethodPrivate);
     effects.InstanceMethod<&FlightEffects_OnEnable>("OnEnable", kMethodPrivate);
+    effects.InstanceMethod<&FlightEffects_OnDestroy>("OnDestroy", kMethodPrivate);
     effects.InstanceMethod<&FlightEffects_Update>("Update", kMethodPrivate);
     effects.InstanceMethod<&FlightEffects_SetFlying>("SetFlying");
     effects.InstanceMethod<&FlightEffects_Flash>("Flash");

@@ -88,14 +88,7 @@ namespace
             {
                 std::vector<Object*> objects;
                 Object::CollectObjectsOfType(TYPEOF(Object), objects, false);
-                std::vector<Object*> gameObjects;
-                for (Object* object : objects)
-                    if (object->Is(TYPEOF(GameObject)))
-                        gameObjects.push_back(object);
-                    else
-                        DeleteEngineObject(object);
-                for (Object* object : gameObjects)
-                    DeleteEngineObject(object);
+                contentbuilder::DeleteObjectsTogether(objects);
                 GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());
                 DestroyPersistentManager();
                 DestroyAsyncReadManager();
