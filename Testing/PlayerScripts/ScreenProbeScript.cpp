@@ -2,13 +2,19 @@
 // player (at Awake, before the launcher starts, it marks the tutorial done, so the launch scene goes
 // straight to "Menu" and the menu's "GameUI" is the first root loaded), keeps its game object across
 // loads and waits for the "Menu" scene (asking for it itself when the launch scene
-// has not moved on after 30 frames). Two frames into the menu it logs
-// "Screens: history <names>, open <names>" (the stack's history and the shown screens, each list
-// space-separated) and opens the achievement screen by name; 30 frames later, once the fade is over,
-// it logs the same line again and "Screens: achievement cards <n>, level cards <n>" (the trophy
-// room's cards) and loads "Menu" once more. Two frames into the new menu it logs
-// "Screens: roots <n>" (the live screen stacks), the history line a third time, and quits. Without a
-// stack in the menu it logs "ScreenProbe: no screen stack in Menu" and quits.
+// has not moved on after 30 frames). At frame kScreenProbeOpenFrame (or in the first menu frame
+// after it) it logs "Screens: history <names>, open <names>" (the stack's history and the shown
+// screens, each list space-separated), opens the achievement screen by name and logs
+// "Screens: achievement screen opened at frame <n>". It holds still until kScreenProbeRoomLogFrame,
+// logs the history line again and "Screens: achievement cards <n>, level cards <n>" (the trophy
+// room's cards), holds still until kScreenProbeReloadFrame and loads "Menu" once more; a frame
+// saved in between shows the room's card piles. Two frames into the new menu it logs
+// "Screens: roots <n>" (the live screen stacks) and the history line a third time. At
+// kScreenProbeBackFrame (or as soon as the new menu runs after it) it goes back from the trophy room
+// as its back key does and logs "Screens: back at frame <n>"; at kScreenProbeLobbyLogFrame it logs
+// the history line a last time, holds still until kScreenProbeQuitFrame (a frame saved in between
+// shows the lobby again) and quits. Without a stack in the menu it logs
+// "ScreenProbe: no screen stack in Menu" and quits.
 #include "Testing/PlayerScripts/ScreenProbeScript.h"
 
 #include <string>
@@ -19,6 +25,7 @@
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
@@ -39,14 +46,20 @@ namespace PlayerTests
         public:
             int32_t m_Frames;      // frames since the probe woke
             int32_t m_StepFrames;  // frames in the current step
-            int32_t m_Step;        // 0 waiting for the menu, 1 opened, 2 reloading
+            int32_t m_Step;        // 0 waiting for the menu, 1 opened, 2 room logged, 3 reloading, 4 back, 5 lobby logged
             int32_t m_MenuHandle;  // the first menu's scene handle
             bool m_AskedForMenu;
         };
 
         constexpr int32_t kScreenProbeAskForMenuFrames = 30;
-        constexpr int32_t kScreenProbeGiveUpFrames = 900;
-        constexpr int32_t kScreenProbeFadeFrames = 30;
+        constexpr int32_t kScreenProbeGiveUpFrames = 1200;
+        // Player frames (the engine's frame count); each hold outlasts a screen's 0.2 s fade by far.
+        constexpr int32_t kScreenProbeOpenFrame = 200;
+        constexpr int32_t kScreenProbeRoomLogFrame = 360;
+        constexpr int32_t kScreenProbeReloadFrame = 400;
+        constexpr int32_t kScreenProbeBackFrame = 600;
+        constexpr int32_t kScreenProbeLobbyLogFrame = 760;
+        constexpr int32_t kScreenProbeQuitFrame = 800;
 
         void ScreenProbeLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
 
@@ -115,6 +128,7 @@ namespace PlayerTests
             RuntimeScene* scene = GetSceneManager().GetActiveScene();
             const bool inMenu = scene != nullptr && scene->GetName() == GameNames::kMenuScene;
             UIScreenStack* stack = UIScreenStack::GetInstance();
+            const int32_t frame = ve::Time_get_frameCount();
             switch (self->m_Step)
             {
                 case 0:
@@ -127,7 +141,7 @@ namespace PlayerTests
                         }
                         return;
                     }
-                    if (++self->m_StepFrames < 2)
+                    if (++self->m_StepFrames < 2 || frame < kScreenProbeOpenFrame)
                         return;
                     if (!ve::Object_op_Implicit(stack))
                     {
@@ -137,20 +151,25 @@ namespace PlayerTests
                     }
                     ScreenProbeLogState(stack);
                     UIScreenStack_OpenScreen(stack, managed::StringNew(GameNames::kAchievementScreen));
+                    ScreenProbeLog("Screens: achievement screen opened at frame " + std::to_string(frame));
                     self->m_MenuHandle = scene->GetHandle();
                     self->m_Step = 1;
-                    self->m_StepFrames = 0;
                     return;
                 case 1:
-                    if (++self->m_StepFrames < kScreenProbeFadeFrames)
+                    if (frame < kScreenProbeRoomLogFrame)
                         return;
                     ScreenProbeLogState(stack);
                     ScreenProbeLogRoom();
-                    ScreenProbeLoadMenu();
                     self->m_Step = 2;
+                    return;
+                case 2:
+                    if (frame < kScreenProbeReloadFrame)
+                        return;
+                    ScreenProbeLoadMenu();
+                    self->m_Step = 3;
                     self->m_StepFrames = 0;
                     return;
-                default:
+                case 3:
                     if (!inMenu || scene->GetHandle() == self->m_MenuHandle)
                         return;
                     if (++self->m_StepFrames < 2)
@@ -159,9 +178,31 @@ namespace PlayerTests
                         managed::Array* stacks = ve::Object_FindObjectsOfType<UIScreenStack>();
                         ScreenProbeLog("Screens: roots " + std::to_string(stacks == nullptr ? 0 : managed::ArrayGetLength(stacks)));
                     }
-                    if (ve::Object_op_Implicit(stack))
-                        ScreenProbeLogState(stack);
-                    ve::Application_Quit();
+                    if (!ve::Object_op_Implicit(stack))
+                    {
+                        ve::Application_Quit();
+                        return;
+                    }
+                    ScreenProbeLogState(stack);
+                    self->m_Step = 4;
+                    return;
+                case 4:
+                    if (frame < kScreenProbeBackFrame)
+                        return;
+                    if (AchievementScreen* room = AchievementScreen::GetInstance(); ve::Object_op_Implicit(room))
+                        AchievementScreen_Back(room);
+                    ScreenProbeLog("Screens: back at frame " + std::to_string(frame));
+                    self->m_Step = 5;
+                    return;
+                case 5:
+                    if (frame < kScreenProbeLobbyLogFrame)
+                        return;
+                    ScreenProbeLogState(stack);
+                    self->m_Step = 6;
+                    return;
+                default:
+                    if (frame >= kScreenProbeQuitFrame)
+                        ve::Application_Quit();
                     return;
             }
         }

@@ -6,9 +6,14 @@
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/UI/CanvasScaler.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
@@ -64,6 +69,8 @@ namespace contentbuilder
 
         std::vector<Object*> g_UIPreload;
         GameObject* g_UICardPrefab = nullptr;
+        // A white sprite: a filled image fills only with one, a plain image shows its colour through it.
+        Sprite* g_UIWhiteSprite = nullptr;
 
         GameObject* UIChild(GameObject& parent, const char* name)
         {
@@ -90,6 +97,56 @@ namespace contentbuilder
             return object;
         }
 
+        // A rect placed at the centre of its parent (the place its centre's offset from there), of the
+        // size.
+        GameSceneObject UICentred(const char* name, int parent, float x, float y, float width, float height)
+        {
+            GameSceneObject object;
+            object.name = name;
+            object.parent = parent;
+            object.rect = true;
+            object.rectPlaced = true;
+            object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0.5f, 0.5f);
+            object.rectPlace.size = Vector2f(width, height);
+            object.rectPlace.position = Vector2f(x, y);
+            return object;
+        }
+
+        // Makes the object a flat-coloured image without a sprite that does not take the pointer.
+        void UIMakeImage(GameSceneObject& object, const GameAssetSet& assets, const int rgb[3])
+        {
+            object.canvasRenderer = true;
+            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
+            const ve::Color colour = {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
+            image.fields = [colour](MonoBehaviour& behaviour) {
+                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
+                graphic->m_Color = colour;
+                graphic->m_RaycastTarget = false;
+            };
+            object.scripts.push_back(image);
+        }
+        GameSceneObject UIImage(const GameAssetSet& assets, const char* name, int parent, float x, float y, float width, float height, const int rgb[3])
+        {
+            GameSceneObject object = UICentred(name, parent, x, y, width, height);
+            UIMakeImage(object, assets, rgb);
+            return object;
+        }
+        // A text of the engine's font (none set), which does not take the pointer.
+        GameSceneObject UIText(const GameAssetSet& assets, const char* name, int parent, float x, float y, float width, float height)
+        {
+            GameSceneObject object = UICentred(name, parent, x, y, width, height);
+            object.canvasRenderer = true;
+            GameScript text = GameScriptOf(assets, "VeltoEngine.UI.Text");
+            text.fields = [](MonoBehaviour& behaviour) { reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false; };
+            object.scripts.push_back(text);
+            return object;
+        }
+
+        const int kUIWhite[3] = {255, 255, 255};
+        const int kUIMarkColour[3] = {240, 200, 60};
+        const int kUIMedalColour[3] = {215, 150, 50};
+        const int kUIBarColour[3] = {90, 210, 230};
+
         // The trophy room's headers, each on its closed marker, and their markers (world places under
         // an untransformed canvas).
         struct UIHeaderPlace
@@ -102,9 +159,10 @@ namespace contentbuilder
             Vector3f openAt;
         };
         const UIHeaderPlace kUIHeaders[] = {
-            {"AchievementHeader", GameNames::kAchievementTabName, "AchievementClosed", "AchievementOpen", Vector3f(-200, 400, 0), Vector3f(-300, 500, 0)},
-            {"LevelHeader", GameNames::kLevelTabName, "LevelClosed", "LevelOpen", Vector3f(200, 400, 0), Vector3f(0, 500, 0)},
-            {"ThirdHeader", GameNames::kThirdTabName, "ThirdClosed", "ThirdOpen", Vector3f(400, 400, 0), Vector3f(300, 500, 0)},
+            {"AchievementHeader", GameNames::kAchievementTabName, "AchievementClosed", "AchievementOpen", Vector3f(kAchievementPileX, kCardPileY, 0),
+             Vector3f(-300, 500, 0)},
+            {"LevelHeader", GameNames::kLevelTabName, "LevelClosed", "LevelOpen", Vector3f(kLevelPileX, kCardPileY, 0), Vector3f(0, 500, 0)},
+            {"ThirdHeader", GameNames::kThirdTabName, "ThirdClosed", "ThirdOpen", Vector3f(400, kCardPileY, 0), Vector3f(300, 500, 0)},
         };
 
         bool UILinkRoom(GameObject& go, std::string& error)
@@ -144,15 +202,21 @@ namespace contentbuilder
 
         void UIAddRoom(GameSceneDescription& scene, const GameAssetSet& assets, int content)
         {
+            // The room and its card container stretch over the content; the headers and markers are
+            // places from its centre.
             GameSceneObject room = UIObject("Room", content);
+            room.rectPlaced = true;
             room.scripts.push_back(GameScriptOf(assets, "AchievementScreen"));
             room.finish = [](const MakeBuiltObject&, GameObject& go, std::string& error) { return UILinkRoom(go, error); };
             const int roomIndex = scene.Add(room);
-            scene.Add(UIObject("Cards", roomIndex));
+            GameSceneObject cards = UIObject("Cards", roomIndex);
+            cards.rectPlaced = true;
+            scene.Add(cards);
             scene.Add(UIObject("Row", roomIndex));
+            auto marker = [roomIndex](const char* name, Vector3f at) { return UICentred(name, roomIndex, at.x, at.y, 10, 10); };
             for (const UIHeaderPlace& place : kUIHeaders)
             {
-                GameSceneObject header = UIObject(place.header, roomIndex, place.closedAt);
+                GameSceneObject header = marker(place.header, place.closedAt);
                 GameScript tab = GameScriptOf(assets, "AchievementTabButton");
                 const std::string tabName = place.tab;
                 tab.fields = [tabName](MonoBehaviour& behaviour) {
@@ -160,29 +224,51 @@ namespace contentbuilder
                 };
                 header.scripts.push_back(tab);
                 scene.Add(header);
-                scene.Add(UIObject(place.closed, roomIndex, place.closedAt));
-                scene.Add(UIObject(place.open, roomIndex, place.openAt));
+                scene.Add(marker(place.closed, place.closedAt));
+                scene.Add(marker(place.open, place.openAt));
             }
         }
 
         void UIAddPopup(GameSceneDescription& scene, const GameAssetSet& assets, int canvas)
         {
+            // Stretched over the canvas; the banner hangs from its top edge.
             GameSceneObject popup = UIObject("PopupBanner", canvas);
+            popup.rectPlaced = true;
             popup.scripts.push_back(GameScriptOf(assets, "AchievementPopup"));
             popup.finish = [](const MakeBuiltObject&, GameObject& go, std::string& error) {
                 auto* banner = UIScriptOn<AchievementPopup>(&go, "AchievementPopup");
                 GameObject* panel = UIChild(go, "Banner");
-                if (panel == nullptr)
+                GameObject* title = panel != nullptr ? UIChild(*panel, "Title") : nullptr;
+                GameObject* detail = panel != nullptr ? UIChild(*panel, "Detail") : nullptr;
+                GameObject* icon = panel != nullptr ? UIChild(*panel, "Icon") : nullptr;
+                if (title == nullptr || detail == nullptr || icon == nullptr)
                 {
-                    error = "the popup banner has no Banner child";
+                    error = "the popup banner has no Banner child with its Title, Detail and Icon";
                     return false;
                 }
+                if (banner == nullptr)
+                    return true;
+                banner->panel = UIWrapper<ve::RectTransform>(panel->QueryComponent<Transform>());
+                banner->titleText = UIScriptOn<ve::UI::Text>(title, "Text");
+                banner->detailText = UIScriptOn<ve::UI::Text>(detail, "Text");
+                banner->iconImage = UIScriptOn<ve::UI::ImageGraphic>(icon, "Image");
+                return true;
+            };
+            // The banner's pictures come from the trophy room's icons.
+            popup.link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+                auto* banner = UIScriptOn<AchievementPopup>(&go, "AchievementPopup");
                 if (banner != nullptr)
-                    banner->panel = UIWrapper<ve::RectTransform>(panel->QueryComponent<Transform>());
+                    banner->iconSource = UIScriptOn<AchievementScreen>(made.Named("Room"), "AchievementScreen");
                 return true;
             };
             const int popupIndex = scene.Add(popup);
-            scene.Add(UIObject("Banner", popupIndex, Vector3f(0, 55, 0)));
+            GameSceneObject panel = UICentred("Banner", popupIndex, 0, AchievementPresentation::kHiddenY, kPopupBannerWidth, kPopupBannerHeight);
+            panel.rectPlace.anchorMin = panel.rectPlace.anchorMax = Vector2f(0.5f, 1.0f);
+            UIMakeImage(panel, assets, kPopupBannerColour);
+            const int panelIndex = scene.Add(panel);
+            scene.Add(UIText(assets, "Title", panelIndex, 50, 20, 540, 40));
+            scene.Add(UIText(assets, "Detail", panelIndex, 50, -25, 540, 36));
+            scene.Add(UIImage(assets, "Icon", panelIndex, -290, 0, 80, 80, kUIWhite));
         }
 
         // A screen's fields: its name, main page or overlay, the fades, and for a main page a Close
@@ -212,37 +298,73 @@ namespace contentbuilder
     {
         g_UIPreload.clear();
         g_UICardPrefab = nullptr;
+        g_UIWhiteSprite = nullptr;
+        auto* white = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
+        auto* sprite = static_cast<Sprite*>(make(TYPEOF(Sprite)));
+        if (white == nullptr || sprite == nullptr || !MakeGameTexture(*white, "UIWhite", 4, 4, FlatTexels(TexelColour{255, 255, 255, 255}), true))
+        {
+            error = "cannot make the UI's white sprite";
+            return false;
+        }
+        sprite->Reset();
+        sprite->SetName("UIWhite");
+        sprite->Initialize(white, Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false, -1.0f,
+                           nullptr, nullptr, false);
+        shared.Add(*white);
+        shared.Add(*sprite);
+        g_UIPreload.push_back(white);
+        g_UIPreload.push_back(sprite);
+        g_UIWhiteSprite = sprite;
         GameSceneDescription prefab;
         prefab.name = "AchievementCard";
-        GameSceneObject card = UIObject("AchievementCard", -1);
+        // The card is its own picture; the icon sits above its centre, the medals, the marks, the bar
+        // and the caption below it.
+        GameSceneObject card = UICentred("AchievementCard", -1, 0, 0, kAchievementCardWidth, kAchievementCardHeight);
         card.scripts.push_back(GameScriptOf(assets, "AchievementCard"));
+        UIMakeImage(card, assets, kAchievementCardColour);
         card.finish = [](const MakeBuiltObject&, GameObject& go, std::string& reason) {
             auto* script = UIScriptOn<AchievementCard>(&go, "AchievementCard");
             GameObject* marks = UIChild(go, "Marks");
             GameObject* medals = UIChild(go, "Medals");
-            if (marks == nullptr || medals == nullptr)
+            GameObject* icon = UIChild(go, "Icon");
+            GameObject* bar = UIChild(go, "Bar");
+            GameObject* caption = UIChild(go, "Caption");
+            if (marks == nullptr || medals == nullptr || icon == nullptr || bar == nullptr || caption == nullptr)
             {
-                reason = "the achievement card prefab has no Marks or Medals";
+                reason = "the achievement card prefab misses its Marks, Medals, Icon, Bar or Caption";
                 return false;
             }
-            if (script != nullptr)
+            if (script == nullptr)
+                return true;
+            script->levelMarks = UITransformOf(marks);
+            script->medals = UITransformOf(medals);
+            script->picture = UIScriptOn<ve::UI::ImageGraphic>(&go, "Image");
+            script->icon = UIScriptOn<ve::UI::ImageGraphic>(icon, "Image");
+            script->caption = UIScriptOn<ve::UI::Text>(caption, "Text");
+            script->progressBar = UIScriptOn<ve::UI::ImageGraphic>(bar, "Image");
+            if (script->progressBar != nullptr)
             {
-                script->levelMarks = UITransformOf(marks);
-                script->medals = UITransformOf(medals);
+                script->progressBar->m_Sprite = UIWrapper<ve::Sprite>(g_UIWhiteSprite);
+                script->progressBar->m_Type = ve::UI::ImageType::Filled;
+                script->progressBar->m_FillMethod = ve::UI::ImageFillMethod::Horizontal;
+                script->progressBar->m_FillAmount = 0.0f;
             }
             return true;
         };
         prefab.Add(card);
-        const int marks = prefab.Add(UIObject("Marks", 0));
-        for (int i = 0; i < 4; ++i)
-            prefab.Add(UIObject("Mark", marks));
-        const int medals = prefab.Add(UIObject("Medals", 0));
+        prefab.Add(UIImage(assets, "Icon", 0, 0, kAchievementCardIconY, kAchievementCardIconSize, kAchievementCardIconSize, kUIWhite));
+        const int medals = prefab.Add(UICentred("Medals", 0, 0, -45, 120, 30));
         for (int i = 0; i < 3; ++i)
         {
-            GameSceneObject medal = UIObject("Medal", medals);
+            GameSceneObject medal = UIImage(assets, "Medal", medals, -40.0f + 40.0f * float(i), 0, 30, 30, kUIMedalColour);
             medal.active = false;
             prefab.Add(medal);
         }
+        const int marks = prefab.Add(UICentred("Marks", 0, 0, -75, 120, 24));
+        for (int i = 0; i < 4; ++i)
+            prefab.Add(UIImage(assets, "Mark", marks, -45.0f + 30.0f * float(i), 0, 24, 24, kUIMarkColour));
+        prefab.Add(UIImage(assets, "Bar", 0, 0, -100, 160, 14, kUIBarColour));
+        prefab.Add(UIText(assets, "Caption", 0, 0, -125, 180, 24));
         GameSceneObjects made;
         if (!MakeGameSceneObjects(make, prefab, made, error))
             return false;

@@ -22,6 +22,18 @@ namespace contentbuilder
     // The screen the canvas's scaler refers to: on it a page's units are pixels.
     inline constexpr float kGameUIReferenceWidth = 750, kGameUIReferenceHeight = 1334;
 
+    // The trophy room's two piles: the achievement cards' and the level cards', each centred on its
+    // closed header (reference pixels from the centre of the achievement screen's content). A card is
+    // its picture's flat colour with a white icon above its centre, shown at 0.4 alpha while locked.
+    inline constexpr float kAchievementPileX = -200, kLevelPileX = 200, kCardPileY = 400;
+    inline constexpr float kAchievementCardWidth = 200, kAchievementCardHeight = 280;
+    inline constexpr float kAchievementCardIconY = 60, kAchievementCardIconSize = 100;
+    inline constexpr int kAchievementCardColour[3] = {60, 90, 170};
+    // The popup's banner, anchored at the top edge's centre (its y the popup's own hidden and shown
+    // places).
+    inline constexpr float kPopupBannerWidth = 700, kPopupBannerHeight = 100;
+    inline constexpr int kPopupBannerColour[3] = {200, 120, 40};
+
     // Where the root's parts sit in the scene description (object indices).
     struct GameUIRootParts
     {
@@ -34,14 +46,15 @@ namespace contentbuilder
         int ContentOf(const std::string& screenName) const;
     };
 
-    // The achievement card prefab (AchievementCard with its four level marks and three medals) in the
-    // shared file, and what the scenes must preload of it.
+    // The achievement card prefab in the shared file, and what the scenes must preload of it: the
+    // card's picture (a flat-coloured image on the card), its icon, its four level marks and three
+    // medals, its filled progress bar and its caption text.
     [[nodiscard]] bool MakeGameUIAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
     const std::vector<Object*>& GameUIPreloadObjects();
 
     // Adds the "GameUI" root with its canvas, stack and screens; firstScreen is listed first. The
-    // canvas also holds the achievement popup's "PopupBanner" (its panel the "Banner" child), and the
-    // achievement screen's content the trophy room ("Room": the card container, the scroll content,
-    // the three headers and their markers).
+    // canvas also holds the achievement popup's "PopupBanner" (its panel the flat-coloured "Banner"
+    // child with the title, detail and icon), and the achievement screen's content the trophy room
+    // ("Room": the card container, the scroll content, the three headers and their markers).
     GameUIRootParts AddGameUIRoot(GameSceneDescription& scene, const GameAssetSet& assets, const char* firstScreen);
 }
