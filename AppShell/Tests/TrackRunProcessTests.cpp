@@ -195,3 +195,91 @@ TEST(TrackRunProcessTest, TheIntroShowsThePlayerAndThePickupAndLateInTheRunOnlyT
     for (const Colour& c : {player, pickup})
         EXPECT_EQ(0u, count(late, c)) << c.name << " late in the run";
 }
+
+// The pick-up driver (--driver TrackPickupDriverScript) empties a 20-round shared reserve of the
+// player's weapon and spawns the pool's power-up, ammunition and extra-life pick-ups in its lane, one
+// after the other: the power shot begins in the effect controller and ends after its 5 seconds, the
+// reserve fills, the director's lives rise by one, and every pick-up goes back to the pool.
+TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTakeEffect)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-pickups-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_PICKUP_BUNDLE, "--frames", "3000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameInput::kControlsVariable);
+    unsetenv(GameLog::kSwitchVariable);
+    std::filesystem::remove_all(home);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("PickupDriver: done")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    struct PickupFrame
+    {
+        int frame = 0, reserve = 0, lives = 0, powerShot = 0;
+        std::string effect, ammo, life;
+        float time = 0;
+        size_t at = 0;
+    };
+    std::vector<PickupFrame> frames;
+    const std::string prefix = "PickupDriver: frame ";
+    for (size_t at = run.output.find(prefix); at != std::string::npos; at = run.output.find(prefix, at + 1))
+    {
+        PickupFrame f;
+        char effect[16] = {}, ammo[16] = {}, life[16] = {};
+        if (std::sscanf(run.output.c_str() + at, "PickupDriver: frame %d reserve %d lives %d powershot %d effect %15s ammo %15s life %15s time %f", &f.frame,
+                        &f.reserve, &f.lives, &f.powerShot, effect, ammo, life, &f.time) == 8)
+        {
+            f.effect = effect;
+            f.ammo = ammo;
+            f.life = life;
+            f.at = at;
+            frames.push_back(f);
+        }
+    }
+    ASSERT_GE(frames.size(), 3u) << run.output;
+    // Frame 2: the reserve empty, the three pick-ups out of the pool, no power shot.
+    const PickupFrame& spawned = frames[1];
+    EXPECT_EQ(2, spawned.frame) << run.output;
+    EXPECT_EQ(0, spawned.reserve) << run.output;
+    EXPECT_EQ(0, spawned.powerShot) << run.output;
+    for (const std::string* state : {&spawned.effect, &spawned.ammo, &spawned.life})
+        EXPECT_EQ("active", *state) << run.output;
+
+    // The power-up: taken, started in the controller (its begin line), on for its definition's 5
+    // seconds of game time, then undone (its end line).
+    const size_t taken = run.output.find("EffectPickup: taken PowerShot");
+    const size_t begin = run.output.find("EffectController: begin power shot");
+    const size_t end = run.output.find("EffectController: end power shot");
+    ASSERT_NE(std::string::npos, taken) << run.output;
+    ASSERT_NE(std::string::npos, begin) << run.output;
+    ASSERT_NE(std::string::npos, end) << run.output;
+    EXPECT_LT(begin, end) << run.output;
+    EXPECT_LT(taken, end) << run.output;
+    const PickupFrame* on = nullptr;
+    const PickupFrame* off = nullptr;
+    for (const PickupFrame& f : frames)
+    {
+        if (on == nullptr && f.powerShot == 1)
+            on = &f;
+        if (on != nullptr && off == nullptr && f.powerShot == 0)
+            off = &f;
+    }
+    ASSERT_NE(nullptr, on) << run.output;
+    ASSERT_NE(nullptr, off) << run.output;
+    EXPECT_NEAR(5.0f, off->time - on->time, 0.3f) << run.output;
+    EXPECT_EQ("pooled", on->effect) << "the taken power-up goes back to the pool\n" << run.output;
+
+    // The ammunition: taken, the empty reserve refilled (by 30 % to 100 % of its 20 rounds by speed),
+    // not refused.
+    EXPECT_NE(std::string::npos, run.output.find("AmmoPickup: taken")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("AmmoPickup: refused")) << run.output;
+    const PickupFrame& last = frames.back();
+    EXPECT_GE(last.reserve, 6) << run.output;
+    EXPECT_LE(last.reserve, 20) << run.output;
+    // The extra life: one more life for the director.
+    EXPECT_NE(std::string::npos, run.output.find("ExtraLifePickup: taken")) << run.output;
+    EXPECT_EQ(spawned.lives + 1, last.lives) << run.output;
+    for (const std::string* state : {&last.effect, &last.ammo, &last.life})
+        EXPECT_EQ("pooled", *state) << run.output;
+}

@@ -21,6 +21,18 @@
 // to the pool it logs "ChargeDriver: done" and quits. Without a run after 900 updates, a pick-up from
 // the pool, or a collection within 600 playing frames it logs "ChargeDriver: no run", "ChargeDriver:
 // no pick-up" or "ChargeDriver: not collected" and quits.
+//
+// PlayerTests.TrackPickupDriverScript (--driver TrackPickupDriverScript), in the same play test: once
+// the run plays it gives the player's weapon an empty shared reserve of 20 rounds (the pool's laser
+// bolts; "PickupDriver: reserve emptied, capacity 20"), then spawns the pool's power-up pick-up 40
+// ahead in the player's lane, its ammunition pick-up 70 ahead and its extra-life pick-up 100 ahead
+// ("PickupDriver: spawned <effect|ammo|life> at <z>"). On every frame the reserve's rounds, the
+// director's lives, the power shot or a pick-up's activity change it logs "PickupDriver: frame <n>
+// reserve <r> lives <l> powershot <0|1> effect <active|pooled> ammo <active|pooled> life
+// <active|pooled> time <engine seconds>"; once the three were taken and the power shot has come and
+// gone it logs "PickupDriver: done" and quits. Without a run after 900 updates, a pick-up from the
+// pool, or that end within 1500 playing frames it logs "PickupDriver: no run", "PickupDriver: no
+// pick-up" or "PickupDriver: unfinished" and quits.
 #include "Testing/PlayerScripts/TrackDriverScript.h"
 
 #include <SDL2/SDL.h>
@@ -35,6 +47,7 @@
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Track/SegmentChain.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
@@ -80,6 +93,21 @@ namespace PlayerTests
             int32_t m_LastCollected;
             int32_t m_LastOffered;
             bool m_LastActive;
+        };
+
+        class TrackPickupDriverScript : public ve::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+            int32_t m_Frames;
+            ve::Transform* m_Effect;
+            ve::Transform* m_Ammo;
+            ve::Transform* m_Life;
+            int32_t m_LastReserve;
+            int32_t m_LastLives;
+            int32_t m_LastActive;  // bits: effect, ammo, life
+            bool m_LastPowerShot;
+            bool m_PowerShotSeen;
         };
 
         void TrackDriverLog(const std::string& message) { ve::Debug_Log(managed::StringNew(message.c_str())); }
@@ -263,6 +291,117 @@ namespace PlayerTests
         }
     }
 
+    namespace
+    {
+        constexpr int32_t kPickupDriverReserve = 20;
+
+        ve::Transform* PickupDriverPoolPrefab(PrefabPool* pool, const char* name)
+        {
+            for (int32_t i = 0; pool != nullptr && i < playmanaged::Count(pool->prefabs); ++i)
+            {
+                ve::Transform* prefab = playmanaged::At<ve::Transform*>(pool->prefabs, i);
+                if (!ve::Object_op_Implicit(prefab))
+                    continue;
+                char* utf8 = managed::StringToUtf8(ve::Object_get_name(prefab));
+                const bool same = utf8 != nullptr && std::string(utf8) == name;
+                managed::FreeText(utf8);
+                if (same)
+                    return prefab;
+            }
+            return nullptr;
+        }
+
+        bool PickupDriverActive(ve::Transform* pickup)
+        {
+            return ve::Object_op_Implicit(pickup) && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(pickup));
+        }
+
+        void TrackPickupDriverUpdate(TrackPickupDriverScript* self)
+        {
+            ++self->m_Updates;
+            GameDirector* director = GameDirector_Find();
+            PlayerController* player = TrackDriverPlayer(director);
+            const bool playing = player != nullptr && ve::Object_op_Implicit(player->weapon) && director->state == GameFlow::kStatePlaying && !player->inIntro;
+            if (self->m_Frames == 0 && !playing)
+            {
+                if (self->m_Updates == 900)
+                {
+                    TrackDriverLog("PickupDriver: no run");
+                    ve::Application_Quit();
+                }
+                return;
+            }
+            if (player == nullptr || !ve::Object_op_Implicit(player->weapon))
+                return;
+            ++self->m_Frames;
+            Weapon* weapon = player->weapon;
+            PrefabPool* pool = PrefabPoolInstance();
+            if (self->m_Frames == 1)
+            {
+                // A shared reserve, empty, that an ammunition pick-up can fill.
+                weapon->sharedReserve = true;
+                weapon->reserveInitialised = true;
+                weapon->reserveCapacity = kPickupDriverReserve;
+                weapon->reservePrefab = PickupDriverPoolPrefab(pool, "LaserBolt");
+                playmanaged::Clear(weapon->reserve);
+                TrackDriverLog("PickupDriver: reserve emptied, capacity " + std::to_string(kPickupDriverReserve));
+            }
+            else if (self->m_Frames == 2)
+            {
+                const ve::Vector3 at = ve::Transform_get_position(ve::Component_get_transform(player));
+                const struct
+                {
+                    const char* key;
+                    float ahead;
+                    ve::Transform* TrackPickupDriverScript::*field;
+                } rows[] = {{"effect", 40.0f, &TrackPickupDriverScript::m_Effect},
+                            {"ammo", 70.0f, &TrackPickupDriverScript::m_Ammo},
+                            {"life", 100.0f, &TrackPickupDriverScript::m_Life}};
+                for (const auto& row : rows)
+                {
+                    const ve::Vector3 place{at.x, at.y + 1.0f, at.z + row.ahead};
+                    self->*row.field = pool != nullptr ? PrefabPool_SpawnByKey(pool, managed::StringNew(row.key), place, ve::Quaternion_get_identity()) : nullptr;
+                    if (self->*row.field == nullptr)
+                    {
+                        TrackDriverLog(std::string("PickupDriver: no pick-up ") + row.key);
+                        ve::Application_Quit();
+                        return;
+                    }
+                    char line[96];
+                    std::snprintf(line, sizeof line, "PickupDriver: spawned %s at %.2f", row.key, double(place.z));
+                    TrackDriverLog(line);
+                }
+            }
+            const int32_t reserve = playmanaged::Count(weapon->reserve);
+            const int32_t active = (PickupDriverActive(self->m_Effect) ? 1 : 0) | (PickupDriverActive(self->m_Ammo) ? 2 : 0) | (PickupDriverActive(self->m_Life) ? 4 : 0);
+            const bool powerShot = player->powerShotActive;
+            if (self->m_Frames <= 2 || reserve != self->m_LastReserve || director->livesLeft != self->m_LastLives || active != self->m_LastActive ||
+                powerShot != self->m_LastPowerShot)
+            {
+                const auto state = [active](int32_t bit) { return (active & bit) != 0 ? "active" : "pooled"; };
+                char line[240];
+                std::snprintf(line, sizeof line, "PickupDriver: frame %d reserve %d lives %d powershot %d effect %s ammo %s life %s time %.3f", self->m_Frames, reserve,
+                              director->livesLeft, powerShot ? 1 : 0, state(1), state(2), state(4), double(ve::Time_get_time()));
+                TrackDriverLog(line);
+            }
+            self->m_LastReserve = reserve;
+            self->m_LastLives = director->livesLeft;
+            self->m_LastActive = active;
+            self->m_LastPowerShot = powerShot;
+            self->m_PowerShotSeen = self->m_PowerShotSeen || powerShot;
+            if (self->m_Frames > 2 && active == 0 && self->m_PowerShotSeen && !powerShot)
+            {
+                TrackDriverLog("PickupDriver: done");
+                ve::Application_Quit();
+            }
+            else if (self->m_Frames == 1500)
+            {
+                TrackDriverLog("PickupDriver: unfinished");
+                ve::Application_Quit();
+            }
+        }
+    }
+
     void DeclareTrackDriverScript(managed::Image* image)
     {
         using namespace managed;
@@ -289,5 +428,18 @@ namespace PlayerTests
         charge.Field("m_LastOffered", &TrackChargeDriverScript::m_LastOffered, kFieldPrivate);
         charge.Field("m_LastActive", &TrackChargeDriverScript::m_LastActive, kFieldPrivate);
         charge.InstanceMethod<&TrackChargeDriverUpdate>("Update", kMethodPrivate);
+
+        auto pickups = DeclareClass<TrackPickupDriverScript>(image, "PlayerTests", "TrackPickupDriverScript", ClassOf<ve::MonoBehaviour>());
+        pickups.Field("m_Updates", &TrackPickupDriverScript::m_Updates, kFieldPrivate);
+        pickups.Field("m_Frames", &TrackPickupDriverScript::m_Frames, kFieldPrivate);
+        pickups.Field("m_Effect", &TrackPickupDriverScript::m_Effect, kFieldPrivate);
+        pickups.Field("m_Ammo", &TrackPickupDriverScript::m_Ammo, kFieldPrivate);
+        pickups.Field("m_Life", &TrackPickupDriverScript::m_Life, kFieldPrivate);
+        pickups.Field("m_LastReserve", &TrackPickupDriverScript::m_LastReserve, kFieldPrivate);
+        pickups.Field("m_LastLives", &TrackPickupDriverScript::m_LastLives, kFieldPrivate);
+        pickups.Field("m_LastActive", &TrackPickupDriverScript::m_LastActive, kFieldPrivate);
+        pickups.Field("m_LastPowerShot", &TrackPickupDriverScript::m_LastPowerShot, kFieldPrivate);
+        pickups.Field("m_PowerShotSeen", &TrackPickupDriverScript::m_PowerShotSeen, kFieldPrivate);
+        pickups.InstanceMethod<&TrackPickupDriverUpdate>("Update", kMethodPrivate);
     }
 }

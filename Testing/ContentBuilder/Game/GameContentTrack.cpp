@@ -1,19 +1,26 @@
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Play/Pickups/ActiveItems.h"
+#include "GameScripts/Play/Pickups/EffectController.h"
 #include "GameScripts/Play/Pickups/Pickups.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Track/SegmentChain.h"
 #include "GameScripts/Play/Track/TrackSegment.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "Modules/Physics/PhysicsComponents.h"
+#include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 
@@ -164,6 +171,73 @@ namespace contentbuilder
             return prefab;
         }
 
+        // A pick-up's shadow: a flat dark disc under it (kept on the floor by the pick-ups that own one).
+        GameSceneObject TrackShadow(const GameAssetSet& assets, int parent)
+        {
+            GameSceneObject shadow = TrackPart("Shadow", parent, Vector3f(0, -0.5f, 0));
+            shadow.scale = Vector3f(1.2f, 0.05f, 1.2f);
+            shadow.mesh = assets.meshes.at("Sphere");
+            shadow.materials = {assets.materials.at("PickupShadowColour")};
+            return shadow;
+        }
+
+        // The power-up, ammunition and extra-life pick-ups: a trigger sphere in the pick-up's colour
+        // carrying its script (scrolling with the world), over its shadow; the play's glow spawns
+        // where it is taken.
+        GameSceneDescription TrackColouredPickupPrefab(const GameAssetSet& assets, const char* name, const char* colour)
+        {
+            GameSceneDescription prefab;
+            prefab.name = name;
+            GameSceneObject root = TrackPart(name, -1, Vector3f(0, 0, 0));
+            root.scale = Vector3f(2.0f, 2.0f, 2.0f);
+            root.mesh = assets.meshes.at("Sphere");
+            root.materials = {assets.materials.at(colour)};
+            root.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+            GameScript script = GameScriptOf(assets, name);
+            const std::string kind = name;
+            script.fields = [kind](MonoBehaviour& behaviour) {
+                auto* spawned = static_cast<SpawnedObject*>(behaviour.GetInstance());
+                spawned->scrollWithWorld = true;
+                if (kind == "EffectPickup")
+                    static_cast<EffectPickup*>(spawned)->effectKey = managed::StringNew(kTrackEffectPickupKey);
+            };
+            root.scripts.push_back(script);
+            GameObject* glow = assets.prefabs.at("PickupGlow");
+            root.finish = [kind, glow](const MakeBuiltObject&, GameObject& made, std::string&) {
+                MonoBehaviour* behaviour = made.QueryComponent<MonoBehaviour>();
+                if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+                {
+                    return true;  // the game's classes are not loaded here: the fields stay unset
+                }
+                ve::Transform* self = TrackWrapped(made.QueryComponent<Transform>());
+                ve::Component* shadow = TrackWrapped(TrackChildNamed(made, "Shadow"));
+                if (kind == "EffectPickup")
+                {
+                    auto* pickup = static_cast<EffectPickup*>(behaviour->GetInstance());
+                    pickup->pickupEffectPrefab = TrackWrapped(glow);
+                    pickup->effectPoint = self;
+                }
+                else if (kind == "AmmoPickup")
+                {
+                    auto* pickup = static_cast<AmmoPickup*>(behaviour->GetInstance());
+                    pickup->shadow = shadow;
+                    pickup->pickupEffectPrefab = TrackWrapped(glow);
+                    pickup->effectPoint = self;
+                }
+                else
+                {
+                    auto* pickup = static_cast<ExtraLifePickup*>(behaviour->GetInstance());
+                    pickup->shadow = shadow;
+                    pickup->pickupEffectPrefab = TrackWrapped(glow);
+                    pickup->effectPoint = self;
+                }
+                return true;
+            };
+            const int rootIndex = prefab.Add(root);
+            prefab.Add(TrackShadow(assets, rootIndex));
+            return prefab;
+        }
+
         bool TrackAddPrefab(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::vector<Object*>& preload,
                             const GameSceneDescription& prefab, std::string& error)
         {
@@ -217,18 +291,77 @@ namespace contentbuilder
             zone.scripts.push_back(GameScriptOf(assets, "HitZoneRelay"));
             scene.Add(zone);
         }
+
+        // The run's power-up controller with its timer display (three sprites over the player, a
+        // three-step ramp of alphas) and the in-play items.
+        void TrackAddEffectsAndItems(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            GameSceneObject controller = TrackPart("EffectController", -1, Vector3f(0, 0, 0));
+            controller.scripts.push_back(GameScriptOf(assets, "EffectController"));
+            controller.finish = [](const MakeBuiltObject&, GameObject& made, std::string&) {
+                auto* self = TrackScriptOn<EffectController>(made);
+                Transform* timer = TrackChildNamed(made, "EffectTimer");
+                if (self == nullptr || timer == nullptr)
+                {
+                    return true;  // the game's classes are not loaded here: the fields stay unset
+                }
+                self->timerDisplay = TrackScriptOn<EffectTimerDisplay>(timer->GetGameObject());
+                return true;
+            };
+            const int controllerIndex = scene.Add(controller);
+            GameSceneObject timer = TrackPart("EffectTimer", controllerIndex, Vector3f(0, 4.0f, 2.0f));
+            timer.scripts.push_back(GameScriptOf(assets, "EffectTimerDisplay"));
+            timer.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
+                auto* display = TrackScriptOn<EffectTimerDisplay>(made);
+                if (display == nullptr)
+                {
+                    return true;  // the game's classes are not loaded here: the fields stay unset
+                }
+                constexpr size_t kSprites = 3;
+                display->sprites = managed::ArrayNew(managed::ClassOf<ve::SpriteRenderer>(), kSprites);
+                for (size_t i = 0; i < kSprites; ++i)
+                {
+                    auto* sprite = static_cast<SpriteRenderer*>(make(TYPEOF(SpriteRenderer)));
+                    if (sprite == nullptr)
+                    {
+                        error = "the sprite renderer class is not registered";
+                        return false;
+                    }
+                    sprite->Reset();
+                    made.AddComponentInternal(sprite);
+                    managed::ArraySetRef(display->sprites, i, reinterpret_cast<ve::SpriteRenderer*>(GetOrCreateScriptingWrapper(sprite)));
+                }
+                const float alphas[] = {1.0f, 0.6f, 0.3f};
+                display->ramp = managed::ArrayNew(managed::ClassOf<ve::Color>(), std::size(alphas));
+                for (size_t i = 0; i < std::size(alphas); ++i)
+                    display->ramp->Elements<ve::Color>()[i] = ve::Color{1.0f, 1.0f, 1.0f, alphas[i]};
+                display->idleColour = ve::Color{1.0f, 1.0f, 1.0f, 0.0f};
+                display->pendingColour = ve::Color{1.0f, 1.0f, 1.0f, 0.15f};
+                return true;
+            };
+            scene.Add(timer);
+
+            GameSceneObject items = TrackPart("ActiveItems", -1, Vector3f(0, 0, 0));
+            items.scripts.push_back(GameScriptOf(assets, "ActiveItems"));
+            scene.Add(items);
+        }
     }
 
     bool MakeGameTrackAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::vector<Object*>& preload, std::string& error)
     {
         if (MakeGamePlayColourMaterial(make, shared, assets, "TestWallColour", kTrackWallColour) == nullptr ||
             MakeGamePlayColourMaterial(make, shared, assets, "HealthPickupColour", kHealthPickupColour) == nullptr ||
-            MakeGamePlayColourMaterial(make, shared, assets, "ChargePickupColour", kChargePickupColour) == nullptr)
+            MakeGamePlayColourMaterial(make, shared, assets, "ChargePickupColour", kChargePickupColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, "EffectPickupColour", kEffectPickupColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, "AmmoPickupColour", kAmmoPickupColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, "ExtraLifePickupColour", kExtraLifePickupColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, "PickupShadowColour", kPickupShadowColour) == nullptr)
         {
             error = "the material class is not registered";
             return false;
         }
-        for (const char* script : {"TrackSegment", "SegmentChain", "HealthPickup", "ChargePickup", "HitZoneRelay"})
+        for (const char* script : {"TrackSegment", "SegmentChain", "HealthPickup", "ChargePickup", "HitZoneRelay", "EffectPickup", "AmmoPickup",
+                                   "ExtraLifePickup", "EffectController", "EffectTimerDisplay", "ActiveItems"})
             preload.push_back(assets.scripts.at(script));
 
         GameSceneDescription pickup;
@@ -247,6 +380,10 @@ namespace contentbuilder
             return false;
         if (!TrackAddPrefab(make, shared, assets, preload, TrackChargePickupPrefab(assets), error))
             return false;
+        for (const auto& [name, colour] : {std::pair{"EffectPickup", "EffectPickupColour"}, std::pair{"AmmoPickup", "AmmoPickupColour"},
+                                           std::pair{"ExtraLifePickup", "ExtraLifePickupColour"}})
+            if (!TrackAddPrefab(make, shared, assets, preload, TrackColouredPickupPrefab(assets, name, colour), error))
+                return false;
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
             if (!TrackAddPrefab(make, shared, assets, preload, TrackSegmentPrefab(assets, i), error))
                 return false;
@@ -261,10 +398,15 @@ namespace contentbuilder
         std::vector<GamePooledPrefab> prefabs;
         prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
-        prefabs.push_back({"HealthPickup", "health", 20, 2, true, true, false});
-        prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 25, 2, true, true, false});
+        AddGameDamagePooledPrefabs(prefabs);
+        AddGameEnemyPooledPrefabs(prefabs);
+        prefabs.push_back({"HealthPickup", "health", 60, 2, true, true, false});
+        prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 65, 2, true, true, false});
+        prefabs.push_back({"EffectPickup", kTrackEffectPoolKey, 66, 2, true, true, false});
+        prefabs.push_back({"AmmoPickup", kTrackAmmoPoolKey, 67, 2, true, true, false});
+        prefabs.push_back({"ExtraLifePickup", kTrackLifePoolKey, 68, 2, true, true, false});
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
-            prefabs.push_back({kTrackSegmentNames[i], kTrackSegmentNames[i], int32_t(21 + i), 2, true, true, false});
+            prefabs.push_back({kTrackSegmentNames[i], kTrackSegmentNames[i], int32_t(61 + i), 2, true, true, false});
         GameSceneObject poolObject = MakeGamePrefabPoolObject(assets, prefabs);
         if (pool >= 0)
             scene.objects[size_t(pool)] = poolObject;
@@ -297,5 +439,6 @@ namespace contentbuilder
         };
         scene.Add(chain);
         TrackAddHitZone(scene, assets);
+        TrackAddEffectsAndItems(scene, assets);
     }
 }

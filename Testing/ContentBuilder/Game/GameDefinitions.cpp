@@ -322,6 +322,12 @@ namespace contentbuilder
             json.Begin().Text("key", key).Text("effectText", key).Int("effectLevel", 5).Float("effectScale", 1.0).Text("altKey", key);
             json.Text("effectName", key).End();
         }
+        // The six timed power-ups, 5 seconds each.
+        for (const char* key : GameNames::kPowerUpKeys)
+        {
+            json.Begin().Text("key", key).Text("effectText", key).Int("effectLevel", 5).Float("effectScale", 1.0).Text("altKey", key);
+            json.Text("effectName", key).End();
+        }
         json.EndList();
 
         json.Int("socialLoginReward", 250).Int("inviteReward", 150).Int("shareReward", 100).Int("dataVersion", 1);
