@@ -1,11 +1,13 @@
 // The real player on the game bundle with the menu's click driver (--driver MenuProbe), twice on one
 // home: the first run clicks the lobby's next arrow (the second level shows locked, and the frame
-// saved while the driver holds still shows the lock icon's colour at its place), claims the first
+// saved while the driver holds still shows the lock icon's colour at its place and the level's name
+// drawn in the game's font over the menu's clear colour), claims the first
 // daily reward, browses the collection's item tab, opens the statistics page, its character tab and
 // first section; the second run finds no reward waiting and the statistics badge gone. Headless,
 // and in a window under xvfb-run (VELTO_MENU_IN_WINDOW).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,25 @@ namespace
     constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
     constexpr float kLockX = 375, kLockY = 900;
     constexpr int kLockColour[3] = {230, 40, 40};
+    // The level name's text (centre, size), white (the toolkit's default colour), in front of nothing
+    // but the menu camera's clear colour.
+    constexpr float kNameX = 375, kNameY = 1150, kNameWidth = 600, kNameHeight = 80;
+
+    // The pixels within the rect (reference units, centre and size, scaled to the picture) whose
+    // every channel is at least the floor.
+    size_t BrightPixelsIn(const SavedFrame& frame, float scale, float x, float y, float width, float height, int floor)
+    {
+        size_t count = 0;
+        const int left = std::max(0, int((x - width / 2) * scale)), right = std::min(frame.width, int((x + width / 2) * scale));
+        const int bottom = std::max(0, int((y - height / 2) * scale)), top = std::min(frame.height, int((y + height / 2) * scale));
+        for (int row = bottom; row < top; ++row)
+            for (int column = left; column < right; ++column)
+            {
+                const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
+                count += p.r >= floor && p.g >= floor && p.b >= floor ? 1 : 0;
+            }
+        return count;
+    }
 
 #ifdef VELTO_MENU_IN_WINDOW
     constexpr bool kHeadless = false;
@@ -75,6 +96,9 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
     ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << first.output;
     const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
     EXPECT_LE(SavedFrameDeviation(frame, int(kLockX * scale), int(kLockY * scale), kLockColour), 3);
+    // The name ("Target Run") draws: its rect, only the clear colour without a font, holds white
+    // glyph pixels.
+    EXPECT_GE(BrightPixelsIn(frame, scale, kNameX, kNameY, kNameWidth, kNameHeight, 180), 20u) << first.output;
 
     const PlayerRun second = RunMenu(folder / "home");
     unsetenv(GameLog::kSwitchVariable);

@@ -70,8 +70,8 @@ namespace contentbuilder
             return image;
         }
 
-        // A toolkit text (no font of its own: the shop's and the inventory's code writes it).
-        GameScript TextScript(const GameAssetSet& assets) { return ToolkitScript(assets, "Text"); }
+        // A toolkit text in the game's font (the shop's and the inventory's code writes it).
+        GameScript TextScript(const GameAssetSet& assets) { return GameTextScript(assets); }
 
         // A vertical layout group that leaves its children's sizes as they are.
         GameScript StackingGroup(const GameAssetSet& assets)
