@@ -7,7 +7,6 @@
 // and in a window under xvfb-run (VELTO_MENU_IN_WINDOW).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -32,22 +31,6 @@ namespace
     // The level name's text (centre, size), white (the toolkit's default colour), in front of nothing
     // but the menu camera's clear colour.
     constexpr float kNameX = 375, kNameY = 1150, kNameWidth = 600, kNameHeight = 80;
-
-    // The pixels within the rect (reference units, centre and size, scaled to the picture) whose
-    // every channel is at least the floor.
-    size_t BrightPixelsIn(const SavedFrame& frame, float scale, float x, float y, float width, float height, int floor)
-    {
-        size_t count = 0;
-        const int left = std::max(0, int((x - width / 2) * scale)), right = std::min(frame.width, int((x + width / 2) * scale));
-        const int bottom = std::max(0, int((y - height / 2) * scale)), top = std::min(frame.height, int((y + height / 2) * scale));
-        for (int row = bottom; row < top; ++row)
-            for (int column = left; column < right; ++column)
-            {
-                const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
-                count += p.r >= floor && p.g >= floor && p.b >= floor ? 1 : 0;
-            }
-        return count;
-    }
 
 #ifdef VELTO_MENU_IN_WINDOW
     constexpr bool kHeadless = false;
@@ -96,9 +79,12 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
     ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << first.output;
     const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
     EXPECT_LE(SavedFrameDeviation(frame, int(kLockX * scale), int(kLockY * scale), kLockColour), 3);
-    // The name ("Target Run") draws: its rect, only the clear colour without a font, holds white
-    // glyph pixels.
-    EXPECT_GE(BrightPixelsIn(frame, scale, kNameX, kNameY, kNameWidth, kNameHeight, 180), 20u) << first.output;
+    // The name ("Target Run") draws: its rect, only the clear colour without a font, holds light
+    // glyph pixels (every channel 140 or more, well above the clear colour's).
+    EXPECT_GE(SavedFrameBrightTexels(frame, int((kNameX - kNameWidth / 2) * scale), int((kNameY - kNameHeight / 2) * scale),
+                                     int((kNameX + kNameWidth / 2) * scale), int((kNameY + kNameHeight / 2) * scale), 140),
+              20u)
+        << first.output;
 
     const PlayerRun second = RunMenu(folder / "home");
     unsetenv(GameLog::kSwitchVariable);

@@ -290,7 +290,7 @@ namespace contentbuilder
                 int parent;
                 float x, y, width, height;
             };
-            std::vector<Label> labels = {{"ShopNameText", content, 75, 1250, 600, 50},  {"ShopCoinsText", content, 75, 1190, 600, 50},
+            std::vector<Label> labels = {{"ShopNameText", content, kShopNameTextX, kShopNameTextY, kShopNameTextWidth, kShopNameTextHeight},  {"ShopCoinsText", content, 75, 1190, 600, 50},
                                          {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60}, {"ShopOwnedStateText", ownedIndex, 0, 0, kShopPanelWidth, 40},
                                          {"ShopEquipmentCountText", content, 75, 380, 290, 40}, {"ShopEquipmentValueText", content, 385, 380, 290, 40}};
             for (int i = 0; i < 7; ++i)

@@ -30,11 +30,12 @@ namespace contentbuilder
                                                           "StandaloneInputModule", "HorizontalLayoutGroup", "VerticalLayoutGroup", "Text",
                                                           "ScrollRect",  "RectMask2D", "Scrollbar",    "Slider",              "CanvasScaler"};
 
-    // The shop's places (pixels from the bottom left of the canvas): the drag area, the buy and
-    // owned panels, and their colours.
+    // The shop's places (pixels from the bottom left of the canvas): the drag area, the name's text,
+    // the buy and owned panels, and their colours.
     inline constexpr float kShopDragX = 75, kShopDragY = 500, kShopDragWidth = 600, kShopDragHeight = 400;
     inline constexpr float kShopBuyX = 450, kShopBuyY = 100, kShopPanelWidth = 250, kShopPanelHeight = 120;
     inline constexpr float kShopOwnedX = 50, kShopOwnedY = 100;
+    inline constexpr float kShopNameTextX = 75, kShopNameTextY = 1250, kShopNameTextWidth = 600, kShopNameTextHeight = 50;
     inline constexpr float kShopBuyColour[3] = {0.0f, 0.0f, 1.0f};
     inline constexpr float kShopOwnedColour[3] = {0.0f, 1.0f, 0.0f};
     // The inventory's slot row: the clones share its width from the left.
