@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder

@@ -5,6 +5,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"

@@ -6,21 +6,16 @@
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/UI/CanvasScaler.h"
-#include "ManagedApi/UI/FontData.h"
-#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
-#include "Testing/ContentBuilder/TextSampleWriter.h"
 
 namespace contentbuilder
 {
@@ -213,40 +208,10 @@ namespace contentbuilder
         }
     }
 
-    GameScript GameTextScript(const GameAssetSet& assets)
-    {
-        GameScript text = GameScriptOf(assets, "VeltoEngine.UI.Text");
-        Object* font = assets.uiFont;
-        text.fields = [font](MonoBehaviour& behaviour) {
-            auto* data = static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_FontData;
-            if (data != nullptr && font != nullptr)
-                data->m_Font = reinterpret_cast<ve::Font*>(GetOrCreateScriptingWrapper(font));
-        };
-        return text;
-    }
-
     bool MakeGameUIAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
     {
         g_UIPreload.clear();
         g_UICardPrefab = nullptr;
-        // The font, its material on the default resources' font shader, and its glyph texture.
-        Object* fontShader = make(TYPEOF(Shader));
-        DynamicFontParts font;
-        if (fontShader == nullptr)
-        {
-            error = "the shader class is not registered";
-            return false;
-        }
-        if (!MakeDejaVuFont([&make](const char* className) { return make(FindTypeByName(className)); }, kGameUIFontName, kGameUIFontSize, fontShader,
-                            font, error))
-            return false;
-        shared.MapDefaultResource(*fontShader, kFontShaderLocalID);
-        for (Object* part : {font.font, font.material, font.texture})
-        {
-            shared.Add(*part);
-            g_UIPreload.push_back(part);
-        }
-        assets.uiFont = font.font;
         GameSceneDescription prefab;
         prefab.name = "AchievementCard";
         GameSceneObject card = UIObject("AchievementCard", -1);

@@ -9,7 +9,6 @@
 // in "Menu", the game screen in the gameplay scenes). Each screen's name is its screen name and the
 // stack lists the screens in that order. Later content hangs its components on the
 // screens through the parts record, one call line each in AddGameUIRoot.
-#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,18 +34,8 @@ namespace contentbuilder
         int ContentOf(const std::string& screenName) const;
     };
 
-    // The game's UI font: "DejaVuSans", dynamic, made from the system's DejaVu Sans file as the UI
-    // sample's font is, with its material (on the default resources' font shader) and its glyph
-    // texture in the shared file; the scenes preload all three.
-    inline constexpr const char* kGameUIFontName = "DejaVuSans";
-    inline constexpr int32_t kGameUIFontSize = 32;
-
-    // A toolkit text drawing in the game's font (the asset set's uiFont, made by MakeGameUIAssets),
-    // its other settings the text's defaults.
-    GameScript GameTextScript(const GameAssetSet& assets);
-
-    // The game's UI font and the achievement card prefab (AchievementCard with its four level marks
-    // and three medals) in the shared file, and what the scenes must preload of them.
+    // The achievement card prefab (AchievementCard with its four level marks and three medals) in the
+    // shared file, and what the scenes must preload of it.
     [[nodiscard]] bool MakeGameUIAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
     const std::vector<Object*>& GameUIPreloadObjects();
 
