@@ -1,6 +1,7 @@
 // The real player on the game bundle with the menu's click driver (--driver MenuProbe), twice on one
 // home: the first run clicks the lobby's next arrow (the second level shows locked, and the frame
-// saved while the driver holds still shows the lock icon's colour at its place), claims the first
+// saved while the driver holds still shows the lock icon's colour at its place and the level's name
+// drawn in the game's font over the menu's clear colour), claims the first
 // daily reward, browses the collection's item tab, opens the statistics page, its character tab and
 // first section; the second run finds no reward waiting and the statistics badge gone. Headless,
 // and in a window under xvfb-run (VELTO_MENU_IN_WINDOW).
@@ -27,6 +28,9 @@ namespace
     constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
     constexpr float kLockX = 375, kLockY = 900;
     constexpr int kLockColour[3] = {230, 40, 40};
+    // The level name's text (centre, size), white (the toolkit's default colour), in front of nothing
+    // but the menu camera's clear colour.
+    constexpr float kNameX = 375, kNameY = 1150, kNameWidth = 600, kNameHeight = 80;
 
 #ifdef VELTO_MENU_IN_WINDOW
     constexpr bool kHeadless = false;
@@ -77,6 +81,12 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
     ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << first.output;
     const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
     EXPECT_LE(SavedFrameDeviation(frame, int(kLockX * scale), int(kLockY * scale), kLockColour), 3);
+    // The name ("Target Run") draws: its rect, only the clear colour without a font, holds light
+    // glyph pixels (every channel 140 or more, well above the clear colour's).
+    EXPECT_GE(SavedFrameBrightTexels(frame, int((kNameX - kNameWidth / 2) * scale), int((kNameY - kNameHeight / 2) * scale),
+                                     int((kNameX + kNameWidth / 2) * scale), int((kNameY + kNameHeight / 2) * scale), 140),
+              20u)
+        << first.output;
 
     const PlayerRun second = RunMenu(folder / "home");
     unsetenv(GameLog::kSwitchVariable);

@@ -225,6 +225,20 @@ inline int SavedFrameDeviation(const SavedFrame& frame, int column, int row, con
     return SavedFrameDeviation(frame, column, row, int(colour[0]), int(colour[1]), int(colour[2]));
 }
 
+// The texels in columns left..right and rows bottom..top (ends excluded, clipped to the picture)
+// whose every channel is at least the floor: a white text's glyphs over a darker background.
+inline size_t SavedFrameBrightTexels(const SavedFrame& frame, int left, int bottom, int right, int top, int floor)
+{
+    size_t count = 0;
+    for (int row = std::max(0, bottom); row < std::min(frame.height, top); ++row)
+        for (int column = std::max(0, left); column < std::min(frame.width, right); ++column)
+        {
+            const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
+            count += p.r >= floor && p.g >= floor && p.b >= floor ? 1 : 0;
+        }
+    return count;
+}
+
 inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, const std::string& tag, bool headless = true)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));

@@ -3,10 +3,12 @@
 // "Menu" the driver sets the balance to 5000 and opens the shop by name; a 300 pixel drag to the left
 // across the drag area steps to the second character and a click on the buy panel buys it; in the
 // inventory a click on the first slot buys a pack of the first item and equips it. The frame saved
-// in the shop shows the owned panel's green at its place, and the preferences file's progress holds
+// in the shop shows the owned panel's green at its place and the character's name drawn in the game's
+// font, and the preferences file's progress holds
 // the character and the equipped key.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +82,14 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         ASSERT_LT(column, frame.width);
         ASSERT_LT(row, frame.height);
         EXPECT_LE(SavedFrameDeviation(frame, column, row, 0, 255, 0), 2);
+        // The character's name (white, the toolkit's default colour) over the menu camera's clear
+        // colour at the top left: its text's rect (kShopNameText*, placed in the 750 x 1334 screen the
+        // canvas scales from) holds light glyph pixels (every channel 140 or more, well above the
+        // clear colour's); without a font it held none.
+        const float scale = std::sqrt(float(frame.width) / 750.0f * float(frame.height) / 1334.0f);
+        EXPECT_GE(SavedFrameBrightTexels(frame, int(kShopNameTextX * scale), int(kShopNameTextY * scale), int((kShopNameTextX + kShopNameTextWidth) * scale),
+                                         int((kShopNameTextY + kShopNameTextHeight) * scale), 140),
+                  20u);
 
         const std::string progress = ShopStoredProgress(folder / "home");
         ASSERT_FALSE(progress.empty()) << "no progress in the preferences file";

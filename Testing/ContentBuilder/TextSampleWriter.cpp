@@ -93,18 +93,18 @@ namespace contentbuilder
         return description;
     }
 
-    bool TextSample::MakeFont(const char* name, int32_t size, Object* shaderReference, Object*& font, Object*& material, Object*& texture,
-                              std::string& error)
+    bool MakeDejaVuFont(const std::function<Object*(const char* className)>& make, const char* name, int32_t size, Object* shaderReference,
+                        DynamicFontParts& parts, std::string& error)
     {
-        font = m_Objects.Make("Font");
-        material = m_Objects.Make("Material");
-        texture = m_Objects.Make("Texture2D");
-        if (font == nullptr || material == nullptr || texture == nullptr)
+        parts.font = make("Font");
+        parts.material = make("Material");
+        parts.texture = make("Texture2D");
+        if (parts.font == nullptr || parts.material == nullptr || parts.texture == nullptr)
         {
             error = "the font, material or texture class is not registered";
             return false;
         }
-        Texture2D& glyphs = *static_cast<Texture2D*>(texture);
+        Texture2D& glyphs = *static_cast<Texture2D*>(parts.texture);
         glyphs.Reset();
         glyphs.SetName(name);
         if (!glyphs.InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1))
@@ -113,7 +113,7 @@ namespace contentbuilder
             return false;
         }
 
-        Material& fontMaterial = *static_cast<Material*>(material);
+        Material& fontMaterial = *static_cast<Material*>(parts.material);
         fontMaterial.Reset();
         fontMaterial.SetName(name);
         fontMaterial.SetShader(static_cast<Shader*>(shaderReference));
@@ -121,7 +121,7 @@ namespace contentbuilder
         mainTex.Init("_MainTex");
         fontMaterial.GetSavedProperties().textures[mainTex.index].textureInstanceID = glyphs.GetInstanceID();
 
-        TextRendering::Font& dynamicFont = *static_cast<TextRendering::Font*>(font);
+        TextRendering::Font& dynamicFont = *static_cast<TextRendering::Font*>(parts.font);
         dynamicFont.Reset();
         dynamicFont.SetName(name);
         dynamicFont.SetFontSize(size);
@@ -138,6 +138,12 @@ namespace contentbuilder
         return true;
     }
 
+    bool TextSample::MakeFont(const char* name, int32_t size, DynamicFontParts& parts, std::string& error)
+    {
+        return MakeFontShaderReference(error) &&
+               MakeDejaVuFont([this](const char* className) { return m_Objects.Make(className); }, name, size, m_FontShaderReference, parts, error);
+    }
+
     bool TextSample::MakeFontShaderReference(std::string& error)
     {
         if (m_FontShaderReference == nullptr)
@@ -152,13 +158,12 @@ namespace contentbuilder
 
     bool TextSample::AddDefaultFont(serializedwriter::SerializedFileWriter& defaultResources, const TypeTree& shaderTree, std::string& error)
     {
-        if (!MakeFontShaderReference(error))
+        DynamicFontParts parts;
+        if (!MakeFont("Arial", 16, parts, error))
             return false;
-        Object* font = nullptr;
-        Object* material = nullptr;
-        Object* texture = nullptr;
-        if (!MakeFont("Arial", 16, m_FontShaderReference, font, material, texture, error))
-            return false;
+        Object* font = parts.font;
+        Object* material = parts.material;
+        Object* texture = parts.texture;
         serializedwriter::RawObject shader;
         shader.localID = kFontShaderLocalID;
         shader.classID = ClassID::Shader;
@@ -176,13 +181,12 @@ namespace contentbuilder
     bool TextSample::AddTitle(serializedwriter::SerializedFileWriter& scene, int32_t sceneShared, int64_t& localID,
                               serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload, std::string& error)
     {
-        if (!MakeFontShaderReference(error))
+        DynamicFontParts parts;
+        if (!MakeFont("DejaVuSans", 64, parts, error))
             return false;
-        Object* font = nullptr;
-        Object* material = nullptr;
-        Object* texture = nullptr;
-        if (!MakeFont("DejaVuSans", 64, m_FontShaderReference, font, material, texture, error))
-            return false;
+        Object* font = parts.font;
+        Object* material = parts.material;
+        Object* texture = parts.texture;
         m_TitleFont = font;
 
         GameObject* go = static_cast<GameObject*>(m_Objects.Make("GameObject"));

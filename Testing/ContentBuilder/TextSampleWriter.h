@@ -7,6 +7,7 @@
 // (middle-centre anchor, centred) whose mesh renderer's one material slot is empty, above the
 // middle of the camera's view, a third of the frame wide.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ namespace contentbuilder
     // "Font.shader": the text shader of the fonts.
     ShaderAssetDescription MakeFontShaderDescription();
 
+    // The three objects of a dynamic font.
+    struct DynamicFontParts
+    {
+        Object* font = nullptr;
+        Object* material = nullptr;
+        Object* texture = nullptr;
+    };
+    // A dynamic font of the DejaVu file (family "DejaVu Sans") at the size, named name, with a
+    // material on the shader (a stand-in the writing maps to the font shader) and an empty 256 x 256
+    // Alpha8 glyph texture, each made through make (by class name). False with the reason when a
+    // class is missing, the texture is refused or the font file cannot be read.
+    [[nodiscard]] bool MakeDejaVuFont(const std::function<Object*(const char* className)>& make, const char* name, int32_t size, Object* shaderReference,
+                                      DynamicFontParts& parts, std::string& error);
+
     class TextSample
     {
     public:
@@ -66,10 +81,8 @@ namespace contentbuilder
     private:
         // The reference the fonts' materials name the font shader by (made once).
         [[nodiscard]] bool MakeFontShaderReference(std::string& error);
-        // A dynamic font of the DejaVu file at the size with a material (on the font shader) and an
-        // empty Alpha8 texture; the three made objects.
-        [[nodiscard]] bool MakeFont(const char* name, int32_t size, Object* shaderReference, Object*& font, Object*& material, Object*& texture,
-                                    std::string& error);
+        // MakeDejaVuFont on the font shader, its objects kept with the sample's.
+        [[nodiscard]] bool MakeFont(const char* name, int32_t size, DynamicFontParts& parts, std::string& error);
         SampleObjects m_Objects;
         Object* m_FontShaderReference = nullptr;
         Object* m_TitleFont = nullptr;

@@ -65,6 +65,13 @@ namespace contentbuilder
             scene.MapObjectToFile(instanceID, external, localID);
     }
 
+    void GameSharedFile::MapDefaultResource(const Object& standIn, int64_t localID)
+    {
+        if (m_DefaultResources == 0)
+            m_DefaultResources = m_File->AddExternal("Library/velto default resources");
+        m_File->MapObjectToFile(standIn.GetInstanceID(), m_DefaultResources, localID);
+    }
+
     std::vector<uint8_t> GameSharedFile::Build()
     {
         m_File->AddObject(*m_Preload, 1);

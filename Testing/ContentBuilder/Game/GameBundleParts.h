@@ -49,6 +49,9 @@ namespace contentbuilder
         void AddPrefab(const GameSceneObjects& made);
         // Every asset of the file mapped into a scene file, through one external reference.
         void MapInto(serializedwriter::SerializedFileWriter& scene) const;
+        // The stand-in answers in the file's references for the default resources' object at the
+        // local id (the default resources are one external reference of the file).
+        void MapDefaultResource(const Object& standIn, int64_t localID);
         std::vector<uint8_t> Build();
 
     private:
@@ -58,6 +61,7 @@ namespace contentbuilder
         PreloadData* m_Preload = nullptr;
         int64_t m_NextID = 2;
         std::vector<std::pair<int32_t, int64_t>> m_Mapped;
+        int32_t m_DefaultResources = 0;  // the external reference, 0 until the first mapping
     };
 
     // The assets the scenes and prefabs draw and play with.
@@ -71,6 +75,8 @@ namespace contentbuilder
         std::map<std::string, MonoScript*> scripts;
         // The prefabs' root objects, by prefab name.
         std::map<std::string, GameObject*> prefabs;
+        // The dynamic font every UI text of the game draws with (GameContentUI.h).
+        Object* uiFont = nullptr;
     };
 
     // The script component of one of the bundle's script classes, its fields left as made.

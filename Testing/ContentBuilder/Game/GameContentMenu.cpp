@@ -21,6 +21,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder
@@ -92,14 +93,17 @@ namespace contentbuilder
                 return index;
             }
 
-            // A text of the engine's font (none set), which does not take the pointer.
+            // A text in the game's font, which does not take the pointer.
             int Text(int parent, const std::string& name, float x, float y, float width, float height)
             {
                 const int index = Rect(parent, name, x, y, width, height);
                 GameSceneObject& object = m_Scene.objects[size_t(index)];
                 object.canvasRenderer = true;
-                GameScript text = GameScriptOf(m_Assets, "VeltoEngine.UI.Text");
-                text.fields = [](MonoBehaviour& behaviour) { reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false; };
+                GameScript text = GameTextScript(m_Assets);
+                text.fields = [inFont = text.fields](MonoBehaviour& behaviour) {
+                    inFont(behaviour);
+                    reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false;
+                };
                 object.scripts.push_back(text);
                 return index;
             }

@@ -5,6 +5,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
@@ -70,8 +71,8 @@ namespace contentbuilder
             return image;
         }
 
-        // A toolkit text (no font of its own: the shop's and the inventory's code writes it).
-        GameScript TextScript(const GameAssetSet& assets) { return ToolkitScript(assets, "Text"); }
+        // A toolkit text in the game's font (the shop's and the inventory's code writes it).
+        GameScript TextScript(const GameAssetSet& assets) { return GameTextScript(assets); }
 
         // A vertical layout group that leaves its children's sizes as they are.
         GameScript StackingGroup(const GameAssetSet& assets)
@@ -290,7 +291,7 @@ namespace contentbuilder
                 int parent;
                 float x, y, width, height;
             };
-            std::vector<Label> labels = {{"ShopNameText", content, 75, 1250, 600, 50},  {"ShopCoinsText", content, 75, 1190, 600, 50},
+            std::vector<Label> labels = {{"ShopNameText", content, kShopNameTextX, kShopNameTextY, kShopNameTextWidth, kShopNameTextHeight},  {"ShopCoinsText", content, 75, 1190, 600, 50},
                                          {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60}, {"ShopOwnedStateText", ownedIndex, 0, 0, kShopPanelWidth, 40},
                                          {"ShopEquipmentCountText", content, 75, 380, 290, 40}, {"ShopEquipmentValueText", content, 385, 380, 290, 40}};
             for (int i = 0; i < 7; ++i)

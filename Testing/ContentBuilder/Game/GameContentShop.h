@@ -13,7 +13,7 @@
 //   icon and a lock), the slot template "InventorySlot" (a picture whose button runs the slot's own
 //   ToggleEquip, an ItemSlot and its marker) under an inactive holder, and the play and back buttons;
 //   the screen's onShow runs Rebuild, then RefreshHeader.
-// The shop also carries the previous and next buttons, its texts (no font of their own), the hidden
+// The shop also carries the previous and next buttons, its texts (in the game's font), the hidden
 // information and details panels and hints, and a vertical scroll view whose content stacks the
 // upgrade entries made from the template "ShopUpgradeEntry" (its own button expands it, its blue
 // button buys); the inventory's slot template carries its count and price texts.
@@ -30,11 +30,12 @@ namespace contentbuilder
                                                           "StandaloneInputModule", "HorizontalLayoutGroup", "VerticalLayoutGroup", "Text",
                                                           "ScrollRect",  "RectMask2D", "Scrollbar",    "Slider",              "CanvasScaler"};
 
-    // The shop's places (pixels from the bottom left of the canvas): the drag area, the buy and
-    // owned panels, and their colours.
+    // The shop's places (pixels from the bottom left of the canvas): the drag area, the name's text,
+    // the buy and owned panels, and their colours.
     inline constexpr float kShopDragX = 75, kShopDragY = 500, kShopDragWidth = 600, kShopDragHeight = 400;
     inline constexpr float kShopBuyX = 450, kShopBuyY = 100, kShopPanelWidth = 250, kShopPanelHeight = 120;
     inline constexpr float kShopOwnedX = 50, kShopOwnedY = 100;
+    inline constexpr float kShopNameTextX = 75, kShopNameTextY = 1250, kShopNameTextWidth = 600, kShopNameTextHeight = 50;
     inline constexpr float kShopBuyColour[3] = {0.0f, 0.0f, 1.0f};
     inline constexpr float kShopOwnedColour[3] = {0.0f, 1.0f, 0.0f};
     // The inventory's slot row: the clones share its width from the left.

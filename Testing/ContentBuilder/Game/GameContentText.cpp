@@ -1,0 +1,56 @@
+#include "Testing/ContentBuilder/Game/GameContentText.h"
+
+#include "ManagedApi/UI/FontData.h"
+#include "ManagedApi/UI/Text.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Testing/ContentBuilder/TextSampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        std::vector<Object*> g_FontPreload;
+    }
+
+    bool MakeGameUIFont(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    {
+        g_FontPreload.clear();
+        assets.uiFont = nullptr;
+        // The material names the font shader of the default resources through a stand-in.
+        Object* fontShader = make(TYPEOF(Shader));
+        if (fontShader == nullptr)
+        {
+            error = "the shader class is not registered";
+            return false;
+        }
+        DynamicFontParts font;
+        if (!MakeDejaVuFont([&make](const char* className) { return make(FindTypeByName(className)); }, kGameUIFontName, kGameUIFontSize, fontShader,
+                            font, error))
+            return false;
+        shared.MapDefaultResource(*fontShader, kFontShaderLocalID);
+        for (Object* part : {font.font, font.material, font.texture})
+        {
+            shared.Add(*part);
+            g_FontPreload.push_back(part);
+        }
+        assets.uiFont = font.font;
+        return true;
+    }
+
+    const std::vector<Object*>& GameUIFontPreloadObjects() { return g_FontPreload; }
+
+    GameScript GameTextScript(const GameAssetSet& assets)
+    {
+        GameScript text = GameScriptOf(assets, "VeltoEngine.UI.Text");
+        Object* font = assets.uiFont;
+        text.fields = [font](MonoBehaviour& behaviour) {
+            auto* data = static_cast<VeltoEngine::UI::Text*>(behaviour.GetInstance())->m_FontData;
+            if (data != nullptr && font != nullptr)
+                data->m_Font = reinterpret_cast<VeltoEngine::Font*>(GetOrCreateScriptingWrapper(font));
+        };
+        return text;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The game bundle's UI font and the toolkit texts drawing in it. The font is "DejaVuSans", dynamic,
+// made from the system's DejaVu Sans file as the UI sample's font is, with its material (on the
+// default resources' font shader) and its glyph texture in the shared file; every scene preloads
+// all three. Every text of the game's pages is made through GameTextScript.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+
+namespace contentbuilder
+{
+    inline constexpr const char* kGameUIFontName = "DejaVuSans";
+    inline constexpr int32_t kGameUIFontSize = 32;
+
+    // The font into the shared file; the asset set's uiFont names it.
+    [[nodiscard]] bool MakeGameUIFont(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    const std::vector<Object*>& GameUIFontPreloadObjects();
+
+    // A toolkit text drawing in the game's font (the asset set's uiFont), its other settings the
+    // text's defaults.
+    GameScript GameTextScript(const GameAssetSet& assets);
+}
