@@ -99,12 +99,7 @@ namespace contentbuilder
                 const int index = Rect(parent, name, x, y, width, height);
                 GameSceneObject& object = m_Scene.objects[size_t(index)];
                 object.canvasRenderer = true;
-                GameScript text = GameTextScript(m_Assets);
-                text.fields = [inFont = text.fields](MonoBehaviour& behaviour) {
-                    inFont(behaviour);
-                    reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false;
-                };
-                object.scripts.push_back(text);
+                object.scripts.push_back(GameLabelScript(m_Assets));
                 return index;
             }
 

@@ -53,4 +53,14 @@ namespace contentbuilder
         };
         return text;
     }
+
+    GameScript GameLabelScript(const GameAssetSet& assets)
+    {
+        GameScript text = GameTextScript(assets);
+        text.fields = [inFont = text.fields](MonoBehaviour& behaviour) {
+            inFont(behaviour);
+            reinterpret_cast<VeltoEngine::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false;
+        };
+        return text;
+    }
 }

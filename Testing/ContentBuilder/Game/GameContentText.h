@@ -21,4 +21,6 @@ namespace contentbuilder
     // A toolkit text drawing in the game's font (the asset set's uiFont), its other settings the
     // text's defaults.
     GameScript GameTextScript(const GameAssetSet& assets);
+    // The same text as a label: it does not take the pointer.
+    GameScript GameLabelScript(const GameAssetSet& assets);
 }

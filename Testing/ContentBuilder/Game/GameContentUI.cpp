@@ -20,6 +20,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 
 namespace contentbuilder
@@ -131,14 +132,12 @@ namespace contentbuilder
             UIMakeImage(object, assets, rgb);
             return object;
         }
-        // A text of the engine's font (none set), which does not take the pointer.
+        // A text in the game's font, which does not take the pointer.
         GameSceneObject UIText(const GameAssetSet& assets, const char* name, int parent, float x, float y, float width, float height)
         {
             GameSceneObject object = UICentred(name, parent, x, y, width, height);
             object.canvasRenderer = true;
-            GameScript text = GameScriptOf(assets, "VeltoEngine.UI.Text");
-            text.fields = [](MonoBehaviour& behaviour) { reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false; };
-            object.scripts.push_back(text);
+            object.scripts.push_back(GameLabelScript(assets));
             return object;
         }
 
