@@ -9,6 +9,7 @@
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
 #include "GameScripts/UI/GameUIScripts.h"
+#include "GameScripts/UI/Tests/UITestObjects.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/UILayer.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
@@ -231,19 +232,7 @@ void ScreensTest::SetGameScale(float scale)
 
 ::GameObject* ScreensTest::Native(ve::GameObject* object) { return ScreensNative<::GameObject>(object); }
 
-ve::GameObject* ScreensTest::NewUIObject(const char* name, ve::GameObject* parent, bool active)
-{
-    RectTransform* rect = CreateObjectOfType<RectTransform>();
-    rect->Reset();
-    ::GameObject* object = CreateObjectOfType<::GameObject>();
-    object->SetName(name);
-    object->AddComponentInternal(rect);
-    if (parent != nullptr)
-        EXPECT_TRUE(SetParent(*rect, Native(parent)->QueryComponent<Transform>(), kLocalPositionStays));
-    if (active)
-        object->Activate();
-    return ScreensWrap<ve::GameObject>(object);
-}
+ve::GameObject* ScreensTest::NewUIObject(const char* name, ve::GameObject* parent, bool active) { return NewUITestObject(name, parent, active); }
 
 ve::UI::Text* ScreensTest::NewText(const char* name, ve::GameObject* parent)
 {

@@ -15,6 +15,7 @@
 #include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "GameScripts/UI/Tests/UITestObjects.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -245,19 +246,7 @@ int ShopTest::Saves() const { return LogCount("DataStore: saving"); }
 // ---- Objects ----
 ::GameObject* ShopTest::Native(ve::GameObject* object) { return ScriptingObjectGetCachedPtr<::GameObject>(reinterpret_cast<ScriptingObjectPtr>(object)); }
 
-ve::GameObject* ShopTest::NewUIObject(const char* name, ve::GameObject* parent, bool active)
-{
-    RectTransform* rect = CreateObjectOfType<RectTransform>();
-    rect->Reset();
-    ::GameObject* object = CreateObjectOfType<::GameObject>();
-    object->SetName(name);
-    object->AddComponentInternal(rect);
-    if (parent != nullptr)
-        EXPECT_TRUE(SetParent(*rect, Native(parent)->QueryComponent<Transform>(), kLocalPositionStays));
-    if (active)
-        object->Activate();
-    return ShopWrap<ve::GameObject>(object);
-}
+ve::GameObject* ShopTest::NewUIObject(const char* name, ve::GameObject* parent, bool active) { return NewUITestObject(name, parent, active); }
 
 ve::UI::Text* ShopTest::NewText(const char* name, ve::GameObject* parent)
 {
