@@ -1,8 +1,9 @@
 // PlayerTests.ScreenProbe, on the game bundle's "Driver" (--driver ScreenProbe): it plays a returning
 // player (at Awake, before the launcher starts, it marks the tutorial done, so the launch scene goes
 // straight to "Menu" and the menu's "GameUI" is the first root loaded), keeps its game object across
-// loads and waits for the "Menu" scene (asking for it itself when the launch scene
-// has not moved on after 30 frames). At frame kScreenProbeOpenFrame (or in the first menu frame
+// loads and waits for the "Menu" scene (asking for it itself when the launch scene has not moved on
+// after 150 frames: asked earlier, it raced the launcher's own load of "Menu" on a slow machine, and
+// the second load left no screen stack). At frame kScreenProbeOpenFrame (or in the first menu frame
 // after it) it logs "Screens: history <names>, open <names>" (the stack's history and the shown
 // screens, each list space-separated), opens the achievement screen by name and logs
 // "Screens: achievement screen opened at frame <n>". It holds still until kScreenProbeRoomLogFrame,
@@ -51,7 +52,7 @@ namespace PlayerTests
             bool m_AskedForMenu;
         };
 
-        constexpr int32_t kScreenProbeAskForMenuFrames = 30;
+        constexpr int32_t kScreenProbeAskForMenuFrames = 150;
         constexpr int32_t kScreenProbeGiveUpFrames = 1200;
         // Player frames (the engine's frame count); each hold outlasts a screen's 0.2 s fade by far.
         constexpr int32_t kScreenProbeOpenFrame = 200;
