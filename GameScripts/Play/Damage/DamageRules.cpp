@@ -10,6 +10,7 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/AnalyticsFacade.h"
 #include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
@@ -90,15 +91,7 @@ namespace GameDamage
         GameDirector* director = GameDirector_Find();
         return director != nullptr ? director->worldSpeed : 0.0f;
     }
-    std::string Utf8(managed::String* text)
-    {
-        if (text == nullptr)
-            return std::string();
-        char* utf8 = managed::StringToUtf8(text);
-        std::string result(utf8 != nullptr ? utf8 : "");
-        managed::FreeText(utf8);
-        return result;
-    }
+    std::string Utf8(managed::String* text) { return GameData::TextOf(text); }
     std::string NameOf(ve::Component* component)
     {
         if (!pm::Exists(component))

@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/AnalyticsFacade.h"
 #include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
@@ -42,15 +43,7 @@ namespace
     };
     EnemyMethods g_EnemyMethods;
 
-    std::string EnUtf8(managed::String* text)
-    {
-        if (text == nullptr)
-            return std::string();
-        char* utf8 = managed::StringToUtf8(text);
-        std::string result(utf8 != nullptr ? utf8 : "");
-        managed::FreeText(utf8);
-        return result;
-    }
+    std::string EnUtf8(managed::String* text) { return GameData::TextOf(text); }
     std::string EnName(Enemy* self) { return EnUtf8(ve::Object_get_name(ve::Component_get_gameObject(self))); }
     Transform* EnTransform(Enemy* self) { return ve::Component_get_transform(self); }
     float EnZ(Enemy* self) { return ve::Transform_get_position(EnTransform(self)).z; }

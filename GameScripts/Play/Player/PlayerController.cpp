@@ -11,6 +11,7 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/AnalyticsFacade.h"
 #include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
@@ -88,15 +89,7 @@ namespace
     }
     const GameServices& PcServices() { return GetGameServices(); }
     managed::String* PcText(const char* text) { return managed::StringNew(text); }
-    std::string PcUtf8(managed::String* text)
-    {
-        if (text == nullptr)
-            return "";
-        char* utf8 = managed::StringToUtf8(text);
-        std::string copy(utf8 != nullptr ? utf8 : "");
-        managed::FreeText(utf8);
-        return copy;
-    }
+    std::string PcUtf8(managed::String* text) { return GameData::TextOf(text); }
     bool PcLive(ve::Object* object) { return ve::Object_op_Implicit(object); }
     ve::Transform* PcOwn(PlayerController* self) { return ve::Component_get_transform(self); }
     int32_t PcLength(managed::Array* array) { return array != nullptr ? int32_t(array->Length()) : 0; }

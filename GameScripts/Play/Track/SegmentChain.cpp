@@ -6,6 +6,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
@@ -30,15 +31,7 @@ namespace
     using ve::Transform;
     using ve::Vector3;
 
-    std::string ScUtf8(managed::String* text)
-    {
-        if (text == nullptr)
-            return std::string();
-        char* utf8 = managed::StringToUtf8(text);
-        std::string result(utf8 != nullptr ? utf8 : "");
-        managed::FreeText(utf8);
-        return result;
-    }
+    std::string ScUtf8(managed::String* text) { return GameData::TextOf(text); }
     std::string ScName(ve::Object* object) { return pm::Exists(object) ? ScUtf8(ve::Object_get_name(object)) : std::string(); }
     float ScDifficulty()
     {

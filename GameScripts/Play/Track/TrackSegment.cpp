@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Enemies/EnemyAtlas.h"
@@ -30,15 +31,7 @@ namespace
     using ve::Transform;
     using ve::Vector3;
 
-    std::string TsUtf8(managed::String* text)
-    {
-        if (text == nullptr)
-            return std::string();
-        char* utf8 = managed::StringToUtf8(text);
-        std::string result(utf8 != nullptr ? utf8 : "");
-        managed::FreeText(utf8);
-        return result;
-    }
+    std::string TsUtf8(managed::String* text) { return GameData::TextOf(text); }
     std::string TsName(ve::Object* object) { return pm::Exists(object) ? TsUtf8(ve::Object_get_name(object)) : std::string(); }
     std::string TsOwnName(TrackSegment* self) { return TsName(ve::Component_get_gameObject(self)); }
 
