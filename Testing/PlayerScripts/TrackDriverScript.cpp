@@ -153,6 +153,9 @@ namespace PlayerTests
             self->m_LastHealth = health;
         }
 
+        // The engine frame the run's player lasts to at least (the track test saves frame 480).
+        constexpr int32_t kTrackDriverLastFrame = 520;
+
         void TrackDriverUpdate(TrackDriverScript* self)
         {
             ++self->m_Updates;
@@ -210,8 +213,10 @@ namespace PlayerTests
                 self->m_EndFrame = self->m_Frames + 30;
                 TrackDriverLog("TrackDriver: director stopped at " + now);
             }
-            if (self->m_Stopped && self->m_Frames == self->m_EndFrame)
+            // The run may end early on a slow machine: the player stays up past the late picture's frame.
+            if (self->m_Stopped && self->m_Frames >= self->m_EndFrame && self->m_EndFrame >= 0 && ve::Time_get_frameCount() >= kTrackDriverLastFrame)
             {
+                self->m_EndFrame = -1;
                 TrackDriverLog("TrackDriver: done");
                 ve::Application_Quit();
             }
