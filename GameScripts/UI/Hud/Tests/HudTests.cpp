@@ -12,7 +12,9 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Data/AnalyticsFacade.h"
 #include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
@@ -531,5 +533,289 @@ namespace
         EXPECT_EQ(std::vector<std::string>{"stop sounds"}, g_Hud.calls);
         EXPECT_TRUE(Open(stack, GameNames::kMenuScreen));
         EXPECT_EQ(std::vector<std::string>{GameNames::kMenuScene}, g_Hud.loads);
+    }
+}
+
+namespace
+{
+    // ---- The game-over screen ----
+
+    class GameOverTest : public HudTest
+    {
+    protected:
+        void SetUp() override
+        {
+            HudTest::SetUp();
+            AchievementTracker::InstanceSlot() = nullptr;
+            stack = AddStack();
+            director = AddGame<GameDirector>("GameDirector");
+            ve::Behaviour_set_enabled(director, false);  // no intro: the run stands where the test puts it
+            director->score = 1234;
+            director->runCoins = 50;
+            director->bonusCoins = 30;
+            director->state = GameFlow::kStateStopped;
+            director->player = AddGame<ve::MonoBehaviour>("LevelViewSpinner");
+            tracker = AddGame<AchievementTracker>("AchievementTracker");
+            for (int32_t i = 0; i < GameFlow::kAchievementSlotCount; ++i)
+            {
+                GameObject* object = NewRectObject("Badge");
+                auto* badge = AddGame<AchievementBadge>("AchievementBadge", object);
+                badge->rect = RectOf(object);
+                tracker->slots[i]->displayRef = Managed(object);
+                tracker->slots[i]->level = i % 4;
+                badges.push_back(badge);
+            }
+            SaveData_SetCoins(GameMenu::Save(), 100);
+            screen = AddGame<GameOverScreen>("GameOverScreen", NewRectObject("GameOver"));
+            screen->scoreText = NewText("Score");
+            screen->totalCoinsText = NewText("Total");
+            screen->runCoinsText = NewText("Run");
+            screen->runCoinsBar = NewImage("RunBar");
+            screen->bonusBar = NewImage("BonusBar");
+            screen->buttonGroup = NewFlag("Buttons", false);
+            Frame(0.1f);
+        }
+        void TearDown() override
+        {
+            AchievementTracker::InstanceSlot() = nullptr;
+            HudTest::TearDown();
+        }
+
+        void Unlock(std::initializer_list<int32_t> positions)
+        {
+            for (int32_t position : positions)
+                tracker->slots[position - 1]->runFlag = true;
+        }
+        void Show()
+        {
+            GameOverScreen_Prepare(screen);
+            GameOverScreen_ShowSummary(screen);
+        }
+        // Frames of 0.1 s until the seconds have passed.
+        void Run(float seconds)
+        {
+            for (int i = 0; i < int(std::lround(seconds / 0.1f)); ++i)
+                Frame(0.1f);
+        }
+        ve::GameObject* BadgeObject(int32_t position) { return ve::Component_get_gameObject(badges[size_t(position - 1)]); }
+        int32_t Total() { return std::stoi(TextOf(screen->totalCoinsText)); }
+
+        UIScreenStack* stack = nullptr;
+        GameDirector* director = nullptr;
+        AchievementTracker* tracker = nullptr;
+        GameOverScreen* screen = nullptr;
+        std::vector<AchievementBadge*> badges;
+    };
+
+    TEST_F(GameOverTest, TheCountUpAddsTheRunCoinsThenTheBonusWhileTheBadgesPopInInOrder)
+    {
+        Unlock({3, 7, 1});
+        Show();
+        EXPECT_EQ("Score 1234", TextOf(screen->scoreText));
+        EXPECT_TRUE(On(screen->buttonGroup));
+        for (int32_t position = 1; position <= 8; ++position)
+            EXPECT_FALSE(On(BadgeObject(position)));
+        Run(0.5f);
+        EXPECT_GT(Total(), 100);
+        EXPECT_LT(Total(), 150);
+        Run(0.6f);
+        EXPECT_EQ(150, Total());
+        EXPECT_EQ("50", TextOf(screen->runCoinsText));
+        EXPECT_NEAR(50.0f / 80.0f, ve::UI::Image_get_fillAmount(screen->runCoinsBar), 1e-5f);
+
+        // The bonus phase: 0.4 s after the first, then 0.4 s per unlocked achievement; one badge
+        // every 0.4 s in the order 1, 2, 7, 5, 6, 8, 4, 3.
+        std::vector<int32_t> shownAt(9, -1);
+        for (int frame = 0; frame < 25; ++frame)
+        {
+            Frame(0.1f);
+            for (int32_t position = 1; position <= 8; ++position)
+                if (shownAt[size_t(position)] < 0 && On(BadgeObject(position)))
+                    shownAt[size_t(position)] = frame;
+            if (frame == 8)
+            {
+                EXPECT_GT(Total(), 150);
+                EXPECT_LT(Total(), 180);
+            }
+        }
+        ASSERT_GE(shownAt[1], 0);
+        EXPECT_EQ(shownAt[1] + 4, shownAt[7]);
+        EXPECT_EQ(shownAt[7] + 4, shownAt[3]);
+        for (int32_t position : {2, 4, 5, 6, 8})
+            EXPECT_EQ(-1, shownAt[size_t(position)]);
+        const float xs[] = {-170.0f, 0.0f, 170.0f};
+        const int32_t order[] = {1, 7, 3};
+        for (int i = 0; i < 3; ++i)
+        {
+            const ve::Vector2 at = ve::RectTransform_get_anchoredPosition(badges[size_t(order[i] - 1)]->rect);
+            EXPECT_NEAR(xs[i], at.x, 1e-3f);
+            EXPECT_NEAR(-77.0f, at.y, 1e-3f);
+        }
+        EXPECT_EQ(180, Total());
+        EXPECT_EQ("80", TextOf(screen->runCoinsText));
+        EXPECT_EQ(1.0f, ve::UI::Image_get_fillAmount(screen->bonusBar));
+    }
+
+    TEST_F(GameOverTest, ABonusWithoutUnlocksEndsInOneFrameAndNoBonusStopsAfterTheCoins)
+    {
+        Show();
+        Run(1.1f);
+        ASSERT_EQ(150, Total());
+        Run(0.4f);  // the fixed pause
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_EQ(180, Total());
+        EXPECT_EQ(1.0f, ve::UI::Image_get_fillAmount(screen->bonusBar));
+
+        director->bonusCoins = 0;
+        Show();
+        Run(3.0f);
+        EXPECT_EQ(150, Total());
+        EXPECT_EQ("50", TextOf(screen->runCoinsText));
+        EXPECT_EQ(0.0f, ve::UI::Image_get_fillAmount(screen->bonusBar));
+        EXPECT_EQ(1.0f, ve::UI::Image_get_fillAmount(screen->runCoinsBar));
+    }
+
+    TEST_F(GameOverTest, TheOfferIsTypedWhenTheNextCharacterBecomesAffordable)
+    {
+        for (auto [key, price] : {std::pair{"Runner", 200}, std::pair{"Scout", 500}, std::pair{"Heavy", 900}})
+        {
+            CharacterDefinition* definition = NewCharacterDefinition(Text(key));
+            definition->price = price;
+            GameData::ListAdd(GameMenu::Definitions()->characterDefs, definition);
+        }
+        screen->offerText = NewText("Offer");
+        struct Case
+        {
+            const char* label;
+            std::vector<const char*> owned;
+            int32_t balance;
+            const char* message;
+            const char* logged;  // the log line's start
+            bool typed;
+        };
+        const Case cases[] = {
+            {"nothing owned: the first is offered", {}, 100, nullptr, GameOverText::kOfferShort, false},
+            {"the last owned, with a gap", {"Runner", "Heavy"}, 5000, nullptr, GameOverText::kNoNextCharacter, false},
+            {"exactly the price", {"Runner"}, 420, nullptr, GameOverText::kOfferReached, true},
+            {"an empty message", {"Runner"}, 420, "", GameOverText::kOfferReached, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.label);
+            managed::ListClearRaw(static_cast<managed::ListObject*>(SaveData_GetCharacters(GameMenu::Save())));
+            for (const char* key : c.owned)
+                GameData::ListAdd(SaveData_GetCharacters(GameMenu::Save()), NewCharacterRecord(Text(key)));
+            SaveData_SetCoins(GameMenu::Save(), c.balance);
+            screen->offerMessage = Text(c.message != nullptr ? c.message : GameOverText::kOfferMessage);
+            GameMenu::SetText(screen->offerText, "old");
+            ve::GameObject_SetActive(ve::Component_get_gameObject(screen->offerText), false);
+            GameLogCapture log;
+            GameOverScreen_CheckNextCharacter(screen);
+            EXPECT_TRUE(log.Contains(c.logged));
+            if (std::string(c.label) == "nothing owned: the first is offered")
+                EXPECT_TRUE(log.Contains(" character Runner price 200"));
+            if (!c.typed)
+            {
+                EXPECT_EQ("", TextOf(screen->offerText));
+                continue;
+            }
+            const std::string message = GameMenu::ToStd(screen->offerMessage);
+            EXPECT_TRUE(On(ve::Component_get_gameObject(screen->offerText)));
+            if (message.empty())
+            {
+                EXPECT_EQ("", TextOf(screen->offerText));
+                continue;
+            }
+            // Two seconds of typing, each character waiting for its frame (frames of 0.01 s).
+            for (int i = 0; i < 100; ++i)
+                Frame(0.01f);
+            const std::string half = TextOf(screen->offerText);
+            EXPECT_LT(half.size(), message.size());
+            EXPECT_GT(half.size(), 0u);
+            EXPECT_EQ(message.substr(0, half.size()), half);
+            for (int i = 0; i < 160; ++i)
+                Frame(0.01f);
+            EXPECT_EQ(message, TextOf(screen->offerText));
+        }
+    }
+
+    TEST_F(GameOverTest, RestartFinishesTheRunAndStartsANewOneInPlace)
+    {
+        AddGame<AnalyticsFacade>("AnalyticsFacade");
+        for (bool track : {true, false})
+        {
+            SCOPED_TRACE(track ? "with a track manager" : "without one");
+            g_Hud.trackManager = track;
+            g_Hud.calls.clear();
+            director->gameFinished = false;
+            director->distance = 300.0f;
+            director->difficultyOffset = 2.0f;
+            SetScale(0.0f);
+            UIScreenStack_OpenScreen(stack, Text(GameNames::kDefeatScreen));
+            Frame(0.1f);
+            const int32_t coins = SaveData_GetCoins(GameMenu::Save());
+            GameLogCapture log;
+            GameOverScreen_Restart(screen);
+            EXPECT_TRUE(log.Contains(std::string(GameFlow::kGameStartParameter)));
+            EXPECT_TRUE(log.Contains(GameOverText::kRestartValue));
+            EXPECT_EQ(coins + 80, SaveData_GetCoins(GameMenu::Save()));  // credited by the director's finish
+            const std::vector<std::string> expected = {"refresh controls", "remove kind 0", "remove kind 1", "remove kind 2", "reset player",
+                                                       "hide items", "despawn all", track ? "reset track" : "clear spawner"};
+            ASSERT_LE(expected.size(), g_Hud.calls.size());
+            EXPECT_EQ(expected, std::vector<std::string>(g_Hud.calls.begin(), g_Hud.calls.begin() + long(expected.size())));
+            EXPECT_EQ(0.0f, director->distance);
+            EXPECT_EQ(0.0f, director->difficultyOffset);
+            EXPECT_EQ(GameFlow::kStatePlaying, director->state);
+            EXPECT_EQ(0, director->runCoins);
+            EXPECT_EQ(1.0f, TimeScaler_GetTimeScale(clock));
+            Frame(0.1f);
+            EXPECT_TRUE(Open(stack, GameNames::kHudScreen));
+            director->runCoins = 50;
+            director->bonusCoins = 30;
+        }
+    }
+
+    TEST_F(GameOverTest, TheMenuButtonFinishesTheRunOnceAndReturnsToTheLobby)
+    {
+        SetScale(0.0f);
+        UIScreenStack_OpenScreen(stack, Text(GameNames::kDefeatScreen));
+        Frame(0.1f);
+        g_Hud.calls.clear();
+        GameOverScreen_QuitToMenu(screen);
+        EXPECT_EQ(180, SaveData_GetCoins(GameMenu::Save()));
+        EXPECT_EQ(std::vector<std::string>{"stop sounds"}, g_Hud.calls);
+        EXPECT_TRUE(Open(stack, GameNames::kLoadingScreen));
+        EXPECT_EQ(std::vector<std::string>{GameNames::kMenuScene}, g_Hud.loads);
+        Frame(0.1f);
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_FALSE(Open(stack, GameNames::kLoadingScreen));
+        EXPECT_TRUE(Open(stack, GameNames::kMenuScreen));
+        EXPECT_EQ(1.0f, TimeScaler_GetTimeScale(clock));
+        // A second press credits nothing more.
+        GameOverScreen_QuitToMenu(screen);
+        EXPECT_EQ(180, SaveData_GetCoins(GameMenu::Save()));
+    }
+
+    TEST_F(GameOverTest, EscapeActsAsTheMenuButtonOnlyAfterTheTutorial)
+    {
+        static bool s_Finished = false;
+        static ve::MonoBehaviour* s_Tutorial = nullptr;
+        s_Tutorial = AddGame<ve::MonoBehaviour>("LevelViewSpinner");
+        s_Finished = false;
+        GameServices services = GetGameServices();
+        services.findTutorialDirector = [] { return s_Tutorial; };
+        services.getTutorialDirectorFinished = [] { return s_Finished; };
+        InstallGameServices(services);
+        keysDown.insert(GameMenu::kEscapeKey);
+        Frame(0.1f);
+        EXPECT_TRUE(g_Hud.loads.empty());
+        EXPECT_EQ(100, SaveData_GetCoins(GameMenu::Save()));
+        s_Finished = true;
+        keysDown.insert(GameMenu::kEscapeKey);
+        Frame(0.1f);
+        EXPECT_EQ(std::vector<std::string>{GameNames::kMenuScene}, g_Hud.loads);
+        EXPECT_EQ(180, SaveData_GetCoins(GameMenu::Save()));
     }
 }
