@@ -313,6 +313,35 @@ namespace
         EXPECT_NEAR(0.5f, fill(), 1e-5f);
     }
 
+    TEST_F(HudTest, TheGameLibrariesMembersReachTheHud)
+    {
+        const GameServices& services = GetGameServices();
+        ASSERT_NE(nullptr, services.getGameHud);
+        EXPECT_EQ(nullptr, services.getGameHud());
+        services.gameHudUpdateMultiplierGauge(2.0f);  // no HUD: nothing happens
+        AddHud();
+        EXPECT_EQ(hud, services.getGameHud());
+        hud->progressFill = NewImage("Fill");
+        hud->progressFrame = NewImage("Frame");
+        services.gameHudUpdateMultiplierGauge(2.37f);
+        EXPECT_NEAR(2.35f, hud->progressValue, 1e-5f);
+        services.gameHudSetProgress(1.5f);
+        EXPECT_NEAR(1.5f, hud->progressValue, 1e-5f);
+        GameObject* panelParent = NewRectObject("ModePanelParent");
+        GameObject* panel = NewRectObject("ModePanel");
+        ve::Transform_SetParent(TransformOf(panel), TransformOf(panelParent));
+        hud->modePanel = TransformOf(panel);
+        services.gameHudHidePanelParent();
+        EXPECT_FALSE(On(Managed(panelParent)));
+        EXPECT_TRUE(On(Managed(panel)));
+        hud->hudObjectA = NewFlag("A");
+        hud->hudObjectC = NewFlag("C");
+        EXPECT_EQ(hud->hudObjectA, services.getGameHudToggledObject(0));
+        EXPECT_EQ(hud->hudObjectC, services.getGameHudToggledObject(2));
+        EXPECT_EQ(hud->hudObjectC, services.getGameHudObject(2));
+        EXPECT_EQ(nullptr, services.getGameHudObject(8));
+    }
+
     TEST_F(HudTest, TheWideLayoutActsOnlyAboveTheThreshold)
     {
         AddHud();
