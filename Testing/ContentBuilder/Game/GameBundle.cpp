@@ -121,6 +121,8 @@ namespace contentbuilder
             // the menu's pages (GameContentMenu.h)
             "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
             "CollectionEntry", "ItemInfoCard",
+            // the run's screens (GameContentHud.h)
+            "GameHud", "GameOverScreen", "PauseMenu", "AchievementBadge",
         };
 
 

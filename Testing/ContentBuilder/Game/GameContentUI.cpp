@@ -22,6 +22,7 @@
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
 
 namespace contentbuilder
 {
@@ -380,6 +381,7 @@ namespace contentbuilder
     }
 
     const std::vector<Object*>& GameUIPreloadObjects() { return g_UIPreload; }
+    Sprite* GameUIWhiteSprite() { return g_UIWhiteSprite; }
 
     int GameUIRootParts::ContentOf(const std::string& screenName) const
     {
@@ -467,6 +469,8 @@ namespace contentbuilder
         AddGameShopScreens(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)
             AddMenuPages(scene, assets, parts);
+        if (std::string(firstScreen) == GameNames::kMenuScreen)
+            AddRunScreens(scene, assets, parts);
         return parts;
     }
 }
