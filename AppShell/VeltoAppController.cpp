@@ -398,14 +398,16 @@ void VeltoAppController::RunFrame()
     (void)DeliverDueLocalNotifications(LocalNotificationNow());
     RunEngineFrame();
     ++m_FramesRun;
-    if (m_SaveFrame > 0 && m_FramesRun == m_SaveFrame)
+    for (SavedFrame& saved : m_SaveFrames)
     {
+        if (saved.frame != m_FramesRun)
+            continue;
         std::string error;
-        if (CaptureMainDisplay(m_SaveFile, error))
-            m_FrameSaved = true;
+        if (CaptureMainDisplay(saved.file, error))
+            saved.saved = true;
         else
         {
-            std::fprintf(stderr, "velto-player: cannot write the frame to '%s': %s\n", m_SaveFile.c_str(), error.c_str());
+            std::fprintf(stderr, "velto-player: cannot write the frame to '%s': %s\n", saved.file.c_str(), error.c_str());
             m_ExitCode = 1;
             if (m_Application != nullptr && !m_Application->IsTerminated())
                 m_Application->PostEvent(kShellEventTerminate);
@@ -445,17 +447,22 @@ bool VeltoAppController::CaptureMainDisplay(const std::string& file, std::string
 
 void VeltoAppController::SetSaveFrame(int frame, std::string file)
 {
-    m_SaveFrame = frame;
-    m_SaveFile = std::move(file);
+    SavedFrame saved;
+    saved.frame = frame;
+    saved.file = std::move(file);
+    m_SaveFrames.push_back(std::move(saved));
 }
 
 int VeltoAppController::FinishRun()
 {
-    if (m_ExitCode == 0 && m_SaveFrame > 0 && !m_FrameSaved)
-    {
-        std::fprintf(stderr, "velto-player: frame %d was not reached; '%s' was not written\n", m_SaveFrame, m_SaveFile.c_str());
-        m_ExitCode = 1;
-    }
+    if (m_ExitCode != 0)
+        return m_ExitCode;
+    for (const SavedFrame& saved : m_SaveFrames)
+        if (!saved.saved)
+        {
+            std::fprintf(stderr, "velto-player: frame %d was not reached; '%s' was not written\n", saved.frame, saved.file.c_str());
+            m_ExitCode = 1;
+        }
     return m_ExitCode;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppShell/DisplayManager.h"
 #include "AppShell/GlesHelper.h"
@@ -129,7 +130,7 @@ public:
 
     // After engine frame `frame` (counted as the frame limit counts them) the main display's picture
     // is written to file as a PNG; a file that cannot be written prints one line naming it and the
-    // reason, and the run ends with exit code 1.
+    // reason, and the run ends with exit code 1. Each call adds one frame with its file.
     void SetSaveFrame(int frame, std::string file);
     // Writes the main display's picture (the layer as a present shows it) to file as a PNG; false
     // with the reason when it cannot be read or written.
@@ -197,9 +198,13 @@ private:
     int m_CurOrientation = 0;
     int m_DeviceOrientation = 1;
     int m_AttemptedRotations = 0;
-    int m_SaveFrame = 0;
-    std::string m_SaveFile;
-    bool m_FrameSaved = false;
+    struct SavedFrame
+    {
+        int frame = 0;
+        std::string file;
+        bool saved = false;
+    };
+    std::vector<SavedFrame> m_SaveFrames;
     int m_ExitCode = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ namespace
         "                   main display's picture to FILE as a PNG. N must be a whole number of 1 or\n"
         "                   more and not above a --frames limit (exit code 2 otherwise); a FILE that\n"
         "                   cannot be written, or a run that ends before frame N, gives exit code 1.\n"
+        "                   It may be given more than once, each N with its own FILE.\n"
         "  --bundle FOLDER  the bundle folder holding Data (default: the executable's folder)\n"
         "  --movie FILE     once the start's two frames ran, play the movie FILE full-screen over the\n"
         "                   paused game (black background, no controls, aspect fit; a touch ends it);\n"
@@ -85,8 +87,12 @@ int main(int argc, char** argv)
     if (bundle.empty())
         bundle = ".";
     int frames = 0;
-    int saveFrame = 0;
-    std::string saveFile;
+    struct SaveRequest
+    {
+        int frame = 0;
+        std::string file;
+    };
+    std::vector<SaveRequest> saves;
     std::string movieFile;
     for (int i = 1; i < argc; ++i)
     {
@@ -102,12 +108,13 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "velto-player: --save-frame needs a frame number and a file\n");
                 return 2;
             }
+            int saveFrame = 0;
             if (!ParseFrameCount(argv[i + 1], saveFrame) || saveFrame < 1)
             {
                 std::fprintf(stderr, "velto-player: --save-frame needs a frame number (1 or more), not '%s'\n", argv[i + 1]);
                 return 2;
             }
-            saveFile = argv[i + 2];
+            saves.push_back(SaveRequest{saveFrame, argv[i + 2]});
             i += 2;
             continue;
         }
@@ -143,13 +150,17 @@ int main(int argc, char** argv)
             bundle = argv[i + 1];
         ++i;
     }
-    if (saveFrame > 0 && frames > 0 && saveFrame > frames)
-    {
-        std::fprintf(stderr, "velto-player: --save-frame %d comes after the --frames limit of %d\n", saveFrame, frames);
-        return 2;
-    }
-    // The engine makes the data folder its current directory: neither path may depend on it.
-    for (std::string* path : {&saveFile, &movieFile})
+    for (const SaveRequest& save : saves)
+        if (frames > 0 && save.frame > frames)
+        {
+            std::fprintf(stderr, "velto-player: --save-frame %d comes after the --frames limit of %d\n", save.frame, frames);
+            return 2;
+        }
+    // The engine makes the data folder its current directory: no path may depend on it.
+    std::vector<std::string*> paths = {&movieFile};
+    for (SaveRequest& save : saves)
+        paths.push_back(&save.file);
+    for (std::string* path : paths)
     {
         if (path->empty() || (*path)[0] == '/')
             continue;
@@ -176,8 +187,8 @@ int main(int argc, char** argv)
     window.openWindow = true;  // when a display exists; headless otherwise
     ShellApplication application(controller, window);
     controller.SetApplication(&application);
-    if (saveFrame > 0)
-        controller.SetSaveFrame(saveFrame, saveFile);
+    for (SaveRequest& save : saves)
+        controller.SetSaveFrame(save.frame, std::move(save.file));
     if (!movieFile.empty())
         controller.SetStartMovie(movieFile);
     application.Run();

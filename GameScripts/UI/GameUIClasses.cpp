@@ -14,6 +14,8 @@
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
+#include "GameScripts/UI/Hud/GameHud.h"
+#include "GameScripts/UI/Hud/GameOverScreen.h"
 #include "GameScripts/UI/Shop/ShopCharacterModel.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
@@ -44,6 +46,8 @@ namespace
         DeclareDailyRewardClasses(image);
         DeclareLeaderboardPanelClasses(image);
         DeclareLobbyScreenClasses(image);
+        DeclareGameHudClasses(image);
+        DeclareGameOverScreenClasses(image);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/GameUIScripts.h"
+#include "GameScripts/UI/Hud/GameHud.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
@@ -17,6 +18,7 @@ void InstallGameUILayer()
     FillAchievementPopupServices(services);
     FillShopServices(services);
     FillMenuServices(services);
+    FillGameHudServices(services);
     InstallGameServices(services);
 }
 

@@ -377,13 +377,13 @@ struct GameServices
 
     // ---- The HUD ----
     // The HUD's objects A to H by index 0 to 7 (A to E its accessors, F to H its components' objects).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::GameObject* (*getGameHudObject)(int32_t index) = nullptr;
     // The item buttons (Component[]).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudItemButtons)() = nullptr;
     // The item, mode and level pictures (Component[]).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudPictures)() = nullptr;
     // Waits for the game-hud-game-over module.
     VeltoEngine::GameObject* (*getGameHudHint)() = nullptr;
@@ -391,32 +391,32 @@ struct GameServices
     // Waits for the game-hud-game-over module.
     managed::Array* (*getGameHudPanels)() = nullptr;
     // The gauge image.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::Component* (*getGameHudGauge)() = nullptr;
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudShowMultiplierLevel)(int32_t level) = nullptr;
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudSetProgress)(float progress) = nullptr;
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudHideModePanel)() = nullptr;
     // Points the HUD's hit indicator toward a hit: the projectile's offset from the player in x and z.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudShowHitIndicator)(float x, float z) = nullptr;
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudBuildItemButtons)() = nullptr;
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudRefreshItemButtons)() = nullptr;
     // The chain text.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::Component* (*getGameHudChainText)() = nullptr;
     // The cooldown fill images (Component[]).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudCooldownFills)() = nullptr;
     // Puts the on-screen stick back and its tints to rest.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudResetStick)() = nullptr;
     // The stick's tint images (Component[]).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudStickTints)() = nullptr;
     // The engine objects the input hub wires (Object[]).
     // Waits for the game-hud-game-over module.
@@ -428,29 +428,29 @@ struct GameServices
     // Waits for the game-hud-game-over module.
     VeltoEngine::GameObject* (*getGameHudInputPart)(int32_t part) = nullptr;
     // The stick base's anchored rest position.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::Vector2 (*getGameHudStickRestPosition)() = nullptr;
     // Tints the stick controls with the pressed colour, and back with the idle colour.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudSetControlsActive)() = nullptr;
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudSetControlsIdle)() = nullptr;
     // Shows an enemy's card.
     // Filled by VeltoGamePlay.
     void (*enemyCardShow)(VeltoEngine::MonoBehaviour* card) = nullptr;
     // The scene's HUD (null without one).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::MonoBehaviour* (*getGameHud)() = nullptr;
     // The HUD's toggled objects: 0 the first, 1 the second (the target mode's icon bar), 2 the
     // further object the timed mode hides.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::GameObject* (*getGameHudToggledObject)(int32_t index) = nullptr;
     // Shows the multiplier on the gauge (quantised to 0.05; the level picture when its integer part
     // changes).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudUpdateMultiplierGauge)(float multiplier) = nullptr;
     // Deactivates the parent object of the HUD's panel.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     void (*gameHudHidePanelParent)() = nullptr;
 
     // ---- Left empty: nothing of the game builds them ----
@@ -476,6 +476,10 @@ struct GameServices
     VeltoEngine::GameObject* (*getPickupSpawnerObject)() = nullptr;
     // Empty in the player: no part of the game builds it.
     void (*bossControllerResetState)() = nullptr;
+    // Despawns every object the pick-up spawner placed (the in-place restart in a scene without a
+    // track manager).
+    // Empty in the player: no part of the game builds it.
+    void (*pickupSpawnerClear)() = nullptr;
 };
 
 const GameServices& GetGameServices();
