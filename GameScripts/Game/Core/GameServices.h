@@ -211,15 +211,15 @@ struct GameServices
 
     // ---- The HUD's player widgets, the tutorial's late steps ----
     // The HUD's player widget by GameHudPlayerWidget; null without a HUD or that widget.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::GameObject* (*getGameHudPlayerWidget)(int32_t widget) = nullptr;
     // The HUD's charge segment objects (GameObject[]).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudChargeSegments)() = nullptr;
     // The HUD's item pictures (Image[]) and item count labels (Text[]), in button order.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudItemIcons)() = nullptr;
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudItemCounts)() = nullptr;
     // The tutorial's steps 18 to 20: recorded by the tutorial player's actions.
     // Empty in the player: no tutorial runs.
