@@ -857,6 +857,8 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--save-frame", "2"}, 2, {"--save-frame needs a frame number and a file"}},
         {{"--save-frame", "2", ""}, 2, {"--save-frame needs a frame number and a file"}},
         {{"--frames", "3", "--save-frame", "4", "x.png"}, 2, {"--save-frame 4 comes after the --frames limit of 3"}},
+        // Every frame of a repeated --save-frame is checked.
+        {{"--frames", "3", "--save-frame", "2", "x.png", "--save-frame", "4", "y.png"}, 2, {"--save-frame 4 comes after the --frames limit of 3"}},
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--movie"}, 2, {"--movie needs a file"}},
         {{"--movie", ""}, 2, {"--movie needs a file"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},

@@ -92,6 +92,9 @@
 //   PlayerTests.MenuProbe (MenuProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks
 //     the lobby's next arrow, claims the first daily reward and opens the statistics page, logging
 //     what each click did.
+//   PlayerTests.RunProbe (RunProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks the
+//     lobby's play button, adds points, downs the player, logs the game-over summary's values and
+//     clicks its menu button; on a later start it opens the statistics page and logs its values.
 //   PlayerTests.RunDriverScript (RunDriverScript.cpp): on the game bundle's "Driver" (--driver), once
 //     the run plays, holds UpArrow, RightArrow until the player's x reaches 8, LeftControl for 30
 //     frames and taps Z, logging the player's state and the world speed every frame.
@@ -185,6 +188,7 @@
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/ShopProbeScript.h"
 #include "Testing/PlayerScripts/MenuProbeScript.h"
+#include "Testing/PlayerScripts/RunProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
 #include "Testing/PlayerScripts/NetworkScript.h"
@@ -1035,6 +1039,7 @@ namespace PlayerTests
             DeclareDataRunScript(image);
             DeclareShopProbeScript(image);
             DeclareMenuProbeScript(image);
+            DeclareRunProbeScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);

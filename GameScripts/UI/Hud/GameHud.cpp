@@ -491,9 +491,10 @@ void GameHud_RefreshItemButtons(GameHud* self)
 
 void GameHud_ShowHitIndicator(GameHud* self, ve::Vector2 direction)
 {
-    if (Live(self->hitIndicatorPrefab))
+    auto* clone = Live(self->hitIndicatorPrefab) ? static_cast<ve::GameObject*>(ve::Object_Instantiate(static_cast<ve::Object*>(self->hitIndicatorPrefab)))
+                                                 : nullptr;
+    if (Live(clone))
     {
-        auto* clone = static_cast<ve::GameObject*>(ve::Object_Instantiate(static_cast<ve::Object*>(self->hitIndicatorPrefab)));
         ve::Transform* transform = ve::GameObject_get_transform(clone);
         if (Live(self->hitIndicatorParent))
             ve::Transform_SetParent(transform, self->hitIndicatorParent, true);

@@ -126,6 +126,8 @@ namespace contentbuilder
             "PlayerHudBinder", "TutorialPlayerController", "HudPlayerWidgets", "EnemyCard", "PlayerHeightMarker", "LightmapAppender",
             "LightmapRepeater", "EulerRotator", "SpaceRotator", "AspectScaler", "ColourPulse", "CameraFacer", "QuitAfterDelay", "FillSpinner",
             "LoadingAnimator", "ResumeCountdown",
+            // the run's screens (GameContentHud.h)
+            "GameHud", "GameOverScreen", "PauseMenu", "AchievementBadge",
         };
 
 

@@ -134,15 +134,15 @@ namespace contentbuilder
             };
             const int root = scene.Add(widgets);
             PresentImage(scene, assets, root, kHudHealthBarObject, kHudHealthBarX, kHudHealthBarY, kHudHealthBarWidth, kHudHealthBarHeight, kHudHealthBarColour);
-            PresentImage(scene, assets, root, "PlayerHudHeat", 375, 92, 300, 12, kHeatColour);
-            const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 116, 300, 16, kChargeColour);
+            PresentImage(scene, assets, root, "PlayerHudHeat", 375, 178, 300, 12, kHeatColour);
+            const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 202, 300, 16, kChargeColour);
             for (size_t i = 0; i < std::size(kSegmentNames); ++i)
                 PresentImage(scene, assets, charge, kSegmentNames[i], 60.0f * float(i + 1), 8, 4, 16, kSegmentColour);
-            PresentText(scene, assets, root, "PlayerHudScore", 620, 60, 200, 40);
-            PresentText(scene, assets, root, "PlayerHudCoins", 620, 100, 200, 40);
-            PresentText(scene, assets, root, "PlayerHudReady", 100, 1240, 120, 40);
-            PresentText(scene, assets, root, "PlayerHudReserve", 650, 1240, 120, 40);
-            const int continues = PresentImage(scene, assets, root, "PlayerHudContinue", 100, 60, 120, 40, kContinueColour, false);
+            PresentText(scene, assets, root, "PlayerHudScore", 650, 150, 180, 40);
+            PresentText(scene, assets, root, "PlayerHudCoins", 650, 190, 180, 40);
+            PresentText(scene, assets, root, "PlayerHudReady", 100, 1000, 120, 40);
+            PresentText(scene, assets, root, "PlayerHudReserve", 650, 1000, 120, 40);
+            const int continues = PresentImage(scene, assets, root, "PlayerHudContinue", 100, 150, 120, 40, kContinueColour, false);
             PresentText(scene, assets, continues, "PlayerHudContinueLabel", 60, 20, 120, 40);
         }
 

@@ -21,9 +21,9 @@ namespace contentbuilder
     inline constexpr const char* kHudWidgetsObject = "PlayerHudWidgets";
     inline constexpr const char* kHudHealthBarObject = "PlayerHudHealth";
     // The health bar's flat colour and its place in the 750 x 1334 frame (its centre, from the top
-    // left; 300 x 24 pixels).
+    // left; 300 x 24 pixels, below the HUD's top bar).
     inline constexpr int kHudHealthBarColour[3] = {230, 40, 60};
-    inline constexpr float kHudHealthBarX = 375, kHudHealthBarY = 60, kHudHealthBarWidth = 300, kHudHealthBarHeight = 24;
+    inline constexpr float kHudHealthBarX = 375, kHudHealthBarY = 150, kHudHealthBarWidth = 300, kHudHealthBarHeight = 24;
     inline constexpr const char* kEnemyCardObject = "EnemyCardPanel";
 
     // The HUD's player widgets on the game screen and the enemy card on its screen (one call line

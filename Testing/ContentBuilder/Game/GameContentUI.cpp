@@ -24,6 +24,7 @@
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
 #include "GameScripts/Play/Enemies/EnemyCard.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
 
 namespace contentbuilder
 {
@@ -384,6 +385,7 @@ namespace contentbuilder
     }
 
     const std::vector<Object*>& GameUIPreloadObjects() { return g_UIPreload; }
+    Sprite* GameUIWhiteSprite() { return g_UIWhiteSprite; }
 
     int GameUIRootParts::ContentOf(const std::string& screenName) const
     {
@@ -472,6 +474,8 @@ namespace contentbuilder
         AddGamePresentScreens(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)
             AddMenuPages(scene, assets, parts);
+        if (std::string(firstScreen) == GameNames::kMenuScreen)
+            AddRunScreens(scene, assets, parts);
         return parts;
     }
 }

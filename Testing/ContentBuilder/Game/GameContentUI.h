@@ -16,6 +16,8 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
+class Sprite;
+
 namespace contentbuilder
 {
     inline constexpr const char* kGameUIRootObject = "GameUI";
@@ -51,6 +53,9 @@ namespace contentbuilder
     // medals, its filled progress bar and its caption text.
     [[nodiscard]] bool MakeGameUIAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
     const std::vector<Object*>& GameUIPreloadObjects();
+    // The UI's 4 x 4 white sprite in the shared file (made by MakeGameUIAssets): a filled image fills
+    // only with a sprite.
+    Sprite* GameUIWhiteSprite();
 
     // Adds the "GameUI" root with its canvas, stack and screens; firstScreen is listed first. The
     // canvas also holds the achievement popup's "PopupBanner" (its panel the flat-coloured "Banner"

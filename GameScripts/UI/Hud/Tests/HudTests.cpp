@@ -159,7 +159,7 @@ namespace
         {
             return ve::Component_get_gameObject(ve::Transform_GetChild(transform, ve::Transform_get_childCount(transform) - 1));
         }
-        static int32_t Live(const std::vector<ve::GameObject*>& objects)
+        static int32_t Live(std::initializer_list<ve::GameObject*> objects)
         {
             int32_t live = 0;
             for (ve::GameObject* object : objects)
@@ -206,7 +206,8 @@ namespace
         ve::GameObject_SetActive(Managed(prefab), true);
 
         GameHud_ShowHitIndicator(hud, ve::Vector2{0.0f, -3.0f});  // straight down
-        std::vector<ve::GameObject*> clones = {LastChild(hud->hitIndicatorParent)};
+        // On the stack, where the collector sees them.
+        ve::GameObject* clones[2] = {LastChild(hud->hitIndicatorParent), nullptr};
         Frame(0.1f);
         Frame(0.1f);
         EXPECT_NEAR(0.6f, Alpha(hud->hitFlash), 1e-4f);
@@ -214,7 +215,7 @@ namespace
         // The new flash starts from 0.8; its first step runs at once with this frame's delta.
         EXPECT_NEAR(0.7f, Alpha(hud->hitFlash), 1e-4f);
         EXPECT_EQ(1.0f, ve::UI::Graphic_get_color(hud->hitFlash).r);
-        clones.push_back(LastChild(hud->hitIndicatorParent));
+        clones[1] = LastChild(hud->hitIndicatorParent);
         ASSERT_NE(clones[0], clones[1]);
         for (ve::GameObject* clone : clones)
             EXPECT_NEAR(90.0f, ve::Transform_get_localEulerAngles(ve::GameObject_get_transform(clone)).z, 1e-3f);
@@ -229,7 +230,7 @@ namespace
         const float flash = Alpha(hud->hitFlash);
         for (int i = 0; i < 5; ++i)
             Frame(0.1f);
-        EXPECT_EQ(2, Live(clones));
+        EXPECT_EQ(2, Live({clones[0], clones[1]}));
         EXPECT_EQ(flash, Alpha(hud->hitFlash));
         EXPECT_EQ(firstAlpha, cloneAlpha(0));
 
@@ -241,7 +242,7 @@ namespace
         EXPECT_FALSE(ve::Object_op_Implicit(clones[0]));
         for (int i = 0; i < 3; ++i)
             Frame(0.1f);
-        EXPECT_EQ(0, Live(clones));
+        EXPECT_EQ(0, Live({clones[0], clones[1]}));
         EXPECT_EQ(nullptr, hud->hitFlashRoutine);
         EXPECT_NEAR(0.0f, Alpha(hud->hitFlash), 1e-4f);
     }
@@ -311,6 +312,35 @@ namespace
         GameHud_SetProgress(hud, 0.5f);
         EXPECT_EQ(frames[0], ve::UI::Image_get_sprite(hud->progressFrame));
         EXPECT_NEAR(0.5f, fill(), 1e-5f);
+    }
+
+    TEST_F(HudTest, TheGameLibrariesMembersReachTheHud)
+    {
+        const GameServices& services = GetGameServices();
+        ASSERT_NE(nullptr, services.getGameHud);
+        EXPECT_EQ(nullptr, services.getGameHud());
+        services.gameHudUpdateMultiplierGauge(2.0f);  // no HUD: nothing happens
+        AddHud();
+        EXPECT_EQ(hud, services.getGameHud());
+        hud->progressFill = NewImage("Fill");
+        hud->progressFrame = NewImage("Frame");
+        services.gameHudUpdateMultiplierGauge(2.37f);
+        EXPECT_NEAR(2.35f, hud->progressValue, 1e-5f);
+        services.gameHudSetProgress(1.5f);
+        EXPECT_NEAR(1.5f, hud->progressValue, 1e-5f);
+        GameObject* panelParent = NewRectObject("ModePanelParent");
+        GameObject* panel = NewRectObject("ModePanel");
+        ve::Transform_SetParent(TransformOf(panel), TransformOf(panelParent));
+        hud->modePanel = TransformOf(panel);
+        services.gameHudHidePanelParent();
+        EXPECT_FALSE(On(Managed(panelParent)));
+        EXPECT_TRUE(On(Managed(panel)));
+        hud->hudObjectA = NewFlag("A");
+        hud->hudObjectC = NewFlag("C");
+        EXPECT_EQ(hud->hudObjectA, services.getGameHudToggledObject(0));
+        EXPECT_EQ(hud->hudObjectC, services.getGameHudToggledObject(2));
+        EXPECT_EQ(hud->hudObjectC, services.getGameHudObject(2));
+        EXPECT_EQ(nullptr, services.getGameHudObject(8));
     }
 
     TEST_F(HudTest, TheWideLayoutActsOnlyAboveTheThreshold)

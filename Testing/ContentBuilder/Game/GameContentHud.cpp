@@ -1,0 +1,455 @@
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/UI/Achievements/AchievementPopup.h"
+#include "GameScripts/UI/Hud/GameHud.h"
+#include "GameScripts/UI/Hud/GameOverScreen.h"
+#include "GameScripts/UI/Screens/GameUIRoot.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Text.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        // The script instance of the class (its name without the namespace) on the game object; null
+        // when it has none or the class is not compiled into this builder.
+        managed::Object* HudScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::strcmp(managed::ClassGetName(managed::ObjectGetClass(instance)), className) == 0)
+                        return instance;
+                }
+            return nullptr;
+        }
+        template <class T>
+        T* HudWrap(Object* object)
+        {
+            return object != nullptr ? reinterpret_cast<T*>(GetOrCreateScriptingWrapper(object)) : nullptr;
+        }
+        ve::GameObject* HudObject(GameObject* go) { return HudWrap<ve::GameObject>(go); }
+        template <class T>
+        T* HudTransform(GameObject* go)
+        {
+            return go != nullptr ? HudWrap<T>(go->QueryComponent<Transform>()) : nullptr;
+        }
+
+        void HudColour(const int rgb[3], float out[4])
+        {
+            for (int i = 0; i < 3; ++i)
+                out[i] = float(rgb[i]) / 255.0f;
+            out[3] = 1;
+        }
+        ve::Color HudColourOf(const int rgb[3]) { return ve::Color{float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f}; }
+
+        const float kGrey[4] = {0.3f, 0.35f, 0.45f, 1};
+        const float kWhite[4] = {1, 1, 1, 1};
+        const float kClear[4] = {1, 1, 1, 0};
+        const float kStick[4] = {0.85f, 0.85f, 0.9f, 1};
+        const float kBarRun[4] = {0.95f, 0.8f, 0.15f, 1};
+        const float kBarBonus[4] = {0.25f, 0.8f, 0.9f, 1};
+        const float kMark[4] = {0.95f, 0.8f, 0.25f, 1};
+
+        // Builds the screens' objects into the scene description by index; the links find the made
+        // objects through them.
+        class RunScreenBuilder
+        {
+        public:
+            RunScreenBuilder(GameSceneDescription& scene, const GameAssetSet& assets) : m_Scene(scene), m_Assets(assets) {}
+
+            // An empty rect anchored at the parent's bottom left (or centre), its centre at the place.
+            int Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active = true, bool centred = false)
+            {
+                GameSceneObject object;
+                object.name = name;
+                object.parent = parent;
+                object.rect = true;
+                object.rectPlaced = true;
+                const float anchor = centred ? 0.5f : 0.0f;
+                object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(anchor, anchor);
+                object.rectPlace.size = Vector2f(width, height);
+                object.rectPlace.position = Vector2f(x, y);
+                object.active = active;
+                return m_Scene.Add(object);
+            }
+
+            // A flat-coloured image; filled ones fill horizontally on the UI's white sprite from 0.
+            int Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast = false,
+                      bool filled = false, bool active = true, bool centred = false)
+            {
+                const int index = Rect(parent, name, x, y, width, height, active, centred);
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.canvasRenderer = true;
+                GameScript image = GameScriptOf(m_Assets, "VeltoEngine.UI.Image");
+                const ve::Color c = {colour[0], colour[1], colour[2], colour[3]};
+                image.fields = [c, raycast, filled](MonoBehaviour& behaviour) {
+                    auto* graphic = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
+                    graphic->m_Color = c;
+                    graphic->m_RaycastTarget = raycast;
+                    if (filled)
+                    {
+                        graphic->m_Sprite = HudWrap<ve::Sprite>(GameUIWhiteSprite());
+                        graphic->m_Type = ve::UI::ImageType::Filled;
+                        graphic->m_FillMethod = ve::UI::ImageFillMethod::Horizontal;
+                        graphic->m_FillAmount = 0.0f;
+                    }
+                };
+                object.scripts.push_back(image);
+                return index;
+            }
+
+            int Text(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
+            {
+                const int index = Rect(parent, name, x, y, width, height, active);
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.canvasRenderer = true;
+                object.scripts.push_back(GameLabelScript(m_Assets));
+                return index;
+            }
+
+            // A button over its own image whose click calls the method of the class's component on
+            // the target object.
+            int Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
+                       const char* targetClass, const char* method)
+            {
+                const int index = Image(parent, name, x, y, width, height, colour, true);
+                m_Scene.objects[size_t(index)].scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
+                const std::string buttonName = name;
+                m_Scene.objects[size_t(index)].link = [index, target, targetClass, method, buttonName](const GameSceneObjects& made, GameObject&,
+                                                                                                      std::string& error) {
+                    GameObject* go = made.gameObjects[size_t(index)];
+                    managed::Object* button = HudScriptOn(go, "Button");
+                    managed::Object* image = HudScriptOn(go, "Image");
+                    if (button == nullptr || image == nullptr)
+                        return true;
+                    if (target < 0)
+                        return Wire(button, image, nullptr, nullptr, buttonName, error);
+                    managed::Object* receiver = HudScriptOn(made.gameObjects[size_t(target)], targetClass);
+                    if (receiver == nullptr)
+                    {
+                        error = "the button " + buttonName + " has no " + targetClass + " to call";
+                        return false;
+                    }
+                    return Wire(button, image, receiver, method, buttonName, error);
+                };
+                return index;
+            }
+
+            GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
+
+        private:
+            // The button's target graphic and, with a receiver, its click call.
+            static bool Wire(managed::Object* button, managed::Object* image, managed::Object* receiver, const char* method, const std::string& name,
+                             std::string& error)
+            {
+                managed::Field* graphicField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_TargetGraphic");
+                managed::Field* clickField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_OnClick");
+                if (graphicField == nullptr || clickField == nullptr)
+                {
+                    error = "the button class has no target graphic or click event";
+                    return false;
+                }
+                char* base = reinterpret_cast<char*>(button);
+                *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
+                if (receiver == nullptr)
+                    return true;
+                managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
+                if (AddStoredCall(click, receiver, method, 1) == nullptr)
+                {
+                    error = "cannot store the click call of " + name;
+                    return false;
+                }
+                return true;
+            }
+
+            GameSceneDescription& m_Scene;
+            const GameAssetSet& m_Assets;
+        };
+
+        template <class T>
+        managed::Array* HudArray(const GameSceneObjects& made, const std::vector<int>& indices, const char* className)
+        {
+            managed::Array* array = managed::ArrayNew(managed::ClassOf<T>(), indices.size());
+            for (size_t i = 0; i < indices.size(); ++i)
+                array->Elements<managed::Object*>()[i] = className != nullptr ? HudScriptOn(made.gameObjects[size_t(indices[i])], className)
+                                                                               : reinterpret_cast<managed::Object*>(HudObject(made.gameObjects[size_t(indices[i])]));
+            return array;
+        }
+
+        // The HUD's objects by index.
+        struct HudParts
+        {
+            int controls = -1, stickBase = -1, stickOverlay = -1, stickHandle = -1, stickTarget = -1, stickFollower = -1;
+            int indicatorPrefab = -1, indicatorTemplate = -1, indicatorParent = -1, flash = -1;
+            int progressFill = -1, progressFrame = -1;
+            int objects[5] = {-1, -1, -1, -1, -1};
+            int modePanel = -1, runIcon = -1, runBadge = -1, tintGroup = -1;
+            std::vector<int> buttons, icons, counts, fills, frames, hidden;
+            int overlay = -1, diagnostic = -1, wideA = -1, wideB = -1;
+        };
+
+        void AddHud(RunScreenBuilder& b, const GameAssetSet& assets, int content)
+        {
+            b.At(content).scripts.push_back(GameScriptOf(assets, "GameHud"));
+            HudParts p;
+            float topBar[4], unlocked[4], locked[4];
+            HudColour(kHudTopBarColour, topBar);
+            HudColour(kHudUnlockedSlotColour, unlocked);
+            HudColour(kHudLockedSlotColour, locked);
+            b.Image(content, kHudTopBarObject, kHudTopBarX, kHudTopBarY, kHudTopBarWidth, kHudTopBarHeight, topBar);
+            b.Button(content, "HudMenuButton", 60, kHudTopBarY, 90, 80, kGrey, content, "GameHud", "QuitToMenu");
+            // The progress bar in the top bar.
+            p.progressFrame = b.Image(content, "HudProgressFrame", 420, kHudTopBarY, 420, 40, kGrey);
+            p.progressFill = b.Image(p.progressFrame, "HudProgressFill", 210, 20, 400, 30, kBarRun, false, true);
+            // The stick and the controls' root.
+            p.controls = b.Rect(content, "HudControls", 620, 420, 200, 200);
+            p.stickBase = b.Image(p.controls, "HudStickBase", 100, 100, 180, 180, kStick);
+            p.stickOverlay = b.Image(p.controls, "HudStickOverlay", 100, 100, 120, 120, kStick);
+            p.stickHandle = b.Image(p.controls, "HudStickHandle", 100, 100, 70, 70, kWhite);
+            p.stickTarget = b.Rect(content, "HudStickTarget", 0, 0, 1, 1);
+            p.stickFollower = b.Rect(content, "HudStickFollower", 0, 0, 1, 1);
+            // The hit indicator: an invisible prefab, its template at the screen's centre, the clones'
+            // parent and the full-screen flash (red, clear until a hit).
+            p.indicatorParent = b.Rect(content, "HudHitIndicators", 375, 667, 10, 10);
+            p.indicatorTemplate = b.Rect(content, "HudHitIndicatorTemplate", 375, 667, 10, 10);
+            p.indicatorPrefab = b.Image(content, "HudHitIndicatorPrefab", 375, 667, 300, 40, kClear);
+            const float flash[4] = {1, 0.1f, 0.1f, 0};
+            p.flash = b.Image(content, "HudHitFlash", 375, 667, 750, 1334, flash);
+            // Objects A to E, the mode panel under its parent, the run's icon and badge, the tint group.
+            for (int i = 0; i < 5; ++i)
+                p.objects[i] = b.Rect(content, std::string("HudObject") + char('A' + i), 40 + 60.0f * float(i), 1180, 50, 50);
+            const int modeParent = b.Rect(content, "HudModePanelParent", 650, 1180, 160, 60);
+            p.modePanel = b.Rect(modeParent, "HudModePanel", 80, 30, 160, 60);
+            p.runIcon = b.Image(content, "HudRunIcon", 650, 1100, 60, 60, kClear);
+            p.runBadge = b.Image(content, "HudRunBadge", 580, 1100, 60, 60, kClear);
+            p.tintGroup = b.Rect(content, "HudTintGroup", 375, 1180, 10, 10);
+            // The three item slots: the frames on a panel of their own, and over them the buttons (the
+            // run panel's items, clear), each with its icon, count and cooldown fill; a run mode may
+            // hide the buttons' panel, the frames stay.
+            const float panelHeight = kHudItemFrameSize + 20;
+            const int framePanel = b.Rect(content, "HudItemFrames", 375, kHudItemFrameY, 750, panelHeight);
+            const int buttonPanel = b.Rect(content, "HudItemButtons", 375, kHudItemFrameY, 750, panelHeight);
+            for (int i = 0; i < 3; ++i)
+            {
+                const std::string number = std::to_string(i + 1);
+                const float x = kHudItemFrameX[i];
+                // A new save has one unlocked slot: the frames start as the item build tints them.
+                p.frames.push_back(
+                    b.Image(framePanel, kHudItemFrameObject + number, x, panelHeight * 0.5f, kHudItemFrameSize, kHudItemFrameSize, i == 0 ? unlocked : locked));
+                const int button = b.Button(buttonPanel, "HudItemButton" + number, x, panelHeight * 0.5f, kHudItemFrameSize, kHudItemFrameSize, kClear, -1,
+                                            nullptr, nullptr);
+                p.buttons.push_back(button);
+                const float middle = kHudItemFrameSize * 0.5f;
+                p.icons.push_back(b.Image(button, "HudItemIcon" + number, middle, middle - 10, 80, 80, kClear));
+                p.fills.push_back(b.Image(button, "HudItemCooldown" + number, middle, middle - 10, 80, 80, kClear, false, true));
+                p.counts.push_back(b.Text(button, "HudItemCount" + number, middle + 40, 15, 40, 24));
+            }
+            p.hidden.push_back(b.Rect(content, "HudRunStartHiddenA", 100, 900, 50, 50));
+            p.hidden.push_back(b.Rect(content, "HudRunStartHiddenB", 650, 900, 50, 50));
+            p.overlay = b.Rect(content, "HudRunOverlay", 375, 667, 10, 10);
+            p.diagnostic = b.Text(content, "HudDiagnosticText", 375, 1000, 600, 40);
+            p.wideA = b.Rect(content, "HudWideElementA", 60, 700, 60, 60);
+            p.wideB = b.Rect(content, "HudWideElementB", 690, 700, 60, 60);
+
+            b.At(content).link = [p](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* hud = reinterpret_cast<GameHud*>(HudScriptOn(&go, "GameHud"));
+                if (hud == nullptr)
+                    return true;
+                auto object = [&](int index) { return made.gameObjects[size_t(index)]; };
+                auto graphic = [&](int index) { return reinterpret_cast<ve::UI::Graphic*>(HudScriptOn(object(index), "Image")); };
+                auto image = [&](int index) { return reinterpret_cast<ve::UI::ImageGraphic*>(HudScriptOn(object(index), "Image")); };
+                hud->controlsRoot = HudTransform<ve::Transform>(object(p.controls));
+                hud->stickBase = graphic(p.stickBase);
+                hud->stickOverlay = graphic(p.stickOverlay);
+                hud->controlsToggle = HudTransform<ve::Component>(object(p.controls));
+                hud->stickTarget = HudTransform<ve::Transform>(object(p.stickTarget));
+                hud->stickFollower = HudTransform<ve::Transform>(object(p.stickFollower));
+                hud->stickHandle = HudTransform<ve::RectTransform>(object(p.stickHandle));
+                hud->stickRestPosition = ve::Vector2{100.0f, 100.0f};
+                hud->idleTint = ve::Color{kStick[0], kStick[1], kStick[2], 1.0f};
+                hud->activeTint = ve::Color{1.0f, 1.0f, 1.0f, 1.0f};
+                hud->hitIndicatorPrefab = HudObject(object(p.indicatorPrefab));
+                hud->hitIndicatorTemplate = HudTransform<ve::Transform>(object(p.indicatorTemplate));
+                hud->hitIndicatorParent = HudTransform<ve::Transform>(object(p.indicatorParent));
+                hud->hitFlash = graphic(p.flash);
+                ve::GameObject** objects[] = {&hud->hudObjectA, &hud->hudObjectB, &hud->hudObjectC, &hud->hudObjectD, &hud->hudObjectE};
+                for (int i = 0; i < 5; ++i)
+                    *objects[i] = HudObject(object(p.objects[i]));
+                hud->modePanel = HudTransform<ve::Component>(object(p.modePanel));
+                hud->runIcon = image(p.runIcon);
+                hud->runBadge = image(p.runBadge);
+                hud->progressFill = image(p.progressFill);
+                hud->progressFrame = image(p.progressFrame);
+                // Three segments, each on the UI's white sprite.
+                hud->progressFillSprites = managed::ArrayNew(managed::ClassOf<ve::Sprite>(), 3);
+                hud->progressFrameSprites = managed::ArrayNew(managed::ClassOf<ve::Sprite>(), 3);
+                for (int i = 0; i < 3; ++i)
+                {
+                    hud->progressFillSprites->Elements<managed::Object*>()[i] = HudWrap<ve::Sprite>(GameUIWhiteSprite());
+                    hud->progressFrameSprites->Elements<managed::Object*>()[i] = HudWrap<ve::Sprite>(GameUIWhiteSprite());
+                }
+                hud->tintGroup = HudObject(object(p.tintGroup));
+                hud->runPanelItems = HudArray<ve::Component>(made, p.buttons, "Button");
+                hud->itemIcons = HudArray<ve::UI::ImageGraphic>(made, p.icons, "Image");
+                hud->itemCounts = HudArray<ve::UI::Text>(made, p.counts, "Text");
+                hud->itemCooldownFills = HudArray<ve::UI::ImageGraphic>(made, p.fills, "Image");
+                hud->itemFrames = HudArray<ve::UI::Graphic>(made, p.frames, "Image");
+                hud->unlockedSlotTint = HudColourOf(kHudUnlockedSlotColour);
+                hud->lockedSlotTint = HudColourOf(kHudLockedSlotColour);
+                hud->runStartHiddenObjects = HudArray<ve::GameObject>(made, p.hidden, nullptr);
+                hud->runOverlay = HudObject(object(p.overlay));
+                hud->diagnosticText = reinterpret_cast<ve::UI::Text*>(HudScriptOn(object(p.diagnostic), "Text"));
+                hud->wideLayoutElementA = HudTransform<ve::RectTransform>(object(p.wideA));
+                hud->wideLayoutElementB = HudTransform<ve::RectTransform>(object(p.wideB));
+                hud->elementALeftPosition = ve::Vector2{90.0f, 700.0f};
+                hud->elementBLeftPosition = ve::Vector2{660.0f, 700.0f};
+                hud->elementARightPosition = ve::Vector2{60.0f, 700.0f};
+                hud->elementBRightPosition = ve::Vector2{690.0f, 700.0f};
+                for (managed::Array* array : {hud->runPanelItems, hud->itemIcons, hud->itemCounts, hud->itemCooldownFills, hud->itemFrames})
+                    for (size_t i = 0; i < managed::ArrayGetLength(array); ++i)
+                        if (array->Elements<managed::Object*>()[i] == nullptr)
+                        {
+                            error = "the HUD's item buttons miss a part";
+                            return false;
+                        }
+                return true;
+            };
+        }
+
+        void AddGameOver(RunScreenBuilder& b, const GameAssetSet& assets, int content, int screen)
+        {
+            b.At(content).scripts.push_back(GameScriptOf(assets, "GameOverScreen"));
+            float panelColour[4], restart[4], menu[4];
+            HudColour(kGameOverPanelColour, panelColour);
+            HudColour(kGameOverRestartColour, restart);
+            HudColour(kGameOverMenuColour, menu);
+            const int panel = b.Image(content, "GameOverPanel", kGameOverPanelX, kGameOverPanelY, kGameOverPanelWidth, kGameOverPanelHeight, panelColour);
+            const float left = kGameOverPanelX - kGameOverPanelWidth * 0.5f, bottom = kGameOverPanelY - kGameOverPanelHeight * 0.5f;
+            auto at = [&](float x, float y) { return std::pair<float, float>{x - left, y - bottom}; };
+            auto [scoreX, scoreY] = at(375, 1100);
+            const int score = b.Text(panel, "GameOverScore", scoreX, scoreY, 400, 60);
+            auto [totalX, totalY] = at(375, 1020);
+            const int total = b.Text(panel, "GameOverTotalCoins", totalX, totalY, 300, 50);
+            auto [runX, runY] = at(375, 960);
+            const int run = b.Text(panel, "GameOverRunCoins", runX, runY, 300, 50);
+            auto [barX, barY] = at(375, 890);
+            const int bonusBar = b.Image(panel, "GameOverBonusBar", barX, barY, 500, 30, kBarBonus, false, true);
+            const int runBar = b.Image(panel, "GameOverRunBar", barX, barY, 500, 30, kBarRun, false, true);
+            // The badge row, centred on the panel: the badges stand at their row places from its centre.
+            auto [rowX, rowY] = at(375, 760);
+            const int row = b.Rect(panel, "GameOverBadgeRow", rowX, rowY, 680, 10);
+            std::vector<int> badges;
+            std::vector<std::vector<int>> marks;
+            for (int i = 0; i < 8; ++i)
+            {
+                const int badge = b.Image(row, "GameOverBadge" + std::to_string(i + 1), 0, 0, 70, 70, kGrey, false, false, false, true);
+                b.At(badge).scripts.push_back(GameScriptOf(assets, "AchievementBadge"));
+                badges.push_back(badge);
+                marks.emplace_back();
+                for (int m = 0; m < 4; ++m)
+                    marks.back().push_back(b.Image(badge, "Mark", 8 + 18.0f * float(m), 8, 14, 14, kMark));
+            }
+            auto [offerX, offerY] = at(375, 600);
+            const int offer = b.Text(panel, "GameOverOffer", offerX, offerY, 600, 50, false);
+            const int group = b.Rect(content, "GameOverButtons", 375, kGameOverButtonY, 750, kGameOverButtonHeight);
+            b.Button(group, kGameOverRestartObject, kGameOverRestartX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth, kGameOverButtonHeight, restart,
+                     content, "GameOverScreen", "Restart");
+            b.Button(group, kGameOverMenuObject, kGameOverMenuX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth, kGameOverButtonHeight, menu, content,
+                     "GameOverScreen", "QuitToMenu");
+
+            AudioClip* jingle = assets.clips.count(GameNames::kBeepClip) != 0 ? assets.clips.at(GameNames::kBeepClip) : nullptr;
+            b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* over = reinterpret_cast<GameOverScreen*>(HudScriptOn(&go, "GameOverScreen"));
+                if (over == nullptr)
+                    return true;
+                auto object = [&](int index) { return made.gameObjects[size_t(index)]; };
+                auto text = [&](int index) { return reinterpret_cast<ve::UI::Text*>(HudScriptOn(object(index), "Text")); };
+                auto image = [&](int index) { return reinterpret_cast<ve::UI::ImageGraphic*>(HudScriptOn(object(index), "Image")); };
+                over->jingle = HudWrap<ve::AudioClip>(jingle);
+                over->scoreText = text(score);
+                over->totalCoinsText = text(total);
+                over->runCoinsText = text(run);
+                over->runCoinsBar = image(runBar);
+                over->bonusBar = image(bonusBar);
+                over->offerText = text(offer);
+                over->buttonGroup = HudObject(object(group));
+                // The badges: their rects, pictures and marks, handed to the tracker by the root.
+                managed::Array* badgeObjects = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), badges.size());
+                for (size_t i = 0; i < badges.size(); ++i)
+                {
+                    auto* badge = reinterpret_cast<AchievementBadge*>(HudScriptOn(object(badges[i]), "AchievementBadge"));
+                    if (badge == nullptr)
+                    {
+                        error = "a game-over badge has no AchievementBadge";
+                        return false;
+                    }
+                    badge->rect = HudTransform<ve::RectTransform>(object(badges[i]));
+                    badge->mainGraphic = reinterpret_cast<ve::UI::Graphic*>(image(badges[i]));
+                    badge->marks = HudArray<ve::UI::Graphic>(made, marks[i], "Image");
+                    badgeObjects->Elements<managed::Object*>()[i] = HudObject(object(badges[i]));
+                }
+                auto* root = reinterpret_cast<GameUIRoot*>(HudScriptOn(made.Named(kGameUIRootObject), "GameUIRoot"));
+                if (root != nullptr)
+                    root->badges = badgeObjects;
+                // The screen's show prepares the summary, then shows it.
+                auto* uiScreen = reinterpret_cast<UIScreen*>(HudScriptOn(object(screen), "UIScreen"));
+                if (uiScreen == nullptr)
+                {
+                    error = "the defeat screen has no UIScreen";
+                    return false;
+                }
+                if (uiScreen->onShow == nullptr)
+                {
+                    uiScreen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                    ve::Events::VeltoEventBase_ctor(uiScreen->onShow);
+                }
+                if (AddStoredCall(reinterpret_cast<managed::Object*>(uiScreen->onShow), reinterpret_cast<managed::Object*>(over), "Prepare", 1) == nullptr ||
+                    AddStoredCall(reinterpret_cast<managed::Object*>(uiScreen->onShow), reinterpret_cast<managed::Object*>(over), "ShowSummary", 1) ==
+                        nullptr)
+                {
+                    error = "cannot store the defeat screen's show calls";
+                    return false;
+                }
+                return true;
+            };
+        }
+    }
+
+    void AddRunScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+    {
+        RunScreenBuilder builder(scene, assets);
+        const int hud = parts.ContentOf(GameNames::kHudScreen);
+        const int defeat = parts.ContentOf(GameNames::kDefeatScreen);
+        const int pause = parts.ContentOf(GameNames::kPauseScreen);
+        if (hud < 0 || defeat < 0 || pause < 0)
+            return;
+        AddHud(builder, assets, hud);
+        AddGameOver(builder, assets, defeat, parts.screens.at(GameNames::kDefeatScreen));
+        builder.At(pause).scripts.push_back(GameScriptOf(assets, "PauseMenu"));
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The run's screens on the "Menu" scene's "GameUI" root (GameContentUI.h), the root every run keeps:
+// the HUD (GameHud) on the game screen's content, the game-over summary (GameOverScreen) on the
+// defeat screen's, and the pause menu's component on the pause screen's. Every object is a rect
+// transform anchored at its parent's bottom left, so its place is in pixels of the 750 x 1334
+// portrait screen the canvas scales from.
+//
+// The HUD: the controls root with the stick's base, overlay and handle, the stick's target and
+// follower, the hit indicator's prefab (invisible until a clone fades), template, parent and the
+// full-screen flash, the progress fill and frame with three segment sprites, objects A to E, the
+// mode panel under its parent, the run icon and badge, the tint group, three item slots (a frame
+// each on a panel of its own, and over it a clear button with its icon, count and cooldown fill; the
+// buttons are the run panel's items, whose panel a run mode may hide), the
+// run-start hidden objects, the overlay, the diagnostic text, the two wide-layout elements and a menu
+// button. Flat colours mark its top bar and the item frames (the first slot's unlocked tint, the
+// others' locked tint, as a new save's one unlocked slot has them).
+// The game-over summary: a flat-coloured panel with the score and coin texts, the two filled bars,
+// the offer text, the restart and menu buttons (flat colours) in their group, the jingle ("Beep"),
+// and a row of eight achievement badges with four marks each, which the root hands to the tracker.
+// The screen's show runs Prepare, then ShowSummary.
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+
+namespace contentbuilder
+{
+    // Places and colours a process test looks for (pixels from the bottom left; 0..255).
+    inline constexpr const char* kHudTopBarObject = "HudTopBar";
+    inline constexpr const char* kHudItemFrameObject = "HudItemFrame";  // followed by the slot's number from 1
+    inline constexpr const char* kGameOverRestartObject = "GameOverRestart";
+    inline constexpr const char* kGameOverMenuObject = "GameOverMenu";
+    inline constexpr float kHudTopBarX = 375, kHudTopBarY = 1284, kHudTopBarWidth = 750, kHudTopBarHeight = 100;
+    // A point of the top bar that its menu button, its progress bar and the achievement popup's banner
+    // (700 wide at the top's centre) leave uncovered.
+    inline constexpr float kHudTopBarMarkX = 740;
+    inline constexpr float kHudItemFrameX[3] = {150, 375, 600};
+    inline constexpr float kHudItemFrameY = 110, kHudItemFrameSize = 130;
+    // A point inside each frame that its icon, count and cooldown fill leave uncovered.
+    inline constexpr float kHudItemFrameMarkDY = 55;
+    inline constexpr int kHudTopBarColour[3] = {30, 60, 200};
+    inline constexpr int kHudUnlockedSlotColour[3] = {200, 60, 160};
+    inline constexpr int kHudLockedSlotColour[3] = {90, 90, 90};
+    inline constexpr float kGameOverPanelX = 375, kGameOverPanelY = 760, kGameOverPanelWidth = 650, kGameOverPanelHeight = 900;
+    // A point of the panel that none of its texts, bars or badges covers.
+    inline constexpr float kGameOverPanelMarkX = 100, kGameOverPanelMarkY = 1150;
+    inline constexpr float kGameOverRestartX = 220, kGameOverMenuX = 530, kGameOverButtonY = 420;
+    inline constexpr float kGameOverButtonWidth = 240, kGameOverButtonHeight = 100;
+    inline constexpr int kGameOverPanelColour[3] = {40, 40, 70};
+    inline constexpr int kGameOverRestartColour[3] = {60, 180, 60};
+    inline constexpr int kGameOverMenuColour[3] = {200, 70, 50};
+
+    // Hangs the run's screens on the root's screens (its parts from AddGameUIRoot).
+    void AddRunScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+}
