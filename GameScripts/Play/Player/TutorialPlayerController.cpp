@@ -292,6 +292,14 @@ void TutorialPlayerController_DrainHealth(TutorialPlayerController* self)
         PlayerStats_SetHealth(s, floor);
 }
 
+void TutorialPlayerController_Despawn(TutorialPlayerController* self)
+{
+    ve::RequireReceiver(self);
+    // The scene's one player is no pooled object: an actor's death (its own health spent by the
+    // damage steps of its hits) leaves it in place.
+    LogTool_Log(GamePlayer::kTutorialKeptText, 5, 12);
+}
+
 void TutorialPlayerController_OnRunHook(TutorialPlayerController* self)
 {
     ve::RequireReceiver(self);
@@ -399,6 +407,7 @@ void DeclareTutorialPlayerControllerClasses(managed::Image* image)
     player.Field("centreFacing", &TutorialPlayerController::centreFacing);
     player.InstanceMethod<&TutorialPlayerController_ctor>(".ctor");
     player.InstanceMethod<&TutorialPlayerController_OnHit>("OnHit", kVirtual).Param(0, IDamageSourceClass(), "hitter");
+    player.InstanceMethod<&TutorialPlayerController_Despawn>("Despawn", kVirtual);
     player.InstanceMethod<&TutorialPlayerController_Start>("Start", kVirtual);
     player.InstanceMethod<&TutorialPlayerController_SubscribeInputRoutine>("SubscribeInputRoutine", kVirtual).Returns(enumerator);
     player.InstanceMethod<&TutorialPlayerController_CreateDeferredRoutine>("GameOverRoutine", kVirtual).Returns(enumerator);

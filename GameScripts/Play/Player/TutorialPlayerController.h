@@ -6,7 +6,8 @@
 // (allowed at any health) and the first item input clears the HUD's first item. A hit costs whole
 // hit points and shows the HUD's hit indicator; health drains with speed down to a floor of 20 % of
 // its maximum. When its run ends the world stops, and one second later the tutorial director puts it
-// back into the run (its run hook brings the world speed back).
+// back into the run (its run hook brings the world speed back). A hit also runs the actor's damage
+// step; the actor's death it may bring plays its effects but never takes the player out of the scene.
 #include "GameScripts/Play/Player/PlayerController.h"
 
 namespace GamePlayer
@@ -17,6 +18,7 @@ namespace GamePlayer
     inline constexpr const char* kTutorialNoShotFromText = "Tutorial player: hit without a shot record from ";
     inline constexpr const char* kTutorialNoLoopSoundText = "Tutorial player: no loop sound to stop";
     inline constexpr const char* kTutorialItemClearedText = "Tutorial player: first item cleared";
+    inline constexpr const char* kTutorialKeptText = "Tutorial player: kept in the scene after an actor's death";
 }
 
 class TutorialPlayerController : public PlayerController
@@ -33,6 +35,8 @@ bool TutorialPlayerController_OnHit(TutorialPlayerController* self, managed::Obj
 bool TutorialPlayerController_CheckDeath(TutorialPlayerController* self);
 void TutorialPlayerController_DrainHealth(TutorialPlayerController* self);
 void TutorialPlayerController_OnRunHook(TutorialPlayerController* self);
+// The actor's despawn step: the player stays in the scene.
+void TutorialPlayerController_Despawn(TutorialPlayerController* self);
 // IEnumerator: the input subscription one frame after the start, the return to the run after the
 // run's end (made by CreateDeferredRoutine), the progress of the current jump.
 managed::Object* TutorialPlayerController_SubscribeInputRoutine(TutorialPlayerController* self);

@@ -235,6 +235,7 @@ namespace
         ve::Transform_set_position(ve::Component_get_transform(side), Vector3{4.0f, 0.0f, -2.0f});
         EXPECT_TRUE(TutorialPlayerController_OnHit(player, side, false)) << "the damage step ran the actor's death";
         EXPECT_EQ(88, player->stats->charge);
+        EXPECT_TRUE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(player))) << "the player stays in the scene";
         EXPECT_EQ((std::pair<float, float>{3.0f, -5.0f}), g_TutorialSeen.indicated.back());
 
         // No HUD: no indicator, the cost all the same; no shot record or no hitter: nothing.
