@@ -22,6 +22,10 @@
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Player/PlayerHudBinder.h"
+#include "GameScripts/Play/Player/TutorialPlayerController.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
+#include "GameScripts/Play/World/Presentation.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -82,6 +86,10 @@ namespace
         DeclareHomingMissileClasses(image);
         DeclareShockwaveFieldClasses(image);
         DeclareDebugSpawnerClasses(image);
+        DeclareTutorialPlayerControllerClasses(image);
+        DeclarePlayerHudBinderClasses(image);
+        DeclareEnemyCardClasses(image);
+        DeclarePresentationClasses(image);
     }
 }
 

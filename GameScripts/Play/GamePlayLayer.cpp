@@ -4,6 +4,8 @@
 // here; tests that reset the record call InstallGamePlayLayer() again.
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
+#include "GameScripts/Play/Player/PlayerHudBinder.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Player/PlayerController.h"
@@ -23,6 +25,8 @@ void InstallGamePlayLayer()
     FillTrackServices(services);
     FillEffectControllerServices(services);
     FillActiveItemsServices(services);
+    FillPlayerDisplayServices(services);
+    FillEnemyCardServices(services);
     InstallGameServices(services);
 }
 

@@ -16,6 +16,7 @@
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
 #include "GameScripts/UI/Hud/GameHud.h"
 #include "GameScripts/UI/Hud/GameOverScreen.h"
+#include "GameScripts/UI/Hud/HudPlayerWidgets.h"
 #include "GameScripts/UI/Shop/ShopCharacterModel.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
@@ -48,6 +49,7 @@ namespace
         DeclareLobbyScreenClasses(image);
         DeclareGameHudClasses(image);
         DeclareGameOverScreenClasses(image);
+        DeclareHudPlayerWidgetClasses(image);
     }
 }
 

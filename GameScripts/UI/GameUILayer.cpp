@@ -6,6 +6,7 @@
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/UI/Hud/GameHud.h"
+#include "GameScripts/UI/Hud/HudPlayerWidgets.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
@@ -19,6 +20,7 @@ void InstallGameUILayer()
     FillShopServices(services);
     FillMenuServices(services);
     FillGameHudServices(services);
+    FillHudPlayerWidgetServices(services);
     InstallGameServices(services);
 }
 

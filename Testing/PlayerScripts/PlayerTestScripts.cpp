@@ -104,6 +104,9 @@
 //   PlayerTests.EnemyDriverScript (EnemyDriverScript.cpp): on the game bundle's "Driver" (--driver),
 //     spawns the test enemies from the atlas, begins them as a segment does, hits them and freezes
 //     the enemy clock, logging their positions, the turret's fire, the score and their removal.
+//   PlayerTests.HudCardDriverScript (HudCardDriverScript.cpp): on the game bundle's "Driver" (--driver),
+//     spawns an unseen test species whose card opens, closes the card, kills the enemy and empties
+//     the player's charge, logging the card's texts, the clock and the HUD's score and charge.
 //   PlayerTests.TrackDriverScript (TrackDriverScript.cpp): on the game bundle's "Driver" (--driver), in
 //     the track's play test, once the run plays steers right into the health pick-up's lane and logs
 //     the player, the director's pick-up counters and the chain until the run has ended.
@@ -154,6 +157,7 @@
 #include "Testing/PlayerScripts/RunDriverScript.h"
 #include "Testing/PlayerScripts/DamageDriverScript.h"
 #include "Testing/PlayerScripts/EnemyDriverScript.h"
+#include "Testing/PlayerScripts/HudCardDriverScript.h"
 #include "Testing/PlayerScripts/TrackDriverScript.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/CameraScript.h"
@@ -1045,6 +1049,7 @@ namespace PlayerTests
             DeclareDamageDriverScript(image);
             DeclareEnemyDriverScript(image);
             DeclareTrackDriverScript(image);
+            DeclareHudCardDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

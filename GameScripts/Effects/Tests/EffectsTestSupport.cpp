@@ -15,6 +15,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/SoundKit/SoundKit.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/System/DebugCalls.h"
@@ -98,6 +99,7 @@ namespace
             ProvideRendererClassImplementation();
             ProvideLineRendererClassImplementations();
             ProvideProjectorClassImplementation();
+            ProvideLightmapSettingsClassImplementation();  // the world's lightmap components
         }
         void AfterEngineClasses() override
         {

@@ -40,6 +40,21 @@ enum GameHudInputPart : int32_t
     kHudFloatingArea = 6,
 };
 
+// The HUD's player widgets the status displays bind (getGameHudPlayerWidget), each a game object
+// carrying the widget's Image or Text (the continue object is shown and hidden itself).
+enum GameHudPlayerWidget : int32_t
+{
+    kHudHealthBar = 0,
+    kHudHeatBar = 1,
+    kHudChargeBar = 2,
+    kHudCoinsLabel = 3,
+    kHudScoreLabel = 4,
+    kHudReadyCountLabel = 5,
+    kHudReserveCountLabel = 6,
+    kHudContinueLabel = 7,
+    kHudContinueObject = 8,
+};
+
 struct GameServices
 {
     // ---- The prefab pool and its actors ----
@@ -127,12 +142,12 @@ struct GameServices
     // Filled by VeltoGamePlay.
     float (*getPlayerControllerRunSpeed)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // The player's weapon display (its status display, with the player's look).
-    // Waits for the play-hud-presentation module.
+    // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getPlayerControllerWeaponDisplay)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Filled by VeltoGamePlay.
     VeltoEngine::MonoBehaviour* (*getPlayerControllerSkin)(VeltoEngine::MonoBehaviour* player) = nullptr;
     // Shows the selected character's picture and materials (the skin's display side).
-    // Waits for the play-hud-presentation module.
+    // Filled by VeltoGamePlay.
     void (*playerSkinApplySelectedSkin)(VeltoEngine::MonoBehaviour* skin) = nullptr;
     // The player's statistics: charge, charge capacity, health maximum.
     // Filled by VeltoGamePlay.
@@ -193,6 +208,26 @@ struct GameServices
     void (*activeItemsHideItemButtons)() = nullptr;
     // Filled by VeltoGamePlay.
     void (*effectControllerStopAllEffects)() = nullptr;
+
+    // ---- The HUD's player widgets, the tutorial's late steps ----
+    // The HUD's player widget by GameHudPlayerWidget; null without a HUD or that widget.
+    // Filled by VeltoGameUI.
+    VeltoEngine::GameObject* (*getGameHudPlayerWidget)(int32_t widget) = nullptr;
+    // The HUD's charge segment objects (GameObject[]).
+    // Filled by VeltoGameUI.
+    managed::Array* (*getGameHudChargeSegments)() = nullptr;
+    // The HUD's item pictures (Image[]) and item count labels (Text[]), in button order.
+    // Filled by VeltoGameUI.
+    managed::Array* (*getGameHudItemIcons)() = nullptr;
+    // Filled by VeltoGameUI.
+    managed::Array* (*getGameHudItemCounts)() = nullptr;
+    // The tutorial's steps 18 to 20: recorded by the tutorial player's actions.
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorMarkStep18Done)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorMarkStep19Done)() = nullptr;
+    // Empty in the player: no tutorial runs.
+    void (*tutorialDirectorMarkStep20Done)() = nullptr;
 
     // ---- Sound ----
     // The sound board's operations (empty or doing nothing without a board in the scene). A clip is
@@ -401,7 +436,7 @@ struct GameServices
     // Filled by VeltoGameUI.
     void (*gameHudSetControlsIdle)() = nullptr;
     // Shows an enemy's card.
-    // Waits for the play-hud-presentation module.
+    // Filled by VeltoGamePlay.
     void (*enemyCardShow)(VeltoEngine::MonoBehaviour* card) = nullptr;
     // The scene's HUD (null without one).
     // Filled by VeltoGameUI.

@@ -1580,6 +1580,35 @@ managed::Object* PlayerController_MoveCostRoutine(PlayerController* self)
     return PcMoveCost(self).Get();
 }
 
+managed::Object* PlayerController_StraightenRoutine(PlayerController* self)
+{
+    ve::RequireReceiver(self);
+    return PcStraighten(self).Get();
+}
+
+managed::Object* PlayerController_GlowUpRoutine(PlayerController* self)
+{
+    ve::RequireReceiver(self);
+    return PcGlowUp(self).Get();
+}
+
+managed::Object* PlayerController_LandingRoutine(PlayerController* self)
+{
+    ve::RequireReceiver(self);
+    return PcLanding(self).Get();
+}
+
+void PlayerController_ConsumeCharge(PlayerController* self)
+{
+    ve::RequireReceiver(self);
+    AnalyticsFacade* facade = PcAnalytics();
+    if (facade == nullptr || self->isDead || self->stats == nullptr)
+        return;
+    if (self->stats->charge > 0)
+        AnalyticsFacade_LogEventValue(facade, PcText(GamePlayer::kChargeReleasedEvent), PcCurrentCharacterKey(), float(self->stats->charge));
+    self->stats->charge = 0;
+}
+
 // Hooks for derived players; the runner itself does nothing there.
 void PlayerController_RefreshAfterRevival(PlayerController* self) { ve::RequireReceiver(self); }
 void PlayerController_OnJumpLanded(PlayerController* self) { ve::RequireReceiver(self); }
@@ -1925,4 +1954,8 @@ void DeclarePlayerControllerClasses(managed::Image* image)
     player.InstanceMethod<&PlayerController_OnProjectileNear>("OnProjectileNear").Param(0, IDamageSourceClass(), "shot");
     player.InstanceMethod<&PlayerController_HazardKill>("HazardKill");
     player.InstanceMethod<&PlayerController_KilledBy>("KilledBy");
+    player.InstanceMethod<&PlayerController_StraightenRoutine>("StraightenRoutine").Returns(enumerator);
+    player.InstanceMethod<&PlayerController_GlowUpRoutine>("GlowUpRoutine").Returns(enumerator);
+    player.InstanceMethod<&PlayerController_LandingRoutine>("LandingRoutine").Returns(enumerator);
+    player.InstanceMethod<&PlayerController_ConsumeCharge>("ConsumeCharge");
 }

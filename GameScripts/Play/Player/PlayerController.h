@@ -64,6 +64,8 @@ namespace GamePlayer
     inline constexpr const char* kCauseExhausted = "exhausted";
     inline constexpr const char* kCauseHazard = "hazard";
     inline constexpr const char* kCauseCollision = "collision";
+    // The charge a player gave up (ConsumeCharge), under the current character's key.
+    inline constexpr const char* kChargeReleasedEvent = "player_charge_released";
     // Log texts the tests and the driver read.
     inline constexpr const char* kMountCountText = "Player: main gun keys and mounts differ: ";
     inline constexpr const char* kNoDefinitionText = "Player: no character definition";
@@ -247,6 +249,14 @@ managed::Object* PlayerController_MoveCostRoutine(PlayerController* self);
 void PlayerController_RefreshAfterRevival(PlayerController* self);
 void PlayerController_OnJumpLanded(PlayerController* self);
 void PlayerController_OnFlipLanded(PlayerController* self);
+// The move routines a derived player starts for its own moves (IEnumerator): the flip's turn of the
+// body back to straight, the glow's rise, and the landing of the current flip or jump.
+managed::Object* PlayerController_StraightenRoutine(PlayerController* self);
+managed::Object* PlayerController_GlowUpRoutine(PlayerController* self);
+managed::Object* PlayerController_LandingRoutine(PlayerController* self);
+// Once per run, for a living player with the analytics facade: reports the charge left (when
+// positive) with the current character's key, then clears it.
+void PlayerController_ConsumeCharge(PlayerController* self);
 
 // The virtual operations through the method table (a derived player's replacement when it has one).
 managed::Object* PlayerController_CallSubscribeInputRoutine(PlayerController* self);

@@ -1,16 +1,28 @@
 #include "GameScripts/Play/Player/PlayerSkin.h"
 
 #include <algorithm>
+#include <string>
 
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Player/PlayerHudBinder.h"
+#include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -36,6 +48,96 @@ namespace
     }
 }
 
+namespace
+{
+    bool SkinLive(ve::Object* object) { return ve::Object_op_Implicit(object); }
+    ve::GameObject* SkinObjectOf(ve::Component* component) { return SkinLive(component) ? ve::Component_get_gameObject(component) : nullptr; }
+
+    WeaponGun* SkinFirstSecondary(Weapon* weapon)
+    {
+        if (!SkinLive(weapon) || weapon->secondaryGuns == nullptr)
+            return nullptr;
+        managed::ListOf<WeaponGun*> guns(weapon->secondaryGuns);
+        return guns.Count() > 0 ? guns[0] : nullptr;
+    }
+
+    // Step 1 of the weapon icons: secondary gun 0's icon on the secondary button, the special gun's
+    // on the tertiary one.
+    void SkinSetIcons(PlayerSkin* self)
+    {
+        if (!SkinLive(self->player) || !SkinLive(self->player->weapon))
+            return;
+        Weapon* weapon = self->player->weapon;
+        if (WeaponGun* gun = SkinFirstSecondary(weapon); SkinLive(gun) && SkinLive(self->gunIcon))
+            ve::UI::Image_set_sprite(self->gunIcon, gun->icon);
+        if (SkinLive(weapon->specialGun) && SkinLive(self->specialIcon))
+            ve::UI::Image_set_sprite(self->specialIcon, weapon->specialGun->icon);
+    }
+
+    managed::Iterator SkinBind(PlayerSkin* self)
+    {
+        co_yield ve::NewWaitForEndOfFrame();
+        self->bound = true;
+        // A skin without a glow renderer has no glow material; it binds the rest all the same.
+        if (SkinLive(self->glowRenderer))
+            self->glowMaterial = ve::Renderer_get_material(self->glowRenderer);
+        if (!SkinLive(self->player))
+        {
+            self->player = PlayerHud::FindPlayer(self);
+            if (self->player == nullptr)
+            {
+                LogTool_Log(GamePlayer::kBinderNoPlayerText + GameData::TextOf(ve::Object_get_name(ve::Component_get_gameObject(self))), 5, 12);
+                ve::Object_Destroy(self);
+            }
+        }
+        if (!SkinLive(self->healthBar))
+            self->healthBar = PlayerHud::WidgetImage(kHudHealthBar);
+        if (!SkinLive(self->gunIcon))
+            self->gunIcon = PlayerHud::ButtonImage(kHudSecondaryButton);
+        if (!SkinLive(self->specialIcon))
+            self->specialIcon = PlayerHud::ButtonImage(kHudTertiaryButton);
+        if (!SkinLive(self->readyCountText))
+            self->readyCountText = PlayerHud::WidgetText(kHudReadyCountLabel);
+        if (!SkinLive(self->reserveCountText))
+            self->reserveCountText = PlayerHud::WidgetText(kHudReserveCountLabel);
+        if (!SkinLive(self->gunFillBar))
+            self->gunFillBar = PlayerHud::WidgetImage(kHudHeatBar);
+        if (!SkinLive(self->chargeBar))
+            self->chargeBar = PlayerHud::WidgetImage(kHudChargeBar);
+        if (!SkinLive(self->coinsText))
+            self->coinsText = PlayerHud::WidgetText(kHudCoinsLabel);
+        if (!SkinLive(self->scoreText))
+            self->scoreText = PlayerHud::WidgetText(kHudScoreLabel);
+        if (!SkinLive(self->continuesText))
+            self->continuesText = PlayerHud::WidgetText(kHudContinueLabel);
+        if (!SkinLive(self->continuesPanel))
+            self->continuesPanel = PlayerHud::WidgetObject(kHudContinueObject);
+    }
+
+    managed::Iterator SkinIcons(PlayerSkin* self)
+    {
+        co_yield ve::NewWaitForEndOfFrame();
+        if (SkinLive(self->player))
+            SkinSetIcons(self);
+        for (int i = 0; i < 3; ++i)
+            co_yield ve::NewWaitForEndOfFrame();
+        PlayerSkin_ShowWeaponIcons(self);
+    }
+
+    // The special mode's own counter (the target mode's shots left) while a special mode runs.
+    bool SkinSpecialCounter(int32_t& counter)
+    {
+        GameDirector* director = GameDirector_Find();
+        if (director == nullptr || director->mode == 0)
+            return false;
+        auto* target = ve::CastAs<TargetRunDirector>(director);
+        if (target == nullptr)
+            return false;
+        counter = target->shotsLeft;
+        return true;
+    }
+}
+
 bool PlayerSkinStreakOption()
 {
     SaveData* save = ve::Object_op_Implicit(DataStore::GetInstance()) ? DataStore::GetInstance()->save : nullptr;
@@ -54,6 +156,105 @@ void PlayerSkin_Awake(PlayerSkin* self)
         if (ve::Object_op_Implicit(decoration) && ve::GameObject_get_activeSelf(decoration))
             ve::GameObject_SetActive(decoration, false);
     }
+}
+
+void PlayerSkin_Start(PlayerSkin* self)
+{
+    ve::RequireReceiver(self);
+    (void)ve::MonoBehaviour_StartCoroutine(self, SkinBind(self).Get());
+    (void)ve::MonoBehaviour_StartCoroutine(self, SkinIcons(self).Get());
+}
+
+void PlayerSkin_Update(PlayerSkin* self)
+{
+    PlayerSkin_RefreshStatus(self);
+    PlayerSkin_Spin(self);
+}
+
+void PlayerSkin_ShowWeaponIcons(PlayerSkin* self)
+{
+    ve::RequireReceiver(self);
+    SkinSetIcons(self);
+    if (!SkinLive(self->player))
+    {
+        LogTool_Log("PlayerSkin: no player for the weapon icons", 4, 12);
+        return;
+    }
+    ve::Sprite* icon = SkinLive(self->gunIcon) ? ve::UI::Image_get_sprite(self->gunIcon) : nullptr;
+    LogTool_Log("PlayerSkin: gun icon " + (SkinLive(icon) ? GameData::TextOf(ve::Object_get_name(icon)) : std::string("none")), 3, 12);
+}
+
+void PlayerSkin_RefreshStatus(PlayerSkin* self)
+{
+    ve::RequireReceiver(self);
+    PlayerController* player = SkinLive(self->player) ? self->player : nullptr;
+    PlayerStats* stats = player != nullptr ? player->stats : nullptr;
+    if (PlayerHud::TimeScale() == 0.0f || !self->bound)
+    {
+        if (stats != nullptr && SkinLive(self->chargeBar) && stats->charge <= 0 && ve::UI::Image_get_fillAmount(self->chargeBar) != 0.0f)
+            ve::UI::Image_set_fillAmount(self->chargeBar, 0.0f);
+        return;
+    }
+    if (stats == nullptr)
+        return;
+    PlayerHud::SetFill(self->healthBar, PlayerStats_GetHealth(stats) / stats->maxHealth);
+    if (Weapon* weapon = player->weapon; SkinLive(weapon))
+    {
+        ve::GameObject* gunIconObject = SkinObjectOf(self->gunIcon);
+        if (weapon->sharedReserve)
+        {
+            const int32_t ready = Weapon_CountReady(weapon);
+            PlayerHud::SetNumber(self->readyCountText, ready);
+            PlayerHud::SetShown(gunIconObject, ready >= 1);
+        }
+        else if (WeaponGun* gun = SkinFirstSecondary(weapon); SkinLive(gun))
+        {
+            if (gun->maxRounds > 0)
+                PlayerHud::SetNumber(self->readyCountText, WeaponGun_GetRoundsLeft(gun));
+            PlayerHud::SetShown(gunIconObject, WeaponGun_GetRoundsLeft(gun) >= 1);
+        }
+        ve::GameObject* specialIconObject = SkinObjectOf(self->specialIcon);
+        if (int32_t counter = 0; SkinSpecialCounter(counter))
+        {
+            PlayerHud::SetShown(specialIconObject, counter >= 1);
+            if (counter >= 1)
+                PlayerHud::SetNumber(self->reserveCountText, counter);
+        }
+        else
+        {
+            const int32_t reserve = Weapon_CountReserve(weapon);
+            PlayerHud::SetNumber(self->reserveCountText, reserve);
+            PlayerHud::SetShown(specialIconObject, reserve > 0);
+        }
+        self->shownGunFill = ve::Mathf_Lerp(self->shownGunFill, Weapon_GetFirstGunHeat(weapon), 5.0f * PlayerHud::ScaledDelta());
+        PlayerHud::SetFill(self->gunFillBar, self->shownGunFill);
+    }
+    const float f = float(stats->charge) / float(stats->maxCharge);
+    if (SkinLive(self->chargeBar) && ve::UI::Image_get_fillAmount(self->chargeBar) != f)
+    {
+        ve::UI::Image_set_fillAmount(self->chargeBar, f);
+        PlayerHudBinder_UpdateChargeSegments(f);
+        if (stats->charge < 1)
+            ve::UI::Image_set_fillAmount(self->chargeBar, 0.0f);
+    }
+    GameDirector* director = GameDirector_Find();
+    if (director == nullptr)
+        return;
+    PlayerHud::SetNumber(self->scoreText, director->score);
+    PlayerHud::SetNumber(self->coinsText, director->runCoins);
+    if (director->livesLeft < 1)
+    {
+        PlayerHud::SetShown(self->continuesPanel, false);
+        return;
+    }
+    PlayerHud::SetShown(self->continuesPanel, true);
+    PlayerHud::SetLine(self->continuesText, ("x " + std::to_string(director->livesLeft)).c_str());
+}
+
+void PlayerSkin_Spin(PlayerSkin* self)
+{
+    ve::RequireReceiver(self);
+    PlayerHud::Spin(self->spinners, self->spinSpeed * PlayerHud::ScaledDelta());
 }
 
 void PlayerSkin_SetGlow(PlayerSkin* self, float intensity)
@@ -125,6 +326,9 @@ void DeclarePlayerSkinClasses(managed::Image* image)
     skin.FieldOf("hurtClips", &PlayerSkin::hurtClips, TypeRef{ArrayClassOf(ClassOf<ve::AudioClip>(), 1)});
     skin.InstanceMethod<&PlayerSkin_ctor>(".ctor");
     skin.InstanceMethod<&PlayerSkin_Awake>("Awake", kMethodPrivate);
+    skin.InstanceMethod<&PlayerSkin_Start>("Start", kMethodPrivate);
+    skin.InstanceMethod<&PlayerSkin_Update>("Update", kMethodPrivate);
+    skin.InstanceMethod<&PlayerSkin_ShowWeaponIcons>("ShowWeaponIcons");
     skin.InstanceMethod<&PlayerSkin_SetGlow>("SetGlow");
     skin.InstanceMethod<&PlayerSkin_ApplyHitMaterials>("ApplyHitMaterials");
     skin.InstanceMethod<&PlayerSkin_RestoreMaterials>("RestoreMaterials");

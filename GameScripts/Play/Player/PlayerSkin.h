@@ -28,8 +28,10 @@ public:
     float intensity;
 };
 
-// The status display fields (the bars, counts, icons and continue counter) are bound and kept
-// current by the HUD side of the game; the look side below only reads its own.
+// The status display: one frame after it starts it binds the player and the HUD's widgets (the
+// bars, counts, action-button icons and continue counter), then keeps them current every frame as
+// the HUD binder does, with the weapon icons (set after one frame and again after four), the special
+// mode's counter and the continue counter. A skin without a glow renderer still binds.
 class PlayerSkin : public VeltoEngine::MonoBehaviour
 {
 public:
@@ -64,6 +66,12 @@ public:
 
 void PlayerSkin_ctor(PlayerSkin* self);
 void PlayerSkin_Awake(PlayerSkin* self);
+void PlayerSkin_Start(PlayerSkin* self);
+void PlayerSkin_Update(PlayerSkin* self);
+void PlayerSkin_ShowWeaponIcons(PlayerSkin* self);
+// One frame's status refresh and spin (Update runs both).
+void PlayerSkin_RefreshStatus(PlayerSkin* self);
+void PlayerSkin_Spin(PlayerSkin* self);
 void PlayerSkin_SetGlow(PlayerSkin* self, float intensity);
 void PlayerSkin_ApplyHitMaterials(PlayerSkin* self);
 void PlayerSkin_RestoreMaterials(PlayerSkin* self);

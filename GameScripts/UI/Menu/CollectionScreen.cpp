@@ -137,10 +137,12 @@ namespace
     ve::GameObject* CollectionEnemyCardObject(CollectionScreen* self) { return Live(self->enemyCard) ? ve::Component_get_gameObject(self->enemyCard) : nullptr; }
     ve::GameObject* CollectionItemCardObject(CollectionScreen* self) { return Live(self->itemCard) ? ve::Component_get_gameObject(self->itemCard) : nullptr; }
 
-    // The enemy card's key field, set by name: the card's class is a higher library's.
+    // The enemy card's key field, set by name ("cardKey", or "key" on a card without it).
     void CollectionSetEnemyCardKey(ve::MonoBehaviour* card, managed::String* key)
     {
-        managed::Field* field = managed::ClassGetFieldFromName(managed::ObjectGetClass(card), "key");
+        managed::Field* field = managed::ClassGetFieldFromName(managed::ObjectGetClass(card), "cardKey");
+        if (field == nullptr)
+            field = managed::ClassGetFieldFromName(managed::ObjectGetClass(card), "key");
         if (field == nullptr)
             return;
         *reinterpret_cast<managed::String**>(reinterpret_cast<char*>(card) + managed::FieldGetOffset(field)) = key;

@@ -4,6 +4,7 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "GameScripts/UI/Menu/MenuSupport.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
@@ -80,6 +81,20 @@ void ItemInfoCard_PauseGame()
         board->effectsVolume = 0.0f;
 }
 
+void ItemInfoCard_Close(ItemInfoCard* self)
+{
+    ve::RequireReceiver(self);
+    (void)GameCards::CloseCard();
+}
+
+void ItemInfoCard_Continue(ItemInfoCard* self)
+{
+    ve::RequireReceiver(self);
+    (void)GameCards::ContinueAfterCard();
+}
+
+void ItemInfoCard_Noop(ItemInfoCard* self) { ve::RequireReceiver(self); }
+
 void DeclareItemInfoCardClasses(managed::Image* image)
 {
     using namespace managed;
@@ -96,4 +111,7 @@ void DeclareItemInfoCardClasses(managed::Image* image)
     card.InstanceMethod<&ItemInfoCard_Show>("Show");
     card.InstanceMethod<&ItemInfoCard_FindPicture>("FindPicture");
     card.Method<&ItemInfoCard_PauseGame>("PauseGame");
+    card.InstanceMethod<&ItemInfoCard_Close>("Close");
+    card.InstanceMethod<&ItemInfoCard_Continue>("Continue");
+    card.InstanceMethod<&ItemInfoCard_Noop>("Noop");
 }

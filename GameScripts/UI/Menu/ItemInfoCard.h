@@ -5,7 +5,8 @@
 // sound board's effects; whoever closes the card restores both.
 //
 // A card with a picture source shows its own `key` (set by the caller) with the source's pictures;
-// a card without one shows the key the save keeps for it (`lastDiscoveryKey`).
+// a card without one shows the key the save keeps for it (`lastDiscoveryKey`). Closing is the enemy
+// card's (GameCards::CloseCard).
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
 namespace VeltoEngine
@@ -41,5 +42,14 @@ void ItemInfoCard_ctor(ItemInfoCard* self);
 void ItemInfoCard_Show(ItemInfoCard* self);
 VeltoEngine::Sprite* ItemInfoCard_FindPicture(ItemInfoCard* self, managed::String* name);
 void ItemInfoCard_PauseGame();
+// The card's close control: closes the card screen, then continues as the enemy card does (the
+// same screen name, preference and next screen; nothing restores the clock, the effects volume or
+// the cursor here). Without a screen stack it reports an error and does nothing.
+void ItemInfoCard_Close(ItemInfoCard* self);
+// Writes and saves the card preference, then opens the next screen (reports an error without a
+// screen stack, after the preference is saved).
+void ItemInfoCard_Continue(ItemInfoCard* self);
+// Declared by the card and called by nothing; it does nothing.
+void ItemInfoCard_Noop(ItemInfoCard* self);
 
 void DeclareItemInfoCardClasses(managed::Image* image);

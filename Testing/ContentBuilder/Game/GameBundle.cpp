@@ -121,6 +121,11 @@ namespace contentbuilder
             // the menu's pages (GameContentMenu.h)
             "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
             "CollectionEntry", "ItemInfoCard",
+            // the HUD binder, the tutorial's player, the HUD's player widgets, the enemy card and the
+            // presentation components (GameContentPresent.h)
+            "PlayerHudBinder", "TutorialPlayerController", "HudPlayerWidgets", "EnemyCard", "PlayerHeightMarker", "LightmapAppender",
+            "LightmapRepeater", "EulerRotator", "SpaceRotator", "AspectScaler", "ColourPulse", "CameraFacer", "QuitAfterDelay", "FillSpinner",
+            "LoadingAnimator", "ResumeCountdown",
             // the run's screens (GameContentHud.h)
             "GameHud", "GameOverScreen", "PauseMenu", "AchievementBadge",
         };

@@ -220,7 +220,8 @@ namespace contentbuilder
 
         GameSceneObject root = PlayerPart(kGamePlayerObject, -1);
         root.tag = ::kPlayerTag;
-        GameScript controller = GameScriptOf(assets, "PlayerController");
+        // The tutorial's scene runs the tutorial's player.
+        GameScript controller = GameScriptOf(assets, scene.name == GameNames::kTutorialScene ? "TutorialPlayerController" : "PlayerController");
         root.scripts.push_back(controller);
         const int player = scene.Add(root);
         const int body = scene.Add(PlayerPart("Body", player));
@@ -268,6 +269,10 @@ namespace contentbuilder
             return true;
         };
         scene.Add(shadow);
+        // The HUD binder keeps the HUD's player widgets current.
+        GameSceneObject binder = PlayerPart("HudBinder", player);
+        binder.scripts.push_back(GameScriptOf(assets, "PlayerHudBinder"));
+        scene.Add(binder);
         GameSceneObject skin = PlayerPart("Skin", player);
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
         // A play-test scene leaves the choice to the save its bundle ships.

@@ -22,6 +22,8 @@
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameContentPresent.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 
 namespace contentbuilder
@@ -37,10 +39,12 @@ namespace contentbuilder
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
             GameNames::kInventoryScreen,
             GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kStatisticsScreen,
+            GameCards::kCardScreen,
         };
         // The screens shown over a main page; the others are main pages.
         const char* const kGameUIOverlays[] = {GameNames::kLoadingScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
-                                               GameNames::kPauseScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen};
+                                               GameNames::kPauseScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen,
+                                               GameCards::kCardScreen};
         constexpr float kGameUIFadeSeconds = 0.2f;
 
         bool UIIsOverlay(const std::string& name)
@@ -467,6 +471,7 @@ namespace contentbuilder
         UIAddPopup(scene, assets, parts.canvas);
         UIAddRoom(scene, assets, parts.ContentOf(GameNames::kAchievementScreen));
         AddGameShopScreens(scene, assets, parts);
+        AddGamePresentScreens(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)
             AddMenuPages(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)

@@ -11,6 +11,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "GameScripts/UI/Menu/CollectionScreen.h"
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
@@ -18,12 +19,14 @@
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Scrollbar.h"
 #include "ManagedApi/UI/Slider.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -299,6 +302,41 @@ namespace
         // The card leaves both for its closer to restore.
         Frame();
         EXPECT_EQ(0.0f, TimeScaler_GetTimeScale(clock));
+    }
+
+    // What the recording screen stack was asked, with the card preference stored at each request.
+    std::vector<std::string> g_ItemCardCalls;
+    ve::MonoBehaviour* g_ItemCardStack = nullptr;
+    managed::Iterator ItemCardNoSwitch() { co_return; }
+
+    TEST_F(ItemCardTest, ClosingClosesTheCardScreenThenStoresThePreferenceBeforeTheNextScreen)
+    {
+        g_ItemCardCalls.clear();
+        g_ItemCardStack = nullptr;
+        GameServices services = GetGameServices();
+        services.getUIScreenStack = []() { return g_ItemCardStack; };
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) { return false; };
+        services.uiScreenStackCloseScreen = [](ve::MonoBehaviour*, managed::String* name) { g_ItemCardCalls.push_back("close " + GameData::TextOf(name)); };
+        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String* name) -> managed::Object* {
+            const std::string stored = GameData::TextOf(ve::PlayerPrefs_GetString(managed::StringNew(GameCards::kClosedKey), managed::StringNew("")));
+            g_ItemCardCalls.push_back("open " + GameData::TextOf(name) + " after " + stored);
+            return ItemCardNoSwitch().Get();
+        };
+        InstallGameServices(services);
+        ItemInfoCard* card = Card();
+        // Without a screen stack it stops at once: no preference, no screen.
+        ItemInfoCard_Close(card);
+        EXPECT_TRUE(g_ItemCardCalls.empty());
+        EXPECT_EQ("", GameData::TextOf(ve::PlayerPrefs_GetString(managed::StringNew(GameCards::kClosedKey), managed::StringNew(""))));
+
+        g_ItemCardStack = AddGame<TimeScaler>("TimeScaler");
+        ItemInfoCard_Close(card);
+        EXPECT_EQ((std::vector<std::string>{std::string("close ") + GameCards::kCardScreen,
+                                            std::string("open ") + GameCards::kNextScreen + " after " + GameCards::kClosedValue}),
+                  g_ItemCardCalls);
+        ItemInfoCard_Noop(card);
+        EXPECT_EQ(2u, g_ItemCardCalls.size());
+        g_ItemCardStack = nullptr;
     }
 
     TEST_F(ItemCardTest, WithoutAPictureSourceTheCardShowsTheSavesKey)

@@ -1,0 +1,113 @@
+// The whole game in the real player with the run's click driver (--driver RunProbe), over two starts
+// on one home, headless and again under xvfb-run: the first start goes from the lobby through a run
+// and its game-over summary back to the lobby (frames saved in the lobby, during the run and on the
+// summary show their colours), and the saved progress holds the run once; the second start clicks
+// the lobby's statistics button, whose page shows the run kept from the first start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameContentPresent.h"
+
+namespace
+{
+    namespace cb = contentbuilder;
+
+    // The driver's frames (Testing/PlayerScripts/RunProbeScript.cpp): the play button at 90, the
+    // kill at 400, the menu button at 560.
+    constexpr int kLobbyFrame = 80;
+    constexpr int kHudFrame = 380;
+    constexpr int kSummaryFrame = 520;
+    constexpr int kFrames = 700;
+    // The lobby's play button (GameContentMenu.cpp), from the bottom left.
+    constexpr float kPlayX = 375, kPlayY = 400;
+
+    int ExitDeviation(const SavedFrame& frame, float x, float y, const int colour[3])
+    {
+        const float scale = std::sqrt(float(frame.width) / cb::kGameUIReferenceWidth * float(frame.height) / cb::kGameUIReferenceHeight);
+        return SavedFrameDeviation(frame, int(x * scale), int(y * scale), colour);
+    }
+
+    long long ExitJsonNumber(const std::string& text, const std::string& name)
+    {
+        std::smatch match;
+        const std::regex pattern("\"" + name + "\":(-?[0-9]+)");
+        return std::regex_search(text, match, pattern) ? std::stoll(match[1]) : -1;
+    }
+
+    std::string ExitPrefs(const std::filesystem::path& home)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+            if (entry.is_regular_file() && entry.path().extension() == ".prefs")
+            {
+                std::ifstream in(entry.path(), std::ios::binary);
+                std::ostringstream text;
+                text << in.rdbuf();
+                return text.str();
+            }
+        return "";
+    }
+
+    SavedFrame ExitPicture(const std::string& file)
+    {
+        SavedFrame frame;
+        frame.read = ReadSavedPNG(file, frame.width, frame.height, frame.pixels);
+        return frame;
+    }
+}
+
+TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKeepsTheRunForTheNextStart)
+{
+    for (const bool inWindow : {false, true})
+    {
+        SCOPED_TRACE(inWindow ? "under xvfb-run" : "headless");
+        const std::filesystem::path folder =
+            std::filesystem::path(::testing::TempDir()) / ("velto-game-exit-" + std::string(inWindow ? "window-" : "") + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "home");
+        const std::string home = (folder / "home").string();
+        const std::string lobby = (folder / "lobby.png").string(), hud = (folder / "hud.png").string(), summary = (folder / "summary.png").string();
+        const std::string bundle = std::string(" --bundle '") + VELTO_GAME_RUN_PROBE_BUNDLE + "' --frames " + std::to_string(kFrames);
+
+        // The first start: the run, its summary and the lobby again.
+        const PlayerRun first = RunShellCommand(PlayerShellPrefix(home, inWindow) + bundle + " --save-frame " + std::to_string(kLobbyFrame) + " '" + lobby +
+                                                "' --save-frame " + std::to_string(kHudFrame) + " '" + hud + "' --save-frame " +
+                                                std::to_string(kSummaryFrame) + " '" + summary + "'");
+        EXPECT_EQ(0, first.exitCode) << first.output;
+        EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(first.output));
+        std::smatch match;
+        const std::regex line("Run: score ([0-9]+) coins ([0-9]+) bonus ([0-9]+) balance ([0-9]+)");
+        ASSERT_TRUE(std::regex_search(first.output, match, line)) << first.output;
+        const long long score = std::stoll(match[1]), coins = std::stoll(match[2]), bonus = std::stoll(match[3]), balance = std::stoll(match[4]);
+        EXPECT_NE(std::string::npos, first.output.find("RunProbe: lobby again at frame ", size_t(match.position(0)))) << first.output;
+        const std::string prefs = ExitPrefs(folder / "home");
+        EXPECT_EQ(score, ExitJsonNumber(prefs, "lastScore")) << prefs;
+        EXPECT_EQ(1, ExitJsonNumber(prefs, "gamesPlayed")) << prefs;
+        EXPECT_EQ(balance + coins + bonus, ExitJsonNumber(prefs, "coins")) << prefs;
+
+        // The lobby's play button, the HUD's top bar and health bar during the run, the summary's panel.
+        const SavedFrame lobbyFrame = ExitPicture(lobby), hudFrame = ExitPicture(hud), summaryFrame = ExitPicture(summary);
+        ASSERT_TRUE(lobbyFrame.read && hudFrame.read && summaryFrame.read) << first.output;
+        EXPECT_LE(ExitDeviation(lobbyFrame, kPlayX, kPlayY, cb::kLobbyPlayColour), 2);
+        EXPECT_LE(ExitDeviation(hudFrame, cb::kHudTopBarMarkX, cb::kHudTopBarY, cb::kHudTopBarColour), 2);
+        EXPECT_LE(ExitDeviation(hudFrame, cb::kHudHealthBarX, cb::kGameUIReferenceHeight - cb::kHudHealthBarY, cb::kHudHealthBarColour), 2);
+        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverPanelMarkX, cb::kGameOverPanelMarkY, cb::kGameOverPanelColour), 2);
+
+        // The second start on the same home: the statistics of the kept run.
+        const PlayerRun second = RunShellCommand(PlayerShellPrefix(home, inWindow) + bundle);
+        EXPECT_EQ(0, second.exitCode) << second.output;
+        EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(second.output));
+        EXPECT_NE(std::string::npos, second.output.find("Statistics: last " + std::to_string(score) + " games 1")) << second.output;
+        std::filesystem::remove_all(folder);
+    }
+}

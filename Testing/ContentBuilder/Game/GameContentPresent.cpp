@@ -1,0 +1,337 @@
+#include "Testing/ContentBuilder/Game/GameContentPresent.h"
+
+#include <string>
+#include <vector>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
+#include "GameScripts/Play/World/Presentation.h"
+#include "GameScripts/UI/Hud/HudPlayerWidgets.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Text.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+        constexpr int32_t kPresentVoidCall = 1;
+
+        managed::Object* PresentScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
+                        return instance;
+                }
+            return nullptr;
+        }
+        template <class T>
+        T* PresentWrap(Object* object)
+        {
+            return object != nullptr ? reinterpret_cast<T*>(GetOrCreateScriptingWrapper(object)) : nullptr;
+        }
+        ve::GameObject* PresentObject(const GameSceneObjects& made, const std::string& name) { return PresentWrap<ve::GameObject>(made.Named(name)); }
+        ve::Transform* PresentTransform(const GameSceneObjects& made, const std::string& name)
+        {
+            GameObject* go = made.Named(name);
+            return go != nullptr ? PresentWrap<ve::Transform>(go->QueryComponent<Transform>()) : nullptr;
+        }
+        template <class T>
+        T* PresentScript(const GameSceneObjects& made, const std::string& name, const char* className)
+        {
+            return static_cast<T*>(PresentScriptOn(made.Named(name), className));
+        }
+
+        // A rect anchored at the parent's top left, its centre at (x, -y) from that corner.
+        int PresentRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
+        {
+            GameSceneObject object;
+            object.name = name;
+            object.parent = parent;
+            object.rect = true;
+            object.rectPlaced = true;
+            object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 1);
+            object.rectPlace.size = Vector2f(width, height);
+            object.rectPlace.position = Vector2f(x, -y);
+            object.active = active;
+            return scene.Add(object);
+        }
+        int PresentImage(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
+                         float height, const int rgb[3], bool active = true)
+        {
+            const int index = PresentRect(scene, parent, name, x, y, width, height, active);
+            GameSceneObject& object = scene.objects[size_t(index)];
+            object.canvasRenderer = true;
+            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
+            const ve::Color c = {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
+            image.fields = [c](MonoBehaviour& behaviour) {
+                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
+                graphic->m_Color = c;
+                graphic->m_RaycastTarget = false;
+            };
+            object.scripts.push_back(image);
+            return index;
+        }
+        int PresentText(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
+                        float height)
+        {
+            const int index = PresentRect(scene, parent, name, x, y, width, height);
+            GameSceneObject& object = scene.objects[size_t(index)];
+            object.canvasRenderer = true;
+            object.scripts.push_back(GameLabelScript(assets));
+            return index;
+        }
+
+        constexpr int kHeatColour[3] = {250, 140, 30};
+        constexpr int kChargeColour[3] = {40, 200, 250};
+        constexpr int kSegmentColour[3] = {20, 20, 40};
+        constexpr int kContinueColour[3] = {60, 60, 90};
+        constexpr int kCardColour[3] = {30, 30, 60};
+        constexpr int kCardBarColour[3] = {200, 200, 60};
+        constexpr const char* kSegmentNames[] = {"PlayerHudSegment0", "PlayerHudSegment1", "PlayerHudSegment2", "PlayerHudSegment3"};
+
+        void PresentAddHudWidgets(GameSceneDescription& scene, const GameAssetSet& assets, int content)
+        {
+            GameSceneObject widgets;
+            widgets.name = kHudWidgetsObject;
+            widgets.parent = content;
+            widgets.rect = true;
+            widgets.rectPlaced = true;
+            widgets.scripts.push_back(GameScriptOf(assets, "HudPlayerWidgets"));
+            widgets.link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+                auto* self = static_cast<HudPlayerWidgets*>(PresentScriptOn(&go, "HudPlayerWidgets"));
+                if (self == nullptr)
+                    return true;
+                self->healthBar = PresentObject(made, kHudHealthBarObject);
+                self->heatBar = PresentObject(made, "PlayerHudHeat");
+                self->chargeBar = PresentObject(made, "PlayerHudCharge");
+                self->scoreLabel = PresentScript<ve::Component>(made, "PlayerHudScore", "Text");
+                self->coinsLabel = PresentScript<ve::Component>(made, "PlayerHudCoins", "Text");
+                self->readyCountLabel = PresentScript<ve::Component>(made, "PlayerHudReady", "Text");
+                self->reserveCountLabel = PresentScript<ve::Component>(made, "PlayerHudReserve", "Text");
+                self->continueLabel = PresentScript<ve::Component>(made, "PlayerHudContinueLabel", "Text");
+                self->continueObject = PresentObject(made, "PlayerHudContinue");
+                self->chargeSegments = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), std::size(kSegmentNames));
+                for (size_t i = 0; i < std::size(kSegmentNames); ++i)
+                    managed::ArraySetRef(self->chargeSegments, i, PresentObject(made, kSegmentNames[i]));
+                return true;
+            };
+            const int root = scene.Add(widgets);
+            PresentImage(scene, assets, root, kHudHealthBarObject, kHudHealthBarX, kHudHealthBarY, kHudHealthBarWidth, kHudHealthBarHeight, kHudHealthBarColour);
+            PresentImage(scene, assets, root, "PlayerHudHeat", 375, 178, 300, 12, kHeatColour);
+            const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 202, 300, 16, kChargeColour);
+            for (size_t i = 0; i < std::size(kSegmentNames); ++i)
+                PresentImage(scene, assets, charge, kSegmentNames[i], 60.0f * float(i + 1), 8, 4, 16, kSegmentColour);
+            PresentText(scene, assets, root, "PlayerHudScore", 650, 150, 180, 40);
+            PresentText(scene, assets, root, "PlayerHudCoins", 650, 190, 180, 40);
+            PresentText(scene, assets, root, "PlayerHudReady", 100, 1000, 120, 40);
+            PresentText(scene, assets, root, "PlayerHudReserve", 650, 1000, 120, 40);
+            const int continues = PresentImage(scene, assets, root, "PlayerHudContinue", 100, 150, 120, 40, kContinueColour, false);
+            PresentText(scene, assets, continues, "PlayerHudContinueLabel", 60, 20, 120, 40);
+        }
+
+        void PresentAddEnemyCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)
+        {
+            const int panel = PresentImage(scene, assets, content, kEnemyCardObject, 375, 667, 600, 800, kCardColour);
+            GameSceneObject& object = scene.objects[size_t(panel)];
+            object.scripts.push_back(GameScriptOf(assets, "EnemyCard"));
+            object.link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* card = static_cast<EnemyCard*>(PresentScriptOn(&go, "EnemyCard"));
+                if (card == nullptr)
+                    return true;
+                card->titleText = PresentScript<ve::UI::Text>(made, "EnemyCardTitle", "Text");
+                card->descriptionText = PresentScript<ve::UI::Text>(made, "EnemyCardText", "Text");
+                card->detailText = PresentScript<ve::UI::Text>(made, "EnemyCardDetail", "Text");
+                card->picture = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardPicture", "Image");
+                card->barA = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarA", "Image");
+                card->barB = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarB", "Image");
+                card->barC = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarC", "Image");
+                // The screen (the content's parent) fills the card as it shows.
+                Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
+                Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
+                auto* screen = static_cast<UIScreen*>(screenTransform != nullptr ? PresentScriptOn(&screenTransform->GetGameObject(), "UIScreen") : nullptr);
+                if (screen == nullptr)
+                {
+                    error = "the enemy card's screen has no UIScreen";
+                    return false;
+                }
+                if (screen->onShow == nullptr)
+                {
+                    screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                    ve::Events::VeltoEventBase_ctor(screen->onShow);
+                }
+                if (AddStoredCall(screen->onShow, card, "Show", kPresentVoidCall) == nullptr)
+                {
+                    error = "the enemy card's show call cannot be stored";
+                    return false;
+                }
+                return true;
+            };
+            PresentText(scene, assets, panel, "EnemyCardTitle", 300, 80, 500, 60);
+            PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardBarColour);
+            PresentText(scene, assets, panel, "EnemyCardText", 300, 520, 500, 60);
+            PresentText(scene, assets, panel, "EnemyCardDetail", 300, 590, 500, 60);
+            PresentImage(scene, assets, panel, "EnemyCardBarA", 300, 660, 400, 16, kCardBarColour);
+            PresentImage(scene, assets, panel, "EnemyCardBarB", 300, 700, 400, 16, kCardBarColour);
+            PresentImage(scene, assets, panel, "EnemyCardBarC", 300, 740, 400, 16, kCardBarColour);
+        }
+
+        // The resume countdown on its screen's root (which stays active, so the countdown runs on
+        // when the game screen opens over it) with three digit pictures of 0.3 s on the content;
+        // the screen's show starts it.
+        void PresentAddCountdown(GameSceneDescription& scene, const GameAssetSet& assets, int screenRoot, int content)
+        {
+            GameScript countdown = GameScriptOf(assets, "ResumeCountdown");
+            countdown.fields = [](MonoBehaviour& behaviour) { static_cast<ResumeCountdown*>(behaviour.GetInstance())->stepDelay = 0.3f; };
+            scene.objects[size_t(screenRoot)].scripts.push_back(countdown);
+            const int digits = PresentRect(scene, content, "CountdownDigits", 375, 667, 200, 200);
+            constexpr const char* kDigits[] = {"CountdownDigit3", "CountdownDigit2", "CountdownDigit1"};
+            for (const char* digit : kDigits)
+                PresentImage(scene, assets, digits, digit, 100, 100, 120, 120, kCardBarColour, false);
+            scene.objects[size_t(digits)].link = [kDigits](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
+                Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
+                GameObject* screenObject = screenTransform != nullptr ? &screenTransform->GetGameObject() : nullptr;
+                auto* self = static_cast<ResumeCountdown*>(PresentScriptOn(screenObject, "ResumeCountdown"));
+                if (self == nullptr)
+                    return true;
+                self->digits = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), std::size(kDigits));
+                for (size_t i = 0; i < std::size(kDigits); ++i)
+                    managed::ArraySetRef(self->digits, i, PresentObject(made, kDigits[i]));
+                auto* screen = static_cast<UIScreen*>(PresentScriptOn(screenObject, "UIScreen"));
+                if (screen == nullptr)
+                {
+                    error = "the countdown's screen has no UIScreen";
+                    return false;
+                }
+                if (screen->onShow == nullptr)
+                {
+                    screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                    ve::Events::VeltoEventBase_ctor(screen->onShow);
+                }
+                if (AddStoredCall(screen->onShow, self, "StartCountdown", kPresentVoidCall) == nullptr)
+                {
+                    error = "the countdown's show call cannot be stored";
+                    return false;
+                }
+                return true;
+            };
+        }
+
+        GameSceneObject PresentPart(const char* name, int parent, Vector3f position = Vector3f(0, 0, 0))
+        {
+            GameSceneObject part;
+            part.name = name;
+            part.parent = parent;
+            part.position = position;
+            return part;
+        }
+    }
+
+    void AddGamePresentScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+    {
+        if (const int hud = parts.ContentOf(GameNames::kHudScreen); hud >= 0)
+            PresentAddHudWidgets(scene, assets, hud);
+        if (const int card = parts.ContentOf(GameCards::kCardScreen); card >= 0)
+            PresentAddEnemyCard(scene, assets, card);
+        if (const int countdown = parts.ContentOf(GameNames::kCountdownScreen); countdown >= 0)
+            PresentAddCountdown(scene, assets, parts.screens.at(GameNames::kCountdownScreen), countdown);
+    }
+
+    void DescribePresentationTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        GameSceneObject camera = PresentPart("Camera", -1, Vector3f(0, 2, -10));
+        camera.camera = true;
+        scene.Add(camera);
+        GameSceneObject markerParent = PresentPart("MarkerParent", -1, Vector3f(0, 0, 50));
+        const int parent = scene.Add(markerParent);
+        GameSceneObject marker = PresentPart("HeightMarker", parent);
+        marker.scripts.push_back(GameScriptOf(assets, "PlayerHeightMarker"));
+        const int markerIndex = scene.Add(marker);
+        scene.Add(PresentPart("HeightMarkerSpinner", markerIndex));
+        scene.objects[size_t(markerIndex)].link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+            if (auto* self = static_cast<PlayerHeightMarker*>(PresentScriptOn(&go, "PlayerHeightMarker")))
+                self->spinner = PresentTransform(made, "HeightMarkerSpinner");
+            return true;
+        };
+        for (const char* className : {"LightmapAppender", "LightmapRepeater", "AspectScaler", "QuitAfterDelay"})
+        {
+            GameSceneObject part = PresentPart(className, -1);
+            part.scripts.push_back(GameScriptOf(assets, className));
+            scene.Add(part);
+        }
+        GameSceneObject euler = PresentPart("EulerRotator", -1, Vector3f(-2, 0, 0));
+        GameScript eulerScript = GameScriptOf(assets, "EulerRotator");
+        eulerScript.fields = [](MonoBehaviour& behaviour) { static_cast<EulerRotator*>(behaviour.GetInstance())->eulerSpeed = ve::Vector3{0, 90, 0}; };
+        euler.scripts.push_back(eulerScript);
+        scene.Add(euler);
+        GameSceneObject space = PresentPart("SpaceRotator", -1, Vector3f(2, 0, 0));
+        GameScript spaceScript = GameScriptOf(assets, "SpaceRotator");
+        spaceScript.fields = [](MonoBehaviour& behaviour) { static_cast<SpaceRotator*>(behaviour.GetInstance())->eulerSpeed = ve::Vector3{0, 0, 45}; };
+        space.scripts.push_back(spaceScript);
+        scene.Add(space);
+        GameSceneObject facer = PresentPart("CameraFacer", -1, Vector3f(0, 1, 5));
+        facer.scripts.push_back(GameScriptOf(assets, "CameraFacer"));
+        scene.Add(facer);
+        GameSceneObject screen;
+        screen.name = "PresentationCanvas";
+        screen.rect = true;
+        screen.rectPlaced = true;
+        screen.overlayCanvas = true;
+        const int canvas = scene.Add(screen);
+        const int fill = PresentImage(scene, assets, canvas, "LoadingFill", 375, 900, 120, 120, kChargeColour);
+        scene.objects[size_t(fill)].scripts.push_back(GameScriptOf(assets, "FillSpinner"));
+        scene.objects[size_t(fill)].link = [](const GameSceneObjects&, GameObject& go, std::string&) {
+            if (auto* self = static_cast<FillSpinner*>(PresentScriptOn(&go, "FillSpinner")))
+                self->fillImage = static_cast<ve::UI::ImageGraphic*>(PresentScriptOn(&go, "Image"));
+            return true;
+        };
+        const int pulse = PresentImage(scene, assets, canvas, "PulseImage", 375, 200, 200, 60, kHeatColour);
+        scene.objects[size_t(pulse)].scripts.push_back(GameScriptOf(assets, "ColourPulse"));
+        scene.objects[size_t(pulse)].link = [](const GameSceneObjects&, GameObject& go, std::string&) {
+            auto* self = static_cast<ColourPulse*>(PresentScriptOn(&go, "ColourPulse"));
+            managed::Object* image = PresentScriptOn(&go, "Image");
+            if (self != nullptr && image != nullptr)
+            {
+                self->graphics = managed::ArrayNew(managed::ObjectGetClass(image), 1);
+                managed::ArraySetRef(self->graphics, 0, image);
+                self->useEngineDelta = true;
+            }
+            return true;
+        };
+        const int loading = PresentRect(scene, canvas, "LoadingAnimator", 375, 1100, 400, 200);
+        scene.objects[size_t(loading)].scripts.push_back(GameScriptOf(assets, "LoadingAnimator"));
+        PresentImage(scene, assets, loading, "LoadingMarkA", 100, 100, 40, 40, kHeatColour);
+        PresentImage(scene, assets, loading, "LoadingMarkB", 300, 100, 40, 40, kHeatColour);
+        PresentRect(scene, canvas, "LoadingSway", 200, 1000, 60, 60);
+        PresentRect(scene, canvas, "LoadingSpin", 550, 1000, 60, 60);
+        PresentText(scene, assets, canvas, "LoadingText", 375, 1250, 300, 50);
+        scene.objects[size_t(loading)].link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+            if (auto* self = static_cast<LoadingAnimator*>(PresentScriptOn(&go, "LoadingAnimator")))
+            {
+                self->markA = PresentScript<ve::UI::Graphic>(made, "LoadingMarkA", "Image");
+                self->markB = PresentScript<ve::UI::Graphic>(made, "LoadingMarkB", "Image");
+                self->swayTarget = PresentTransform(made, "LoadingSway");
+                self->spinTarget = PresentTransform(made, "LoadingSpin");
+                self->cycleText = PresentScript<ve::UI::Text>(made, "LoadingText", "Text");
+            }
+            return true;
+        };
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The game bundle's HUD player widgets, enemy card and presentation scene:
+// - On the game screen's content, "PlayerHudWidgets" (HudPlayerWidgets) with its widgets along the top
+//   edge: the health bar (a flat "PlayerHudHealth" in kHudHealthBarColour), the heat and charge bars,
+//   the score and coin labels, the ready and reserve counts, the continue object with its label and
+//   four charge segment markers.
+// - The enemy card screen ("EnemyCard", an overlay): its content carries the EnemyCard with its
+//   title, two texts, picture and three bars; the screen's show fills it (EnemyCard.Show).
+// - The resume countdown on the countdown screen's content (three digits of 0.3 s), started by the
+//   screen's show: the screen the cards open after they close.
+// - "PresentationTest" (--play-test PresentationTest): a camera and one of each presentation
+//   component (height marker, lightmap appender and repeater, the two rotators, aspect scaler, colour
+//   pulse, camera facer, quit-after-delay, fill spinner, loading animator).
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+namespace contentbuilder
+{
+    inline constexpr const char* kPresentationTestScene = "PresentationTest";
+    inline constexpr const char* kHudWidgetsObject = "PlayerHudWidgets";
+    inline constexpr const char* kHudHealthBarObject = "PlayerHudHealth";
+    // The health bar's flat colour and its place in the 750 x 1334 frame (its centre, from the top
+    // left; 300 x 24 pixels, below the HUD's top bar).
+    inline constexpr int kHudHealthBarColour[3] = {230, 40, 60};
+    inline constexpr float kHudHealthBarX = 375, kHudHealthBarY = 150, kHudHealthBarWidth = 300, kHudHealthBarHeight = 24;
+    inline constexpr const char* kEnemyCardObject = "EnemyCardPanel";
+
+    // The HUD's player widgets on the game screen and the enemy card on its screen (one call line
+    // in AddGameUIRoot).
+    void AddGamePresentScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+
+    void DescribePresentationTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+}
