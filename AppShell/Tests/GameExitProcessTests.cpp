@@ -1,7 +1,8 @@
 // The whole game in the real player with the run's click driver (--driver RunProbe), over two starts
 // on one home, headless and again under xvfb-run: the first start goes from the lobby through a run
 // and its game-over summary back to the lobby (frames saved in the lobby, during the run and on the
-// summary show their colours), and the saved progress holds the run once; the second start clicks
+// summary show the HUD's bar and item frames and the summary's panel and buttons), and the saved
+// progress holds the run once; the second start clicks
 // the lobby's statistics button, whose page shows the run kept from the first start.
 #include <gtest/gtest.h>
 
@@ -85,10 +86,12 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
                                                 std::to_string(kSummaryFrame) + " '" + summary + "'");
         EXPECT_EQ(0, first.exitCode) << first.output;
         EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(first.output));
+        EXPECT_EQ(std::string::npos, first.output.find("NullReferenceException")) << first.output;
         std::smatch match;
         const std::regex line("Run: score ([0-9]+) coins ([0-9]+) bonus ([0-9]+) balance ([0-9]+)");
         ASSERT_TRUE(std::regex_search(first.output, match, line)) << first.output;
         const long long score = std::stoll(match[1]), coins = std::stoll(match[2]), bonus = std::stoll(match[3]), balance = std::stoll(match[4]);
+        EXPECT_GE(score, 120);  // the driver's points at least
         EXPECT_NE(std::string::npos, first.output.find("RunProbe: lobby again at frame ", size_t(match.position(0)))) << first.output;
         const std::string prefs = ExitPrefs(folder / "home");
         EXPECT_EQ(score, ExitJsonNumber(prefs, "lastScore")) << prefs;
@@ -101,7 +104,13 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         EXPECT_LE(ExitDeviation(lobbyFrame, kPlayX, kPlayY, cb::kLobbyPlayColour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudTopBarMarkX, cb::kHudTopBarY, cb::kHudTopBarColour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudHealthBarX, cb::kGameUIReferenceHeight - cb::kHudHealthBarY, cb::kHudHealthBarColour), 2);
+        // The item frames: the first slot unlocked, the others locked; the summary's buttons.
+        const float frameMarkY = cb::kHudItemFrameY + cb::kHudItemFrameMarkDY;
+        EXPECT_LE(ExitDeviation(hudFrame, cb::kHudItemFrameX[0], frameMarkY, cb::kHudUnlockedSlotColour), 2);
+        EXPECT_LE(ExitDeviation(hudFrame, cb::kHudItemFrameX[2], frameMarkY, cb::kHudLockedSlotColour), 2);
         EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverPanelMarkX, cb::kGameOverPanelMarkY, cb::kGameOverPanelColour), 2);
+        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverRestartX, cb::kGameOverButtonY, cb::kGameOverRestartColour), 2);
+        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverMenuX, cb::kGameOverButtonY, cb::kGameOverMenuColour), 2);
 
         // The second start on the same home: the statistics of the kept run.
         const PlayerRun second = RunShellCommand(PlayerShellPrefix(home, inWindow) + bundle);
