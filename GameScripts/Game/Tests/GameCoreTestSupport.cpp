@@ -7,7 +7,9 @@
 #include "GameScripts/Game/GameScripts.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Mono/MonoServices.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Objects/GameObject.h"
 
 namespace
@@ -105,6 +107,15 @@ void GameCoreTest::SetUp()
     MonoServices services = m_SavedServices;
     services.addComponentWithRequirements = &GameTestAddComponent;
     InstallMonoServices(services);
+    // A script's delayed destroy takes its component off its game object as in the player.
+    m_SavedObjectServices = GetObjectServices();
+    ObjectServices objects = m_SavedObjectServices;
+    LoadingServices loading{};
+    MonoServices rules{};
+    FillComponentRulesLayer(objects, loading, rules);
+    ObjectServices installed = m_SavedObjectServices;
+    installed.delayedDestroy = objects.delayedDestroy;
+    InstallObjectServices(installed);
     LogTool::InstanceSlot() = nullptr;
     TimeScaler::InstanceSlot() = nullptr;
     LogTool::enabled = false;
@@ -119,6 +130,7 @@ void GameCoreTest::TearDown()
     ResetGameServices();
     ScriptComponentTest::TearDown();
     InstallMonoServices(m_SavedServices);
+    InstallObjectServices(m_SavedObjectServices);
     for (size_t i = 0; i < std::size(kGameTestCalls); ++i)
         if (m_Saved[i] != nullptr)
             managed::AddInternalCall(kGameTestCalls[i], m_Saved[i]);

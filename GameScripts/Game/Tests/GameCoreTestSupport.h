@@ -9,6 +9,7 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Runtime/Mono/MonoServices.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 
 // The engine clock as the tests set it: the engine's deltas are the raw ones times its time scale.
@@ -55,4 +56,5 @@ protected:
 private:
     std::vector<const void*> m_Saved;
     MonoServices m_SavedServices;
+    ObjectServices m_SavedObjectServices;
 };

@@ -409,6 +409,8 @@ namespace
         EXPECT_EQ(nullptr, exception);
         EXPECT_EQ(-0.6f, player->steerInput.x);
         InputHub::InstanceSlot() = nullptr;
+        // The stopped routines' handles go as the player's OnDestroy drops them.
+        PlayerController_OnDestroy(player);
     }
 
     TEST_F(TutorialPlayerTest, ClearingTheFirstItemHidesItsPictureEmptiesItsCountAndMarksStepTwenty)
