@@ -18,6 +18,7 @@
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
 #include "GameScripts/UI/Weapons/WeaponStatusPanel.h"
+#include "GameScripts/UI/Tutorial/TutorialDirector.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -44,6 +45,7 @@ namespace
         DeclareDailyRewardClasses(image);
         DeclareLeaderboardPanelClasses(image);
         DeclareLobbyScreenClasses(image);
+        DeclareTutorialClasses(image);
     }
 }
 

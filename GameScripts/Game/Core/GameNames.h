@@ -54,6 +54,8 @@ namespace GameNames
     inline constexpr const char* kShopStartKey = "ShopStart";
     inline constexpr const char* kDebugFlagAKey = "DebugUnlockAll";
     inline constexpr const char* kDebugFlagBKey = "DebugShowStats";
+    // The debug panel's charge cheat: 1 multiplies the player's charge by 100 at its set-up.
+    inline constexpr const char* kChargeCheatKey = "DeveloperCharge";
     // The 0/1 flag the menu shortcuts write before loading a scene.
     inline constexpr const char* kMenuFlagKey = "MenuFlag";
 
