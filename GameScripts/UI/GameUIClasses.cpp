@@ -3,6 +3,7 @@
 #include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
+#include "GameScripts/UI/Menu/CharacterList.h"
 #include "GameScripts/UI/Menu/CollectionScreen.h"
 #include "GameScripts/UI/Menu/DailyRewardScreen.h"
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
@@ -46,6 +47,7 @@ namespace
         DeclareLeaderboardPanelClasses(image);
         DeclareLobbyScreenClasses(image);
         DeclareTutorialClasses(image);
+        DeclareCharacterListClasses(image);
     }
 }
 
