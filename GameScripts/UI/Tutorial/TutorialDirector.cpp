@@ -362,6 +362,7 @@ managed::Class* StepMarkerListClass()
 void TutorialDirector::Start()
 {
     TdLogStatus(tut::kStarted);
+    LogTool_Log(tut::kStepText + std::to_string(step), 3, 12);
     (void)ve::MonoBehaviour_StartCoroutine(this, StartRoutine());
 }
 
