@@ -146,6 +146,7 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/DirectorRunScript.h"
+#include "Testing/PlayerScripts/TutorialRunScript.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
@@ -1034,6 +1035,7 @@ namespace PlayerTests
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);
+            DeclareTutorialRunScript(image);
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
             DeclareProbeShotScript(image);

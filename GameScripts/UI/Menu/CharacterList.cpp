@@ -83,6 +83,12 @@ void CharacterListItem::OnClick()
 
 managed::Object* CharacterListItem::OpenShopRoutine() { return ClOpenShop().Get(); }
 
+void CharacterListPanel_ctor(CharacterListPanel* self)
+{
+    self->items = managed::ObjectNew(CharacterListItemListClass());
+    self->pictures = managed::ObjectNew(NamedSpriteListClass());
+}
+
 void CharacterListPanel::OnEnable()
 {
     const int32_t current = DataStore_IndexOfCurrentCharacter();
@@ -159,6 +165,7 @@ void DeclareCharacterListClasses(managed::Image* image)
     panel.FieldOf("pictures", &CharacterListPanel::pictures, TypeRef{NamedSpriteListClass()});
     panel.FieldOf("currentPicture", &CharacterListPanel::currentPicture, TypeRef{ClassOf<ve::UI::ImageGraphic>()});
     panel.FieldOf("currentLabel", &CharacterListPanel::currentLabel, TypeRef{ClassOf<ve::UI::Text>()});
+    panel.InstanceMethod<&CharacterListPanel_ctor>(".ctor");
     panel.Method<&CharacterListPanel::OnEnable>("OnEnable", kMethodPrivate);
     panel.Method<&CharacterListPanel::FindPicture>("FindPicture");
     panel.Method<&CharacterListPanel::IsOwned>("IsOwned");

@@ -59,6 +59,7 @@ public:
     void PlayIntro();
 };
 
+void CharacterListPanel_ctor(CharacterListPanel* self);
 managed::Class* CharacterListItemListClass();
 
 void DeclareCharacterListClasses(managed::Image* image);

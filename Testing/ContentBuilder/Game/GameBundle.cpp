@@ -42,6 +42,7 @@
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -121,6 +122,9 @@ namespace contentbuilder
             // the menu's pages (GameContentMenu.h)
             "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
             "CollectionEntry", "ItemInfoCard",
+            // the tutorial, options, pause, level end, debug and test panels (GameContentTutorial.h)
+            "TutorialDirector", "TutorialIntroPages", "CharacterListPanel", "CharacterListItem", "OptionsScreen", "PauseControl",
+            "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel",
         };
 
 
@@ -795,6 +799,7 @@ namespace contentbuilder
                 scenes.insert(scenes.begin(), scene);
             }
             AddGameFlowContent(scenes, assets);
+            AddGameTutorialContent(scenes, assets);
             return scenes;
         }
 

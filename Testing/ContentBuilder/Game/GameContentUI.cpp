@@ -20,6 +20,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
+#include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 
@@ -465,6 +466,7 @@ namespace contentbuilder
         UIAddPopup(scene, assets, parts.canvas);
         UIAddRoom(scene, assets, parts.ContentOf(GameNames::kAchievementScreen));
         AddGameShopScreens(scene, assets, parts);
+        AddGameMenuFlowScreens(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)
             AddMenuPages(scene, assets, parts);
         return parts;

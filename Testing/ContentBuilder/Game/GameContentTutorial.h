@@ -1,0 +1,37 @@
+#pragma once
+// The tutorial's and the menus' flow components in the game bundle.
+// - "Tutorial" (the tutorial scene's root, kept alive by its PersistAcrossScenes) carries the
+//   TutorialDirector: its own overlay canvas ("TutorialCanvas") with the nine step panels under
+//   "TutorialPanels", the skip button "TutorialSkipButton" (TutorialDirector.Skip), the loading
+//   panel, the fade overlay and the coin label; the step markers "TutorialMarker<step>" for steps 1,
+//   2 and 3; the spawn point "TutorialSpawn" and the inactive "TutorialEnemy".
+// - Every GameUI root's level-end screen carries LevelEndScreen (three badges, three amount labels,
+//   the caption, the menu button "LevelEndMenuButton" and the restart button
+//   "LevelEndRestartButton"), its options screen OptionsScreen (switch and knob handles) and its
+//   debug screen DebugPanel (its two labels).
+// - Every gameplay scene's "Director" root carries PauseControl; the launch scene's lasting
+//   "Services" root a DebugGesture; "Menu" the intro pages ("TutorialIntro") and the character
+//   list ("CharacterList" with four buttons); "TransferTest" its TransferTest (the web base's
+//   picture and echo addresses) and "SoundTestPanel" its SoundTestPanel.
+#include <vector>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+namespace contentbuilder
+{
+    inline constexpr const char* kTutorialRootObject = "Tutorial";
+    inline constexpr const char* kTutorialSkipButtonObject = "TutorialSkipButton";
+    inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
+    inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";
+    // The transfer test's paths under the web base.
+    inline constexpr const char* kTransferTestPicturePath = "/picture.png";
+    inline constexpr const char* kTransferTestUploadPath = "/echo";
+
+    // The level-end, options and debug screens' components on a GameUI root.
+    void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+    // The tutorial's root, the pause, the debug gesture, the menu's pages and the test panels (after
+    // every scene was described).
+    void AddGameTutorialContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets);
+}
