@@ -147,6 +147,7 @@
 
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 #include "Testing/PlayerScripts/TutorialRunScript.h"
+#include "Testing/PlayerScripts/LogViewerTestDriverScript.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
@@ -1036,6 +1037,7 @@ namespace PlayerTests
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);
             DeclareTutorialRunScript(image);
+            DeclareLogViewerTestDriverScript(image);
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
             DeclareProbeShotScript(image);

@@ -125,6 +125,7 @@ namespace contentbuilder
             // the tutorial, options, pause, level end, debug and test panels (GameContentTutorial.h)
             "TutorialDirector", "TutorialIntroPages", "CharacterListPanel", "CharacterListItem", "OptionsScreen", "PauseControl",
             "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel",
+            "LogViewerTest", "LogViewer", "LogViewerMessageReceiver",  // the log viewer's test scene (GameContentTutorial.h)
         };
 
 
@@ -818,7 +819,8 @@ namespace contentbuilder
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
                 !MakeGameDamageAssets(context.make, shared, assets, error) ||
-                !MakeGameEnemyAssets(context.make, shared, assets, error))
+                !MakeGameEnemyAssets(context.make, shared, assets, error) ||
+                !MakeGameLogViewerAssets(context.make, shared, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -868,6 +870,8 @@ namespace contentbuilder
                     for (Object* object : GameDamagePreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameEnemyPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameLogViewerPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());

@@ -24,6 +24,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/LogViewerSampleWriter.h"
+#include "GameScripts/LogViewer/LogViewer.h"
+#include "GameScripts/LogViewer/LogViewerTest.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder
@@ -258,13 +262,18 @@ namespace contentbuilder
 
         void AddMenuPanels(GameSceneDescription& scene, const GameAssetSet& assets)
         {
+            const int stage = FindObject(scene, "MenuStage");
+            if (stage < 0)
+                return;
             GameSceneObject intro;
             intro.name = "TutorialIntro";
+            intro.parent = stage;
             intro.active = false;
             intro.scripts.push_back(GameScriptOf(assets, "TutorialIntroPages"));
             scene.Add(intro);
             GameSceneObject list;
             list.name = "CharacterList";
+            list.parent = stage;
             list.active = false;
             list.scripts.push_back(GameScriptOf(assets, "CharacterListPanel"));
             const int listIndex = scene.Add(list);
@@ -292,6 +301,69 @@ namespace contentbuilder
                 return true;
             };
         }
+    }
+
+    namespace
+    {
+        std::vector<Object*> g_LogViewerPictures;
+    }
+
+    bool MakeGameLogViewerAssets(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error)
+    {
+        g_LogViewerPictures.clear();
+        for (int i = 0; i < kLogViewerImageCount; ++i)
+        {
+            auto* texture = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
+            if (texture == nullptr || !MakeLogViewerPicture(*texture, i))
+            {
+                error = "cannot make the log viewer's picture " + std::to_string(i);
+                return false;
+            }
+            shared.Add(*texture);
+            g_LogViewerPictures.push_back(texture);
+        }
+        return true;
+    }
+
+    const std::vector<Object*>& GameLogViewerPreloadObjects() { return g_LogViewerPictures; }
+
+    void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        GameSceneObject camera;
+        camera.name = "Main Camera";
+        camera.position = Vector3f(0, 0, -5);
+        camera.camera = true;
+        scene.Add(camera);
+        GameSceneObject sun;
+        sun.name = "Directional Light";
+        sun.position = Vector3f(0, 3, -3);
+        sun.light = true;
+        scene.Add(sun);
+        GameSceneObject test;
+        test.name = kLogViewerTestScene;
+        test.scripts.push_back(GameScriptOf(assets, "LogViewerTest"));
+        scene.Add(test);
+        GameSceneObject viewer;
+        viewer.name = kLogViewerObjectName;
+        viewer.scripts.push_back(GameScriptOf(assets, "LogViewerMessageReceiver"));
+        GameScript viewerScript = GameScriptOf(assets, "LogViewer");
+        viewerScript.fields = [](MonoBehaviour& behaviour) {
+            auto* shown = reinterpret_cast<LogViewer*>(behaviour.GetInstance());
+            auto* images = static_cast<ViewerImages*>(managed::ObjectNew(ViewerImagesClass()));
+            ve::Texture2D* ViewerImages::* const slots[kLogViewerImageCount] = {
+                &ViewerImages::clearIcon, &ViewerImages::collapseIcon, &ViewerImages::clearOnSceneLoadIcon, &ViewerImages::timeIcon,
+                &ViewerImages::sceneIcon, &ViewerImages::userIcon, &ViewerImages::memoryIcon, &ViewerImages::softwareIcon,
+                &ViewerImages::dateIcon, &ViewerImages::fpsIcon, &ViewerImages::infoIcon, &ViewerImages::searchIcon,
+                &ViewerImages::closeIcon, &ViewerImages::buildIcon, &ViewerImages::systemInfoIcon, &ViewerImages::graphicsInfoIcon,
+                &ViewerImages::backIcon, &ViewerImages::logIcon, &ViewerImages::warningIcon, &ViewerImages::errorIcon,
+                &ViewerImages::barImage, &ViewerImages::buttonActiveImage, &ViewerImages::evenRowImage, &ViewerImages::oddRowImage,
+                &ViewerImages::selectedImage};
+            for (size_t i = 0; i < g_LogViewerPictures.size() && i < size_t(kLogViewerImageCount); ++i)
+                images->*slots[i] = reinterpret_cast<ve::Texture2D*>(GetOrCreateScriptingWrapper(g_LogViewerPictures[i]));
+            shown->images = images;
+        };
+        viewer.scripts.push_back(viewerScript);
+        scene.Add(viewer);
     }
 
     void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)

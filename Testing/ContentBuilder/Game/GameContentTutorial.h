@@ -10,9 +10,10 @@
 //   "LevelEndRestartButton"), its options screen OptionsScreen (switch and knob handles) and its
 //   debug screen DebugPanel (its two labels).
 // - Every gameplay scene's "Director" root carries PauseControl; the launch scene's lasting
-//   "Services" root a DebugGesture; "Menu" the intro pages ("TutorialIntro") and the character
-//   list ("CharacterList" with four buttons); "TransferTest" its TransferTest (the web base's
+//   "Services" root a DebugGesture; "Menu"'s "MenuStage" the intro pages ("TutorialIntro") and
+//   the character list ("CharacterList" with four buttons), both inactive; "TransferTest" its TransferTest (the web base's
 //   picture and echo addresses) and "SoundTestPanel" its SoundTestPanel.
+#include <string>
 #include <vector>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
@@ -28,6 +29,16 @@ namespace contentbuilder
     // The transfer test's paths under the web base.
     inline constexpr const char* kTransferTestPicturePath = "/picture.png";
     inline constexpr const char* kTransferTestUploadPath = "/echo";
+
+    // The log viewer's test scene (the play-test scene "LogViewerTest", --play-test LogViewerTest): a
+    // camera, a light, "LogViewerTest" with its component (100 triples from its update, 100 from its
+    // thread; its buttons load "Menu", "TimedRun" and "SoundTest") and "LogViewer" with the message
+    // receiver and the viewer, whose pictures are the twenty 32 x 32 icons and five backgrounds the
+    // shared file holds (LogViewerSampleWriter.h's colours; the viewer scrolls with the built-in skin).
+    inline constexpr const char* kLogViewerTestScene = "LogViewerTest";
+    [[nodiscard]] bool MakeGameLogViewerAssets(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error);
+    const std::vector<Object*>& GameLogViewerPreloadObjects();
+    void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 
     // The level-end, options and debug screens' components on a GameUI root.
     void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
