@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameScripts/Game/Core/GameEvents.h"
+#include "GameScripts/Game/Core/TestPanels.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
@@ -19,6 +20,7 @@
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Slider.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/GameObject.h"
@@ -406,5 +408,25 @@ namespace
         EXPECT_TRUE(On(pages->pageOneObjectA));  // page 2 changes nothing
         EXPECT_EQ(1, ve::PlayerPrefs_GetInt(GameMenu::Text(GameNames::kTutorialDoneKey), 0));
         EXPECT_TRUE(On(pages->loadingPanel));
+    }
+}
+
+namespace
+{
+    // The clock's debug slider (a game-library component) with the UI toolkit's slider.
+    TEST_F(TutorialTest, TheTimeScaleSliderSetsTheGameScaleOnEachChangeAndShowsIt)
+    {
+        GameObject* holder = NewRectObject("TimeScaleSlider", false);
+        auto* control = AddMenu<TimeScaleSlider>("TimeScaleSlider", holder);
+        control->slider = static_cast<ve::UI::Slider*>(AddScript(NewRectObject("Slider"), ve::UI::SliderClass())->GetInstance());
+        control->label = NewText("Scale");
+        holder->Activate();
+        Frame(0.1f);  // Start subscribes
+        ve::UI::Slider_set_value(control->slider, 0.25f);
+        EXPECT_EQ(0.25f, clock->timeScale);
+        EXPECT_EQ("0.25", TextOf(control->label));
+        ve::UI::Slider_set_value(control->slider, 1.0f);
+        EXPECT_EQ(1.0f, clock->timeScale);
+        EXPECT_EQ("1", TextOf(control->label));
     }
 }
