@@ -17,8 +17,9 @@ namespace GameNames
     inline constexpr const char* kWeaponRunScene = "WeaponRun";
     inline constexpr const char* kTransferTestScene = "TransferTest";
     inline constexpr const char* kSoundTestScene = "SoundTest";
-    inline constexpr const char* kBuildScenes[] = {kLaunchScene,     kMenuScene,       kTutorialScene,      kTimedRunScene,
-                                                   kTargetRunScene, kWeaponRunScene, kTransferTestScene, kSoundTestScene};
+    inline constexpr const char* kLogViewerTestScene = "LogViewerTest";
+    inline constexpr const char* kBuildScenes[] = {kLaunchScene,     kMenuScene,       kTutorialScene,      kTimedRunScene,     kTargetRunScene,
+                                                   kWeaponRunScene, kTransferTestScene, kSoundTestScene, kLogViewerTestScene};
     inline constexpr int32_t kBuildSceneCount = int32_t(sizeof(kBuildScenes) / sizeof(kBuildScenes[0]));
 
     // ---- Screens, opened and closed by name ----

@@ -221,7 +221,8 @@ namespace contentbuilder
                 if (!m_Options.playTestScene.empty())
                     paths.push_back(GameScenePath(m_Options.playTestScene.c_str()));
                 for (const char* scene : GameNames::kBuildScenes)
-                    paths.push_back(GameScenePath(scene));
+                    if (m_Options.playTestScene != scene)  // a build scene played as the test goes first instead
+                        paths.push_back(GameScenePath(scene));
                 return paths;
             }
             void ConfigureTags(TagManager& tags) const override
@@ -797,6 +798,7 @@ namespace contentbuilder
                     driver.scripts.push_back({driverScript, {}});
                     scene.Add(driver);
                 }
+                std::erase_if(scenes, [&scene](const GameSceneDescription& built) { return built.name == scene.name; });
                 scenes.insert(scenes.begin(), scene);
             }
             AddGameFlowContent(scenes, assets);

@@ -238,7 +238,7 @@ namespace contentbuilder
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
-            {kLogViewerTestScene, &DescribeLogViewerTestScene},
+            {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
         };
         return scenes;
     }

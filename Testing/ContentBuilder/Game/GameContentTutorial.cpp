@@ -340,7 +340,7 @@ namespace contentbuilder
         sun.light = true;
         scene.Add(sun);
         GameSceneObject test;
-        test.name = kLogViewerTestScene;
+        test.name = GameNames::kLogViewerTestScene;
         test.scripts.push_back(GameScriptOf(assets, "LogViewerTest"));
         scene.Add(test);
         GameSceneObject viewer;
@@ -474,6 +474,8 @@ namespace contentbuilder
                     scene.objects[size_t(transfer)].scripts.push_back(script);
                 }
             }
+            if (scene.name == GameNames::kLogViewerTestScene && scene.objects.empty())
+                DescribeLogViewerTestScene(scene, assets);
             if (scene.name == GameNames::kSoundTestScene)
             {
                 const int panel = FindObject(scene, "SoundTestPanel");

@@ -30,12 +30,12 @@ namespace contentbuilder
     inline constexpr const char* kTransferTestPicturePath = "/picture.png";
     inline constexpr const char* kTransferTestUploadPath = "/echo";
 
-    // The log viewer's test scene (the play-test scene "LogViewerTest", --play-test LogViewerTest): a
+    // The log viewer's test scene (the ninth build scene "LogViewerTest"; --play-test LogViewerTest
+    // puts it first, with the driver): a
     // camera, a light, "LogViewerTest" with its component (100 triples from its update, 100 from its
     // thread; its buttons load "Menu", "TimedRun" and "SoundTest") and "LogViewer" with the message
     // receiver and the viewer, whose pictures are the twenty 32 x 32 icons and five backgrounds the
     // shared file holds (LogViewerSampleWriter.h's colours; the viewer scrolls with the built-in skin).
-    inline constexpr const char* kLogViewerTestScene = "LogViewerTest";
     [[nodiscard]] bool MakeGameLogViewerAssets(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error);
     const std::vector<Object*>& GameLogViewerPreloadObjects();
     void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
