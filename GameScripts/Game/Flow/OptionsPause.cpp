@@ -153,6 +153,12 @@ namespace GameFlow
 
     int32_t ToggledValue(int32_t value) { return int32_t((int64_t(value) + 1) % 2); }
 
+    bool OptionsPanelShown()
+    {
+        auto* options = static_cast<OptionsScreen*>(ve::Object_FindObjectOfType(managed::ClassGetSystemType(managed::ClassOf<OptionsScreen>())));
+        return Live(options) && ActiveInHierarchy(ve::Component_get_gameObject(options));
+    }
+
     bool EscapeWithoutTutorial() { return ve::Input_GetKeyDown(kEscapeKey) && !TutorialRunning(); }
 
     managed::Object* ReturnToMenuRoutine() { return OpReturnToMenuSteps().Get(); }

@@ -50,6 +50,9 @@ namespace GameFlow
     float SwitchAngle(bool on, bool reversed = false);
     // (value + 1) modulo 2 with the sign of the dividend.
     int32_t ToggledValue(int32_t value);
+    // An options screen exists and its game object is active (the run's music checks leave the
+    // music to it then).
+    bool OptionsPanelShown();
     // The escape key went down this frame and no tutorial runs.
     bool EscapeWithoutTutorial();
     // The return to the menu from a run: the loading screen, an asynchronous single-mode load of
