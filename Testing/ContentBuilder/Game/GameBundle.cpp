@@ -802,7 +802,7 @@ namespace contentbuilder
                 scenes.insert(scenes.begin(), scene);
             }
             AddGameFlowContent(scenes, assets);
-            AddGameTutorialContent(scenes, assets);
+            AddGameTutorialContent(scenes, assets, m_Options.development);
             return scenes;
         }
 

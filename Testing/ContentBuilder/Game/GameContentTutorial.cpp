@@ -327,24 +327,12 @@ namespace contentbuilder
 
     const std::vector<Object*>& GameLogViewerPreloadObjects() { return g_LogViewerPictures; }
 
-    void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    // The viewer's object: the message receiver first, then the viewer with the generated pictures.
+    GameSceneObject MakeLogViewerObject(const GameAssetSet& assets, int parent)
     {
-        GameSceneObject camera;
-        camera.name = "Main Camera";
-        camera.position = Vector3f(0, 0, -5);
-        camera.camera = true;
-        scene.Add(camera);
-        GameSceneObject sun;
-        sun.name = "Directional Light";
-        sun.position = Vector3f(0, 3, -3);
-        sun.light = true;
-        scene.Add(sun);
-        GameSceneObject test;
-        test.name = GameNames::kLogViewerTestScene;
-        test.scripts.push_back(GameScriptOf(assets, "LogViewerTest"));
-        scene.Add(test);
         GameSceneObject viewer;
         viewer.name = kLogViewerObjectName;
+        viewer.parent = parent;
         viewer.scripts.push_back(GameScriptOf(assets, "LogViewerMessageReceiver"));
         GameScript viewerScript = GameScriptOf(assets, "LogViewer");
         viewerScript.fields = [](MonoBehaviour& behaviour) {
@@ -363,7 +351,26 @@ namespace contentbuilder
             shown->images = images;
         };
         viewer.scripts.push_back(viewerScript);
-        scene.Add(viewer);
+        return viewer;
+    }
+
+    void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        GameSceneObject camera;
+        camera.name = "Main Camera";
+        camera.position = Vector3f(0, 0, -5);
+        camera.camera = true;
+        scene.Add(camera);
+        GameSceneObject sun;
+        sun.name = "Directional Light";
+        sun.position = Vector3f(0, 3, -3);
+        sun.light = true;
+        scene.Add(sun);
+        GameSceneObject test;
+        test.name = GameNames::kLogViewerTestScene;
+        test.scripts.push_back(GameScriptOf(assets, "LogViewerTest"));
+        scene.Add(test);
+        scene.Add(MakeLogViewerObject(assets, -1));
     }
 
     void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
@@ -436,7 +443,7 @@ namespace contentbuilder
         }
     }
 
-    void AddGameTutorialContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets)
+    void AddGameTutorialContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets, bool development)
     {
         for (GameSceneDescription& scene : scenes)
         {
@@ -451,7 +458,12 @@ namespace contentbuilder
             {
                 const int services = FindObject(scene, "Services");
                 if (services >= 0)
+                {
                     scene.objects[size_t(services)].scripts.push_back(GameScriptOf(assets, "DebugGesture"));
+                    // A development build's testers read the log on the device.
+                    if (development)
+                        scene.Add(MakeLogViewerObject(assets, services));
+                }
             }
             if (scene.name == GameNames::kTransferTestScene)
             {

@@ -44,5 +44,6 @@ namespace contentbuilder
     void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
     // The tutorial's root, the pause, the debug gesture, the menu's pages and the test panels (after
     // every scene was described).
-    void AddGameTutorialContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets);
+    // A development bundle's launch scene also carries a log viewer under its lasting "Services" root.
+    void AddGameTutorialContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets, bool development);
 }
