@@ -410,8 +410,6 @@ void TutorialDirector::Update()
             step3Done = false;
             GameFlow::SetActive(climbPanel, false);
             GameFlow::SetActive(actionPanelB, false);
-            if (!GameFlow::HudPresent())
-                managed::RaiseNullReference("no HUD for the tutorial");
             TdShowHudObject(tut::kHudF, true);
             GameFlow::SetActive(primaryPanel, true);
             TdAdvance(this, 3);
