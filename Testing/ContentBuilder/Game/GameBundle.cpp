@@ -124,7 +124,7 @@ namespace contentbuilder
             "CollectionEntry", "ItemInfoCard",
             // the tutorial, options, pause, level end, debug and test panels (GameContentTutorial.h)
             "TutorialDirector", "TutorialIntroPages", "CharacterListPanel", "CharacterListItem", "OptionsScreen", "PauseControl",
-            "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel",
+            "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel", "ResumeCountdown",
             "LogViewerTest", "LogViewer", "LogViewerMessageReceiver",  // the log viewer's test scene (GameContentTutorial.h)
         };
 

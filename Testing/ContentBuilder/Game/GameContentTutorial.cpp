@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Flow/DebugPanel.h"
 #include "GameScripts/Game/Flow/LevelEndScreen.h"
 #include "GameScripts/Game/Flow/OptionsPause.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
 #include "GameScripts/UI/Menu/CharacterList.h"
 #include "GameScripts/UI/Tutorial/TutorialDirector.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
@@ -422,6 +423,23 @@ namespace contentbuilder
                                             &screen->qualitySwitch,    &screen->musicKnob,  &screen->effectsKnob};
                 for (size_t i = 0; i < std::size(fields); ++i)
                     *fields[i] = TutTransform(objects.gameObjects[size_t(made[i])]);
+                return true;
+            };
+        }
+        const int countdown = parts.ContentOf(GameNames::kCountdownScreen);
+        if (countdown >= 0)
+        {
+            b.At(countdown).scripts.push_back(GameScriptOf(assets, "ResumeCountdown"));
+            std::vector<int> digits;
+            for (int i = 0; i < 3; ++i)
+                digits.push_back(b.Text(countdown, "CountdownDigit" + std::to_string(3 - i), 375, 667, 200, 200, false));
+            b.At(countdown).link = [digits](const GameSceneObjects& made, GameObject& go, std::string&) {
+                auto* screen = reinterpret_cast<ResumeCountdown*>(TutScriptOn(&go, "ResumeCountdown"));
+                if (screen == nullptr)
+                    return true;
+                screen->digits = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), digits.size());
+                for (size_t i = 0; i < digits.size(); ++i)
+                    managed::ArraySetRef(screen->digits, i, TutObject(made.gameObjects[size_t(digits[i])]));
                 return true;
             };
         }
