@@ -56,7 +56,10 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
 {
     const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 600", false, "game-walker");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
+    // The log viewer's test scene floods the log with errors of its own on purpose.
+    std::vector<std::string> errors = GameRunErrorLines(run.output);
+    std::erase_if(errors, [](const std::string& line) { return line.rfind("LogViewerTest: ", 0) == 0; });
+    EXPECT_EQ(std::vector<std::string>(), errors) << run.output;
     const std::vector<std::vector<std::string>> roots = ExpectedPlayerSceneRoots();
     std::vector<std::string> expected, logged;
     for (int scene = 0; scene < GameNames::kBuildSceneCount; ++scene)

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "GameScripts/Game/Core/TestPanels.h"
 #include "GameScripts/Game/Core/WebTransfer.h"
 #include "GameScripts/Game/GameScripts.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
@@ -363,4 +365,33 @@ TEST_F(WebTransferTest, AnEmptyAddressOrAnUnsupportedKindFailsWithoutARequest)
     }
     EXPECT_TRUE(server.Echoes().empty());
     EXPECT_EQ(0u, VeltoWebRequestManager::GetLiveRequestCount());
+}
+
+// The transfer test scene's component: its picture becomes its material's main texture, its upload
+// is the JSON body in UTF-8, and every header of an answer is one line of its log.
+TEST_F(WebTransferTest, TheTransferTestPanelShowsThePictureAndUploadsItsJsonBody)
+{
+    ve::Shader* shader = ve::Shader_Find(managed::StringNew("Hidden/BlitCopy"));
+    ASSERT_NE(nullptr, shader);
+    auto* material = static_cast<ve::Material*>(managed::ObjectNew(managed::ClassOf<ve::Material>()));
+    ve::Material_ctor(material, shader);
+    // Added to an inactive object: its Start (the download) waits for the addresses.
+    ve::GameObject* holder = ve::GameObject_New(managed::StringNew("TransferTestPanel"));
+    ve::GameObject_SetActive(holder, false);
+    managed::Class* panelClass = managed::ClassFromName(managed::ImageFromName("Assembly-CSharp.dll"), "", "TransferTest");
+    auto* panel = static_cast<TransferTest*>(static_cast<managed::Object*>(ve::GameObject_AddComponent(holder, managed::ClassGetSystemType(panelClass))));
+    ASSERT_NE(nullptr, panel);
+    panel->targetMaterial = material;
+    panel->pictureAddress = Url("/picture.png");
+    panel->uploadAddress = Url("/echo");
+    ve::GameObject_SetActive(holder, true);
+    ASSERT_TRUE(RunFramesUntil([&] { return ve::Object_op_Implicit(ve::Material_get_mainTexture(material)); }));
+    EXPECT_EQ(2, ve::Texture_get_width(ve::Material_get_mainTexture(material)));
+
+    panel->UploadJson();
+    ASSERT_TRUE(RunFramesUntil([&] { return !server.Echoes().empty(); }));
+    EXPECT_EQ("{\"first\":61,\"second\":10}", server.Echoes()[0].body);
+    EXPECT_EQ("PUT", server.Echoes()[0].method);
+    EXPECT_TRUE(NoRequestsLive());
+    ve::Object_Destroy(holder);
 }

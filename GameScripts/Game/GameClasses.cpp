@@ -6,6 +6,7 @@
 #include "GameScripts/Game/Core/PersistAcrossScenes.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "GameScripts/Game/Core/SmallComponents.h"
+#include "GameScripts/Game/Core/TestPanels.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Core/WebTransfer.h"
 #include "GameScripts/Game/Core/WobbleSphere.h"
@@ -16,6 +17,9 @@
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
+#include "GameScripts/Game/Flow/DebugPanel.h"
+#include "GameScripts/Game/Flow/LevelEndScreen.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Flow/MenuShortcuts.h"
 #include "GameScripts/Game/Flow/ResumeCountdown.h"
@@ -64,6 +68,10 @@ namespace
         DeclarePushSchedulerClasses(image);
         DeclareAuthSocialClasses(image);
         DeclareSocialProfileClasses(image);
+        DeclareTestPanelClasses(image);
+        DeclareOptionsPauseClasses(image);
+        DeclareDebugPanelClasses(image);
+        DeclareLevelEndScreenClasses(image);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/LogViewer/LogViewerGui.h"
 #include "GameScripts/LogViewer/LogViewerMembers.h"
+#include "GameScripts/LogViewer/LogViewerTest.h"
 
 #include <utility>
 
@@ -257,6 +258,8 @@ namespace
 
         // The GUI companion and the drawing members of the viewer.
         DeclareLogViewerGui(image);
+        // The log viewer's test scene component.
+        DeclareLogViewerTestClasses(image);
     }
 }
 

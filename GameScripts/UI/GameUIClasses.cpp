@@ -3,6 +3,7 @@
 #include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
+#include "GameScripts/UI/Menu/CharacterList.h"
 #include "GameScripts/UI/Menu/CollectionScreen.h"
 #include "GameScripts/UI/Menu/DailyRewardScreen.h"
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
@@ -21,6 +22,7 @@
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
 #include "GameScripts/UI/Weapons/WeaponStatusPanel.h"
+#include "GameScripts/UI/Tutorial/TutorialDirector.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -50,6 +52,8 @@ namespace
         DeclareGameHudClasses(image);
         DeclareGameOverScreenClasses(image);
         DeclareHudPlayerWidgetClasses(image);
+        DeclareTutorialClasses(image);
+        DeclareCharacterListClasses(image);
     }
 }
 

@@ -1,5 +1,5 @@
 // The UI library's layer: its installer fills the game's service record members of the classes this
-// library builds (the screen stack, the achievement popup and the screens of the menus). Each part
+// library builds (the screen stack, the achievement popup, the screens of the menus and the tutorial). Each part
 // of the library adds its members through its own fill function, called here; tests that reset the
 // record call InstallGameUILayer() again.
 #include "GameScripts/Game/Core/GameServices.h"
@@ -10,6 +10,7 @@
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
+#include "GameScripts/UI/Tutorial/TutorialDirector.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallGameUILayer()
@@ -21,6 +22,7 @@ void InstallGameUILayer()
     FillMenuServices(services);
     FillGameHudServices(services);
     FillHudPlayerWidgetServices(services);
+    FillTutorialServices(services);
     InstallGameServices(services);
 }
 

@@ -99,6 +99,14 @@ namespace contentbuilder
         return true;
     }
 
+    bool MakeLogViewerPicture(Texture2D& texture, int index)
+    {
+        if (index < 0 || index >= kLogViewerImageCount)
+            return false;
+        const char* name = index < kLogViewerIconCount ? kViewerImagesIconFields[index] : kViewerImagesBackgroundFields[index - kLogViewerIconCount];
+        return LogViewerMakeImage(texture, index, name);
+    }
+
     GameObject* LogViewerSample::AddToScene(const Make& make, serializedwriter::SerializedFileWriter& level, int32_t levelShared, std::string& error)
     {
         auto* owner = static_cast<GameObject*>(make(TYPEOF(GameObject)));

@@ -39,6 +39,9 @@ namespace contentbuilder
 
     // The fill colour (RGB) of picture index (0 to 24).
     void LogViewerImageColour(int index, uint8_t (&rgb)[3]);
+    // Makes the texture picture index (0 to 24): its colour, border, size and its ViewerImages
+    // field's name; false when the texture cannot take the pixels.
+    [[nodiscard]] bool MakeLogViewerPicture(Texture2D& texture, int index);
 
     class LogViewerSample
     {

@@ -152,6 +152,8 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/DirectorRunScript.h"
+#include "Testing/PlayerScripts/TutorialRunScript.h"
+#include "Testing/PlayerScripts/LogViewerTestDriverScript.h"
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/InputDriverScript.h"
 #include "Testing/PlayerScripts/RunDriverScript.h"
@@ -1043,6 +1045,8 @@ namespace PlayerTests
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);
+            DeclareTutorialRunScript(image);
+            DeclareLogViewerTestDriverScript(image);
             DeclareInputDriverScripts(image);
             DeclareRunDriverScript(image);
             DeclareProbeShotScript(image);

@@ -17,8 +17,9 @@ namespace GameNames
     inline constexpr const char* kWeaponRunScene = "WeaponRun";
     inline constexpr const char* kTransferTestScene = "TransferTest";
     inline constexpr const char* kSoundTestScene = "SoundTest";
-    inline constexpr const char* kBuildScenes[] = {kLaunchScene,     kMenuScene,       kTutorialScene,      kTimedRunScene,
-                                                   kTargetRunScene, kWeaponRunScene, kTransferTestScene, kSoundTestScene};
+    inline constexpr const char* kLogViewerTestScene = "LogViewerTest";
+    inline constexpr const char* kBuildScenes[] = {kLaunchScene,     kMenuScene,       kTutorialScene,      kTimedRunScene,     kTargetRunScene,
+                                                   kWeaponRunScene, kTransferTestScene, kSoundTestScene, kLogViewerTestScene};
     inline constexpr int32_t kBuildSceneCount = int32_t(sizeof(kBuildScenes) / sizeof(kBuildScenes[0]));
 
     // ---- Screens, opened and closed by name ----
@@ -54,6 +55,8 @@ namespace GameNames
     inline constexpr const char* kShopStartKey = "ShopStart";
     inline constexpr const char* kDebugFlagAKey = "DebugUnlockAll";
     inline constexpr const char* kDebugFlagBKey = "DebugShowStats";
+    // The debug panel's charge cheat: 1 multiplies the player's charge by 100 at its set-up.
+    inline constexpr const char* kChargeCheatKey = "DeveloperCharge";
     // The 0/1 flag the menu shortcuts write before loading a scene.
     inline constexpr const char* kMenuFlagKey = "MenuFlag";
 

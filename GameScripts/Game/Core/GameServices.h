@@ -346,33 +346,33 @@ struct GameServices
     // Filled by VeltoGameUI.
     void (*leaderboardPanelShowSignedIn)(bool signedIn) = nullptr;
 
-    // ---- The tutorial (no tutorial runs: absent, it counts as finished) ----
+    // ---- The tutorial (absent, it counts as finished) ----
     // The scene's tutorial director.
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     VeltoEngine::MonoBehaviour* (*findTutorialDirector)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     bool (*getTutorialDirectorFinished)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     bool (*getTutorialDirectorHalted)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*setTutorialDirectorHalted)(bool halted) = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorMarkStep4EventA)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorMarkStep4EventB)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorMarkStep6Done)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorNoteHealthPickup)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorNoteChargePickup)() = nullptr;
     // Places the guide (the tutorial's revival of the player).
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorPlaceGuide)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorOnShopStep)() = nullptr;
     // Starts the tutorial's first hint and shows its own panel.
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorStartFirstHint)() = nullptr;
 
     // ---- The HUD ----

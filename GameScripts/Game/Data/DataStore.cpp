@@ -447,6 +447,27 @@ void DataStore_ResetSave()
     DataStore_Save();
 }
 
+void DataStore_KeepProgressAside()
+{
+    DataStore* store = StoreInstance();
+    if (store == nullptr || store->save == nullptr)
+        return;
+    try
+    {
+        managed::String* folder = ve::Application_get_persistentDataPath();
+        const std::string name = StoreAsideName(GameData::TextOf(store->progressKey), [folder](const std::string& candidate) {
+            return managed::FileExists(StorePath(folder, GameData::NewText(candidate)));
+        });
+        managed::String* target = StorePath(folder, GameData::NewText(name));
+        managed::FileWriteAllText(target, ve::JsonUtility_ToJson(store->save, false));
+        LogTool_Log("DataStore: the replaced progress was kept aside as the file \"" + GameData::TextOf(target) + "\"", 1, 12);
+    }
+    catch (const managed::Raised& raised)
+    {
+        StoreLogError(std::string(kStoreSaveFailed) + StoreExceptionText(raised));
+    }
+}
+
 void DataStore_EnsureDeviceId()
 {
     SaveData* save = StoreSave();

@@ -71,6 +71,10 @@ void DataStore_LoadProgress(DataStore* self);
 void DataStore_ChooseSave(DataStore* self, SaveData* fileCopy, SaveData* prefsCopy);
 SaveData* DataStore_CreateNewSave(DataStore* self);
 void DataStore_ResetSave();
+// Writes the current progress document to the persistent-data folder under the first free
+// kept-aside name ("<progressKey>.damaged", numbered when taken); nothing without a save. A failure
+// is logged.
+void DataStore_KeepProgressAside();
 void DataStore_EnsureDeviceId();
 // Writes the progress document; a failure is logged and changes nothing but the new stamp in memory.
 void DataStore_Save();

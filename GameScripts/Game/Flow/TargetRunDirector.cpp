@@ -6,6 +6,7 @@
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -113,11 +114,12 @@ namespace
         GameFlow::PlayMusic(GameNames::kWindowMusic);
     }
 
-    // The options panel's own music wins while it is open; no panel is built yet, so the checks
-    // always choose the track.
+    // The options panel's own music wins while it is shown.
     managed::Iterator TargetMusicCheck(TargetRunDirector* self, bool byWindow)
     {
         co_yield ve::NewWaitForSeconds(GameFlow::kMusicDelay);
+        if (GameFlow::OptionsPanelShown())
+            co_return;
         GameFlow::PlayMusic(byWindow && self->windowOpen ? GameNames::kWindowMusic : GameNames::kRunMusic);
     }
 

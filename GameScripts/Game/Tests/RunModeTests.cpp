@@ -325,4 +325,27 @@ namespace
         Step(0.1f);
         EXPECT_EQ("", Std(ve::UI::Text_get_text(mode->timerText)));
     }
+
+    TEST_F(TargetModeTest, TheRunsMusicCheckLeavesTheMusicToAShownOptionsScreen)
+    {
+        // shown options screen, music asked for by the check 0.3 s after the run begins
+        for (const bool shown : {false, true})
+        {
+            SCOPED_TRACE(shown ? "options shown" : "no options");
+            GameObject* options = nullptr;
+            if (shown)
+                (void)AddInactive<ve::MonoBehaviour>("OptionsScreen", &options);
+            if (options != nullptr)
+                options->SetActive(true);
+            mode->BeginRun();
+            Flow().music.clear();  // BeginRun's own track
+            StepFor(0.5f);
+            if (shown)
+                EXPECT_TRUE(Flow().music.empty());
+            else
+                EXPECT_EQ(std::vector<std::string>(Flow().music.size(), GameNames::kRunMusic), Flow().music);
+            if (!shown)
+                EXPECT_FALSE(Flow().music.empty());
+        }
+    }
 }

@@ -4,12 +4,14 @@
 // that move only the panel they began on, styles by unit size (also from the size slider), the graph
 // panel's limits and column selection, and the information page.
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "GameScripts/LogViewer/LogViewer.h"
+#include "GameScripts/LogViewer/LogViewerTest.h"
 #include "GameScripts/LogViewer/LogViewerGui.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
@@ -228,6 +230,15 @@ namespace
                 GetGUIState(0).clipState.EndThroughException();
                 raised.clear();
             }
+            LeaveGUI(event);
+            return raised;
+        }
+        // A pass of other GUI code (a scene's OnGUI) in the same frame set-up.
+        std::string PassOf(EventType type, const std::function<void()>& gui)
+        {
+            Event* event = EnterGUI(int32_t(type), -100.0f, -100.0f);
+            GUILayoutUtility_Begin(kOwner);
+            std::string raised = ManagedRaisedText(gui);
             LeaveGUI(event);
             return raised;
         }
@@ -704,5 +715,47 @@ TEST_F(LogViewerGuiTest, PanelsDrawWithoutAnySkin)
     viewer->page = int32_t(ViewerPage::Info);
     Frame();
     EXPECT_EQ(1u, DrawsOf(viewer->sliderThumbStyle).size());
+}
+
+// The log viewer test scene's labels and buttons show only while the viewer's window is closed; its
+// buttons lie in the rectangles its start placed.
+TEST_F(LogViewerGuiTest, TheTestSceneDrawsItsButtonsOnlyWhileTheViewerIsClosed)
+{
+    ::GameObject* object = NewGameObject("LogViewerTest", false);
+    auto* test = static_cast<LogViewerTest*>(
+        AddScript(object, managed::ClassFromName(managed::ImageFromName("Assembly-CSharp.dll"), "", "LogViewerTest"))->GetInstance());
+    ASSERT_NE(nullptr, test);
+    test->viewer = viewer;
+    test->labelStyle = viewer->plainStyle;
+    // The scene draws its buttons in the current skin, as the player's built-in one.
+    GUISkin* skin = GUISkin_New();
+    GUISkin_OnEnable(skin);
+    GUI_Statics().skin = skin;
+    test->PlaceRects(int32_t(kScreenWidth), int32_t(kScreenHeight));
+    auto buttons = [&] {
+        std::vector<GuiDraw> found;
+        for (const GuiDraw& draw : g_World.draws)
+            if (draw.text == LogViewerTestText::kSceneA || draw.text == LogViewerTestText::kSceneB || draw.text == LogViewerTestText::kSceneC)
+                found.push_back(draw);
+        return found;
+    };
+    for (const bool open : {true, false})
+    {
+        viewer->isOpen = open;
+        g_World.draws.clear();
+        EXPECT_EQ("", PassOf(EventType::Repaint, [&] { test->OnGUI(); }));
+        const std::vector<GuiDraw> drawn = buttons();
+        if (open)
+        {
+            EXPECT_TRUE(g_World.draws.empty());
+            continue;
+        }
+        ASSERT_EQ(3u, drawn.size());
+        EXPECT_EQ(LogViewerTestText::kSceneA, drawn[0].text);
+        EXPECT_EQ(104.0f, drawn[0].position.x);  // 448 / 2 - 120
+        EXPECT_EQ(240.0f, drawn[0].position.width);
+        EXPECT_EQ(160.0f - 50.0f, drawn[0].position.y);
+        EXPECT_EQ(160.0f + 50.0f, drawn[2].position.y);
+    }
 }
 }

@@ -42,6 +42,7 @@
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -128,6 +129,10 @@ namespace contentbuilder
             "LoadingAnimator", "ResumeCountdown",
             // the run's screens (GameContentHud.h)
             "GameHud", "GameOverScreen", "PauseMenu", "AchievementBadge",
+            // the tutorial, options, pause, level end, debug and test panels (GameContentTutorial.h)
+            "TutorialDirector", "TutorialIntroPages", "CharacterListPanel", "CharacterListItem", "OptionsScreen", "PauseControl",
+            "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel",
+            "LogViewerTest", "LogViewer", "LogViewerMessageReceiver",  // the log viewer's test scene (GameContentTutorial.h)
         };
 
 
@@ -223,7 +228,8 @@ namespace contentbuilder
                 if (!m_Options.playTestScene.empty())
                     paths.push_back(GameScenePath(m_Options.playTestScene.c_str()));
                 for (const char* scene : GameNames::kBuildScenes)
-                    paths.push_back(GameScenePath(scene));
+                    if (m_Options.playTestScene != scene)  // a build scene played as the test goes first instead
+                        paths.push_back(GameScenePath(scene));
                 return paths;
             }
             void ConfigureTags(TagManager& tags) const override
@@ -799,9 +805,11 @@ namespace contentbuilder
                     driver.scripts.push_back({driverScript, {}});
                     scene.Add(driver);
                 }
+                std::erase_if(scenes, [&scene](const GameSceneDescription& built) { return built.name == scene.name; });
                 scenes.insert(scenes.begin(), scene);
             }
             AddGameFlowContent(scenes, assets);
+            AddGameTutorialContent(scenes, assets, m_Options.development);
             return scenes;
         }
 
@@ -820,7 +828,8 @@ namespace contentbuilder
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
                 !MakeGameDamageAssets(context.make, shared, assets, error) ||
-                !MakeGameEnemyAssets(context.make, shared, assets, error))
+                !MakeGameEnemyAssets(context.make, shared, assets, error) ||
+                !MakeGameLogViewerAssets(context.make, shared, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -870,6 +879,8 @@ namespace contentbuilder
                     for (Object* object : GameDamagePreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameEnemyPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameLogViewerPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
                     archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     // The scripts the bundle's managers name are compiled in, as for the sample bundle.
     RegisterSampleScripts();
     RegisterGameUIScripts();  // the game's own classes (all its libraries), whose components the scenes carry
+    RegisterLogViewerScripts();  // the log viewer test scene's viewer stores its pictures
     if (!StartEngine(EngineStartProfile::kEngine))
     {
         std::fprintf(stderr, "VeltoGameBundleTool: the engine did not start\n");

@@ -14,6 +14,7 @@ namespace contentbuilder
     }
 
     void SetGameDataWebBase(const std::string& base) { g_GameDataWebBase = base; }
+    const std::string& GameDataWebBase() { return g_GameDataWebBase; }
 
     const char* GameDataManagerOf(const std::string& childName)
     {

@@ -20,6 +20,7 @@ namespace contentbuilder
 
     // The web base of the bundle being written ("" for none).
     void SetGameDataWebBase(const std::string& base);
+    const std::string& GameDataWebBase();
     // The data class a services child of that name carries, null for another child.
     const char* GameDataManagerOf(const std::string& childName);
     // The component of the class with its fields (the cloud save's addresses).

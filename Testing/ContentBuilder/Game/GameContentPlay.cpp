@@ -1,4 +1,5 @@
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
@@ -239,6 +240,7 @@ namespace contentbuilder
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
+            {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
         };
         return scenes;
     }

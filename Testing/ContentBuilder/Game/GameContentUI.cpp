@@ -20,6 +20,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
+#include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
@@ -472,6 +473,7 @@ namespace contentbuilder
         UIAddRoom(scene, assets, parts.ContentOf(GameNames::kAchievementScreen));
         AddGameShopScreens(scene, assets, parts);
         AddGamePresentScreens(scene, assets, parts);
+        AddGameMenuFlowScreens(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)
             AddMenuPages(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)

@@ -160,7 +160,8 @@ TEST_F(GameBundleTest, TheManagersListTheScenesInOrderWithTheScreenQualityAndLay
     ASSERT_NE(nullptr, build);
     const std::vector<std::string> expected = {"Assets/Scenes/Launch.scene",    "Assets/Scenes/Menu.scene",       "Assets/Scenes/Tutorial.scene",
                                                "Assets/Scenes/TimedRun.scene",  "Assets/Scenes/TargetRun.scene",  "Assets/Scenes/WeaponRun.scene",
-                                               "Assets/Scenes/TransferTest.scene", "Assets/Scenes/SoundTest.scene"};
+                                               "Assets/Scenes/TransferTest.scene", "Assets/Scenes/SoundTest.scene",
+                                               "Assets/Scenes/LogViewerTest.scene"};
     std::vector<std::string> paths;
     for (const core::string& path : build->GetScenes().scenePaths)
         paths.push_back(path.c_str());

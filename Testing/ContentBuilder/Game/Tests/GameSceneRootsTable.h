@@ -27,18 +27,22 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
             with({"Targets", "TargetRegistry"}),
             with({"WeaponView"}),
             {"Main Camera", "Directional Light", "TransferTest"},
-            {"Main Camera", "Directional Light", "SoundTestPanel", "Clips"}};
+            {"Main Camera", "Directional Light", "SoundTestPanel", "Clips"},
+            {"Main Camera", "Directional Light", "LogViewerTest", "LogViewer"}};
 }
 
 // The roots as the running player sees each scene: the launch scene's "Services" root lives on across
 // scene loads, so once it woke it is no root of the launch scene any more. "GameUI" likewise: the
 // first one loaded moves to the objects kept across loads, and every later scene's copy removes
-// itself.
+// itself. The tutorial scene's "Tutorial" root (its director) and the log viewer test scene's viewer
+// are kept across loads too.
 inline std::vector<std::vector<std::string>> ExpectedPlayerSceneRoots()
 {
     std::vector<std::vector<std::string>> roots = ExpectedGameSceneRoots();
     roots[0].erase(roots[0].begin());
     for (std::vector<std::string>& scene : roots)
         std::erase(scene, std::string("GameUI"));
+    std::erase(roots[2], std::string("Tutorial"));
+    std::erase(roots[8], std::string("LogViewer"));
     return roots;
 }

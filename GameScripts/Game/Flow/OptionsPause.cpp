@@ -1,0 +1,358 @@
+#include "GameScripts/Game/Flow/OptionsPause.h"
+
+#include <algorithm>
+#include <string>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Data/AnalyticsFacade.h"
+#include "GameScripts/Game/Data/DataStore.h"
+#include "GameScripts/Game/Flow/FlowData.h"
+#include "GameScripts/Game/Flow/FlowSupport.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/InputApi.h"
+#include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/CoreModule/SystemInfo.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace
+{
+    namespace ve = VeltoEngine;
+    using GameFlow::Live;
+    using GameFlow::Text;
+
+    constexpr int32_t OpkMouseControlMode = 3;
+    constexpr int32_t OpkCursorUnlocked = 0;
+
+    // The save the options edit; a missing store or save is a null-reference error.
+    SaveData* OpOptionsSave()
+    {
+        DataStore* store = DataStore::GetInstance();
+        if (!Live(store) || store->save == nullptr)
+            managed::RaiseNullReference("no data store or save for the options");
+        return store->save;
+    }
+
+    void OpShowAngle(ve::Transform* handle, float angle)
+    {
+        if (Live(handle))
+            ve::Transform_set_localRotation(handle, ve::Quaternion_Euler(0.0f, 0.0f, angle));
+    }
+
+    void OpShowSwitch(ve::Transform* handle, bool on, bool reversed = false) { OpShowAngle(handle, GameFlow::SwitchAngle(on, reversed)); }
+    void OpShowKnob(ve::Transform* handle, float value) { OpShowAngle(handle, value * GameFlow::kKnobTurn); }
+
+    bool OpTouchPosition(ve::Vector2& position)
+    {
+        if (ve::Input_get_touchCount() < 1)
+            return false;
+        position = ve::Input_GetTouch(0).m_Position;
+        return true;
+    }
+
+    // One knob's drag: the volume follows the horizontal movement; a lost touch ends the drag and
+    // leaves the value as the last frame set it.
+    void OpDragStep(OptionsScreen* self, bool& dragging, float SaveData::*volume, void (*const GameServices::*live)(float), ve::Transform* knob)
+    {
+        ve::Vector2 position{};
+        if (!OpTouchPosition(position))
+        {
+            dragging = false;
+            ve::Debug_LogWarningMessage(Text(GameFlow::kOptionsNoTouchText));
+            return;
+        }
+        const float width = self->dragRange * float(ve::Screen_get_width());
+        const float moved = width > 0.0f ? (position.x - self->dragStart.x) / width : 0.0f;
+        const float value = std::clamp(self->dragStartValue + moved, 0.0f, 1.0f);
+        SaveData* save = OpOptionsSave();
+        save->*volume = value;
+        if (GameFlow::Services().*live != nullptr)
+            (GameFlow::Services().*live)(value);
+        OpShowKnob(knob, value);
+    }
+
+    void OpBeginDrag(OptionsScreen* self, bool& dragging, bool& other, float SaveData::*volume)
+    {
+        dragging = true;
+        other = false;
+        self->dragStartValue = OpOptionsSave()->*volume;
+        ve::Vector2 position{};
+        if (!OpTouchPosition(position))
+        {
+            dragging = false;
+            ve::Debug_LogWarningMessage(Text(GameFlow::kOptionsNoTouchText));
+            return;
+        }
+        self->dragStart = position;
+    }
+
+    void OpToggleInt(int32_t& value) { value = GameFlow::ToggledValue(value); }
+
+    managed::Iterator OpReplaySteps(OptionsScreen* self)
+    {
+        (void)self;
+        ve::PlayerPrefs_SetInt(Text(GameNames::kTutorialDoneKey), 0);
+        ve::PlayerPrefs_Save();
+        const GameServices& services = GameFlow::Services();
+        if (GameFlow::ScreenStackPresent())
+        {
+            ve::Transform* parent = ve::Transform_get_parent(ve::Component_get_transform(services.getUIScreenStack()));
+            if (Live(parent))
+                ve::Object_Destroy(ve::Component_get_gameObject(parent));
+            else
+                LogTool_Log(GameFlow::kOptionsStackNoParentText, 5, 12);
+        }
+        else
+        {
+            LogTool_Log(GameFlow::kOptionsNoStackText, 5, 12);
+        }
+        AnalyticsFacade* facade = AnalyticsFacade::GetInstance();
+        if (Live(facade))
+        {
+            ve::Transform* own = ve::Component_get_transform(facade);
+            ve::Transform* parent = ve::Transform_get_parent(own);
+            if (Live(parent))
+            {
+                ve::Transform_SetParent(own, nullptr);
+                ve::Object_Destroy(ve::Component_get_gameObject(parent));
+            }
+            else
+            {
+                LogTool_Log(GameFlow::kOptionsFacadeNoParentText, 5, 12);
+            }
+        }
+        else
+        {
+            LogTool_Log(GameFlow::kOptionsNoFacadeText, 5, 12);
+        }
+        co_yield ve::SceneManager_LoadSceneAsync(Text(GameNames::kLaunchScene));
+        if (!GameFlow::ScreenStackPresent())
+            LogTool_Log(GameFlow::kOptionsNoStackAfterLoadText, 5, 12);
+    }
+
+    managed::Iterator OpReturnToMenuSteps()
+    {
+        GameFlow::OpenScreen(GameNames::kLoadingScreen);
+        co_yield ve::SceneManager_LoadSceneAsync(Text(GameNames::kMenuScene));
+        GameFlow::SetGameTimeScale(1.0f);
+        (void)GameFlow::CloseScreen(GameNames::kLoadingScreen);
+        GameFlow::OpenScreen(GameNames::kMenuScreen);
+    }
+}
+
+namespace GameFlow
+{
+    float SwitchAngle(bool on, bool reversed) { return (on != reversed) ? kSwitchOnAngle : -kSwitchOnAngle; }
+
+    int32_t ToggledValue(int32_t value) { return int32_t((int64_t(value) + 1) % 2); }
+
+    bool OptionsPanelShown()
+    {
+        auto* options = static_cast<OptionsScreen*>(ve::Object_FindObjectOfType(managed::ClassGetSystemType(managed::ClassOf<OptionsScreen>())));
+        return Live(options) && ActiveInHierarchy(ve::Component_get_gameObject(options));
+    }
+
+    bool EscapeWithoutTutorial() { return ve::Input_GetKeyDown(kEscapeKey) && !TutorialRunning(); }
+
+    managed::Object* ReturnToMenuRoutine() { return OpReturnToMenuSteps().Get(); }
+}
+
+void OptionsScreen_ctor(OptionsScreen* self) { self->dragRange = 0.3f; }
+
+void OptionsScreen::Start()
+{
+    RefreshAll();
+    MarkVisited();
+}
+
+void OptionsScreen::RefreshAll()
+{
+    SaveData* save = OpOptionsSave();
+    OpShowSwitch(environmentSwitch, save->altVisuals);
+    OpShowSwitch(qualitySwitch, save->optionFlag2);
+    OpShowSwitch(buttonModeSwitch, save->optionToggle2 != 0, true);
+    OpShowSwitch(extraSwitch, save->optionToggle3 != 0);
+    OpShowSwitch(tiltSwitch, save->controlToggle != 0);
+    OpShowKnob(musicKnob, save->optionLevel2);
+    OpShowKnob(effectsKnob, save->optionLevel1);
+}
+
+void OptionsScreen::MarkVisited()
+{
+    if (ve::PlayerPrefs_GetInt(Text(GameNames::kOptionsVisitedKey), 0) != 0)
+        return;
+    ve::PlayerPrefs_SetInt(Text(GameNames::kOptionsVisitedKey), 1);
+    ve::PlayerPrefs_Save();
+    LogTool_Log(GameFlow::kOptionsVisitedText, 6, 12);
+}
+
+void OptionsScreen::Update()
+{
+    if (GameFlow::EscapeWithoutTutorial())
+        Close();
+    if (draggingEffects)
+        OpDragStep(this, draggingEffects, &SaveData::optionLevel1, &GameServices::setSoundBoardEffectsVolume, effectsKnob);
+    if (draggingMusic)
+        OpDragStep(this, draggingMusic, &SaveData::optionLevel2, &GameServices::setSoundBoardMusicVolume, musicKnob);
+}
+
+void OptionsScreen::Close()
+{
+    const bool high = OpOptionsSave()->optionFlag2;
+    const int32_t level = ve::QualitySettings_GetQualityLevel();
+    if (high && level != GameFlow::kHighQualityLevel)
+    {
+        ve::QualitySettings_SetQualityLevel(GameFlow::kHighQualityLevel, true);
+        LogTool_Log(GameFlow::kOptionsHighQualityText, 1, 12);
+    }
+    else if (!high && level != GameFlow::kLowQualityLevel)
+    {
+        ve::QualitySettings_SetQualityLevel(GameFlow::kLowQualityLevel, true);
+        LogTool_Log(GameFlow::kOptionsLowQualityText, 1, 12);
+    }
+    DataStore_Save();
+    GameFlow::OpenScreen(GameNames::kMenuScreen);
+}
+
+void OptionsScreen::ToggleEnvironment()
+{
+    SaveData* save = OpOptionsSave();
+    save->altVisuals = !save->altVisuals;
+    OpShowSwitch(environmentSwitch, save->altVisuals);
+}
+
+void OptionsScreen::ToggleQuality()
+{
+    SaveData* save = OpOptionsSave();
+    save->optionFlag2 = !save->optionFlag2;
+    OpShowSwitch(qualitySwitch, save->optionFlag2);
+}
+
+void OptionsScreen::ToggleTilt()
+{
+    SaveData* save = OpOptionsSave();
+    OpToggleInt(save->controlToggle);
+    OpShowSwitch(tiltSwitch, save->controlToggle != 0);
+}
+
+void OptionsScreen::ToggleButtonMode()
+{
+    SaveData* save = OpOptionsSave();
+    OpToggleInt(save->optionToggle2);
+    OpShowSwitch(buttonModeSwitch, save->optionToggle2 != 0, true);
+}
+
+void OptionsScreen::ToggleExtra()
+{
+    SaveData* save = OpOptionsSave();
+    OpToggleInt(save->optionToggle3);
+    OpShowSwitch(extraSwitch, save->optionToggle3 != 0);
+}
+
+void OptionsScreen::BeginEffectsDrag() { OpBeginDrag(this, draggingEffects, draggingMusic, &SaveData::optionLevel1); }
+void OptionsScreen::BeginMusicDrag() { OpBeginDrag(this, draggingMusic, draggingEffects, &SaveData::optionLevel2); }
+void OptionsScreen::EndEffectsDrag() { draggingEffects = false; }
+void OptionsScreen::EndMusicDrag() { draggingMusic = false; }
+
+void OptionsScreen::ReplayTutorial() { (void)ve::MonoBehaviour_StartCoroutine(this, ReplayTutorialRoutine()); }
+
+managed::Object* OptionsScreen::ReplayTutorialRoutine()
+{
+    ve::RequireReceiver(this);
+    return OpReplaySteps(this).Get();
+}
+
+void PauseControl::Pause()
+{
+    const GameServices& services = GameFlow::Services();
+    if (services.getInputHubControlMode != nullptr && services.getInputHubControlMode() == OpkMouseControlMode)
+        ve::Cursor_set_lockState(OpkCursorUnlocked);
+    GameFlow::SetGameTimeScale(0.0f);
+    if (services.setSoundBoardEffectsVolume != nullptr)
+        services.setSoundBoardEffectsVolume(0.0f);
+}
+
+void PauseControl::OpenPauseScreen()
+{
+    ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
+    ve::PlayerPrefs_Save();
+    GameFlow::OpenScreen(GameNames::kPauseScreen);
+}
+
+void PauseControl::QuitToMenu()
+{
+    const GameServices& services = GameFlow::Services();
+    if (services.soundBoardStopAll != nullptr && services.setSoundBoardEffectsVolume != nullptr)
+    {
+        services.soundBoardStopAll();
+        services.setSoundBoardEffectsVolume(FlowData::EffectsVolume());
+    }
+    if (FlowData::AnalyticsPresent())
+        FlowData::LogEvent(GameFlow::kLeaveRunEvent, GameFlow::kLeaveRunParameter, GameFlow::kLeaveRunQuit);
+    else
+        LogTool_Log(GameFlow::kPauseNoFacadeText, 5, 12);
+    // The pause control goes with its run's scene; the routine runs on the screen stack, which the
+    // menu load keeps, so its steps after the load still run.
+    ve::MonoBehaviour* host = GameFlow::ScreenStackPresent() ? services.getUIScreenStack() : this;
+    (void)ve::MonoBehaviour_StartCoroutine(host, GameFlow::ReturnToMenuRoutine());
+}
+
+void PauseControl::Update()
+{
+    if (GameFlow::EscapeWithoutTutorial())
+        OpenPauseScreen();
+}
+
+void DeclareOptionsPauseClasses(managed::Image* image)
+{
+    using namespace managed;
+    Class* behaviour = ClassOf<ve::MonoBehaviour>();
+    Class* enumerator = ClassFromName(GetCoreImage(), "System.Collections", "IEnumerator");
+
+    auto options = DeclareClass<OptionsScreen>(image, "", "OptionsScreen", behaviour);
+    options.Field("extraSwitch", &OptionsScreen::extraSwitch);
+    options.Field("tiltSwitch", &OptionsScreen::tiltSwitch);
+    options.Field("buttonModeSwitch", &OptionsScreen::buttonModeSwitch);
+    options.Field("environmentSwitch", &OptionsScreen::environmentSwitch);
+    options.Field("qualitySwitch", &OptionsScreen::qualitySwitch);
+    options.Field("musicKnob", &OptionsScreen::musicKnob);
+    options.Field("musicKnobPivot", &OptionsScreen::musicKnobPivot);
+    options.Field("effectsKnob", &OptionsScreen::effectsKnob);
+    options.Field("effectsKnobPivot", &OptionsScreen::effectsKnobPivot);
+    options.Field("draggingMusic", &OptionsScreen::draggingMusic);
+    options.Field("draggingEffects", &OptionsScreen::draggingEffects);
+    options.Field("dragStart", &OptionsScreen::dragStart);
+    options.Field("dragStartValue", &OptionsScreen::dragStartValue);
+    options.Field("dragRange", &OptionsScreen::dragRange);
+    options.InstanceMethod<&OptionsScreen_ctor>(".ctor");
+    options.Method<&OptionsScreen::Start>("Start", kMethodPrivate);
+    options.Method<&OptionsScreen::RefreshAll>("RefreshAll");
+    options.Method<&OptionsScreen::MarkVisited>("MarkVisited");
+    options.Method<&OptionsScreen::Update>("Update", kMethodPrivate);
+    options.Method<&OptionsScreen::Close>("Close");
+    options.Method<&OptionsScreen::ToggleEnvironment>("ToggleEnvironment");
+    options.Method<&OptionsScreen::ToggleQuality>("ToggleQuality");
+    options.Method<&OptionsScreen::ToggleTilt>("ToggleTilt");
+    options.Method<&OptionsScreen::ToggleButtonMode>("ToggleButtonMode");
+    options.Method<&OptionsScreen::ToggleExtra>("ToggleExtra");
+    options.Method<&OptionsScreen::BeginEffectsDrag>("BeginEffectsDrag");
+    options.Method<&OptionsScreen::BeginMusicDrag>("BeginMusicDrag");
+    options.Method<&OptionsScreen::EndEffectsDrag>("EndEffectsDrag");
+    options.Method<&OptionsScreen::EndMusicDrag>("EndMusicDrag");
+    options.Method<&OptionsScreen::ReplayTutorial>("ReplayTutorial");
+    options.Method<&OptionsScreen::ReplayTutorialRoutine>("ReplayTutorialRoutine").Returns(enumerator);
+
+    auto pause = DeclareClass<PauseControl>(image, "", "PauseControl", behaviour);
+    DeclareSingletonMembers(pause);
+    pause.Method<&PauseControl::Pause>("Pause");
+    pause.Method<&PauseControl::OpenPauseScreen>("OpenPauseScreen");
+    pause.Method<&PauseControl::QuitToMenu>("QuitToMenu");
+    pause.Method<&PauseControl::Update>("Update", kMethodPrivate);
+}

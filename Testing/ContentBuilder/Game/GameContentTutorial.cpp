@@ -1,0 +1,500 @@
+#include "Testing/ContentBuilder/Game/GameContentTutorial.h"
+
+#include <cstring>
+#include <string>
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/TestPanels.h"
+#include "GameScripts/Game/Flow/DebugPanel.h"
+#include "GameScripts/Game/Flow/LevelEndScreen.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
+#include "GameScripts/UI/Menu/CharacterList.h"
+#include "GameScripts/UI/Tutorial/TutorialDirector.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/CanvasScaler.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Text.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/LogViewerSampleWriter.h"
+#include "GameScripts/LogViewer/LogViewer.h"
+#include "GameScripts/LogViewer/LogViewerTest.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        // The script instance of the class (its name without the namespace) on the game object; null
+        // when it has none or the class is not compiled into this builder.
+        managed::Object* TutScriptOn(GameObject* go, const char* className)
+        {
+            if (go == nullptr)
+                return nullptr;
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                {
+                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                    if (instance != nullptr && std::strcmp(managed::ClassGetName(managed::ObjectGetClass(instance)), className) == 0)
+                        return instance;
+                }
+            return nullptr;
+        }
+
+        ve::GameObject* TutObject(GameObject* go) { return go != nullptr ? reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(go)) : nullptr; }
+        ve::Transform* TutTransform(GameObject* go)
+        {
+            return go != nullptr ? reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(go->QueryComponent<Transform>())) : nullptr;
+        }
+
+        const float kTutPanel[4] = {0.1f, 0.1f, 0.15f, 0.85f};
+        const float kTutButton[4] = {0.3f, 0.35f, 0.45f, 1};
+        const float kTutBadge[4] = {0.85f, 0.6f, 0.2f, 1};
+        const float kTutFade[4] = {0, 0, 0, 0};
+
+        // The UI objects of the tutorial's canvas and the flow screens: rects anchored at the
+        // parent's bottom left in pixels of the 750 x 1334 reference screen.
+        class TutorialBuilder
+        {
+        public:
+            TutorialBuilder(GameSceneDescription& scene, const GameAssetSet& assets) : m_Scene(scene), m_Assets(assets) {}
+
+            int Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
+            {
+                GameSceneObject object;
+                object.name = name;
+                object.parent = parent;
+                object.rect = true;
+                object.rectPlaced = true;
+                object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 0);
+                object.rectPlace.size = Vector2f(width, height);
+                object.rectPlace.position = Vector2f(x, y);
+                object.active = active;
+                return m_Scene.Add(object);
+            }
+
+            int Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast = false,
+                      bool active = true)
+            {
+                const int index = Rect(parent, name, x, y, width, height, active);
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.canvasRenderer = true;
+                GameScript image = GameScriptOf(m_Assets, "VeltoEngine.UI.Image");
+                const ve::Color c = {colour[0], colour[1], colour[2], colour[3]};
+                image.fields = [c, raycast](MonoBehaviour& behaviour) {
+                    auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
+                    graphic->m_Color = c;
+                    graphic->m_RaycastTarget = raycast;
+                };
+                object.scripts.push_back(image);
+                return index;
+            }
+
+            int Text(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
+            {
+                const int index = Rect(parent, name, x, y, width, height, active);
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.canvasRenderer = true;
+                object.scripts.push_back(GameLabelScript(m_Assets));
+                return index;
+            }
+
+            // A button over its own image whose click calls the method (no argument) of the class's
+            // component on the target object.
+            int Button(int parent, const std::string& name, float x, float y, float width, float height, int target, const char* targetClass,
+                       const char* method)
+            {
+                const int index = Image(parent, name, x, y, width, height, kTutButton, true);
+                GameSceneObject& object = m_Scene.objects[size_t(index)];
+                object.scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
+                const std::string buttonName = name;
+                object.link = [index, target, targetClass, method, buttonName](const GameSceneObjects& made, GameObject&, std::string& error) {
+                    GameObject* go = made.gameObjects[size_t(index)];
+                    managed::Object* button = TutScriptOn(go, "Button");
+                    managed::Object* image = TutScriptOn(go, "Image");
+                    managed::Object* receiver = TutScriptOn(made.gameObjects[size_t(target)], targetClass);
+                    if (button == nullptr || image == nullptr)
+                        return true;  // the toolkit's classes are not compiled into this builder
+                    if (receiver == nullptr)
+                    {
+                        error = "the button " + buttonName + " has no " + targetClass + " to call";
+                        return false;
+                    }
+                    managed::Field* graphicField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_TargetGraphic");
+                    managed::Field* clickField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_OnClick");
+                    if (graphicField == nullptr || clickField == nullptr)
+                    {
+                        error = "the button class has no target graphic or click event";
+                        return false;
+                    }
+                    char* base = reinterpret_cast<char*>(button);
+                    *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
+                    managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
+                    if (AddStoredCall(click, receiver, method, 1) == nullptr)
+                    {
+                        error = "cannot store the click call of " + buttonName;
+                        return false;
+                    }
+                    return true;
+                };
+                return index;
+            }
+
+            GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
+
+        private:
+            GameSceneDescription& m_Scene;
+            const GameAssetSet& m_Assets;
+        };
+
+        int FindObject(const GameSceneDescription& scene, const std::string& name)
+        {
+            for (size_t i = 0; i < scene.objects.size(); ++i)
+                if (scene.objects[i].name == name && scene.objects[i].parent < 0)
+                    return int(i);
+            return -1;
+        }
+
+        ve::UI::Text* TutTextOf(const GameSceneObjects& made, int index)
+        {
+            return reinterpret_cast<ve::UI::Text*>(TutScriptOn(made.gameObjects[size_t(index)], "Text"));
+        }
+
+        // The tutorial's root with its canvas, panels, markers, spawn point and enemy.
+        void AddTutorialRoot(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            const int root = FindObject(scene, kTutorialRootObject);
+            if (root < 0)
+                return;
+            scene.objects[size_t(root)].scripts.push_back(GameScriptOf(assets, "PersistAcrossScenes"));
+            scene.objects[size_t(root)].scripts.push_back(GameScriptOf(assets, "TutorialDirector"));
+            TutorialBuilder b(scene, assets);
+            GameSceneObject canvas;
+            canvas.name = "TutorialCanvas";
+            canvas.parent = root;
+            canvas.rect = true;
+            canvas.rectPlaced = true;
+            canvas.overlayCanvas = true;
+            canvas.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.GraphicRaycaster"));
+            GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
+            scaler.fields = [](MonoBehaviour& behaviour) {
+                auto* canvasScaler = static_cast<ve::UI::CanvasScaler*>(behaviour.GetInstance());
+                canvasScaler->m_UiScaleMode = ve::UI::ScaleMode::ScaleWithScreen;
+                canvasScaler->m_ReferenceResolution = ve::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
+                canvasScaler->m_ScreenMatchMode = ve::UI::ScreenMatchMode::BlendWidthHeight;
+                canvasScaler->m_MatchWidthOrHeight = 0.5f;
+            };
+            canvas.scripts.push_back(scaler);
+            const int canvasIndex = scene.Add(canvas);
+            const int panelsParent = b.Rect(canvasIndex, "TutorialPanels", 375, 1100, 700, 200);
+            const char* panelNames[] = {"SteerPanel", "ClimbPanel", "ActionPanelA", "ActionPanelB", "PrimaryPanel",
+                                        "WeaponPanel", "SecondaryPanel", "ShopPanel", "ItemPanel"};
+            std::vector<int> panels;
+            for (const char* name : panelNames)
+                panels.push_back(b.Image(panelsParent, std::string("Tutorial") + name, 350, 100, 700, 200, kTutPanel, false, false));
+            const int skip = b.Button(canvasIndex, kTutorialSkipButtonObject, 650, 1250, 160, 90, root, "TutorialDirector", "Skip");
+            const int loading = b.Image(canvasIndex, "TutorialLoading", 375, 667, 750, 1334, kTutPanel, false, false);
+            const int fade = b.Image(canvasIndex, "TutorialFade", 375, 667, 750, 1334, kTutFade, false, false);
+            const int coins = b.Text(canvasIndex, "TutorialCoins", 375, 1250, 300, 60);
+            std::vector<std::pair<int, int>> markers;
+            for (int step : {1, 2, 3})
+            {
+                GameSceneObject marker;
+                marker.name = "TutorialMarker" + std::to_string(step);
+                marker.parent = root;
+                marker.active = false;
+                markers.emplace_back(step, scene.Add(marker));
+            }
+            GameSceneObject spawn;
+            spawn.name = "TutorialSpawn";
+            spawn.parent = root;
+            spawn.position = Vector3f(0, 1, 40);
+            const int spawnIndex = scene.Add(spawn);
+            GameSceneObject enemy;
+            enemy.name = "TutorialEnemy";
+            enemy.parent = root;
+            enemy.active = false;
+            const int enemyIndex = scene.Add(enemy);
+            scene.objects[size_t(root)].link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* director = reinterpret_cast<TutorialDirector*>(TutScriptOn(&go, "TutorialDirector"));
+                if (director == nullptr)
+                    return true;
+                if (director->stepMarkers == nullptr)
+                {
+                    error = "the tutorial director has no marker list";
+                    return false;
+                }
+                auto object = [&made](int index) { return TutObject(made.gameObjects[size_t(index)]); };
+                ve::GameObject** fields[] = {&director->steerPanel,    &director->climbPanel,     &director->actionPanelA,
+                                             &director->actionPanelB,  &director->primaryPanel,   &director->weaponPanel,
+                                             &director->secondaryPanel, &director->shopPanel,     &director->itemPanel};
+                for (size_t i = 0; i < std::size(fields); ++i)
+                    *fields[i] = object(panels[i]);
+                director->loadingPanel = object(loading);
+                director->fadeOverlay = reinterpret_cast<ve::UI::Graphic*>(TutScriptOn(made.gameObjects[size_t(fade)], "Image"));
+                director->coinLabel = TutTextOf(made, coins);
+                director->spawnPoint = TutTransform(made.gameObjects[size_t(spawnIndex)]);
+                director->tutorialEnemy = object(enemyIndex);
+                for (const auto& [step, index] : markers)
+                    managed::ListOf<StepMarker*>(director->stepMarkers).Add(NewStepMarker(step, object(index)));
+                (void)skip;
+                return true;
+            };
+        }
+
+        void AddPauseControl(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            const int director = FindObject(scene, "Director");
+            if (director >= 0)
+                scene.objects[size_t(director)].scripts.push_back(GameScriptOf(assets, "PauseControl"));
+        }
+
+        void AddMenuPanels(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            const int stage = FindObject(scene, "MenuStage");
+            if (stage < 0)
+                return;
+            GameSceneObject intro;
+            intro.name = "TutorialIntro";
+            intro.parent = stage;
+            intro.active = false;
+            intro.scripts.push_back(GameScriptOf(assets, "TutorialIntroPages"));
+            scene.Add(intro);
+            GameSceneObject list;
+            list.name = "CharacterList";
+            list.parent = stage;
+            list.active = false;
+            list.scripts.push_back(GameScriptOf(assets, "CharacterListPanel"));
+            const int listIndex = scene.Add(list);
+            std::vector<int> items;
+            for (int i = 0; i < 4; ++i)
+            {
+                GameSceneObject item;
+                item.name = "CharacterListItem" + std::to_string(i + 1);
+                item.parent = listIndex;
+                item.scripts.push_back(GameScriptOf(assets, "CharacterListItem"));
+                items.push_back(scene.Add(item));
+            }
+            scene.objects[size_t(listIndex)].link = [items](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* panel = reinterpret_cast<CharacterListPanel*>(TutScriptOn(&go, "CharacterListPanel"));
+                if (panel == nullptr)
+                    return true;
+                if (panel->items == nullptr)
+                {
+                    error = "the character list has no item list";
+                    return false;
+                }
+                for (int index : items)
+                    managed::ListOf<CharacterListItem*>(panel->items)
+                        .Add(reinterpret_cast<CharacterListItem*>(TutScriptOn(made.gameObjects[size_t(index)], "CharacterListItem")));
+                return true;
+            };
+        }
+    }
+
+    namespace
+    {
+        std::vector<Object*> g_LogViewerPictures;
+    }
+
+    bool MakeGameLogViewerAssets(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error)
+    {
+        g_LogViewerPictures.clear();
+        for (int i = 0; i < kLogViewerImageCount; ++i)
+        {
+            auto* texture = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
+            if (texture == nullptr || !MakeLogViewerPicture(*texture, i))
+            {
+                error = "cannot make the log viewer's picture " + std::to_string(i);
+                return false;
+            }
+            shared.Add(*texture);
+            g_LogViewerPictures.push_back(texture);
+        }
+        return true;
+    }
+
+    const std::vector<Object*>& GameLogViewerPreloadObjects() { return g_LogViewerPictures; }
+
+    // The viewer's object: the message receiver first, then the viewer with the generated pictures.
+    GameSceneObject MakeLogViewerObject(const GameAssetSet& assets, int parent)
+    {
+        GameSceneObject viewer;
+        viewer.name = kLogViewerObjectName;
+        viewer.parent = parent;
+        viewer.scripts.push_back(GameScriptOf(assets, "LogViewerMessageReceiver"));
+        GameScript viewerScript = GameScriptOf(assets, "LogViewer");
+        viewerScript.fields = [](MonoBehaviour& behaviour) {
+            auto* shown = reinterpret_cast<LogViewer*>(behaviour.GetInstance());
+            auto* images = static_cast<ViewerImages*>(managed::ObjectNew(ViewerImagesClass()));
+            ve::Texture2D* ViewerImages::* const slots[kLogViewerImageCount] = {
+                &ViewerImages::clearIcon, &ViewerImages::collapseIcon, &ViewerImages::clearOnSceneLoadIcon, &ViewerImages::timeIcon,
+                &ViewerImages::sceneIcon, &ViewerImages::userIcon, &ViewerImages::memoryIcon, &ViewerImages::softwareIcon,
+                &ViewerImages::dateIcon, &ViewerImages::fpsIcon, &ViewerImages::infoIcon, &ViewerImages::searchIcon,
+                &ViewerImages::closeIcon, &ViewerImages::buildIcon, &ViewerImages::systemInfoIcon, &ViewerImages::graphicsInfoIcon,
+                &ViewerImages::backIcon, &ViewerImages::logIcon, &ViewerImages::warningIcon, &ViewerImages::errorIcon,
+                &ViewerImages::barImage, &ViewerImages::buttonActiveImage, &ViewerImages::evenRowImage, &ViewerImages::oddRowImage,
+                &ViewerImages::selectedImage};
+            for (size_t i = 0; i < g_LogViewerPictures.size() && i < size_t(kLogViewerImageCount); ++i)
+                images->*slots[i] = reinterpret_cast<ve::Texture2D*>(GetOrCreateScriptingWrapper(g_LogViewerPictures[i]));
+            shown->images = images;
+        };
+        viewer.scripts.push_back(viewerScript);
+        return viewer;
+    }
+
+    void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        GameSceneObject camera;
+        camera.name = "Main Camera";
+        camera.position = Vector3f(0, 0, -5);
+        camera.camera = true;
+        scene.Add(camera);
+        GameSceneObject sun;
+        sun.name = "Directional Light";
+        sun.position = Vector3f(0, 3, -3);
+        sun.light = true;
+        scene.Add(sun);
+        GameSceneObject test;
+        test.name = GameNames::kLogViewerTestScene;
+        test.scripts.push_back(GameScriptOf(assets, "LogViewerTest"));
+        scene.Add(test);
+        scene.Add(MakeLogViewerObject(assets, -1));
+    }
+
+    void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
+    {
+        TutorialBuilder b(scene, assets);
+        const int levelEnd = parts.ContentOf(GameNames::kLevelEndScreen);
+        if (levelEnd >= 0)
+        {
+            b.At(levelEnd).scripts.push_back(GameScriptOf(assets, "LevelEndScreen"));
+            b.Image(levelEnd, "LevelEndBackground", 375, 667, 750, 1334, kTutPanel);
+            const int caption = b.Text(levelEnd, "LevelEndCaption", 375, 1000, 600, 60);
+            std::vector<int> badges, labels;
+            for (int g = 0; g < 3; ++g)
+            {
+                badges.push_back(b.Image(levelEnd, "LevelEndBadge" + std::to_string(g + 1), 175 + 200.0f * float(g), 800, 120, 120, kTutBadge, false, false));
+                labels.push_back(b.Text(levelEnd, "LevelEndAmount" + std::to_string(g + 1), 175 + 200.0f * float(g), 650, 150, 60, false));
+            }
+            b.Button(levelEnd, kLevelEndMenuButtonObject, 250, 300, 240, 100, levelEnd, "LevelEndScreen", "QuitToMenu");
+            b.Button(levelEnd, kLevelEndRestartButtonObject, 500, 300, 240, 100, levelEnd, "LevelEndScreen", "Restart");
+            b.At(levelEnd).link = [=](const GameSceneObjects& made, GameObject& go, std::string&) {
+                auto* screen = reinterpret_cast<LevelEndScreen*>(TutScriptOn(&go, "LevelEndScreen"));
+                if (screen == nullptr)
+                    return true;
+                screen->rewardCaption = TutTextOf(made, caption);
+                screen->goalBadges = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 3);
+                screen->rewardLabels = managed::ArrayNew(ve::UI::TextClass(), 3);
+                for (size_t g = 0; g < 3; ++g)
+                {
+                    managed::ArraySetRef(screen->goalBadges, g, TutObject(made.gameObjects[size_t(badges[g])]));
+                    managed::ArraySetRef(screen->rewardLabels, g, TutTextOf(made, labels[g]));
+                }
+                return true;
+            };
+        }
+        const int options = parts.ContentOf(GameNames::kOptionsScreen);
+        if (options >= 0)
+        {
+            b.At(options).scripts.push_back(GameScriptOf(assets, "OptionsScreen"));
+            const char* handles[] = {"OptionsExtra", "OptionsTilt", "OptionsButtonMode", "OptionsEnvironment", "OptionsQuality", "OptionsMusicKnob", "OptionsEffectsKnob"};
+            std::vector<int> made;
+            for (size_t i = 0; i < std::size(handles); ++i)
+                made.push_back(b.Image(options, handles[i], 150 + 150.0f * float(i % 4), 900 - 200.0f * float(i / 4), 80, 80, kTutButton));
+            b.Button(options, "OptionsClose", 375, 200, 240, 100, options, "OptionsScreen", "Close");
+            b.At(options).link = [made](const GameSceneObjects& objects, GameObject& go, std::string&) {
+                auto* screen = reinterpret_cast<OptionsScreen*>(TutScriptOn(&go, "OptionsScreen"));
+                if (screen == nullptr)
+                    return true;
+                ve::Transform** fields[] = {&screen->extraSwitch,      &screen->tiltSwitch, &screen->buttonModeSwitch, &screen->environmentSwitch,
+                                            &screen->qualitySwitch,    &screen->musicKnob,  &screen->effectsKnob};
+                for (size_t i = 0; i < std::size(fields); ++i)
+                    *fields[i] = TutTransform(objects.gameObjects[size_t(made[i])]);
+                return true;
+            };
+        }
+        const int debug = parts.ContentOf(GameNames::kDebugScreen);
+        if (debug >= 0)
+        {
+            b.At(debug).scripts.push_back(GameScriptOf(assets, "DebugPanel"));
+            const int cheat = b.Text(debug, "DebugChargeCheat", 375, 900, 400, 60);
+            const int flag = b.Text(debug, "DebugFlagB", 375, 800, 400, 60);
+            b.Button(debug, "DebugClose", 375, 200, 240, 100, debug, "DebugPanel", "CloseDebugScreen");
+            b.At(debug).link = [cheat, flag](const GameSceneObjects& made, GameObject& go, std::string&) {
+                auto* panel = reinterpret_cast<DebugPanel*>(TutScriptOn(&go, "DebugPanel"));
+                if (panel == nullptr)
+                    return true;
+                panel->chargeCheatLabel = TutTextOf(made, cheat);
+                panel->flagBLabel = TutTextOf(made, flag);
+                return true;
+            };
+        }
+    }
+
+    void AddGameTutorialContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets, bool development)
+    {
+        for (GameSceneDescription& scene : scenes)
+        {
+            if (scene.name == GameNames::kTutorialScene)
+                AddTutorialRoot(scene, assets);
+            if (scene.name == GameNames::kTutorialScene || scene.name == GameNames::kTimedRunScene || scene.name == GameNames::kTargetRunScene ||
+                scene.name == GameNames::kWeaponRunScene)
+                AddPauseControl(scene, assets);
+            if (scene.name == GameNames::kMenuScene)
+                AddMenuPanels(scene, assets);
+            if (scene.name == GameNames::kLaunchScene)
+            {
+                const int services = FindObject(scene, "Services");
+                if (services >= 0)
+                {
+                    scene.objects[size_t(services)].scripts.push_back(GameScriptOf(assets, "DebugGesture"));
+                    // A development build's testers read the log on the device.
+                    if (development)
+                        scene.Add(MakeLogViewerObject(assets, services));
+                }
+            }
+            if (scene.name == GameNames::kTransferTestScene)
+            {
+                const int transfer = FindObject(scene, "TransferTest");
+                if (transfer >= 0)
+                {
+                    GameScript script = GameScriptOf(assets, "TransferTest");
+                    const std::string base = GameDataWebBase();
+                    Material* material = assets.materials.at("TransferTarget");
+                    script.fields = [base, material](MonoBehaviour& behaviour) {
+                        auto* test = reinterpret_cast<TransferTest*>(behaviour.GetInstance());
+                        test->targetMaterial = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(material));
+                        if (base.empty())
+                            return;
+                        const std::string picture = base + kTransferTestPicturePath;
+                        const std::string upload = base + kTransferTestUploadPath;
+                        test->pictureAddress = managed::StringNewLength(picture.data(), picture.size());
+                        test->uploadAddress = managed::StringNewLength(upload.data(), upload.size());
+                    };
+                    scene.objects[size_t(transfer)].scripts.push_back(script);
+                }
+            }
+            if (scene.name == GameNames::kLogViewerTestScene && scene.objects.empty())
+                DescribeLogViewerTestScene(scene, assets);
+            if (scene.name == GameNames::kSoundTestScene)
+            {
+                const int panel = FindObject(scene, "SoundTestPanel");
+                if (panel >= 0)
+                    scene.objects[size_t(panel)].scripts.push_back(GameScriptOf(assets, "SoundTestPanel"));
+            }
+        }
+    }
+}

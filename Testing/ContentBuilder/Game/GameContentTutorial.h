@@ -1,0 +1,50 @@
+#pragma once
+// The tutorial's and the menus' flow components in the game bundle.
+// - "Tutorial" (the tutorial scene's root, kept alive by its PersistAcrossScenes) carries the
+//   TutorialDirector: its own overlay canvas ("TutorialCanvas") with the nine step panels under
+//   "TutorialPanels", the skip button "TutorialSkipButton" (TutorialDirector.Skip), the loading
+//   panel, the fade overlay and the coin label; the step markers "TutorialMarker<step>" for steps 1,
+//   2 and 3; the spawn point "TutorialSpawn" and the inactive "TutorialEnemy".
+// - Every GameUI root's level-end screen carries LevelEndScreen (three badges, three amount labels,
+//   the caption, the menu button "LevelEndMenuButton" and the restart button
+//   "LevelEndRestartButton"), its options screen OptionsScreen (switch and knob handles), its
+//   countdown screen ResumeCountdown (three digits, 3, 2, 1) and its debug screen DebugPanel (its
+//   two labels).
+// - Every gameplay scene's "Director" root carries PauseControl; the launch scene's lasting
+//   "Services" root a DebugGesture; "Menu"'s "MenuStage" the intro pages ("TutorialIntro") and
+//   the character list ("CharacterList" with four buttons), both inactive; "TransferTest" its TransferTest (the web base's
+//   picture and echo addresses) and "SoundTestPanel" its SoundTestPanel.
+#include <string>
+#include <vector>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+namespace contentbuilder
+{
+    inline constexpr const char* kTutorialRootObject = "Tutorial";
+    inline constexpr const char* kTutorialSkipButtonObject = "TutorialSkipButton";
+    inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
+    inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";
+    // The transfer test's paths under the web base.
+    inline constexpr const char* kTransferTestPicturePath = "/picture.png";
+    inline constexpr const char* kTransferTestUploadPath = "/echo";
+
+    // The log viewer's test scene (the ninth build scene "LogViewerTest"; --play-test LogViewerTest
+    // puts it first, with the driver): a
+    // camera, a light, "LogViewerTest" with its component (100 triples from its update, 100 from its
+    // thread; its buttons load "Menu", "TimedRun" and "SoundTest") and "LogViewer" with the message
+    // receiver and the viewer, whose pictures are the twenty 32 x 32 icons and five backgrounds the
+    // shared file holds (LogViewerSampleWriter.h's colours; the viewer scrolls with the built-in skin).
+    [[nodiscard]] bool MakeGameLogViewerAssets(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error);
+    const std::vector<Object*>& GameLogViewerPreloadObjects();
+    void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+
+    // The level-end, options, countdown and debug screens' components on a GameUI root.
+    void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+    // The tutorial's root, the pause, the debug gesture, the menu's pages and the test panels (after
+    // every scene was described).
+    // A development bundle's launch scene also carries a log viewer under its lasting "Services" root.
+    void AddGameTutorialContent(std::vector<GameSceneDescription>& scenes, const GameAssetSet& assets, bool development);
+}
