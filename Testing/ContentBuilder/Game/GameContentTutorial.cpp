@@ -8,7 +8,6 @@
 #include "GameScripts/Game/Flow/DebugPanel.h"
 #include "GameScripts/Game/Flow/LevelEndScreen.h"
 #include "GameScripts/Game/Flow/OptionsPause.h"
-#include "GameScripts/Game/Flow/ResumeCountdown.h"
 #include "GameScripts/UI/Menu/CharacterList.h"
 #include "GameScripts/UI/Tutorial/TutorialDirector.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"

@@ -7,9 +7,9 @@
 //   2 and 3; the spawn point "TutorialSpawn" and the inactive "TutorialEnemy".
 // - Every GameUI root's level-end screen carries LevelEndScreen (three badges, three amount labels,
 //   the caption, the menu button "LevelEndMenuButton" and the restart button
-//   "LevelEndRestartButton"), its options screen OptionsScreen (switch and knob handles), its
-//   countdown screen ResumeCountdown (three digits, 3, 2, 1) and its debug screen DebugPanel (its
-//   two labels).
+//   "LevelEndRestartButton"), its options screen OptionsScreen (switch and knob handles) and its
+//   debug screen DebugPanel (its two labels); the countdown screen's ResumeCountdown is the run
+//   screens' (GameContentPresent.h).
 // - Every gameplay scene's "Director" root carries PauseControl; the launch scene's lasting
 //   "Services" root a DebugGesture; "Menu"'s "MenuStage" the intro pages ("TutorialIntro") and
 //   the character list ("CharacterList" with four buttons), both inactive; "TransferTest" its TransferTest (the web base's
@@ -41,7 +41,7 @@ namespace contentbuilder
     const std::vector<Object*>& GameLogViewerPreloadObjects();
     void DescribeLogViewerTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 
-    // The level-end, options, countdown and debug screens' components on a GameUI root.
+    // The level-end, options and debug screens' components on a GameUI root.
     void AddGameMenuFlowScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
     // The tutorial's root, the pause, the debug gesture, the menu's pages and the test panels (after
     // every scene was described).
