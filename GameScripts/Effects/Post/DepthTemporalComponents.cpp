@@ -7,7 +7,7 @@ void DeclareDepthTemporalComponentClasses(managed::Image* image)
 {
     using namespace managed;
     using namespace PostProcessing;
-    const char* ns = "VeltoEngine.PostProcessing";
+    const char* ns = "";
     Class* base = ClassFromName(image, ns, "PostProcessingComponentBase");
     DeclareClass<BuiltinDebugViewsComponent>(image, ns, "BuiltinDebugViewsComponent", base, kClassPublic | kClassSealed);
     DeclareClass<AmbientOcclusionComponent>(image, ns, "AmbientOcclusionComponent", base, kClassPublic | kClassSealed);

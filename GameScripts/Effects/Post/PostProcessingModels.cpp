@@ -337,7 +337,7 @@ namespace
 void DeclarePostProcessingModelClasses(managed::Image* image)
 {
     using namespace managed;
-    const char* ns = "VeltoEngine.PostProcessing";
+    const char* ns = "";
     constexpr uint32_t kState = kFieldPrivate | kFieldNotSerialized;
     constexpr uint32_t kRecord = kClassPublic | kClassSealed | kClassSerializable;
     constexpr uint32_t kModelClass = kClassPublic | kClassSerializable;
@@ -559,8 +559,6 @@ void DeclarePostProcessingModelClasses(managed::Image* image)
         auto klass = DeclareClass<Model>(image, ns, #Model, model.Get(), kModelClass);    \
         klass.Field("m_Settings", &Model::m_Settings, kFieldPrivate);                     \
         klass.InstanceMethod<&Model##_ctor>(".ctor");                                     \
-        klass.InstanceMethod<&Model##_GetSettings>("get_settings");                       \
-        klass.InstanceMethod<&Model##_SetSettings>("set_settings");                       \
     }
     VELTO_POST_DECLARE_MODEL(BuiltinDebugViewsModel)
     VELTO_POST_DECLARE_MODEL(FogModel)
@@ -583,8 +581,6 @@ void DeclarePostProcessingModelClasses(managed::Image* image)
         klass.Field("isDirty", &ColorGradingModel::isDirty, kState);
         klass.FieldOf("bakedLut", &ColorGradingModel::bakedLut, TypeRef{ClassOf<ve::RenderTexture>()}, kState);
         klass.InstanceMethod<&ColorGradingModel_ctor>(".ctor");
-        klass.InstanceMethod<&ColorGradingModel_GetSettings>("get_settings");
-        klass.InstanceMethod<&ColorGradingModel_SetSettings>("set_settings");
     }
     Class* debugClass = ClassFromName(image, ns, "BuiltinDebugViewsModel");
     ClassBuilder<BuiltinDebugViewsModel>(debugClass).InstanceMethod<&BuiltinDebugViewsModel_IsModeActive>("IsModeActive");

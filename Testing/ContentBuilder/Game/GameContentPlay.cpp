@@ -4,6 +4,7 @@
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
@@ -237,6 +238,7 @@ namespace contentbuilder
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
+            {kPostTestScene, &DescribePostTestScene},
         };
         return scenes;
     }
