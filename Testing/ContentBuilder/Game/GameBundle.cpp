@@ -911,6 +911,7 @@ namespace contentbuilder
         sample.defaultScreenWidth = 750;
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
+        sample.mapperShaders = GamePostMapperShaders();
         if (!WriteSampleBundle(folder, sample, error))
             return false;
         const std::string raw = folder + "/Data/Raw";

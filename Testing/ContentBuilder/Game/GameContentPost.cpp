@@ -70,19 +70,14 @@ namespace contentbuilder
 
     bool MakeGamePostAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
     {
-        for (const ShaderAssetDescription& description : MakePostProcessingShaderDescriptions())
-            if (shared.AddShader(description) == nullptr)
-            {
-                error = "the shader class is not registered";
-                return false;
-            }
+        // The colour lookup's shader is its field's asset; the stack's and the palette shaders are
+        // found by name (GamePostMapperShaders).
         g_ColorLookupShader = shared.AddShader(MakeColorLookupShaderDescription());
-        for (int count = 2; count <= CameraEffectNames::kRetroMaxColors; ++count)
-            if (shared.AddShader(MakeRetroPixelShaderDescription(count)) == nullptr)
-            {
-                error = "the shader class is not registered";
-                return false;
-            }
+        if (g_ColorLookupShader == nullptr)
+        {
+            error = "the shader class is not registered";
+            return false;
+        }
 
         if (MakeGamePlayColourMaterial(make, shared, assets, "PostTestWhite", TexelColour{255, 255, 255, 255}) == nullptr)
         {
@@ -124,6 +119,14 @@ namespace contentbuilder
         }
         shared.Add(*g_GameLookProfile);
         return true;
+    }
+
+    std::vector<ShaderAssetDescription> GamePostMapperShaders()
+    {
+        std::vector<ShaderAssetDescription> shaders = MakePostProcessingShaderDescriptions();
+        for (int count = 2; count <= CameraEffectNames::kRetroMaxColors; ++count)
+            shaders.push_back(MakeRetroPixelShaderDescription(count));
+        return shaders;
     }
 
     void AddGameCameraLooks(GameSceneObject& camera, const GameAssetSet& assets)

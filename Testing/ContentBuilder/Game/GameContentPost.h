@@ -7,6 +7,7 @@
 // ColorLookupEffect, both off. "PostTest" (--play-test PostTest): a grey frame with a white square
 // under "GameLook".
 #include <string>
+#include <vector>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -22,6 +23,8 @@ namespace contentbuilder
 
     // The shaders, the profile and the strip into the shared file (after the scripts).
     [[nodiscard]] bool MakeGamePostAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    // The stack's and the palette shaders, which the scripts find by name (the bundle's shader name table).
+    std::vector<ShaderAssetDescription> GamePostMapperShaders();
     // The camera's post-processing, looks and image effects on the camera object.
     void AddGameCameraLooks(GameSceneObject& camera, const GameAssetSet& assets);
     // "PostTest": the grey frame (the camera's clear colour) with a white square in its middle.
