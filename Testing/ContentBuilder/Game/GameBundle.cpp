@@ -482,7 +482,7 @@ namespace contentbuilder
             camera.rotation = GameRotation(18, 0, 0);
             camera.camera = true;
             camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
-            AddGameCameraLooks(camera, assets);
+            AddGameLevelCameraLooks(camera, assets);
             scene.Add(camera);
             GameSceneObject sun;
             sun.name = "Directional Light";
@@ -806,6 +806,7 @@ namespace contentbuilder
         {
             GameSharedFile shared(context.make, context.shaderTree);
             GameAssetSet assets;
+            SetGameLevelLooksOn(m_Options.playTestScene.empty());
             if (!shared.Valid())
             {
                 error = "the preload class is not registered";
@@ -912,6 +913,7 @@ namespace contentbuilder
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
         sample.mapperShaders = GamePostMapperShaders();
+        sample.textureResources = GamePostNoiseTextures();
         if (!WriteSampleBundle(folder, sample, error))
             return false;
         const std::string raw = folder + "/Data/Raw";
