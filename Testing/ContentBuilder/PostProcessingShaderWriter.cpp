@@ -32,8 +32,14 @@ namespace contentbuilder
 
         // Colour helpers shared by the stack's fragment stages.
         const char kColorHelpers[] =
-            "vec3 SRGBToLinear(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }\n"
-            "vec3 LinearToSRGB(vec3 c) { c = max(c, vec3(0.0)); return max(1.055 * pow(c, vec3(0.416666667)) - 0.055, vec3(0.0)); }\n"
+            "vec3 SRGBToLinear(vec3 c) {\n"
+            "    c = max(c, vec3(0.0));\n"
+            "    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));\n"
+            "}\n"
+            "vec3 LinearToSRGB(vec3 c) {\n"
+            "    c = max(c, vec3(0.0));\n"
+            "    return mix(c * 12.92, 1.055 * pow(c, vec3(0.416666667)) - 0.055, step(vec3(0.0031308), c));\n"
+            "}\n"
             "float Luminance(vec3 c) { return dot(c, vec3(0.2126729, 0.7151522, 0.0721750)); }\n"
             "vec3 LinearToLogC(vec3 x) {\n"
             "    vec3 hi = 0.244161 * log2(5.555556 * x + 0.047996) / log2(10.0) + 0.386036;\n"

@@ -86,13 +86,14 @@ namespace contentbuilder
             return false;
         }
 
-        // The identity strip: 16 slices of 16 x 16, red across a slice, green up, blue by slice.
+        // The identity strip: 16 slices of 16 x 16, red across a slice, green down the rows (the
+        // effect turns strips upside down as it converts them), blue by slice.
         g_LookupStrip = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
         if (g_LookupStrip == nullptr ||
             !MakeGameTexture(*g_LookupStrip, "LookupStrip", 256, 16,
                              [](int x, int y) {
                                  const int slice = x / 16;
-                                 return TexelColour{uint8_t((x % 16) * 17), uint8_t(y * 17), uint8_t(slice * 17), 255};
+                                 return TexelColour{uint8_t((x % 16) * 17), uint8_t((15 - y) * 17), uint8_t(slice * 17), 255};
                              },
                              false))
         {
