@@ -19,6 +19,7 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 
@@ -243,6 +244,14 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
                 EXPECT_TRUE(Near(expected, At(out, x, y), 3)) << (inverted ? "inverted " : "identity ") << Text(At(out, x, y)) << " for " << Text(expected);
             }
         }
+        // A device without 3D textures gets the image copied (the inverted strip is not applied).
+        ColorLookupEffect_ReleaseLookup(lookup);
+        GetGraphicsCaps().has3DTextures = false;
+        EXPECT_FALSE(ColorLookupEffect_Convert(lookup, lookup->lookupTexture));
+        ve::RenderTexture* copied = NewTarget();
+        ColorLookupEffect_OnRenderImage(lookup, FrameTarget(colours), copied);
+        GetGraphicsCaps().has3DTextures = true;
+        EXPECT_TRUE(Near(colours(40, 20), At(Read(copied), 40, 20), 1)) << Text(At(Read(copied), 40, 20));
     }
     {
         SCOPED_TRACE("retro pixel: a 16 x 9 target gives uniform blocks");
