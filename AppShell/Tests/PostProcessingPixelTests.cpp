@@ -1,7 +1,8 @@
 // The post-processing stack and the camera's image effects drawing on the headless Mesa device in a
 // wired player on the "PostTest" bundle (its shaders found by name, as the game finds them): known
 // frames drawn into render textures go through the stack's frame or an effect's OnRenderImage and
-// are read back. The engine starts once per process, so the checks run in one test.
+// are read back; the camera lists each enabled image effect with its stage and tone-mapping flag.
+// The engine starts once per process, so the checks run in one test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,16 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Material/ImageEffects.h"
 
 namespace ve = VeltoEngine;
 namespace pp = PostProcessing;
@@ -271,6 +277,37 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
                 for (int x = 1; x < 9; ++x)
                     EXPECT_TRUE(Near(first, At(out, bx * 10 + x, by * 10 + y, 160), 0)) << bx << " " << by;
         }
+    }
+    {
+        SCOPED_TRACE("registration: the camera lists each enabled image effect with its stage and tone-mapping flag");
+        auto* retro = ve::Object_FindObjectOfType<RetroPixelEffect>();
+        ASSERT_NE(nullptr, retro);
+        Object* stackNative = static_cast<Object*>(stack->m_CachedPtr);
+        Object* retroNative = static_cast<Object*>(retro->m_CachedPtr);
+        GameObject& go = static_cast<MonoBehaviour*>(stackNative)->GetGameObject();
+        Camera* camera = go.QueryComponent<Camera>();
+        ASSERT_NE(nullptr, camera);
+        ASSERT_NE(nullptr, camera->GetRenderLoop());
+        auto entryOf = [&](Object* component) -> const ImageFilter* {
+            const ImageFilters& filters = GetRenderLoopImageFilters(*camera->GetRenderLoop());
+            for (const std::vector<ImageFilter>* list : {&filters.opaque, &filters.final})
+                for (const ImageFilter& filter : *list)
+                    if (filter.component == component)
+                        return &filter;
+            return nullptr;
+        };
+        const ImageFilter* stackEntry = entryOf(stackNative);
+        ASSERT_NE(nullptr, stackEntry);
+        EXPECT_EQ(1, stackEntry->kind);
+        EXPECT_TRUE(stackEntry->transformsToLDR);
+        EXPECT_EQ(nullptr, entryOf(retroNative)) << "a disabled effect is not listed";
+        ve::Behaviour_set_enabled(retro, true);
+        const ImageFilter* retroEntry = entryOf(retroNative);
+        ASSERT_NE(nullptr, retroEntry);
+        EXPECT_EQ(1, retroEntry->kind);
+        EXPECT_FALSE(retroEntry->transformsToLDR);
+        ve::Behaviour_set_enabled(retro, false);
+        EXPECT_EQ(nullptr, entryOf(retroNative));
     }
     stack->profile = nullptr;
     EXPECT_TRUE(player.Terminate());
