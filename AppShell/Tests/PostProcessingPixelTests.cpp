@@ -18,6 +18,7 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -130,6 +131,30 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         return Read(destination);
     };
 
+    {
+        SCOPED_TRACE("warm frames of the bundle's look allocate no managed memory");
+        pp::PostProcessingProfile* look = stack->profile;
+        ASSERT_NE(nullptr, look);
+        ve::RenderTexture* source = FrameTarget(kGrey, 750, 1334);
+        ve::RenderTexture* destination = NewTarget(750, 1334);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            pp::PostProcessingBehaviour_OnPreCull(stack);
+            pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
+        }
+        const uint64_t before = managed::GCGetAllocatedBytes();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            pp::PostProcessingBehaviour_OnPreCull(stack);
+            pp::PostProcessingBehaviour_OnPreRender(stack);
+            pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
+        }
+        const uint64_t after = managed::GCGetAllocatedBytes();
+        EXPECT_EQ(0u, after - before);
+        (void)managed::StringNew("the counter sees an allocation");
+        EXPECT_GT(managed::GCGetAllocatedBytes(), after);
+        EXPECT_EQ(0, pp::RenderTextureFactory_Count(stack->m_RenderTextureFactory)) << "every temporary is back in the pool";
+    }
     {
         SCOPED_TRACE("vignette: the classic curve darkens the corners and leaves the centre");
         pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
