@@ -442,6 +442,25 @@ TEST_F(PostProcessingTest, TheFrameActsOnModelStateChangesAndStartsOverAfterDisa
     EXPECT_TRUE(stack->m_ComponentStates[10]);
     EXPECT_EQ(second, stack->m_PreviousProfile);
 
+    // A switch to a profile whose models are enabled disables their components first (chromatic
+    // aberration's OnDisable drops its built-in spectrum); its state was already on, so no OnEnable.
+    pp::PostProcessingModel_set_enabled(second->chromaticAberration, true);
+    pp::PostProcessingBehaviour_OnPreCull(stack);
+    const int32_t chroma = 9;
+    ASSERT_EQ(static_cast<pp::PostProcessingComponentBase*>(stack->m_ChromaticAberration), stack->m_Components[chroma]);
+    EXPECT_TRUE(stack->m_ComponentStates[chroma]);
+    ve::Material* uber = NewMaterial();
+    stack->m_ChromaticAberration->Prepare(uber);
+    ASSERT_NE(nullptr, stack->m_ChromaticAberration->m_SpectrumLut);
+    EXPECT_NEAR(0.1f * 0.03f, ve::Material_GetFloat(uber, managed::StringNew(pp::Uniforms::kChromaticAmount)), 1e-7f);
+    EXPECT_TRUE(Keyword(uber, pp::Keywords::kChromaticAberration));
+    pp::PostProcessingProfile* third = pp::NewPostProcessingProfile();
+    pp::PostProcessingModel_set_enabled(third->chromaticAberration, true);
+    stack->profile = third;
+    pp::PostProcessingBehaviour_OnPreCull(stack);
+    EXPECT_EQ(nullptr, stack->m_ChromaticAberration->m_SpectrumLut);
+    EXPECT_TRUE(stack->m_ComponentStates[chroma]);
+
     camera->SetDepthTextureMode(5);
     pp::PostProcessingBehaviour_OnDisable(stack);
     EXPECT_EQ(0, camera->GetDepthTextureMode());
