@@ -275,10 +275,22 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
                 EXPECT_TRUE(Near(expected, At(out, x, y), 3)) << (inverted ? "inverted " : "identity ") << Text(At(out, x, y)) << " for " << Text(expected);
             }
         }
+        // A 1024 x 32 strip gives a 32-texel table, scale 31/32 and offset 1/64; sharpness 1 sends 4.2 and 0.8.
+        lookup->lookupTexture = NewTexture(1024, 32, [](int x, int y) { return Pixel{(x % 32) * 8, (31 - y) * 8, (x / 32) * 8}; }, false);
+        lookup->sharpness = 1.0f;
+        ColorLookupEffect_Update(lookup);
+        ASSERT_EQ(32, lookup->lutSize);
+        ColorLookupEffect_OnRenderImage(lookup, FrameTarget(colours), NewTarget());
+        auto value = [&](const char* name) { return ve::Material_GetFloat(lookup->material, managed::StringNew(name)); };
+        EXPECT_NEAR(31.0f / 32.0f, value(CameraEffectNames::kScale), 1e-6f);
+        EXPECT_NEAR(1.0f / 64.0f, value(CameraEffectNames::kOffset), 1e-6f);
+        EXPECT_NEAR(4.2f, value(CameraEffectNames::kSharpenCenter), 1e-5f);
+        EXPECT_NEAR(0.8f, value(CameraEffectNames::kSharpenSide), 1e-6f);
+        lookup->sharpness = 0.0f;
         // A device without 3D textures gets the image copied (the inverted strip is not applied).
         ColorLookupEffect_ReleaseLookup(lookup);
         GetGraphicsCaps().has3DTextures = false;
-        EXPECT_FALSE(ColorLookupEffect_Convert(lookup, lookup->lookupTexture));
+        EXPECT_FALSE(ColorLookupEffect_Convert(lookup, Strip([](int r, int g, int b) { return Pixel{255 - r, 255 - g, 255 - b}; }, true)));
         ve::RenderTexture* copied = NewTarget();
         ColorLookupEffect_OnRenderImage(lookup, FrameTarget(colours), copied);
         GetGraphicsCaps().has3DTextures = true;

@@ -14,6 +14,7 @@
 #include "GameScripts/Effects/Tests/EffectsTestSupport.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -57,6 +58,8 @@ namespace
         g_Blits.push_back({source, destination, material, pass});
     }
     managed::Object* PostLoadNothing(managed::String*, managed::Object*) { return nullptr; }
+    bool g_Post3DTextures = true;
+    bool PostSupports3DTextures() { return g_Post3DTextures; }
 
     class PostProcessingTest : public EffectsWorldTest
     {
@@ -561,6 +564,35 @@ TEST_F(PostProcessingTest, TheColourLookupAcceptsOnlyStripsWhoseHeightIsTheRootO
     EXPECT_TRUE(ColorLookupEffect_ValidDimensions(strip(1024, 32)));
     EXPECT_FALSE(ColorLookupEffect_ValidDimensions(strip(256, 15)));
     EXPECT_FALSE(ColorLookupEffect_ValidDimensions(nullptr));
+}
+
+TEST_F(PostProcessingTest, WithoutThreeDimensionalTexturesTheColourLookupCopiesTheImage)
+{
+    CallDouble caps("VeltoEngine.SystemInfo::Supports3DTextures()", reinterpret_cast<const void*>(&PostSupports3DTextures));
+    g_Post3DTextures = false;
+    GameObject* go = NewGameObject("Lookup");
+    Camera* camera = CreateObjectOfType<Camera>();
+    camera->Reset();
+    go->AddComponentInternal(camera);
+    auto* lookup = AddGameScript<ColorLookupEffect>("ColorLookupEffect", go);
+    EXPECT_EQ(1.0f, lookup->amount);
+    lookup->shader = AddShader("Hidden/TestLookup");
+    Texture2D* strip = CreateObjectOfType<Texture2D>();
+    strip->Reset();
+    ASSERT_TRUE(strip->InitTexture(256, 16, kTexFormatRGBA32, 0, 1, 1));
+    lookup->lookupTexture = Wrap<ve::Texture2D>(strip);
+    ColorLookupEffect_Update(lookup);
+    ASSERT_NE(nullptr, lookup->material);
+    EXPECT_EQ(nullptr, lookup->converted3DLut);
+    auto* source = static_cast<ve::RenderTexture*>(managed::ObjectNew(managed::ClassOf<ve::RenderTexture>()));
+    for (int frame = 0; frame < 2; ++frame)
+        ColorLookupEffect_OnRenderImage(lookup, source, nullptr);
+    ASSERT_EQ(2u, g_Blits.size());
+    for (const BlitRecord& blit : g_Blits)
+    {
+        EXPECT_EQ(nullptr, blit.material);
+        EXPECT_EQ(source, blit.source);
+    }
 }
 
 TEST_F(PostProcessingTest, AScriptFiltersStageAndToneMappingFlagComeFromItsOnRenderImageAttributes)
