@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -619,4 +620,18 @@ TEST_F(PostProcessingTest, AScriptFiltersStageAndToneMappingFlagComeFromItsOnRen
         EXPECT_EQ(row.kind, behaviour->ImageFilterKind()) << row.className;
         EXPECT_EQ(row.toLDR, behaviour->ImageFilterTransformsToLDR()) << row.className;
     }
+
+    // The camera's call hands the script the managed wrappers of its source and destination.
+    GameObject* go = NewGameObject("Filtered");
+    MonoBehaviour* filter = AddScript(go, managed::ClassFromName(managed::ImageFromName("EffectsTestScripts.dll"), "EffectsTests", "PlainFilter"));
+    RenderTexture* source = CreateObjectOfType<RenderTexture>();
+    RenderTexture* destination = CreateObjectOfType<RenderTexture>();
+    effects_tests::FilterCalls() = {};
+    filter->RenderImageFilter(source, destination);
+    EXPECT_EQ(1, effects_tests::FilterCalls().count);
+    EXPECT_EQ(filter->GetInstance(), effects_tests::FilterCalls().self);
+    EXPECT_EQ(GetOrCreateScriptingWrapper(source), effects_tests::FilterCalls().source);
+    EXPECT_EQ(GetOrCreateScriptingWrapper(destination), effects_tests::FilterCalls().destination);
+    DeleteEngineObject(source);
+    DeleteEngineObject(destination);
 }
