@@ -1,7 +1,8 @@
 // The post-processing stack and the camera's image effects drawing on the headless Mesa device in a
 // wired player on the "PostTest" bundle (its shaders found by name, as the game finds them): known
 // frames drawn into render textures go through the stack's frame or an effect's OnRenderImage and
-// are read back; the camera lists each enabled image effect with its stage and tone-mapping flag.
+// are read back; the camera lists each enabled image effect with its stage and tone-mapping flag, and
+// the stack's OnGUI draws the user lookup for debug mode 9 on repaint.
 // The engine starts once per process, so the checks run in one test.
 #include <gtest/gtest.h>
 
@@ -97,6 +98,15 @@ namespace
 
     float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
     float ToGamma(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 0.416666667f) - 0.055f; }
+
+    // The immediate-mode GUI's texture draws, as the engine receives them.
+    struct GUIDraw
+    {
+        ve::Rect rect;
+        managed::Object* texture;
+    };
+    std::vector<GUIDraw> g_GUIDraws;
+    void RecordGUIDraw(const ve::Internal_DrawTextureArguments* arguments) { g_GUIDraws.push_back({arguments->screenRect, arguments->texture}); }
 
     const Frame kGrey = [](int, int) { return Pixel{128, 128, 128}; };
     const Frame kRed = [](int, int) { return Pixel{255, 0, 0}; };
@@ -345,6 +355,35 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         EXPECT_FALSE(retroEntry->transformsToLDR);
         ve::Behaviour_set_enabled(retro, false);
         EXPECT_EQ(nullptr, entryOf(retroNative));
+    }
+    {
+        SCOPED_TRACE("OnGUI: debug mode 9 draws the user lookup at (viewport x * width + 8, 8) on repaint; mode 0 draws nothing");
+        const char* drawCall = "VeltoEngine.Graphics::Internal_DrawTexture(VeltoEngine.Internal_DrawTextureArguments&)";
+        const void* saved = managed::LookupInternalCall(drawCall);
+        managed::AddInternalCall(drawCall, reinterpret_cast<const void*>(&RecordGUIDraw));
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->userLut, true);
+        pp::UserLutSettings lut = pp::UserLutModel_GetSettings(profile->userLut);
+        lut.lut = Strip([](int r, int g, int b) { return Pixel{r, g, b}; });
+        pp::UserLutModel_SetSettings(profile->userLut, lut);
+        stack->profile = profile;
+        for (int32_t mode : {0, 9})
+        {
+            profile->debugViews->m_Settings.mode = mode;
+            g_GUIDraws.clear();
+            for (int frame = 0; frame < 2; ++frame)
+                player.Controller().DisplayLink()->Fire();
+            if (mode == 0)
+            {
+                EXPECT_TRUE(g_GUIDraws.empty());
+                continue;
+            }
+            ASSERT_FALSE(g_GUIDraws.empty());
+            const GUIDraw& draw = g_GUIDraws.back();
+            EXPECT_EQ(lut.lut, draw.texture);
+            EXPECT_EQ((std::vector<float>{8, 8, 256, 16}), (std::vector<float>{draw.rect.x, draw.rect.y, draw.rect.width, draw.rect.height}));
+        }
+        managed::AddInternalCall(drawCall, saved);
     }
     stack->profile = nullptr;
     EXPECT_TRUE(player.Terminate());
