@@ -2,7 +2,7 @@
 // wired player on the "PostTest" bundle (its shaders found by name, as the game finds them): known
 // frames drawn into render textures go through the stack's frame or an effect's OnRenderImage and
 // are read back; the camera lists each enabled image effect with its stage and tone-mapping flag, and
-// the stack's OnGUI draws the user lookup for debug mode 9 on repaint.
+// the stack's OnGUI draws the baked or the user lookup for debug modes 8 and 9 on repaint.
 // The engine starts once per process, so the checks run in one test.
 #include <gtest/gtest.h>
 
@@ -383,6 +383,16 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
             EXPECT_EQ(lut.lut, draw.texture);
             EXPECT_EQ((std::vector<float>{8, 8, 256, 16}), (std::vector<float>{draw.rect.x, draw.rect.y, draw.rect.width, draw.rect.height}));
         }
+        // Mode 8: the baked grading lookup, 1024 x 32.
+        pp::PostProcessingModel_set_enabled(profile->colorGrading, true);
+        profile->debugViews->m_Settings.mode = 8;
+        g_GUIDraws.clear();
+        for (int frame = 0; frame < 2; ++frame)
+            player.Controller().DisplayLink()->Fire();
+        ASSERT_FALSE(g_GUIDraws.empty());
+        EXPECT_EQ(profile->colorGrading->bakedLut, g_GUIDraws.back().texture);
+        EXPECT_EQ((std::vector<float>{8, 8, 1024, 32}),
+                  (std::vector<float>{g_GUIDraws.back().rect.x, g_GUIDraws.back().rect.y, g_GUIDraws.back().rect.width, g_GUIDraws.back().rect.height}));
         managed::AddInternalCall(drawCall, saved);
     }
     stack->profile = nullptr;
