@@ -355,6 +355,22 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         EXPECT_FALSE(retroEntry->transformsToLDR);
         ve::Behaviour_set_enabled(retro, false);
         EXPECT_EQ(nullptr, entryOf(retroNative));
+
+        // An effect on an object without a camera is listed nowhere; a camera added after it lists it.
+        ve::GameObject* late = ve::GameObject_New(managed::StringNew("LateCamera"));
+        auto* lateEffect = ve::GameObject_AddComponent<RetroPixelEffect>(late);
+        ASSERT_NE(nullptr, lateEffect);
+        Object* lateNative = static_cast<Object*>(lateEffect->m_CachedPtr);
+        EXPECT_EQ(nullptr, entryOf(lateNative));
+        auto* lateCamera = ve::GameObject_AddComponent<ve::Camera>(late);
+        ASSERT_NE(nullptr, lateCamera);
+        Camera* lateNativeCamera = static_cast<Camera*>(static_cast<Object*>(lateCamera->m_CachedPtr));
+        ASSERT_NE(nullptr, lateNativeCamera->GetRenderLoop());
+        bool listed = false;
+        for (const ImageFilter& filter : GetRenderLoopImageFilters(*lateNativeCamera->GetRenderLoop()).final)
+            listed |= filter.component == lateNative;
+        EXPECT_TRUE(listed);
+        ve::Object_DestroyImmediate(late);
     }
     {
         SCOPED_TRACE("OnGUI: debug mode 9 draws the user lookup at (viewport x * width + 8, 8) on repaint; mode 0 draws nothing");
