@@ -30,6 +30,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/ImageEffects.h"
+#include "Runtime/Shaders/Material/Material.h"
 
 namespace ve = VeltoEngine;
 namespace pp = PostProcessing;
@@ -164,6 +165,94 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         (void)managed::StringNew("the counter sees an allocation");
         EXPECT_GT(managed::GCGetAllocatedBytes(), after);
         EXPECT_EQ(0, pp::RenderTextureFactory_Count(stack->m_RenderTextureFactory)) << "every temporary is back in the pool";
+    }
+    {
+        SCOPED_TRACE("effect parameters: bloom's anti-flicker, dirt and knee, grain's tiling, grading's exposure, the user lookup's");
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        stack->profile = profile;
+        pp::PostProcessingBehaviour_OnPreCull(stack);
+        ve::RenderTexture* source = FrameTarget(kGrey);
+        auto keyword = [](ve::Material* material, const char* name) { return static_cast<Material*>(material->m_CachedPtr)->IsKeywordEnabled(name); };
+        auto value = [](ve::Material* material, const char* name) { return ve::Material_GetFloat(material, managed::StringNew(name)); };
+        auto vector = [](ve::Material* material, const char* name) { return ve::Material_GetColor(material, managed::StringNew(name)); };
+        ve::Material* bloomMaterial = pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kBloom);
+        ve::Texture2D* dirtTexture = NewTexture(4, 4, kGrey);
+        const struct
+        {
+            bool antiFlicker;
+            float softKnee;
+            ve::Texture* dirt;
+            float dirtIntensity;
+            const char* uberKeyword;
+        } rows[] = {{true, 0.5f, nullptr, 3.0f, pp::Keywords::kBloom},
+                    {false, 0.0f, dirtTexture, 3.0f, pp::Keywords::kBloomLensDirt},
+                    {false, 0.5f, dirtTexture, 0.0f, pp::Keywords::kBloom}};
+        for (const auto& row : rows)
+        {
+            pp::BloomModelSettings bloom = pp::BloomModel_GetSettings(profile->bloom);
+            bloom.bloom.antiFlicker = row.antiFlicker;
+            bloom.bloom.softKnee = row.softKnee;
+            bloom.lensDirt.texture = row.dirt;
+            bloom.lensDirt.intensity = row.dirtIntensity;
+            pp::BloomModel_SetSettings(profile->bloom, bloom);
+            ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+            pp::ClearKeywords(uber);
+            stack->m_Bloom->Prepare(source, uber, pp::GraphicsUtils_get_whiteTexture());
+            pp::RenderTextureFactory_ReleaseAll(stack->m_RenderTextureFactory);
+            EXPECT_EQ(row.antiFlicker ? -0.5f : 0.0f, value(bloomMaterial, pp::Uniforms::kPrefilterOffs));
+            EXPECT_EQ(row.antiFlicker, keyword(bloomMaterial, pp::Keywords::kAntiFlicker));
+            EXPECT_TRUE(keyword(uber, row.uberKeyword)) << row.uberKeyword;
+            EXPECT_FALSE(keyword(uber, std::string(row.uberKeyword) == pp::Keywords::kBloom ? pp::Keywords::kBloomLensDirt : pp::Keywords::kBloom));
+            EXPECT_TRUE(std::isfinite(vector(bloomMaterial, pp::Uniforms::kCurve).b));
+        }
+
+        // Grain: size 2 halves the tiling factors.
+        std::vector<float> tiling;
+        for (float size : {1.0f, 2.0f})
+        {
+            profile->grain->m_Settings.size = size;
+            ve::Material* material = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kFxaa));
+            stack->m_Grain->Prepare(material);
+            tiling.push_back(vector(material, pp::Uniforms::kGrainParams2).r);
+            EXPECT_TRUE(keyword(material, pp::Keywords::kGrain));
+        }
+        EXPECT_NEAR(tiling[0] / 2.0f, tiling[1], 1e-5f);
+
+        // Grading: exposure +1 and -1 give 2 and 0.5; the lookup parameters of the 1024 x 32 bake; a
+        // lost lookup is baked again even though nothing changed.
+        for (auto [exposure, expected] : {std::pair{1.0f, 2.0f}, std::pair{-1.0f, 0.5f}})
+        {
+            pp::ColorGradingSettings grading = pp::ColorGradingModel_GetSettings(profile->colorGrading);
+            grading.basic.postExposure = exposure;
+            pp::ColorGradingModel_SetSettings(profile->colorGrading, grading);
+            ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+            stack->m_ColorGrading->Prepare(uber);
+            EXPECT_NEAR(expected, value(uber, pp::Uniforms::kExposureEV), 1e-5f);
+            const ve::Color lutParams = vector(uber, pp::Uniforms::kLogLutParams);
+            EXPECT_EQ((std::vector<float>{1.0f / 1024.0f, 1.0f / 32.0f, 31.0f}), (std::vector<float>{lutParams.r, lutParams.g, lutParams.b}));
+            EXPECT_FALSE(profile->colorGrading->isDirty);
+        }
+        ve::RenderTexture* baked = profile->colorGrading->bakedLut;
+        ve::RenderTexture_Release(baked);
+        EXPECT_FALSE(pp::ColorGradingComponent_IsLogLutValid(baked));
+        stack->m_ColorGrading->Prepare(ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber)));
+        EXPECT_TRUE(pp::ColorGradingComponent_IsLogLutValid(profile->colorGrading->bakedLut));
+
+        // User lookup: 256 x 16 gives (1/256, 1/16, 15, contribution); 256 x 32 or contribution 0 stays off.
+        pp::PostProcessingModel_set_enabled(profile->userLut, true);
+        profile->userLut->m_Settings.lut = NewTexture(256, 16, kGrey);
+        profile->userLut->m_Settings.contribution = 0.75f;
+        ASSERT_TRUE(stack->m_UserLut->active());
+        ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+        stack->m_UserLut->Prepare(uber);
+        const ve::Color params = vector(uber, pp::Uniforms::kUserLutParams);
+        EXPECT_EQ((std::vector<float>{1.0f / 256.0f, 1.0f / 16.0f, 15.0f, 0.75f}), (std::vector<float>{params.r, params.g, params.b, params.a}));
+        profile->userLut->m_Settings.contribution = 0.0f;
+        EXPECT_FALSE(stack->m_UserLut->active());
+        profile->userLut->m_Settings.contribution = 1.0f;
+        profile->userLut->m_Settings.lut = NewTexture(256, 32, kGrey);
+        EXPECT_FALSE(stack->m_UserLut->active());
+        pp::RenderTextureFactory_ReleaseAll(stack->m_RenderTextureFactory);
     }
     {
         SCOPED_TRACE("vignette: the classic curve darkens the corners and leaves the centre");
