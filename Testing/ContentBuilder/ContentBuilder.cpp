@@ -565,6 +565,40 @@ namespace contentbuilder
             entry.second = PPtr<Object>(text);
             container.push_back(entry);
         }
+        // The texture resources (RGBA32, no mipmaps, point filtered, repeating), listed the same way.
+        for (const SampleOptions::TextureResource& resource : options.textureResources)
+        {
+            Texture2D* texture = static_cast<Texture2D*>(built.Make(TYPEOF(Texture2D)));
+            if (texture == nullptr || resource.width <= 0 || resource.height <= 0 ||
+                resource.rgba.size() != size_t(resource.width) * size_t(resource.height) * 4u)
+            {
+                error = "cannot make the texture resource " + resource.path;
+                return false;
+            }
+            texture->Reset();
+            if (!texture->InitTexture(resource.width, resource.height, kTexFormatRGBA32, 0, 1, 1))
+            {
+                error = "cannot make the texture resource " + resource.path;
+                return false;
+            }
+            texture->SetName(resource.path.c_str());
+            texture->GetSettingsForWrite().m_FilterMode = 0;
+            texture->GetSettingsForWrite().m_WrapU = texture->GetSettingsForWrite().m_WrapV = texture->GetSettingsForWrite().m_WrapW = 0;
+            ImageReference pixels;
+            if (!texture->GetWritableImageReference(pixels, 0, 0))
+            {
+                error = "cannot fill the texture resource " + resource.path;
+                return false;
+            }
+            for (int y = 0; y < resource.height; ++y)
+                std::memcpy(pixels.GetRowPtr(y), resource.rgba.data() + size_t(y) * size_t(resource.width) * 4u, size_t(resource.width) * 4u);
+            resources.AddObject(*texture, int64_t(container.size()) + 1);
+            ResourceContainerEntry entry;
+            for (char c : resource.path)
+                entry.first.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+            entry.second = PPtr<Object>(texture);
+            container.push_back(entry);
+        }
 
         // The built-in shaders of the default resources, which the shader name table names: objects
         // standing for them give the table its references into that file.
@@ -627,6 +661,19 @@ namespace contentbuilder
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
             managers.MapObjectToFile(invertReference->GetInstanceID(), managerDefaultResources, kInvertShaderLocalID);
+        // The shaders scripts find by name.
+        std::vector<Shader*> mapperShaderReferences;
+        for (size_t i = 0; i < options.mapperShaders.size(); ++i)
+        {
+            Shader* reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+            if (reference == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
+            managers.MapObjectToFile(reference->GetInstanceID(), managerDefaultResources, kMapperShaderFirstLocalID + int64_t(i));
+            mapperShaderReferences.push_back(reference);
+        }
         // The splash's GUI texture shader, named in the shader name table, and the sprite sample's
         // sprite its logo list names.
         Shader* guiTextureReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
@@ -743,6 +790,8 @@ namespace contentbuilder
                     mapper.AddShader(deferredShaderReferences[i], core::string(deferredShaders[i].name));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
+                for (size_t i = 0; i < mapperShaderReferences.size(); ++i)
+                    mapper.AddShader(mapperShaderReferences[i], core::string(options.mapperShaders[i].name.c_str()));
                 if (sampleShaderName != nullptr)
                     mapper.AddShader(sampleShaderName, core::string(MakeLitTextureShaderDescription().name.c_str()));
                 mapper.AddShader(guiTextureReference, core::string(kGUITextureShaderName));
@@ -1542,6 +1591,15 @@ namespace contentbuilder
             guiTextureShader.data = WriteShaderObjectData(MakeGUITextureShaderDescription());
             guiTextureShader.tree = &shaderTree;
             defaultResources.AddRawObject(guiTextureShader);
+        }
+        for (size_t i = 0; i < options.mapperShaders.size(); ++i)
+        {
+            serializedwriter::RawObject shader;
+            shader.localID = kMapperShaderFirstLocalID + int64_t(i);
+            shader.classID = ClassID::Shader;
+            shader.data = WriteShaderObjectData(options.mapperShaders[i]);
+            shader.tree = &shaderTree;
+            defaultResources.AddRawObject(shader);
         }
         if (options.scriptOnCamera)
         {

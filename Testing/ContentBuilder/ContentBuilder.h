@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+
 class Mesh;
 class MonoScript;
 class Object;
@@ -45,6 +47,8 @@ namespace contentbuilder
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
     // The copy of the GUI skin in the first scene's shared assets (SampleOptions::sceneSkin).
+    // The first local id of SampleOptions::mapperShaders in the default resources.
+    inline constexpr int64_t kMapperShaderFirstLocalID = 20000;
     inline constexpr int64_t kSceneSkinCopyLocalID = 13000;
     // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".
     inline constexpr int64_t kSampleShaderLocalID = 3;
@@ -130,6 +134,18 @@ namespace contentbuilder
             std::string text;
         };
         std::vector<TextResource> textResources;
+        // Texture assets under the resources folders, the same way: RGBA32 rows from the bottom up.
+        struct TextureResource
+        {
+            std::string path;
+            int width = 0;
+            int height = 0;
+            std::vector<uint8_t> rgba;
+        };
+        std::vector<TextureResource> textureResources;
+        // Shaders scripts find by name: written into the default resources from kMapperShaderFirstLocalID
+        // on and named in the shader name table.
+        std::vector<ShaderAssetDescription> mapperShaders;
         // The behaviour goes on the sound sample's "Speaker" rather than on "Sample".
         bool scriptOnSpeaker = false;
         // The "Speaker" source has no clip.

@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Play/Actors/NamedSoundList.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
@@ -34,6 +37,12 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 
 namespace ve = VeltoEngine;
+
+effects_tests::FilterCallRecord& effects_tests::FilterCalls()
+{
+    static FilterCallRecord s_Record;
+    return s_Record;
+}
 
 namespace
 {
@@ -54,6 +63,16 @@ namespace
         std::fill(samples, samples + managed::ArrayGetLength(data), 0.0f);
     }
     void EffectsSetPosition(int32_t) {}
+    // The image filters' OnRenderImage counts its calls and keeps the last pair it was handed.
+    void EffectsFilterRender(managed::Object* self, managed::Object* source, managed::Object* destination)
+    {
+        ++effects_tests::FilterCalls().count;
+        effects_tests::FilterCalls().self = self;
+        effects_tests::FilterCalls().source = source;
+        effects_tests::FilterCalls().destination = destination;
+        effects_tests::FilterCalls().order.push_back("OnRenderImage");
+    }
+    void EffectsFilterStart(managed::Object*) { effects_tests::FilterCalls().order.push_back("Start"); }
 
     struct EffectsReaders
     {
@@ -71,6 +90,33 @@ namespace
         g_EffectsReaders.tone = ClassGetMethodFromName(feeder.Get(), "ReadTone", 1);
         g_EffectsReaders.silence = ClassGetMethodFromName(feeder.Get(), "ReadSilence", 1);
         g_EffectsReaders.position = ClassGetMethodFromName(feeder.Get(), "SetPosition", 1);
+
+        // Image filters whose OnRenderImage carries each stage attribute, the tone-mapping one, or none.
+        Class* behaviour = ClassOf<VeltoEngine::MonoBehaviour>();
+        Class* renderTexture = ClassOf<VeltoEngine::RenderTexture>();
+        struct FilterRow
+        {
+            const char* name;
+            Class* stage;
+            bool toLDR;
+        };
+        const FilterRow filters[] = {{"PlainFilter", nullptr, false},
+                                     {"OpaqueFilter", ClassOf<VeltoEngine::ImageEffectOpaque>(), false},
+                                     {"AfterScaleFilter", ClassOf<VeltoEngine::ImageEffectAfterScale>(), false},
+                                     {"LdrFilter", nullptr, true}};
+        for (const FilterRow& row : filters)
+        {
+            auto filter = DeclareDerivedClass(image, "EffectsTests", row.name, behaviour);
+            MethodBuilder method = filter.InstanceMethod<&EffectsFilterRender>("OnRenderImage", kMethodPrivate).Param(0, renderTexture).Param(1, renderTexture);
+            if (row.stage != nullptr)
+                method.Attribute(row.stage);
+            if (row.toLDR)
+                method.Attribute(ClassOf<VeltoEngine::ImageEffectTransformsToLDR>());
+        }
+        // A filter with a Start of its own.
+        auto starting = DeclareDerivedClass(image, "EffectsTests", "StartingFilter", behaviour);
+        starting.InstanceMethod<&EffectsFilterStart>("Start", kMethodPrivate);
+        starting.InstanceMethod<&EffectsFilterRender>("OnRenderImage", kMethodPrivate).Param(0, renderTexture).Param(1, renderTexture);
     }
 
     FMOD_PUMPED_OUTPUT_CONFIG EffectsOutputConfig()
@@ -100,6 +146,8 @@ namespace
             ProvideLineRendererClassImplementations();
             ProvideProjectorClassImplementation();
             ProvideLightmapSettingsClassImplementation();  // the world's lightmap components
+            ProvideTextureClassImplementations();  // the post-processing stack's textures
+            ProvideRenderTextureClassImplementation();
         }
         void AfterEngineClasses() override
         {

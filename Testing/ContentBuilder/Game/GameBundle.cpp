@@ -37,6 +37,7 @@
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
@@ -133,6 +134,8 @@ namespace contentbuilder
             "TutorialDirector", "TutorialIntroPages", "CharacterListPanel", "CharacterListItem", "OptionsScreen", "PauseControl",
             "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel",
             "LogViewerTest", "LogViewer", "LogViewerMessageReceiver",  // the log viewer's test scene (GameContentTutorial.h)
+            // the camera's post-processing and looks (GameContentPost.h)
+            "PostProcessingBehaviour", "PostProcessingProfile", "CameraFxControl", "ColorLookupEffect", "RetroPixelEffect",
         };
 
 
@@ -492,6 +495,7 @@ namespace contentbuilder
             camera.rotation = GameRotation(18, 0, 0);
             camera.camera = true;
             camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
+            AddGameLevelCameraLooks(camera, assets);
             scene.Add(camera);
             GameSceneObject sun;
             sun.name = "Directional Light";
@@ -817,6 +821,7 @@ namespace contentbuilder
         {
             GameSharedFile shared(context.make, context.shaderTree);
             GameAssetSet assets;
+            SetGameLevelLooksOn(m_Options.playTestScene.empty());
             if (!shared.Valid())
             {
                 error = "the preload class is not registered";
@@ -824,6 +829,7 @@ namespace contentbuilder
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
+                !MakeGamePostAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
@@ -924,6 +930,8 @@ namespace contentbuilder
         sample.defaultScreenWidth = 750;
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
+        sample.mapperShaders = GamePostMapperShaders();
+        sample.textureResources = GamePostNoiseTextures();
         if (!WriteSampleBundle(folder, sample, error))
             return false;
         const std::string raw = folder + "/Data/Raw";

@@ -6,6 +6,7 @@
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
@@ -241,6 +242,7 @@ namespace contentbuilder
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
+            {kPostTestScene, &DescribePostTestScene},
         };
         return scenes;
     }
