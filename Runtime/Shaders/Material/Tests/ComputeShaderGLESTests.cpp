@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/ComputeShader.h"
@@ -81,6 +82,56 @@ TEST_F(ComputeShaderGLESTest, DispatchChecksGroupsKernelsAndUnboundOutputs)
 
     EXPECT_EQ(-1, shader->FindKernel(ShaderPropertyNameToID("Nope")));
     EXPECT_EQ(1, log.Count("Kernel 'Nope' not found"));
+}
+
+TEST_F(ComputeShaderGLESTest, AKernelReadsABoundTextureAndALooseValue)
+{
+    // Element i = red of texel i (in 0..255) times _Scale plus _Bias.x.
+    contentbuilder::ComputeVariantDescription variant;
+    contentbuilder::ComputeKernelDescription kernel;
+    kernel.name = "CSRead";
+    kernel.source = "#version 310 es\nlayout(local_size_x = 4) in;\n"
+                    "layout(binding = 3) uniform highp sampler2D _Source;\nuniform highp float _Scale;\nuniform highp vec4 _Bias;\n"
+                    "layout(std430, binding = 0) buffer _Result { uint data[]; } result;\n"
+                    "void main() { highp float red = texelFetch(_Source, ivec2(int(gl_GlobalInvocationID.x), 0), 0).r * 255.0;\n"
+                    "  result.data[gl_GlobalInvocationID.x] = uint(red * _Scale + _Bias.x + 0.5); }\n";
+    kernel.outBuffers = {{"_Result", 0}};
+    kernel.textures = {{"_Source", 3}};
+    variant.kernels = {kernel};
+    ComputeShader* reading = CreateObjectOfType<ComputeShader>();
+    reading->SetName("Read");
+    contentbuilder::FillComputeShader(*reading, {variant});
+    reading->AwakeAfterLoad(kDidLoadFromDisk);
+    Texture2D* source = CreateObjectOfType<Texture2D>();
+    ASSERT_TRUE(source->InitTexture(4, 1, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+    for (int x = 0; x < 4; ++x)
+        source->SetPixel(0, x, 0, ColorRGBAf(float(10 * (x + 1)) / 255.0f, 0, 0, 1));
+    source->GetSettingsForWrite().m_FilterMode = 0;
+    source->Apply(false, false);
+
+    ComputeBuffer buffer(4, 4, 0);
+    const int index = reading->FindKernel(ShaderPropertyNameToID("CSRead"));
+    ASSERT_EQ(0, index);
+    ASSERT_TRUE(reading->SetBufferParam(index, ShaderPropertyNameToID("_Result"), buffer.GetBufferID(), false));
+    const float scale = 2.0f;
+    const float bias[4] = {3.0f, 0, 0, 0};
+    (void)reading->SetValueParam(ShaderPropertyNameToID("_Scale"), 4, &scale, false);
+    (void)reading->SetValueParam(ShaderPropertyNameToID("_Bias"), 16, bias, false);
+
+    // Until the texture is set the dispatch is refused, and said so once.
+    {
+        MaterialLogCapture log;
+        EXPECT_FALSE(reading->DispatchComputeShader(index, 1, 1, 1, nullptr));
+        EXPECT_FALSE(reading->DispatchComputeShader(index, 1, 1, 1, nullptr));
+        EXPECT_EQ(1, log.Count("Property (_Source) at kernel index (0) is not set"));
+    }
+    ASSERT_TRUE(reading->SetTextureParam(index, ShaderPropertyNameToID("_Source"), source->GetTextureID(), 2, false));
+    ASSERT_TRUE(reading->DispatchComputeShader(index, 1, 1, 1, nullptr));
+    std::vector<uint32_t> values(4, 0);
+    device->GetComputeBufferData(buffer.GetGfxBuffer(), values.data(), 16, 0);
+    EXPECT_EQ((std::vector<uint32_t>{23, 43, 63, 83}), values);
+    DeleteEngineObject(source);
+    DeleteEngineObject(reading);
 }
 
 class ComputeShaderES30Test : public MaterialDeviceTest
