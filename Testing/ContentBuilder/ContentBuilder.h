@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Testing/ContentBuilder/MaterialAssetWriter.h"
+
 class Mesh;
 class MonoScript;
 class Object;
@@ -130,6 +132,14 @@ namespace contentbuilder
             std::string text;
         };
         std::vector<TextResource> textResources;
+        // Compute shaders under the resources folders, in "resources.assets" after the text assets,
+        // each named by its path and listed under it (scripts load them by path).
+        struct ComputeResource
+        {
+            std::string path;
+            std::vector<ComputeVariantDescription> variants;
+        };
+        std::vector<ComputeResource> computeResources;
         // The behaviour goes on the sound sample's "Speaker" rather than on "Sample".
         bool scriptOnSpeaker = false;
         // The "Speaker" source has no clip.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "GameScripts/Effects/PostProcessing/PostProcessingDepthMaths.h"
+#include "GameScripts/Effects/Post/PostProcessingDepthMaths.h"
 
 using namespace postfx;
 

@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
@@ -906,6 +907,8 @@ namespace contentbuilder
         sample.defaultScreenWidth = 750;
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
+        // The eye adaptation's histogram program, loaded by its resource path.
+        sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
         if (!WriteSampleBundle(folder, sample, error))
             return false;
         const std::string raw = folder + "/Data/Raw";

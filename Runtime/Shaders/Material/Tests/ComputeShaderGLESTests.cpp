@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Testing/ContentBuilder/MaterialAssetWriter.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 
 using namespace material_tests;
 
@@ -132,6 +133,38 @@ TEST_F(ComputeShaderGLESTest, AKernelReadsABoundTextureAndALooseValue)
     EXPECT_EQ((std::vector<uint32_t>{23, 43, 63, 83}), values);
     DeleteEngineObject(source);
     DeleteEngineObject(reading);
+}
+
+TEST_F(ComputeShaderGLESTest, TheEyeHistogramCountsAUniformFrameIntoOneBin)
+{
+    ComputeShader* histogram = CreateObjectOfType<ComputeShader>();
+    contentbuilder::FillComputeShader(*histogram, contentbuilder::MakeEyeHistogramComputeVariants());
+    histogram->AwakeAfterLoad(kDidLoadFromDisk);
+    // A 20 x 18 frame: two groups across and down, the second ones partly outside.
+    Texture2D* grey = CreateObjectOfType<Texture2D>();
+    ASSERT_TRUE(grey->InitTexture(20, 18, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 20; ++x)
+            grey->SetPixel(0, x, y, ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    grey->Apply(false, false);
+    ComputeBuffer bins(64, 4, 0);
+    const std::vector<uint32_t> zeros(64, 0);
+    device->SetComputeBufferData(bins.GetGfxBuffer(), zeros.data(), 256, 0);
+    const int kernel = histogram->FindKernel(ShaderPropertyNameToID(contentbuilder::kEyeHistogramKernel));
+    ASSERT_EQ(0, kernel);
+    ASSERT_TRUE(histogram->SetBufferParam(kernel, ShaderPropertyNameToID(contentbuilder::kEyeHistogramBuffer), bins.GetBufferID(), false));
+    ASSERT_TRUE(histogram->SetTextureParam(kernel, ShaderPropertyNameToID(contentbuilder::kEyeHistogramSource), grey->GetTextureID(), 2, false));
+    // log2 range -8 .. 4: grey 0.5 (log2 -1) lies at 7/12 of it, bin floor(7 / 12 * 63) = 36.
+    const float scaleOffsetRes[4] = {1.0f / 12.0f, 8.0f / 12.0f, 20.0f, 18.0f};
+    (void)histogram->SetValueParam(ShaderPropertyNameToID(contentbuilder::kEyeHistogramScaleOffsetRes), 16, scaleOffsetRes, false);
+    ASSERT_TRUE(histogram->DispatchComputeShader(kernel, 2, 2, 1, nullptr));
+    std::vector<uint32_t> counts(64, 0xFFFFFFFFu);
+    device->GetComputeBufferData(bins.GetGfxBuffer(), counts.data(), 256, 0);
+    std::vector<uint32_t> expected(64, 0);
+    expected[36] = 20 * 18;
+    EXPECT_EQ(expected, counts);
+    DeleteEngineObject(grey);
+    DeleteEngineObject(histogram);
 }
 
 class ComputeShaderES30Test : public MaterialDeviceTest

@@ -1,4 +1,4 @@
-#include "GameScripts/Effects/PostProcessing/PostProcessingDepthMaths.h"
+#include "GameScripts/Effects/Post/PostProcessingDepthMaths.h"
 
 #include <algorithm>
 #include <cmath>
