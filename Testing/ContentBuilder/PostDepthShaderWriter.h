@@ -21,3 +21,15 @@ namespace contentbuilder
     // (width, height) counted into bin floor(clamp(log2(luminance) * scale + offset) * 63).
     std::vector<ComputeVariantDescription> MakeEyeHistogramComputeVariants();
 }
+
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+
+namespace contentbuilder
+{
+    // The shaders of the depth, temporal and debug effects, each one source compiled once per pass
+    // ("#define PASS n") and keyword set: the plain copy, the debug views (5 passes), ambient
+    // occlusion (9), screen-space reflections (9), deferred fog (2), motion blur and frame blending
+    // (9), temporal antialiasing (3), eye adaptation (3, ES 3.1: it reads the histogram buffer) and
+    // depth of field (8).
+    std::vector<ShaderAssetDescription> MakePostDepthShaderDescriptions();
+}
