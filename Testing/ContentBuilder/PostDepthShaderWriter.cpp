@@ -380,7 +380,7 @@ namespace contentbuilder
                          "#if PASS == 6\nlayout(location = 1) out highp vec4 out_Color1;\n#endif\n"
                          "highp vec2 Texel(highp sampler2D t) { return 1.0 / vec2(textureSize(t, 0)); }\n"
                          "highp vec2 Longer(highp vec2 a, highp vec2 b) { return dot(a, a) >= dot(b, b) ? a : b; }\n"
-                         "highp vec2 Unpack(highp vec4 packed) { return (packed.rg * 2.0 - 1.0) * _MaxBlurRadius; }\n"
+                         "highp vec2 Unpack(highp vec4 stored) { return (stored.rg * 2.0 - 1.0) * _MaxBlurRadius; }\n"
                          "highp vec3 Decode(highp sampler2D luma, highp sampler2D chroma, highp vec2 uv) {\n"
                          "    highp float y = texture(luma, uv).r;\n"
                          "    highp float here = texture(chroma, uv).r - 0.5;\n"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -165,6 +167,38 @@ TEST_F(ComputeShaderGLESTest, TheEyeHistogramCountsAUniformFrameIntoOneBin)
     EXPECT_EQ(expected, counts);
     DeleteEngineObject(grey);
     DeleteEngineObject(histogram);
+}
+
+// Every pass and keyword variant of the depth, temporal and debug effects' shaders compiles and links
+// on the ES 3.1 context (the eye adaptation reads its histogram buffer in the fragment stage).
+TEST_F(ComputeShaderGLESTest, TheDepthEffectShadersCompileEveryVariant)
+{
+    ApiGLES& api = static_cast<GfxDeviceGLES*>(device)->GetApi();
+    int linked = 0;
+    for (const contentbuilder::ShaderAssetDescription& shader : contentbuilder::MakePostDepthShaderDescriptions())
+        for (const contentbuilder::ShaderSubShaderDescription& subShader : shader.subShaders)
+            for (size_t pass = 0; pass < subShader.passes.size(); ++pass)
+                for (const contentbuilder::ShaderVariantDescription& variant : subShader.passes[pass].variants)
+                {
+                    const std::string& text = variant.programText;
+                    const size_t lineEnd = text.find('\n') + 1;
+                    const std::string vertexText = text.substr(0, lineEnd) + "#define VERTEX 1\n" + text.substr(lineEnd);
+                    const std::string fragmentText = text.substr(0, lineEnd) + "#define FRAGMENT 1\n" + text.substr(lineEnd);
+                    uint32_t vertex = api.CompileShader(0, vertexText.c_str());
+                    uint32_t fragment = api.CompileShader(4, fragmentText.c_str());
+                    const bool compiled = api.CheckShader(vertex) && api.CheckShader(fragment);
+                    EXPECT_TRUE(compiled) << shader.name << " pass " << pass;
+                    if (!compiled)
+                        continue;
+                    uint32_t program = api.CreateProgramWithShaders(vertex, 0, 0, 0, fragment);
+                    api.LinkProgram(program);
+                    EXPECT_TRUE(api.CheckProgram(program)) << shader.name << " pass " << pass;
+                    linked += program != 0 ? 1 : 0;
+                    api.DeleteProgram(program);
+                    api.DeleteShader(vertex);
+                    api.DeleteShader(fragment);
+                }
+    EXPECT_GT(linked, 60);
 }
 
 class ComputeShaderES30Test : public MaterialDeviceTest
