@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -180,23 +181,13 @@ TEST_F(ComputeShaderGLESTest, TheDepthEffectShadersCompileEveryVariant)
             for (size_t pass = 0; pass < subShader.passes.size(); ++pass)
                 for (const contentbuilder::ShaderVariantDescription& variant : subShader.passes[pass].variants)
                 {
-                    const std::string& text = variant.programText;
-                    const size_t lineEnd = text.find('\n') + 1;
-                    const std::string vertexText = text.substr(0, lineEnd) + "#define VERTEX 1\n" + text.substr(lineEnd);
-                    const std::string fragmentText = text.substr(0, lineEnd) + "#define FRAGMENT 1\n" + text.substr(lineEnd);
-                    uint32_t vertex = api.CompileShader(0, vertexText.c_str());
-                    uint32_t fragment = api.CompileShader(4, fragmentText.c_str());
-                    const bool compiled = api.CheckShader(vertex) && api.CheckShader(fragment);
-                    EXPECT_TRUE(compiled) << shader.name << " pass " << pass;
-                    if (!compiled)
-                        continue;
-                    uint32_t program = api.CreateProgramWithShaders(vertex, 0, 0, 0, fragment);
-                    api.LinkProgram(program);
-                    EXPECT_TRUE(api.CheckProgram(program)) << shader.name << " pass " << pass;
+                    // Split and linked as the device does for a program of the blob.
+                    std::string stages[kGLSLStageCount];
+                    SplitGLSLStages(variant.programText.data(), variant.programText.size(), stages);
+                    uint32_t program = 0, channels = 0;
+                    EXPECT_TRUE(CompileAndLinkGLSL(api, program, stages, channels)) << shader.name << " pass " << pass;
                     linked += program != 0 ? 1 : 0;
                     api.DeleteProgram(program);
-                    api.DeleteShader(vertex);
-                    api.DeleteShader(fragment);
                 }
     EXPECT_GT(linked, 60);
 }
