@@ -1,5 +1,13 @@
 #include "GameScripts/Effects/GameEffectsScripts.h"
 
+#include "GameScripts/Effects/Camera/CameraImageEffects.h"
+#include "GameScripts/Effects/Post/DepthTemporalComponents.h"
+#include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
+#include "GameScripts/Effects/Post/PostProcessingComponents.h"
+#include "GameScripts/Effects/Post/PostProcessingFactories.h"
+#include "GameScripts/Effects/Post/PostProcessingModels.h"
+#include "GameScripts/Effects/Post/UberEffects.h"
+
 #include "GameScripts/Effects/Sound/PooledSound.h"
 #include "GameScripts/Effects/Sound/SoundBoard.h"
 #include "GameScripts/Effects/World/BlobShadow.h"
@@ -17,6 +25,15 @@ namespace
         DeclareSoundBoardClasses(image);
         DeclareLightningBoltClasses(image);
         DeclareBlobShadowClasses(image);
+        // The post-processing stack, in dependency order: models and profile, factories, the
+        // component bases, the components, the frame, then the camera's own effects and looks.
+        DeclarePostProcessingModelClasses(image);
+        DeclarePostProcessingFactoryClasses(image);
+        DeclarePostProcessingComponentClasses(image);
+        DeclareDepthTemporalComponentClasses(image);
+        DeclareUberEffectClasses(image);
+        DeclarePostProcessingBehaviourClasses(image);
+        DeclareCameraImageEffectClasses(image);
     }
 }
 

@@ -3,6 +3,7 @@
 // library adds its members through its own fill function, called here; tests that reset the record
 // call InstallGameEffectsLayer() again.
 #include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/Effects/Camera/CameraImageEffects.h"
 #include "GameScripts/Effects/Sound/SoundBoard.h"
 #include "GameScripts/Effects/World/BlobShadow.h"
 #include "GameScripts/Game/Core/GameServices.h"
@@ -13,6 +14,7 @@ void InstallGameEffectsLayer()
     GameServices services = GetGameServices();
     FillSoundServices(services);
     FillBlobShadowServices(services);
+    FillCameraFxServices(services);
     InstallGameServices(services);
 }
 

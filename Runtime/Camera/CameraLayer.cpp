@@ -94,15 +94,15 @@ namespace
             static_cast<MonoBehaviour*>(component)->RenderImageFilter(source, destination);
     }
 
-    // The behaviour's entry in its camera's lists: the default stage (after the opaque geometry, at
-    // the camera's scale); the stage and tone-mapping attributes have no managed classes here.
+    // The behaviour's entry in its camera's lists: the stage and the tone-mapping flag by the
+    // attributes on its OnRenderImage.
     ImageFilter ScriptImageFilter(MonoBehaviour& behaviour)
     {
         ImageFilter filter;
         filter.component = &behaviour;
         filter.callback = &RenderScriptImageFilter;
-        filter.kind = 1;
-        filter.transformsToLDR = false;
+        filter.kind = behaviour.ImageFilterKind();
+        filter.transformsToLDR = behaviour.ImageFilterTransformsToLDR();
         return filter;
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -365,6 +366,33 @@ void MonoBehaviour::AddToManager()
 }
 
 bool MonoBehaviour::RendersImages() const { return GetInstance() != nullptr && GetMethod(kSlotOnRenderImage) != nullptr; }
+
+namespace
+{
+    bool ImageMethodHas(ScriptingMethodPtr method, ScriptingClassPtr attribute)
+    {
+        return method != nullptr && attribute != nullptr && managed::MethodHasAttribute(method, attribute);
+    }
+}
+
+int MonoBehaviour::ImageFilterKind() const
+{
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage);
+    CoreScriptingClasses* core = GetCoreScriptingClasses();
+    if (core == nullptr)
+        return 1;
+    if (ImageMethodHas(method, core->imageEffectOpaque))
+        return 0;
+    if (ImageMethodHas(method, core->imageEffectAfterScale))
+        return 2;
+    return 1;
+}
+
+bool MonoBehaviour::ImageFilterTransformsToLDR() const
+{
+    CoreScriptingClasses* core = GetCoreScriptingClasses();
+    return core != nullptr && ImageMethodHas(GetMethod(kSlotOnRenderImage), core->imageEffectTransformsToLDR);
+}
 
 void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
 {

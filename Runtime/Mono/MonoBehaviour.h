@@ -133,6 +133,12 @@ public:
     // The camera's image-effect callback: runs Start when it has not run, then OnRenderImage with the
     // managed wrappers of the source and destination render textures (null: the back buffer).
     void RenderImageFilter(Object* source, Object* destination);
+    // The stage of the script's image effect, by the attribute on its OnRenderImage: 0 before the
+    // transparent geometry ("ImageEffectOpaque"), 2 after the camera's scaling
+    // ("ImageEffectAfterScale"), else 1. And whether its output is treated as low dynamic range
+    // ("ImageEffectTransformsToLDR").
+    int ImageFilterKind() const;
+    bool ImageFilterTransformsToLDR() const;
 
     static void InitializeClass();
     static void CleanupClass();
