@@ -174,6 +174,7 @@
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
+#include "Testing/PlayerScripts/PostMotionDriverScript.h"
 #include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
@@ -1040,6 +1041,7 @@ namespace PlayerTests
             DeclareDamageDriverScript(image);
             DeclareEnemyDriverScript(image);
             DeclareTrackDriverScript(image);
+            DeclarePostMotionDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

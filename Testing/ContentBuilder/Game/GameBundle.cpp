@@ -30,6 +30,7 @@
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/PostDepthShaderWriter.h"
+#include "Testing/ContentBuilder/Game/GameContentPostMotion.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
@@ -122,6 +123,7 @@ namespace contentbuilder
             // the menu's pages (GameContentMenu.h)
             "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
             "CollectionEntry", "ItemInfoCard",
+            "BackAndForthMover",  // the "PostMotion" play test's square (GameContentPostMotion.h)
         };
 
 
@@ -814,7 +816,7 @@ namespace contentbuilder
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
                 !MakeGameDamageAssets(context.make, shared, assets, error) ||
-                !MakeGameEnemyAssets(context.make, shared, assets, error))
+                !MakeGameEnemyAssets(context.make, shared, assets, error) || !MakeGamePostMotionAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)

@@ -3,6 +3,7 @@
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentPostMotion.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -237,6 +238,7 @@ namespace contentbuilder
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
+            {kPostMotionScene, &DescribePostMotionScene},
         };
         return scenes;
     }

@@ -1,0 +1,19 @@
+#pragma once
+// The "PostMotion" play-test scene (--play-test PostMotion): a camera at (0, 0, -10) over black and
+// a 2 x 2 white square that a BackAndForthMover carries between (-1.8, 0, 0) and (1.8, 0, 0) in
+// 1.2 s a leg; the driver (PlayerTests.PostMotionDriver) puts the post-processing stack with frame
+// blending on the camera.
+#include <string>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+
+namespace contentbuilder
+{
+    inline constexpr const char* kPostMotionScene = "PostMotion";
+    inline constexpr float kPostMotionLegSeconds = 1.2f;
+    inline constexpr float kPostMotionReach = 1.8f;
+
+    // The square's white material.
+    [[nodiscard]] bool MakeGamePostMotionAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    void DescribePostMotionScene(GameSceneDescription& scene, const GameAssetSet& assets);
+}
