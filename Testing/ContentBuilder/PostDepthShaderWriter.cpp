@@ -63,14 +63,14 @@ namespace contentbuilder
             std::string fragment;
         };
 
-        ShaderAssetDescription BuildStackShader(const StackShader& spec)
+        ShaderAssetDescription BuildStackShader(const StackShader& shader)
         {
             ShaderAssetDescription description;
-            description.name = spec.name;
+            description.name = shader.name;
             description.platforms = {9, 5};
             // Only _MainTex is a property (white by default): the other textures come from the material's
             // own values or from the command buffers' globals, which a property default would hide.
-            for (const char* sampler : spec.samplers)
+            for (const char* sampler : shader.samplers)
                 if (std::string(sampler) == "_MainTex")
             {
                 ShaderPropertyDescription property;
@@ -82,7 +82,7 @@ namespace contentbuilder
             std::string declarations = "uniform highp mat4 velto_ObjectToWorld;\nuniform highp mat4 velto_MatrixVP;\n";
             std::vector<ShaderParameterDescription> parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
             int32_t offset = 128;
-            for (const auto& [name, kind] : spec.uniforms)
+            for (const auto& [name, kind] : shader.uniforms)
             {
                 const char* type = kind == 'm' ? "mat4" : kind == 'v' ? "vec4" : "float";
                 declarations += std::string("uniform highp ") + type + " " + name + ";\n";
@@ -91,38 +91,38 @@ namespace contentbuilder
             }
             std::vector<ShaderTextureDescription> textures;
             int32_t slot = 0;
-            for (const char* sampler : spec.samplers)
+            for (const char* sampler : shader.samplers)
             {
                 declarations += std::string("uniform highp sampler2D ") + sampler + ";\n";
                 textures.push_back({sampler, slot++, 2});
             }
             ShaderSubShaderDescription subShader;
-            for (size_t p = 0; p < spec.passes.size(); ++p)
+            for (size_t p = 0; p < shader.passes.size(); ++p)
             {
-                const StackPass& stackPass = spec.passes[p];
+                const StackPass& stackPass = shader.passes[p];
                 bool custom = false;
-                for (int index : spec.customVertexPasses)
+                for (int index : shader.customVertexPasses)
                     custom = custom || index == int(p);
                 ShaderPassDescription pass = stackPass.alphaBlend ? AlphaBlendedPass() : ShaderPassDescription();
                 pass.zWrite = 0.0f;
                 pass.zTest = 8.0f;
                 pass.culling = 0.0f;
-                for (const std::vector<std::string>& keywords : spec.keywordSets)
+                for (const std::vector<std::string>& keywords : shader.keywordSets)
                 {
                     ShaderVariantDescription variant;
                     variant.keywords = keywords;
-                    std::string text = std::string("#version ") + spec.version + "\nprecision highp float;\n#define PASS " + std::to_string(p) + "\n";
+                    std::string text = std::string("#version ") + shader.version + "\nprecision highp float;\n#define PASS " + std::to_string(p) + "\n";
                     for (const std::string& keyword : keywords)
                         text += "#define " + keyword + " 1\n";
                     text += declarations;
                     text += "#ifdef VERTEX\nin highp vec4 in_POSITION0;\nin highp vec4 in_TEXCOORD0;\nout highp vec2 v_UV;\n";
                     if (custom)
-                        text += spec.vertexExtra + "void main() { v_UV = in_TEXCOORD0.xy; gl_Position = CustomPosition(); }\n";
+                        text += shader.vertexExtra + "void main() { v_UV = in_TEXCOORD0.xy; gl_Position = CustomPosition(); }\n";
                     else if (stackPass.quadVertex)
                         text += "void main() { v_UV = in_TEXCOORD0.xy; gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0); }\n";
                     else
                         text += "void main() { v_UV = in_TEXCOORD0.xy; gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0); }\n";
-                    text += "#endif\n#ifdef FRAGMENT\nin highp vec2 v_UV;\nlayout(location = 0) out highp vec4 out_Color;\n" + spec.fragment + "#endif\n";
+                    text += "#endif\n#ifdef FRAGMENT\nin highp vec2 v_UV;\nlayout(location = 0) out highp vec4 out_Color;\n" + shader.fragment + "#endif\n";
                     variant.programText = text;
                     variant.channels = {{0, 0}, {4, 4}};
                     variant.parameters = parameters;
