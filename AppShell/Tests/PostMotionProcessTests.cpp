@@ -1,15 +1,15 @@
-// The real player on the game bundle written with --play-test PostMotion and its driver: the stack's
-// frame blending (0.5) leaves, 10 px behind the moving white square, a grey between the black
+// The real player on the game bundle written with --play-test PostMotion: the stack's frame blending
+// (0.5) leaves, 10 px behind the moving white square, a grey between the black
 // background and white, and nothing ahead of it; headless and in a window under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
-#include "Testing/PlayerScripts/PostMotionDriverScript.h"
 
 TEST(PostMotionProcessTest, FrameBlendingLeavesAFadingTrailBehindTheSquare)
 {
@@ -21,7 +21,6 @@ TEST(PostMotionProcessTest, FrameBlendingLeavesAFadingTrailBehindTheSquare)
                                             inWindow, tag);
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
-        EXPECT_NE(std::string::npos, run.output.find(std::string(PlayerTests::kPostMotionDriverPrefix) + "0.5")) << run.output;
         int width = 0, height = 0;
         std::vector<ColorRGBA32> pixels;
         const bool read = ReadSavedPNG(file.string(), width, height, pixels);

@@ -645,6 +645,19 @@ namespace contentbuilder
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
             managers.MapObjectToFile(invertReference->GetInstanceID(), managerDefaultResources, kInvertShaderLocalID);
+        // The shaders scripts find by name.
+        std::vector<Shader*> mapperShaderReferences;
+        for (size_t i = 0; i < options.mapperShaders.size(); ++i)
+        {
+            Shader* reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+            if (reference == nullptr)
+            {
+                error = "the shader class is not registered";
+                return false;
+            }
+            managers.MapObjectToFile(reference->GetInstanceID(), managerDefaultResources, kMapperShaderFirstLocalID + int64_t(i));
+            mapperShaderReferences.push_back(reference);
+        }
         // The splash's GUI texture shader, named in the shader name table, and the sprite sample's
         // sprite its logo list names.
         Shader* guiTextureReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
@@ -761,6 +774,8 @@ namespace contentbuilder
                     mapper.AddShader(deferredShaderReferences[i], core::string(deferredShaders[i].name));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
+                for (size_t i = 0; i < mapperShaderReferences.size(); ++i)
+                    mapper.AddShader(mapperShaderReferences[i], core::string(options.mapperShaders[i].name.c_str()));
                 if (sampleShaderName != nullptr)
                     mapper.AddShader(sampleShaderName, core::string(MakeLitTextureShaderDescription().name.c_str()));
                 mapper.AddShader(guiTextureReference, core::string(kGUITextureShaderName));
@@ -1560,6 +1575,15 @@ namespace contentbuilder
             guiTextureShader.data = WriteShaderObjectData(MakeGUITextureShaderDescription());
             guiTextureShader.tree = &shaderTree;
             defaultResources.AddRawObject(guiTextureShader);
+        }
+        for (size_t i = 0; i < options.mapperShaders.size(); ++i)
+        {
+            serializedwriter::RawObject shader;
+            shader.localID = kMapperShaderFirstLocalID + int64_t(i);
+            shader.classID = ClassID::Shader;
+            shader.data = WriteShaderObjectData(options.mapperShaders[i]);
+            shader.tree = &shaderTree;
+            defaultResources.AddRawObject(shader);
         }
         if (options.scriptOnCamera)
         {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Testing/ContentBuilder/MaterialAssetWriter.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
 class Mesh;
 class MonoScript;
@@ -47,6 +48,8 @@ namespace contentbuilder
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
     // The copy of the GUI skin in the first scene's shared assets (SampleOptions::sceneSkin).
+    // The first local id of SampleOptions::mapperShaders in the default resources.
+    inline constexpr int64_t kMapperShaderFirstLocalID = 20000;
     inline constexpr int64_t kSceneSkinCopyLocalID = 13000;
     // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".
     inline constexpr int64_t kSampleShaderLocalID = 3;
@@ -140,6 +143,9 @@ namespace contentbuilder
             std::vector<ComputeVariantDescription> variants;
         };
         std::vector<ComputeResource> computeResources;
+        // Shaders scripts find by name: written into the default resources from kMapperShaderFirstLocalID
+        // on and named in the shader name table.
+        std::vector<ShaderAssetDescription> mapperShaders;
         // The behaviour goes on the sound sample's "Speaker" rather than on "Sample".
         bool scriptOnSpeaker = false;
         // The "Speaker" source has no clip.

@@ -174,7 +174,6 @@
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
-#include "Testing/PlayerScripts/PostMotionDriverScript.h"
 #include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
@@ -1041,7 +1040,6 @@ namespace PlayerTests
             DeclareDamageDriverScript(image);
             DeclareEnemyDriverScript(image);
             DeclareTrackDriverScript(image);
-            DeclarePostMotionDriverScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

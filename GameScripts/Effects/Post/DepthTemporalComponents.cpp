@@ -9,7 +9,7 @@ void DeclareDepthTemporalComponentClasses(managed::Image* image)
 {
     using namespace managed;
     using namespace PostProcessing;
-    const char* ns = "VeltoEngine.PostProcessing";
+    const char* ns = "";
     constexpr uint32_t kState = kFieldPrivate | kFieldNotSerialized;
     Class* base = ClassFromName(image, ns, "PostProcessingComponentBase");
 

@@ -365,7 +365,7 @@ void DeclarePostProcessingBehaviourClasses(managed::Image* image)
     using namespace managed;
     using namespace PostProcessing;
     constexpr uint32_t kState = kFieldPrivate | kFieldNotSerialized;
-    auto behaviour = DeclareClass<PostProcessingBehaviour>(image, "VeltoEngine.PostProcessing", "PostProcessingBehaviour",
+    auto behaviour = DeclareClass<PostProcessingBehaviour>(image, "", "PostProcessingBehaviour",
                                                            ClassOf<ve::MonoBehaviour>());
     behaviour.Field("profile", &PostProcessingBehaviour::profile);
     behaviour.Field("jitteredMatrixFunc", &PostProcessingBehaviour::jitteredMatrixFunc, kState);

@@ -1,5 +1,5 @@
 #pragma once
-// The post-processing stack's frame on a camera ("Assembly-CSharp.dll", "VeltoEngine.PostProcessing"):
+// The post-processing stack's frame on a camera ("Assembly-CSharp.dll", global namespace):
 // sixteen effect components in a fixed order, each paired with a model of the profile. OnPreCull
 // fills the context, follows the models' enabled flags and sets the camera's depth-texture mode;
 // OnPreRender keeps each command-buffer effect's buffer on the camera while the effect is active;

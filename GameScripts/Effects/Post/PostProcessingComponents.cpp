@@ -33,7 +33,7 @@ void DeclarePostProcessingComponentClasses(managed::Image* image)
 {
     using namespace managed;
     using namespace PostProcessing;
-    const char* ns = "VeltoEngine.PostProcessing";
+    const char* ns = "";
     auto context = DeclareClass<PostProcessingContext>(image, ns, "PostProcessingContext", nullptr, kClassPublic | kClassSealed);
     context.Field("profile", &PostProcessingContext::profile);
     context.Field("camera", &PostProcessingContext::camera);

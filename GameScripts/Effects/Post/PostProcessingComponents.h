@@ -1,6 +1,6 @@
 #pragma once
 // The post-processing stack's per-frame context and its effect component bases ("Assembly-CSharp.dll",
-// "VeltoEngine.PostProcessing"). A component pairs with one model of the profile; the frame
+// global namespace). A component pairs with one model of the profile; the frame
 // (PostProcessingBehaviour) calls Init with the context and that model every frame, then either
 // lets the component record a command buffer at its camera event or prepare the uber material.
 // The replaceable operations are C++ virtual members.

@@ -280,7 +280,7 @@ namespace
 void DeclarePostProcessingFactoryClasses(managed::Image* image)
 {
     using namespace managed;
-    const char* ns = "VeltoEngine.PostProcessing";
+    const char* ns = "";
     constexpr uint32_t kState = kFieldPrivate | kFieldNotSerialized;
     auto materials = DeclareClass<MaterialFactory>(image, ns, "MaterialFactory", nullptr, kClassPublic | kClassSealed);
     materials.FieldOf("m_Materials", &MaterialFactory::m_Materials, TypeRef{MaterialDictionaryClass()}, kState);

@@ -1,5 +1,5 @@
 #pragma once
-// The post-processing stack's shared services ("Assembly-CSharp.dll", "VeltoEngine.PostProcessing"):
+// The post-processing stack's shared services ("Assembly-CSharp.dll", global namespace):
 // the material factory (one material per shader name until Dispose), the render-texture factory
 // (temporaries from the engine's pool, every one handed back at the end of the image) and the
 // graphics utilities (a shared white texture and full-screen quad, immediate full-screen draws).

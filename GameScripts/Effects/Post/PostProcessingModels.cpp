@@ -337,12 +337,13 @@ namespace
 void DeclarePostProcessingModelClasses(managed::Image* image)
 {
     using namespace managed;
-    const char* ns = "VeltoEngine.PostProcessing";
+    const char* ns = "";
     constexpr uint32_t kState = kFieldPrivate | kFieldNotSerialized;
     constexpr uint32_t kRecord = kClassPublic | kClassSealed | kClassSerializable;
     constexpr uint32_t kModelClass = kClassPublic | kClassSerializable;
 
     Class* propertyAttribute = ClassOf<ve::PropertyAttribute>();
+    Class* serializeField = ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "SerializeField");
     auto min = DeclareClass<MinAttribute>(image, ns, "MinAttribute", propertyAttribute, kClassPublic | kClassSealed);
     min.Field("min", &MinAttribute::min);
     min.InstanceMethod<&MinAttribute_ctor>(".ctor");
@@ -355,16 +356,16 @@ void DeclarePostProcessingModelClasses(managed::Image* image)
     // The model base and the curve first: the records refer to them.
     auto model = DeclareClass<PostProcessingModel>(image, ns, "PostProcessingModel", nullptr, kClassPublic | kClassAbstract | kClassSerializable);
     auto curve = DeclareClass<ColorGradingCurve>(image, ns, "ColorGradingCurve", nullptr, kClassPublic | kClassSealed | kClassSerializable);
-    model.Field("m_Enabled", &PostProcessingModel::m_Enabled, kFieldPrivate);
+    model.Field("m_Enabled", &PostProcessingModel::m_Enabled, kFieldPrivate).Attribute(serializeField);
     model.InstanceMethod<&PostProcessingModel_get_enabled>("get_enabled");
     model.InstanceMethod<&PostProcessingModel_set_enabled>("set_enabled");
     model.InstanceMethod<&ModelReset>("Reset", kMethodPublic | kMethodVirtual);
     model.InstanceMethod<&ModelOnValidate>("OnValidate", kMethodPublic | kMethodVirtual);
 
     curve.FieldOf("curve", &ColorGradingCurve::curve, TypeRef{ClassOf<ve::AnimationCurve>()});
-    curve.Field("m_Loop", &ColorGradingCurve::m_Loop, kFieldPrivate);
-    curve.Field("m_ZeroValue", &ColorGradingCurve::m_ZeroValue, kFieldPrivate);
-    curve.Field("m_Range", &ColorGradingCurve::m_Range, kFieldPrivate);
+    curve.Field("m_Loop", &ColorGradingCurve::m_Loop, kFieldPrivate).Attribute(serializeField);
+    curve.Field("m_ZeroValue", &ColorGradingCurve::m_ZeroValue, kFieldPrivate).Attribute(serializeField);
+    curve.Field("m_Range", &ColorGradingCurve::m_Range, kFieldPrivate).Attribute(serializeField);
     curve.FieldOf("m_InternalLoopingCurve", &ColorGradingCurve::m_InternalLoopingCurve, TypeRef{ClassOf<ve::AnimationCurve>()}, kState);
     curve.InstanceMethod<&ColorGradingCurve_ctor>(".ctor");
     curve.InstanceMethod<&ColorGradingCurve_CacheMember>("Cache");
@@ -557,10 +558,8 @@ void DeclarePostProcessingModelClasses(managed::Image* image)
 #define VELTO_POST_DECLARE_MODEL(Model)                                                   \
     {                                                                                     \
         auto klass = DeclareClass<Model>(image, ns, #Model, model.Get(), kModelClass);    \
-        klass.Field("m_Settings", &Model::m_Settings, kFieldPrivate);                     \
+        klass.Field("m_Settings", &Model::m_Settings, kFieldPrivate).Attribute(serializeField); \
         klass.InstanceMethod<&Model##_ctor>(".ctor");                                     \
-        klass.InstanceMethod<&Model##_GetSettings>("get_settings");                       \
-        klass.InstanceMethod<&Model##_SetSettings>("set_settings");                       \
     }
     VELTO_POST_DECLARE_MODEL(BuiltinDebugViewsModel)
     VELTO_POST_DECLARE_MODEL(FogModel)
@@ -579,12 +578,10 @@ void DeclarePostProcessingModelClasses(managed::Image* image)
 #undef VELTO_POST_DECLARE_MODEL
     {
         auto klass = DeclareClass<ColorGradingModel>(image, ns, "ColorGradingModel", model.Get(), kModelClass);
-        klass.Field("m_Settings", &ColorGradingModel::m_Settings, kFieldPrivate);
+        klass.Field("m_Settings", &ColorGradingModel::m_Settings, kFieldPrivate).Attribute(serializeField);
         klass.Field("isDirty", &ColorGradingModel::isDirty, kState);
         klass.FieldOf("bakedLut", &ColorGradingModel::bakedLut, TypeRef{ClassOf<ve::RenderTexture>()}, kState);
         klass.InstanceMethod<&ColorGradingModel_ctor>(".ctor");
-        klass.InstanceMethod<&ColorGradingModel_GetSettings>("get_settings");
-        klass.InstanceMethod<&ColorGradingModel_SetSettings>("set_settings");
     }
     Class* debugClass = ClassFromName(image, ns, "BuiltinDebugViewsModel");
     ClassBuilder<BuiltinDebugViewsModel>(debugClass).InstanceMethod<&BuiltinDebugViewsModel_IsModeActive>("IsModeActive");

@@ -1,5 +1,5 @@
 #pragma once
-// The post-processing stack's settings ("Assembly-CSharp.dll", namespace "VeltoEngine.PostProcessing"):
+// The post-processing stack's settings ("Assembly-CSharp.dll", global namespace):
 // the model base, the fifteen models with their settings records and defaults, the colour-grading
 // curve and the profile asset that holds one model of each kind. A model's settings are read and
 // replaced whole (GetSettings, SetSettings); Reset puts the defaults back. The effects read them

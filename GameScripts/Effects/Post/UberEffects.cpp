@@ -541,7 +541,7 @@ void DeclareUberEffectClasses(managed::Image* image)
 {
     using namespace managed;
     using namespace PostProcessing;
-    const char* ns = "VeltoEngine.PostProcessing";
+    const char* ns = "";
     Class* base = ClassFromName(image, ns, "PostProcessingComponentBase");
     DeclareClass<BloomComponent>(image, ns, "BloomComponent", base, kClassPublic | kClassSealed);
     DeclareClass<ColorGradingComponent>(image, ns, "ColorGradingComponent", base, kClassPublic | kClassSealed);

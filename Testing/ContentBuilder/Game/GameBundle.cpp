@@ -39,6 +39,7 @@
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
@@ -124,6 +125,8 @@ namespace contentbuilder
             "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
             "CollectionEntry", "ItemInfoCard",
             "BackAndForthMover",  // the "PostMotion" play test's square (GameContentPostMotion.h)
+            // the camera's post-processing and looks (GameContentPost.h)
+            "PostProcessingBehaviour", "PostProcessingProfile", "CameraFxControl", "ColorLookupEffect", "RetroPixelEffect",
         };
 
 
@@ -482,6 +485,7 @@ namespace contentbuilder
             camera.rotation = GameRotation(18, 0, 0);
             camera.camera = true;
             camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
+            AddGameCameraLooks(camera, assets);
             scene.Add(camera);
             GameSceneObject sun;
             sun.name = "Directional Light";
@@ -812,6 +816,7 @@ namespace contentbuilder
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
+                !MakeGamePostAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
@@ -911,6 +916,7 @@ namespace contentbuilder
         sample.defaultScreenOrientation = 0;
         // The eye adaptation's histogram program, loaded by its resource path.
         sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
+        sample.mapperShaders = GamePostMapperShaders();
         if (!WriteSampleBundle(folder, sample, error))
             return false;
         const std::string raw = folder + "/Data/Raw";

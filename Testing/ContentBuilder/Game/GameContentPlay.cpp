@@ -5,6 +5,7 @@
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPostMotion.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
@@ -239,6 +240,7 @@ namespace contentbuilder
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kPostMotionScene, &DescribePostMotionScene},
+            {kPostTestScene, &DescribePostTestScene},
         };
         return scenes;
     }
