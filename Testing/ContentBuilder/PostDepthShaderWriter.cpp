@@ -68,17 +68,8 @@ namespace contentbuilder
             ShaderAssetDescription description;
             description.name = shader.name;
             description.platforms = {9, 5};
-            // Only _MainTex is a property (white by default): the other textures come from the material's
-            // own values or from the command buffers' globals, which a property default would hide.
-            for (const char* sampler : shader.samplers)
-                if (std::string(sampler) == "_MainTex")
-            {
-                ShaderPropertyDescription property;
-                property.name = sampler;
-                property.type = 4;
-                property.defaultTexture = "white";
-                description.properties.push_back(property);
-            }
+            // No texture is a property: a property's default would hide what the blits and the command
+            // buffers bind as globals (the source as _MainTex among them).
             std::string declarations = "uniform highp mat4 velto_ObjectToWorld;\nuniform highp mat4 velto_MatrixVP;\n";
             std::vector<ShaderParameterDescription> parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
             int32_t offset = 128;
