@@ -1,6 +1,6 @@
 // The real player on the game bundle written with --play-test PostMotion: the stack's frame blending
-// (0.5) leaves, 10 px behind the moving white square, a grey between the black
-// background and white, and nothing ahead of it; headless and in a window under xvfb-run.
+// (0.5) leaves, within 10 px behind the moving white square, a grey between the black background
+// and white, and nothing ahead of it; headless and in a window under xvfb-run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,22 +26,28 @@ TEST(PostMotionProcessTest, FrameBlendingLeavesAFadingTrailBehindTheSquare)
         const bool read = ReadSavedPNG(file.string(), width, height, pixels);
         std::filesystem::remove(file);
         ASSERT_TRUE(read) << run.output;
-        // The square's present extent on the middle row: what the current frame's white dominates.
-        const ColorRGBA32* row = &pixels[size_t(height / 2) * size_t(width)];
+        // The square's present extent on the middle column (it moves up and down): what the current
+        // frame's white dominates.
+        auto at = [&](int y) { return int(pixels[size_t(y) * size_t(width) + size_t(width / 2)].r); };
         int first = -1, last = -1;
-        for (int x = 0; x < width; ++x)
-            if (row[x].r >= 128)
+        for (int y = 0; y < height; ++y)
+            if (at(y) >= 128)
             {
-                first = first < 0 ? x : first;
-                last = x;
+                first = first < 0 ? y : first;
+                last = y;
             }
         ASSERT_GE(first, 10) << tag;
-        ASSERT_LT(last, width - 10) << tag;
-        const int left = row[first - 10].r, right = row[last + 10].r;
-        // One side holds the trail, the other the plain background.
-        const int trail = std::max(left, right), ahead = std::min(left, right);
-        EXPECT_GT(trail, 8) << tag << ": left " << left << " right " << right;
-        EXPECT_LT(trail, 247) << tag << ": left " << left << " right " << right;
-        EXPECT_LE(ahead, 8) << tag << ": left " << left << " right " << right;
+        ASSERT_LT(last, height - 10) << tag;
+        // Within 10 px on one side lies the trail, on the other the plain background.
+        int before = 0, after = 0;
+        for (int d = 1; d <= 10; ++d)
+        {
+            before = std::max(before, at(first - d));
+            after = std::max(after, at(last + d));
+        }
+        const int trail = std::max(before, after), ahead = std::min(before, after);
+        EXPECT_GT(trail, 8) << tag << ": before " << before << " after " << after;
+        EXPECT_LT(trail, 247) << tag << ": before " << before << " after " << after;
+        EXPECT_LE(ahead, 8) << tag << ": before " << before << " after " << after;
     }
 }

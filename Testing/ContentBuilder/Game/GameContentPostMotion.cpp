@@ -87,11 +87,11 @@ namespace contentbuilder
         scene.Add(camera);
         GameSceneObject pointA;
         pointA.name = "PointA";
-        pointA.position = Vector3f(-kPostMotionReach, 0, 0);
+        pointA.position = Vector3f(0, -kPostMotionReach, 0);
         scene.Add(pointA);
         GameSceneObject pointB;
         pointB.name = "PointB";
-        pointB.position = Vector3f(kPostMotionReach, 0, 0);
+        pointB.position = Vector3f(0, kPostMotionReach, 0);
         scene.Add(pointB);
         GameSceneObject square;
         square.name = "Square";

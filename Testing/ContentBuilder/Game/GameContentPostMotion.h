@@ -1,8 +1,8 @@
 #pragma once
 // The "PostMotion" play-test scene (--play-test PostMotion): a camera at (0, 0, -10) over black whose
 // post-processing profile ("PostMotionProfile") enables only motion blur, with shutter angle 0 and
-// frame blending 0.5, and a 2 x 2 white square that a BackAndForthMover carries between (-1.8, 0, 0)
-// and (1.8, 0, 0) in 1.2 s a leg, so the picture shows a fading trail behind it.
+// frame blending 0.5, and a 2 x 2 white square that a BackAndForthMover carries up from (0, -3.5, 0)
+// to (0, 3.5, 0) and back in 2.4 s a leg, so the picture shows a fading trail behind it.
 #include <string>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
@@ -10,8 +10,8 @@
 namespace contentbuilder
 {
     inline constexpr const char* kPostMotionScene = "PostMotion";
-    inline constexpr float kPostMotionLegSeconds = 1.2f;
-    inline constexpr float kPostMotionReach = 1.8f;
+    inline constexpr float kPostMotionLegSeconds = 2.4f;
+    inline constexpr float kPostMotionReach = 3.5f;
     inline constexpr float kPostMotionFrameBlending = 0.5f;
 
     // The square's white material and the profile asset (after the camera looks' assets).
