@@ -152,7 +152,8 @@ namespace PostProcessing
                 ve::RenderTexture_ReleaseTemporary(rt);
                 return;
             }
-        const std::string name = NativeText(ve::Object_get_name(rt));
+        // A destroyed texture has no name left to read.
+        const std::string name = Alive(rt) ? NativeText(ve::Object_get_name(rt)) : std::string("(destroyed)");
         managed::RaiseByName("System", "ArgumentException",
                              ("Attempting to remove a RenderTexture that was not allocated: " + name).c_str());
     }

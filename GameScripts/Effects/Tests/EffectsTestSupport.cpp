@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Play/Actors/NamedSoundList.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -17,6 +18,8 @@
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
@@ -33,6 +36,12 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 
 namespace ve = VeltoEngine;
+
+effects_tests::FilterCallRecord& effects_tests::FilterCalls()
+{
+    static FilterCallRecord s_Record;
+    return s_Record;
+}
 
 namespace
 {
@@ -53,6 +62,14 @@ namespace
         std::fill(samples, samples + managed::ArrayGetLength(data), 0.0f);
     }
     void EffectsSetPosition(int32_t) {}
+    // The image filters' OnRenderImage counts its calls and keeps the last pair it was handed.
+    void EffectsFilterRender(managed::Object* self, managed::Object* source, managed::Object* destination)
+    {
+        ++effects_tests::FilterCalls().count;
+        effects_tests::FilterCalls().self = self;
+        effects_tests::FilterCalls().source = source;
+        effects_tests::FilterCalls().destination = destination;
+    }
 
     struct EffectsReaders
     {
@@ -70,6 +87,29 @@ namespace
         g_EffectsReaders.tone = ClassGetMethodFromName(feeder.Get(), "ReadTone", 1);
         g_EffectsReaders.silence = ClassGetMethodFromName(feeder.Get(), "ReadSilence", 1);
         g_EffectsReaders.position = ClassGetMethodFromName(feeder.Get(), "SetPosition", 1);
+
+        // Image filters whose OnRenderImage carries each stage attribute, the tone-mapping one, or none.
+        Class* behaviour = ClassOf<VeltoEngine::MonoBehaviour>();
+        Class* renderTexture = ClassOf<VeltoEngine::RenderTexture>();
+        struct FilterRow
+        {
+            const char* name;
+            Class* stage;
+            bool toLDR;
+        };
+        const FilterRow filters[] = {{"PlainFilter", nullptr, false},
+                                     {"OpaqueFilter", ClassOf<VeltoEngine::ImageEffectOpaque>(), false},
+                                     {"AfterScaleFilter", ClassOf<VeltoEngine::ImageEffectAfterScale>(), false},
+                                     {"LdrFilter", nullptr, true}};
+        for (const FilterRow& row : filters)
+        {
+            auto filter = DeclareDerivedClass(image, "EffectsTests", row.name, behaviour);
+            MethodBuilder method = filter.InstanceMethod<&EffectsFilterRender>("OnRenderImage", kMethodPrivate).Param(0, renderTexture).Param(1, renderTexture);
+            if (row.stage != nullptr)
+                method.Attribute(row.stage);
+            if (row.toLDR)
+                method.Attribute(ClassOf<VeltoEngine::ImageEffectTransformsToLDR>());
+        }
     }
 
     FMOD_PUMPED_OUTPUT_CONFIG EffectsOutputConfig()
@@ -98,6 +138,8 @@ namespace
             ProvideRendererClassImplementation();
             ProvideLineRendererClassImplementations();
             ProvideProjectorClassImplementation();
+            ProvideTextureClassImplementations();  // the post-processing stack's textures
+            ProvideRenderTextureClassImplementation();
         }
         void AfterEngineClasses() override
         {

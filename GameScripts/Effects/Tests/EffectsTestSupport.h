@@ -22,6 +22,17 @@ namespace effects_tests
     inline constexpr int kRate = 48000;
     // The level of the tone clips (every sample), and the silence clips' 0.
     inline constexpr float kToneLevel = 0.5f;
+
+    // The test image filters ("EffectsTests.PlainFilter", "OpaqueFilter", "AfterScaleFilter",
+    // "LdrFilter"): their OnRenderImage calls, the last receiver and pair of textures.
+    struct FilterCallRecord
+    {
+        int count = 0;
+        managed::Object* self = nullptr;
+        managed::Object* source = nullptr;
+        managed::Object* destination = nullptr;
+    };
+    FilterCallRecord& FilterCalls();
 }
 
 class TagManager;
