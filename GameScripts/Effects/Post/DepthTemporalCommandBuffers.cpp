@@ -452,7 +452,8 @@ namespace PostProcessing
 
     bool MotionBlurComponent::active()
     {
-        if (model == nullptr)
+        // The device is asked only for an enabled model of a running frame.
+        if (!EnabledAndRunning())
             return false;
         const MotionBlurSettings& s = model->m_Settings;
         return postfx::MotionBlurActive(model->m_Enabled, s.shutterAngle, s.frameBlending, ve::SystemInfo_get_supportsMotionVectors(),

@@ -43,7 +43,7 @@ namespace PostProcessing
 
     bool TaaComponent::active()
     {
-        return model != nullptr && postfx::TaaActive(model->m_Enabled, model->m_Settings.method, ve::SystemInfo_get_supportsMotionVectors(),
+        return EnabledAndRunning() && model->m_Settings.method == 1 && postfx::TaaActive(model->m_Enabled, model->m_Settings.method, ve::SystemInfo_get_supportsMotionVectors(),
                                                      ve::SystemInfo_get_supportedRenderTargetCount(), context->interrupted);
     }
 
