@@ -225,3 +225,20 @@ TEST_F(PostDepthComponentsTest, EyeAdaptationAndDepthOfFieldNeedComputeAndHalfFl
     pp::PostProcessingContext_Interrupt(context);
     EXPECT_FALSE(dof->active());
 }
+
+TEST_F(PostDepthComponentsTest, TheFramesTemporalResetReachesTaaMotionBlurAndEyeAdaptation)
+{
+    GameObject* go = NewGameObject("Stack Camera");
+    Camera* stackCamera = CreateObjectOfType<Camera>();
+    stackCamera->Reset();
+    go->AddComponentInternal(stackCamera);
+    auto* stack = AddGameScript<pp::PostProcessingBehaviour>("PostProcessingBehaviour", go);
+    stack->profile = Profile();
+    stack->m_Taa->resetHistory = false;
+    stack->m_MotionBlur->m_FrameBlendingFilter = pp::NewFrameBlendingFilter();
+    stack->m_EyeAdaptation->m_FirstFrame = false;
+    pp::PostProcessingBehaviour_ResetTemporalEffects(stack);
+    EXPECT_TRUE(stack->m_Taa->resetHistory);
+    EXPECT_EQ(nullptr, stack->m_MotionBlur->m_FrameBlendingFilter);
+    EXPECT_TRUE(stack->m_EyeAdaptation->m_FirstFrame);
+}
