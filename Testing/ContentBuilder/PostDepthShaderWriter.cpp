@@ -60,6 +60,9 @@ namespace contentbuilder
             std::vector<std::vector<std::string>> keywordSets = {{}};
             std::string vertexExtra;  // declarations and a function "vec4 CustomPosition()" for passes that define CUSTOM_VERTEX
             std::vector<int> customVertexPasses;
+            // _MainTex as a property (white by default), so that the blits bind their source to it; off
+            // for a shader whose command buffers bind every source as a global themselves.
+            bool mainTexProperty = true;
             std::string fragment;
         };
 
@@ -68,8 +71,18 @@ namespace contentbuilder
             ShaderAssetDescription description;
             description.name = shader.name;
             description.platforms = {9, 5};
-            // No texture is a property: a property's default would hide what the blits and the command
-            // buffers bind as globals (the source as _MainTex among them).
+            // Only _MainTex is a property, so that the blits bind their source to it; the other textures
+            // come from the material's own values or from the command buffers' globals, which a
+            // property's default would hide.
+            for (const char* sampler : shader.samplers)
+                if (shader.mainTexProperty && std::string(sampler) == "_MainTex")
+                {
+                    ShaderPropertyDescription property;
+                    property.name = sampler;
+                    property.type = 4;
+                    property.defaultTexture = "white";
+                    description.properties.push_back(property);
+                }
             std::string declarations = "uniform highp mat4 velto_ObjectToWorld;\nuniform highp mat4 velto_MatrixVP;\n";
             std::vector<ShaderParameterDescription> parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
             int32_t offset = 128;
@@ -363,10 +376,11 @@ namespace contentbuilder
             s.uniforms = {{"_VelocityScale", 'f'}, {"_MaxBlurRadius", 'f'}, {"_RcpMaxBlurRadius", 'f'}, {"_TileMaxOffs", 'v'}, {"_TileMaxLoop", 'f'},
                           {"_LoopCount", 'f'}, {"_History1Weight", 'f'}, {"_History2Weight", 'f'}, {"_History3Weight", 'f'}, {"_History4Weight", 'f'},
                           {"_ZBufferParams", 'v'}};
-            s.samplers = {"_MainTex", "_CameraMotionVectorsTexture", "_CameraDepthTexture", "_NeighborMaxTex", "_History1LumaTex", "_History2LumaTex",
+            s.samplers = {"_MainTex", "_CompressSource", "_CameraMotionVectorsTexture", "_CameraDepthTexture", "_NeighborMaxTex", "_History1LumaTex", "_History2LumaTex",
                           "_History3LumaTex", "_History4LumaTex", "_History1ChromaTex", "_History2ChromaTex", "_History3ChromaTex", "_History4ChromaTex"};
             s.passes = Passes(9);
             s.passes[6].quadVertex = true;
+            s.mainTexProperty = false;
             s.fragment = std::string(kDepthFunctions) +
                          "#if PASS == 6\nlayout(location = 1) out highp vec4 out_Color1;\n#endif\n"
                          "highp vec2 Texel(highp sampler2D t) { return 1.0 / vec2(textureSize(t, 0)); }\n"
@@ -419,7 +433,8 @@ namespace contentbuilder
                          "    for (int i = 0; i < count; ++i) sum += texture(_MainTex, v_UV + step * ((float(i) + 0.5) / float(count) - 0.5)).rgb;\n"
                          "    out_Color = vec4(sum / float(count), source.a);\n"
                          "#elif PASS == 6\n"
-                         "    highp vec3 c = texture(_MainTex, v_UV).rgb;\n"
+                         // Drawn as a mesh, not blitted: its source comes as a global of its own.
+                         "    highp vec3 c = texture(_CompressSource, v_UV).rgb;\n"
                          "    highp float co = dot(c, vec3(0.5, 0.0, -0.5)) + 0.5, cg = dot(c, vec3(-0.25, 0.5, -0.25)) + 0.5;\n"
                          "    bool even = mod(floor(gl_FragCoord.x) + floor(gl_FragCoord.y), 2.0) < 0.5;\n"
                          "    out_Color = vec4(dot(c, vec3(0.25, 0.5, 0.25)));\n"

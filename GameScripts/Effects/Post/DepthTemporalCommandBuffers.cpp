@@ -415,6 +415,8 @@ namespace PostProcessing
                 self->m_MRT = managed::ArrayNew(managed::ClassOf<RenderTargetIdentifier>(), 2);
             self->m_MRT->Elements<RenderTargetIdentifier>()[0] = ve::Rendering::RenderTargetIdentifier_FromTexture(luma);
             self->m_MRT->Elements<RenderTargetIdentifier>()[1] = ve::Rendering::RenderTargetIdentifier_FromTexture(chroma);
+            // The compression pass draws the quad mesh, which binds no source of its own.
+            ve::Rendering::CommandBuffer_SetGlobalTexture(cb, ID("_CompressSource"), source);
             ve::Rendering::CommandBuffer_SetRenderTarget(cb, self->m_MRT, ve::Rendering::RenderTargetIdentifier_FromTexture(luma));
             ve::Rendering::CommandBuffer_DrawMesh(cb, GraphicsUtils_get_quad(), Identity(), material, 0, 6);
         }

@@ -1,6 +1,7 @@
 // Blits and image effects on the headless OpenGL ES device: the built-in copy material, material
 // passes, grabbing without a source, and effect chains through pooled temporaries.
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 
 using namespace material_tests;
 
@@ -338,5 +342,65 @@ namespace
         EXPECT_EQ(DrawCalls(), before + 1);
         DoRenderImageFilters(Context(), destination, destination, {});
         EXPECT_EQ(DrawCalls(), before + 1);
+    }
+
+    // The eye adaptation's passes on an ES 3.1 context, over a histogram with every count in the bin
+    // of a uniform grey frame: the fixed pass writes the target exposure, the progressive one moves
+    // toward it by the speed and the frame time, so a dark start brightens frame by frame.
+    class EyeAdaptationShaderTest : public ImageEffectTest
+    {
+    protected:
+        int RenderingAPI() const override { return 4; }
+    };
+
+    TEST_F(EyeAdaptationShaderTest, FixedJumpsToTheTargetAndProgressiveMovesTowardIt)
+    {
+        if ((GetGraphicsCaps().shaderCaps & kShaderCapsCompute) == 0)
+            GTEST_SKIP() << "no ES 3.1 on this context";
+        contentbuilder::ShaderAssetDescription description;
+        for (const contentbuilder::ShaderAssetDescription& shader : contentbuilder::MakePostDepthShaderDescriptions())
+            if (shader.name == "Hidden/Velto/PostFx/EyeAdaptation")
+                description = shader;
+        Shader* shader = BuildShader(description);
+        objects.push_back(shader);
+        Material* material = Material::CreateMaterial(shader, 0);
+        objects.push_back(material);
+
+        // log2 range -8 .. 4: the grey of 0.5 counts into bin 36.
+        ComputeBuffer bins(64, 4, 0);
+        std::vector<uint32_t> counts(64, 0);
+        counts[36] = 400;
+        device->SetComputeBufferData(bins.GetGfxBuffer(), counts.data(), 256, 0);
+        material->SetBufferFromScript(ShaderPropertyNameToID("_Histogram"), &bins);
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_Params"), Vector4f(0.45f, 0.95f, std::exp2(-5.0f), std::exp2(1.0f)));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_Speed"), Vector4f(1.0f, 2.0f, 0, 0));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_ScaleOffsetRes"), Vector4f(1.0f / 12.0f, 8.0f / 12.0f, 4, 4));
+        material->SetFloatFromScript(ShaderPropertyNameToID("_ExposureCompensation"), 0.25f);
+        int deltaTime = -1;
+        ASSERT_TRUE(FindBuiltinVectorParam("velto_DeltaTime", &deltaTime));
+        device->GetBuiltinParamValues().SetVector(deltaTime, Vector4f(0.1f, 10.0f, 0.1f, 10.0f));
+        const float binLuminance = std::exp2((36.0f / 63.0f - 8.0f / 12.0f) * 12.0f);
+        const float target = 0.25f / binLuminance;
+        ASSERT_LT(target, 1.0f);
+
+        RenderTexture* fixed = NewRenderTexture(1, 1);
+        BlitTextureWithMaterial(Context(), nullptr, fixed, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_NEAR(int(ReadBack(fixed)[0]), int(std::lround(target * 255.0f)), 2);
+
+        // From black, each progressive step closes 1 - exp(-0.1 * 2) of the gap (speed up).
+        Texture2D* dark = CreateObjectOfType<Texture2D>();
+        objects.push_back(dark);
+        ASSERT_TRUE(dark->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+        dark->SetPixel(0, 0, 0, ColorRGBAf(0, 0, 0, 1));
+        dark->Apply(false, false);
+        RenderTexture* first = NewRenderTexture(1, 1);
+        RenderTexture* second = NewRenderTexture(1, 1);
+        BlitTextureWithMaterial(Context(), dark, first, 0, *material, 0, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        BlitTextureWithMaterial(Context(), first, second, 0, *material, 0, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        const float step = 1.0f - std::exp(-0.2f);
+        const int afterOne = ReadBack(first)[0], afterTwo = ReadBack(second)[0];
+        EXPECT_NEAR(afterOne, int(std::lround(target * step * 255.0f)), 2);
+        EXPECT_GT(afterTwo, afterOne);
+        EXPECT_LT(afterTwo, int(std::lround(target * 255.0f)));
     }
 }
