@@ -403,4 +403,46 @@ namespace
         EXPECT_GT(afterTwo, afterOne);
         EXPECT_LT(afterTwo, int(std::lround(target * 255.0f)));
     }
+
+    // The TAA resolve (the orthographic pass: no motion) over textures of known values: a still
+    // frame resolved against itself comes back within 2, a changed one is blended with its history by
+    // the stationary blend.
+    TEST_F(ImageEffectTest, TheTemporalResolveKeepsAStillFrameAndBlendsAChangedOneWithItsHistory)
+    {
+        contentbuilder::ShaderAssetDescription description;
+        for (const contentbuilder::ShaderAssetDescription& shader : contentbuilder::MakePostDepthShaderDescriptions())
+            if (shader.name == "Hidden/Velto/PostFx/TemporalAntialiasing")
+                description = shader;
+        Shader* shader = BuildShader(description);
+        objects.push_back(shader);
+        Material* material = Material::CreateMaterial(shader, 0);
+        objects.push_back(material);
+        auto flat = [&](float value) {
+            Texture2D* texture = CreateObjectOfType<Texture2D>();
+            objects.push_back(texture);
+            EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    texture->SetPixel(0, x, y, ColorRGBAf(value, value, value, 1));
+            texture->Apply(false, false);
+            return texture;
+        };
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_Jitter"), Vector4f(0, 0, 0, 0));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_SharpenParameters"), Vector4f(0.3f, 0, 0, 0));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_FinalBlendParameters"), Vector4f(0.95f, 0.85f, 6000.0f, 0));
+        const int32_t history = ShaderPropertyNameToID("_HistoryTex");
+
+        Texture2D* grey = flat(128.0f / 255.0f);
+        material->SetTextureFromScript(history, grey);
+        RenderTexture* still = NewRenderTexture(4, 4);
+        BlitTextureWithMaterial(Context(), grey, still, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_NEAR(int(ReadBack(still)[0]), 128, 2);
+
+        Texture2D* bright = flat(200.0f / 255.0f);
+        Texture2D* dim = flat(100.0f / 255.0f);
+        material->SetTextureFromScript(history, dim);
+        RenderTexture* changed = NewRenderTexture(4, 4);
+        BlitTextureWithMaterial(Context(), bright, changed, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_NEAR(int(ReadBack(changed)[0]), int(std::lround(200.0f + (100.0f - 200.0f) * 0.95f)), 2);
+    }
 }
