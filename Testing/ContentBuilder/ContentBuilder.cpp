@@ -583,6 +583,40 @@ namespace contentbuilder
             entry.second = PPtr<Object>(compute);
             container.push_back(entry);
         }
+        // The texture resources (RGBA32, no mipmaps, point filtered, repeating), listed the same way.
+        for (const SampleOptions::TextureResource& resource : options.textureResources)
+        {
+            Texture2D* texture = static_cast<Texture2D*>(built.Make(TYPEOF(Texture2D)));
+            if (texture == nullptr || resource.width <= 0 || resource.height <= 0 ||
+                resource.rgba.size() != size_t(resource.width) * size_t(resource.height) * 4u)
+            {
+                error = "cannot make the texture resource " + resource.path;
+                return false;
+            }
+            texture->Reset();
+            if (!texture->InitTexture(resource.width, resource.height, kTexFormatRGBA32, 0, 1, 1))
+            {
+                error = "cannot make the texture resource " + resource.path;
+                return false;
+            }
+            texture->SetName(resource.path.c_str());
+            texture->GetSettingsForWrite().m_FilterMode = 0;
+            texture->GetSettingsForWrite().m_WrapU = texture->GetSettingsForWrite().m_WrapV = texture->GetSettingsForWrite().m_WrapW = 0;
+            ImageReference pixels;
+            if (!texture->GetWritableImageReference(pixels, 0, 0))
+            {
+                error = "cannot fill the texture resource " + resource.path;
+                return false;
+            }
+            for (int y = 0; y < resource.height; ++y)
+                std::memcpy(pixels.GetRowPtr(y), resource.rgba.data() + size_t(y) * size_t(resource.width) * 4u, size_t(resource.width) * 4u);
+            resources.AddObject(*texture, int64_t(container.size()) + 1);
+            ResourceContainerEntry entry;
+            for (char c : resource.path)
+                entry.first.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+            entry.second = PPtr<Object>(texture);
+            container.push_back(entry);
+        }
 
         // The built-in shaders of the default resources, which the shader name table names: objects
         // standing for them give the table its references into that file.

@@ -143,6 +143,15 @@ namespace contentbuilder
             std::vector<ComputeVariantDescription> variants;
         };
         std::vector<ComputeResource> computeResources;
+        // Texture assets under the resources folders, the same way: RGBA32 rows from the bottom up.
+        struct TextureResource
+        {
+            std::string path;
+            int width = 0;
+            int height = 0;
+            std::vector<uint8_t> rgba;
+        };
+        std::vector<TextureResource> textureResources;
         // Shaders scripts find by name: written into the default resources from kMapperShaderFirstLocalID
         // on and named in the shader name table.
         std::vector<ShaderAssetDescription> mapperShaders;

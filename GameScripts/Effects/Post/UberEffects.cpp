@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "GameScripts/Game/Core/LogTool.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
@@ -44,7 +45,6 @@ namespace PostProcessing
             return {n.r - avg, n.g - avg, n.b - avg};
         }
 
-        void LogError(const char* text) { ve::Debug_LogError(PostText(text)); }
     }
 
     // ---- Bloom ----
@@ -508,7 +508,7 @@ namespace PostProcessing
         {
             // A missing noise texture leaves dithering off for this frame.
             if (!missingLogged)
-                LogError("Dithering: a noise texture is missing from the resources; dithering stays off while it is");
+                LogTool_Log(std::string("Dithering: a noise texture is missing from the resources; dithering stays off while it is"), 4, 12);
             missingLogged = true;
             return;
         }

@@ -258,13 +258,14 @@ struct GameServices
     void (*blobShadowSetAspectRatio)(VeltoEngine::MonoBehaviour* shadow, float ratio) = nullptr;
 
     // ---- Post-processing ----
-    // Applies the camera effects profile of the index.
-    // Waits for the post-processing-frame module.
+    // Applies the camera effects preset of the index on the last enabled control.
+    // Filled by VeltoGameEffects.
     void (*cameraFxControlSelectPreset)(int32_t preset) = nullptr;
-    // Waits for the post-processing-frame module.
+    // Drives the last enabled control's chromatic aberration and frame blending by the amount.
+    // Filled by VeltoGameEffects.
     void (*cameraFxControlSetEffectAmount)(float amount) = nullptr;
-    // Applies the named camera-effect profile to the control.
-    // Waits for the post-processing-frame module.
+    // Applies the named camera-effect preset to the control.
+    // Filled by VeltoGameEffects.
     void (*cameraFxControlApplyProfile)(VeltoEngine::MonoBehaviour* control, managed::String* profile) = nullptr;
 
     // ---- Screens ----

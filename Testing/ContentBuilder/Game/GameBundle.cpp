@@ -485,7 +485,7 @@ namespace contentbuilder
             camera.rotation = GameRotation(18, 0, 0);
             camera.camera = true;
             camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
-            AddGameCameraLooks(camera, assets);
+            AddGameLevelCameraLooks(camera, assets);
             scene.Add(camera);
             GameSceneObject sun;
             sun.name = "Directional Light";
@@ -809,6 +809,7 @@ namespace contentbuilder
         {
             GameSharedFile shared(context.make, context.shaderTree);
             GameAssetSet assets;
+            SetGameLevelLooksOn(m_Options.playTestScene.empty());
             if (!shared.Valid())
             {
                 error = "the preload class is not registered";
@@ -917,6 +918,7 @@ namespace contentbuilder
         // The eye adaptation's histogram program, loaded by its resource path.
         sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
         sample.mapperShaders = GamePostMapperShaders();
+        sample.textureResources = GamePostNoiseTextures();
         if (!WriteSampleBundle(folder, sample, error))
             return false;
         const std::string raw = folder + "/Data/Raw";

@@ -25,6 +25,7 @@ namespace contentbuilder
         MonoBehaviour* g_GameLookProfile = nullptr;
         Texture2D* g_LookupStrip = nullptr;
         Shader* g_ColorLookupShader = nullptr;
+        bool g_LevelLooksOn = true;
 
         template <class T>
         T* PostScriptOn(GameObject& go, const char* className)
@@ -86,13 +87,14 @@ namespace contentbuilder
             return false;
         }
 
-        // The identity strip: 16 slices of 16 x 16, red across a slice, green up, blue by slice.
+        // The identity strip: 16 slices of 16 x 16, red across a slice, green down the rows (the
+        // effect turns strips upside down as it converts them), blue by slice.
         g_LookupStrip = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
         if (g_LookupStrip == nullptr ||
             !MakeGameTexture(*g_LookupStrip, "LookupStrip", 256, 16,
                              [](int x, int y) {
                                  const int slice = x / 16;
-                                 return TexelColour{uint8_t((x % 16) * 17), uint8_t(y * 17), uint8_t(slice * 17), 255};
+                                 return TexelColour{uint8_t((x % 16) * 17), uint8_t((15 - y) * 17), uint8_t(slice * 17), 255};
                              },
                              false))
         {
@@ -122,6 +124,31 @@ namespace contentbuilder
         return true;
     }
 
+    std::vector<SampleOptions::TextureResource> GamePostNoiseTextures()
+    {
+        std::vector<SampleOptions::TextureResource> textures;
+        uint32_t state = 0x2545F491u;  // fixed seed: the same noise in every build
+        const std::string pattern = pp::kDitheringNoisePath;
+        const size_t at = pattern.find("{0}");
+        for (int i = 0; i < pp::kDitheringTextureCount; ++i)
+        {
+            SampleOptions::TextureResource texture;
+            texture.path = pattern.substr(0, at) + std::to_string(i) + pattern.substr(at + 3);
+            texture.width = texture.height = 64;
+            texture.rgba.resize(64 * 64 * 4);
+            for (size_t p = 0; p < texture.rgba.size(); p += 4)
+            {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const uint8_t value = uint8_t(state >> 24);
+                texture.rgba[p] = texture.rgba[p + 1] = texture.rgba[p + 2] = texture.rgba[p + 3] = value;
+            }
+            textures.push_back(std::move(texture));
+        }
+        return textures;
+    }
+
     std::vector<ShaderAssetDescription> GamePostMapperShaders()
     {
         std::vector<ShaderAssetDescription> shaders = MakePostProcessingShaderDescriptions();
@@ -132,9 +159,14 @@ namespace contentbuilder
         return shaders;
     }
 
-    void AddGameCameraLooks(GameSceneObject& camera, const GameAssetSet& assets)
+    void SetGameLevelLooksOn(bool on) { g_LevelLooksOn = on; }
+
+    void AddGameCameraLooks(GameSceneObject& camera, const GameAssetSet& assets, bool stackOn)
     {
-        camera.scripts.push_back(GameScriptOf(assets, "PostProcessingBehaviour"));
+        GameScript stack = GameScriptOf(assets, "PostProcessingBehaviour");
+        if (!stackOn)
+            stack.fields = [](MonoBehaviour& behaviour) { behaviour.SetEnabledFlagInternal(false); };
+        camera.scripts.push_back(stack);
         camera.scripts.push_back(GameScriptOf(assets, "CameraFxControl"));
         GameScript lookup = GameScriptOf(assets, "ColorLookupEffect");
         lookup.fields = [](MonoBehaviour& behaviour) { behaviour.SetEnabledFlagInternal(false); };
@@ -177,6 +209,8 @@ namespace contentbuilder
         };
     }
 
+    void AddGameLevelCameraLooks(GameSceneObject& camera, const GameAssetSet& assets) { AddGameCameraLooks(camera, assets, g_LevelLooksOn); }
+
     void DescribePostTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
     {
         GameSceneObject camera;
@@ -184,7 +218,7 @@ namespace contentbuilder
         camera.position = Vector3f(0, 0, -5);
         camera.camera = true;
         camera.cameraColour = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
-        AddGameCameraLooks(camera, assets);
+        AddGameCameraLooks(camera, assets, true);
         scene.Add(camera);
         GameSceneObject square;
         square.name = "WhiteSquare";

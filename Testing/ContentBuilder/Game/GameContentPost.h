@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
@@ -25,8 +26,16 @@ namespace contentbuilder
     [[nodiscard]] bool MakeGamePostAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
     // The stack's and the palette shaders, which the scripts find by name (the bundle's shader name table).
     std::vector<ShaderAssetDescription> GamePostMapperShaders();
-    // The camera's post-processing, looks and image effects on the camera object.
-    void AddGameCameraLooks(GameSceneObject& camera, const GameAssetSet& assets);
+    // Dithering's 64 noise textures (64 x 64, a fixed seed) under their resource paths.
+    std::vector<SampleOptions::TextureResource> GamePostNoiseTextures();
+    // The camera's post-processing, looks and image effects on the camera object (the stack enabled
+    // or not).
+    void AddGameCameraLooks(GameSceneObject& camera, const GameAssetSet& assets, bool stackOn);
+    // A level camera's: the stack enabled unless SetGameLevelLooksOn(false). Play-test bundles, whose
+    // drivers count frames at the game's frame rate, keep the level cameras' stack off; "PostTest"
+    // shows the look.
+    void AddGameLevelCameraLooks(GameSceneObject& camera, const GameAssetSet& assets);
+    void SetGameLevelLooksOn(bool on);
     // "PostTest": the grey frame (the camera's clear colour) with a white square in its middle.
     void DescribePostTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 }

@@ -3,7 +3,9 @@
 // in their bank, the definitions document; and the asset helpers' meshes and signals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <rapidjson/document.h>
 #pragma clang attribute pop
 
+#include "GameScripts/Effects/Post/UberEffects.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Physics/PhysicsComponents.h"
@@ -43,6 +46,8 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundle.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
+#include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -479,4 +484,40 @@ TEST_F(GameBundleTest, TheLevelScenesCarryTheInputHub)
         const bool level = scene >= 2 && scene <= 5;
         EXPECT_EQ(level ? 1 : 0, hubs) << GameNames::kBuildScenes[scene];
     }
+}
+
+// The post-processing shaders: the uber shader has one variant per combination of its keyword groups,
+// each carrying exactly its keywords as #define lines; every stack shader and palette shader is in
+// the bundle's shader name table; the blob of every stack shader stays small.
+TEST(GamePostShaders, TheUberShaderHasOneVariantPerKeywordCombinationWithItsDefines)
+{
+    const std::vector<contentbuilder::ShaderAssetDescription> shaders = contentbuilder::GamePostMapperShaders();
+    ASSERT_EQ(6u + 127u, shaders.size());
+    const contentbuilder::ShaderAssetDescription& uber = shaders.front();
+    ASSERT_EQ(std::string(PostProcessing::Shaders::kUber), uber.name);
+    size_t expected = 1;
+    for (const std::vector<std::string>& group : contentbuilder::UberKeywordGroups())
+        expected *= group.size();
+    const std::vector<contentbuilder::ShaderVariantDescription>& variants = uber.subShaders[0].passes[0].variants;
+    ASSERT_EQ(expected, variants.size());
+    std::set<std::vector<std::string>> seen;
+    for (const contentbuilder::ShaderVariantDescription& variant : variants)
+    {
+        std::vector<std::string> sorted = variant.keywords;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_TRUE(seen.insert(sorted).second) << "a combination twice";
+        for (const std::string& keyword : variant.keywords)
+            EXPECT_NE(std::string::npos, variant.programText.find("#define " + keyword + " 1\n")) << keyword;
+    }
+    size_t variantCount = 0, blobBytes = 0;
+    for (const contentbuilder::ShaderAssetDescription& shader : shaders)
+    {
+        for (const contentbuilder::ShaderSubShaderDescription& subShader : shader.subShaders)
+            for (const contentbuilder::ShaderPassDescription& pass : subShader.passes)
+                variantCount += pass.variants.size();
+        const contentbuilder::ShaderBlobArrays blobs = contentbuilder::BuildShaderBlobArrays(shader);
+        blobBytes += blobs.compressedBlob.size();
+    }
+    std::printf("post-processing shaders: %zu, variants %zu, compressed blobs %zu bytes\n", shaders.size(), variantCount, blobBytes);
+    EXPECT_LT(blobBytes, size_t(4) << 20);
 }

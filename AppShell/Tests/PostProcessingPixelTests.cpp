@@ -1,0 +1,277 @@
+// The post-processing stack and the camera's image effects drawing on the headless Mesa device in a
+// wired player on the "PostTest" bundle (its shaders found by name, as the game finds them): known
+// frames drawn into render textures go through the stack's frame or an effect's OnRenderImage and
+// are read back. The engine starts once per process, so the checks run in one test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "GameScripts/Effects/Camera/CameraImageEffects.h"
+#include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
+#include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
+#include "ManagedApi/CoreModule/RenderTextureApi.h"
+#include "ManagedApi/CoreModule/TextureApi.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+
+namespace ve = VeltoEngine;
+namespace pp = PostProcessing;
+
+namespace
+{
+    struct Pixel
+    {
+        int r, g, b;
+    };
+    using Frame = std::function<Pixel(int x, int y)>;
+
+    constexpr int kSize = 64;
+
+    ve::Texture2D* NewTexture(int width, int height, const Frame& frame, bool point = true)
+    {
+        auto* texture = static_cast<ve::Texture2D*>(managed::ObjectNew(managed::ClassOf<ve::Texture2D>()));
+        ve::Texture2D_ctor(texture, width, height, 5, false);
+        managed::Array* colors = managed::ArrayNew(managed::ClassOf<ve::Color>(), size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const Pixel p = frame(x, y);
+                colors->Elements<ve::Color>()[size_t(y) * size_t(width) + size_t(x)] = ve::Color{p.r / 255.0f, p.g / 255.0f, p.b / 255.0f, 1.0f};
+            }
+        ve::Texture2D_SetPixels(texture, colors);
+        ve::Texture_set_filterMode(texture, point ? 0 : 1);
+        ve::Texture_set_wrapMode(texture, 1);
+        ve::Texture2D_Apply(texture);
+        return texture;
+    }
+
+    ve::RenderTexture* NewTarget(int width = kSize, int height = kSize)
+    {
+        ve::RenderTexture* target = ve::RenderTexture_New(width, height, 0, ve::RenderTextureFormat::ARGB32);
+        (void)ve::RenderTexture_Create(target);
+        return target;
+    }
+
+    ve::RenderTexture* FrameTarget(const Frame& frame, int width = kSize, int height = kSize)
+    {
+        ve::RenderTexture* target = NewTarget(width, height);
+        ve::Graphics_Blit(NewTexture(width, height, frame), target);
+        return target;
+    }
+
+    std::vector<Pixel> Read(ve::RenderTexture* target)
+    {
+        const int width = ve::RenderTexture_get_width(target), height = ve::RenderTexture_get_height(target);
+        ve::RenderTexture_set_active(target);
+        std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4, 0);
+        ImageReference image(width, height, width * 4, kTexFormatRGBA32, bytes.data());
+        EXPECT_TRUE(GetRealGfxDevicePointer()->ReadbackImage(image, 0, 0, width, height, 0, 0));
+        ve::RenderTexture_set_active(nullptr);
+        std::vector<Pixel> pixels;
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+        return pixels;
+    }
+
+    Pixel At(const std::vector<Pixel>& pixels, int x, int y, int width = kSize) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+
+    bool Near(Pixel a, Pixel b, int tolerance) { return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance; }
+
+    std::string Text(Pixel p) { return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ")"; }
+
+    float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+    float ToGamma(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 0.416666667f) - 0.055f; }
+
+    const Frame kGrey = [](int, int) { return Pixel{128, 128, 128}; };
+    const Frame kRed = [](int, int) { return Pixel{255, 0, 0}; };
+
+    // A strip of 16 slices of 16 x 16 (red across a slice, blue by slice) through the map; green up
+    // the rows (the uber pass's lookups), or down them (the colour lookup effect's strips, which it
+    // turns upside down as it converts them).
+    ve::Texture2D* Strip(const std::function<Pixel(int r, int g, int b)>& map, bool greenDown = false)
+    {
+        return NewTexture(256, 16, [&](int x, int y) { return map((x % 16) * 17, (greenDown ? 15 - y : y) * 17, (x / 16) * 17); }, false);
+    }
+}
+
+TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHeadlessDevice)
+{
+    RegisterGameEffectsScripts();  // the game's scripts up to the effects library, as the player registers them
+    WiredPlayer player(VELTO_POST_TEST_BUNDLE);
+    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    ASSERT_NE(nullptr, GetRealGfxDevicePointer());
+    pp::PostProcessingBehaviour* stack = nullptr;
+    for (int frame = 0; frame < 10 && stack == nullptr; ++frame)
+    {
+        player.Controller().DisplayLink()->Fire();
+        stack = ve::Object_FindObjectOfType<pp::PostProcessingBehaviour>();
+    }
+    ASSERT_NE(nullptr, stack);
+    auto render = [&](pp::PostProcessingProfile* profile, ve::RenderTexture* source) {
+        stack->profile = profile;
+        pp::PostProcessingBehaviour_OnPreCull(stack);
+        ve::RenderTexture* destination = NewTarget(ve::RenderTexture_get_width(source), ve::RenderTexture_get_height(source));
+        pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
+        return Read(destination);
+    };
+
+    {
+        SCOPED_TRACE("vignette: the classic curve darkens the corners and leaves the centre");
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->vignette, true);
+        const std::vector<Pixel> out = render(profile, FrameTarget(kGrey));
+        EXPECT_TRUE(Near(Pixel{128, 128, 128}, At(out, kSize / 2, kSize / 2), 2)) << Text(At(out, kSize / 2, kSize / 2));
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{kSize - 1, kSize - 1}, std::pair{0, kSize / 2}})
+        {
+            const float u = (float(x) + 0.5f) / kSize - 0.5f, v = (float(y) + 0.5f) / kSize - 0.5f;
+            const float dx = std::abs(u) * 1.35f, dy = std::abs(v) * 1.35f;
+            const float factor = std::clamp(1.0f - (dx * dx + dy * dy), 0.0f, 1.0f);
+            const int expected = int(std::lround(ToGamma(ToLinear(128 / 255.0f) * factor) * 255.0f));
+            EXPECT_NEAR(expected, At(out, x, y).r, 2) << x << " " << y;
+        }
+    }
+    {
+        SCOPED_TRACE("grading: saturation 0 turns red into its luma grey; no tonemapper keeps colours");
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->colorGrading, true);
+        pp::ColorGradingSettings grading = pp::ColorGradingModel_GetSettings(profile->colorGrading);
+        grading.tonemapping.tonemapper = 0;
+        pp::ColorGradingModel_SetSettings(profile->colorGrading, grading);
+        const Frame colours = [](int x, int) {
+            const Pixel table[4] = {{255, 0, 0}, {40, 160, 220}, {128, 128, 128}, {250, 240, 10}};
+            return table[x * 4 / kSize];
+        };
+        const std::vector<Pixel> kept = render(profile, FrameTarget(colours));
+        for (int i = 0; i < 4; ++i)
+        {
+            const int x = i * kSize / 4 + kSize / 8;
+            EXPECT_TRUE(Near(colours(x, 0), At(kept, x, kSize / 2), 4)) << Text(colours(x, 0)) << " became " << Text(At(kept, x, kSize / 2));
+        }
+        grading.basic.saturation = 0.0f;
+        pp::ColorGradingModel_SetSettings(profile->colorGrading, grading);
+        const std::vector<Pixel> grey = render(profile, FrameTarget(kRed));
+        const int luma = int(std::lround(ToGamma(0.2126729f) * 255.0f));
+        EXPECT_TRUE(Near(Pixel{luma, luma, luma}, At(grey, kSize / 2, kSize / 2), 3)) << Text(At(grey, kSize / 2, kSize / 2)) << " for " << luma;
+    }
+    {
+        SCOPED_TRACE("user lookup: a red-blue swapping strip makes red blue");
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->userLut, true);
+        pp::UserLutSettings lut = pp::UserLutModel_GetSettings(profile->userLut);
+        lut.lut = Strip([](int r, int g, int b) { return Pixel{b, g, r}; });
+        pp::UserLutModel_SetSettings(profile->userLut, lut);
+        const std::vector<Pixel> out = render(profile, FrameTarget(kRed));
+        EXPECT_TRUE(Near(Pixel{0, 0, 255}, At(out, kSize / 2, kSize / 2), 2)) << Text(At(out, kSize / 2, kSize / 2));
+    }
+    {
+        SCOPED_TRACE("bloom lights pixels 20 px outside a white square; intensity 0 leaves them black");
+        const Frame square = [](int x, int y) {
+            const bool inside = std::abs(x - 128) < 16 && std::abs(y - 128) < 16;
+            return inside ? Pixel{255, 255, 255} : Pixel{0, 0, 0};
+        };
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->bloom, true);
+        pp::BloomModelSettings bloom = pp::BloomModel_GetSettings(profile->bloom);
+        bloom.bloom.threshold = 0.9f;
+        pp::BloomModel_SetSettings(profile->bloom, bloom);
+        const std::vector<Pixel> lit = render(profile, FrameTarget(square, 256, 256));
+        EXPECT_GT(At(lit, 128 + 16 + 20, 128, 256).r, 0) << Text(At(lit, 128 + 36, 128, 256));
+        bloom.bloom.intensity = 0.0f;
+        pp::BloomModel_SetSettings(profile->bloom, bloom);
+        const std::vector<Pixel> dark = render(profile, FrameTarget(square, 256, 256));
+        EXPECT_EQ(0, At(dark, 128 + 36, 128, 256).r);
+    }
+    {
+        SCOPED_TRACE("chromatic aberration fringes a thin white line near the border");
+        const Frame line = [](int x, int) { return x == kSize - 6 ? Pixel{255, 255, 255} : Pixel{0, 0, 0}; };
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->chromaticAberration, true);
+        pp::ChromaticAberrationSettings chroma = pp::ChromaticAberrationModel_GetSettings(profile->chromaticAberration);
+        chroma.intensity = 1.0f;
+        pp::ChromaticAberrationModel_SetSettings(profile->chromaticAberration, chroma);
+        const std::vector<Pixel> out = render(profile, FrameTarget(line));
+        bool fringed = false;
+        for (int x = kSize - 12; x < kSize; ++x)
+        {
+            const Pixel p = At(out, x, 2);
+            fringed |= std::abs(p.r - p.b) > 20;
+        }
+        EXPECT_TRUE(fringed);
+    }
+    {
+        SCOPED_TRACE("FXAA puts intermediate values on a hard diagonal edge");
+        const Frame edge = [](int x, int y) { return x > y ? Pixel{255, 255, 255} : Pixel{0, 0, 0}; };
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->antialiasing, true);
+        const std::vector<Pixel> out = render(profile, FrameTarget(edge));
+        int intermediate = 0;
+        for (int i = 4; i < kSize - 4; ++i)
+            for (int d = -1; d <= 1; ++d)
+            {
+                const int r = At(out, i + d, i).r;
+                intermediate += (r > 20 && r < 235) ? 1 : 0;
+            }
+        EXPECT_GT(intermediate, kSize / 2);
+    }
+    {
+        SCOPED_TRACE("colour lookup: an identity strip keeps the frame and an inverted one inverts it");
+        auto* lookup = ve::Object_FindObjectOfType<ColorLookupEffect>();
+        ASSERT_NE(nullptr, lookup);
+        const Frame colours = [](int x, int y) { return Pixel{x * 4, y * 4, 255 - x * 2}; };
+        for (bool inverted : {false, true})
+        {
+            lookup->lookupTexture = inverted ? Strip([](int r, int g, int b) { return Pixel{255 - r, 255 - g, 255 - b}; }, true)
+                                             : Strip([](int r, int g, int b) { return Pixel{r, g, b}; }, true);
+            ColorLookupEffect_Update(lookup);
+            ASSERT_EQ(16, lookup->lutSize);
+            ve::RenderTexture* destination = NewTarget();
+            ColorLookupEffect_OnRenderImage(lookup, FrameTarget(colours), destination);
+            const std::vector<Pixel> out = Read(destination);
+            for (auto [x, y] : {std::pair{3, 5}, std::pair{40, 20}, std::pair{60, 60}})
+            {
+                Pixel expected = colours(x, y);
+                if (inverted)
+                    expected = {255 - expected.r, 255 - expected.g, 255 - expected.b};
+                EXPECT_TRUE(Near(expected, At(out, x, y), 3)) << (inverted ? "inverted " : "identity ") << Text(At(out, x, y)) << " for " << Text(expected);
+            }
+        }
+        // A device without 3D textures gets the image copied (the inverted strip is not applied).
+        ColorLookupEffect_ReleaseLookup(lookup);
+        GetGraphicsCaps().has3DTextures = false;
+        EXPECT_FALSE(ColorLookupEffect_Convert(lookup, lookup->lookupTexture));
+        ve::RenderTexture* copied = NewTarget();
+        ColorLookupEffect_OnRenderImage(lookup, FrameTarget(colours), copied);
+        GetGraphicsCaps().has3DTextures = true;
+        EXPECT_TRUE(Near(colours(40, 20), At(Read(copied), 40, 20), 1)) << Text(At(Read(copied), 40, 20));
+    }
+    {
+        SCOPED_TRACE("retro pixel: a 16 x 9 target gives uniform blocks");
+        auto* retro = ve::Object_FindObjectOfType<RetroPixelEffect>();
+        ASSERT_NE(nullptr, retro);
+        retro->horizontalResolution = 16;
+        retro->verticalResolution = 9;
+        const Frame gradient = [](int x, int y) { return Pixel{x * 255 / 159, y * 255 / 89, 128}; };
+        ve::RenderTexture* destination = NewTarget(160, 90);
+        RetroPixelEffect_OnRenderImage(retro, FrameTarget(gradient, 160, 90), destination);
+        EXPECT_EQ(128, retro->appliedColorCount);
+        const std::vector<Pixel> out = Read(destination);
+        for (auto [bx, by] : {std::pair{0, 0}, std::pair{7, 4}, std::pair{15, 8}})
+        {
+            const Pixel first = At(out, bx * 10 + 1, by * 10 + 1, 160);
+            for (int y = 1; y < 9; ++y)
+                for (int x = 1; x < 9; ++x)
+                    EXPECT_TRUE(Near(first, At(out, bx * 10 + x, by * 10 + y, 160), 0)) << bx << " " << by;
+        }
+    }
+    stack->profile = nullptr;
+    EXPECT_TRUE(player.Terminate());
+}
