@@ -989,6 +989,8 @@ namespace contentbuilder
             }
             else if (manager->Is(TYPEOF(ResourceManager)))
                 static_cast<ResourceManager&>(*manager).SetTables(container, dynamic_array<ResourceManager_Dependency>(kMemResource));
+            else if (manager->Is(TYPEOF(TimeManager)) && options.maximumDeltaTime > 0.0f)
+                static_cast<TimeManager&>(*manager).SetMaximumDeltaTime(options.maximumDeltaTime);
             managers.AddObject(*manager, slot + 1);
         }
         // ---- connect test settings (--connect-test) ----

@@ -143,6 +143,9 @@ namespace contentbuilder
             std::vector<ComputeVariantDescription> variants;
         };
         std::vector<ComputeResource> computeResources;
+        // The time manager's largest frame step in seconds (0: its default), so that a slow machine
+        // slows the game's clock rather than lengthening its frames.
+        float maximumDeltaTime = 0.0f;
         // Texture assets under the resources folders, the same way: RGBA32 rows from the bottom up.
         struct TextureResource
         {

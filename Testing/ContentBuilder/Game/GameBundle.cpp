@@ -917,6 +917,10 @@ namespace contentbuilder
         sample.defaultScreenOrientation = 0;
         // The eye adaptation's histogram program, loaded by its resource path.
         sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
+        // Frame blending weighs frames by the game time between them: "PostMotion" keeps its frames at
+        // most 1/30 s apart in game time however slow the machine runs.
+        if (options.playTestScene == kPostMotionScene)
+            sample.maximumDeltaTime = kPostMotionMaximumDeltaTime;
         sample.mapperShaders = GamePostMapperShaders();
         sample.textureResources = GamePostNoiseTextures();
         if (!WriteSampleBundle(folder, sample, error))

@@ -13,6 +13,8 @@ namespace contentbuilder
     inline constexpr float kPostMotionLegSeconds = 2.4f;
     inline constexpr float kPostMotionReach = 3.5f;
     inline constexpr float kPostMotionFrameBlending = 0.5f;
+    // The bundle's largest frame step in game time.
+    inline constexpr float kPostMotionMaximumDeltaTime = 1.0f / 30.0f;
 
     // The square's white material and the profile asset (after the camera looks' assets).
     [[nodiscard]] bool MakeGamePostMotionAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
