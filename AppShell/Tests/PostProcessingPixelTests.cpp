@@ -1,7 +1,8 @@
 // The post-processing stack and the camera's image effects drawing on the headless Mesa device in a
 // wired player on the "PostTest" bundle (its shaders found by name, as the game finds them): known
 // frames drawn into render textures go through the stack's frame or an effect's OnRenderImage and
-// are read back. The engine starts once per process, so the checks run in one test.
+// are read back; the camera lists each enabled image effect with its stage and tone-mapping flag.
+// The engine starts once per process, so the checks run in one test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,17 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Material/ImageEffects.h"
 
 namespace ve = VeltoEngine;
 namespace pp = PostProcessing;
@@ -124,6 +131,30 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         return Read(destination);
     };
 
+    {
+        SCOPED_TRACE("warm frames of the bundle's look allocate no managed memory");
+        pp::PostProcessingProfile* look = stack->profile;
+        ASSERT_NE(nullptr, look);
+        ve::RenderTexture* source = FrameTarget(kGrey, 750, 1334);
+        ve::RenderTexture* destination = NewTarget(750, 1334);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            pp::PostProcessingBehaviour_OnPreCull(stack);
+            pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
+        }
+        const uint64_t before = managed::GCGetAllocatedBytes();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            pp::PostProcessingBehaviour_OnPreCull(stack);
+            pp::PostProcessingBehaviour_OnPreRender(stack);
+            pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
+        }
+        const uint64_t after = managed::GCGetAllocatedBytes();
+        EXPECT_EQ(0u, after - before);
+        (void)managed::StringNew("the counter sees an allocation");
+        EXPECT_GT(managed::GCGetAllocatedBytes(), after);
+        EXPECT_EQ(0, pp::RenderTextureFactory_Count(stack->m_RenderTextureFactory)) << "every temporary is back in the pool";
+    }
     {
         SCOPED_TRACE("vignette: the classic curve darkens the corners and leaves the centre");
         pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
@@ -244,10 +275,22 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
                 EXPECT_TRUE(Near(expected, At(out, x, y), 3)) << (inverted ? "inverted " : "identity ") << Text(At(out, x, y)) << " for " << Text(expected);
             }
         }
+        // A 1024 x 32 strip gives a 32-texel table, scale 31/32 and offset 1/64; sharpness 1 sends 4.2 and 0.8.
+        lookup->lookupTexture = NewTexture(1024, 32, [](int x, int y) { return Pixel{(x % 32) * 8, (31 - y) * 8, (x / 32) * 8}; }, false);
+        lookup->sharpness = 1.0f;
+        ColorLookupEffect_Update(lookup);
+        ASSERT_EQ(32, lookup->lutSize);
+        ColorLookupEffect_OnRenderImage(lookup, FrameTarget(colours), NewTarget());
+        auto value = [&](const char* name) { return ve::Material_GetFloat(lookup->material, managed::StringNew(name)); };
+        EXPECT_NEAR(31.0f / 32.0f, value(CameraEffectNames::kScale), 1e-6f);
+        EXPECT_NEAR(1.0f / 64.0f, value(CameraEffectNames::kOffset), 1e-6f);
+        EXPECT_NEAR(4.2f, value(CameraEffectNames::kSharpenCenter), 1e-5f);
+        EXPECT_NEAR(0.8f, value(CameraEffectNames::kSharpenSide), 1e-6f);
+        lookup->sharpness = 0.0f;
         // A device without 3D textures gets the image copied (the inverted strip is not applied).
         ColorLookupEffect_ReleaseLookup(lookup);
         GetGraphicsCaps().has3DTextures = false;
-        EXPECT_FALSE(ColorLookupEffect_Convert(lookup, lookup->lookupTexture));
+        EXPECT_FALSE(ColorLookupEffect_Convert(lookup, Strip([](int r, int g, int b) { return Pixel{255 - r, 255 - g, 255 - b}; }, true)));
         ve::RenderTexture* copied = NewTarget();
         ColorLookupEffect_OnRenderImage(lookup, FrameTarget(colours), copied);
         GetGraphicsCaps().has3DTextures = true;
@@ -271,6 +314,37 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
                 for (int x = 1; x < 9; ++x)
                     EXPECT_TRUE(Near(first, At(out, bx * 10 + x, by * 10 + y, 160), 0)) << bx << " " << by;
         }
+    }
+    {
+        SCOPED_TRACE("registration: the camera lists each enabled image effect with its stage and tone-mapping flag");
+        auto* retro = ve::Object_FindObjectOfType<RetroPixelEffect>();
+        ASSERT_NE(nullptr, retro);
+        Object* stackNative = static_cast<Object*>(stack->m_CachedPtr);
+        Object* retroNative = static_cast<Object*>(retro->m_CachedPtr);
+        GameObject& go = static_cast<MonoBehaviour*>(stackNative)->GetGameObject();
+        Camera* camera = go.QueryComponent<Camera>();
+        ASSERT_NE(nullptr, camera);
+        ASSERT_NE(nullptr, camera->GetRenderLoop());
+        auto entryOf = [&](Object* component) -> const ImageFilter* {
+            const ImageFilters& filters = GetRenderLoopImageFilters(*camera->GetRenderLoop());
+            for (const std::vector<ImageFilter>* list : {&filters.opaque, &filters.final})
+                for (const ImageFilter& filter : *list)
+                    if (filter.component == component)
+                        return &filter;
+            return nullptr;
+        };
+        const ImageFilter* stackEntry = entryOf(stackNative);
+        ASSERT_NE(nullptr, stackEntry);
+        EXPECT_EQ(1, stackEntry->kind);
+        EXPECT_TRUE(stackEntry->transformsToLDR);
+        EXPECT_EQ(nullptr, entryOf(retroNative)) << "a disabled effect is not listed";
+        ve::Behaviour_set_enabled(retro, true);
+        const ImageFilter* retroEntry = entryOf(retroNative);
+        ASSERT_NE(nullptr, retroEntry);
+        EXPECT_EQ(1, retroEntry->kind);
+        EXPECT_FALSE(retroEntry->transformsToLDR);
+        ve::Behaviour_set_enabled(retro, false);
+        EXPECT_EQ(nullptr, entryOf(retroNative));
     }
     stack->profile = nullptr;
     EXPECT_TRUE(player.Terminate());

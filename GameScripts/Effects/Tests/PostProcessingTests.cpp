@@ -14,12 +14,14 @@
 #include "GameScripts/Effects/Tests/EffectsTestSupport.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -57,6 +59,8 @@ namespace
         g_Blits.push_back({source, destination, material, pass});
     }
     managed::Object* PostLoadNothing(managed::String*, managed::Object*) { return nullptr; }
+    bool g_Post3DTextures = true;
+    bool PostSupports3DTextures() { return g_Post3DTextures; }
 
     class PostProcessingTest : public EffectsWorldTest
     {
@@ -442,6 +446,25 @@ TEST_F(PostProcessingTest, TheFrameActsOnModelStateChangesAndStartsOverAfterDisa
     EXPECT_TRUE(stack->m_ComponentStates[10]);
     EXPECT_EQ(second, stack->m_PreviousProfile);
 
+    // A switch to a profile whose models are enabled disables their components first (chromatic
+    // aberration's OnDisable drops its built-in spectrum); its state was already on, so no OnEnable.
+    pp::PostProcessingModel_set_enabled(second->chromaticAberration, true);
+    pp::PostProcessingBehaviour_OnPreCull(stack);
+    const int32_t chroma = 9;
+    ASSERT_EQ(static_cast<pp::PostProcessingComponentBase*>(stack->m_ChromaticAberration), stack->m_Components[chroma]);
+    EXPECT_TRUE(stack->m_ComponentStates[chroma]);
+    ve::Material* uber = NewMaterial();
+    stack->m_ChromaticAberration->Prepare(uber);
+    ASSERT_NE(nullptr, stack->m_ChromaticAberration->m_SpectrumLut);
+    EXPECT_NEAR(0.1f * 0.03f, ve::Material_GetFloat(uber, managed::StringNew(pp::Uniforms::kChromaticAmount)), 1e-7f);
+    EXPECT_TRUE(Keyword(uber, pp::Keywords::kChromaticAberration));
+    pp::PostProcessingProfile* third = pp::NewPostProcessingProfile();
+    pp::PostProcessingModel_set_enabled(third->chromaticAberration, true);
+    stack->profile = third;
+    pp::PostProcessingBehaviour_OnPreCull(stack);
+    EXPECT_EQ(nullptr, stack->m_ChromaticAberration->m_SpectrumLut);
+    EXPECT_TRUE(stack->m_ComponentStates[chroma]);
+
     camera->SetDepthTextureMode(5);
     pp::PostProcessingBehaviour_OnDisable(stack);
     EXPECT_EQ(0, camera->GetDepthTextureMode());
@@ -544,6 +567,35 @@ TEST_F(PostProcessingTest, TheColourLookupAcceptsOnlyStripsWhoseHeightIsTheRootO
     EXPECT_FALSE(ColorLookupEffect_ValidDimensions(nullptr));
 }
 
+TEST_F(PostProcessingTest, WithoutThreeDimensionalTexturesTheColourLookupCopiesTheImage)
+{
+    CallDouble caps("VeltoEngine.SystemInfo::Supports3DTextures()", reinterpret_cast<const void*>(&PostSupports3DTextures));
+    g_Post3DTextures = false;
+    GameObject* go = NewGameObject("Lookup");
+    Camera* camera = CreateObjectOfType<Camera>();
+    camera->Reset();
+    go->AddComponentInternal(camera);
+    auto* lookup = AddGameScript<ColorLookupEffect>("ColorLookupEffect", go);
+    EXPECT_EQ(1.0f, lookup->amount);
+    lookup->shader = AddShader("Hidden/TestLookup");
+    Texture2D* strip = CreateObjectOfType<Texture2D>();
+    strip->Reset();
+    ASSERT_TRUE(strip->InitTexture(256, 16, kTexFormatRGBA32, 0, 1, 1));
+    lookup->lookupTexture = Wrap<ve::Texture2D>(strip);
+    ColorLookupEffect_Update(lookup);
+    ASSERT_NE(nullptr, lookup->material);
+    EXPECT_EQ(nullptr, lookup->converted3DLut);
+    auto* source = static_cast<ve::RenderTexture*>(managed::ObjectNew(managed::ClassOf<ve::RenderTexture>()));
+    for (int frame = 0; frame < 2; ++frame)
+        ColorLookupEffect_OnRenderImage(lookup, source, nullptr);
+    ASSERT_EQ(2u, g_Blits.size());
+    for (const BlitRecord& blit : g_Blits)
+    {
+        EXPECT_EQ(nullptr, blit.material);
+        EXPECT_EQ(source, blit.source);
+    }
+}
+
 TEST_F(PostProcessingTest, AScriptFiltersStageAndToneMappingFlagComeFromItsOnRenderImageAttributes)
 {
     const struct
@@ -568,4 +620,18 @@ TEST_F(PostProcessingTest, AScriptFiltersStageAndToneMappingFlagComeFromItsOnRen
         EXPECT_EQ(row.kind, behaviour->ImageFilterKind()) << row.className;
         EXPECT_EQ(row.toLDR, behaviour->ImageFilterTransformsToLDR()) << row.className;
     }
+
+    // The camera's call hands the script the managed wrappers of its source and destination.
+    GameObject* go = NewGameObject("Filtered");
+    MonoBehaviour* filter = AddScript(go, managed::ClassFromName(managed::ImageFromName("EffectsTestScripts.dll"), "EffectsTests", "PlainFilter"));
+    RenderTexture* source = CreateObjectOfType<RenderTexture>();
+    RenderTexture* destination = CreateObjectOfType<RenderTexture>();
+    effects_tests::FilterCalls() = {};
+    filter->RenderImageFilter(source, destination);
+    EXPECT_EQ(1, effects_tests::FilterCalls().count);
+    EXPECT_EQ(filter->GetInstance(), effects_tests::FilterCalls().self);
+    EXPECT_EQ(GetOrCreateScriptingWrapper(source), effects_tests::FilterCalls().source);
+    EXPECT_EQ(GetOrCreateScriptingWrapper(destination), effects_tests::FilterCalls().destination);
+    DeleteEngineObject(source);
+    DeleteEngineObject(destination);
 }
