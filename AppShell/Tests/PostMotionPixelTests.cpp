@@ -79,4 +79,5 @@ TEST(PostMotionPixelTest, BlendingHangsAtItsEventAndTheDepthViewReplacesTheFrame
         EXPECT_EQ(pixels[i], pixels[i + 2]) << i / 4;
     }
     ve::Camera_set_targetTexture(camera, nullptr);
+    EXPECT_TRUE(player.Terminate());
 }
