@@ -1,7 +1,8 @@
 // The post-processing stack and the camera's image effects drawing on the headless Mesa device in a
 // wired player on the "PostTest" bundle (its shaders found by name, as the game finds them): known
 // frames drawn into render textures go through the stack's frame or an effect's OnRenderImage and
-// are read back; the camera lists each enabled image effect with its stage and tone-mapping flag.
+// are read back; the camera lists each enabled image effect with its stage and tone-mapping flag, and
+// the stack's OnGUI draws the baked or the user lookup for debug modes 8 and 9 on repaint.
 // The engine starts once per process, so the checks run in one test.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/ImageEffects.h"
+#include "Runtime/Shaders/Material/Material.h"
 
 namespace ve = VeltoEngine;
 namespace pp = PostProcessing;
@@ -98,6 +100,15 @@ namespace
     float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
     float ToGamma(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 0.416666667f) - 0.055f; }
 
+    // The immediate-mode GUI's texture draws, as the engine receives them.
+    struct GUIDraw
+    {
+        ve::Rect rect;
+        managed::Object* texture;
+    };
+    std::vector<GUIDraw> g_GUIDraws;
+    void RecordGUIDraw(const ve::Internal_DrawTextureArguments* arguments) { g_GUIDraws.push_back({arguments->screenRect, arguments->texture}); }
+
     const Frame kGrey = [](int, int) { return Pixel{128, 128, 128}; };
     const Frame kRed = [](int, int) { return Pixel{255, 0, 0}; };
 
@@ -154,6 +165,94 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         (void)managed::StringNew("the counter sees an allocation");
         EXPECT_GT(managed::GCGetAllocatedBytes(), after);
         EXPECT_EQ(0, pp::RenderTextureFactory_Count(stack->m_RenderTextureFactory)) << "every temporary is back in the pool";
+    }
+    {
+        SCOPED_TRACE("effect parameters: bloom's anti-flicker, dirt and knee, grain's tiling, grading's exposure, the user lookup's");
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        stack->profile = profile;
+        pp::PostProcessingBehaviour_OnPreCull(stack);
+        ve::RenderTexture* source = FrameTarget(kGrey);
+        auto keyword = [](ve::Material* material, const char* name) { return static_cast<Material*>(material->m_CachedPtr)->IsKeywordEnabled(name); };
+        auto value = [](ve::Material* material, const char* name) { return ve::Material_GetFloat(material, managed::StringNew(name)); };
+        auto vector = [](ve::Material* material, const char* name) { return ve::Material_GetColor(material, managed::StringNew(name)); };
+        ve::Material* bloomMaterial = pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kBloom);
+        ve::Texture2D* dirtTexture = NewTexture(4, 4, kGrey);
+        const struct
+        {
+            bool antiFlicker;
+            float softKnee;
+            ve::Texture* dirt;
+            float dirtIntensity;
+            const char* uberKeyword;
+        } rows[] = {{true, 0.5f, nullptr, 3.0f, pp::Keywords::kBloom},
+                    {false, 0.0f, dirtTexture, 3.0f, pp::Keywords::kBloomLensDirt},
+                    {false, 0.5f, dirtTexture, 0.0f, pp::Keywords::kBloom}};
+        for (const auto& row : rows)
+        {
+            pp::BloomModelSettings bloom = pp::BloomModel_GetSettings(profile->bloom);
+            bloom.bloom.antiFlicker = row.antiFlicker;
+            bloom.bloom.softKnee = row.softKnee;
+            bloom.lensDirt.texture = row.dirt;
+            bloom.lensDirt.intensity = row.dirtIntensity;
+            pp::BloomModel_SetSettings(profile->bloom, bloom);
+            ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+            pp::ClearKeywords(uber);
+            stack->m_Bloom->Prepare(source, uber, pp::GraphicsUtils_get_whiteTexture());
+            pp::RenderTextureFactory_ReleaseAll(stack->m_RenderTextureFactory);
+            EXPECT_EQ(row.antiFlicker ? -0.5f : 0.0f, value(bloomMaterial, pp::Uniforms::kPrefilterOffs));
+            EXPECT_EQ(row.antiFlicker, keyword(bloomMaterial, pp::Keywords::kAntiFlicker));
+            EXPECT_TRUE(keyword(uber, row.uberKeyword)) << row.uberKeyword;
+            EXPECT_FALSE(keyword(uber, std::string(row.uberKeyword) == pp::Keywords::kBloom ? pp::Keywords::kBloomLensDirt : pp::Keywords::kBloom));
+            EXPECT_TRUE(std::isfinite(vector(bloomMaterial, pp::Uniforms::kCurve).b));
+        }
+
+        // Grain: size 2 halves the tiling factors.
+        std::vector<float> tiling;
+        for (float size : {1.0f, 2.0f})
+        {
+            profile->grain->m_Settings.size = size;
+            ve::Material* material = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kFxaa));
+            stack->m_Grain->Prepare(material);
+            tiling.push_back(vector(material, pp::Uniforms::kGrainParams2).r);
+            EXPECT_TRUE(keyword(material, pp::Keywords::kGrain));
+        }
+        EXPECT_NEAR(tiling[0] / 2.0f, tiling[1], 1e-5f);
+
+        // Grading: exposure +1 and -1 give 2 and 0.5; the lookup parameters of the 1024 x 32 bake; a
+        // lost lookup is baked again even though nothing changed.
+        for (auto [exposure, expected] : {std::pair{1.0f, 2.0f}, std::pair{-1.0f, 0.5f}})
+        {
+            pp::ColorGradingSettings grading = pp::ColorGradingModel_GetSettings(profile->colorGrading);
+            grading.basic.postExposure = exposure;
+            pp::ColorGradingModel_SetSettings(profile->colorGrading, grading);
+            ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+            stack->m_ColorGrading->Prepare(uber);
+            EXPECT_NEAR(expected, value(uber, pp::Uniforms::kExposureEV), 1e-5f);
+            const ve::Color lutParams = vector(uber, pp::Uniforms::kLogLutParams);
+            EXPECT_EQ((std::vector<float>{1.0f / 1024.0f, 1.0f / 32.0f, 31.0f}), (std::vector<float>{lutParams.r, lutParams.g, lutParams.b}));
+            EXPECT_FALSE(profile->colorGrading->isDirty);
+        }
+        ve::RenderTexture* baked = profile->colorGrading->bakedLut;
+        ve::RenderTexture_Release(baked);
+        EXPECT_FALSE(pp::ColorGradingComponent_IsLogLutValid(baked));
+        stack->m_ColorGrading->Prepare(ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber)));
+        EXPECT_TRUE(pp::ColorGradingComponent_IsLogLutValid(profile->colorGrading->bakedLut));
+
+        // User lookup: 256 x 16 gives (1/256, 1/16, 15, contribution); 256 x 32 or contribution 0 stays off.
+        pp::PostProcessingModel_set_enabled(profile->userLut, true);
+        profile->userLut->m_Settings.lut = NewTexture(256, 16, kGrey);
+        profile->userLut->m_Settings.contribution = 0.75f;
+        ASSERT_TRUE(stack->m_UserLut->active());
+        ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+        stack->m_UserLut->Prepare(uber);
+        const ve::Color params = vector(uber, pp::Uniforms::kUserLutParams);
+        EXPECT_EQ((std::vector<float>{1.0f / 256.0f, 1.0f / 16.0f, 15.0f, 0.75f}), (std::vector<float>{params.r, params.g, params.b, params.a}));
+        profile->userLut->m_Settings.contribution = 0.0f;
+        EXPECT_FALSE(stack->m_UserLut->active());
+        profile->userLut->m_Settings.contribution = 1.0f;
+        profile->userLut->m_Settings.lut = NewTexture(256, 32, kGrey);
+        EXPECT_FALSE(stack->m_UserLut->active());
+        pp::RenderTextureFactory_ReleaseAll(stack->m_RenderTextureFactory);
     }
     {
         SCOPED_TRACE("vignette: the classic curve darkens the corners and leaves the centre");
@@ -345,6 +444,61 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         EXPECT_FALSE(retroEntry->transformsToLDR);
         ve::Behaviour_set_enabled(retro, false);
         EXPECT_EQ(nullptr, entryOf(retroNative));
+
+        // An effect on an object without a camera is listed nowhere; a camera added after it lists it.
+        ve::GameObject* late = ve::GameObject_New(managed::StringNew("LateCamera"));
+        auto* lateEffect = ve::GameObject_AddComponent<RetroPixelEffect>(late);
+        ASSERT_NE(nullptr, lateEffect);
+        Object* lateNative = static_cast<Object*>(lateEffect->m_CachedPtr);
+        EXPECT_EQ(nullptr, entryOf(lateNative));
+        auto* lateCamera = ve::GameObject_AddComponent<ve::Camera>(late);
+        ASSERT_NE(nullptr, lateCamera);
+        Camera* lateNativeCamera = static_cast<Camera*>(static_cast<Object*>(lateCamera->m_CachedPtr));
+        ASSERT_NE(nullptr, lateNativeCamera->GetRenderLoop());
+        bool listed = false;
+        for (const ImageFilter& filter : GetRenderLoopImageFilters(*lateNativeCamera->GetRenderLoop()).final)
+            listed |= filter.component == lateNative;
+        EXPECT_TRUE(listed);
+        ve::Object_DestroyImmediate(late);
+    }
+    {
+        SCOPED_TRACE("OnGUI: debug mode 9 draws the user lookup at (viewport x * width + 8, 8) on repaint; mode 0 draws nothing");
+        const char* drawCall = "VeltoEngine.Graphics::Internal_DrawTexture(VeltoEngine.Internal_DrawTextureArguments&)";
+        const void* saved = managed::LookupInternalCall(drawCall);
+        managed::AddInternalCall(drawCall, reinterpret_cast<const void*>(&RecordGUIDraw));
+        pp::PostProcessingProfile* profile = pp::NewPostProcessingProfile();
+        pp::PostProcessingModel_set_enabled(profile->userLut, true);
+        pp::UserLutSettings lut = pp::UserLutModel_GetSettings(profile->userLut);
+        lut.lut = Strip([](int r, int g, int b) { return Pixel{r, g, b}; });
+        pp::UserLutModel_SetSettings(profile->userLut, lut);
+        stack->profile = profile;
+        for (int32_t mode : {0, 9})
+        {
+            profile->debugViews->m_Settings.mode = mode;
+            g_GUIDraws.clear();
+            for (int frame = 0; frame < 2; ++frame)
+                player.Controller().DisplayLink()->Fire();
+            if (mode == 0)
+            {
+                EXPECT_TRUE(g_GUIDraws.empty());
+                continue;
+            }
+            ASSERT_FALSE(g_GUIDraws.empty());
+            const GUIDraw& draw = g_GUIDraws.back();
+            EXPECT_EQ(lut.lut, draw.texture);
+            EXPECT_EQ((std::vector<float>{8, 8, 256, 16}), (std::vector<float>{draw.rect.x, draw.rect.y, draw.rect.width, draw.rect.height}));
+        }
+        // Mode 8: the baked grading lookup, 1024 x 32.
+        pp::PostProcessingModel_set_enabled(profile->colorGrading, true);
+        profile->debugViews->m_Settings.mode = 8;
+        g_GUIDraws.clear();
+        for (int frame = 0; frame < 2; ++frame)
+            player.Controller().DisplayLink()->Fire();
+        ASSERT_FALSE(g_GUIDraws.empty());
+        EXPECT_EQ(profile->colorGrading->bakedLut, g_GUIDraws.back().texture);
+        EXPECT_EQ((std::vector<float>{8, 8, 1024, 32}),
+                  (std::vector<float>{g_GUIDraws.back().rect.x, g_GUIDraws.back().rect.y, g_GUIDraws.back().rect.width, g_GUIDraws.back().rect.height}));
+        managed::AddInternalCall(drawCall, saved);
     }
     stack->profile = nullptr;
     EXPECT_TRUE(player.Terminate());

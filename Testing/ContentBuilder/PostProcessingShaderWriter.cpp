@@ -247,8 +247,6 @@ namespace contentbuilder
                     body +=
                         "    vec2 t = 1.0 / vec2(textureSize(_MainTex, 0));\n"
                         "    vec3 m = texture(_MainTex, uv + t * _PrefilterOffs).rgb;\n"
-                        "#ifdef POSTFX_GAMMA_SPACE\n"
-                        "#endif\n"
                         "    m = SRGBToLinear(m) * texture(_AutoExposure, uv).r;\n"
                         "    float br = max(max(m.r, m.g), m.b);\n"
                         "    float rq = clamp(br - _Curve.x, 0.0, _Curve.y);\n"

@@ -36,7 +36,6 @@ namespace PostProcessing
         PostProcessingContext* m_Context;
         ve::Camera* m_Camera;
         PostProcessingProfile* m_PreviousProfile;
-        bool m_RenderingInSceneView;
 
         BuiltinDebugViewsComponent* m_DebugViews;
         AmbientOcclusionComponent* m_AmbientOcclusion;

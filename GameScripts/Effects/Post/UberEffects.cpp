@@ -6,7 +6,6 @@
 
 #include "GameScripts/Game/Core/LogTool.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"

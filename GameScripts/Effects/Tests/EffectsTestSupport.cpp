@@ -69,7 +69,9 @@ namespace
         effects_tests::FilterCalls().self = self;
         effects_tests::FilterCalls().source = source;
         effects_tests::FilterCalls().destination = destination;
+        effects_tests::FilterCalls().order.push_back("OnRenderImage");
     }
+    void EffectsFilterStart(managed::Object*) { effects_tests::FilterCalls().order.push_back("Start"); }
 
     struct EffectsReaders
     {
@@ -110,6 +112,10 @@ namespace
             if (row.toLDR)
                 method.Attribute(ClassOf<VeltoEngine::ImageEffectTransformsToLDR>());
         }
+        // A filter with a Start of its own.
+        auto starting = DeclareDerivedClass(image, "EffectsTests", "StartingFilter", behaviour);
+        starting.InstanceMethod<&EffectsFilterStart>("Start", kMethodPrivate);
+        starting.InstanceMethod<&EffectsFilterRender>("OnRenderImage", kMethodPrivate).Param(0, renderTexture).Param(1, renderTexture);
     }
 
     FMOD_PUMPED_OUTPUT_CONFIG EffectsOutputConfig()

@@ -31,6 +31,7 @@ namespace effects_tests
         managed::Object* self = nullptr;
         managed::Object* source = nullptr;
         managed::Object* destination = nullptr;
+        std::vector<std::string> order;  // "Start" and "OnRenderImage" as they ran
     };
     FilterCallRecord& FilterCalls();
 }

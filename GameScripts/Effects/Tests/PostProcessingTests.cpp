@@ -621,9 +621,10 @@ TEST_F(PostProcessingTest, AScriptFiltersStageAndToneMappingFlagComeFromItsOnRen
         EXPECT_EQ(row.toLDR, behaviour->ImageFilterTransformsToLDR()) << row.className;
     }
 
-    // The camera's call hands the script the managed wrappers of its source and destination.
+    // The camera's call runs the script's Start first (once), then hands it the managed wrappers of
+    // its source and destination.
     GameObject* go = NewGameObject("Filtered");
-    MonoBehaviour* filter = AddScript(go, managed::ClassFromName(managed::ImageFromName("EffectsTestScripts.dll"), "EffectsTests", "PlainFilter"));
+    MonoBehaviour* filter = AddScript(go, managed::ClassFromName(managed::ImageFromName("EffectsTestScripts.dll"), "EffectsTests", "StartingFilter"));
     RenderTexture* source = CreateObjectOfType<RenderTexture>();
     RenderTexture* destination = CreateObjectOfType<RenderTexture>();
     effects_tests::FilterCalls() = {};
@@ -632,6 +633,8 @@ TEST_F(PostProcessingTest, AScriptFiltersStageAndToneMappingFlagComeFromItsOnRen
     EXPECT_EQ(filter->GetInstance(), effects_tests::FilterCalls().self);
     EXPECT_EQ(GetOrCreateScriptingWrapper(source), effects_tests::FilterCalls().source);
     EXPECT_EQ(GetOrCreateScriptingWrapper(destination), effects_tests::FilterCalls().destination);
+    filter->RenderImageFilter(source, destination);
+    EXPECT_EQ((std::vector<std::string>{"Start", "OnRenderImage", "OnRenderImage"}), effects_tests::FilterCalls().order);
     DeleteEngineObject(source);
     DeleteEngineObject(destination);
 }
