@@ -155,20 +155,20 @@ namespace managed
         };
     }
 
-    void LivenessWalk(Object* root, LivenessFilter filter, LivenessReport report, void* state)
+    // One walk over several roots: the statics are scanned once, at the first root, and an object
+    // reached from an earlier root is neither reported nor scanned again. The walk keeps object
+    // addresses in C++ containers the collector does not see, so no collection runs from its start
+    // to its end (every object it holds is reachable anyway).
+    struct LivenessWalker
     {
-        // The walk keeps object addresses in C++ containers the collector does not see: no
-        // collection may run until it is done (every object it holds is reachable anyway).
-        struct CollectionPause
-        {
-            CollectionPause() { GC_disable(); }
-            ~CollectionPause() { GC_enable(); }
-        } pause;
         liveness::Walk walk;
-        walk.filter = filter;
-        walk.report = report;
-        walk.state = state;
+        bool staticsScanned = false;
+
+        void ScanStaticsOnce()
         {
+            if (staticsScanned)
+                return;
+            staticsScanned = true;
             std::lock_guard<std::recursive_mutex> lock(MetadataLock());
             for (Image* image : AllImages())
                 for (Class* klass : image->classList)
@@ -176,9 +176,37 @@ namespace managed
                     walk.ScanStatics(klass);
                     liveness::CollectClasses(klass, walk.classes);
                 }
+            walk.iteratorClass = ClassFromName(GetCoreImage(), "System.Runtime.CompilerServices", "CoroutineIterator");
         }
-        walk.iteratorClass = ClassFromName(GetCoreImage(), "System.Runtime.CompilerServices", "CoroutineIterator");
-        walk.Reach(root);
-        walk.Run();
+    };
+
+    LivenessWalker* BeginLivenessWalk(LivenessFilter filter, LivenessReport report, void* state)
+    {
+        GC_disable();
+        LivenessWalker* walker = new LivenessWalker;
+        walker->walk.filter = filter;
+        walker->walk.report = report;
+        walker->walk.state = state;
+        return walker;
+    }
+
+    void LivenessWalkFrom(LivenessWalker* walker, Object* root)
+    {
+        walker->ScanStaticsOnce();
+        walker->walk.Reach(root);
+        walker->walk.Run();
+    }
+
+    void EndLivenessWalk(LivenessWalker* walker)
+    {
+        delete walker;
+        GC_enable();
+    }
+
+    void LivenessWalk(Object* root, LivenessFilter filter, LivenessReport report, void* state)
+    {
+        LivenessWalker* walker = BeginLivenessWalk(filter, report, state);
+        LivenessWalkFrom(walker, root);
+        EndLivenessWalk(walker);
     }
 }

@@ -364,6 +364,12 @@ namespace managed
     using LivenessFilter = bool (*)(Class* klass, void* state);
     using LivenessReport = void (*)(Object* object, void* state);
     void LivenessWalk(Object* root, LivenessFilter filter, LivenessReport report, void* state);
+    // The same over several roots in one pass: each object is reported once for the whole pass,
+    // and the statics are walked with the first root. No collection runs between Begin and End.
+    struct LivenessWalker;
+    [[nodiscard]] LivenessWalker* BeginLivenessWalk(LivenessFilter filter, LivenessReport report, void* state);
+    void LivenessWalkFrom(LivenessWalker* walker, Object* root);
+    void EndLivenessWalk(LivenessWalker* walker);
 
     // ---- Internal calls ----
     // Full managed names: "VeltoEngine.Transform::INTERNAL_get_position", optionally with the

@@ -213,7 +213,7 @@ struct ScriptingLivenessState
     ScriptingLivenessFilter filter;
     ScriptingLivenessReport report;
     void* userState;
-    std::unordered_set<ScriptingObjectPtr> reported;
+    managed::LivenessWalker* walker;
 };
 
 namespace
@@ -223,28 +223,31 @@ namespace
         auto* liveness = static_cast<ScriptingLivenessState*>(state);
         return liveness->filter == nullptr || liveness->filter(klass, liveness->userState);
     }
-    void ScriptingLivenessReportOnce(managed::Object* object, void* state)
+    void ScriptingLivenessReportThrough(managed::Object* object, void* state)
     {
         auto* liveness = static_cast<ScriptingLivenessState*>(state);
-        if (liveness->reported.insert(object).second)
-            liveness->report(object, liveness->userState);
+        liveness->report(object, liveness->userState);
     }
 }
 
+// One walker for the whole pass: what an earlier root (or the statics) reached is not walked again.
 ScriptingLivenessState* ScriptingLivenessBegin(ScriptingLivenessFilter filter, ScriptingLivenessReport report, void* userState)
 {
-    return new ScriptingLivenessState{filter, report, userState, {}};
+    auto* state = new ScriptingLivenessState{filter, report, userState, nullptr};
+    state->walker = managed::BeginLivenessWalk(&ScriptingLivenessFilterThrough, &ScriptingLivenessReportThrough, state);
+    return state;
 }
 
 void ScriptingLivenessFromRoot(ScriptingLivenessState* state, ScriptingObjectPtr root)
 {
     if (root != nullptr)
-        managed::LivenessWalk(root, &ScriptingLivenessFilterThrough, &ScriptingLivenessReportOnce, state);
+        managed::LivenessWalkFrom(state->walker, root);
 }
 
-void ScriptingLivenessFromStatics(ScriptingLivenessState* state)
+void ScriptingLivenessFromStatics(ScriptingLivenessState* state) { managed::LivenessWalkFrom(state->walker, nullptr); }
+
+void ScriptingLivenessEnd(ScriptingLivenessState* state)
 {
-    managed::LivenessWalk(nullptr, &ScriptingLivenessFilterThrough, &ScriptingLivenessReportOnce, state);
+    managed::EndLivenessWalk(state->walker);
+    delete state;
 }
-
-void ScriptingLivenessEnd(ScriptingLivenessState* state) { delete state; }

@@ -112,7 +112,8 @@ void AddInternalCall(const char* fullName, const void* function);
 
 // The walk over live managed objects for memory profiling: objects reachable from a root object and
 // from static fields, reported when their class passes the filter, each once per walk (Begin to
-// End). The runtime's walk takes the static fields along from every root.
+// End). The roots of one walk share it: an object reached from an earlier root is not walked again,
+// and the static fields come along with the first root.
 struct ScriptingLivenessState;
 typedef bool (*ScriptingLivenessFilter)(ScriptingClassPtr klass, void* userState);
 typedef void (*ScriptingLivenessReport)(ScriptingObjectPtr object, void* userState);
