@@ -1,7 +1,8 @@
 // The depth, temporal and debug components in a wired player on the "PostMotion" bundle, through the
 // camera's own passes on the headless Mesa device: the motion blur's buffer hangs at its event while
 // frame blending runs; debug mode 1 moves the frame to the depth view (its buffer at event 12, the
-// motion blur's gone) and the camera's picture is its depth as grey, the square's colour gone. The engine starts once per
+// motion blur's gone) and the camera's picture is its depth as grey, the square's colour gone; TAA's
+// resolve keeps a still frame and rebuilds its history at a new size. The engine starts once per
 // process, so the checks run in one test.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
+#include "ManagedApi/CoreModule/TextureApi.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -32,9 +35,25 @@ namespace
         ve::RenderTexture_set_active(nullptr);
         return bytes;
     }
+
+    // A render texture of one grey level.
+    ve::RenderTexture* GreyTarget(int size, float grey)
+    {
+        auto* texture = static_cast<ve::Texture2D*>(managed::ObjectNew(managed::ClassOf<ve::Texture2D>()));
+        ve::Texture2D_ctor(texture, size, size, 5, false);
+        managed::Array* colors = managed::ArrayNew(managed::ClassOf<ve::Color>(), size_t(size) * size_t(size));
+        for (size_t i = 0; i < size_t(size) * size_t(size); ++i)
+            colors->Elements<ve::Color>()[i] = ve::Color{grey, grey, grey, 1.0f};
+        ve::Texture2D_SetPixels(texture, colors);
+        ve::Texture2D_Apply(texture);
+        ve::RenderTexture* target = ve::RenderTexture_New(size, size, 0, ve::RenderTextureFormat::ARGB32);
+        (void)ve::RenderTexture_Create(target);
+        ve::Graphics_Blit(texture, target);
+        return target;
+    }
 }
 
-TEST(PostMotionPixelTest, BlendingHangsAtItsEventAndTheDepthViewReplacesTheFrame)
+TEST(PostMotionPixelTest, BlendingHangsAtItsEventTheDepthViewReplacesTheFrameAndTaaResolves)
 {
     RegisterGameEffectsScripts();
     WiredPlayer player(VELTO_POST_MOTION_BUNDLE);
@@ -79,5 +98,33 @@ TEST(PostMotionPixelTest, BlendingHangsAtItsEventAndTheDepthViewReplacesTheFrame
         EXPECT_EQ(pixels[i], pixels[i + 2]) << i / 4;
     }
     ve::Camera_set_targetTexture(camera, nullptr);
+    stack->profile->debugViews->m_Settings.mode = pp::DebugMode::kNone;
+
+    // TAA's resolve on the device: a still frame twice comes back within 2; the history is replaced
+    // every frame and rebuilt at a new size; OnDisable returns it and restarts the sequence.
+    pp::PostProcessingModel_set_enabled(stack->profile->antialiasing, true);
+    stack->profile->antialiasing->m_Settings.method = 1;
+    pp::PostProcessingBehaviour_OnPreCull(stack);
+    pp::TaaComponent* taa = stack->m_Taa;
+    ve::RenderTexture* still = GreyTarget(16, 128.0f / 255.0f);
+    ve::RenderTexture* out = GreyTarget(16, 0.0f);
+    taa->Render(still, out);
+    ve::RenderTexture* firstHistory = taa->m_HistoryTexture;
+    ASSERT_NE(nullptr, firstHistory);
+    taa->Render(still, out);
+    EXPECT_NE(firstHistory, taa->m_HistoryTexture) << "a new history every frame";
+    const std::vector<uint8_t> resolved = ReadTarget(out);
+    EXPECT_NEAR(int(resolved[0]), 128, 2);
+    EXPECT_NEAR(int(resolved[(8 * 16 + 8) * 4]), 128, 2);
+    ve::RenderTexture* larger = GreyTarget(32, 128.0f / 255.0f);
+    ve::RenderTexture* largerOut = GreyTarget(32, 0.0f);
+    taa->Render(larger, largerOut);
+    ASSERT_NE(nullptr, taa->m_HistoryTexture);
+    EXPECT_EQ(32, ve::RenderTexture_get_width(taa->m_HistoryTexture)) << "rebuilt at the new size";
+    taa->m_SampleIndex = 5;
+    taa->OnDisable();
+    EXPECT_EQ(nullptr, taa->m_HistoryTexture);
+    EXPECT_EQ(0, taa->m_SampleIndex);
+    pp::PostProcessingModel_set_enabled(stack->profile->antialiasing, false);
     EXPECT_TRUE(player.Terminate());
 }
