@@ -2,7 +2,8 @@
 // camera's own passes on the headless Mesa device: the motion blur's buffer hangs at its event while
 // frame blending runs; debug mode 1 moves the frame to the depth view (its buffer at event 12, the
 // motion blur's gone) and the camera's picture is its depth as grey, the square's colour gone; TAA's
-// resolve keeps a still frame and rebuilds its history at a new size. The engine starts once per
+// resolve keeps a still frame and rebuilds its history at a new size; on a deferred camera with fog,
+// reflections, fog and the blur's reconstruction record at their events. The engine starts once per
 // process, so the checks run in one test.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -53,7 +55,7 @@ namespace
     }
 }
 
-TEST(PostMotionPixelTest, BlendingHangsAtItsEventTheDepthViewReplacesTheFrameAndTaaResolves)
+TEST(PostMotionPixelTest, BlendingDepthViewTaaAndTheDeferredEffectsRunThroughTheCamera)
 {
     RegisterGameEffectsScripts();
     WiredPlayer player(VELTO_POST_MOTION_BUNDLE);
@@ -126,5 +128,29 @@ TEST(PostMotionPixelTest, BlendingHangsAtItsEventTheDepthViewReplacesTheFrameAnd
     EXPECT_EQ(nullptr, taa->m_HistoryTexture);
     EXPECT_EQ(0, taa->m_SampleIndex);
     pp::PostProcessingModel_set_enabled(stack->profile->antialiasing, false);
+
+    // A deferred camera with the scene's fog on: reflections at event 9, fog at 13 and the blur's
+    // reconstruction at 18 hang on it, each recorded by the camera's own frame.
+    ve::Camera_set_renderingPath(camera, 3);
+    if (ve::Camera_get_actualRenderingPath(camera) == 3)
+    {
+        GetRenderSettings()->SetFogEnabled(true);
+        pp::PostProcessingModel_set_enabled(stack->profile->screenSpaceReflection, true);
+        pp::PostProcessingModel_set_enabled(stack->profile->fog, true);
+        stack->profile->motionBlur->m_Settings.shutterAngle = 270.0f;
+        ve::Camera_set_targetTexture(camera, target);
+        for (int frame = 0; frame < 2; ++frame)
+            ve::Camera_Render(camera);
+        ve::Camera_set_targetTexture(camera, nullptr);
+        for (auto [slot, expected] : {std::pair{2, 9}, std::pair{3, 13}, std::pair{4, 18}})
+        {
+            int32_t at = -1;
+            EXPECT_NE(nullptr, pp::PostProcessingBehaviour_AttachedBuffer(stack, slot, &at)) << "slot " << slot;
+            EXPECT_EQ(expected, at) << "slot " << slot;
+        }
+        GetRenderSettings()->SetFogEnabled(false);
+    }
+    else
+        ADD_FAILURE() << "no deferred shading on this context";
     EXPECT_TRUE(player.Terminate());
 }
