@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 enum { kComputeOutputTextureBit = 0x80000000u };
 
@@ -27,4 +28,13 @@ struct ComputeBufferResources
     const int32_t* outputTextureDimensions = nullptr;
     const uint32_t* outputBindPoints = nullptr;
     const uint8_t (*outputDeviceData)[8] = nullptr;
+};
+
+// What a device whose compute programs take their values as loose uniforms (the OpenGL family)
+// reports of a program when it resolves it: six words per uniform, the name's property id and then
+// kind (0 float, 1 int, 2 unsigned), location, array size, columns and rows. SetComputeUniform
+// receives a record from its second word on. The list belongs to the caller.
+struct ComputeConstantBuffers
+{
+    dynamic_array<int32_t>* looseUniforms = nullptr;
 };

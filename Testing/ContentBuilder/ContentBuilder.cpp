@@ -54,6 +54,7 @@
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -565,6 +566,23 @@ namespace contentbuilder
             entry.second = PPtr<Object>(text);
             container.push_back(entry);
         }
+        for (const SampleOptions::ComputeResource& resource : options.computeResources)
+        {
+            ComputeShader* compute = static_cast<ComputeShader*>(built.Make(TYPEOF(ComputeShader)));
+            if (compute == nullptr)
+            {
+                error = "the compute shader class is not registered";
+                return false;
+            }
+            compute->SetName(resource.path.c_str());
+            FillComputeShader(*compute, resource.variants);
+            resources.AddObject(*compute, int64_t(container.size()) + 1);
+            ResourceContainerEntry entry;
+            for (char c : resource.path)
+                entry.first.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+            entry.second = PPtr<Object>(compute);
+            container.push_back(entry);
+        }
         // The texture resources (RGBA32, no mipmaps, point filtered, repeating), listed the same way.
         for (const SampleOptions::TextureResource& resource : options.textureResources)
         {
@@ -971,6 +989,8 @@ namespace contentbuilder
             }
             else if (manager->Is(TYPEOF(ResourceManager)))
                 static_cast<ResourceManager&>(*manager).SetTables(container, dynamic_array<ResourceManager_Dependency>(kMemResource));
+            else if (manager->Is(TYPEOF(TimeManager)) && options.maximumDeltaTime > 0.0f)
+                static_cast<TimeManager&>(*manager).SetMaximumDeltaTime(options.maximumDeltaTime);
             managers.AddObject(*manager, slot + 1);
         }
         // ---- connect test settings (--connect-test) ----

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Testing/ContentBuilder/MaterialAssetWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
 class Mesh;
@@ -134,6 +135,17 @@ namespace contentbuilder
             std::string text;
         };
         std::vector<TextResource> textResources;
+        // Compute shaders under the resources folders, in "resources.assets" after the text assets,
+        // each named by its path and listed under it (scripts load them by path).
+        struct ComputeResource
+        {
+            std::string path;
+            std::vector<ComputeVariantDescription> variants;
+        };
+        std::vector<ComputeResource> computeResources;
+        // The time manager's largest frame step in seconds (0: its default), so that a slow machine
+        // slows the game's clock rather than lengthening its frames.
+        float maximumDeltaTime = 0.0f;
         // Texture assets under the resources folders, the same way: RGBA32 rows from the bottom up.
         struct TextureResource
         {

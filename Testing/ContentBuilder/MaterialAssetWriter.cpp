@@ -165,6 +165,13 @@ namespace contentbuilder
                     resource.bindPoint = output.second;
                     kernel.outBuffers.push_back(resource);
                 }
+                for (const auto& texture : kernelDescription.textures)
+                {
+                    ComputeShaderResource resource;
+                    resource.name = ShaderPropertyNameToID(texture.first.c_str());
+                    resource.bindPoint = texture.second;
+                    kernel.textures.push_back(resource);
+                }
                 for (int i = 0; i < 3; ++i)
                     kernel.threadGroupSize[i] = kernelDescription.threadGroupSize[i];
                 variant.kernels.push_back(kernel);

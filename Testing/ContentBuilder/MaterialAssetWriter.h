@@ -49,12 +49,14 @@ namespace contentbuilder
     std::vector<uint8_t> WriteMaterialObject(Material& material);
 
     // Compute shaders: per variant (renderer and level) its kernels, each a program text with its
-    // output buffers (name and binding).
+    // output buffers (name and binding) and the textures it samples (name and texture unit, the
+    // program's own layout binding).
     struct ComputeKernelDescription
     {
         std::string name;
         std::string source;
         std::vector<std::pair<std::string, int32_t>> outBuffers;
+        std::vector<std::pair<std::string, int32_t>> textures;
         uint32_t threadGroupSize[3] = {4, 1, 1};
     };
     struct ComputeVariantDescription

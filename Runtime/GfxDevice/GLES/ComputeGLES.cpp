@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
 {
@@ -203,13 +204,83 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* handle, int x, 
     m_Api.DispatchCompute(x, y, z);
 }
 
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle* handle, void*, ComputeConstantBuffers* constantBuffers, ComputeBufferResources*,
+                                                   uint32_t)
+{
+    if (handle == nullptr || constantBuffers == nullptr || constantBuffers->looseUniforms == nullptr)
+        return;
+    dynamic_array<int32_t>& records = *constantBuffers->looseUniforms;
+    records.clear();
+    auto getProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(m_Api.GetEntry(kGL_glGetProgramiv));
+    auto getActiveUniform = reinterpret_cast<PFNGLGETACTIVEUNIFORMPROC>(m_Api.GetEntry(kGL_glGetActiveUniform));
+    auto getUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(m_Api.GetEntry(kGL_glGetUniformLocation));
+    if (getProgramiv == nullptr || getActiveUniform == nullptr || getUniformLocation == nullptr)
+        return;
+    GLint count = 0;
+    getProgramiv(handle->program, GL_ACTIVE_UNIFORMS, &count);
+    char name[256];
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        getActiveUniform(handle->program, GLuint(i), GLsizei(sizeof(name)), &length, &size, &type, name);
+        if (length <= 0 || length >= GLsizei(sizeof(name)))
+            continue;
+        const GLint location = getUniformLocation(handle->program, name);
+        if (location < 0)
+            continue;  // a member of a uniform block
+        int kind = 0, columns = 0, rows = 1;
+        switch (type)
+        {
+            case GL_FLOAT: columns = 1; break;
+            case GL_FLOAT_VEC2: columns = 2; break;
+            case GL_FLOAT_VEC3: columns = 3; break;
+            case GL_FLOAT_VEC4: columns = 4; break;
+            case GL_INT: case GL_BOOL: kind = 1; columns = 1; break;
+            case GL_INT_VEC2: case GL_BOOL_VEC2: kind = 1; columns = 2; break;
+            case GL_INT_VEC3: case GL_BOOL_VEC3: kind = 1; columns = 3; break;
+            case GL_INT_VEC4: case GL_BOOL_VEC4: kind = 1; columns = 4; break;
+            case GL_UNSIGNED_INT: kind = 2; columns = 1; break;
+            case GL_UNSIGNED_INT_VEC2: kind = 2; columns = 2; break;
+            case GL_UNSIGNED_INT_VEC3: kind = 2; columns = 3; break;
+            case GL_UNSIGNED_INT_VEC4: kind = 2; columns = 4; break;
+            case GL_FLOAT_MAT2: rows = columns = 2; break;
+            case GL_FLOAT_MAT3: rows = columns = 3; break;
+            case GL_FLOAT_MAT4: rows = columns = 4; break;
+            default: break;  // samplers and images are bound as resources
+        }
+        if (columns == 0)
+            continue;
+        // An array reports its first element's name.
+        std::string text(name, size_t(length));
+        if (text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0)
+            text.resize(text.size() - 3);
+        const int32_t record[6] = {ShaderPropertyNameToID(text.c_str()), kind, location, std::max(size, 1), columns, rows};
+        records.insert(records.end(), record, record + 6);
+    }
+}
+
 void GfxDeviceGLES::UpdateComputeResources(const ComputeBufferResources& resources)
 {
+    for (int i = 0; i < resources.textureCount; ++i)
+    {
+        TextureGLES* texture = resources.textures[i].IsValid() ? FindTextureGLES(resources.textures[i]) : nullptr;
+        if (texture == nullptr || texture->name == 0)
+            continue;
+        m_Barriers.RequireIfWritten(texture->writeStamp, kBarrierTextureFetch);
+        m_StateCache.BindTexture(texture->name, texture->target, resources.textureBindPoints[i], -1);
+    }
     for (int i = 0; i < resources.inputCount; ++i)
         BindStorageBuffer(resources.inputBuffers[i], resources.inputBindPoints[i], -1, -1, true, false);
     for (int i = 0; i < resources.outputCount; ++i)
-        if ((resources.outputBindPoints[i] & kComputeOutputTextureBit) == 0)
-            BindStorageBuffer(resources.outputBuffers[i], int(resources.outputBindPoints[i]), -1, -1, true, true);
+    {
+        const uint32_t binding = resources.outputBindPoints[i];
+        if ((binding & kComputeOutputTextureBit) == 0)
+            BindStorageBuffer(resources.outputBuffers[i], int(binding), -1, -1, true, true);
+        else if (resources.outputTextures != nullptr && resources.outputTextures[i].IsValid())
+            BindImageTexture(resources.outputTextures[i], int(binding & ~kComputeOutputTextureBit));
+    }
 }
 
 // ---- Compute constant buffers ----

@@ -440,8 +440,12 @@ public:
     void UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
                                       const uint32_t* offsets, const int* bindings) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t offset) override;
-    // Input and output buffers as storage buffers at their bind points (outputs marked written);
-    // textures and random-write textures are not bound here.
+    // The program's default-block values (not samplers or images) as loose uniform records.
+    void ResolveComputeProgramResources(ComputeProgramHandle* handle, void* kernel, ComputeConstantBuffers* constantBuffers,
+                                        ComputeBufferResources* resources, uint32_t resolved) override;
+    // Textures sampled on their units (a texture-fetch barrier first when a random write changed
+    // one), input and output buffers as storage buffers at their bind points (outputs marked
+    // written), and random-write textures as images.
     void UpdateComputeResources(const ComputeBufferResources& resources) override;
     // Indirect draws read their arguments from a compute buffer (nothing when the id is unknown).
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,

@@ -249,7 +249,9 @@ void ComputeShader::CreateKernels()
         {
             const core::string debugName = Format("%s.%s", GetName(), NameText(kernel.name));
             state.program = device->CreateComputeProgram(kernel.code.data(), kernel.code.size(), debugName.c_str());
-            device->ResolveComputeProgramResources(state.program, &kernel, nullptr, nullptr, variant.resourcesResolved ? 1 : 0);
+            ComputeConstantBuffers loose;
+            loose.looseUniforms = &state.looseUniforms;
+            device->ResolveComputeProgramResources(state.program, &kernel, &loose, nullptr, variant.resourcesResolved ? 1 : 0);
         }
         for (const ComputeShaderResource& cb : kernel.cbs)
             for (size_t i = 0; i < variant.constantBuffers.size() && i < size_t(kComputeMaxSlots); ++i)
@@ -401,7 +403,7 @@ bool ComputeShader::SetValueParam(int32_t name, int byteCount, const void* data,
         const dynamic_array<int32_t>& uniforms = m_Kernels[k].looseUniforms;
         for (size_t i = 0; i + 6 <= uniforms.size(); i += 6)
             if (uniforms[i] == name)
-                device->SetComputeUniform(m_Kernels[k].program, &uniforms[i], size_t(byteCount), data);
+                device->SetComputeUniform(m_Kernels[k].program, &uniforms[i + 1], size_t(byteCount), data);
     }
     return true;
 }

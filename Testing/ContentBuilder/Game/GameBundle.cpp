@@ -29,6 +29,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
+#include "Testing/ContentBuilder/Game/GameContentPostMotion.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
@@ -134,6 +136,7 @@ namespace contentbuilder
             "TutorialDirector", "TutorialIntroPages", "CharacterListPanel", "CharacterListItem", "OptionsScreen", "PauseControl",
             "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel",
             "LogViewerTest", "LogViewer", "LogViewerMessageReceiver",  // the log viewer's test scene (GameContentTutorial.h)
+            "BackAndForthMover",  // the "PostMotion" play test's square (GameContentPostMotion.h)
             // the camera's post-processing and looks (GameContentPost.h)
             "PostProcessingBehaviour", "PostProcessingProfile", "CameraFxControl", "ColorLookupEffect", "RetroPixelEffect",
         };
@@ -835,7 +838,7 @@ namespace contentbuilder
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
                 !MakeGameDamageAssets(context.make, shared, assets, error) ||
                 !MakeGameEnemyAssets(context.make, shared, assets, error) ||
-                !MakeGameLogViewerAssets(context.make, shared, error))
+                !MakeGameLogViewerAssets(context.make, shared, error) || !MakeGamePostMotionAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -930,6 +933,12 @@ namespace contentbuilder
         sample.defaultScreenWidth = 750;
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
+        // The eye adaptation's histogram program, loaded by its resource path.
+        sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
+        // Frame blending weighs frames by the game time between them: "PostMotion" keeps its frames at
+        // most 1/30 s apart in game time however slow the machine runs.
+        if (options.playTestScene == kPostMotionScene)
+            sample.maximumDeltaTime = kPostMotionMaximumDeltaTime;
         sample.mapperShaders = GamePostMapperShaders();
         sample.textureResources = GamePostNoiseTextures();
         if (!WriteSampleBundle(folder, sample, error))

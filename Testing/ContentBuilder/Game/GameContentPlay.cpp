@@ -5,6 +5,7 @@
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
+#include "Testing/ContentBuilder/Game/GameContentPostMotion.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
 
@@ -242,6 +243,7 @@ namespace contentbuilder
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
+            {kPostMotionScene, &DescribePostMotionScene},
             {kPostTestScene, &DescribePostTestScene},
         };
         return scenes;

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
 
 namespace contentbuilder
@@ -153,6 +154,8 @@ namespace contentbuilder
         std::vector<ShaderAssetDescription> shaders = MakePostProcessingShaderDescriptions();
         for (int count = 2; count <= CameraEffectNames::kRetroMaxColors; ++count)
             shaders.push_back(MakeRetroPixelShaderDescription(count));
+        for (ShaderAssetDescription& shader : MakePostDepthShaderDescriptions())
+            shaders.push_back(std::move(shader));
         return shaders;
     }
 

@@ -1,6 +1,8 @@
 // Blits and image effects on the headless OpenGL ES device: the built-in copy material, material
 // passes, grabbing without a source, and effect chains through pooled temporaries.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 
 using namespace material_tests;
 
@@ -338,5 +343,229 @@ namespace
         EXPECT_EQ(DrawCalls(), before + 1);
         DoRenderImageFilters(Context(), destination, destination, {});
         EXPECT_EQ(DrawCalls(), before + 1);
+    }
+
+    // The eye adaptation's passes on an ES 3.1 context, over a histogram with every count in the bin
+    // of a uniform grey frame: the fixed pass writes the target exposure, the progressive one moves
+    // toward it by the speed and the frame time, so a dark start brightens frame by frame.
+    class EyeAdaptationShaderTest : public ImageEffectTest
+    {
+    protected:
+        int RenderingAPI() const override { return 4; }
+    };
+
+    TEST_F(EyeAdaptationShaderTest, FixedJumpsToTheTargetAndProgressiveMovesTowardIt)
+    {
+        if ((GetGraphicsCaps().shaderCaps & kShaderCapsCompute) == 0)
+            GTEST_SKIP() << "no ES 3.1 on this context";
+        contentbuilder::ShaderAssetDescription description;
+        for (const contentbuilder::ShaderAssetDescription& shader : contentbuilder::MakePostDepthShaderDescriptions())
+            if (shader.name == "Hidden/Velto/PostFx/EyeAdaptation")
+                description = shader;
+        Shader* shader = BuildShader(description);
+        objects.push_back(shader);
+        Material* material = Material::CreateMaterial(shader, 0);
+        objects.push_back(material);
+
+        // log2 range -8 .. 4: the grey of 0.5 counts into bin 36.
+        ComputeBuffer bins(64, 4, 0);
+        std::vector<uint32_t> counts(64, 0);
+        counts[36] = 400;
+        device->SetComputeBufferData(bins.GetGfxBuffer(), counts.data(), 256, 0);
+        material->SetBufferFromScript(ShaderPropertyNameToID("_Histogram"), &bins);
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_Params"), Vector4f(0.45f, 0.95f, std::exp2(-5.0f), std::exp2(1.0f)));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_Speed"), Vector4f(1.0f, 2.0f, 0, 0));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_ScaleOffsetRes"), Vector4f(1.0f / 12.0f, 8.0f / 12.0f, 4, 4));
+        material->SetFloatFromScript(ShaderPropertyNameToID("_ExposureCompensation"), 0.25f);
+        int deltaTime = -1;
+        ASSERT_TRUE(FindBuiltinVectorParam("velto_DeltaTime", &deltaTime));
+        device->GetBuiltinParamValues().SetVector(deltaTime, Vector4f(0.1f, 10.0f, 0.1f, 10.0f));
+        const float binLuminance = std::exp2((36.0f / 63.0f - 8.0f / 12.0f) * 12.0f);
+        const float target = 0.25f / binLuminance;
+        ASSERT_LT(target, 1.0f);
+
+        RenderTexture* fixed = NewRenderTexture(1, 1);
+        BlitTextureWithMaterial(Context(), nullptr, fixed, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_NEAR(int(ReadBack(fixed)[0]), int(std::lround(target * 255.0f)), 2);
+
+        // From black, each progressive step closes 1 - exp(-0.1 * 2) of the gap (speed up).
+        Texture2D* dark = CreateObjectOfType<Texture2D>();
+        objects.push_back(dark);
+        ASSERT_TRUE(dark->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+        dark->SetPixel(0, 0, 0, ColorRGBAf(0, 0, 0, 1));
+        dark->Apply(false, false);
+        RenderTexture* first = NewRenderTexture(1, 1);
+        RenderTexture* second = NewRenderTexture(1, 1);
+        BlitTextureWithMaterial(Context(), dark, first, 0, *material, 0, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        BlitTextureWithMaterial(Context(), first, second, 0, *material, 0, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        const float step = 1.0f - std::exp(-0.2f);
+        const int afterOne = ReadBack(first)[0], afterTwo = ReadBack(second)[0];
+        EXPECT_NEAR(afterOne, int(std::lround(target * step * 255.0f)), 2);
+        EXPECT_GT(afterTwo, afterOne);
+        EXPECT_LT(afterTwo, int(std::lround(target * 255.0f)));
+    }
+
+    // The TAA resolve (the orthographic pass: no motion) over textures of known values: a still
+    // frame resolved against itself comes back within 2, a changed one is blended with its history by
+    // the stationary blend.
+    TEST_F(ImageEffectTest, TheTemporalResolveKeepsAStillFrameAndBlendsAChangedOneWithItsHistory)
+    {
+        contentbuilder::ShaderAssetDescription description;
+        for (const contentbuilder::ShaderAssetDescription& shader : contentbuilder::MakePostDepthShaderDescriptions())
+            if (shader.name == "Hidden/Velto/PostFx/TemporalAntialiasing")
+                description = shader;
+        Shader* shader = BuildShader(description);
+        objects.push_back(shader);
+        Material* material = Material::CreateMaterial(shader, 0);
+        objects.push_back(material);
+        auto flat = [&](float value) {
+            Texture2D* texture = CreateObjectOfType<Texture2D>();
+            objects.push_back(texture);
+            EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    texture->SetPixel(0, x, y, ColorRGBAf(value, value, value, 1));
+            texture->Apply(false, false);
+            return texture;
+        };
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_Jitter"), Vector4f(0, 0, 0, 0));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_SharpenParameters"), Vector4f(0.3f, 0, 0, 0));
+        material->SetVectorUnsaved(ShaderPropertyNameToID("_FinalBlendParameters"), Vector4f(0.95f, 0.85f, 6000.0f, 0));
+        const int32_t history = ShaderPropertyNameToID("_HistoryTex");
+
+        Texture2D* grey = flat(128.0f / 255.0f);
+        material->SetTextureFromScript(history, grey);
+        RenderTexture* still = NewRenderTexture(4, 4);
+        BlitTextureWithMaterial(Context(), grey, still, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_NEAR(int(ReadBack(still)[0]), 128, 2);
+
+        Texture2D* bright = flat(200.0f / 255.0f);
+        Texture2D* dim = flat(100.0f / 255.0f);
+        material->SetTextureFromScript(history, dim);
+        RenderTexture* changed = NewRenderTexture(4, 4);
+        BlitTextureWithMaterial(Context(), bright, changed, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_NEAR(int(ReadBack(changed)[0]), int(std::lround(200.0f + (100.0f - 200.0f) * 0.95f)), 2);
+    }
+
+    // The depth, temporal and debug effects' shaders over camera textures bound under their built-in
+    // names: 4 x 4 or 32 x 32 textures of known values, the depth's raw values in red read back
+    // through _ZBufferParams (x = 0, y = 1 / far-ish: linear 0..1 = 1 / y; z, w for the eye depth).
+    class DepthEffectShaderTest : public ImageEffectTest
+    {
+    protected:
+        Material* MaterialOf(const char* name)
+        {
+            contentbuilder::ShaderAssetDescription description;
+            for (const contentbuilder::ShaderAssetDescription& shader : contentbuilder::MakePostDepthShaderDescriptions())
+                if (shader.name == name)
+                    description = shader;
+            Shader* shader = BuildShader(description);
+            objects.push_back(shader);
+            Material* material = Material::CreateMaterial(shader, 0);
+            objects.push_back(material);
+            return material;
+        }
+        Texture2D* MakeTexture(int size, const std::function<float(int x, int y)>& red, int filter = 0)
+        {
+            Texture2D* texture = CreateObjectOfType<Texture2D>();
+            objects.push_back(texture);
+            EXPECT_TRUE(texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                {
+                    const float value = red(x, y);
+                    texture->SetPixel(0, x, y, ColorRGBAf(value, value, value, 1));
+                }
+            texture->GetSettingsForWrite().m_FilterMode = filter;
+            texture->Apply(false, false);
+            return texture;
+        }
+        void BindGlobal(const char* name, Texture* texture)
+        {
+            Context().properties.SetTexture(ShaderTexturePropertyNames(ShaderPropertyNameToID(name)), ResolveMaterialTexture(texture->GetInstanceID()));
+        }
+        // Eye depth = 1 / (z d + w), linear 0..1 = 1 / (x d + y).
+        void SetZBufferParams(const Vector4f& value)
+        {
+            int index = -1;
+            ASSERT_TRUE(FindBuiltinVectorParam("_ZBufferParams", &index));
+            device->GetBuiltinParamValues().SetVector(index, value);
+        }
+        std::vector<int> Row(RenderTexture* texture, int y)
+        {
+            const std::vector<uint8_t> pixels = ReadBack(texture);
+            std::vector<int> row;
+            for (int x = 0; x < texture->GetWidth(); ++x)
+                row.push_back(pixels[size_t(y * texture->GetWidth() + x) * 4]);
+            return row;
+        }
+    };
+
+    TEST_F(DepthEffectShaderTest, TheDepthViewShowsTheBoundDepthAsGrey)
+    {
+        Material* views = MaterialOf("Hidden/Velto/PostFx/BuiltinDebugViews");
+        // Linear 0..1 depth = d: x = 1 / d - ..., here x = 0 and y = 1 / 0.5 gives 0.5 everywhere,
+        // scaled by _DepthScale.
+        SetZBufferParams(Vector4f(0.0f, 2.0f, 0.0f, 1.0f));
+        BindGlobal("_CameraDepthTexture", MakeTexture(4, [](int, int) { return 0.3f; }));
+        Context().properties.SetFloat(ShaderPropertyNameToID("_DepthScale"), 0, 1.0f);
+        RenderTexture* view = NewRenderTexture(4, 4);
+        BlitTextureWithMaterial(Context(), nullptr, view, 0, *views, 0, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        const std::vector<uint8_t> pixels = ReadBack(view);
+        EXPECT_NEAR(int(pixels[0]), 128, 2);
+        EXPECT_EQ(pixels[0], pixels[1]);
+        EXPECT_EQ(pixels[0], pixels[2]);
+    }
+
+    TEST_F(DepthEffectShaderTest, OcclusionDarkensTheFarSideOfAStepAndLeavesTheFlatPartsAlone)
+    {
+        Material* occlusion = MaterialOf("Hidden/Velto/PostFx/AmbientOcclusion");
+        occlusion->EnableKeyword("FOG_OFF");
+        // Raw depth 0 is eye depth 2, raw 1 eye depth 2.5 (z = 0.4 / 2.5 - ..., w = 0.5).
+        SetZBufferParams(Vector4f(0.0f, 1.0f, -0.1f, 0.5f));
+        int projection = -1;
+        ASSERT_TRUE(FindBuiltinVectorParam("_ProjectionParams", &projection));
+        device->GetBuiltinParamValues().SetVector(projection, Vector4f(1.0f, 0.3f, 100.0f, 0.01f));
+        // Left half near (raw 0), right half far (raw 1): the crease runs down the middle.
+        BindGlobal("_CameraDepthTexture", MakeTexture(32, [](int x, int) { return x < 16 ? 0.0f : 1.0f; }));
+        occlusion->SetFloatFromScript(ShaderPropertyNameToID("_Intensity"), 1.0f);
+        occlusion->SetFloatFromScript(ShaderPropertyNameToID("_Radius"), 0.3f);
+        occlusion->SetFloatFromScript(ShaderPropertyNameToID("_SampleCount"), 10.0f);
+        RenderTexture* estimate = NewRenderTexture(32, 32);
+        BlitTextureWithMaterial(Context(), nullptr, estimate, 0, *occlusion, 0, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        const std::vector<int> row = Row(estimate, 16);
+        EXPECT_GT(row[17], 20) << "just past the step";
+        EXPECT_EQ(0, row[28]) << "the flat far part";
+        EXPECT_EQ(0, row[4]) << "the flat near part";
+    }
+
+    TEST_F(DepthEffectShaderTest, TheBokehBlursTheOutOfFocusHalfAndKeepsTheFocusedOne)
+    {
+        Material* dof = MaterialOf("Hidden/Velto/PostFx/DepthOfField");
+        // Eye depth 2 on the left (raw 0), 20 on the right (raw 1); focus at 2.
+        SetZBufferParams(Vector4f(0.0f, 1.0f, -0.45f, 0.5f));
+        BindGlobal("_CameraDepthTexture", MakeTexture(32, [](int x, int) { return x < 16 ? 0.0f : 1.0f; }));
+        dof->SetFloatFromScript(ShaderPropertyNameToID("_Distance"), 2.0f);
+        dof->SetFloatFromScript(ShaderPropertyNameToID("_LensCoeff"), 0.05f);
+        dof->SetFloatFromScript(ShaderPropertyNameToID("_MaxCoC"), 0.05f);
+        dof->SetFloatFromScript(ShaderPropertyNameToID("_RcpMaxCoC"), 20.0f);
+        dof->SetFloatFromScript(ShaderPropertyNameToID("_RcpAspect"), 1.0f);
+        RenderTexture* coc = NewRenderTexture(32, 32);
+        BlitTextureWithMaterial(Context(), nullptr, coc, 0, *dof, 0, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        const std::vector<int> cocRow = Row(coc, 16);
+        EXPECT_NEAR(cocRow[4], 128, 2) << "in focus";
+        EXPECT_GT(cocRow[28], 200) << "far behind the focus";
+
+        // A one-pixel checker: after the gather the far half's contrast is gone (the confusion behind
+        // the focus is positive, so an 8-bit alpha holds it).
+        Texture2D* checker = MakeTexture(32, [](int x, int y) { return (x + y) % 2 == 0 ? 1.0f : 0.0f; });
+        dof->SetTextureFromScript(ShaderPropertyNameToID("_CoCTex"), coc);
+        RenderTexture* prepared = NewRenderTexture(32, 32);
+        RenderTexture* blurred = NewRenderTexture(32, 32);
+        BlitTextureWithMaterial(Context(), checker, prepared, 0, *dof, 2, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        BlitTextureWithMaterial(Context(), prepared, blurred, 0, *dof, 6, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        const std::vector<int> row = Row(blurred, 16);
+        EXPECT_GT(std::abs(row[4] - row[5]), 200) << "the focused half keeps its checker";
+        EXPECT_LT(std::abs(row[26] - row[27]), 60) << "the far half is averaged";
     }
 }

@@ -47,6 +47,7 @@
 #include "Testing/ContentBuilder/Game/GameBundle.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
@@ -493,7 +494,8 @@ TEST_F(GameBundleTest, TheLevelScenesCarryTheInputHub)
 TEST(GamePostShaders, TheUberShaderHasOneVariantPerKeywordCombinationWithItsDefines)
 {
     const std::vector<contentbuilder::ShaderAssetDescription> shaders = contentbuilder::GamePostMapperShaders();
-    ASSERT_EQ(6u + 127u, shaders.size());
+    // The stack's six, the 127 palettes, then the depth, temporal and debug effects' shaders.
+    ASSERT_EQ(6u + 127u + contentbuilder::MakePostDepthShaderDescriptions().size(), shaders.size());
     const contentbuilder::ShaderAssetDescription& uber = shaders.front();
     ASSERT_EQ(std::string(PostProcessing::Shaders::kUber), uber.name);
     size_t expected = 1;
