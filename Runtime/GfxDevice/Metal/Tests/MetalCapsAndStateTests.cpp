@@ -325,3 +325,102 @@ TEST(MetalStateCaches, DepthStencilStatesAreMadeOncePerKeyAndGrownTablesRetireAt
     EXPECT_EQ(withStencil, cache.Get(metal::MakeDepthStencilKey(&depthStates[0], &stencil, false, false, true, true), factory));
     EXPECT_EQ(41, made);
 }
+
+// ---- Pass rules ------------------------------------------------------------------------------------
+
+#include "Runtime/GfxDevice/Metal/MetalPassRules.h"
+
+TEST(MetalPassRules, StoreActionsFollowTheResolveTextureAndTheKeepFlag)
+{
+    using namespace metal;
+    struct Case
+    {
+        int engine, flags;
+        bool resolve, storeAndResolve;
+        StoreAction expected;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, kStoreStore},
+        {1, 0, false, false, kStoreStore},
+        {2, 0, false, true, kStoreStore},
+        {3, 0, false, false, kStoreDontCare},
+        {0, 0, true, false, kStoreMultisampleResolve},
+        {0, 0, true, true, kStoreStoreAndMultisampleResolve},
+        {2, 0, true, true, kStoreStoreAndMultisampleResolve},
+        {1, 0, true, true, kStoreMultisampleResolve},
+        {3, 0, true, true, kStoreMultisampleResolve},
+        {3, 4, true, false, kStoreStore},
+        {3, 4, true, true, kStoreMultisampleResolve},
+        {9, 0, false, false, kStoreDontCare},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, GetStoreAction(c.engine, c.flags, c.resolve, c.storeAndResolve)) << c.engine << " " << c.flags << " " << c.resolve << " " << c.storeAndResolve;
+    EXPECT_EQ(kLoadLoad, GetLoadAction(0));
+    EXPECT_EQ(kLoadClear, GetLoadAction(1));
+    EXPECT_EQ(kLoadDontCare, GetLoadAction(2));
+}
+
+TEST(MetalPassRules, AttachmentPlacesClampIntoTheTexture)
+{
+    using metal::GetAttachmentPlace;
+    EXPECT_EQ(5, GetAttachmentPlace(4, 0, 7, 0, 1).slice);
+    EXPECT_EQ(0, GetAttachmentPlace(4, 0, -1, 0, 1).slice);
+    EXPECT_EQ(3, GetAttachmentPlace(3, 0, 0, 3, 1).depthPlane);
+    EXPECT_EQ(0, GetAttachmentPlace(3, 0, 0, 3, 1).slice);
+    EXPECT_EQ(2, GetAttachmentPlace(5, 0, 0, 2, 1).slice);
+    EXPECT_EQ(0, GetAttachmentPlace(2, 0, 3, 2, 1).slice);
+    EXPECT_EQ(2, GetAttachmentPlace(2, 9, 0, 0, 3).level);
+    EXPECT_EQ(0, GetAttachmentPlace(2, 9, 0, 0, 0).level);
+}
+
+TEST(MetalPassRules, SampleCountsFormatsAndFormatSets)
+{
+    auto onlyOneAndFour = [](void*, int count) { return count == 1 || count == 4; };
+    EXPECT_EQ(1, metal::ApplySampleCountRule(0, onlyOneAndFour, nullptr));
+    EXPECT_EQ(4, metal::ApplySampleCountRule(8, onlyOneAndFour, nullptr));
+    EXPECT_EQ(4, metal::ApplySampleCountRule(2, onlyOneAndFour, nullptr));
+
+    EXPECT_EQ(71u, metal::RenderTextureFormatToPixelFormat(7, true));
+    EXPECT_EQ(70u, metal::RenderTextureFormatToPixelFormat(7, false));
+    EXPECT_EQ(115u, metal::RenderTextureFormatToPixelFormat(2, true));
+    EXPECT_EQ(0u, metal::RenderTextureFormatToPixelFormat(1, false));
+    EXPECT_EQ(0u, metal::RenderTextureFormatToPixelFormat(40, false));
+
+    metal::FormatSetTable table;
+    metal::FormatSignature a = {}, b = {};
+    a.colorFormats[0] = 80;
+    a.sampleCount = 1;
+    a.colorCount = 1;
+    b = a;
+    b.sampleCount = 4;
+    EXPECT_EQ(0, table.Get(a));
+    EXPECT_EQ(1, table.Get(b));
+    EXPECT_EQ(0, table.Get(a));
+    EXPECT_EQ(4, table.At(1).sampleCount);
+    EXPECT_EQ(2u, table.Size());
+}
+
+TEST(MetalPassRules, TheFrameLimiterBlocksAtZeroAndKeepsItsMaximum)
+{
+    metal::FrameLimiter limiter(2);
+    limiter.Release(1);
+    limiter.Release(1);
+    limiter.Release(5);
+    EXPECT_EQ(2, limiter.GetCount());
+    limiter.Acquire();
+    limiter.Acquire();
+    EXPECT_EQ(0, limiter.GetCount());
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        limiter.Acquire();
+        passed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(passed.load());
+    limiter.Release(1);
+    waiter.join();
+    EXPECT_TRUE(passed.load());
+    EXPECT_EQ(0, limiter.GetCount());
+    limiter.Release(3);
+    EXPECT_EQ(2, limiter.GetCount());
+}
