@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -18,6 +20,9 @@ namespace
     GfxDeviceMetal* s_CurrentDevice = nullptr;
     RenderSurfaceMetal s_BackBufferColor;
     RenderSurfaceMetal s_BackBufferDepth;
+    // Every texture record made, by id: the device frees what is left when it goes.
+    std::mutex s_TextureRecordsMutex;
+    std::map<uint32_t, TextureMetal*> s_TextureRecords;
 }
 
 const mtl::DeviceRef& GetMetalDevice() { return s_MetalDevice; }
@@ -68,6 +73,11 @@ TextureMetal* RegisterTextureMetal(TextureID id, mtl::TextureRef texture)
                 return nullptr;
             record = reinterpret_cast<TextureMetal*>(*stored);
         }
+        else
+        {
+            std::lock_guard<std::mutex> lock(s_TextureRecordsMutex);
+            s_TextureRecords[id.id] = record;
+        }
     }
     record->texture = std::move(texture);
     return record;
@@ -85,7 +95,27 @@ void UnregisterTextureMetal(TextureID id)
     if (record == nullptr)
         return;
     TextureIdMap::Remove(id);
+    {
+        std::lock_guard<std::mutex> lock(s_TextureRecordsMutex);
+        s_TextureRecords.erase(id.id);
+    }
     VELTO_DELETE(record, kMemGfxDevice);
+}
+
+void ReleaseTextureRecordsMetal()
+{
+    std::map<uint32_t, TextureMetal*> records;
+    {
+        std::lock_guard<std::mutex> lock(s_TextureRecordsMutex);
+        records.swap(s_TextureRecords);
+    }
+    for (const auto& entry : records)
+    {
+        TextureID id;
+        id.id = entry.first;
+        TextureIdMap::Remove(id);
+        VELTO_DELETE(entry.second, kMemGfxDevice);
+    }
 }
 
 // ---- Creation ----------------------------------------------------------------------------------
@@ -239,6 +269,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     VELTO_DELETE(m_TessellationScratch, GetMemoryLabel());
     m_TessellationScratch = nullptr;
     m_RetiredScratch.Purge(m_Sync->counters, true);
+    ReleaseTextureRecordsMetal();
     // The back-buffer records let go of the shell's textures.
     s_BackBufferColor.texture.reset();
     s_BackBufferColor.resolveOrStencil.reset();
@@ -264,7 +295,9 @@ void GfxDeviceMetalBase::InvalidateState()
     }
     m_BoundRenderPipeline.reset();
     m_BoundComputePipeline.reset();
-    m_StencilRef = -1;
+    // The requested reference stays: only what the encoder was sent is forgotten, so a new pass gets
+    // the reference the engine asked for.
+    m_SentStencilRef = -1;
 }
 
 bool GfxDeviceMetalBase::IsShaderActive(int shaderStage) const

@@ -44,6 +44,8 @@ TextureMetal* RegisterTextureMetal(TextureID id, mtl::TextureRef texture);
 void SetSecondTextureMetal(TextureID id, mtl::TextureRef texture);
 // Takes the id out of the map and frees its record.
 void UnregisterTextureMetal(TextureID id);
+// Frees every record still registered (the device's destructor).
+void ReleaseTextureRecordsMetal();
 
 // The active render-target setup as the Metal device keeps it.
 struct MetalRenderTargets
@@ -179,6 +181,15 @@ public:
     // Fixed-function state application (the draw path, when the dirty flags are set).
     void ApplyDepthStencilState();
     void ApplyRasterState();
+    // Surface textures.
+    mtl::TextureDescriptor MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
+    mtl::TextureRef CreateResolveTexture(RenderSurfaceMetal& surface, const mtl::TextureDescriptor& descriptor);
+    void CreateColorSurfaceTextures(RenderSurfaceMetal& surface, int renderTextureFormat);
+    void CreateDepthSurfaceTextures(RenderSurfaceMetal& surface, int depthFormat);
+    void CreateDepthResolveTextures(RenderSurfaceMetal& surface, int depthFormat);
+    static void ReleaseSurfaceTextures(RenderSurfaceMetal& surface);
+    // The sample-count rule on the Metal device in use.
+    static int SupportedSampleCount(int requested);
     // Frame allocators.
     void BeginMetalFrameAllocators();
     void CommitMetalFrameAllocators();
@@ -192,6 +203,8 @@ public:
     uint16_t GetRenderTargetFormatId() const { return m_RenderTargetFormatId; }
     const MetalRenderTargets& GetRenderTargetsRecord() const { return m_Targets; }
     int GetStencilRef() const { return m_StencilRef; }
+    // The reference last sent to the encoder; -1 when none was sent since the state was invalidated.
+    int GetSentStencilRef() const { return m_SentStencilRef; }
     bool IsRasterStateDirty() const { return m_RasterStateDirty; }
     bool IsDepthStencilStateDirty() const { return m_DepthStencilStateDirty; }
     const void* GetBoundBuffer(int stage, int index) const { return m_BoundBuffers[stage][index]; }
@@ -238,6 +251,7 @@ protected:
     const metal::DepthState* m_DepthState = nullptr;
     const metal::StencilState* m_StencilState = nullptr;
     int m_StencilRef = -1;
+    int m_SentStencilRef = -1;
     MetalRenderTargets m_Targets;
     void* m_ComputeProgramState = nullptr;
     bool m_RasterStateDirty = true;

@@ -1,0 +1,536 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalClassTable.h"
+#include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Testing/Harness/ScopedServices.h"
+
+namespace
+{
+    typedef ScopedServices<GfxDeviceServices, GetGfxDeviceServices, InstallGfxDeviceServices> ScopedDeviceServices;
+
+    std::vector<int> g_DeviceEvents;
+    void RecordDeviceEvent(int event) { g_DeviceEvents.push_back(event); }
+
+    bool HasLine(const std::vector<std::string>& lines, const std::string& needle)
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+    }
+
+    std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+
+    // A colour surface made through the device's creation slots.
+    RenderSurfaceBase* MakeColor(GfxDevice& device, int width, int height, int samples, int format, int flags, int dimension = 2)
+    {
+        TextureID id = device.CreateTextureID();
+        return device.CreateRenderColorSurface(id, width, height, samples, 1, dimension, format, flags);
+    }
+    RenderSurfaceBase* MakeDepth(GfxDevice& device, int width, int height, int samples, int format, int flags, int dimension = 2)
+    {
+        return device.CreateRenderDepthSurface(TextureID(), width, height, samples, 1, dimension, format, flags);
+    }
+
+    RenderTargetSetup Targets(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = color != nullptr ? 1 : 0;
+        setup.cubemapFace = -1;
+        return setup;
+    }
+}
+
+// ---- Creation and construction ----------------------------------------------------------------------
+
+TEST(MetalDevice, WithoutAShellDeviceCreationFailsAndTheModeIsRestored)
+{
+    MetalTestShell shell(MetalShellAnswers(), false);
+    MetalServices services = GetMetalServices();
+    services.getMetalDevice = nullptr;
+    InstallMetalServices(services);
+    EXPECT_EQ(nullptr, CreateGfxDeviceMetal());
+
+    GfxDeviceServices device = GetGfxDeviceServices();
+    device.queryShell = [](GfxShellQuery query) -> int64_t { return query == GfxShellQuery::SelectedRenderingAPI ? 4 : MachineGfxShellAnswer(query); };
+    ScopedDeviceServices scoped(device);
+    InstallGfxDeviceMetalLayer();
+    EXPECT_EQ(&CreateGfxDeviceMetal, GetGfxDeviceServices().createMetalDevice);
+    EXPECT_EQ(nullptr, InitializeGfxDevice());
+    EXPECT_EQ(GetGfxThreadingMode(), GetCurrentGfxThreadingMode());
+}
+
+TEST(MetalDevice, ConstructionSetsTheMetalRecordAndDestructionLeavesNoLayerObject)
+{
+    const int liveBefore = mtl::LiveObjectCount();
+    g_DeviceEvents.clear();
+    GetGlobalCallbacks().onGfxDeviceEvent.Register(&RecordDeviceEvent);
+    {
+        MetalTestShell shell;
+        ASSERT_NE(nullptr, shell.gfx);
+        GfxDeviceMetal& gfx = *shell.gfx;
+        EXPECT_EQ(kGfxRendererMetal, gfx.GetRenderer());
+        EXPECT_TRUE(gfx.IsThreadable());
+        EXPECT_EQ(4, gfx.GetMaxBufferedFrames());
+        EXPECT_EQ(2, gfx.GetFallbackDepthFormat());
+        EXPECT_EQ(0x0123456701234567ull, gfx.GetRemapKey());
+        EXPECT_EQ(std::vector<int>{0}, g_DeviceEvents);
+        for (int i = 0; i < metal::kMetalClassCount; ++i)
+            EXPECT_NE(nullptr, metal::GetMetalClass((metal::MetalClass)i)) << metal::MetalClassName(i);
+        EXPECT_STREQ("Apple A11 GPU", GetGraphicsCaps().rendererString.c_str());
+
+        gfx.SetMaxBufferedFrames(2);
+        EXPECT_EQ(4, gfx.GetFrameLimiter().GetMaximum());
+
+        gfx.InvalidateState();
+        EXPECT_TRUE(gfx.IsRasterStateDirty());
+        EXPECT_TRUE(gfx.IsDepthStencilStateDirty());
+        EXPECT_EQ(-1, gfx.GetSentStencilRef());
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            EXPECT_EQ(nullptr, gfx.GetBoundBuffer(stage, 0));
+            EXPECT_EQ(-1, gfx.GetBoundBufferOffset(stage, 30));
+        }
+        shell.Present();
+        shell.Present();
+    }
+    GetGlobalCallbacks().onGfxDeviceEvent.Unregister(&RecordDeviceEvent);
+    EXPECT_EQ((std::vector<int>{0, 1}), g_DeviceEvents);
+    EXPECT_EQ(liveBefore, mtl::LiveObjectCount());
+}
+
+// ---- Frames and passes ------------------------------------------------------------------------------
+
+TEST(MetalDevice, AColourClearReachesTheDrawableAndDepthClearsToOneMinusTheValue)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gfx.OpenRenderPass(1 | 2, color, 0, 0.25f);
+    ASSERT_TRUE(gfx.IsRenderPassOpen());
+    mtl::TextureRef target = ToMetal(shell.color)->texture;
+    ASSERT_NE(nullptr, target);
+    shell.Present();
+    shell.WaitIdle();
+    const std::array<uint8_t, 4> pixel = target->ReadRGBA8(10, 10);
+    EXPECT_EQ(64, pixel[0]);
+    EXPECT_EQ(128, pixel[1]);
+    EXPECT_EQ(191, pixel[2]);
+    EXPECT_EQ(255, pixel[3]);
+    EXPECT_FLOAT_EQ(0.75f, shell.depthTexture->ReadFloat(3, 3));
+    EXPECT_EQ(1u, shell.presented.size());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+TEST(MetalDevice, PresentFrameRunsItsStepsInOrderAndTakesOneDrawableAFrame)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    gfx.EnsureRenderPass();
+    gfx.CloseRenderPass(true);
+    gfx.EnsureRenderPass();
+    EXPECT_EQ(1, shell.layer.DrawablesTaken());
+    const uint32_t serial = gfx.GetFrameSerial();
+    shell.events.clear();
+    shell.Present();
+    EXPECT_EQ((std::vector<std::string>{"report", "end", "start"}), shell.events);
+    EXPECT_EQ(serial + 1, gfx.GetFrameSerial());
+    EXPECT_NE(nullptr, gfx.GetCommandBuffer());
+    EXPECT_FALSE(gfx.IsRenderPassOpen());
+    EXPECT_EQ(shell.color, gfx.GetBackBufferColorSurface());
+    shell.WaitIdle();
+    EXPECT_EQ(serial, gfx.GetLastCompletedFrameSerial());
+    ASSERT_FALSE(shell.device->Frames().empty());
+    const mtl::FrameSummary summary = shell.device->Frames().back();
+    EXPECT_EQ(2, summary.passes);
+    EXPECT_EQ(1, summary.presents);
+}
+
+TEST(MetalDevice, HeldCompletionBlocksTheFifthFrameEnd)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    shell.device->HoldCompletion(true);
+    for (int i = 0; i < 4; ++i)
+        shell.Present();
+    EXPECT_EQ(0, gfx.GetFrameLimiter().GetCount());
+    std::atomic<bool> done{false};
+    std::thread fifth([&] {
+        gfx.EndMetalFrame();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(done.load());
+    const uint32_t firstSerial = gfx.GetFrameSerial() - 4;
+    shell.device->ReleaseCompletion(1);
+    fifth.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(firstSerial, gfx.GetLastCompletedFrameSerial());
+    shell.device->HoldCompletion(false);
+    shell.WaitIdle();
+    // The fifth end had no command buffer: it released the limiter at once.
+    EXPECT_EQ(4, gfx.GetFrameLimiter().GetCount());
+}
+
+TEST(MetalDevice, FlushFinishAndDisplaySlots)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    mtl::CommandBufferRef first = gfx.GetCommandBuffer();
+    ASSERT_NE(nullptr, first);
+    gfx.Flush();
+    EXPECT_EQ(nullptr, gfx.GetCommandBuffer());
+    EXPECT_NE(mtl::kCommandBufferStatusNotEnqueued, first->Status());
+    gfx.SubmitCommandBuffer(0);  // nothing to submit
+    gfx.FinishRendering();
+    EXPECT_NE(nullptr, gfx.GetCommandBuffer());
+    EXPECT_EQ(0, gfx.SetActiveDisplay(3));
+    EXPECT_TRUE(gfx.HandlesPresentTiming());
+}
+
+TEST(MetalDevice, ASwitchedQueueSubmitsTheOpenBufferAndInvalidatesState)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    mtl::CommandBufferRef first = gfx.GetCommandBuffer();
+    gfx.ApplyDepthStencilState();
+    shell.activeQueue = 1;
+    gfx.EnsureCommandBuffer();
+    EXPECT_NE(first, gfx.GetCommandBuffer());
+    EXPECT_EQ(shell.queues[1], gfx.GetCommandBuffer()->Queue());
+    EXPECT_NE(mtl::kCommandBufferStatusNotEnqueued, first->Status());
+    EXPECT_TRUE(gfx.IsDepthStencilStateDirty());
+}
+
+TEST(MetalDevice, ComputeOutsideAPassRunsFirstAndWaitModeTwoWaitsForBoth)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    std::vector<std::string> order;
+    std::mutex orderMutex;
+    gfx.EnsureRenderPass();
+    gfx.CloseRenderPass(true);
+    ASSERT_NE(nullptr, gfx.GetComputeEncoder());
+    mtl::CommandBufferRef compute = gfx.GetComputeCommandBuffer();
+    mtl::CommandBufferRef main = gfx.GetCommandBuffer();
+    ASSERT_NE(nullptr, compute);
+    EXPECT_EQ(mtl::kCommandBufferStatusEnqueued, compute->Status());
+    compute->AddCompletedHandler([&](const mtl::CommandBufferRef&) {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back("compute");
+    });
+    main->AddCompletedHandler([&](const mtl::CommandBufferRef&) {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back("main");
+    });
+    gfx.SubmitCommandBuffer(2);
+    EXPECT_EQ(mtl::kCommandBufferStatusCompleted, compute->Status());
+    EXPECT_EQ(mtl::kCommandBufferStatusCompleted, main->Status());
+    EXPECT_EQ((std::vector<std::string>{"compute", "main"}), order);
+    EXPECT_EQ(nullptr, gfx.GetComputeCommandBuffer());
+}
+
+TEST(MetalDevice, AutoreleasedObjectsGoWhenThePoolReturns)
+{
+    MetalTestShell shell;
+    struct Worker
+    {
+        int Run(int& value)
+        {
+            buffer = GetMetalPresentCommandBuffer();
+            return value + 1;
+        }
+        mtl::CommandBufferRef buffer;
+    } worker;
+    int value = 41;
+    const size_t before = mtl::AutoreleasedCount();
+    EXPECT_EQ(42, RunInAutoreleasePool(worker, &Worker::Run, value));
+    EXPECT_EQ(before, mtl::AutoreleasedCount());
+    EXPECT_NE(nullptr, worker.buffer);
+}
+
+// ---- Surfaces ---------------------------------------------------------------------------------------
+
+TEST(MetalDevice, SurfaceTexturesFollowSamplesStorageAndFormats)
+{
+    MetalShellAnswers answers;
+    answers.sampleCounts = {1, 4, 8};
+    MetalTestShell shell(answers);
+    GfxDeviceMetal& gfx = *shell.gfx;
+
+    RenderSurfaceMetal* msaa = ToMetal(MakeColor(gfx, 64, 32, 8, 0, 0));
+    ASSERT_NE(nullptr, msaa->texture);
+    EXPECT_EQ(4, msaa->texture->SampleCount());
+    EXPECT_EQ(mtl::kTextureType2DMultisample, msaa->texture->GetTextureType());
+    ASSERT_NE(nullptr, msaa->resolveOrStencil);
+    EXPECT_EQ(1, msaa->resolveOrStencil->SampleCount());
+    EXPECT_EQ(mtl::kTextureType2D, msaa->resolveOrStencil->GetTextureType());
+    ASSERT_NE(nullptr, FindTextureMetal(msaa->textureID));
+    EXPECT_EQ(msaa->texture, FindTextureMetal(msaa->textureID)->texture);
+    EXPECT_EQ(msaa->resolveOrStencil, FindTextureMetal(msaa->textureID)->second);
+
+    // A labelled main texture names its resolve texture after it.
+    RenderSurfaceMetal labelled;
+    labelled.width = labelled.height = 16;
+    labelled.samples = 4;
+    labelled.dimension = 2;
+    labelled.isColor = 1;
+    const mtl::TextureDescriptor descriptor = gfx.MakeSurfaceTexture(labelled, mtl::kPixelFormatRGBA8Unorm);
+    labelled.texture->SetLabel("Scene");
+    EXPECT_EQ("Scene resolved", gfx.CreateResolveTexture(labelled, descriptor)->Label());
+
+    RenderSurfaceMetal* two = ToMetal(MakeColor(gfx, 16, 16, 2, 0, 0));
+    EXPECT_EQ(4, two->samples);
+    EXPECT_EQ(4, two->texture->SampleCount());
+
+    RenderSurfaceMetal* memoryless = ToMetal(MakeColor(gfx, 16, 16, 4, 0, kSurfaceMemoryless));
+    EXPECT_EQ(mtl::kStorageModeMemoryless, memoryless->texture->GetStorageMode());
+    EXPECT_EQ(mtl::kStorageModePrivate, memoryless->resolveOrStencil->GetStorageMode());
+
+    RenderSurfaceMetal* srgb = ToMetal(MakeColor(gfx, 16, 16, 1, 7, 0x4));
+    EXPECT_EQ(mtl::kPixelFormatRGBA8Unorm_sRGB, srgb->texture->Format());
+    RenderSurfaceMetal* none = ToMetal(MakeColor(gfx, 16, 16, 1, 1, 0));
+    EXPECT_EQ(nullptr, none->texture);
+
+    RenderSurfaceMetal* depthStencil = ToMetal(MakeDepth(gfx, 16, 16, 1, 2, 0));
+    EXPECT_EQ(mtl::kPixelFormatDepth32Float, depthStencil->texture->Format());
+    ASSERT_NE(nullptr, depthStencil->resolveOrStencil);
+    EXPECT_EQ(mtl::kPixelFormatStencil8, depthStencil->resolveOrStencil->Format());
+    RenderSurfaceMetal* depthOnly = ToMetal(MakeDepth(gfx, 16, 16, 1, 1, 0));
+    EXPECT_NE(nullptr, depthOnly->texture);
+    EXPECT_EQ(nullptr, depthOnly->resolveOrStencil);
+    RenderSurfaceMetal* volume = ToMetal(MakeDepth(gfx, 16, 16, 1, 1, 0, 3));
+    EXPECT_EQ(2, volume->dimension);
+    EXPECT_EQ(mtl::kTextureType2D, volume->texture->GetTextureType());
+
+    // A surface without a texture gives format 0 and no attachment.
+    gfx.SetRenderTargets(Targets(none, depthOnly));
+    gfx.EnsureRenderPass();
+    ASSERT_NE(nullptr, gfx.GetRenderPassDescriptor());
+    EXPECT_EQ(nullptr, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0));
+    EXPECT_EQ(0, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).colorFormats[0]);
+    gfx.CloseRenderPass(false);
+
+    for (RenderSurfaceBase* surface : std::initializer_list<RenderSurfaceBase*>{msaa, two, memoryless, srgb, none, depthStencil, depthOnly, volume})
+    {
+        RenderSurfaceBase* doomed = surface;
+        gfx.DestroyRenderSurface(doomed);
+    }
+    GfxDeviceMetalBase::ReleaseSurfaceTextures(labelled);
+}
+
+// ---- Targets and passes -----------------------------------------------------------------------------
+
+TEST(MetalDevice, TheSameSurfacesWithOtherActionsDoNotReapply)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = MakeColor(gfx, 32, 32, 1, 0, 0);
+    RenderTargetSetup setup = Targets(color, nullptr);
+    setup.colorLoadAction[0] = 1;
+    gfx.SetRenderTargets(setup);
+    const int changes = gfx.GetFrameStats().state.renderTargetChanges;
+    setup.colorLoadAction[0] = 2;
+    setup.colorStoreAction[0] = 3;
+    gfx.SetRenderTargets(setup);
+    EXPECT_EQ(changes, gfx.GetFrameStats().state.renderTargetChanges);
+    EXPECT_EQ(1, gfx.GetRenderTargetsRecord().colorLoad[0]);
+    EXPECT_EQ(0, gfx.GetRenderTargetsRecord().colorStore[0]);
+    EXPECT_EQ(32, gfx.GetViewport().width);
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.DestroyRenderSurface(color);
+}
+
+TEST(MetalDevice, MultisampleStoresResolveOrAreDroppedAsTheActionsSay)
+{
+    MetalShellAnswers answers;
+    answers.featureSets = {1, 4};  // no deferred store actions, no store-and-resolve
+    MetalTestShell shell(answers);
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = MakeColor(gfx, 32, 32, 4, 0, 0);
+    RenderSurfaceBase* depth = MakeDepth(gfx, 32, 32, 4, 1, 0x4000);
+    RenderTargetSetup setup = Targets(color, depth);
+    setup.colorStoreAction[0] = 3;
+    gfx.SetRenderTargets(setup);
+    gfx.EnsureRenderPass();
+    const mtl::RenderPassDescriptorRef& pass = gfx.GetRenderPassDescriptor();
+    ASSERT_NE(nullptr, pass);
+    EXPECT_EQ(mtl::kStoreActionMultisampleResolve, pass->PeekColorAttachment(0)->storeAction);
+    EXPECT_EQ(ToMetal(color)->resolveOrStencil, pass->PeekColorAttachment(0)->resolveTexture);
+    ASSERT_NE(nullptr, pass->DepthAttachment());
+    EXPECT_EQ(mtl::kStoreActionDontCare, pass->DepthAttachment()->storeAction);
+    EXPECT_EQ(3, gfx.GetRenderTargetsRecord().depthStore);
+    EXPECT_EQ(4, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).sampleCount);
+    gfx.CloseRenderPass(false);
+
+    // Keeping the multisample contents without store-and-resolve renders into the resolve texture.
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.SetRenderTargetsAfterResolve(color, 4);
+    RenderSurfaceBase* noDepth = MakeDepth(gfx, 32, 32, 1, 0, 0);
+    RenderTargetSetup keep = Targets(color, noDepth);
+    gfx.SetRenderTargets(keep);
+    gfx.EnsureRenderPass();
+    EXPECT_EQ(ToMetal(color)->resolveOrStencil, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->texture);
+    EXPECT_EQ(nullptr, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->resolveTexture);
+    EXPECT_EQ(1, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).sampleCount);
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(color);
+    gfx.DestroyRenderSurface(depth);
+    gfx.DestroyRenderSurface(noDepth);
+}
+
+TEST(MetalDevice, DeferredStoreActionsAreDecidedWhenTheEncoderEnds)
+{
+    MetalTestShell shell;  // every feature set: deferred store actions
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = MakeColor(gfx, 32, 32, 1, 0, 0);
+    RenderSurfaceBase* depth = MakeDepth(gfx, 32, 32, 1, 2, 0);
+    RenderTargetSetup setup = Targets(color, depth);
+    setup.depthStoreAction = 3;
+    gfx.SetRenderTargets(setup);
+    gfx.EnsureRenderPass();
+    const mtl::RenderPassDescriptorRef pass = gfx.GetRenderPassDescriptor();
+    EXPECT_EQ(mtl::kStoreActionUnknown, pass->PeekColorAttachment(0)->storeAction);
+    EXPECT_EQ(mtl::kStoreActionUnknown, pass->DepthAttachment()->storeAction);
+    EXPECT_EQ(mtl::kStoreActionUnknown, pass->StencilAttachment()->storeAction);
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    const std::vector<std::string> lines = buffer->Record();
+    EXPECT_TRUE(HasLine(lines, "setColorStoreAction")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "setDepthStoreAction") && HasLine(lines, "DontCare")) << Joined(lines);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(color);
+    gfx.DestroyRenderSurface(depth);
+}
+
+TEST(MetalDevice, MipmappedRandomWriteSurfacesGetTheirMipsAtClose)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = MakeColor(gfx, 64, 64, 1, 0, 0x2 | 0x80);
+    EXPECT_EQ(7, ToMetal(color)->texture->MipmapLevelCount());
+    RenderSurfaceBase* noDepth = MakeDepth(gfx, 64, 64, 1, 0, 0);
+    RenderTargetSetup setup = Targets(color, noDepth);
+    setup.cubemapFace = 7;
+    gfx.SetRenderTargets(setup);
+    gfx.EnsureRenderPass();
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    gfx.CloseRenderPass(false);
+    EXPECT_TRUE(HasLine(buffer->Record(), "generateMipmaps")) << buffer->RecordText();
+    EXPECT_EQ(shell.color, gfx.GetActiveRenderColorSurface(0));
+    EXPECT_EQ(750, gfx.GetViewport().width);
+    gfx.DestroyRenderSurface(color);
+    gfx.DestroyRenderSurface(noDepth);
+}
+
+// ---- Fixed-function state ---------------------------------------------------------------------------
+
+TEST(MetalDevice, DepthStencilStatesAndTheReference)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    gfx.SetDepthState(gfx.CreateDepthState(lessEqual));
+    GfxStencilState stencil;
+    stencil.front.compare = 0;
+    stencil.back.compare = 3;
+    gfx.SetStencilState(gfx.CreateStencilState(stencil), 5);
+    gfx.EnsureRenderPass();
+    gfx.ApplyDepthStencilState();
+    const mtl::RenderCommandEncoderRef& encoder = gfx.GetRenderEncoder();
+    ASSERT_NE(nullptr, encoder->BoundDepthStencilState());
+    EXPECT_EQ(mtl::kCompareFunctionGreaterEqual, encoder->BoundDepthStencilState()->DepthCompareFunction());
+    EXPECT_EQ("DepthState", encoder->BoundDepthStencilState()->Label());
+    EXPECT_EQ(5u, encoder->StencilReferenceValue());
+    // The shell's depth has no stencil: no stencil descriptors at all.
+    EXPECT_EQ(nullptr, encoder->BoundDepthStencilState()->FrontFaceStencil());
+
+    // A new reference alone sends the same state again.
+    const mtl::DepthStencilStateRef same = encoder->BoundDepthStencilState();
+    gfx.SetStencilState(gfx.CreateStencilState(stencil), 9);
+    EXPECT_TRUE(gfx.IsDepthStencilStateDirty());
+    gfx.ApplyDepthStencilState();
+    EXPECT_EQ(same, encoder->BoundDepthStencilState());
+    EXPECT_EQ(9u, encoder->StencilReferenceValue());
+
+    // With a stencil attachment: front compare 0 gives no front descriptor.
+    RenderSurfaceBase* depth = MakeDepth(gfx, 750, 1334, 1, 2, 0);
+    RenderTargetSetup withStencil = shell.BackBufferSetup();
+    withStencil.depth = depth;
+    gfx.SetRenderTargets(withStencil);
+    gfx.EnsureRenderPass();
+    gfx.ApplyDepthStencilState();
+    const mtl::DepthStencilStateRef& both = gfx.GetRenderEncoder()->BoundDepthStencilState();
+    ASSERT_NE(nullptr, both);
+    EXPECT_EQ(nullptr, both->FrontFaceStencil());
+    ASSERT_NE(nullptr, both->BackFaceStencil());
+    EXPECT_EQ(mtl::kCompareFunctionEqual, both->BackFaceStencil()->stencilCompareFunction);
+
+    // A pass without depth gets the reference but no depth-stencil state.
+    RenderSurfaceBase* color = MakeColor(gfx, 16, 16, 1, 0, 0);
+    gfx.SetRenderTargets(Targets(color, &GetDefaultBackBufferDepth()));
+    gfx.EnsureRenderPass();
+    gfx.ApplyDepthStencilState();
+    EXPECT_EQ(nullptr, gfx.GetRenderEncoder()->BoundDepthStencilState());
+    EXPECT_TRUE(HasLine(gfx.GetCommandBuffer()->Record(), "setStencilReferenceValue")) << gfx.GetCommandBuffer()->RecordText();
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.DestroyRenderSurface(depth);
+    gfx.DestroyRenderSurface(color);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+TEST(MetalDevice, RasterStateCullsBiasesClampsAndFills)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    GfxRasterState raster;
+    raster.cullMode = 2;
+    raster.depthBias = 2;
+    raster.slopeScaledDepthBias = 1.5f;
+    raster.flags = 0;
+    gfx.SetRasterState(gfx.CreateRasterState(raster));
+    gfx.SetGlobalDepthBias(1.0f, 0.5f);
+    gfx.SetUserBackfaceMode(true);
+    gfx.SetWireframe(true);
+    gfx.EnsureRenderPass();
+    gfx.ApplyRasterState();
+    const mtl::RenderCommandEncoderRef& encoder = gfx.GetRenderEncoder();
+    EXPECT_EQ(mtl::kCullModeFront, encoder->GetCullMode());
+    EXPECT_FLOAT_EQ(-3.0f, encoder->GetDepthBias()[0]);
+    EXPECT_FLOAT_EQ(-2.0f, encoder->GetDepthBias()[1]);
+    EXPECT_EQ(mtl::kDepthClipModeClamp, encoder->GetDepthClipMode());
+    EXPECT_EQ(mtl::kTriangleFillModeLines, encoder->GetTriangleFillMode());
+    EXPECT_EQ(mtl::kWindingClockwise, encoder->GetFrontFacingWinding());
+    EXPECT_FALSE(gfx.IsRasterStateDirty());
+    gfx.SetUserBackfaceMode(false);
+    gfx.SetForceCullMode(1);
+    gfx.ApplyRasterState();
+    EXPECT_EQ(mtl::kCullModeFront, encoder->GetCullMode());
+}
