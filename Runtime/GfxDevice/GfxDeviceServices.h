@@ -56,7 +56,9 @@ struct GfxDeviceServices
     // with VELTO_NEW under the GfxDevice label. Null: no device for those renderers.
     // Filled by VeltoEGL.
     GfxDevice* (*createGLESDevice)(int renderer) = nullptr;
-    // Waits for the Metal device module.
+    // VeltoGfxDeviceMetal's InstallGfxDeviceMetalLayer fills it where the device runs over the Metal
+    // layer (not yet in the player).
+    // Waits for the metal-in-the-player module.
     GfxDevice* (*createMetalDevice)() = nullptr;
     // The threaded client in front of a new real device, for threading modes 1, 2, 3 and 5. Null:
     // no client (device creation then fails for those modes).

@@ -160,13 +160,6 @@ GfxDevice* CreateGfxDeviceMetal()
     return VELTO_NEW(GfxDeviceMetal, kMemGfxDevice, kMemGfxDevice);
 }
 
-void InstallGfxDeviceMetalLayer()
-{
-    GfxDeviceServices services = GetGfxDeviceServices();
-    services.createMetalDevice = &CreateGfxDeviceMetal;
-    InstallGfxDeviceServices(services);
-}
-
 // ---- Construction and destruction --------------------------------------------------------------
 
 GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxThreadableDevice(label)

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <map>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -423,4 +424,148 @@ TEST(MetalPassRules, TheFrameLimiterBlocksAtZeroAndKeepsItsMaximum)
     EXPECT_EQ(0, limiter.GetCount());
     limiter.Release(3);
     EXPECT_EQ(2, limiter.GetCount());
+}
+
+// ---- Scratch buffers -------------------------------------------------------------------------------
+
+#include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
+
+namespace
+{
+    struct ScratchFixture : ::testing::Test
+    {
+        mtl::DeviceRef device = std::make_shared<mtl::Device>();
+        metal::FrameCounters counters;
+        metal::RetiredScratchBuffers retired;
+        void NextFrame() { counters.frame.fetch_add(1); }
+    };
+    constexpr uint32_t kMB = 1024 * 1024;
+}
+
+TEST_F(ScratchFixture, BuffersAreSizedLabelledAndStartedAnewEachFrame)
+{
+    counters.frame = 1;
+    metal::MetalScratchBuffer scratch(0, 4 * kMB, 16, 4, device, counters, &retired);
+    metal::ScratchAllocation big;
+    ASSERT_NE(nullptr, scratch.Allocate(5 * kMB, &big, 0));
+    EXPECT_EQ(8u * kMB, big.buffer->Length());
+    EXPECT_EQ(0u, big.buffer->Label().find("ScratchBuffer0_")) << big.buffer->Label();
+
+    NextFrame();
+    metal::ScratchAllocation first, second, third;
+    ASSERT_NE(nullptr, scratch.Allocate(3 * kMB, &first, 0));
+    ASSERT_NE(nullptr, scratch.Allocate(3 * kMB, &second, 0));
+    EXPECT_NE(first.buffer, second.buffer);
+    EXPECT_EQ(4u * kMB, first.buffer->Length());
+    NextFrame();
+    ASSERT_NE(nullptr, scratch.Allocate(16, &third, 0));
+    EXPECT_NE(second.buffer, third.buffer);
+    EXPECT_EQ(0u, third.offset);
+
+    metal::ScratchAllocation small, aligned;
+    uint8_t* a = scratch.Allocate(100, &small, 0);
+    uint8_t* b = scratch.Allocate(8, &aligned, 64);
+    EXPECT_EQ(16u, small.offset);
+    EXPECT_EQ(128u, aligned.offset);
+    EXPECT_EQ(a + (128 - 16), b);
+    scratch.Commit();
+    EXPECT_EQ(136u, scratch.Current()->submittedOffset);
+}
+
+TEST_F(ScratchFixture, AFullQueueOfBusyBuffersRecyclesTheFrontRecord)
+{
+    metal::MetalScratchBuffer scratch(0, 4 * kMB, 16, 4, device, counters, &retired);
+    // Sixteen records (fifteen queued and the current one), none of them passed by the GPU.
+    for (int frame = 1; frame <= 16; ++frame)
+    {
+        counters.frame = (uint32_t)frame;
+        ASSERT_NE(nullptr, scratch.Allocate(64, nullptr, 0));
+    }
+    EXPECT_EQ(15u, scratch.QueuedCount());
+    const metal::ScratchBufferRecord* front = scratch.Queue().front();
+    const mtl::BufferRef frontBuffer = front->buffer;
+    // The switch queues the current one (16 queued) and takes the front record with a new buffer.
+    counters.frame = 17;
+    ASSERT_NE(nullptr, scratch.Allocate(64, nullptr, 0));
+    EXPECT_EQ(15u, scratch.QueuedCount());
+    EXPECT_EQ(front, scratch.Current());
+    EXPECT_NE(frontBuffer, scratch.Current()->buffer);
+}
+
+TEST_F(ScratchFixture, IdleBuffersAreTrimmedEverySixtyFramesKeepingFour)
+{
+    metal::MetalScratchBuffer scratch(0, 4 * kMB, 16, 4, device, counters, &retired);
+    // A burst: 13 buffers started in one frame.
+    counters.frame = 1;
+    for (int i = 0; i < 13; ++i)
+        ASSERT_NE(nullptr, scratch.Allocate(3 * kMB, nullptr, 0));
+    EXPECT_EQ(12u, scratch.QueuedCount());
+    // The GPU catches up; frames go by with one buffer each.
+    std::vector<size_t> queued;
+    for (uint32_t frame = 2; frame < 400; ++frame)
+    {
+        counters.frame = frame;
+        counters.completed = frame - 1;
+        scratch.FrameTick();
+        if (frame % 60 == 1)
+            queued.push_back(scratch.QueuedCount());
+        ASSERT_NE(nullptr, scratch.Allocate(64, nullptr, 0));
+    }
+    ASSERT_GE(queued.size(), 3u);
+    EXPECT_LT(queued[1], queued[0]);
+    EXPECT_GE(queued.back(), 4u);
+    EXPECT_LE(queued.back(), 6u);
+    for (size_t i = 1; i < queued.size(); ++i)
+        EXPECT_GE(queued[i], queued[i - 1] - (queued[i - 1] + 2) / 3) << i;
+}
+
+TEST_F(ScratchFixture, ThreadsGetDisjointRanges)
+{
+    counters.frame = 1;
+    metal::MetalScratchBuffer scratch(0, 4 * kMB, 16, 4, device, counters, &retired);
+    std::vector<std::vector<metal::ScratchAllocation>> got(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i)
+            {
+                metal::ScratchAllocation allocation;
+                if (scratch.Allocate(256, &allocation, 16) != nullptr)
+                    got[t].push_back(allocation);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::map<const mtl::Buffer*, std::vector<std::pair<uint32_t, uint32_t>>> ranges;
+    for (const auto& list : got)
+    {
+        EXPECT_EQ(500u, list.size());
+        for (const metal::ScratchAllocation& allocation : list)
+            ranges[allocation.buffer.get()].push_back({allocation.offset, allocation.offset + allocation.size});
+    }
+    for (auto& entry : ranges)
+    {
+        std::sort(entry.second.begin(), entry.second.end());
+        for (size_t i = 1; i < entry.second.size(); ++i)
+            EXPECT_LE(entry.second[i - 1].second, entry.second[i].first);
+    }
+}
+
+TEST_F(ScratchFixture, ACurrentBufferTheGPUMayReadIsRetiredOnRelease)
+{
+    counters.frame = 3;
+    counters.completed = 1;
+    {
+        metal::MetalScratchBuffer scratch(5, 4 * kMB, 1, 4, device, counters, &retired);
+        ASSERT_NE(nullptr, scratch.Allocate(64, nullptr, 0));
+    }
+    EXPECT_EQ(1u, retired.Size());
+    counters.frame = 10;
+    retired.Purge(counters, false);
+    EXPECT_EQ(1u, retired.Size());
+    counters.completed = 4;
+    retired.Purge(counters, false);
+    EXPECT_EQ(0u, retired.Size());
 }
