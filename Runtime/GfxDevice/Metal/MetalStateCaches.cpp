@@ -85,28 +85,37 @@ namespace metal
 
     InternCache::InternCache(size_t keySize, MemLabelId label) : m_KeySize(keySize), m_Label(label)
     {
-        m_Table = VELTO_NEW(Table, label);
-        m_Table->bucketCount = kMinBuckets;
-        m_Table->count = 0;
-        m_Table->buckets = static_cast<const void**>(VELTO_MALLOC(label, sizeof(void*) * kMinBuckets));
-        std::memset(m_Table->buckets, 0, sizeof(void*) * kMinBuckets);
+        Table* table = VELTO_NEW(Table, label);
+        table->bucketCount = kMinBuckets;
+        table->count = 0;
+        table->retired = nullptr;
+        table->buckets = static_cast<const void**>(VELTO_MALLOC(label, sizeof(void*) * kMinBuckets));
+        std::memset(table->buckets, 0, sizeof(void*) * kMinBuckets);
+        m_Table.store(table, std::memory_order_release);
     }
 
     InternCache::~InternCache()
     {
         ReadWriteLock::AutoWriteLock lock(m_Lock);
-        for (size_t i = 0; i < m_Table->bucketCount; ++i)
+        Table* table = m_Table.load(std::memory_order_acquire);
+        for (size_t i = 0; i < table->bucketCount; ++i)
         {
-            if (m_Table->buckets[i] != nullptr)
-                VELTO_FREE(m_Label, const_cast<void*>(m_Table->buckets[i]));
+            if (table->buckets[i] != nullptr)
+                VELTO_FREE(m_Label, const_cast<void*>(table->buckets[i]));
         }
-        VELTO_FREE(m_Label, m_Table->buckets);
-        VELTO_DELETE(m_Table, m_Label);
-        m_Table = nullptr;
+        while (table != nullptr)
+        {
+            Table* older = table->retired;
+            VELTO_FREE(m_Label, table->buckets);
+            VELTO_DELETE(table, m_Label);
+            table = older;
+        }
+        m_Table.store(nullptr, std::memory_order_release);
     }
 
     // The bucket holding the key, or the empty bucket that ends its probe (triangular probing over a
-    // power-of-two table that is never more than half full).
+    // power-of-two table that is never more than half full). Buckets are read atomically: a writer
+    // publishes a filled copy with one release store.
     const void* const* InternCache::FindBucket(const Table& table, const void* key, uint32_t hash) const
     {
         const size_t mask = table.bucketCount - 1;
@@ -114,7 +123,8 @@ namespace metal
         for (size_t probe = 1;; ++probe)
         {
             const void* const* bucket = &table.buckets[index];
-            if (*bucket == nullptr || std::memcmp(*bucket, key, m_KeySize) == 0)
+            const void* value = __atomic_load_n(bucket, __ATOMIC_ACQUIRE);
+            if (value == nullptr || std::memcmp(value, key, m_KeySize) == 0)
                 return bucket;
             index = (index + probe) & mask;
         }
@@ -122,57 +132,63 @@ namespace metal
 
     void InternCache::Grow()
     {
+        Table* current = m_Table.load(std::memory_order_relaxed);
         Table* grown = VELTO_NEW(Table, m_Label);
-        grown->bucketCount = m_Table->bucketCount * 2;
-        grown->count = m_Table->count;
+        grown->bucketCount = current->bucketCount * 2;
+        grown->count = current->count;
+        grown->retired = current;
         grown->buckets = static_cast<const void**>(VELTO_MALLOC(m_Label, sizeof(void*) * grown->bucketCount));
         std::memset(grown->buckets, 0, sizeof(void*) * grown->bucketCount);
-        for (size_t i = 0; i < m_Table->bucketCount; ++i)
+        for (size_t i = 0; i < current->bucketCount; ++i)
         {
-            const void* value = m_Table->buckets[i];
+            const void* value = current->buckets[i];
             if (value == nullptr)
                 continue;
             const uint32_t hash = ComputeXXHash32(value, m_KeySize, 0x8F37154B);
             *const_cast<const void**>(FindBucket(*grown, value, hash)) = value;
         }
-        // No reader holds the old table while the write lock is held.
-        VELTO_FREE(m_Label, m_Table->buckets);
-        VELTO_DELETE(m_Table, m_Label);
-        m_Table = grown;
+        // Readers without the lock may still probe the old table: it stays until the cache goes.
+        m_Table.store(grown, std::memory_order_release);
     }
 
     const void* InternCache::Intern(const void* key)
     {
         const uint32_t hash = ComputeXXHash32(key, m_KeySize, 0x8F37154B);
+        if (const void* found = __atomic_load_n(FindBucket(*m_Table.load(std::memory_order_acquire), key, hash), __ATOMIC_ACQUIRE))
+            return found;
         {
             ReadWriteLock::AutoReadLock lock(m_Lock);
-            const void* found = *FindBucket(*m_Table, key, hash);
+            const void* found = __atomic_load_n(FindBucket(*m_Table.load(std::memory_order_acquire), key, hash), __ATOMIC_ACQUIRE);
             if (found != nullptr)
                 return found;
         }
         ReadWriteLock::AutoWriteLock lock(m_Lock);
-        const void* found = *FindBucket(*m_Table, key, hash);
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        const void* found = *FindBucket(*table, key, hash);
         if (found != nullptr)
             return found;
         // Keeps the table at most half full: the 17th key of 32 buckets grows it to 64.
-        if ((m_Table->count + 1) * 2 > m_Table->bucketCount)
+        if ((table->count + 1) * 2 > table->bucketCount)
+        {
             Grow();
+            table = m_Table.load(std::memory_order_relaxed);
+        }
         void* copy = VELTO_MALLOC(m_Label, m_KeySize);
         std::memcpy(copy, key, m_KeySize);
-        *const_cast<const void**>(FindBucket(*m_Table, key, hash)) = copy;
-        ++m_Table->count;
+        __atomic_store_n(const_cast<const void**>(FindBucket(*table, key, hash)), static_cast<const void*>(copy), __ATOMIC_RELEASE);
+        ++table->count;
         return copy;
     }
 
     size_t InternCache::GetBucketCount() const
     {
         ReadWriteLock::AutoReadLock lock(const_cast<ReadWriteLock&>(m_Lock));
-        return m_Table->bucketCount;
+        return m_Table.load(std::memory_order_acquire)->bucketCount;
     }
 
     size_t InternCache::GetCount() const
     {
         ReadWriteLock::AutoReadLock lock(const_cast<ReadWriteLock&>(m_Lock));
-        return m_Table->count;
+        return m_Table.load(std::memory_order_acquire)->count;
     }
 }

@@ -6,6 +6,7 @@
 // reader-writer lock. The depth-stencil cache maps a DepthStencilKey to the Metal depth-stencil state
 // built for it: lookups take no lock, inserts take its mutex (a GfxDoubleCache).
 #include <cstdint>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -87,7 +88,10 @@ namespace metal
     CompareFunction StencilCompareFunction(int engineCompare);
     CompareFunction DepthCompareFunction(int engineCompare);
 
-    // One interning cache: a heap copy per distinct key, found by the key's bytes.
+    // One interning cache: a heap copy per distinct key, found by the key's bytes. A hit is found
+    // without a lock in the published table (tables only grow; a grown table's predecessor is kept
+    // until the cache goes, so a reader never sees freed memory); a miss takes the read lock, then
+    // the write lock to insert.
     class InternCache
     {
     public:
@@ -107,13 +111,14 @@ namespace metal
             const void** buckets;
             size_t bucketCount;
             size_t count;
+            Table* retired;  // the table this one replaced
         };
         const void* const* FindBucket(const Table& table, const void* key, uint32_t hash) const;
         void Grow();
 
         size_t m_KeySize;
         MemLabelId m_Label;
-        Table* m_Table;
+        std::atomic<Table*> m_Table;
         ReadWriteLock m_Lock;
     };
 
