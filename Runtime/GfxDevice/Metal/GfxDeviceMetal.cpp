@@ -181,6 +181,8 @@ GfxDeviceMetalBase::GfxDeviceMetalBase(MemLabelId label) : GfxThreadableDevice(l
     std::memset(m_BoundOffsets, 0, sizeof(m_BoundOffsets));
     std::memset(m_RandomWriteTextures, 0, sizeof(m_RandomWriteTextures));
     std::memset(m_RandomWriteBuffers, 0, sizeof(m_RandomWriteBuffers));
+    std::memset(m_BoundTextures, 0, sizeof(m_BoundTextures));
+    std::memset(m_BoundSamplers, 0, sizeof(m_BoundSamplers));
     std::memset(m_ClearColors, 0, sizeof(m_ClearColors));
     std::memset(&m_DepthStencilClear, 0, sizeof(m_DepthStencilClear));
 
@@ -211,6 +213,8 @@ GfxDeviceMetalBase::~GfxDeviceMetalBase()
     m_CommandQueue.reset();
     m_BoundRenderPipeline.reset();
     m_BoundComputePipeline.reset();
+    m_SamplerStates.clear();
+    m_FallbackTexture = TextureMetal();
 }
 
 GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label), m_DepthStencilStates(label)
@@ -239,6 +243,8 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label), m_
 
     m_MainScratch = VELTO_NEW(metal::MetalScratchBuffer, label, 0, 0x400000u, 16, 4, s_MetalDevice, m_Sync->counters, &m_RetiredScratch);
     m_TessellationScratch = VELTO_NEW(metal::MetalScratchBuffer, label, 5, 0x400000u, 1, 4, s_MetalDevice, m_Sync->counters, &m_RetiredScratch);
+    // The two default-channel buffers, kinds 0 and 1 with one element each.
+    CreateScratchBuffers();
     NotifyGfxDeviceCreated(this, kGfxRendererMetal, 0);
 }
 

@@ -5,6 +5,7 @@
 // a frame-in-flight limiter released by each frame's completion handler; fixed-function states are
 // interned and applied when their dirty flags are set.
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "Platform/Metal/MetalLayer.h"
@@ -30,12 +31,31 @@ struct RenderSurfaceMetal : RenderSurfaceBase
 inline RenderSurfaceMetal* ToMetal(RenderSurfaceBase* surface) { return static_cast<RenderSurfaceMetal*>(surface); }
 inline const RenderSurfaceMetal* ToMetal(const RenderSurfaceBase* surface) { return static_cast<const RenderSurfaceMetal*>(surface); }
 
-// The device's record of a texture id (the value of the texture-id map): the texture and a second
-// one (the resolve texture of a multisampled surface).
+// The sampling parameters of a texture as its sampler states are keyed: filter (0 point, 1 bilinear,
+// 2 trilinear), wrap modes (0 repeat, 1 clamp, 2 mirror, 3 mirror once), anisotropy (0 off) and
+// flag bit 0 (the texture has mip maps); every other byte 0.
+struct MetalSamplerKey
+{
+    uint32_t reserved = 0;
+    uint8_t filter = 0;
+    uint8_t wrapU = 0;
+    uint8_t wrapV = 0;
+    uint8_t wrapW = 0;
+    uint8_t anisotropy = 0;
+    uint8_t flags = 0;
+    uint8_t padding[2] = {0, 0};
+    bool operator<(const MetalSamplerKey& other) const { return std::memcmp(this, &other, sizeof(*this)) < 0; }
+    bool operator==(const MetalSamplerKey& other) const { return std::memcmp(this, &other, sizeof(*this)) == 0; }
+};
+static_assert(sizeof(MetalSamplerKey) == 12, "the sampler key is 12 bytes");
+
+// The device's record of a texture id (the value of the texture-id map): the texture, a second one
+// (the resolve texture of a multisampled surface) and the texture's sampler key.
 struct TextureMetal
 {
     mtl::TextureRef texture;
     mtl::TextureRef second;
+    MetalSamplerKey samplerKey;
 };
 // The record of the id, or null.
 TextureMetal* FindTextureMetal(TextureID id);
@@ -95,18 +115,27 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     RectInt GetScissorRect() const override { return m_ScissorRect; }
-    void SetTextures(int, int, const GfxTextureBinding*) override {}
-    void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
+    void SetTextures(int shaderStage, int count, const GfxTextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
     bool IsShaderActive(int shaderStage) const override;
+    // Opens the pass and makes the programs (one per engine stage) the active ones; their
+    // parameters are uploaded by the draw path.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const* values) override;
     void DestroySubProgram(void* subProgram) override;
 
     // ---- Buffers ----
-    GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*, uint32_t) override { return nullptr; }
-    void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
-    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
-    void EndBufferWrite(GfxBuffer*, size_t) override {}
-    void DeleteBuffer(GfxBuffer*) override {}
+    // Graphics jobs' device objects cannot make or delete buffers (the Metal device itself can).
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t length, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t length, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
 
     // ---- Render surfaces ----
     void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
@@ -148,9 +177,9 @@ public:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     // ---- ISinglePassStereoImpl ----
-    void SetViewport(const RectInt* rect) override { SetViewport(*rect); }
+    void SetViewport(const RectInt* rect) override { SendViewport(*rect); }
     void EnableScissor() override { m_ScissorEnabled = true; }
-    void SetScissorRect(const RectInt* rect) override { SetScissorRect(*rect); }
+    void SetScissorRect(const RectInt* rect) override;
     void SetStereoConstants(int, bool) override {}
     void CreateStereoConstantBuffer(int, uint64_t, const void*) override {}
     void UpdateStereoConstantBuffer(int, const void*) override {}
@@ -181,6 +210,15 @@ public:
     // Fixed-function state application (the draw path, when the dirty flags are set).
     void ApplyDepthStencilState();
     void ApplyRasterState();
+    // Textures and samplers (stages 0 compute, 1 vertex, 2 fragment).
+    const mtl::SamplerStateRef& GetSamplerState(const MetalSamplerKey& key);
+    // 1 when something was bound.
+    int SetTexture(int stage, int unit, int samplerSlot, TextureID id);
+    void RebindAllTextures();
+    void RebindStageToCompute(const mtl::ComputeCommandEncoderRef& encoder, int stage);
+    TextureMetal& GetFallbackTexture();
+    size_t GetSamplerStateCount() const { return m_SamplerStates.size(); }
+    TextureID GetBoundTexture(int stage, int unit) const { return m_BoundTextures[stage][unit]; }
     // Surface textures.
     mtl::TextureDescriptor MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat);
     mtl::TextureRef CreateResolveTexture(RenderSurfaceMetal& surface, const mtl::TextureDescriptor& descriptor);
@@ -220,6 +258,8 @@ protected:
     virtual GfxDeviceMetal& Self() = 0;
     void SetViewportAndScissorToSurface(const RenderSurfaceBase* surface, int mip);
     void SendViewportAndScissor();
+    void SendViewport(const RectInt& rect);
+    void SendScissor(const RectInt& rect);
     metal::DepthStencilKey MakeCurrentDepthStencilKey() const;
 
     // Built-in matrix bindings, programs and parameter blocks (the draw path's).
@@ -270,6 +310,11 @@ protected:
     uint32_t m_RandomWriteTextures[8];
     uint32_t m_RandomWriteBuffers[8];
     // Process-wide values kept beside the device.
+    // The texture and sampler bindings.
+    std::map<MetalSamplerKey, mtl::SamplerStateRef> m_SamplerStates;
+    TextureID m_BoundTextures[3][64];
+    MetalSamplerKey m_BoundSamplers[3][16];
+    TextureMetal m_FallbackTexture;
     // Shared with the completion handlers, which may run after the device is gone.
     struct FrameSync
     {
@@ -298,6 +343,12 @@ public:
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
     const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
 
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void RegisterComputeBuffer(ComputeBufferID id, class BufferMetal* buffer);
+    void UnregisterComputeBuffer(ComputeBufferID id);
+    class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+
     metal::StateCaches& GetStateCaches() { return *m_StateCaches; }
     const mtl::DepthStencilStateRef& GetDepthStencilState(const metal::DepthStencilKey& key);
     metal::DepthStencilCache<mtl::DepthStencilStateRef>& GetDepthStencilCache() { return m_DepthStencilStates; }
@@ -311,6 +362,7 @@ private:
     GfxDeviceMetal& Self() override { return *this; }
 
     metal::FormatSetTable m_FormatSets;
+    std::map<uint32_t, class BufferMetal*> m_ComputeBuffers;
     metal::DepthStencilCache<mtl::DepthStencilStateRef> m_DepthStencilStates;
     metal::RetiredScratchBuffers m_RetiredScratch;
     metal::MetalScratchBuffer* m_MainScratch = nullptr;

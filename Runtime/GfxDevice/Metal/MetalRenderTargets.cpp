@@ -286,6 +286,7 @@ void GfxDeviceMetalBase::OpenRenderPass(int clearFlags, const float color[4], in
     EnsureCommandBuffer();
     EndComputeEncoder();
     BeginRenderEncoder(descriptor);
+    RebindAllTextures();
     InvalidateState();
 
     metal::FormatSignature signature;
@@ -310,11 +311,27 @@ void GfxDeviceMetalBase::SendViewportAndScissor()
 {
     if (m_RenderEncoder == nullptr)
         return;
-    m_RenderEncoder->SetViewport(mtl::Viewport{(double)m_Viewport.x, (double)m_Viewport.y, (double)m_Viewport.width, (double)m_Viewport.height, 0.0, 1.0});
+    SendViewport(m_Viewport);
+    if (m_ScissorEnabled)
+        SendScissor(m_ScissorRect);
+}
+
+void GfxDeviceMetalBase::SendViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    if (!m_RenderPassOpen || m_RenderEncoder == nullptr)
+        return;
+    m_RenderEncoder->SetViewport(mtl::Viewport{(double)(float)rect.x, (double)(float)rect.y, (double)(float)rect.width, (double)(float)rect.height, 0.0, 1.0});
+}
+
+void GfxDeviceMetalBase::SendScissor(const RectInt& rect)
+{
+    m_ScissorRect = rect;
+    if (!m_RenderPassOpen || !m_ScissorEnabled || m_RenderEncoder == nullptr)
+        return;
+    // The encoder refuses a rectangle outside the targets: it is clipped to them.
     const int width = m_RenderEncoder->RenderTargetWidth();
     const int height = m_RenderEncoder->RenderTargetHeight();
-    RectInt rect = m_ScissorEnabled ? m_ScissorRect : RectInt{0, 0, width, height};
-    // The encoder refuses a rectangle outside the targets.
     const int x0 = std::clamp(rect.x, 0, width), y0 = std::clamp(rect.y, 0, height);
     const int x1 = std::clamp(rect.x + rect.width, x0, width), y1 = std::clamp(rect.y + rect.height, y0, height);
     m_RenderEncoder->SetScissorRect(mtl::ScissorRect{x0, y0, x1 - x0, y1 - y0});
@@ -323,23 +340,36 @@ void GfxDeviceMetalBase::SendViewportAndScissor()
 void GfxDeviceMetalBase::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (m_RenderPassOpen)
-        SendViewportAndScissor();
+    RectInt flipped = rect;
+    FlipRectForSurface(m_Targets.color[0], flipped);
+    if (m_Stereo.mode == 1)
+        return;
+    SendViewport(flipped);
 }
 
 void GfxDeviceMetalBase::SetScissorRect(const RectInt& rect)
 {
-    m_ScissorEnabled = true;
     m_ScissorRect = rect;
-    if (m_RenderPassOpen)
-        SendViewportAndScissor();
+    m_ScissorEnabled = true;
+    RectInt flipped = rect;
+    FlipRectForSurface(m_Targets.color[0], flipped);
+    SendScissor(flipped);
+}
+
+void GfxDeviceMetalBase::SetScissorRect(const RectInt* rect)
+{
+    RectInt flipped = *rect;
+    FlipRectForSurface(m_Targets.color[0], flipped);
+    SendScissor(flipped);
 }
 
 void GfxDeviceMetalBase::DisableScissor()
 {
-    m_ScissorEnabled = false;
+    const RenderSurfaceBase* first = m_Targets.color[0];
+    m_ScissorRect = RectInt{0, 0, first != nullptr ? first->width : 0, first != nullptr ? first->height : 0};
     if (m_RenderPassOpen)
-        SendViewportAndScissor();
+        SendScissor(m_ScissorRect);
+    m_ScissorEnabled = false;
 }
 
 void GfxDeviceMetalBase::Clear(int clearFlags, const float color[4], float depth, uint32_t stencil)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -11,8 +12,12 @@
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalClassTable.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -21,6 +26,15 @@
 namespace
 {
     typedef ScopedServices<GfxDeviceServices, GetGfxDeviceServices, InstallGfxDeviceServices> ScopedDeviceServices;
+
+    std::string g_DeviceConsole;
+    bool CaptureDeviceConsole(int, const char* format, va_list args)
+    {
+        char text[512];
+        vsnprintf(text, sizeof(text), format, args);
+        g_DeviceConsole += text;
+        return true;
+    }
 
     std::vector<int> g_DeviceEvents;
     void RecordDeviceEvent(int event) { g_DeviceEvents.push_back(event); }
@@ -356,6 +370,9 @@ TEST(MetalDevice, TheSameSurfacesWithOtherActionsDoNotReapply)
     EXPECT_EQ(1, gfx.GetRenderTargetsRecord().colorLoad[0]);
     EXPECT_EQ(0, gfx.GetRenderTargetsRecord().colorStore[0]);
     EXPECT_EQ(32, gfx.GetViewport().width);
+    gfx.DiscardContents(color);
+    EXPECT_EQ(2, color->loadAction);
+    EXPECT_EQ(3, gfx.GetRenderTargetsRecord().colorStore[0]);
     gfx.SetRenderTargets(shell.BackBufferSetup());
     gfx.DestroyRenderSurface(color);
 }
@@ -533,4 +550,221 @@ TEST(MetalDevice, RasterStateCullsBiasesClampsAndFills)
     gfx.SetForceCullMode(1);
     gfx.ApplyRasterState();
     EXPECT_EQ(mtl::kCullModeFront, encoder->GetCullMode());
+}
+
+// ---- Textures, samplers, viewport and scissor -------------------------------------------------------
+
+namespace
+{
+    int CountLines(const std::vector<std::string>& lines, const std::string& needle)
+    {
+        return (int)std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+    }
+
+    TextureID RegisterTexture(GfxDevice& device, const mtl::DeviceRef& metalDevice)
+    {
+        TextureID id = device.CreateTextureID();
+        (void)RegisterTextureMetal(id, metalDevice->NewTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 8, 8)));
+        return id;
+    }
+}
+
+TEST(MetalDevice, SamplerStatesAreMadeOncePerKey)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    MetalSamplerKey key;
+    key.filter = 1;
+    key.wrapU = 0;
+    key.wrapV = 1;
+    key.wrapW = 2;
+    const mtl::SamplerStateRef bilinear = gfx.GetSamplerState(key);
+    ASSERT_NE(nullptr, bilinear);
+    EXPECT_EQ("Sampler_flt1_wrap012", bilinear->Label());
+    EXPECT_EQ(mtl::kSamplerAddressModeRepeat, bilinear->Descriptor().sAddressMode);
+    EXPECT_EQ(mtl::kSamplerAddressModeClampToEdge, bilinear->Descriptor().tAddressMode);
+    EXPECT_EQ(mtl::kSamplerAddressModeMirrorRepeat, bilinear->Descriptor().rAddressMode);
+    EXPECT_EQ(mtl::kSamplerMinMagFilterLinear, bilinear->Descriptor().minFilter);
+    EXPECT_EQ(mtl::kSamplerMipFilterNearest, bilinear->Descriptor().mipFilter);
+    EXPECT_EQ(1, bilinear->Descriptor().maxAnisotropy);
+    EXPECT_EQ(bilinear, gfx.GetSamplerState(key));
+    MetalSamplerKey mipped = key;
+    mipped.flags = 1;
+    EXPECT_NE(bilinear, gfx.GetSamplerState(mipped));
+    EXPECT_EQ(2u, gfx.GetSamplerStateCount());
+    MetalSamplerKey anisotropic = key;
+    anisotropic.anisotropy = 32;
+    EXPECT_EQ(16, gfx.GetSamplerState(anisotropic)->Descriptor().maxAnisotropy);
+
+    // Two textures with the same parameters share the state.
+    TextureID a = RegisterTexture(gfx, shell.device), b = RegisterTexture(gfx, shell.device);
+    GfxTextureSamplingParams params;
+    params.filterMode = 2;
+    params.hasMips = true;
+    gfx.SetTextureParams(a, params);
+    gfx.SetTextureParams(b, params);
+    EXPECT_EQ(gfx.GetSamplerState(FindTextureMetal(a)->samplerKey), gfx.GetSamplerState(FindTextureMetal(b)->samplerKey));
+    EXPECT_EQ(1, FindTextureMetal(a)->samplerKey.flags);
+    EXPECT_EQ(mtl::kSamplerMipFilterLinear, gfx.GetSamplerState(FindTextureMetal(a)->samplerKey)->Descriptor().mipFilter);
+}
+
+TEST(MetalDevice, TexturesBindOncePerUnitFallBackForUnknownIdsAndReturnToNewPasses)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    TextureID texture = RegisterTexture(gfx, shell.device);
+    // Bound before the pass: the pass opens with it.
+    GfxTextureBinding binding;
+    binding.textureUnit = 0;
+    binding.samplerUnit = 0;
+    binding.texture = texture;
+    gfx.SetTextures(kShaderFragment, 1, &binding);
+    gfx.EnsureRenderPass();
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    EXPECT_EQ(FindTextureMetal(texture)->texture, gfx.GetRenderEncoder()->FragmentTexture(0));
+    const int before = CountLines(buffer->Record(), "setFragmentTexture:");
+    gfx.SetTextures(kShaderFragment, 1, &binding);
+    EXPECT_EQ(before, CountLines(buffer->Record(), "setFragmentTexture:"));
+
+    EXPECT_EQ(0, gfx.SetTexture(2, 1, -1, TextureID()));
+    EXPECT_FALSE(gfx.GetBoundTexture(2, 1).IsValid());
+    TextureID deleted = RegisterTexture(gfx, shell.device);
+    gfx.DeleteTexture(deleted);
+    EXPECT_EQ(1, gfx.SetTexture(2, 2, -1, deleted));
+    const mtl::TextureRef& fallback = gfx.GetRenderEncoder()->FragmentTexture(2);
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_EQ(4, fallback->Width());
+    EXPECT_EQ(0, fallback->ReadRGBA8(1, 1)[3]);
+
+    // A texture deleted while bound is dropped at the next pass.
+    gfx.DeleteTexture(texture);
+    gfx.CloseRenderPass(true);
+    gfx.EnsureRenderPass();
+    EXPECT_FALSE(gfx.GetBoundTexture(2, 0).IsValid());
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+TEST(MetalDevice, ViewportsAndScissorsArriveFlippedForTheBackBuffer)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    gfx.SetViewport(RectInt{10, 20, 100, 200});
+    EXPECT_EQ(1334 - 220, gfx.GetViewport().y);
+    gfx.EnsureRenderPass();
+    EXPECT_EQ(1114.0, gfx.GetRenderEncoder()->GetViewport().originY);
+    EXPECT_EQ(100.0, gfx.GetRenderEncoder()->GetViewport().width);
+
+    gfx.SetScissorRect(RectInt{0, 0, 50, 60});
+    EXPECT_TRUE(gfx.IsScissorEnabled());
+    EXPECT_EQ(1334 - 60, gfx.GetRenderEncoder()->GetScissorRect().y);
+    gfx.DisableScissor();
+    EXPECT_FALSE(gfx.IsScissorEnabled());
+    EXPECT_EQ(750, gfx.GetRenderEncoder()->GetScissorRect().width);
+    EXPECT_EQ(1334, gfx.GetRenderEncoder()->GetScissorRect().height);
+
+    // Single-pass stereo mode 1 keeps the rectangle as given.
+    gfx.SetSinglePassStereoMode(1);
+    gfx.SetViewport(RectInt{10, 20, 100, 200});
+    EXPECT_EQ(20, gfx.GetViewport().y);
+    gfx.SetSinglePassStereoMode(0);
+}
+
+TEST(MetalDevice, DestroyingAProgramBoundInTwoStagesClearsBoth)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    GpuProgram* program = VELTO_NEW(GpuProgramDummyMetal, kMemGfxDevice);
+    GpuProgram* programs[kShaderStageCount] = {program, program, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    EXPECT_TRUE(gfx.IsRenderPassOpen());
+    EXPECT_TRUE(gfx.IsShaderActive(kShaderVertex));
+    EXPECT_TRUE(gfx.IsShaderActive(kShaderFragment));
+    gfx.DestroyGpuProgram(program);
+    EXPECT_FALSE(gfx.IsShaderActive(kShaderVertex));
+    EXPECT_FALSE(gfx.IsShaderActive(kShaderFragment));
+}
+
+// ---- Buffers ----------------------------------------------------------------------------------------
+
+TEST(MetalDevice, BuffersRelocateWhenTheGPUMayStillReadThem)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    EXPECT_EQ(2, gfx.GetDeviceBufferCount());  // the two default-channel buffers
+
+    GfxBufferDesc dynamic;
+    dynamic.size = 256;
+    dynamic.target = kGfxBufferTargetVertex;
+    dynamic.usage = 1;
+    BufferMetal* buffer = static_cast<BufferMetal*>(gfx.CreateBuffer(dynamic, nullptr, 0));
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_TRUE(buffer->RelocatesOnWrite());
+    uint8_t* bytes = static_cast<uint8_t*>(gfx.BeginBufferWrite(buffer, 0, 16));
+    ASSERT_NE(nullptr, bytes);
+    bytes[0] = 7;
+    gfx.EndBufferWrite(buffer, 0);
+    const mtl::BufferRef first = buffer->GetRegion().buffer;
+    // The region was stamped with this frame, which the GPU has not passed: the next write moves.
+    uint8_t* again = static_cast<uint8_t*>(gfx.BeginBufferWrite(buffer, 0, 16));
+    ASSERT_NE(nullptr, again);
+    EXPECT_TRUE(buffer->WasRelocated());
+    EXPECT_NE(first, buffer->GetRegion().buffer);
+    EXPECT_EQ(7, again[0]);
+    gfx.EndBufferWrite(buffer, 16);
+    EXPECT_EQ(nullptr, gfx.BeginBufferWrite(buffer, 250, 16));
+
+    GfxBufferDesc fixed;
+    fixed.size = 0;
+    fixed.target = kGfxBufferTargetIndex;
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    BufferMetal* still = static_cast<BufferMetal*>(gfx.CreateBuffer(fixed, nullptr, 0));
+    SetLogPrintHook(nullptr);
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("Metal: buffer with 0 size was requested\n"));
+    EXPECT_EQ(1u, still->GetBufferSize());
+    EXPECT_FALSE(still->RelocatesOnWrite());
+    gfx.DeleteBuffer(buffer);
+    gfx.DeleteBuffer(still);
+    EXPECT_EQ(2, gfx.GetDeviceBufferCount());
+}
+
+TEST(MetalDevice, ComputeBuffersKeepTheirCounterInFrontAndWaitForTheirWriter)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.target = kGfxBufferTargetStructured | 0x10;
+    desc.computeBufferID = gfx.CreateComputeBufferID();
+    BufferMetal* source = static_cast<BufferMetal*>(gfx.CreateBuffer(desc, nullptr, 0));
+    EXPECT_EQ(source, gfx.FindComputeBuffer(desc.computeBufferID));
+    EXPECT_EQ(4u, source->CounterSize());
+    const uint8_t data[4] = {1, 2, 3, 4};
+    gfx.SetComputeBufferData(source, data, 4, 0);
+    uint8_t read[4] = {};
+    gfx.GetComputeBufferData(source, read, 4, 0);
+    EXPECT_EQ(0, std::memcmp(data, read, 4));
+    gfx.SetComputeBufferData(source, data, 4, 14);  // past the end: refused
+    gfx.SetComputeBufferCounterValue(source, 0xA1B2C3D4u);
+
+    GfxBufferDesc other = desc;
+    other.computeBufferID = gfx.CreateComputeBufferID();
+    BufferMetal* destination = static_cast<BufferMetal*>(gfx.CreateBuffer(other, nullptr, 0));
+    gfx.CopyComputeBufferCount(source, destination, 4);
+    mtl::CommandBufferRef writer = gfx.GetCommandBuffer();
+    EXPECT_EQ(writer, destination->lastGpuWriter);
+    // Reading what an uncommitted command buffer writes commits it and waits.
+    uint8_t copied[8] = {};
+    gfx.GetComputeBufferData(destination, copied, 8, 0);
+    EXPECT_EQ(mtl::kCommandBufferStatusCompleted, writer->Status());
+    uint32_t counter = 0;
+    std::memcpy(&counter, copied + 4, 4);
+    EXPECT_EQ(0xA1B2C3D4u, counter);
+    EXPECT_EQ(0, copied[0]);
+    gfx.DeleteBuffer(source);
+    gfx.DeleteBuffer(destination);
+    EXPECT_EQ(nullptr, gfx.FindComputeBuffer(desc.computeBufferID));
 }
