@@ -154,10 +154,17 @@ public:
     void SetRenderTargetsAfterResolve(RenderSurfaceBase* surface, int flags) override;
 
     // ---- Textures ----
-    void UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, int, uint32_t, int) override {}
-    void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int) override {}
-    void UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, int, uint32_t) override {}
-    void UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t) override {}
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount,
+                         uint32_t uploadFlags, int usage) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y, int width, int height, int graphicsFormat) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount,
+                           uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    // A texture for the data (bytesPerSlice 0: the slices follow each other); the data size is checked
+    // against what the format, size and mip levels need before anything is read.
+    void CreateAndUploadTexture(TextureID id, int dimension, uint32_t graphicsFormat, const uint8_t* data, size_t dataSize, size_t bytesPerSlice, int width,
+                                int height, int depth, int mipCount);
     void DeleteTexture(TextureID texture) override;
 
     // ---- Frames ----
@@ -407,6 +414,9 @@ RenderSurfaceBase* InitShellRenderSurface(RenderSurfaceBase* surface, bool color
 // The default back-buffer records.
 RenderSurfaceMetal& GetDefaultBackBufferColor();
 RenderSurfaceMetal& GetDefaultBackBufferDepth();
+
+// The mip levels an upload keeps: none smaller than the format's smallest size (texture formats).
+int MetalUploadLevelCount(int textureFormat, int dimension, int width, int height, int depth, int mipCount);
 
 // Fills GfxDeviceServices::createMetalDevice.
 void InstallGfxDeviceMetalLayer();

@@ -768,3 +768,127 @@ TEST(MetalDevice, ComputeBuffersKeepTheirCounterInFrontAndWaitForTheirWriter)
     gfx.DeleteBuffer(destination);
     EXPECT_EQ(nullptr, gfx.FindComputeBuffer(desc.computeBufferID));
 }
+
+// ---- Texture upload ---------------------------------------------------------------------------------
+
+#include "Runtime/Graphics/Format/TextureFormat.h"
+
+namespace
+{
+    int g_Conversions = 0;
+    // RGB24 (and anything else 3 bytes a pixel) to RGBA with alpha 255; other sources are copied.
+    void ConvertDouble(uint32_t sourceFormat, const uint8_t* source, uint32_t, uint8_t* destination, uint32_t rowBytes, int32_t width, int32_t height, int32_t)
+    {
+        ++g_Conversions;
+        const bool rgb = GetTextureFormatFromGraphicsFormat(sourceFormat) == 3;
+        for (int y = 0; y < height; ++y)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                uint8_t* out = destination + (size_t)y * rowBytes + (size_t)x * 4;
+                if (rgb)
+                {
+                    const uint8_t* in = source + ((size_t)y * width + x) * 3;
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                    out[3] = 255;
+                }
+                else
+                {
+                    out[0] = out[1] = out[2] = 9;
+                    out[3] = 255;
+                }
+            }
+        }
+    }
+}
+
+TEST(MetalDevice, UploadsKeepTheLevelsTheFormatAllows)
+{
+    struct Case
+    {
+        int format, dimension, size, mips, expected;
+    };
+    const Case cases[] = {{45, 2, 256, 9, 7}, {32, 2, 1024, 11, 8}, {32, 4, 1024, 11, 7}, {4, 2, 256, 9, 9}, {4, 2, 4, 1, 1}, {30, 2, 16, 1, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, MetalUploadLevelCount(c.format, c.dimension, c.size, c.size, 1, c.mips)) << c.format << " " << c.dimension;
+}
+
+TEST(MetalDevice, TextureUploadsConvertCheckTheirSizesAndKeepTheSamplerKey)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    GfxDeviceServices services = GetGfxDeviceServices();
+    services.convertImages = &ConvertDouble;
+    ScopedDeviceServices scoped(services);
+    g_Conversions = 0;
+
+    // RGBA32, 4 x 4 with its 2 x 2 and 1 x 1 levels.
+    std::vector<uint8_t> rgba(64 + 16 + 4, 0);
+    for (size_t i = 0; i < 64; i += 4)
+        rgba[i] = 200;
+    rgba[64] = 100;
+    TextureID id = gfx.CreateTextureID();
+    gfx.UploadTexture2D(id, 2, rgba.data(), (int)rgba.size(), 4, 4, (int)GetGraphicsFormat(4, false), 3, 0, 0);
+    ASSERT_NE(nullptr, FindTextureMetal(id));
+    mtl::TextureRef texture = FindTextureMetal(id)->texture;
+    EXPECT_EQ(mtl::kPixelFormatRGBA8Unorm, texture->Format());
+    EXPECT_EQ(3, texture->MipmapLevelCount());
+    EXPECT_EQ(200, texture->ReadRGBA8(3, 3)[0]);
+    EXPECT_EQ(100, texture->ReadRGBA8(0, 0, 1)[0]);
+
+    // A re-upload keeps the sampler key and drops the second texture.
+    GfxTextureSamplingParams params;
+    params.filterMode = 2;
+    gfx.SetTextureParams(id, params);
+    SetSecondTextureMetal(id, texture);
+    gfx.UploadTexture2D(id, 2, rgba.data(), (int)rgba.size(), 4, 4, (int)GetGraphicsFormat(4, false), 3, 0, 0);
+    EXPECT_EQ(2, FindTextureMetal(id)->samplerKey.filter);
+    EXPECT_EQ(nullptr, FindTextureMetal(id)->second);
+    EXPECT_NE(texture, FindTextureMetal(id)->texture);
+
+    // RGB24 becomes RGBA8 (sRGB when asked) with alpha 255.
+    std::vector<uint8_t> rgb(4 * 4 * 3, 50);
+    TextureID srgb = gfx.CreateTextureID();
+    gfx.UploadTexture2D(srgb, 2, rgb.data(), (int)rgb.size(), 4, 4, (int)GetGraphicsFormat(3, true), 1, 0, 0);
+    ASSERT_NE(nullptr, FindTextureMetal(srgb));
+    EXPECT_EQ(mtl::kPixelFormatRGBA8Unorm_sRGB, FindTextureMetal(srgb)->texture->Format());
+    EXPECT_EQ(255, FindTextureMetal(srgb)->texture->ReadRGBA8(2, 2)[3]);
+    EXPECT_EQ(50, FindTextureMetal(srgb)->texture->ReadRGBA8(2, 2)[0]);
+    EXPECT_EQ(1, g_Conversions);
+
+    // Too little data for the size and levels: nothing is read or made.
+    TextureID small = gfx.CreateTextureID();
+    gfx.UploadTexture2D(small, 2, rgba.data(), 70, 4, 4, (int)GetGraphicsFormat(4, false), 3, 0, 0);
+    EXPECT_EQ(nullptr, FindTextureMetal(small));
+
+    // Cube faces follow each other at the face size.
+    std::vector<uint8_t> faces(6 * 16);
+    for (int face = 0; face < 6; ++face)
+        std::fill(faces.begin() + face * 16, faces.begin() + face * 16 + 16, (uint8_t)(face * 10));
+    TextureID cube = gfx.CreateTextureID();
+    gfx.UploadTextureCube(cube, faces.data(), (int)faces.size(), 16, 2, (int)GetGraphicsFormat(4, false), 1, 0);
+    ASSERT_NE(nullptr, FindTextureMetal(cube));
+    EXPECT_EQ(30, FindTextureMetal(cube)->texture->ReadRGBA8(1, 1, 0, 3)[0]);
+
+    // DXT5 the device cannot sample is decompressed, with the warning.
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    std::vector<uint8_t> dxt(16, 0);
+    TextureID compressed = gfx.CreateTextureID();
+    gfx.UploadTexture2D(compressed, 2, dxt.data(), (int)dxt.size(), 4, 4, (int)GetGraphicsFormat(12, false), 1, 0, 0);
+    SetLogPrintHook(nullptr);
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("WARNING: DXT texture format is not supported, decompressing texture\n")) << g_DeviceConsole;
+    ASSERT_NE(nullptr, FindTextureMetal(compressed));
+    EXPECT_EQ(mtl::kPixelFormatRGBA8Unorm, FindTextureMetal(compressed)->texture->Format());
+
+    // A partial update inside mip 0 writes; outside it is refused.
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    gfx.UploadTextureSubData2D(id, pixel, 4, 0, 1, 1, 1, 1, (int)GetGraphicsFormat(4, false));
+    EXPECT_EQ(1, FindTextureMetal(id)->texture->ReadRGBA8(1, 1)[0]);
+    gfx.UploadTextureSubData2D(id, pixel, 4, 0, 4, 0, 1, 1, (int)GetGraphicsFormat(4, false));
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    for (TextureID each : {id, srgb, cube, compressed})
+        gfx.DeleteTexture(each);
+}
