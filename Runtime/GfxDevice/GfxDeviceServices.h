@@ -95,8 +95,9 @@ struct GfxDeviceServices
     // program.
     // Filled by VeltoEGL.
     GpuProgram* (*createGLSLProgram)(const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
-    // The Metal program of a compiled blob (types 23 and 24). Null: no program.
-    // Waits for the Metal device module.
+    // The Metal program of a compiled blob (types 23 and 24). Null: no program. VeltoGfxDeviceMetal's
+    // InstallGfxDeviceMetalLayer fills it where the device runs over the Metal layer.
+    // Waits for the metal-in-the-player module.
     GpuProgram* (*createMetalProgram)(int programType, const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
     // Queues work for the end of this frame (nextFrame: of the following one); it runs once on the
     // main thread and is run at shutdown when still queued. Null: retired device tables are kept

@@ -892,3 +892,122 @@ TEST(MetalDevice, TextureUploadsConvertCheckTheirSizesAndKeepTheSamplerKey)
     for (TextureID each : {id, srgb, cube, compressed})
         gfx.DeleteTexture(each);
 }
+
+// ---- Programs ---------------------------------------------------------------------------------------
+
+#include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
+
+namespace
+{
+    const char* const kVertexSource = "vertex float4 xlatMtlMain(uint vid [[vertex_id]]) { return float4(0.0); }\n";
+    const char* const kFragmentSource = "fragment half4 fragMain() { return half4(1.0); }\n";
+
+    // A blob with the magic: header words (9 of them from version 2 on), the entry name, the source.
+    std::vector<uint8_t> MakeBlob(uint32_t version, const std::string& name, const std::string& source, uint32_t bufferBase = 7)
+    {
+        const uint32_t headerWords = version >= 2 ? 9 : 8;
+        std::vector<uint32_t> header(headerWords, 0);
+        header[0] = 0xF00DCAFEu;
+        header[1] = headerWords * 4;
+        header[2] = version;
+        header[3] = (uint32_t)(headerWords * 4 + name.size() + 1);
+        if (version >= 2)
+            header[8] = bufferBase;
+        std::vector<uint8_t> blob(header.size() * 4);
+        std::memcpy(blob.data(), header.data(), blob.size());
+        blob.insert(blob.end(), name.begin(), name.end());
+        blob.push_back(0);
+        blob.insert(blob.end(), source.begin(), source.end());
+        return blob;
+    }
+}
+
+TEST(MetalDevice, ProgramBlobsAreReadWithOrWithoutTheirHeader)
+{
+    MetalTestShell shell;
+    GpuProgramCreationParams params;
+    std::vector<uint8_t> blob = MakeBlob(2, "xlatMtlMain", kVertexSource);
+    GpuProgramMetal* program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_EQ(1, program->m_StageWord);
+    EXPECT_EQ(2, program->m_KindWord);
+    EXPECT_EQ(7u, program->tessellationBufferBase);
+    EXPECT_EQ("xlatMtlMain", program->GetEntryName());
+    VELTO_DELETE(program, kMemGfxDevice);
+
+    // Version 1 never reads word 8: its bytes are the entry name here.
+    std::vector<uint8_t> old = MakeBlob(1, "fragMain", kFragmentSource);
+    program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(24, old.data(), old.size(), params));
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_EQ(0u, program->tessellationBufferBase);
+    EXPECT_EQ(2, program->GetStage());
+    VELTO_DELETE(program, kMemGfxDevice);
+
+    // Without the magic: word 0 is the source offset, the name starts at byte 4.
+    std::vector<uint8_t> bare(4);
+    const std::string name = "fragMain";
+    const uint32_t offset = (uint32_t)(4 + name.size() + 1);
+    std::memcpy(bare.data(), &offset, 4);
+    bare.insert(bare.end(), name.begin(), name.end());
+    bare.push_back(0);
+    bare.insert(bare.end(), kFragmentSource, kFragmentSource + std::strlen(kFragmentSource));
+    program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(24, bare.data(), bare.size(), params));
+    EXPECT_TRUE(program->IsSupported());
+    EXPECT_EQ(0u, program->magic);
+    EXPECT_EQ(0u, program->formatVersion);
+    EXPECT_EQ(std::string(kFragmentSource), program->GetSource());
+    VELTO_DELETE(program, kMemGfxDevice);
+
+    // Malformed: too short, a source past the end, a name without its end. No source, stage -1.
+    std::vector<uint8_t> unterminated = MakeBlob(2, "fragMain", "");
+    unterminated.resize(unterminated.size() - 1);
+    std::vector<uint8_t> pastEnd = blob;
+    const uint32_t far = 100000;
+    std::memcpy(pastEnd.data() + 12, &far, 4);
+    for (const std::vector<uint8_t>* bad : {&unterminated, &pastEnd})
+    {
+        program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(24, bad->data(), bad->size(), params));
+        EXPECT_EQ(-1, program->m_StageWord);
+        EXPECT_TRUE(program->GetSource().empty());
+        EXPECT_EQ(0, program->GetCompileCount());
+        VELTO_DELETE(program, kMemGfxDevice);
+    }
+    const uint8_t tiny[2] = {1, 2};
+    program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(24, tiny, sizeof(tiny), params));
+    EXPECT_EQ(-1, program->m_StageWord);
+    VELTO_DELETE(program, kMemGfxDevice);
+}
+
+TEST(MetalDevice, FunctionsCompileOncePerRemapKeyAndFailuresAreLoggedEachTime)
+{
+    MetalTestShell shell;
+    GpuProgramMetal program;
+    ASSERT_TRUE(program.CreateFromSource(2, kFragmentSource, std::strlen(kFragmentSource), "fragMain"));
+    EXPECT_EQ(1, program.GetCompileCount());
+    EXPECT_NE(nullptr, program.GetFunction(kMetalNoRemapKey));
+    EXPECT_EQ(1, program.GetCompileCount());
+    const uint64_t identity = 0x7654321076543210ull;
+    EXPECT_NE(nullptr, program.GetFunction(identity));
+    EXPECT_EQ(2, program.GetCompileCount());
+    EXPECT_EQ(2u, program.GetCachedFunctionCount());
+
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    GpuProgramMetal missing;
+    EXPECT_FALSE(missing.CreateFromSource(2, kFragmentSource, std::strlen(kFragmentSource), "nowhere"));
+    EXPECT_EQ(nullptr, missing.GetFunction(kMetalNoRemapKey));
+    GpuProgramMetal broken;
+    const char* unbalanced = "fragment half4 f() { return half4(1.0);\n";
+    EXPECT_FALSE(broken.CreateFromSource(2, unbalanced, std::strlen(unbalanced), "f"));
+    SetLogPrintHook(nullptr);
+    EXPECT_EQ(2, missing.GetCompileCount());
+    EXPECT_EQ(0u, missing.GetCachedFunctionCount());
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("Metal: Failed to get shader entry point 'nowhere'\n")) << g_DeviceConsole;
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("return half4(1.0);")) << g_DeviceConsole;
+
+    GpuProgramCreationParams params;
+    std::vector<uint8_t> blob = MakeBlob(2, "nowhere", kFragmentSource);
+    GpuProgram* unsupported = CreateMetalGpuProgram(24, blob.data(), blob.size(), params);
+    EXPECT_FALSE(unsupported->IsSupported());
+    VELTO_DELETE(unsupported, kMemGfxDevice);
+}
