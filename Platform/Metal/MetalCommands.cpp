@@ -382,11 +382,6 @@ namespace mtl
         for (Handler& handler : completed)
             handler(self);
         completed.clear();
-        {
-            std::lock_guard<std::mutex> lock(m_Device->mutex);
-            m_Finished = true;
-        }
-        m_Device->changed.notify_all();
     }
 
     // ----- Encoders -----

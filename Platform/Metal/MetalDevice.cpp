@@ -114,6 +114,7 @@ namespace mtl
             buffer->Execute();
             {
                 std::lock_guard<std::mutex> lock(mutex);
+                buffer->m_Finished = true;
                 --pending;
                 busy = false;
             }
@@ -401,7 +402,7 @@ namespace mtl
             return refuse("unbalanced braces");
         if (source.find("#error") != std::string::npos)
             return refuse("#error in the source");
-        static const std::regex function("\\b(vertex|fragment|kernel)\\s+[\\w:<>,\\s]+?\\s+(\\w+)\\s*\\(([^)]*)\\)");
+        static const std::regex function("\\b(vertex|fragment|kernel)\\s+[\\w:<>,\\s]+?\\s+(\\w+)\\s*\\(([^{;]*)\\)\\s*\\{");
         std::vector<FunctionRef> functions;
         for (std::sregex_iterator it(source.begin(), source.end(), function), end; it != end; ++it)
         {
