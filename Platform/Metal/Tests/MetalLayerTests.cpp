@@ -183,16 +183,18 @@ TEST_F(MetalLayerTest, EachMisuseIsOneValidationTextAndNoRecord)
 TEST_F(MetalLayerTest, AValidationTextIsPrintedOncePerDistinctText)
 {
     mtl::RenderCommandEncoderRef encoder = buffer->MakeRenderCommandEncoder(ColourPass(target));
+    // Texts printed in this process stay printed: each run uses indices of its own.
+    static int s_Run = 0;
+    const int index = 1000 + 2 * s_Run++;
     ::testing::internal::CaptureStderr();
-    encoder->SetFragmentSamplerState(nullptr, 97);
-    encoder->SetFragmentSamplerState(nullptr, 97);
-    encoder->SetFragmentSamplerState(nullptr, 98);
+    encoder->SetFragmentSamplerState(nullptr, index);
+    encoder->SetFragmentSamplerState(nullptr, index);
+    encoder->SetFragmentSamplerState(nullptr, index + 1);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(3u, device->ValidationFailures().size());
-    EXPECT_EQ(
-        "Metal validation: setFragmentSamplerState:atIndex: index 97 is past the limit 15\n"
-        "Metal validation: setFragmentSamplerState:atIndex: index 98 is past the limit 15\n",
-        printed);
+    EXPECT_EQ("Metal validation: setFragmentSamplerState:atIndex: index " + std::to_string(index) + " is past the limit 15\n"
+              "Metal validation: setFragmentSamplerState:atIndex: index " + std::to_string(index + 1) + " is past the limit 15\n",
+              printed);
 }
 
 TEST_F(MetalLayerTest, CommittedBuffersCompleteInEnqueueOrderOnTheDevicesThread)
