@@ -482,6 +482,7 @@ namespace mtl
 
     struct TextureDescriptor
     {
+        static constexpr const char* kClassName = "MTLTextureDescriptor";
         TextureType type = kTextureType2D;
         PixelFormat pixelFormat = kPixelFormatInvalid;
         int width = 0;
