@@ -724,6 +724,7 @@ namespace mtl
         }
         m_FragmentBuffers[size_t(index)] = buffer;
         m_FragmentOffsets[size_t(index)] = offset;
+        m_FragmentBytes[size_t(index)] = false;
         Record("setFragmentBuffer:" + NameOf(buffer) + " offset:" + std::to_string(offset) + " atIndex:" + std::to_string(index));
     }
 
@@ -759,6 +760,7 @@ namespace mtl
         }
         m_FragmentBuffers[size_t(index)].reset();
         m_FragmentOffsets[size_t(index)] = 0;
+        m_FragmentBytes[size_t(index)] = true;
         Record("setFragmentBytes:length:" + std::to_string(length) + " atIndex:" + std::to_string(index));
     }
 
@@ -818,13 +820,53 @@ namespace mtl
         Record("setFragmentSamplerState:" + NameOf(sampler) + " atIndex:" + std::to_string(index));
     }
 
-    bool RenderCommandEncoder::DrawReady(const char* call)
+    namespace
+    {
+        // The first resource a function names that its stage has not bound, as a text, or empty.
+        template <class Buffers, class Bytes, class Textures, class Samplers>
+        std::string MissingArgument(const FunctionRef& function, const char* stage, const Buffers& buffers, const Bytes& bytes, const Textures& textures,
+                                    const Samplers& samplers)
+        {
+            if (!function)
+                return {};
+            for (const FunctionArgument& argument : function->Arguments())
+            {
+                const size_t i = size_t(argument.index);
+                bool bound = false;
+                const char* kind = "buffer";
+                if (argument.kind == kArgumentBuffer)
+                    bound = i < buffers.size() && (buffers[i] || bytes[i]);
+                else if (argument.kind == kArgumentTexture)
+                {
+                    kind = "texture";
+                    bound = i < textures.size() && textures[i];
+                }
+                else
+                {
+                    kind = "sampler";
+                    bound = i < samplers.size() && samplers[i];
+                }
+                if (!bound)
+                    return std::string(stage) + " function " + function->FunctionName() + " reads " + argument.name + " at " + kind + " " +
+                           std::to_string(argument.index) + ", which is not bound";
+            }
+            return {};
+        }
+    }
+
+    bool RenderCommandEncoder::DrawReady(const char* call, bool patches)
     {
         if (!Usable(call))
             return false;
         if (!m_Pipeline)
         {
             Validation(std::string(call) + " without a render pipeline state");
+            return false;
+        }
+        const bool tessellation = m_Pipeline->VertexFunction() && m_Pipeline->VertexFunction()->PatchType() != 0;
+        if (tessellation != patches)
+        {
+            Validation(std::string(call) + (patches ? " with a pipeline that does not tessellate" : " with a tessellation pipeline"));
             return false;
         }
         // Every buffer the pipeline's vertex layout reads must be bound.
@@ -841,7 +883,31 @@ namespace mtl
                     return false;
                 }
             }
+        std::string missing = MissingArgument(m_Pipeline->VertexFunction(), "vertex", m_VertexBuffers, m_VertexBytes, m_VertexTextures, m_VertexSamplers);
+        if (missing.empty())
+            missing = MissingArgument(m_Pipeline->FragmentFunction(), "fragment", m_FragmentBuffers, m_FragmentBytes, m_FragmentTextures, m_FragmentSamplers);
+        if (!missing.empty())
+        {
+            Validation(std::string(call) + " " + missing);
+            return false;
+        }
         return true;
+    }
+
+    void RenderCommandEncoder::CountDraw(const std::string& line)
+    {
+        ++m_Draws;
+        m_CommandBuffer->CountDraw();
+        Record(line);
+    }
+
+    bool RenderCommandEncoder::IndirectOk(const char* call, const BufferRef& buffer, size_t offset, size_t bytes)
+    {
+        if (buffer && offset % 4 == 0 && offset + bytes <= buffer->Length())
+            return true;
+        Validation(std::string(call) + " the " + std::to_string(bytes) + " argument bytes at offset " + std::to_string(offset) +
+                   " are not inside an indirect buffer, 4-byte aligned");
+        return false;
     }
 
     namespace
@@ -870,9 +936,7 @@ namespace mtl
             Validation(std::string(call) + " primitive type " + std::to_string(type) + " is past the limit");
             return;
         }
-        ++m_Draws;
-        m_CommandBuffer->CountDraw();
-        Record(std::string("drawPrimitives:") + PrimitiveName(type) + " vertexStart:" + std::to_string(vertexStart) + " vertexCount:" +
+        CountDraw(std::string("drawPrimitives:") + PrimitiveName(type) + " vertexStart:" + std::to_string(vertexStart) + " vertexCount:" +
                std::to_string(vertexCount) + " instanceCount:" + std::to_string(instanceCount));
     }
 
@@ -904,11 +968,89 @@ namespace mtl
                        " are past the length " + std::to_string(indexBuffer->Length()) + " of " + indexBuffer->Name());
             return;
         }
-        ++m_Draws;
-        m_CommandBuffer->CountDraw();
-        Record(std::string("drawIndexedPrimitives:") + PrimitiveName(type) + " indexCount:" + std::to_string(indexCount) + " indexType:" +
+        CountDraw(std::string("drawIndexedPrimitives:") + PrimitiveName(type) + " indexCount:" + std::to_string(indexCount) + " indexType:" +
                (indexType == kIndexTypeUInt32 ? "UInt32" : "UInt16") + " indexBuffer:" + indexBuffer->Name() + " indexBufferOffset:" +
                std::to_string(indexBufferOffset) + " instanceCount:" + std::to_string(instanceCount));
+    }
+
+    void RenderCommandEncoder::DrawPrimitivesIndirect(PrimitiveType type, const BufferRef& indirectBuffer, size_t indirectBufferOffset)
+    {
+        const char* call = "drawPrimitives:indirectBuffer:indirectBufferOffset:";
+        if (!DrawReady(call) || !IndirectOk(call, indirectBuffer, indirectBufferOffset, 16))
+            return;
+        if (type > kPrimitiveTypeTriangleStrip)
+        {
+            Validation(std::string(call) + " primitive type " + std::to_string(type) + " is past the limit");
+            return;
+        }
+        CountDraw(std::string("drawPrimitives:") + PrimitiveName(type) + " indirectBuffer:" + indirectBuffer->Name() + " indirectBufferOffset:" +
+                  std::to_string(indirectBufferOffset));
+    }
+
+    void RenderCommandEncoder::DrawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, const BufferRef& indexBuffer, size_t indexBufferOffset,
+                                                             const BufferRef& indirectBuffer, size_t indirectBufferOffset)
+    {
+        const char* call = "drawIndexedPrimitives:indexType:indexBuffer:indexBufferOffset:indirectBuffer:indirectBufferOffset:";
+        if (!DrawReady(call) || !IndirectOk(call, indirectBuffer, indirectBufferOffset, 20))
+            return;
+        const size_t indexSize = indexType == kIndexTypeUInt32 ? 4 : 2;
+        if (type > kPrimitiveTypeTriangleStrip || indexType > kIndexTypeUInt32 || !indexBuffer || indexBufferOffset % indexSize != 0 ||
+            indexBufferOffset > indexBuffer->Length())
+        {
+            Validation(std::string(call) + " the index buffer is missing, its offset unaligned or past it, or a type past the limit");
+            return;
+        }
+        CountDraw(std::string("drawIndexedPrimitives:") + PrimitiveName(type) + " indexType:" + (indexType == kIndexTypeUInt32 ? "UInt32" : "UInt16") +
+                  " indexBuffer:" + indexBuffer->Name() + " indexBufferOffset:" + std::to_string(indexBufferOffset) + " indirectBuffer:" +
+                  indirectBuffer->Name() + " indirectBufferOffset:" + std::to_string(indirectBufferOffset));
+    }
+
+    void RenderCommandEncoder::SetTessellationFactorBuffer(const BufferRef& buffer, size_t offset, size_t instanceStride)
+    {
+        const char* call = "setTessellationFactorBuffer:offset:instanceStride:";
+        if (!Usable(call))
+            return;
+        if (buffer && (offset > buffer->Length() || offset % 4 != 0))
+        {
+            Validation(std::string(call) + " offset " + std::to_string(offset) + " is unaligned or past the length " + std::to_string(buffer->Length()));
+            return;
+        }
+        m_FactorBuffer = buffer;
+        Record("setTessellationFactorBuffer:" + NameOf(buffer) + " offset:" + std::to_string(offset) + " instanceStride:" + std::to_string(instanceStride));
+    }
+
+    void RenderCommandEncoder::SetTessellationFactorScale(float scale)
+    {
+        if (Usable("setTessellationFactorScale:"))
+            Record("setTessellationFactorScale:" + Num(scale));
+    }
+
+    void RenderCommandEncoder::DrawPatches(int numberOfPatchControlPoints, size_t patchStart, size_t patchCount, const BufferRef& patchIndexBuffer,
+                                           size_t patchIndexBufferOffset, size_t instanceCount, size_t baseInstance)
+    {
+        const char* call = "drawPatches:patchStart:patchCount:patchIndexBuffer:patchIndexBufferOffset:instanceCount:baseInstance:";
+        if (!DrawReady(call, true))
+            return;
+        const int expected = m_Pipeline->VertexFunction()->PatchControlPointCount();
+        if (numberOfPatchControlPoints < 1 || numberOfPatchControlPoints > 32 || (expected > 0 && expected != numberOfPatchControlPoints))
+        {
+            Validation(std::string(call) + " " + std::to_string(numberOfPatchControlPoints) + " control points where the function takes " +
+                       std::to_string(expected));
+            return;
+        }
+        if (!m_FactorBuffer)
+        {
+            Validation(std::string(call) + " without a tessellation factor buffer");
+            return;
+        }
+        if (patchIndexBuffer && patchIndexBufferOffset + (patchStart + patchCount) * 4 > patchIndexBuffer->Length())
+        {
+            Validation(std::string(call) + " the patch indices are past the patch index buffer");
+            return;
+        }
+        CountDraw("drawPatches:" + std::to_string(numberOfPatchControlPoints) + " patchStart:" + std::to_string(patchStart) + " patchCount:" +
+                  std::to_string(patchCount) + " patchIndexBuffer:" + NameOf(patchIndexBuffer) + " patchIndexBufferOffset:" +
+                  std::to_string(patchIndexBufferOffset) + " instanceCount:" + std::to_string(instanceCount) + " baseInstance:" + std::to_string(baseInstance));
     }
 
     void RenderCommandEncoder::SetColorStoreAction(StoreAction action, int index)
@@ -1053,6 +1195,7 @@ namespace mtl
         }
         m_Buffers[size_t(index)] = buffer;
         m_Offsets[size_t(index)] = offset;
+        m_Bytes[size_t(index)] = false;
         Record("setBuffer:" + NameOf(buffer) + " offset:" + std::to_string(offset) + " atIndex:" + std::to_string(index));
     }
 
@@ -1081,6 +1224,7 @@ namespace mtl
             return;
         }
         m_Buffers[size_t(index)].reset();
+        m_Bytes[size_t(index)] = true;
         Record("setBytes:length:" + std::to_string(length) + " atIndex:" + std::to_string(index));
     }
 
@@ -1113,30 +1257,79 @@ namespace mtl
             Validation(std::string(call) + " index " + std::to_string(index) + " is past the limit " + std::to_string(kMaxSamplerIndex - 1));
             return;
         }
+        m_Samplers[size_t(index)] = sampler;
         Record("setSamplerState:" + NameOf(sampler) + " atIndex:" + std::to_string(index));
     }
 
-    void ComputeCommandEncoder::DispatchThreadgroups(const ThreadgroupSize& groups, const ThreadgroupSize& threads)
+    bool ComputeCommandEncoder::DispatchReady(const char* call, const ThreadgroupSize& threads)
     {
-        const char* call = "dispatchThreadgroups:threadsPerThreadgroup:";
         if (!Usable(call))
-            return;
+            return false;
         if (!m_Pipeline)
         {
             Validation(std::string(call) + " without a compute pipeline state");
-            return;
+            return false;
         }
         const long total = long(threads.width) * long(threads.height) * long(threads.depth);
         if (threads.width < 1 || threads.height < 1 || threads.depth < 1 || total > m_Pipeline->MaxTotalThreadsPerThreadgroup())
         {
             Validation(std::string(call) + " " + std::to_string(total) + " threads per threadgroup are outside 1 to " +
                        std::to_string(m_Pipeline->MaxTotalThreadsPerThreadgroup()));
-            return;
+            return false;
         }
+        const std::string missing = MissingArgument(m_Pipeline->GetFunction(), "kernel", m_Buffers, m_Bytes, m_Textures, m_Samplers);
+        if (!missing.empty())
+        {
+            Validation(std::string(call) + " " + missing);
+            return false;
+        }
+        return true;
+    }
+
+    void ComputeCommandEncoder::DispatchThreadgroups(const ThreadgroupSize& groups, const ThreadgroupSize& threads)
+    {
+        if (!DispatchReady("dispatchThreadgroups:threadsPerThreadgroup:", threads))
+            return;
         ++m_Dispatches;
         m_CommandBuffer->CountDispatch();
         Record("dispatchThreadgroups:(" + std::to_string(groups.width) + ", " + std::to_string(groups.height) + ", " + std::to_string(groups.depth) +
                ") threadsPerThreadgroup:(" + std::to_string(threads.width) + ", " + std::to_string(threads.height) + ", " + std::to_string(threads.depth) + ")");
+    }
+
+    void ComputeCommandEncoder::DispatchThreadgroupsWithIndirectBuffer(const BufferRef& indirectBuffer, size_t indirectBufferOffset, const ThreadgroupSize& threads)
+    {
+        const char* call = "dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup:";
+        if (!DispatchReady(call, threads))
+            return;
+        if (!indirectBuffer || indirectBufferOffset % 4 != 0 || indirectBufferOffset + 12 > indirectBuffer->Length())
+        {
+            Validation(std::string(call) + " the 12 argument bytes at offset " + std::to_string(indirectBufferOffset) +
+                       " are not inside an indirect buffer, 4-byte aligned");
+            return;
+        }
+        ++m_Dispatches;
+        m_CommandBuffer->CountDispatch();
+        Record("dispatchThreadgroupsWithIndirectBuffer:" + indirectBuffer->Name() + " indirectBufferOffset:" + std::to_string(indirectBufferOffset) +
+               " threadsPerThreadgroup:(" + std::to_string(threads.width) + ", " + std::to_string(threads.height) + ", " + std::to_string(threads.depth) + ")");
+    }
+
+    void ComputeCommandEncoder::SetStageInRegion(const Region& region)
+    {
+        const char* call = "setStageInRegion:";
+        if (!Usable(call))
+            return;
+        if (!m_Pipeline || !m_Pipeline->HasStageInput())
+        {
+            Validation(std::string(call) + " without a compute pipeline made with a stage-input descriptor");
+            return;
+        }
+        if (region.origin.x < 0 || region.origin.y < 0 || region.origin.z < 0 || region.size.width < 0 || region.size.height < 0 || region.size.depth < 0)
+        {
+            Validation(std::string(call) + " a negative region");
+            return;
+        }
+        Record("setStageInRegion:(" + std::to_string(region.origin.x) + ", " + std::to_string(region.origin.y) + ", " + std::to_string(region.origin.z) + ", " +
+               std::to_string(region.size.width) + ", " + std::to_string(region.size.height) + ", " + std::to_string(region.size.depth) + ")");
     }
 
     const BufferRef& ComputeCommandEncoder::BoundBuffer(int index) const

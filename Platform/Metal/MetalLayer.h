@@ -708,27 +708,6 @@ namespace mtl
     };
     using RenderPipelineDescriptorRef = std::shared_ptr<RenderPipelineDescriptor>;
 
-    class ComputePipelineDescriptor : public Object
-    {
-    public:
-        static constexpr const char* kClassName = "MTLComputePipelineDescriptor";
-        ComputePipelineDescriptor() : Object("ComputePipelineDescriptor") {}
-        std::string label;
-        FunctionRef computeFunction;
-    };
-    using ComputePipelineDescriptorRef = std::shared_ptr<ComputePipelineDescriptor>;
-
-    class CompileOptions : public Object
-    {
-    public:
-        static constexpr const char* kClassName = "MTLCompileOptions";
-        CompileOptions() : Object("CompileOptions") {}
-        std::map<std::string, std::string> preprocessorMacros;
-        bool fastMathEnabled = true;
-        uint32_t languageVersion = 0;
-    };
-    using CompileOptionsRef = std::shared_ptr<CompileOptions>;
-
     // Stage-input descriptors of tessellation pipelines: kept as records, the layer checks nothing.
     class AttributeDescriptor : public Object
     {
@@ -755,7 +734,34 @@ namespace mtl
         StageInputOutputDescriptor() : Object("StageInputOutputDescriptor") {}
         std::map<int, std::shared_ptr<AttributeDescriptor>> attributes;
         std::map<int, std::shared_ptr<BufferLayoutDescriptor>> layouts;
+        uint32_t indexType = 0;
+        int indexBufferIndex = 0;
     };
+    using StageInputOutputDescriptorRef = std::shared_ptr<StageInputOutputDescriptor>;
+
+    class ComputePipelineDescriptor : public Object
+    {
+    public:
+        static constexpr const char* kClassName = "MTLComputePipelineDescriptor";
+        ComputePipelineDescriptor() : Object("ComputePipelineDescriptor") {}
+        std::string label;
+        FunctionRef computeFunction;
+        StageInputOutputDescriptorRef stageInputDescriptor;
+        bool threadGroupSizeIsMultipleOfThreadExecutionWidth = false;
+        int maxTotalThreadsPerThreadgroup = 0;
+    };
+    using ComputePipelineDescriptorRef = std::shared_ptr<ComputePipelineDescriptor>;
+
+    class CompileOptions : public Object
+    {
+    public:
+        static constexpr const char* kClassName = "MTLCompileOptions";
+        CompileOptions() : Object("CompileOptions") {}
+        std::map<std::string, std::string> preprocessorMacros;
+        bool fastMathEnabled = true;
+        uint32_t languageVersion = 0;
+    };
+    using CompileOptionsRef = std::shared_ptr<CompileOptions>;
 
     // ----- The framework bundle and its classes -----
 
@@ -824,9 +830,9 @@ namespace mtl
 
         // CPU access, checked: a region inside the level, a level and slice the texture has, a
         // bytes-per-row that holds a row; not on memoryless or multisample textures.
-        void ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow);
+        void ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage = 0);
         void ReplaceRegion(const Region& region, int level, const void* bytes, size_t bytesPerRow) { ReplaceRegion(region, level, 0, bytes, bytesPerRow); }
-        void GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice = 0) const;
+        void GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice = 0, size_t bytesPerImage = 0) const;
         // A view of other format, type, levels and slices over the same pixels. Null when the ranges
         // are past the texture.
         TextureRef NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices);
@@ -916,24 +922,51 @@ namespace mtl
         bool isPatchControlPointData = false;
     };
 
+    // A resource a function names in its argument table: [[buffer(n)]], [[texture(n)]], [[sampler(n)]].
+    enum ArgumentKind : uint32_t
+    {
+        kArgumentBuffer = 0,
+        kArgumentTexture = 1,
+        kArgumentSampler = 2,
+    };
+    struct FunctionArgument
+    {
+        ArgumentKind kind = kArgumentBuffer;
+        int index = 0;
+        std::string name;
+    };
+
+    // What the library's scan found of one function.
+    struct FunctionInfo
+    {
+        std::string name;
+        FunctionType type = kFunctionTypeVertex;
+        // Stage-in attributes of a vertex function; for a post-tessellation function they are its
+        // stage-input attributes (patch and control-point data) and it has no vertex attributes.
+        std::vector<FunctionAttribute> attributes;
+        std::vector<FunctionArgument> arguments;
+        // 0 none, 1 triangle, 2 quad (post-tessellation vertex functions, [[patch(...)]]).
+        uint32_t patchType = 0;
+        int patchControlPointCount = 0;
+    };
+
     class Function : public Object
     {
     public:
-        Function(std::string name, FunctionType type, std::vector<FunctionAttribute> attributes, detail::DeviceStateRef device);
-        const std::string& FunctionName() const { return m_Name; }
-        FunctionType GetFunctionType() const { return m_Type; }
-        const std::vector<FunctionAttribute>& VertexAttributes() const { return m_Attributes; }
-        const std::vector<FunctionAttribute>& StageInputAttributes() const { return m_Attributes; }
-        // 0 none, 1 triangle, 2 quad (post-tessellation vertex functions).
-        uint32_t PatchType() const { return m_PatchType; }
-        void SetPatchType(uint32_t type) { m_PatchType = type; }
+        Function(FunctionInfo info, detail::DeviceStateRef device);
+        const std::string& FunctionName() const { return m_Info.name; }
+        FunctionType GetFunctionType() const { return m_Info.type; }
+        const std::vector<FunctionAttribute>& VertexAttributes() const { return m_Info.patchType == 0 ? m_Info.attributes : m_None; }
+        const std::vector<FunctionAttribute>& StageInputAttributes() const { return m_Info.attributes; }
+        const std::vector<FunctionArgument>& Arguments() const { return m_Info.arguments; }
+        uint32_t PatchType() const { return m_Info.patchType; }
+        int PatchControlPointCount() const { return m_Info.patchControlPointCount; }
+        const FunctionInfo& Info() const { return m_Info; }
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }
 
     private:
-        std::string m_Name;
-        FunctionType m_Type;
-        std::vector<FunctionAttribute> m_Attributes;
-        uint32_t m_PatchType = 0;
+        FunctionInfo m_Info;
+        std::vector<FunctionAttribute> m_None;
         detail::DeviceStateRef m_Device;
     };
 
@@ -983,13 +1016,20 @@ namespace mtl
     class ComputePipelineState : public Object
     {
     public:
-        explicit ComputePipelineState(FunctionRef function) : Object("ComputePipelineState"), m_Function(std::move(function)) {}
+        explicit ComputePipelineState(FunctionRef function, bool stageInput = false, int maxThreads = 512)
+            : Object("ComputePipelineState"), m_Function(std::move(function)), m_StageInput(stageInput), m_MaxThreads(maxThreads)
+        {
+        }
         const FunctionRef& GetFunction() const { return m_Function; }
-        int MaxTotalThreadsPerThreadgroup() const { return 512; }
+        int MaxTotalThreadsPerThreadgroup() const { return m_MaxThreads; }
         int ThreadExecutionWidth() const { return 32; }
+        // Made with a stage-input descriptor (setStageInRegion: needs one).
+        bool HasStageInput() const { return m_StageInput; }
 
     private:
         FunctionRef m_Function;
+        bool m_StageInput;
+        int m_MaxThreads;
     };
     using ComputePipelineStateRef = std::shared_ptr<ComputePipelineState>;
 
@@ -1080,6 +1120,16 @@ namespace mtl
         void DrawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount, size_t instanceCount = 1);
         void DrawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType, const BufferRef& indexBuffer, size_t indexBufferOffset,
                                    size_t instanceCount = 1);
+        // Indirect draws read {vertex count, instance count, vertex start, base instance} (16 bytes),
+        // indexed {index count, instance count, index start, base vertex, base instance} (20 bytes).
+        void DrawPrimitivesIndirect(PrimitiveType type, const BufferRef& indirectBuffer, size_t indirectBufferOffset);
+        void DrawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, const BufferRef& indexBuffer, size_t indexBufferOffset,
+                                           const BufferRef& indirectBuffer, size_t indirectBufferOffset);
+        // Tessellation: the factor buffer must be set before drawPatches.
+        void SetTessellationFactorBuffer(const BufferRef& buffer, size_t offset, size_t instanceStride);
+        void SetTessellationFactorScale(float scale);
+        void DrawPatches(int numberOfPatchControlPoints, size_t patchStart, size_t patchCount, const BufferRef& patchIndexBuffer,
+                         size_t patchIndexBufferOffset, size_t instanceCount, size_t baseInstance);
         // Final store actions of attachments opened with kStoreActionUnknown.
         void SetColorStoreAction(StoreAction action, int index);
         void SetDepthStoreAction(StoreAction action);
@@ -1108,8 +1158,11 @@ namespace mtl
         bool WillEnd() override;
         bool BufferIndexOk(const char* call, int index);
         bool TextureIndexOk(const char* call, int index);
-        bool DrawReady(const char* call);
+        bool DrawReady(const char* call, bool patches = false);
+        bool IndirectOk(const char* call, const BufferRef& buffer, size_t offset, size_t bytes);
+        void CountDraw(const std::string& line);
         RenderPassDescriptorRef m_Descriptor;
+        BufferRef m_FactorBuffer;
         std::array<PassAttachment, kMaxColorAttachments + 2> m_Attachments;
         int m_Width = 0;
         int m_Height = 0;
@@ -1128,6 +1181,7 @@ namespace mtl
         std::array<bool, kMaxBufferIndex> m_VertexBytes{};
         std::array<BufferRef, kMaxBufferIndex> m_FragmentBuffers;
         std::array<size_t, kMaxBufferIndex> m_FragmentOffsets{};
+        std::array<bool, kMaxBufferIndex> m_FragmentBytes{};
         std::array<TextureRef, kMaxTextureIndex> m_VertexTextures;
         std::array<TextureRef, kMaxTextureIndex> m_FragmentTextures;
         std::array<SamplerStateRef, kMaxSamplerIndex> m_VertexSamplers;
@@ -1152,12 +1206,18 @@ namespace mtl
         void SetTexture(const TextureRef& texture, int index);
         void SetSamplerState(const SamplerStateRef& sampler, int index);
         void DispatchThreadgroups(const ThreadgroupSize& threadgroups, const ThreadgroupSize& threadsPerThreadgroup);
+        // Reads {x, y, z} threadgroups (12 bytes) from the buffer.
+        void DispatchThreadgroupsWithIndirectBuffer(const BufferRef& indirectBuffer, size_t indirectBufferOffset, const ThreadgroupSize& threadsPerThreadgroup);
+        void SetStageInRegion(const Region& region);
         const ComputePipelineStateRef& BoundComputePipelineState() const { return m_Pipeline; }
         const BufferRef& BoundBuffer(int index) const;
         int Dispatches() const { return m_Dispatches; }
 
     private:
+        bool DispatchReady(const char* call, const ThreadgroupSize& threads);
         ComputePipelineStateRef m_Pipeline;
+        std::array<bool, kMaxBufferIndex> m_Bytes{};
+        std::array<SamplerStateRef, kMaxSamplerIndex> m_Samplers;
         std::array<BufferRef, kMaxBufferIndex> m_Buffers;
         std::array<size_t, kMaxBufferIndex> m_Offsets{};
         std::array<TextureRef, kMaxTextureIndex> m_Textures;
@@ -1335,6 +1395,7 @@ namespace mtl
         LibraryRef NewLibraryWithSource(const std::string& source, const CompileOptionsRef& options, ErrorRef* error);
         RenderPipelineStateRef NewRenderPipelineState(const RenderPipelineDescriptorRef& descriptor, ErrorRef* error);
         ComputePipelineStateRef NewComputePipelineState(const FunctionRef& function, ErrorRef* error);
+        ComputePipelineStateRef NewComputePipelineState(const ComputePipelineDescriptorRef& descriptor, ErrorRef* error);
         size_t MaxBufferLength() const { return size_t(256) << 20; }
 
         // What was made (tests).

@@ -417,10 +417,7 @@ namespace mtl
         SetLabel(descriptor.label);
     }
 
-    Function::Function(std::string name, FunctionType type, std::vector<FunctionAttribute> attributes, detail::DeviceStateRef device)
-        : Object("Function"), m_Name(std::move(name)), m_Type(type), m_Attributes(std::move(attributes)), m_Device(std::move(device))
-    {
-    }
+    Function::Function(FunctionInfo info, detail::DeviceStateRef device) : Object("Function"), m_Info(std::move(info)), m_Device(std::move(device)) {}
 
     Library::Library(std::vector<FunctionRef> functions) : Object("Library"), m_Functions(std::move(functions)) {}
 
@@ -428,7 +425,7 @@ namespace mtl
     {
         for (const FunctionRef& function : m_Functions)
             if (function->FunctionName() == name)
-                return std::make_shared<Function>(function->FunctionName(), function->GetFunctionType(), function->VertexAttributes(), function->DeviceState());
+                return std::make_shared<Function>(function->Info(), function->DeviceState());
         return nullptr;
     }
 

@@ -170,7 +170,7 @@ namespace mtl
         }
     }
 
-    void Texture::ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow)
+    void Texture::ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage)
     {
         const size_t bpp = size_t(BytesPerPixel(Format()));
         const char* call = "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:";
@@ -198,7 +198,8 @@ namespace mtl
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
         std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
         const uint8_t* source = static_cast<const uint8_t*>(bytes);
-        const size_t bytesPerImage = bytesPerRow * size_t(region.size.height);
+        if (bytesPerImage == 0)
+            bytesPerImage = bytesPerRow * size_t(region.size.height);
         for (int z = 0; z < region.size.depth; ++z)
             for (int y = 0; y < region.size.height; ++y)
             {
@@ -208,7 +209,7 @@ namespace mtl
             }
     }
 
-    void Texture::GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice) const
+    void Texture::GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice, size_t bytesPerImage) const
     {
         const size_t bpp = size_t(BytesPerPixel(Format()));
         std::string failure;
@@ -229,7 +230,8 @@ namespace mtl
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
         std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
         uint8_t* target = static_cast<uint8_t*>(bytes);
-        const size_t bytesPerImage = bytesPerRow * size_t(region.size.height);
+        if (bytesPerImage == 0)
+            bytesPerImage = bytesPerRow * size_t(region.size.height);
         for (int z = 0; z < region.size.depth; ++z)
             for (int y = 0; y < region.size.height; ++y)
             {

@@ -41,7 +41,13 @@ namespace
         vertex float4 vmain(VertexIn in [[stage_in]], constant float4x4& m [[buffer(1)]]) { return m * in.position; }
         vertex float4 vplain(uint id [[vertex_id]]) { return float4(0); }
         fragment half4 fmain() { return half4(1); }
+        fragment half4 ftextured(float4 p [[position]], texture2d<half> tex [[texture(0)]], sampler s [[sampler(0)]],
+                                 constant float4& tint [[buffer(2)]]) { return tex.sample(s, p.xy); }
         kernel void kmain(device float* out [[buffer(0)]], uint id [[thread_position_in_grid]]) { out[id] = 1; }
+        struct ControlPoint { float4 position [[attribute(0)]]; };
+        struct PatchIn { patch_control_point<ControlPoint> points; float2 factor [[attribute(1)]]; };
+        // vertex float4 commented(uint id [[vertex_id]]) is not a function
+        [[patch(quad, 4)]] vertex float4 vpatch(PatchIn in [[stage_in]], float2 uv [[position_in_patch]]) { return float4(0); }
     )";
 
     class MetalLayerTest : public ::testing::Test
@@ -55,13 +61,13 @@ namespace
             target = MakeTexture(*device, mtl::kPixelFormatBGRA8Unorm, 8, 4);
         }
         // A pipeline for a single-sample BGRA8 pass, drawing without vertex buffers.
-        mtl::RenderPipelineStateRef PlainPipeline(mtl::PixelFormat format = mtl::kPixelFormatBGRA8Unorm)
+        mtl::RenderPipelineStateRef PlainPipeline(mtl::PixelFormat format = mtl::kPixelFormatBGRA8Unorm, const char* fragment = "fmain")
         {
             mtl::ErrorRef error;
             mtl::LibraryRef library = device->NewLibraryWithSource(kShaders, nullptr, &error);
             mtl::RenderPipelineDescriptorRef d = std::make_shared<mtl::RenderPipelineDescriptor>();
             d->vertexFunction = library->NewFunctionWithName("vplain");
-            d->fragmentFunction = library->NewFunctionWithName("fmain");
+            d->fragmentFunction = library->NewFunctionWithName(fragment);
             d->ColorAttachment(0)->pixelFormat = format;
             return device->NewRenderPipelineState(d, &error);
         }
@@ -161,6 +167,27 @@ TEST_F(MetalLayerTest, EachMisuseIsOneValidationTextAndNoRecord)
          "past the limit"},
         {"a scissor past the target", openPass, [](MetalLayerTest&, mtl::RenderCommandEncoderRef& e) { e->SetScissorRect({0, 0, 9, 4}); },
          "past the render target"},
+        {"a draw with a texture its function reads unbound",
+         [](MetalLayerTest& t, mtl::RenderCommandEncoderRef& e) {
+             e = t.buffer->MakeRenderCommandEncoder(ColourPass(t.target));
+             e->SetRenderPipelineState(t.PlainPipeline(mtl::kPixelFormatBGRA8Unorm, "ftextured"));
+             e->SetFragmentBuffer(t.device->NewBuffer(16, 0), 0, 2);
+             e->SetFragmentSamplerState(t.device->NewSamplerState(std::make_shared<mtl::SamplerDescriptor>()), 0);
+         },
+         [](MetalLayerTest&, mtl::RenderCommandEncoderRef& e) { e->DrawPrimitives(mtl::kPrimitiveTypeTriangle, 0, 3); }, "reads tex at texture 0"},
+        {"an indirect draw past its buffer",
+         [](MetalLayerTest& t, mtl::RenderCommandEncoderRef& e) {
+             e = t.buffer->MakeRenderCommandEncoder(ColourPass(t.target));
+             e->SetRenderPipelineState(t.PlainPipeline());
+         },
+         [](MetalLayerTest& t, mtl::RenderCommandEncoderRef& e) { e->DrawPrimitivesIndirect(mtl::kPrimitiveTypeTriangle, t.device->NewBuffer(16, 0), 4); },
+         "argument bytes"},
+        {"drawPatches with a pipeline that does not tessellate",
+         [](MetalLayerTest& t, mtl::RenderCommandEncoderRef& e) {
+             e = t.buffer->MakeRenderCommandEncoder(ColourPass(t.target));
+             e->SetRenderPipelineState(t.PlainPipeline());
+         },
+         [](MetalLayerTest&, mtl::RenderCommandEncoderRef& e) { e->DrawPatches(4, 0, 1, nullptr, 0, 1, 0); }, "does not tessellate"},
         {"a draw without a pipeline", openPass, [](MetalLayerTest&, mtl::RenderCommandEncoderRef& e) { e->DrawPrimitives(mtl::kPrimitiveTypeTriangle, 0, 3); },
          "without a render pipeline state"},
     };
@@ -344,7 +371,24 @@ TEST_F(MetalLayerTest, RefusedCreationsAnswerNullWithTheirError)
     mtl::LibraryRef library = device->NewLibraryWithSource(kShaders, nullptr, &error);
     ASSERT_TRUE(library);
     EXPECT_FALSE(error);
-    EXPECT_EQ((std::vector<std::string>{"vmain", "vplain", "fmain", "kmain"}), library->FunctionNames());
+    EXPECT_EQ((std::vector<std::string>{"vmain", "vplain", "fmain", "ftextured", "kmain", "vpatch"}), library->FunctionNames());
+    EXPECT_FALSE(device->NewLibraryWithSource("kernel void k(device float* out [[buffer(0)]]) {\n  out[0] = 1;\n  out[(1] = 2;\n}", nullptr, &error));
+    EXPECT_EQ("program_source:3: error: unbalanced ']'", error->LocalizedFailureReason());
+    EXPECT_FALSE(device->NewLibraryWithSource("float f() { return 1; }", nullptr, &error));
+    // The scan's argument tables and attributes.
+    const mtl::FunctionRef textured = library->NewFunctionWithName("ftextured");
+    ASSERT_EQ(3u, textured->Arguments().size());
+    EXPECT_EQ(mtl::kArgumentTexture, textured->Arguments()[0].kind);
+    EXPECT_EQ("s", textured->Arguments()[1].name);
+    EXPECT_EQ(2, textured->Arguments()[2].index);
+    const mtl::FunctionRef patch = library->NewFunctionWithName("vpatch");
+    EXPECT_EQ(2u, patch->PatchType());
+    EXPECT_EQ(4, patch->PatchControlPointCount());
+    EXPECT_TRUE(patch->VertexAttributes().empty());
+    ASSERT_EQ(2u, patch->StageInputAttributes().size());
+    EXPECT_TRUE(patch->StageInputAttributes()[0].isPatchControlPointData);
+    EXPECT_TRUE(patch->StageInputAttributes()[1].isPatchData);
+    EXPECT_EQ(mtl::kDataTypeFloat2, patch->StageInputAttributes()[1].attributeType);
     EXPECT_FALSE(library->NewFunctionWithName("missing"));
     mtl::FunctionRef vmain = library->NewFunctionWithName("vmain");
     ASSERT_EQ(2u, vmain->VertexAttributes().size());
@@ -368,6 +412,9 @@ TEST_F(MetalLayerTest, RefusedCreationsAnswerNullWithTheirError)
         {"an attribute the descriptor lacks", [](mtl::RenderPipelineDescriptor& d) { d.vertexDescriptor->Attribute(1)->format = mtl::kVertexFormatInvalid; },
          "lacks"},
         {"an attribute past its stride", [](mtl::RenderPipelineDescriptor& d) { d.vertexDescriptor->Attribute(1)->offset = 20; }, "past the stride"},
+        {"a float attribute from an integer format", [](mtl::RenderPipelineDescriptor& d) { d.vertexDescriptor->Attribute(1)->format = mtl::kVertexFormatUInt2; },
+         "as a float from an integer format"},
+        {"unsupported samples", [](mtl::RenderPipelineDescriptor& d) { d.sampleCount = 3; }, "Sample count 3"},
         {"a colour format in the depth slot", [](mtl::RenderPipelineDescriptor& d) { d.depthAttachmentPixelFormat = mtl::kPixelFormatBGRA8Unorm; },
          "not a depth format"},
     };
@@ -443,6 +490,7 @@ TEST_F(MetalLayerTest, EachCallIsOneLineAndEachFrameHasASummary)
     mtl::ErrorRef error;
     mtl::ComputeCommandEncoderRef compute = buffer->MakeComputeCommandEncoder();
     compute->SetComputePipelineState(device->NewComputePipelineState(device->NewLibraryWithSource(kShaders, nullptr, &error)->NewFunctionWithName("kmain"), &error));
+    compute->SetBuffer(device->NewBuffer(256, 0), 0, 0);
     compute->DispatchThreadgroups({4, 1, 1}, {64, 1, 1});
     compute->EndEncoding();
     buffer->MakeBlitCommandEncoder()->EndEncoding();
@@ -519,4 +567,57 @@ TEST_F(MetalLayerTest, NothingOutlivesItsLastReferenceAndPoolsReleaseAtPop)
     }
     EXPECT_TRUE(outer.expired());
     EXPECT_EQ(0u, mtl::AutoreleasedCount());
+}
+
+TEST_F(MetalLayerTest, ATessellatedDrawNeedsItsFactorsAndControlPoints)
+{
+    mtl::ErrorRef error;
+    mtl::LibraryRef library = device->NewLibraryWithSource(kShaders, nullptr, &error);
+    mtl::RenderPipelineDescriptorRef d = std::make_shared<mtl::RenderPipelineDescriptor>();
+    d->vertexFunction = library->NewFunctionWithName("vpatch");
+    d->fragmentFunction = library->NewFunctionWithName("fmain");
+    d->ColorAttachment(0)->pixelFormat = mtl::kPixelFormatBGRA8Unorm;
+    d->vertexDescriptor = std::make_shared<mtl::VertexDescriptor>();
+    d->vertexDescriptor->Attribute(0)->format = mtl::kVertexFormatFloat4;
+    d->vertexDescriptor->Layout(0)->stride = 16;
+    d->vertexDescriptor->Layout(0)->stepFunction = mtl::kVertexStepFunctionPerPatchControlPoint;
+    d->vertexDescriptor->Attribute(1)->format = mtl::kVertexFormatFloat2;
+    d->vertexDescriptor->Attribute(1)->bufferIndex = 1;
+    d->vertexDescriptor->Layout(1)->stride = 8;
+    d->vertexDescriptor->Layout(1)->stepFunction = mtl::kVertexStepFunctionPerPatch;
+    mtl::RenderPipelineStateRef pipeline = device->NewRenderPipelineState(d, &error);
+    ASSERT_TRUE(pipeline) << error->LocalizedFailureReason();
+
+    mtl::RenderCommandEncoderRef encoder = buffer->MakeRenderCommandEncoder(ColourPass(target));
+    encoder->SetRenderPipelineState(pipeline);
+    encoder->SetVertexBuffer(device->NewBuffer(256, 0), 0, 0);
+    encoder->SetVertexBuffer(device->NewBuffer(64, 0), 0, 1);
+    encoder->DrawPatches(4, 0, 2, nullptr, 0, 1, 0);  // no factor buffer yet
+    encoder->DrawPrimitives(mtl::kPrimitiveTypeTriangle, 0, 3);  // not with a tessellation pipeline
+    encoder->SetTessellationFactorBuffer(device->NewBuffer(64, 0), 0, 0);
+    encoder->DrawPatches(3, 0, 2, nullptr, 0, 1, 0);  // the function takes 4
+    EXPECT_EQ(3u, device->ValidationFailures().size());
+    encoder->DrawPatches(4, 0, 2, nullptr, 0, 1, 0);
+    EXPECT_EQ(3u, device->ValidationFailures().size());
+    EXPECT_EQ(1, encoder->Draws());
+    encoder->EndEncoding();
+
+    // The compute pass before it: a stage-in region needs a pipeline made with a stage-input descriptor.
+    mtl::ComputePipelineDescriptorRef plain = std::make_shared<mtl::ComputePipelineDescriptor>();
+    plain->computeFunction = library->NewFunctionWithName("kmain");
+    mtl::ComputePipelineDescriptorRef staged = std::make_shared<mtl::ComputePipelineDescriptor>();
+    staged->computeFunction = plain->computeFunction;
+    staged->stageInputDescriptor = std::make_shared<mtl::StageInputOutputDescriptor>();
+    mtl::ComputeCommandEncoderRef compute = buffer->MakeComputeCommandEncoder();
+    compute->SetComputePipelineState(device->NewComputePipelineState(plain, &error));
+    compute->SetStageInRegion(mtl::Region{{0, 0, 0}, {8, 1, 1}});
+    EXPECT_EQ(4u, device->ValidationFailures().size());
+    compute->SetComputePipelineState(device->NewComputePipelineState(staged, &error));
+    compute->SetStageInRegion(mtl::Region{{0, 0, 0}, {8, 1, 1}});
+    compute->DispatchThreadgroups({1, 1, 1}, {8, 1, 1});  // buffer 0 unbound
+    compute->SetBytes("12345678", 8, 0);
+    compute->DispatchThreadgroups({1, 1, 1}, {8, 1, 1});
+    compute->EndEncoding();
+    EXPECT_EQ(5u, device->ValidationFailures().size());
+    EXPECT_EQ(1, compute->Dispatches());
 }
