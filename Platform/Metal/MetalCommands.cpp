@@ -171,7 +171,13 @@ namespace mtl
 
     CommandBuffer::CommandBuffer(CommandQueueRef queue, detail::DeviceStateRef device) : Object("CommandBuffer"), m_Queue(std::move(queue)), m_Device(std::move(device)) {}
 
-    CommandBuffer::~CommandBuffer() = default;
+    CommandBuffer::~CommandBuffer()
+    {
+        if (Status() != kCommandBufferStatusEnqueued)
+            return;
+        m_Device->Validation("a command buffer enqueued on " + m_Queue->Name() + " was released without a commit");
+        m_Device->Forget(*this);
+    }
 
     void CommandBuffer::RecordLine(const std::string& line)
     {

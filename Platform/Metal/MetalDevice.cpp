@@ -59,7 +59,7 @@ namespace mtl
         {
             std::lock_guard<std::mutex> lock(mutex);
             buffer.m_EnqueueSerial = ++nextEnqueueSerial;
-            enqueued[buffer.Queue()->Number()].push_back(buffer.shared_from_this());
+            enqueued[buffer.Queue()->Number()].push_back(Entry{&buffer, nullptr});
         }
 
         void DeviceState::Commit(CommandBuffer& buffer)
@@ -67,6 +67,9 @@ namespace mtl
             bool inlineRun = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
+                for (Entry& entry : enqueued[buffer.Queue()->Number()])
+                    if (entry.buffer == &buffer)
+                        entry.committed = buffer.shared_from_this();
                 buffer.m_CommitSerial = ++nextCommitSerial;
                 buffer.m_Status = kCommandBufferStatusCommitted;
                 ++pending;
@@ -77,12 +80,27 @@ namespace mtl
                 RunInline();
         }
 
+        void DeviceState::Forget(CommandBuffer& buffer)
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                std::deque<Entry>& queue = enqueued[buffer.Queue()->Number()];
+                for (auto it = queue.begin(); it != queue.end(); ++it)
+                    if (it->buffer == &buffer && !it->committed)
+                    {
+                        queue.erase(it);
+                        break;
+                    }
+            }
+            changed.notify_all();
+        }
+
         bool DeviceState::AnyRunnable() const
         {
             if (hold && releases <= 0)
                 return false;
             for (const auto& entry : enqueued)
-                if (!entry.second.empty() && entry.second.front()->Status() == kCommandBufferStatusCommitted)
+                if (!entry.second.empty() && entry.second.front().committed)
                     return true;
             return false;
         }
@@ -91,18 +109,18 @@ namespace mtl
         {
             if (hold && releases <= 0)
                 return nullptr;
-            std::deque<CommandBufferRef>* best = nullptr;
+            std::deque<Entry>* best = nullptr;
             for (auto& entry : enqueued)
             {
-                std::deque<CommandBufferRef>& queue = entry.second;
-                if (queue.empty() || queue.front()->Status() != kCommandBufferStatusCommitted)
+                std::deque<Entry>& queue = entry.second;
+                if (queue.empty() || !queue.front().committed)
                     continue;
-                if (best == nullptr || queue.front()->m_CommitSerial < best->front()->m_CommitSerial)
+                if (best == nullptr || queue.front().committed->m_CommitSerial < best->front().committed->m_CommitSerial)
                     best = &queue;
             }
             if (best == nullptr)
                 return nullptr;
-            CommandBufferRef buffer = std::move(best->front());
+            CommandBufferRef buffer = std::move(best->front().committed);
             best->pop_front();
             if (hold)
                 --releases;

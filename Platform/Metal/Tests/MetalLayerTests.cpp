@@ -550,6 +550,17 @@ TEST_F(MetalLayerTest, NothingOutlivesItsLastReferenceAndPoolsReleaseAtPop)
     }
     EXPECT_EQ(baseline, mtl::LiveObjectCount());
 
+    // A buffer enqueued and released without a commit leaves its queue (a misuse), and the ones
+    // behind it complete.
+    mtl::CommandBufferRef dropped = queue->MakeCommandBuffer();
+    dropped->Enqueue();
+    mtl::CommandBufferRef next = queue->MakeCommandBuffer();
+    next->Commit();
+    dropped.reset();
+    next->WaitUntilCompleted();
+    ASSERT_EQ(1u, device->ValidationFailures().size());
+    EXPECT_NE(std::string::npos, device->ValidationFailures()[0].find("without a commit"));
+
     std::weak_ptr<mtl::Object> outer, inner;
     {
         mtl::AutoreleasePool pool;
