@@ -1358,6 +1358,8 @@ namespace mtl
             failure = "no texture";
         else if (texture->GetStorageMode() == kStorageModeMemoryless)
             failure = "the memoryless texture " + texture->Name();
+        else if (texture->IsFramebufferOnly())
+            failure = "the framebuffer-only texture " + texture->Name();
         else if (level < 0 || level >= texture->MipmapLevelCount() || slice < 0 || slice >= texture->SliceCount())
             failure = "level " + std::to_string(level) + " or slice " + std::to_string(slice) + " is past " + texture->Name();
         else

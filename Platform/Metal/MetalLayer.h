@@ -843,6 +843,10 @@ namespace mtl
         // Depth32Float and R32Float as a float, Stencil8 as its byte value.
         float ReadFloat(int x, int y, int level = 0, int slice = 0) const;
 
+        // Drawable textures of a framebuffer-only layer: only render passes may use them.
+        bool IsFramebufferOnly() const { return m_FramebufferOnly; }
+        void SetFramebufferOnly(bool only) { m_FramebufferOnly = only; }
+
         // The layer's own: pixel storage of one level and slice (zeros until written). Views share
         // the storage of the texture they were made from.
         struct Storage;
@@ -857,6 +861,7 @@ namespace mtl
         std::shared_ptr<Storage> m_Storage;
         int m_BaseLevel = 0;
         int m_BaseSlice = 0;
+        bool m_FramebufferOnly = false;
     };
 
     class Buffer : public Object

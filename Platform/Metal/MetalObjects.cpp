@@ -1,6 +1,7 @@
 // The layer's records: numbering and live counts, autorelease pools, the framework bundle, the
 // descriptors, and the pixel formats' sizes.
 #include <algorithm>
+#include <cstring>
 
 #include "Platform/Metal/MetalLayer.h"
 
@@ -8,11 +9,19 @@ namespace mtl
 {
     namespace
     {
+        struct KindLess
+        {
+            bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+        };
+        struct Counts
+        {
+            uint32_t numbers = 0;
+            int live = 0;
+        };
         struct Registry
         {
             std::mutex mutex;
-            std::map<std::string, uint32_t> numbers;
-            std::map<std::string, int> live;
+            std::map<const char*, Counts, KindLess> kinds;
             int total = 0;
         };
         Registry& GetRegistry()
@@ -28,8 +37,9 @@ namespace mtl
     {
         Registry& registry = GetRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        m_Number = ++registry.numbers[kind];
-        ++registry.live[kind];
+        Counts& counts = registry.kinds[kind];
+        m_Number = ++counts.numbers;
+        ++counts.live;
         ++registry.total;
     }
 
@@ -37,7 +47,7 @@ namespace mtl
     {
         Registry& registry = GetRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        --registry.live[m_Kind];
+        --registry.kinds[m_Kind].live;
         --registry.total;
     }
 
@@ -72,8 +82,8 @@ namespace mtl
     {
         Registry& registry = GetRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        auto it = registry.live.find(kind);
-        return it != registry.live.end() ? it->second : 0;
+        auto it = registry.kinds.find(kind.c_str());
+        return it != registry.kinds.end() ? it->second.live : 0;
     }
 
     AutoreleasePoolToken AutoreleasePoolPush()

@@ -175,8 +175,8 @@ namespace mtl
         const size_t bpp = size_t(BytesPerPixel(Format()));
         const char* call = "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:";
         std::string failure;
-        if (GetStorageMode() == kStorageModeMemoryless)
-            failure = "memoryless texture " + Name();
+        if (GetStorageMode() == kStorageModeMemoryless || GetStorageMode() == kStorageModePrivate || IsFramebufferOnly())
+            failure = "texture " + Name() + " has no CPU access";
         else if (SampleCount() > 1)
             failure = "multisample texture " + Name();
         else if (level < 0 || level >= MipmapLevelCount())
@@ -213,7 +213,7 @@ namespace mtl
     {
         const size_t bpp = size_t(BytesPerPixel(Format()));
         std::string failure;
-        if (GetStorageMode() == kStorageModeMemoryless || GetStorageMode() == kStorageModePrivate)
+        if (GetStorageMode() == kStorageModeMemoryless || GetStorageMode() == kStorageModePrivate || IsFramebufferOnly())
             failure = "texture " + Name() + " has no CPU access";
         else if (level < 0 || level >= MipmapLevelCount() || slice < 0 || slice >= SliceCount())
             failure = "level " + std::to_string(level) + " or slice " + std::to_string(slice) + " is past " + Name();

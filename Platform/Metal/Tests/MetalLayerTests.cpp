@@ -329,7 +329,13 @@ TEST_F(MetalLayerTest, TexturesAndBuffersKeepWhatTheyAreGiven)
     // CPU access is checked as the rest.
     shared->ReplaceRegion(mtl::Region::Make2D(3, 3, 2, 2), 0, rows.data(), 8);
     shared->ReplaceRegion(mtl::Region::Make2D(0, 0, 2, 2), 3, rows.data(), 8);
-    EXPECT_EQ(2u, device->ValidationFailures().size());
+    copy->ReplaceRegion(mtl::Region::Make2D(0, 0, 2, 2), 0, rows.data(), 8);  // private storage
+    mtl::Layer layer;
+    layer.SetDevice(device);
+    layer.SetDrawableSize(4, 4);
+    const mtl::TextureRef drawable = layer.NextDrawable()->GetTexture();
+    drawable->GetBytes(read.data(), 16, mtl::Region::Make2D(0, 0, 1, 1), 0);  // framebuffer only
+    EXPECT_EQ(4u, device->ValidationFailures().size());
 }
 
 TEST_F(MetalLayerTest, RefusedCreationsAnswerNullWithTheirError)
