@@ -95,8 +95,8 @@ namespace mtl
                 const PixelFormat format = t.Format();
                 if ((t.Usage() & kTextureUsageRenderTarget) == 0)
                     return where + ": texture " + t.Name() + " has no render-target usage";
-                if (slot < kMaxColorAttachments && (IsDepthFormat(format) || IsStencilFormat(format)))
-                    return where + ": the pixel format " + PixelFormatName(format) + " is not a colour format";
+                if (slot < kMaxColorAttachments && (IsDepthFormat(format) || IsStencilFormat(format) || IsCompressedFormat(format)))
+                    return where + ": the pixel format " + PixelFormatName(format) + " is not a colour-renderable format";
                 if (slot == RenderCommandEncoder::kDepthSlot && !IsDepthFormat(format))
                     return where + ": the pixel format " + PixelFormatName(format) + " is not a depth format";
                 if (slot == RenderCommandEncoder::kStencilSlot && !IsStencilFormat(format))
@@ -1400,21 +1400,31 @@ namespace mtl
         if (!Usable(call) || !TextureRegionOk(call, source, sourceSlice, sourceLevel, sourceOrigin, sourceSize) ||
             !TextureRegionOk(call, destination, destinationSlice, destinationLevel, destinationOrigin, sourceSize))
             return;
-        if (BytesPerPixel(source->Format()) != BytesPerPixel(destination->Format()) || source->SampleCount() != destination->SampleCount())
+        const PixelFormatLayout from = FormatLayout(source->Format()), to = FormatLayout(destination->Format());
+        if (from.bytesPerBlock != to.bytesPerBlock || from.blockWidth != to.blockWidth || from.blockHeight != to.blockHeight ||
+            source->SampleCount() != destination->SampleCount())
         {
             Validation(std::string(call) + " the textures " + source->Name() + " and " + destination->Name() + " differ in pixel size or sample count");
+            return;
+        }
+        Region sourceBlocks, destinationBlocks;
+        if (!source->RegionBlocks(Region{sourceOrigin, sourceSize}, sourceLevel, sourceBlocks) ||
+            !destination->RegionBlocks(Region{destinationOrigin, sourceSize}, destinationLevel, destinationBlocks))
+        {
+            Validation(std::string(call) + " the regions are not on whole blocks of " + PixelFormatName(source->Format()));
             return;
         }
         Record("copyFromTexture:" + source->Name() + " sourceSlice:" + std::to_string(sourceSlice) + " sourceLevel:" + std::to_string(sourceLevel) +
                " toTexture:" + destination->Name() + " destinationSlice:" + std::to_string(destinationSlice) + " destinationLevel:" +
                std::to_string(destinationLevel) + " size:" + std::to_string(sourceSize.width) + " x " + std::to_string(sourceSize.height));
-        TextureRef from = source, to = destination;
+        TextureRef a = source, b = destination;
+        const size_t bytes = size_t(from.bytesPerBlock);
         Perform([=] {
-            const std::vector<uint8_t> image = from->CopyImage(sourceLevel, sourceSlice);
-            std::vector<uint8_t> target = to->CopyImage(destinationLevel, destinationSlice);
-            CopyBox(image, from->LevelSize(sourceLevel), sourceOrigin, target, to->LevelSize(destinationLevel), destinationOrigin, sourceSize,
-                    size_t(BytesPerPixel(from->Format())));
-            to->WriteImage(destinationLevel, destinationSlice, target);
+            const std::vector<uint8_t> image = a->CopyImage(sourceLevel, sourceSlice);
+            std::vector<uint8_t> target = b->CopyImage(destinationLevel, destinationSlice);
+            CopyBox(image, a->LevelBlocks(sourceLevel), sourceBlocks.origin, target, b->LevelBlocks(destinationLevel), destinationBlocks.origin,
+                    sourceBlocks.size, bytes);
+            b->WriteImage(destinationLevel, destinationSlice, target);
         });
     }
 
@@ -1440,10 +1450,16 @@ namespace mtl
         const char* call = "copyFromBuffer:sourceOffset:sourceBytesPerRow:sourceBytesPerImage:sourceSize:toTexture:destinationSlice:destinationLevel:destinationOrigin:";
         if (!Usable(call) || !TextureRegionOk(call, destination, destinationSlice, destinationLevel, destinationOrigin, sourceSize))
             return;
-        const size_t bpp = size_t(BytesPerPixel(destination->Format()));
-        const size_t rows = size_t(sourceSize.height) * size_t(sourceSize.depth);
-        if (!source || sourceBytesPerRow < size_t(sourceSize.width) * bpp ||
-            (rows > 0 && sourceOffset + (rows - 1) * sourceBytesPerRow + size_t(sourceSize.width) * bpp > source->Length()))
+        Region blocks;
+        if (!destination->RegionBlocks(Region{destinationOrigin, sourceSize}, destinationLevel, blocks))
+        {
+            Validation(std::string(call) + " the region is not on whole blocks of " + PixelFormatName(destination->Format()));
+            return;
+        }
+        const size_t bytes = size_t(FormatLayout(destination->Format()).bytesPerBlock);
+        const size_t rows = size_t(blocks.size.height) * size_t(blocks.size.depth);
+        if (!source || sourceBytesPerRow < size_t(blocks.size.width) * bytes ||
+            (rows > 0 && sourceOffset + (rows - 1) * sourceBytesPerRow + size_t(blocks.size.width) * bytes > source->Length()))
         {
             Validation(std::string(call) + " the source rows are past the buffer");
             return;
@@ -1454,14 +1470,14 @@ namespace mtl
         TextureRef to = destination;
         Perform([=] {
             std::vector<uint8_t> target = to->CopyImage(destinationLevel, destinationSlice);
-            const Size size = to->LevelSize(destinationLevel);
-            for (int z = 0; z < sourceSize.depth; ++z)
-                for (int y = 0; y < sourceSize.height; ++y)
+            const Size size = to->LevelBlocks(destinationLevel);
+            for (int z = 0; z < blocks.size.depth; ++z)
+                for (int y = 0; y < blocks.size.height; ++y)
                 {
-                    const size_t at = ((size_t(destinationOrigin.z + z) * size_t(size.height) + size_t(destinationOrigin.y + y)) * size_t(size.width) +
-                                       size_t(destinationOrigin.x)) * bpp;
-                    std::memcpy(target.data() + at, from->Bytes() + sourceOffset + (size_t(z) * size_t(sourceSize.height) + size_t(y)) * sourceBytesPerRow,
-                                size_t(sourceSize.width) * bpp);
+                    const size_t at = ((size_t(blocks.origin.z + z) * size_t(size.height) + size_t(blocks.origin.y + y)) * size_t(size.width) +
+                                       size_t(blocks.origin.x)) * bytes;
+                    std::memcpy(target.data() + at, from->Bytes() + sourceOffset + (size_t(z) * size_t(blocks.size.height) + size_t(y)) * sourceBytesPerRow,
+                                size_t(blocks.size.width) * bytes);
                 }
             to->WriteImage(destinationLevel, destinationSlice, target);
         });
@@ -1473,10 +1489,16 @@ namespace mtl
         const char* call = "copyFromTexture:sourceSlice:sourceLevel:sourceOrigin:sourceSize:toBuffer:destinationOffset:destinationBytesPerRow:destinationBytesPerImage:";
         if (!Usable(call) || !TextureRegionOk(call, source, sourceSlice, sourceLevel, sourceOrigin, sourceSize))
             return;
-        const size_t bpp = size_t(BytesPerPixel(source->Format()));
-        const size_t rows = size_t(sourceSize.height) * size_t(sourceSize.depth);
-        if (!destination || destinationBytesPerRow < size_t(sourceSize.width) * bpp ||
-            (rows > 0 && destinationOffset + (rows - 1) * destinationBytesPerRow + size_t(sourceSize.width) * bpp > destination->Length()))
+        Region blocks;
+        if (!source->RegionBlocks(Region{sourceOrigin, sourceSize}, sourceLevel, blocks))
+        {
+            Validation(std::string(call) + " the region is not on whole blocks of " + PixelFormatName(source->Format()));
+            return;
+        }
+        const size_t bytes = size_t(FormatLayout(source->Format()).bytesPerBlock);
+        const size_t rows = size_t(blocks.size.height) * size_t(blocks.size.depth);
+        if (!destination || destinationBytesPerRow < size_t(blocks.size.width) * bytes ||
+            (rows > 0 && destinationOffset + (rows - 1) * destinationBytesPerRow + size_t(blocks.size.width) * bytes > destination->Length()))
         {
             Validation(std::string(call) + " the destination rows are past the buffer");
             return;
@@ -1487,14 +1509,14 @@ namespace mtl
         BufferRef to = destination;
         Perform([=] {
             const std::vector<uint8_t> image = from->CopyImage(sourceLevel, sourceSlice);
-            const Size size = from->LevelSize(sourceLevel);
-            for (int z = 0; z < sourceSize.depth; ++z)
-                for (int y = 0; y < sourceSize.height; ++y)
+            const Size size = from->LevelBlocks(sourceLevel);
+            for (int z = 0; z < blocks.size.depth; ++z)
+                for (int y = 0; y < blocks.size.height; ++y)
                 {
-                    const size_t at = ((size_t(sourceOrigin.z + z) * size_t(size.height) + size_t(sourceOrigin.y + y)) * size_t(size.width) +
-                                       size_t(sourceOrigin.x)) * bpp;
-                    std::memcpy(to->Bytes() + destinationOffset + (size_t(z) * size_t(sourceSize.height) + size_t(y)) * destinationBytesPerRow,
-                                image.data() + at, size_t(sourceSize.width) * bpp);
+                    const size_t at = ((size_t(blocks.origin.z + z) * size_t(size.height) + size_t(blocks.origin.y + y)) * size_t(size.width) +
+                                       size_t(blocks.origin.x)) * bytes;
+                    std::memcpy(to->Bytes() + destinationOffset + (size_t(z) * size_t(blocks.size.height) + size_t(y)) * destinationBytesPerRow,
+                                image.data() + at, size_t(blocks.size.width) * bytes);
                 }
         });
     }
@@ -1520,9 +1542,9 @@ namespace mtl
         const char* call = "generateMipmapsForTexture:";
         if (!Usable(call))
             return;
-        if (!texture || texture->GetStorageMode() == kStorageModeMemoryless || texture->SampleCount() > 1)
+        if (!texture || texture->GetStorageMode() == kStorageModeMemoryless || texture->SampleCount() > 1 || IsCompressedFormat(texture->Format()))
         {
-            Validation(std::string(call) + " needs a single-sample texture with storage");
+            Validation(std::string(call) + " needs an uncompressed single-sample texture with storage");
             return;
         }
         Record("generateMipmapsForTexture:" + texture->Name());

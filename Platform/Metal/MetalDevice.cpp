@@ -300,7 +300,8 @@ namespace mtl
         const bool isArray = d.type == kTextureType1DArray || d.type == kTextureType2DArray || d.type == kTextureTypeCubeArray;
         const bool isCube = d.type == kTextureTypeCube || d.type == kTextureTypeCubeArray;
         const bool is1D = d.type == kTextureType1D || d.type == kTextureType1DArray;
-        bool valid = d.width > 0 && d.height > 0 && d.width <= 16384 && d.height <= 16384 && BytesPerPixel(d.pixelFormat) > 0 &&
+        bool valid = d.width > 0 && d.height > 0 && d.width <= 16384 && d.height <= 16384 && FormatLayout(d.pixelFormat).bytesPerBlock > 0 &&
+                     !(multisample && IsCompressedFormat(d.pixelFormat)) &&
                      d.type <= kTextureType3D && d.depth >= 1 && (is3D ? d.depth <= 2048 : d.depth == 1) && d.arrayLength >= 1 &&
                      d.arrayLength <= 2048 && (isArray || d.arrayLength == 1) && d.mipmapLevelCount >= 1 &&
                      d.mipmapLevelCount <= FullMipChain(d.width, d.height, is3D ? d.depth : 1) && SupportsTextureSampleCount(d.sampleCount) &&
@@ -315,6 +316,9 @@ namespace mtl
         }
         {
             std::lock_guard<std::mutex> lock(m_State->configMutex);
+            // The latest ones: a long run makes a drawable every frame.
+            if (m_State->createdTextures.size() >= 1024)
+                m_State->createdTextures.erase(m_State->createdTextures.begin(), m_State->createdTextures.begin() + 512);
             m_State->createdTextures.push_back(d);
         }
         return std::make_shared<Texture>(d, m_State);
@@ -603,7 +607,7 @@ namespace mtl
             const RenderPipelineColorAttachmentDescriptorRef& a = d.PeekColorAttachment(i);
             if (!a || a->pixelFormat == kPixelFormatInvalid)
                 continue;
-            if (BytesPerPixel(a->pixelFormat) == 0 || IsDepthFormat(a->pixelFormat) || IsStencilFormat(a->pixelFormat))
+            if (BytesPerPixel(a->pixelFormat) == 0 || IsDepthFormat(a->pixelFormat) || IsStencilFormat(a->pixelFormat) || IsCompressedFormat(a->pixelFormat))
                 return refuse("Colour attachment " + std::to_string(i) + " has the pixel format " + PixelFormatName(a->pixelFormat) +
                               ", which is not colour renderable");
             if (a->blendingEnabled && !CanBlend(a->pixelFormat))

@@ -68,6 +68,37 @@ namespace mtl
         kPixelFormatRGBA16Float = 115,
         kPixelFormatRGBA32Uint = 123,
         kPixelFormatRGBA32Float = 125,
+        // Block-compressed formats.
+        kPixelFormatPVRTC_RGB_2BPP = 160,
+        kPixelFormatPVRTC_RGB_2BPP_sRGB = 161,
+        kPixelFormatPVRTC_RGB_4BPP = 162,
+        kPixelFormatPVRTC_RGB_4BPP_sRGB = 163,
+        kPixelFormatPVRTC_RGBA_2BPP = 164,
+        kPixelFormatPVRTC_RGBA_2BPP_sRGB = 165,
+        kPixelFormatPVRTC_RGBA_4BPP = 166,
+        kPixelFormatPVRTC_RGBA_4BPP_sRGB = 167,
+        kPixelFormatEAC_R11Unorm = 170,
+        kPixelFormatEAC_R11Snorm = 172,
+        kPixelFormatEAC_RG11Unorm = 174,
+        kPixelFormatEAC_RG11Snorm = 176,
+        kPixelFormatEAC_RGBA8 = 178,
+        kPixelFormatEAC_RGBA8_sRGB = 179,
+        kPixelFormatETC2_RGB8 = 180,
+        kPixelFormatETC2_RGB8_sRGB = 181,
+        kPixelFormatETC2_RGB8A1 = 182,
+        kPixelFormatETC2_RGB8A1_sRGB = 183,
+        kPixelFormatASTC_4x4_sRGB = 186,
+        kPixelFormatASTC_5x5_sRGB = 188,
+        kPixelFormatASTC_6x6_sRGB = 190,
+        kPixelFormatASTC_8x8_sRGB = 194,
+        kPixelFormatASTC_10x10_sRGB = 198,
+        kPixelFormatASTC_12x12_sRGB = 200,
+        kPixelFormatASTC_4x4_LDR = 204,
+        kPixelFormatASTC_5x5_LDR = 206,
+        kPixelFormatASTC_6x6_LDR = 208,
+        kPixelFormatASTC_8x8_LDR = 212,
+        kPixelFormatASTC_10x10_LDR = 216,
+        kPixelFormatASTC_12x12_LDR = 218,
         kPixelFormatDepth32Float = 252,
         kPixelFormatStencil8 = 253,
         kPixelFormatBGRA10_XR = 552,
@@ -75,8 +106,19 @@ namespace mtl
         kPixelFormatBGR10_XR = 554,
         kPixelFormatBGR10_XR_sRGB = 555,
     };
-    // Bytes per pixel of a format (0 for Invalid and formats the layer does not know).
+    // Bytes per pixel of an uncompressed format (0 for Invalid, compressed formats and formats the
+    // layer does not know).
     int BytesPerPixel(PixelFormat format);
+    // How a format stores its pixels: blocks of width x height pixels, bytes each (1 x 1 for
+    // uncompressed formats; 0 bytes for formats the layer does not know).
+    struct PixelFormatLayout
+    {
+        int bytesPerBlock = 0;
+        int blockWidth = 1;
+        int blockHeight = 1;
+    };
+    PixelFormatLayout FormatLayout(PixelFormat format);
+    bool IsCompressedFormat(PixelFormat format);
     bool IsDepthFormat(PixelFormat format);
     bool IsStencilFormat(PixelFormat format);
     const char* PixelFormatName(PixelFormat format);
@@ -823,8 +865,13 @@ namespace mtl
         uint32_t Usage() const { return m_Descriptor.usage; }
         StorageMode GetStorageMode() const { return m_Descriptor.storageMode; }
         PixelFormat Format() const { return m_Descriptor.pixelFormat; }
-        // Width, height and depth of a mip level (at least 1 each).
+        // Width, height and depth of a mip level (at least 1 each), and the same in blocks of the
+        // texture's format.
         Size LevelSize(int level) const;
+        Size LevelBlocks(int level) const;
+        // A pixel region as blocks: false when it does not start on a block or ends inside one short
+        // of the level's edge.
+        bool RegionBlocks(const Region& region, int level, Region& blocks) const;
         // Slices: the array length, times 6 for cubes.
         int SliceCount() const;
 
@@ -837,7 +884,8 @@ namespace mtl
         // are past the texture.
         TextureRef NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices);
 
-        // Tests: the pixel's bytes as stored, and 8-bit colour formats read as RGBA (BGRA swapped).
+        // Tests: the pixel's bytes as stored (the block holding it for compressed formats), and 8-bit
+        // colour formats read as RGBA (BGRA swapped).
         std::vector<uint8_t> PixelBytes(int x, int y, int level = 0, int slice = 0) const;
         std::array<uint8_t, 4> ReadRGBA8(int x, int y, int level = 0, int slice = 0) const;
         // Depth32Float and R32Float as a float, Stencil8 as its byte value.
@@ -856,6 +904,7 @@ namespace mtl
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }
 
     private:
+        std::string CheckCPUAccess(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, Region& blocks) const;
         TextureDescriptor m_Descriptor;
         detail::DeviceStateRef m_Device;
         std::shared_ptr<Storage> m_Storage;
@@ -1403,7 +1452,7 @@ namespace mtl
         ComputePipelineStateRef NewComputePipelineState(const ComputePipelineDescriptorRef& descriptor, ErrorRef* error);
         size_t MaxBufferLength() const { return size_t(256) << 20; }
 
-        // What was made (tests).
+        // What was made (tests; the textures' descriptors are the latest 512 to 1024).
         const std::vector<TextureDescriptor>& CreatedTextures() const;
         int RefusedTextures() const;
         int CommandQueues() const;

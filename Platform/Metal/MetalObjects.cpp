@@ -317,6 +317,35 @@ namespace mtl
         }
     }
 
+    PixelFormatLayout FormatLayout(PixelFormat format)
+    {
+        switch (format)
+        {
+            case kPixelFormatPVRTC_RGB_2BPP: case kPixelFormatPVRTC_RGB_2BPP_sRGB: case kPixelFormatPVRTC_RGBA_2BPP: case kPixelFormatPVRTC_RGBA_2BPP_sRGB:
+                return {8, 8, 4};
+            case kPixelFormatPVRTC_RGB_4BPP: case kPixelFormatPVRTC_RGB_4BPP_sRGB: case kPixelFormatPVRTC_RGBA_4BPP: case kPixelFormatPVRTC_RGBA_4BPP_sRGB:
+            case kPixelFormatEAC_R11Unorm: case kPixelFormatEAC_R11Snorm: case kPixelFormatETC2_RGB8: case kPixelFormatETC2_RGB8_sRGB:
+            case kPixelFormatETC2_RGB8A1: case kPixelFormatETC2_RGB8A1_sRGB:
+                return {8, 4, 4};
+            case kPixelFormatEAC_RG11Unorm: case kPixelFormatEAC_RG11Snorm: case kPixelFormatEAC_RGBA8: case kPixelFormatEAC_RGBA8_sRGB:
+            case kPixelFormatASTC_4x4_sRGB: case kPixelFormatASTC_4x4_LDR:
+                return {16, 4, 4};
+            case kPixelFormatASTC_5x5_sRGB: case kPixelFormatASTC_5x5_LDR: return {16, 5, 5};
+            case kPixelFormatASTC_6x6_sRGB: case kPixelFormatASTC_6x6_LDR: return {16, 6, 6};
+            case kPixelFormatASTC_8x8_sRGB: case kPixelFormatASTC_8x8_LDR: return {16, 8, 8};
+            case kPixelFormatASTC_10x10_sRGB: case kPixelFormatASTC_10x10_LDR: return {16, 10, 10};
+            case kPixelFormatASTC_12x12_sRGB: case kPixelFormatASTC_12x12_LDR: return {16, 12, 12};
+            default:
+                return {BytesPerPixel(format), 1, 1};
+        }
+    }
+
+    bool IsCompressedFormat(PixelFormat format)
+    {
+        const PixelFormatLayout layout = FormatLayout(format);
+        return layout.blockWidth > 1 || layout.blockHeight > 1;
+    }
+
     bool IsDepthFormat(PixelFormat format) { return format == kPixelFormatDepth32Float; }
     bool IsStencilFormat(PixelFormat format) { return format == kPixelFormatStencil8; }
 
@@ -353,6 +382,36 @@ namespace mtl
             case kPixelFormatRGBA16Float: return "RGBA16Float";
             case kPixelFormatRGBA32Uint: return "RGBA32Uint";
             case kPixelFormatRGBA32Float: return "RGBA32Float";
+            case kPixelFormatPVRTC_RGB_2BPP: return "PVRTC_RGB_2BPP";
+            case kPixelFormatPVRTC_RGB_2BPP_sRGB: return "PVRTC_RGB_2BPP_sRGB";
+            case kPixelFormatPVRTC_RGB_4BPP: return "PVRTC_RGB_4BPP";
+            case kPixelFormatPVRTC_RGB_4BPP_sRGB: return "PVRTC_RGB_4BPP_sRGB";
+            case kPixelFormatPVRTC_RGBA_2BPP: return "PVRTC_RGBA_2BPP";
+            case kPixelFormatPVRTC_RGBA_2BPP_sRGB: return "PVRTC_RGBA_2BPP_sRGB";
+            case kPixelFormatPVRTC_RGBA_4BPP: return "PVRTC_RGBA_4BPP";
+            case kPixelFormatPVRTC_RGBA_4BPP_sRGB: return "PVRTC_RGBA_4BPP_sRGB";
+            case kPixelFormatEAC_R11Unorm: return "EAC_R11Unorm";
+            case kPixelFormatEAC_R11Snorm: return "EAC_R11Snorm";
+            case kPixelFormatEAC_RG11Unorm: return "EAC_RG11Unorm";
+            case kPixelFormatEAC_RG11Snorm: return "EAC_RG11Snorm";
+            case kPixelFormatEAC_RGBA8: return "EAC_RGBA8";
+            case kPixelFormatEAC_RGBA8_sRGB: return "EAC_RGBA8_sRGB";
+            case kPixelFormatETC2_RGB8: return "ETC2_RGB8";
+            case kPixelFormatETC2_RGB8_sRGB: return "ETC2_RGB8_sRGB";
+            case kPixelFormatETC2_RGB8A1: return "ETC2_RGB8A1";
+            case kPixelFormatETC2_RGB8A1_sRGB: return "ETC2_RGB8A1_sRGB";
+            case kPixelFormatASTC_4x4_sRGB: return "ASTC_4x4_sRGB";
+            case kPixelFormatASTC_5x5_sRGB: return "ASTC_5x5_sRGB";
+            case kPixelFormatASTC_6x6_sRGB: return "ASTC_6x6_sRGB";
+            case kPixelFormatASTC_8x8_sRGB: return "ASTC_8x8_sRGB";
+            case kPixelFormatASTC_10x10_sRGB: return "ASTC_10x10_sRGB";
+            case kPixelFormatASTC_12x12_sRGB: return "ASTC_12x12_sRGB";
+            case kPixelFormatASTC_4x4_LDR: return "ASTC_4x4_LDR";
+            case kPixelFormatASTC_5x5_LDR: return "ASTC_5x5_LDR";
+            case kPixelFormatASTC_6x6_LDR: return "ASTC_6x6_LDR";
+            case kPixelFormatASTC_8x8_LDR: return "ASTC_8x8_LDR";
+            case kPixelFormatASTC_10x10_LDR: return "ASTC_10x10_LDR";
+            case kPixelFormatASTC_12x12_LDR: return "ASTC_12x12_LDR";
             case kPixelFormatDepth32Float: return "Depth32Float";
             case kPixelFormatStencil8: return "Stencil8";
             case kPixelFormatBGRA10_XR: return "BGRA10_XR";

@@ -138,7 +138,7 @@ TEST_F(MetalLayerTest, EachMisuseIsOneValidationTextAndNoRecord)
          }),
          "differ in sample count"},
         {"a depth format in a colour slot", nothing,
-         passWith([](MetalLayerTest& t) { return ColourPass(MakeTexture(*t.device, mtl::kPixelFormatDepth32Float, 8, 4)); }), "not a colour format"},
+         passWith([](MetalLayerTest& t) { return ColourPass(MakeTexture(*t.device, mtl::kPixelFormatDepth32Float, 8, 4)); }), "not a colour-renderable format"},
         {"a colour format in the depth slot", nothing,
          passWith([](MetalLayerTest& t) {
              mtl::RenderPassDescriptorRef pass = ColourPass(t.target);
@@ -637,4 +637,38 @@ TEST_F(MetalLayerTest, ATessellatedDrawNeedsItsFactorsAndControlPoints)
     compute->EndEncoding();
     EXPECT_EQ(5u, device->ValidationFailures().size());
     EXPECT_EQ(1, compute->Dispatches());
+}
+
+TEST_F(MetalLayerTest, CompressedTexturesAreWrittenInWholeBlocks)
+{
+    // 6 x 6 in 4 x 4 blocks of 8 bytes: 2 x 2 blocks, the right and bottom ones partly outside.
+    mtl::TextureRef etc = MakeTexture(*device, mtl::kPixelFormatETC2_RGB8, 6, 6, 1, mtl::kTextureUsageShaderRead, mtl::kStorageModeShared);
+    ASSERT_TRUE(etc);
+    EXPECT_EQ(2, etc->LevelBlocks(0).width);
+    std::vector<uint8_t> block(16);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i + 1);
+    etc->ReplaceRegion(mtl::Region::Make2D(4, 0, 2, 6), 0, block.data(), 8);  // the right column, to the edge
+    EXPECT_TRUE(device->ValidationFailures().empty());
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}), etc->PixelBytes(5, 1));
+    EXPECT_EQ((std::vector<uint8_t>{9, 10, 11, 12, 13, 14, 15, 16}), etc->PixelBytes(4, 4));
+    etc->ReplaceRegion(mtl::Region::Make2D(2, 0, 4, 4), 0, block.data(), 8);  // starts inside a block
+    etc->ReplaceRegion(mtl::Region::Make2D(0, 0, 3, 4), 0, block.data(), 8);  // ends inside one short of the edge
+    EXPECT_EQ(2u, device->ValidationFailures().size());
+
+    mtl::BufferRef out = device->NewBuffer(32, 0);
+    mtl::BlitCommandEncoderRef blit = buffer->MakeBlitCommandEncoder();
+    blit->CopyFromTextureToBuffer(etc, 0, 0, {4, 0, 0}, {2, 6, 1}, out, 0, 8);
+    blit->GenerateMipmapsForTexture(etc);  // not on compressed formats
+    blit->EndEncoding();
+    buffer->Commit();
+    buffer->WaitUntilCompleted();
+    EXPECT_EQ(block, std::vector<uint8_t>(out->Bytes(), out->Bytes() + 16));
+    EXPECT_EQ(3u, device->ValidationFailures().size());
+    EXPECT_FALSE(queue->MakeCommandBuffer()->MakeRenderCommandEncoder(ColourPass(etc)));
+    EXPECT_NE(std::string::npos, device->ValidationFailures().back().find("not a colour-renderable format"));
+    mtl::TextureDescriptor msaa = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatASTC_4x4_LDR, 8, 8);
+    msaa.type = mtl::kTextureType2DMultisample;
+    msaa.sampleCount = 4;
+    EXPECT_FALSE(device->NewTexture(msaa));
 }
