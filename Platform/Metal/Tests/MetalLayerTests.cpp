@@ -665,7 +665,7 @@ TEST_F(MetalLayerTest, CompressedTexturesAreWrittenInWholeBlocks)
     buffer->WaitUntilCompleted();
     EXPECT_EQ(block, std::vector<uint8_t>(out->Bytes(), out->Bytes() + 16));
     EXPECT_EQ(3u, device->ValidationFailures().size());
-    EXPECT_FALSE(queue->MakeCommandBuffer()->MakeRenderCommandEncoder(ColourPass(etc)));
+    EXPECT_FALSE(queue->MakeCommandBuffer()->MakeRenderCommandEncoder(ColourPass(MakeTexture(*device, mtl::kPixelFormatETC2_RGB8, 8, 8))));
     EXPECT_NE(std::string::npos, device->ValidationFailures().back().find("not a colour-renderable format"));
     mtl::TextureDescriptor msaa = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatASTC_4x4_LDR, 8, 8);
     msaa.type = mtl::kTextureType2DMultisample;
