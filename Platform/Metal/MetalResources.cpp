@@ -181,6 +181,8 @@ namespace mtl
 
     namespace
     {
+        bool IsPVRTC(PixelFormat format) { return format >= kPixelFormatPVRTC_RGB_2BPP && format <= kPixelFormatPVRTC_RGBA_4BPP_sRGB; }
+
         bool RegionInside(const Region& region, const Size& size)
         {
             return region.origin.x >= 0 && region.origin.y >= 0 && region.origin.z >= 0 && region.size.width >= 0 && region.size.height >= 0 &&
@@ -231,6 +233,14 @@ namespace mtl
             return "region " + RegionText(region) + " is not on whole blocks of " + PixelFormatName(Format());
         if (bytes == nullptr)
             return "no bytes";
+        if (IsPVRTC(Format()))
+        {
+            // PVRTC levels go whole and tightly packed, with a row pitch of 0.
+            const Size size = LevelSize(level);
+            if (bytesPerRow != 0 || region.origin.x != 0 || region.origin.y != 0 || region.size.width != size.width || region.size.height != size.height)
+                return "a PVRTC texture takes whole levels with bytesPerRow 0";
+            return {};
+        }
         if (bytesPerRow < size_t(blocks.size.width) * blockBytes)
             return "bytesPerRow " + std::to_string(bytesPerRow) + " is less than a row of " + std::to_string(size_t(blocks.size.width) * blockBytes);
         return {};
@@ -245,6 +255,8 @@ namespace mtl
             m_Device->Validation("replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage: " + failure);
             return;
         }
+        if (bytesPerRow == 0)
+            bytesPerRow = size_t(blocks.size.width) * size_t(FormatLayout(Format()).bytesPerBlock);
         if (bytesPerImage == 0)
             bytesPerImage = bytesPerRow * size_t(blocks.size.height);
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
@@ -262,6 +274,8 @@ namespace mtl
             m_Device->Validation("getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice: " + failure);
             return;
         }
+        if (bytesPerRow == 0)
+            bytesPerRow = size_t(blocks.size.width) * size_t(FormatLayout(Format()).bytesPerBlock);
         if (bytesPerImage == 0)
             bytesPerImage = bytesPerRow * size_t(blocks.size.height);
         std::lock_guard<std::mutex> lock(m_Storage->mutex);

@@ -656,6 +656,16 @@ TEST_F(MetalLayerTest, CompressedTexturesAreWrittenInWholeBlocks)
     etc->ReplaceRegion(mtl::Region::Make2D(0, 0, 3, 4), 0, block.data(), 8);  // ends inside one short of the edge
     EXPECT_EQ(2u, device->ValidationFailures().size());
 
+    // PVRTC goes in whole levels with a row pitch of 0 (16 x 8 at 4 bpp: 4 x 2 blocks of 8 bytes).
+    mtl::TextureRef pvrtc = MakeTexture(*device, mtl::kPixelFormatPVRTC_RGBA_4BPP, 16, 8, 1, mtl::kTextureUsageShaderRead, mtl::kStorageModeShared);
+    std::vector<uint8_t> level(64, 3);
+    pvrtc->ReplaceRegion(mtl::Region::Make2D(0, 0, 16, 8), 0, level.data(), 0);
+    EXPECT_EQ((std::vector<uint8_t>(8, 3)), pvrtc->PixelBytes(15, 7));
+    pvrtc->ReplaceRegion(mtl::Region::Make2D(0, 0, 16, 8), 0, level.data(), 32);
+    pvrtc->ReplaceRegion(mtl::Region::Make2D(0, 0, 8, 8), 0, level.data(), 0);
+    EXPECT_EQ(4u, device->ValidationFailures().size());
+    device->ClearValidationFailures();
+
     mtl::BufferRef out = device->NewBuffer(32, 0);
     mtl::BlitCommandEncoderRef blit = buffer->MakeBlitCommandEncoder();
     blit->CopyFromTextureToBuffer(etc, 0, 0, {4, 0, 0}, {2, 6, 1}, out, 0, 8);
@@ -664,7 +674,7 @@ TEST_F(MetalLayerTest, CompressedTexturesAreWrittenInWholeBlocks)
     buffer->Commit();
     buffer->WaitUntilCompleted();
     EXPECT_EQ(block, std::vector<uint8_t>(out->Bytes(), out->Bytes() + 16));
-    EXPECT_EQ(3u, device->ValidationFailures().size());
+    EXPECT_EQ(1u, device->ValidationFailures().size());
     EXPECT_FALSE(queue->MakeCommandBuffer()->MakeRenderCommandEncoder(ColourPass(MakeTexture(*device, mtl::kPixelFormatETC2_RGB8, 8, 8))));
     EXPECT_NE(std::string::npos, device->ValidationFailures().back().find("not a colour-renderable format"));
     mtl::TextureDescriptor msaa = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatASTC_4x4_LDR, 8, 8);
