@@ -514,6 +514,11 @@ namespace mtl
                 *error = std::make_shared<Error>(3, "Compilation failed", reason);
             return nullptr;
         };
+        {
+            std::lock_guard<std::mutex> lock(m_State->configMutex);
+            ++m_State->librariesCompiled;
+            m_State->lastLibrarySource = original;
+        }
         const std::string source = StripComments(original);
         const std::string brackets = BracketError(source);
         if (!brackets.empty())
@@ -688,6 +693,18 @@ namespace mtl
     int Device::RefusedTextures() const { return m_State->refusedTextures; }
     int Device::CommandQueues() const { return m_State->commandQueues; }
     int Device::DepthStencilStatesMade() const { return m_State->depthStencilStates; }
+
+    int Device::LibrariesCompiled() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->librariesCompiled;
+    }
+
+    std::string Device::LastLibrarySource() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->lastLibrarySource;
+    }
 
     std::vector<std::string> Device::ValidationFailures() const
     {

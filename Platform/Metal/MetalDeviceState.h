@@ -27,6 +27,8 @@ namespace mtl::detail
         int refusedTextures = 0;
         int commandQueues = 0;
         int depthStencilStates = 0;
+        int librariesCompiled = 0;
+        std::string lastLibrarySource;
 
         // Validation and records.
         mutable std::mutex logMutex;

@@ -1457,6 +1457,9 @@ namespace mtl
         int RefusedTextures() const;
         int CommandQueues() const;
         int DepthStencilStatesMade() const;
+        // newLibraryWithSource calls (refused ones too) and the source of the latest.
+        int LibrariesCompiled() const;
+        std::string LastLibrarySource() const;
 
         // Validation failures, in order.
         std::vector<std::string> ValidationFailures() const;

@@ -377,6 +377,8 @@ TEST_F(MetalLayerTest, RefusedCreationsAnswerNullWithTheirError)
     mtl::LibraryRef library = device->NewLibraryWithSource(kShaders, nullptr, &error);
     ASSERT_TRUE(library);
     EXPECT_FALSE(error);
+    EXPECT_EQ(2, device->LibrariesCompiled());
+    EXPECT_EQ(kShaders, device->LastLibrarySource());
     EXPECT_EQ((std::vector<std::string>{"vmain", "vplain", "fmain", "ftextured", "kmain", "vpatch"}), library->FunctionNames());
     EXPECT_FALSE(device->NewLibraryWithSource("kernel void k(device float* out [[buffer(0)]]) {\n  out[0] = 1;\n  out[(1] = 2;\n}", nullptr, &error));
     EXPECT_EQ("program_source:3: error: unbalanced ']'", error->LocalizedFailureReason());
