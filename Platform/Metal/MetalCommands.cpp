@@ -394,6 +394,14 @@ namespace mtl
 
     CommandEncoder::CommandEncoder(const char* kind, CommandBufferRef commandBuffer) : Object(kind), m_CommandBuffer(std::move(commandBuffer)) {}
 
+    CommandEncoder::~CommandEncoder()
+    {
+        if (m_Ended || !m_CommandBuffer)
+            return;
+        m_CommandBuffer->DeviceState()->Validation(std::string("an encoder on ") + m_CommandBuffer->Name() + " was released without endEncoding");
+        m_CommandBuffer->EncoderEnded(this);
+    }
+
     bool CommandEncoder::Usable(const char* call)
     {
         if (!m_Ended)

@@ -1100,6 +1100,8 @@ namespace mtl
     {
     public:
         CommandEncoder(const char* kind, CommandBufferRef commandBuffer);
+        // Released without EndEncoding: a validation failure, and the buffer may take another encoder.
+        ~CommandEncoder() override;
         void EndEncoding();
         bool IsEnded() const { return m_Ended; }
         void PushDebugGroup(const std::string& name);

@@ -569,6 +569,14 @@ TEST_F(MetalLayerTest, NothingOutlivesItsLastReferenceAndPoolsReleaseAtPop)
     ASSERT_EQ(1u, device->ValidationFailures().size());
     EXPECT_NE(std::string::npos, device->ValidationFailures()[0].find("without a commit"));
 
+    // An encoder released without endEncoding is a misuse; the buffer can go on.
+    mtl::CommandBufferRef open = queue->MakeCommandBuffer();
+    open->MakeBlitCommandEncoder();
+    EXPECT_NE(std::string::npos, device->ValidationFailures().back().find("without endEncoding"));
+    EXPECT_TRUE(open->MakeBlitCommandEncoder());  // released at once as well
+    open->Commit();
+    EXPECT_EQ(3u, device->ValidationFailures().size());
+
     std::weak_ptr<mtl::Object> outer, inner;
     {
         mtl::AutoreleasePool pool;
