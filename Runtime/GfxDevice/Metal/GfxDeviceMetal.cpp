@@ -294,6 +294,7 @@ void GfxDeviceMetalBase::InvalidateState()
     }
     m_BoundRenderPipeline.reset();
     m_BoundComputePipeline.reset();
+    m_ConstantBuffers.RequireRebind();
     // The requested reference stays: only what the encoder was sent is forgotten, so a new pass gets
     // the reference the engine asked for.
     m_SentStencilRef = -1;
@@ -311,4 +312,3 @@ void GfxDeviceMetalBase::DestroySubProgram(void* subProgram)
         GetGfxDeviceServices().destroySubProgram(subProgram);
 }
 
-void GfxDeviceMetalBase::BeforeDrawCall() { EnsureRenderPass(); }

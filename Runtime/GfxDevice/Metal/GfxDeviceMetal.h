@@ -10,6 +10,7 @@
 
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalPassRules.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
@@ -118,7 +119,9 @@ public:
     void SetTextures(int shaderStage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    void UpdateConstantBuffer(int nameID, const void* data, int size) override;
+    void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
     bool IsShaderActive(int shaderStage) const override;
     // Opens the pass and makes the programs (one per engine stage) the active ones; their
     // parameters are uploaded by the draw path.
@@ -187,7 +190,7 @@ public:
     void SetViewport(const RectInt* rect) override { SendViewport(*rect); }
     void EnableScissor() override { m_ScissorEnabled = true; }
     void SetScissorRect(const RectInt* rect) override;
-    void SetStereoConstants(int, bool) override {}
+    void SetStereoConstants(int eyeMode, bool bindOnly) override;
     void CreateStereoConstantBuffer(int, uint64_t, const void*) override {}
     void UpdateStereoConstantBuffer(int, const void*) override {}
     void UpdateStereoMatrixConstant(int, int, const Matrix4x4f&) override {}
@@ -239,6 +242,25 @@ public:
     void BeginMetalFrameAllocators();
     void CommitMetalFrameAllocators();
 
+    // Shader constants (MetalShaderBinding.cpp): the draw-call information of a draw (written and
+    // bound on its own), a compute buffer bound for random writes, a buffer bound through the
+    // per-stage cache (stage 0 compute, 1 vertex, 2 fragment; an unchanged binding costs nothing, a
+    // moved offset sends only the offset).
+    void SetDrawCallInfo(int firstInstance, int instanceCount);
+    void BindRandomWriteBuffer(ComputeBufferID id, int index, int stage, bool written);
+    void BindBufferCached(int stage, const mtl::BufferRef& buffer, uint32_t offset, int index);
+    void BindConstantBuffersNow();
+    metal::ConstantBuffers& GetConstantBuffers();
+    // The programs bound per device stage (1 vertex, 2 fragment) and their parameter descriptions.
+    GpuProgram* GetActiveProgram(int stage) const { return stage >= 0 && stage < 6 ? m_ActivePrograms[stage] : nullptr; }
+    const GpuProgramParameters* GetActiveProgramParameters(int stage) const
+    {
+        return stage >= 0 && stage < 6 ? static_cast<const GpuProgramParameters*>(m_ActiveProgramParams[stage]) : nullptr;
+    }
+    // Bit s - 1 of the slot's mask: the program of stage s reads that built-in matrix.
+    uint8_t GetBuiltinMatrixStageMask(int slot) const { return m_BuiltinMatrixBindings[slot].stageMask; }
+    int GetBuiltinMatrixBufferIndex(int slot, int stage) const { return m_BuiltinMatrixBindings[slot].constantBufferIndex[stage - 1]; }
+
     // What the device holds (tests and the platform layer).
     const mtl::CommandBufferRef& GetCommandBuffer() const { return m_CommandBuffer; }
     const mtl::CommandBufferRef& GetComputeCommandBuffer() const { return m_ComputeCommandBuffer; }
@@ -277,6 +299,7 @@ protected:
         int constantBufferIndex[5];
     };
     BuiltinMatrixBinding m_BuiltinMatrixBindings[6];
+    metal::ConstantBuffers m_ConstantBuffers;
     GpuProgram* m_ActivePrograms[6];
     const void* m_ActiveProgramParams[6];
     // The command objects.

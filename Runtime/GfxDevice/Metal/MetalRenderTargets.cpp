@@ -526,9 +526,14 @@ void GfxDeviceMetalBase::BeginMetalFrameAllocators()
     self.GetMainScratch().FrameTick();
     self.GetTessellationScratch().FrameTick();
     self.GetRetiredScratchBuffers().Purge(m_Sync->counters, false);
+    GetConstantBuffers().ResetFrame();
 }
 
-void GfxDeviceMetalBase::CommitMetalFrameAllocators() { Self().GetMainScratch().Commit(); }
+void GfxDeviceMetalBase::CommitMetalFrameAllocators()
+{
+    m_ConstantBuffers.Commit();
+    Self().GetMainScratch().Commit();
+}
 
 // ---- Command buffers and encoders --------------------------------------------------------------
 
