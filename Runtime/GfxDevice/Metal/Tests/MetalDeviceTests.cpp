@@ -1011,3 +1011,297 @@ TEST(MetalDevice, FunctionsCompileOncePerRemapKeyAndFailuresAreLoggedEachTime)
     EXPECT_FALSE(unsupported->IsSupported());
     VELTO_DELETE(unsupported, kMemGfxDevice);
 }
+
+TEST(MetalDevice, RemapDefinesAndTheTessellationKernelComeWithTheFunction)
+{
+    MetalTestShell shell;
+    // A broken source prints itself: the remap key's defines go in front, the no-remap key adds none.
+    GpuProgramMetal broken;
+    const char* unbalanced = "fragment half4 f() { return half4(1.0);\n";
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    EXPECT_FALSE(broken.CreateFromSource(2, unbalanced, std::strlen(unbalanced), "f"));
+    const std::string plain = g_DeviceConsole;
+    g_DeviceConsole.clear();
+    EXPECT_EQ(nullptr, broken.GetFunction(0x7654321076543210ull));
+    SetLogPrintHook(nullptr);
+    EXPECT_EQ(std::string::npos, plain.find("#define")) << plain;
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("#define XLT_REMAP_I {0,1,2,3,4,5,6,7}\n#define XLT_REMAP_O {0,1,2,3,4,5,6,7}\n")) << g_DeviceConsole;
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("program_source:")) << g_DeviceConsole;
+
+    // A post-tessellation vertex function: 32 / 4 patches a threadgroup, factor 0 becomes 64 (an odd
+    // one is raised by one), and the library's "patchKernel" is kept.
+    const std::string tessellated =
+        "struct ControlPoint { float4 position [[attribute(0)]]; };\n"
+        "struct PatchIn { patch_control_point<ControlPoint> points; };\n"
+        "[[patch(quad, 4)]] vertex float4 vpatch(PatchIn in [[stage_in]], float2 uv [[position_in_patch]]) { return float4(0); }\n"
+        "kernel void patchKernel(device half* factors [[buffer(0)]], uint id [[thread_position_in_grid]]) { factors[id] = 1; }\n";
+    ASSERT_TRUE(GetGraphicsCaps().metal.hasTessellation);
+    std::vector<uint8_t> blob = MakeBlob(2, "vpatch", tessellated);
+    GpuProgramCreationParams params;
+    GpuProgramMetal* program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+    EXPECT_EQ(8u, program->patchesPerThreadgroup);
+    EXPECT_EQ(64u, program->maxTessellationFactor);
+    EXPECT_EQ(1u, program->tessellationStepFunction);
+    ASSERT_NE(nullptr, program->GetPatchKernel());
+    EXPECT_EQ("patchKernel", program->GetPatchKernel()->FunctionName());
+    VELTO_DELETE(program, kMemGfxDevice);
+    const uint32_t odd = 7;
+    std::memcpy(blob.data() + 24, &odd, 4);
+    program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+    EXPECT_EQ(8u, program->maxTessellationFactor);
+    VELTO_DELETE(program, kMemGfxDevice);
+}
+
+// ---- Constant buffers and parameter upload ---------------------------------------------------------
+
+#include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+namespace
+{
+    const char* const kConstantsVertex =
+        "struct VGlobals { float4x4 velto_ObjectToWorld; float4x4 velto_MatrixVP; float4 _Tint; };\n"
+        "vertex float4 vmain(uint vid [[vertex_id]], constant VGlobals& globals [[buffer(1)]]) { return globals._Tint; }\n";
+
+    int PositionOf(const std::vector<GpuProgramParameters::ValueParameter>& list, const char* name)
+    {
+        const int32_t id = ShaderPropertyNameToID(name);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].nameID == id)
+                return (int)i;
+        return -1;
+    }
+
+    void Word(std::vector<uint8_t>& stream, int32_t word)
+    {
+        const size_t at = stream.size();
+        stream.resize(at + 4);
+        std::memcpy(stream.data() + at, &word, 4);
+    }
+    void Floats(std::vector<uint8_t>& stream, std::initializer_list<float> values)
+    {
+        for (float value : values)
+        {
+            int32_t word;
+            std::memcpy(&word, &value, 4);
+            Word(stream, word);
+        }
+    }
+
+    // "VGlobals" (144 bytes at vertex buffer 1): the world and view-projection matrices and "_Tint";
+    // the draw-call information buffer beside it.
+    struct ConstantsFixture
+    {
+        ConstantsFixture()
+        {
+            InitBuiltinShaderParamNames();
+            GpuProgramParameters::ConstantBuffer globals{};
+            globals.nameID = ShaderPropertyNameToID("VGlobals");
+            globals.size = 144;
+            globals.bindIndex = 1;
+            table.m_ConstantBuffers.push_back(globals);
+            GpuProgramParameters::ConstantBuffer info{};
+            info.nameID = ShaderPropertyNameToID("VeltoDrawCallInfo");
+            info.size = 16;
+            info.bindIndex = 2;
+            table.m_ConstantBuffers.push_back(info);
+            table.AddMatrixParameter("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+            table.AddMatrixParameter("velto_MatrixVP", 64, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+            table.AddValueParameter("_Tint", 128, 0, 0, 4, 0, -1, nullptr);
+            table.FinishParameters();
+            const std::vector<uint8_t> blob = MakeBlob(2, "vmain", kConstantsVertex);
+            GpuProgramCreationParams params;
+            program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+            // The value stream: no globals, "_Tint" in VGlobals, nothing for the draw-call buffer,
+            // no textures, no buffers.
+            Word(stream, kValueBlockTerminator);
+            Word(stream, (1 << 16) | PositionOf(table.m_ConstantBuffers[0].values, "_Tint"));
+            Floats(stream, {0.25f, 0.5f, 0.75f, 1.0f});
+            Word(stream, kValueBlockTerminator);
+            Word(stream, kValueBlockTerminator);
+            Word(stream, 0);
+            Word(stream, -1);
+        }
+        ~ConstantsFixture() { VELTO_DELETE(program, kMemGfxDevice); }
+        void Bind(GfxDeviceMetal& gfx)
+        {
+            GpuProgram* programs[kShaderStageCount] = {program, nullptr, nullptr, nullptr, nullptr};
+            const GpuProgramParameters* parameters[kShaderStageCount] = {&table, nullptr, nullptr, nullptr, nullptr};
+            const uint8_t* values[kShaderStageCount] = {stream.data(), nullptr, nullptr, nullptr, nullptr};
+            gfx.SetShadersThreadable(programs, parameters, values);
+        }
+        GpuProgramParameters table;
+        GpuProgramMetal* program = nullptr;
+        std::vector<uint8_t> stream;
+    };
+
+    Matrix4x4f Translation(float x)
+    {
+        Matrix4x4f m;
+        std::memset(m.m_Data, 0, sizeof(m.m_Data));
+        m.m_Data[0] = m.m_Data[5] = m.m_Data[10] = m.m_Data[15] = 1.0f;
+        m.m_Data[12] = x;
+        return m;
+    }
+}
+
+TEST(MetalDevice, AnUnchangedWorldMatrixCopiesNothingAndANewOneMovesTheLayout)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    ConstantsFixture fixture;
+    fixture.Bind(gfx);
+    ASSERT_TRUE(gfx.IsRenderPassOpen());
+    EXPECT_EQ(1, gfx.GetBuiltinMatrixStageMask(0));
+    EXPECT_EQ(1, gfx.GetBuiltinMatrixStageMask(5));
+    EXPECT_EQ(0, gfx.GetBuiltinMatrixStageMask(3));  // the view-inverse slot is not read
+    metal::ConstantBuffers& buffers = gfx.GetConstantBuffers();
+    const int globals = buffers.Find(metal::MakeConstantBufferKey(ShaderPropertyNameToID("VGlobals"), 144));
+    ASSERT_GE(globals, 0);
+    EXPECT_EQ(globals, gfx.GetBuiltinMatrixBufferIndex(0, 1));
+    // The stream's tint went into the buffer at its offset.
+    float tint[4];
+    std::memcpy(tint, buffers.EntryData(globals) + 128, 16);
+    EXPECT_EQ(0.75f, tint[2]);
+
+    gfx.SetWorldMatrix(Translation(2.0f));
+    gfx.BeforeDrawCall();
+    const void* bound = gfx.GetBoundBuffer(1, 1);
+    const int offset = gfx.GetBoundBufferOffset(1, 1);
+    ASSERT_NE(nullptr, bound);
+    EXPECT_EQ((int)buffers.EntryBufferOffset(globals), offset);
+    float x;
+    std::memcpy(&x, buffers.EntryData(globals) + 48, 4);
+    EXPECT_EQ(2.0f, x);
+    const uint32_t position = buffers.GetPool(0).position;
+    const int setCalls = CountLines(gfx.GetCommandBuffer()->Record(), "setVertexBuffer");
+
+    gfx.SetWorldMatrix(Translation(2.0f));
+    gfx.BeforeDrawCall();
+    EXPECT_EQ(position, buffers.GetPool(0).position);
+    EXPECT_EQ(offset, gfx.GetBoundBufferOffset(1, 1));
+    EXPECT_EQ(setCalls, CountLines(gfx.GetCommandBuffer()->Record(), "setVertexBuffer"));
+
+    gfx.SetWorldMatrix(Translation(3.0f));
+    gfx.BeforeDrawCall();
+    EXPECT_GT(buffers.GetPool(0).position, position);
+    EXPECT_EQ((int)buffers.EntryBufferOffset(globals), gfx.GetBoundBufferOffset(1, 1));
+    EXPECT_NE(offset, gfx.GetBoundBufferOffset(1, 1));
+    // The copy kept the rest of the layout; only the offset call was sent.
+    std::memcpy(tint, buffers.EntryData(globals) + 128, 16);
+    EXPECT_EQ(0.75f, tint[2]);
+    EXPECT_NE(std::string::npos, Joined(gfx.GetCommandBuffer()->Record()).find("setVertexBufferOffset"));
+
+    // Instance count 0 is written as 1, and the draw-call buffer is bound on its own.
+    gfx.SetDrawCallInfo(5, 0);
+    const int info = buffers.GetDrawCallInfoEntry();
+    ASSERT_GE(info, 0);
+    int32_t words[4];
+    std::memcpy(words, buffers.EntryData(info), 16);
+    EXPECT_EQ((std::vector<int32_t>{5, 1, 0, 0}), std::vector<int32_t>(words, words + 4));
+    EXPECT_EQ((int)buffers.EntryBufferOffset(info), gfx.GetBoundBufferOffset(1, 2));
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+TEST(MetalDevice, ConstantBufferUpdatesFindTheirEntryAndStayInsideIt)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    ConstantsFixture fixture;
+    fixture.Bind(gfx);
+    metal::ConstantBuffers& buffers = gfx.GetConstantBuffers();
+    const int32_t globalsName = ShaderPropertyNameToID("VGlobals");
+    const int globals = buffers.Find(metal::MakeConstantBufferKey(globalsName, 144));
+    const uint32_t position = buffers.GetPool(0).position;
+
+    // An id no program declares changes nothing.
+    std::vector<uint8_t> bytes(200, 0xAB);
+    gfx.UpdateConstantBuffer(ShaderPropertyNameToID("Unknown"), bytes.data(), 16);
+    EXPECT_EQ(position, buffers.GetPool(0).position);
+
+    // A longer write is cut at the entry's end, with an error.
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    gfx.UpdateConstantBuffer(globalsName, bytes.data(), 200);
+    SetLogPrintHook(nullptr);
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("Metal: constant buffer write of 200 bytes at offset 0 is cut at the buffer's size of 144 bytes"))
+        << g_DeviceConsole;
+    const uint8_t* data = buffers.EntryData(globals);
+    EXPECT_EQ(0xAB, data[143]);
+    EXPECT_NE(0xABu, (unsigned)data[144] & (unsigned)data[145] & (unsigned)data[146] & (unsigned)data[147]);
+
+    // A new size changes the id: the old key is gone.
+    const uint64_t ids[1] = {metal::MakeConstantBufferKey(globalsName, 144)};
+    const uint64_t records[1] = {metal::MakeConstantBufferKey(globalsName, 256)};
+    gfx.SetConstantBuffers(ids, records, 1, 1);
+    EXPECT_EQ(-1, buffers.Find(ids[0]));
+    EXPECT_EQ(globals, buffers.Find(records[0]));
+    EXPECT_EQ(256u, buffers.GetEntries()[(size_t)globals].size);
+}
+
+TEST(MetalDevice, ValueStreamsAreConvertedToTheDeclaredTypes)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBuffers& buffers = gfx.GetConstantBuffers();
+    buffers.ResetLayout();
+    buffers.Register(metal::MakeConstantBufferKey(ShaderPropertyNameToID("FGlobals"), 256), 256, false, 2, 0);
+    const int entry = 0;
+
+    struct Case
+    {
+        int type;
+        std::vector<float> values;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {2, {1.0f, 0.0f, -2.0f}, {1, 0, 1}},
+        {3, {1.0f, -2.0f}, {0x00, 0x3C, 0x00, 0xC0}},
+        {4, {-3.7f, 40000.0f}, {0xFD, 0xFF, 0x40, 0x9C}},
+        {1, {-3.7f, 7.9f}, {0xFD, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        WriteConstantValues(buffers, entry, c.type, 16, c.values.data(), (uint32_t)c.values.size());
+        EXPECT_EQ(c.bytes, std::vector<uint8_t>(buffers.EntryData(entry) + 16, buffers.EntryData(entry) + 16 + c.bytes.size())) << c.type;
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(0x7C00, FloatToHalf(nan) & 0x7C00);
+    EXPECT_NE(0, FloatToHalf(nan) & 0x03FF);
+    EXPECT_EQ(0x3555, FloatToHalf(1.0f / 3.0f));
+    EXPECT_EQ(0x7C00, FloatToHalf(70000.0f));
+
+    // A value block: a 2-element matrix reads 128 bytes and writes its 32 values; a float2 array
+    // goes at 8 bytes an element; values outside any constant buffer are read past, not written.
+    GpuProgramParameters::ValueParameter matrix{0, 0, 2, 0, 4, 4, 1};
+    GpuProgramParameters::ValueParameter pairs{0, 128, 2, 0, 1, 2, 0};
+    const std::vector<GpuProgramParameters::ValueParameter> list = {matrix, pairs};
+    std::vector<uint8_t> stream;
+    Word(stream, (2 << 16) | 0);
+    for (int i = 0; i < 32; ++i)
+        Floats(stream, {(float)i});
+    Word(stream, (2 << 16) | 1);
+    Floats(stream, {1, 2, 99, 99, 3, 4, 99, 99});
+    Word(stream, kValueBlockTerminator);
+    MetalStreamContext context{&buffers, entry, 2, &gfx};
+    EXPECT_EQ(stream.data() + stream.size(), WriteValueBlock(context, list, stream.data()));
+    float written[36];
+    std::memcpy(written, buffers.EntryData(entry), sizeof(written));
+    EXPECT_EQ(31.0f, written[31]);
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 4}), std::vector<float>(written + 32, written + 36));
+
+    const std::vector<uint8_t> before(buffers.EntryData(entry), buffers.EntryData(entry) + 256);
+    std::vector<uint8_t> other = stream;
+    std::memset(other.data() + 4, 0x55, 128);
+    context.bufferIndex = -1;
+    EXPECT_EQ(other.data() + other.size(), WriteValueBlock(context, list, other.data()));
+    EXPECT_EQ(before, std::vector<uint8_t>(buffers.EntryData(entry), buffers.EntryData(entry) + 256));
+    // A block naming a parameter the list lacks stops the reading.
+    std::vector<uint8_t> foreign;
+    Word(foreign, (1 << 16) | 7);
+    EXPECT_EQ(nullptr, WriteValueBlock(context, list, foreign.data()));
+}
