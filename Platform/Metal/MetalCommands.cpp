@@ -95,8 +95,8 @@ namespace mtl
                 const PixelFormat format = t.Format();
                 if ((t.Usage() & kTextureUsageRenderTarget) == 0)
                     return where + ": texture " + t.Name() + " has no render-target usage";
-                if (slot < kMaxColorAttachments && (IsDepthFormat(format) || IsStencilFormat(format)))
-                    return where + ": the pixel format " + PixelFormatName(format) + " is not a colour format";
+                if (slot < kMaxColorAttachments && (IsDepthFormat(format) || IsStencilFormat(format) || IsCompressedFormat(format)))
+                    return where + ": the pixel format " + PixelFormatName(format) + " is not a colour-renderable format";
                 if (slot == RenderCommandEncoder::kDepthSlot && !IsDepthFormat(format))
                     return where + ": the pixel format " + PixelFormatName(format) + " is not a depth format";
                 if (slot == RenderCommandEncoder::kStencilSlot && !IsStencilFormat(format))
@@ -171,7 +171,13 @@ namespace mtl
 
     CommandBuffer::CommandBuffer(CommandQueueRef queue, detail::DeviceStateRef device) : Object("CommandBuffer"), m_Queue(std::move(queue)), m_Device(std::move(device)) {}
 
-    CommandBuffer::~CommandBuffer() = default;
+    CommandBuffer::~CommandBuffer()
+    {
+        if (Status() != kCommandBufferStatusEnqueued)
+            return;
+        m_Device->Validation("a command buffer enqueued on " + m_Queue->Name() + " was released without a commit");
+        m_Device->Forget(*this);
+    }
 
     void CommandBuffer::RecordLine(const std::string& line)
     {
@@ -382,16 +388,19 @@ namespace mtl
         for (Handler& handler : completed)
             handler(self);
         completed.clear();
-        {
-            std::lock_guard<std::mutex> lock(m_Device->mutex);
-            m_Finished = true;
-        }
-        m_Device->changed.notify_all();
     }
 
     // ----- Encoders -----
 
     CommandEncoder::CommandEncoder(const char* kind, CommandBufferRef commandBuffer) : Object(kind), m_CommandBuffer(std::move(commandBuffer)) {}
+
+    CommandEncoder::~CommandEncoder()
+    {
+        if (m_Ended || !m_CommandBuffer)
+            return;
+        m_CommandBuffer->DeviceState()->Validation(std::string("an encoder on ") + m_CommandBuffer->Name() + " was released without endEncoding");
+        m_CommandBuffer->EncoderEnded(this);
+    }
 
     bool CommandEncoder::Usable(const char* call)
     {
@@ -729,6 +738,7 @@ namespace mtl
         }
         m_FragmentBuffers[size_t(index)] = buffer;
         m_FragmentOffsets[size_t(index)] = offset;
+        m_FragmentBytes[size_t(index)] = false;
         Record("setFragmentBuffer:" + NameOf(buffer) + " offset:" + std::to_string(offset) + " atIndex:" + std::to_string(index));
     }
 
@@ -764,6 +774,7 @@ namespace mtl
         }
         m_FragmentBuffers[size_t(index)].reset();
         m_FragmentOffsets[size_t(index)] = 0;
+        m_FragmentBytes[size_t(index)] = true;
         Record("setFragmentBytes:length:" + std::to_string(length) + " atIndex:" + std::to_string(index));
     }
 
@@ -823,13 +834,53 @@ namespace mtl
         Record("setFragmentSamplerState:" + NameOf(sampler) + " atIndex:" + std::to_string(index));
     }
 
-    bool RenderCommandEncoder::DrawReady(const char* call)
+    namespace
+    {
+        // The first resource a function names that its stage has not bound, as a text, or empty.
+        template <class Buffers, class Bytes, class Textures, class Samplers>
+        std::string MissingArgument(const FunctionRef& function, const char* stage, const Buffers& buffers, const Bytes& bytes, const Textures& textures,
+                                    const Samplers& samplers)
+        {
+            if (!function)
+                return {};
+            for (const FunctionArgument& argument : function->Arguments())
+            {
+                const size_t i = size_t(argument.index);
+                bool bound = false;
+                const char* kind = "buffer";
+                if (argument.kind == kArgumentBuffer)
+                    bound = i < buffers.size() && (buffers[i] || bytes[i]);
+                else if (argument.kind == kArgumentTexture)
+                {
+                    kind = "texture";
+                    bound = i < textures.size() && textures[i];
+                }
+                else
+                {
+                    kind = "sampler";
+                    bound = i < samplers.size() && samplers[i];
+                }
+                if (!bound)
+                    return std::string(stage) + " function " + function->FunctionName() + " reads " + argument.name + " at " + kind + " " +
+                           std::to_string(argument.index) + ", which is not bound";
+            }
+            return {};
+        }
+    }
+
+    bool RenderCommandEncoder::DrawReady(const char* call, bool patches)
     {
         if (!Usable(call))
             return false;
         if (!m_Pipeline)
         {
             Validation(std::string(call) + " without a render pipeline state");
+            return false;
+        }
+        const bool tessellation = m_Pipeline->VertexFunction() && m_Pipeline->VertexFunction()->PatchType() != 0;
+        if (tessellation != patches)
+        {
+            Validation(std::string(call) + (patches ? " with a pipeline that does not tessellate" : " with a tessellation pipeline"));
             return false;
         }
         // Every buffer the pipeline's vertex layout reads must be bound.
@@ -846,7 +897,31 @@ namespace mtl
                     return false;
                 }
             }
+        std::string missing = MissingArgument(m_Pipeline->VertexFunction(), "vertex", m_VertexBuffers, m_VertexBytes, m_VertexTextures, m_VertexSamplers);
+        if (missing.empty())
+            missing = MissingArgument(m_Pipeline->FragmentFunction(), "fragment", m_FragmentBuffers, m_FragmentBytes, m_FragmentTextures, m_FragmentSamplers);
+        if (!missing.empty())
+        {
+            Validation(std::string(call) + " " + missing);
+            return false;
+        }
         return true;
+    }
+
+    void RenderCommandEncoder::CountDraw(const std::string& line)
+    {
+        ++m_Draws;
+        m_CommandBuffer->CountDraw();
+        Record(line);
+    }
+
+    bool RenderCommandEncoder::IndirectOk(const char* call, const BufferRef& buffer, size_t offset, size_t bytes)
+    {
+        if (buffer && offset % 4 == 0 && offset + bytes <= buffer->Length())
+            return true;
+        Validation(std::string(call) + " the " + std::to_string(bytes) + " argument bytes at offset " + std::to_string(offset) +
+                   " are not inside an indirect buffer, 4-byte aligned");
+        return false;
     }
 
     namespace
@@ -875,9 +950,7 @@ namespace mtl
             Validation(std::string(call) + " primitive type " + std::to_string(type) + " is past the limit");
             return;
         }
-        ++m_Draws;
-        m_CommandBuffer->CountDraw();
-        Record(std::string("drawPrimitives:") + PrimitiveName(type) + " vertexStart:" + std::to_string(vertexStart) + " vertexCount:" +
+        CountDraw(std::string("drawPrimitives:") + PrimitiveName(type) + " vertexStart:" + std::to_string(vertexStart) + " vertexCount:" +
                std::to_string(vertexCount) + " instanceCount:" + std::to_string(instanceCount));
     }
 
@@ -909,11 +982,89 @@ namespace mtl
                        " are past the length " + std::to_string(indexBuffer->Length()) + " of " + indexBuffer->Name());
             return;
         }
-        ++m_Draws;
-        m_CommandBuffer->CountDraw();
-        Record(std::string("drawIndexedPrimitives:") + PrimitiveName(type) + " indexCount:" + std::to_string(indexCount) + " indexType:" +
+        CountDraw(std::string("drawIndexedPrimitives:") + PrimitiveName(type) + " indexCount:" + std::to_string(indexCount) + " indexType:" +
                (indexType == kIndexTypeUInt32 ? "UInt32" : "UInt16") + " indexBuffer:" + indexBuffer->Name() + " indexBufferOffset:" +
                std::to_string(indexBufferOffset) + " instanceCount:" + std::to_string(instanceCount));
+    }
+
+    void RenderCommandEncoder::DrawPrimitivesIndirect(PrimitiveType type, const BufferRef& indirectBuffer, size_t indirectBufferOffset)
+    {
+        const char* call = "drawPrimitives:indirectBuffer:indirectBufferOffset:";
+        if (!DrawReady(call) || !IndirectOk(call, indirectBuffer, indirectBufferOffset, 16))
+            return;
+        if (type > kPrimitiveTypeTriangleStrip)
+        {
+            Validation(std::string(call) + " primitive type " + std::to_string(type) + " is past the limit");
+            return;
+        }
+        CountDraw(std::string("drawPrimitives:") + PrimitiveName(type) + " indirectBuffer:" + indirectBuffer->Name() + " indirectBufferOffset:" +
+                  std::to_string(indirectBufferOffset));
+    }
+
+    void RenderCommandEncoder::DrawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, const BufferRef& indexBuffer, size_t indexBufferOffset,
+                                                             const BufferRef& indirectBuffer, size_t indirectBufferOffset)
+    {
+        const char* call = "drawIndexedPrimitives:indexType:indexBuffer:indexBufferOffset:indirectBuffer:indirectBufferOffset:";
+        if (!DrawReady(call) || !IndirectOk(call, indirectBuffer, indirectBufferOffset, 20))
+            return;
+        const size_t indexSize = indexType == kIndexTypeUInt32 ? 4 : 2;
+        if (type > kPrimitiveTypeTriangleStrip || indexType > kIndexTypeUInt32 || !indexBuffer || indexBufferOffset % indexSize != 0 ||
+            indexBufferOffset > indexBuffer->Length())
+        {
+            Validation(std::string(call) + " the index buffer is missing, its offset unaligned or past it, or a type past the limit");
+            return;
+        }
+        CountDraw(std::string("drawIndexedPrimitives:") + PrimitiveName(type) + " indexType:" + (indexType == kIndexTypeUInt32 ? "UInt32" : "UInt16") +
+                  " indexBuffer:" + indexBuffer->Name() + " indexBufferOffset:" + std::to_string(indexBufferOffset) + " indirectBuffer:" +
+                  indirectBuffer->Name() + " indirectBufferOffset:" + std::to_string(indirectBufferOffset));
+    }
+
+    void RenderCommandEncoder::SetTessellationFactorBuffer(const BufferRef& buffer, size_t offset, size_t instanceStride)
+    {
+        const char* call = "setTessellationFactorBuffer:offset:instanceStride:";
+        if (!Usable(call))
+            return;
+        if (buffer && (offset > buffer->Length() || offset % 4 != 0))
+        {
+            Validation(std::string(call) + " offset " + std::to_string(offset) + " is unaligned or past the length " + std::to_string(buffer->Length()));
+            return;
+        }
+        m_FactorBuffer = buffer;
+        Record("setTessellationFactorBuffer:" + NameOf(buffer) + " offset:" + std::to_string(offset) + " instanceStride:" + std::to_string(instanceStride));
+    }
+
+    void RenderCommandEncoder::SetTessellationFactorScale(float scale)
+    {
+        if (Usable("setTessellationFactorScale:"))
+            Record("setTessellationFactorScale:" + Num(scale));
+    }
+
+    void RenderCommandEncoder::DrawPatches(int numberOfPatchControlPoints, size_t patchStart, size_t patchCount, const BufferRef& patchIndexBuffer,
+                                           size_t patchIndexBufferOffset, size_t instanceCount, size_t baseInstance)
+    {
+        const char* call = "drawPatches:patchStart:patchCount:patchIndexBuffer:patchIndexBufferOffset:instanceCount:baseInstance:";
+        if (!DrawReady(call, true))
+            return;
+        const int expected = m_Pipeline->VertexFunction()->PatchControlPointCount();
+        if (numberOfPatchControlPoints < 1 || numberOfPatchControlPoints > 32 || (expected > 0 && expected != numberOfPatchControlPoints))
+        {
+            Validation(std::string(call) + " " + std::to_string(numberOfPatchControlPoints) + " control points where the function takes " +
+                       std::to_string(expected));
+            return;
+        }
+        if (!m_FactorBuffer)
+        {
+            Validation(std::string(call) + " without a tessellation factor buffer");
+            return;
+        }
+        if (patchIndexBuffer && patchIndexBufferOffset + (patchStart + patchCount) * 4 > patchIndexBuffer->Length())
+        {
+            Validation(std::string(call) + " the patch indices are past the patch index buffer");
+            return;
+        }
+        CountDraw("drawPatches:" + std::to_string(numberOfPatchControlPoints) + " patchStart:" + std::to_string(patchStart) + " patchCount:" +
+                  std::to_string(patchCount) + " patchIndexBuffer:" + NameOf(patchIndexBuffer) + " patchIndexBufferOffset:" +
+                  std::to_string(patchIndexBufferOffset) + " instanceCount:" + std::to_string(instanceCount) + " baseInstance:" + std::to_string(baseInstance));
     }
 
     void RenderCommandEncoder::SetColorStoreAction(StoreAction action, int index)
@@ -1058,6 +1209,7 @@ namespace mtl
         }
         m_Buffers[size_t(index)] = buffer;
         m_Offsets[size_t(index)] = offset;
+        m_Bytes[size_t(index)] = false;
         Record("setBuffer:" + NameOf(buffer) + " offset:" + std::to_string(offset) + " atIndex:" + std::to_string(index));
     }
 
@@ -1086,6 +1238,7 @@ namespace mtl
             return;
         }
         m_Buffers[size_t(index)].reset();
+        m_Bytes[size_t(index)] = true;
         Record("setBytes:length:" + std::to_string(length) + " atIndex:" + std::to_string(index));
     }
 
@@ -1118,30 +1271,79 @@ namespace mtl
             Validation(std::string(call) + " index " + std::to_string(index) + " is past the limit " + std::to_string(kMaxSamplerIndex - 1));
             return;
         }
+        m_Samplers[size_t(index)] = sampler;
         Record("setSamplerState:" + NameOf(sampler) + " atIndex:" + std::to_string(index));
     }
 
-    void ComputeCommandEncoder::DispatchThreadgroups(const ThreadgroupSize& groups, const ThreadgroupSize& threads)
+    bool ComputeCommandEncoder::DispatchReady(const char* call, const ThreadgroupSize& threads)
     {
-        const char* call = "dispatchThreadgroups:threadsPerThreadgroup:";
         if (!Usable(call))
-            return;
+            return false;
         if (!m_Pipeline)
         {
             Validation(std::string(call) + " without a compute pipeline state");
-            return;
+            return false;
         }
         const long total = long(threads.width) * long(threads.height) * long(threads.depth);
         if (threads.width < 1 || threads.height < 1 || threads.depth < 1 || total > m_Pipeline->MaxTotalThreadsPerThreadgroup())
         {
             Validation(std::string(call) + " " + std::to_string(total) + " threads per threadgroup are outside 1 to " +
                        std::to_string(m_Pipeline->MaxTotalThreadsPerThreadgroup()));
-            return;
+            return false;
         }
+        const std::string missing = MissingArgument(m_Pipeline->GetFunction(), "kernel", m_Buffers, m_Bytes, m_Textures, m_Samplers);
+        if (!missing.empty())
+        {
+            Validation(std::string(call) + " " + missing);
+            return false;
+        }
+        return true;
+    }
+
+    void ComputeCommandEncoder::DispatchThreadgroups(const ThreadgroupSize& groups, const ThreadgroupSize& threads)
+    {
+        if (!DispatchReady("dispatchThreadgroups:threadsPerThreadgroup:", threads))
+            return;
         ++m_Dispatches;
         m_CommandBuffer->CountDispatch();
         Record("dispatchThreadgroups:(" + std::to_string(groups.width) + ", " + std::to_string(groups.height) + ", " + std::to_string(groups.depth) +
                ") threadsPerThreadgroup:(" + std::to_string(threads.width) + ", " + std::to_string(threads.height) + ", " + std::to_string(threads.depth) + ")");
+    }
+
+    void ComputeCommandEncoder::DispatchThreadgroupsWithIndirectBuffer(const BufferRef& indirectBuffer, size_t indirectBufferOffset, const ThreadgroupSize& threads)
+    {
+        const char* call = "dispatchThreadgroupsWithIndirectBuffer:indirectBufferOffset:threadsPerThreadgroup:";
+        if (!DispatchReady(call, threads))
+            return;
+        if (!indirectBuffer || indirectBufferOffset % 4 != 0 || indirectBufferOffset + 12 > indirectBuffer->Length())
+        {
+            Validation(std::string(call) + " the 12 argument bytes at offset " + std::to_string(indirectBufferOffset) +
+                       " are not inside an indirect buffer, 4-byte aligned");
+            return;
+        }
+        ++m_Dispatches;
+        m_CommandBuffer->CountDispatch();
+        Record("dispatchThreadgroupsWithIndirectBuffer:" + indirectBuffer->Name() + " indirectBufferOffset:" + std::to_string(indirectBufferOffset) +
+               " threadsPerThreadgroup:(" + std::to_string(threads.width) + ", " + std::to_string(threads.height) + ", " + std::to_string(threads.depth) + ")");
+    }
+
+    void ComputeCommandEncoder::SetStageInRegion(const Region& region)
+    {
+        const char* call = "setStageInRegion:";
+        if (!Usable(call))
+            return;
+        if (!m_Pipeline || !m_Pipeline->HasStageInput())
+        {
+            Validation(std::string(call) + " without a compute pipeline made with a stage-input descriptor");
+            return;
+        }
+        if (region.origin.x < 0 || region.origin.y < 0 || region.origin.z < 0 || region.size.width < 0 || region.size.height < 0 || region.size.depth < 0)
+        {
+            Validation(std::string(call) + " a negative region");
+            return;
+        }
+        Record("setStageInRegion:(" + std::to_string(region.origin.x) + ", " + std::to_string(region.origin.y) + ", " + std::to_string(region.origin.z) + ", " +
+               std::to_string(region.size.width) + ", " + std::to_string(region.size.height) + ", " + std::to_string(region.size.depth) + ")");
     }
 
     const BufferRef& ComputeCommandEncoder::BoundBuffer(int index) const
@@ -1164,6 +1366,8 @@ namespace mtl
             failure = "no texture";
         else if (texture->GetStorageMode() == kStorageModeMemoryless)
             failure = "the memoryless texture " + texture->Name();
+        else if (texture->IsFramebufferOnly())
+            failure = "the framebuffer-only texture " + texture->Name();
         else if (level < 0 || level >= texture->MipmapLevelCount() || slice < 0 || slice >= texture->SliceCount())
             failure = "level " + std::to_string(level) + " or slice " + std::to_string(slice) + " is past " + texture->Name();
         else
@@ -1204,21 +1408,31 @@ namespace mtl
         if (!Usable(call) || !TextureRegionOk(call, source, sourceSlice, sourceLevel, sourceOrigin, sourceSize) ||
             !TextureRegionOk(call, destination, destinationSlice, destinationLevel, destinationOrigin, sourceSize))
             return;
-        if (BytesPerPixel(source->Format()) != BytesPerPixel(destination->Format()) || source->SampleCount() != destination->SampleCount())
+        const PixelFormatLayout from = FormatLayout(source->Format()), to = FormatLayout(destination->Format());
+        if (from.bytesPerBlock != to.bytesPerBlock || from.blockWidth != to.blockWidth || from.blockHeight != to.blockHeight ||
+            source->SampleCount() != destination->SampleCount())
         {
             Validation(std::string(call) + " the textures " + source->Name() + " and " + destination->Name() + " differ in pixel size or sample count");
+            return;
+        }
+        Region sourceBlocks, destinationBlocks;
+        if (!source->RegionBlocks(Region{sourceOrigin, sourceSize}, sourceLevel, sourceBlocks) ||
+            !destination->RegionBlocks(Region{destinationOrigin, sourceSize}, destinationLevel, destinationBlocks))
+        {
+            Validation(std::string(call) + " the regions are not on whole blocks of " + PixelFormatName(source->Format()));
             return;
         }
         Record("copyFromTexture:" + source->Name() + " sourceSlice:" + std::to_string(sourceSlice) + " sourceLevel:" + std::to_string(sourceLevel) +
                " toTexture:" + destination->Name() + " destinationSlice:" + std::to_string(destinationSlice) + " destinationLevel:" +
                std::to_string(destinationLevel) + " size:" + std::to_string(sourceSize.width) + " x " + std::to_string(sourceSize.height));
-        TextureRef from = source, to = destination;
+        TextureRef a = source, b = destination;
+        const size_t bytes = size_t(from.bytesPerBlock);
         Perform([=] {
-            const std::vector<uint8_t> image = from->CopyImage(sourceLevel, sourceSlice);
-            std::vector<uint8_t> target = to->CopyImage(destinationLevel, destinationSlice);
-            CopyBox(image, from->LevelSize(sourceLevel), sourceOrigin, target, to->LevelSize(destinationLevel), destinationOrigin, sourceSize,
-                    size_t(BytesPerPixel(from->Format())));
-            to->WriteImage(destinationLevel, destinationSlice, target);
+            const std::vector<uint8_t> image = a->CopyImage(sourceLevel, sourceSlice);
+            std::vector<uint8_t> target = b->CopyImage(destinationLevel, destinationSlice);
+            CopyBox(image, a->LevelBlocks(sourceLevel), sourceBlocks.origin, target, b->LevelBlocks(destinationLevel), destinationBlocks.origin,
+                    sourceBlocks.size, bytes);
+            b->WriteImage(destinationLevel, destinationSlice, target);
         });
     }
 
@@ -1244,10 +1458,16 @@ namespace mtl
         const char* call = "copyFromBuffer:sourceOffset:sourceBytesPerRow:sourceBytesPerImage:sourceSize:toTexture:destinationSlice:destinationLevel:destinationOrigin:";
         if (!Usable(call) || !TextureRegionOk(call, destination, destinationSlice, destinationLevel, destinationOrigin, sourceSize))
             return;
-        const size_t bpp = size_t(BytesPerPixel(destination->Format()));
-        const size_t rows = size_t(sourceSize.height) * size_t(sourceSize.depth);
-        if (!source || sourceBytesPerRow < size_t(sourceSize.width) * bpp ||
-            (rows > 0 && sourceOffset + (rows - 1) * sourceBytesPerRow + size_t(sourceSize.width) * bpp > source->Length()))
+        Region blocks;
+        if (!destination->RegionBlocks(Region{destinationOrigin, sourceSize}, destinationLevel, blocks))
+        {
+            Validation(std::string(call) + " the region is not on whole blocks of " + PixelFormatName(destination->Format()));
+            return;
+        }
+        const size_t bytes = size_t(FormatLayout(destination->Format()).bytesPerBlock);
+        const size_t rows = size_t(blocks.size.height) * size_t(blocks.size.depth);
+        if (!source || sourceBytesPerRow < size_t(blocks.size.width) * bytes ||
+            (rows > 0 && sourceOffset + (rows - 1) * sourceBytesPerRow + size_t(blocks.size.width) * bytes > source->Length()))
         {
             Validation(std::string(call) + " the source rows are past the buffer");
             return;
@@ -1258,14 +1478,14 @@ namespace mtl
         TextureRef to = destination;
         Perform([=] {
             std::vector<uint8_t> target = to->CopyImage(destinationLevel, destinationSlice);
-            const Size size = to->LevelSize(destinationLevel);
-            for (int z = 0; z < sourceSize.depth; ++z)
-                for (int y = 0; y < sourceSize.height; ++y)
+            const Size size = to->LevelBlocks(destinationLevel);
+            for (int z = 0; z < blocks.size.depth; ++z)
+                for (int y = 0; y < blocks.size.height; ++y)
                 {
-                    const size_t at = ((size_t(destinationOrigin.z + z) * size_t(size.height) + size_t(destinationOrigin.y + y)) * size_t(size.width) +
-                                       size_t(destinationOrigin.x)) * bpp;
-                    std::memcpy(target.data() + at, from->Bytes() + sourceOffset + (size_t(z) * size_t(sourceSize.height) + size_t(y)) * sourceBytesPerRow,
-                                size_t(sourceSize.width) * bpp);
+                    const size_t at = ((size_t(blocks.origin.z + z) * size_t(size.height) + size_t(blocks.origin.y + y)) * size_t(size.width) +
+                                       size_t(blocks.origin.x)) * bytes;
+                    std::memcpy(target.data() + at, from->Bytes() + sourceOffset + (size_t(z) * size_t(blocks.size.height) + size_t(y)) * sourceBytesPerRow,
+                                size_t(blocks.size.width) * bytes);
                 }
             to->WriteImage(destinationLevel, destinationSlice, target);
         });
@@ -1277,10 +1497,16 @@ namespace mtl
         const char* call = "copyFromTexture:sourceSlice:sourceLevel:sourceOrigin:sourceSize:toBuffer:destinationOffset:destinationBytesPerRow:destinationBytesPerImage:";
         if (!Usable(call) || !TextureRegionOk(call, source, sourceSlice, sourceLevel, sourceOrigin, sourceSize))
             return;
-        const size_t bpp = size_t(BytesPerPixel(source->Format()));
-        const size_t rows = size_t(sourceSize.height) * size_t(sourceSize.depth);
-        if (!destination || destinationBytesPerRow < size_t(sourceSize.width) * bpp ||
-            (rows > 0 && destinationOffset + (rows - 1) * destinationBytesPerRow + size_t(sourceSize.width) * bpp > destination->Length()))
+        Region blocks;
+        if (!source->RegionBlocks(Region{sourceOrigin, sourceSize}, sourceLevel, blocks))
+        {
+            Validation(std::string(call) + " the region is not on whole blocks of " + PixelFormatName(source->Format()));
+            return;
+        }
+        const size_t bytes = size_t(FormatLayout(source->Format()).bytesPerBlock);
+        const size_t rows = size_t(blocks.size.height) * size_t(blocks.size.depth);
+        if (!destination || destinationBytesPerRow < size_t(blocks.size.width) * bytes ||
+            (rows > 0 && destinationOffset + (rows - 1) * destinationBytesPerRow + size_t(blocks.size.width) * bytes > destination->Length()))
         {
             Validation(std::string(call) + " the destination rows are past the buffer");
             return;
@@ -1291,14 +1517,14 @@ namespace mtl
         BufferRef to = destination;
         Perform([=] {
             const std::vector<uint8_t> image = from->CopyImage(sourceLevel, sourceSlice);
-            const Size size = from->LevelSize(sourceLevel);
-            for (int z = 0; z < sourceSize.depth; ++z)
-                for (int y = 0; y < sourceSize.height; ++y)
+            const Size size = from->LevelBlocks(sourceLevel);
+            for (int z = 0; z < blocks.size.depth; ++z)
+                for (int y = 0; y < blocks.size.height; ++y)
                 {
-                    const size_t at = ((size_t(sourceOrigin.z + z) * size_t(size.height) + size_t(sourceOrigin.y + y)) * size_t(size.width) +
-                                       size_t(sourceOrigin.x)) * bpp;
-                    std::memcpy(to->Bytes() + destinationOffset + (size_t(z) * size_t(sourceSize.height) + size_t(y)) * destinationBytesPerRow,
-                                image.data() + at, size_t(sourceSize.width) * bpp);
+                    const size_t at = ((size_t(blocks.origin.z + z) * size_t(size.height) + size_t(blocks.origin.y + y)) * size_t(size.width) +
+                                       size_t(blocks.origin.x)) * bytes;
+                    std::memcpy(to->Bytes() + destinationOffset + (size_t(z) * size_t(blocks.size.height) + size_t(y)) * destinationBytesPerRow,
+                                image.data() + at, size_t(blocks.size.width) * bytes);
                 }
         });
     }
@@ -1324,9 +1550,9 @@ namespace mtl
         const char* call = "generateMipmapsForTexture:";
         if (!Usable(call))
             return;
-        if (!texture || texture->GetStorageMode() == kStorageModeMemoryless || texture->SampleCount() > 1)
+        if (!texture || texture->GetStorageMode() == kStorageModeMemoryless || texture->SampleCount() > 1 || IsCompressedFormat(texture->Format()))
         {
-            Validation(std::string(call) + " needs a single-sample texture with storage");
+            Validation(std::string(call) + " needs an uncompressed single-sample texture with storage");
             return;
         }
         Record("generateMipmapsForTexture:" + texture->Name());

@@ -59,7 +59,7 @@ namespace mtl
         {
             std::lock_guard<std::mutex> lock(mutex);
             buffer.m_EnqueueSerial = ++nextEnqueueSerial;
-            enqueued[buffer.Queue()->Number()].push_back(buffer.shared_from_this());
+            enqueued[buffer.Queue()->Number()].push_back(Entry{&buffer, nullptr});
         }
 
         void DeviceState::Commit(CommandBuffer& buffer)
@@ -67,6 +67,9 @@ namespace mtl
             bool inlineRun = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
+                for (Entry& entry : enqueued[buffer.Queue()->Number()])
+                    if (entry.buffer == &buffer)
+                        entry.committed = buffer.shared_from_this();
                 buffer.m_CommitSerial = ++nextCommitSerial;
                 buffer.m_Status = kCommandBufferStatusCommitted;
                 ++pending;
@@ -77,12 +80,27 @@ namespace mtl
                 RunInline();
         }
 
+        void DeviceState::Forget(CommandBuffer& buffer)
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                std::deque<Entry>& queue = enqueued[buffer.Queue()->Number()];
+                for (auto it = queue.begin(); it != queue.end(); ++it)
+                    if (it->buffer == &buffer && !it->committed)
+                    {
+                        queue.erase(it);
+                        break;
+                    }
+            }
+            changed.notify_all();
+        }
+
         bool DeviceState::AnyRunnable() const
         {
             if (hold && releases <= 0)
                 return false;
             for (const auto& entry : enqueued)
-                if (!entry.second.empty() && entry.second.front()->Status() == kCommandBufferStatusCommitted)
+                if (!entry.second.empty() && entry.second.front().committed)
                     return true;
             return false;
         }
@@ -91,18 +109,18 @@ namespace mtl
         {
             if (hold && releases <= 0)
                 return nullptr;
-            std::deque<CommandBufferRef>* best = nullptr;
+            std::deque<Entry>* best = nullptr;
             for (auto& entry : enqueued)
             {
-                std::deque<CommandBufferRef>& queue = entry.second;
-                if (queue.empty() || queue.front()->Status() != kCommandBufferStatusCommitted)
+                std::deque<Entry>& queue = entry.second;
+                if (queue.empty() || !queue.front().committed)
                     continue;
-                if (best == nullptr || queue.front()->m_CommitSerial < best->front()->m_CommitSerial)
+                if (best == nullptr || queue.front().committed->m_CommitSerial < best->front().committed->m_CommitSerial)
                     best = &queue;
             }
             if (best == nullptr)
                 return nullptr;
-            CommandBufferRef buffer = std::move(best->front());
+            CommandBufferRef buffer = std::move(best->front().committed);
             best->pop_front();
             if (hold)
                 --releases;
@@ -114,6 +132,7 @@ namespace mtl
             buffer->Execute();
             {
                 std::lock_guard<std::mutex> lock(mutex);
+                buffer->m_Finished = true;
                 --pending;
                 busy = false;
             }
@@ -281,7 +300,8 @@ namespace mtl
         const bool isArray = d.type == kTextureType1DArray || d.type == kTextureType2DArray || d.type == kTextureTypeCubeArray;
         const bool isCube = d.type == kTextureTypeCube || d.type == kTextureTypeCubeArray;
         const bool is1D = d.type == kTextureType1D || d.type == kTextureType1DArray;
-        bool valid = d.width > 0 && d.height > 0 && d.width <= 16384 && d.height <= 16384 && BytesPerPixel(d.pixelFormat) > 0 &&
+        bool valid = d.width > 0 && d.height > 0 && d.width <= 16384 && d.height <= 16384 && FormatLayout(d.pixelFormat).bytesPerBlock > 0 &&
+                     !(multisample && IsCompressedFormat(d.pixelFormat)) &&
                      d.type <= kTextureType3D && d.depth >= 1 && (is3D ? d.depth <= 2048 : d.depth == 1) && d.arrayLength >= 1 &&
                      d.arrayLength <= 2048 && (isArray || d.arrayLength == 1) && d.mipmapLevelCount >= 1 &&
                      d.mipmapLevelCount <= FullMipChain(d.width, d.height, is3D ? d.depth : 1) && SupportsTextureSampleCount(d.sampleCount) &&
@@ -296,6 +316,9 @@ namespace mtl
         }
         {
             std::lock_guard<std::mutex> lock(m_State->configMutex);
+            // The latest ones: a long run makes a drawable every frame.
+            if (m_State->createdTextures.size() >= 1024)
+                m_State->createdTextures.erase(m_State->createdTextures.begin(), m_State->createdTextures.begin() + 512);
             m_State->createdTextures.push_back(d);
         }
         return std::make_shared<Texture>(d, m_State);
@@ -361,65 +384,181 @@ namespace mtl
             return it != s_Types.end() ? it->second : kDataTypeNone;
         }
 
-        // The members of a struct marked [[attribute(n)]], in the order written.
-        std::vector<FunctionAttribute> StructAttributes(const std::string& source, const std::string& structName)
+        int LineAt(const std::string& text, size_t position)
         {
-            std::vector<FunctionAttribute> attributes;
-            const std::regex head("struct\\s+" + structName + "\\s*\\{([^}]*)\\}");
-            std::smatch match;
-            if (!std::regex_search(source, match, head))
-                return attributes;
-            const std::string body = match[1].str();
-            static const std::regex member("(\\w+)\\s+(\\w+)\\s*\\[\\[\\s*attribute\\s*\\(\\s*(\\d+)\\s*\\)\\s*\\]\\]");
-            for (std::sregex_iterator it(body.begin(), body.end(), member), end; it != end; ++it)
+            return 1 + int(std::count(text.begin(), text.begin() + long(std::min(position, text.size())), '\n'));
+        }
+
+        // Comments become spaces (line breaks kept), so brackets and qualifiers in them count for nothing.
+        std::string StripComments(const std::string& source)
+        {
+            std::string out = source;
+            for (size_t i = 0; i + 1 < out.size(); ++i)
             {
-                FunctionAttribute attribute;
-                attribute.attributeType = DataTypeNamed((*it)[1].str());
-                attribute.name = (*it)[2].str();
-                attribute.attributeIndex = std::stoi((*it)[3].str());
-                attributes.push_back(attribute);
+                if (out[i] == '/' && out[i + 1] == '/')
+                    for (; i < out.size() && out[i] != '\n'; ++i)
+                        out[i] = ' ';
+                else if (out[i] == '/' && out[i + 1] == '*')
+                {
+                    size_t j = i;
+                    for (; j < out.size() && !(j > i + 1 && out[j - 1] == '*' && out[j] == '/'); ++j)
+                        if (out[j] != '\n')
+                            out[j] = ' ';
+                    if (j < out.size())
+                        out[j] = ' ';
+                    i = j;
+                }
             }
-            return attributes;
+            return out;
+        }
+
+        // The first unbalanced bracket as a compiler message naming its line, or empty.
+        std::string BracketError(const std::string& text)
+        {
+            std::vector<std::pair<char, size_t>> open;
+            for (size_t i = 0; i < text.size(); ++i)
+            {
+                const char c = text[i];
+                if (c == '(' || c == '[' || c == '{')
+                    open.emplace_back(c, i);
+                else if (c == ')' || c == ']' || c == '}')
+                {
+                    const char expected = c == ')' ? '(' : c == ']' ? '[' : '{';
+                    if (open.empty() || open.back().first != expected)
+                        return "program_source:" + std::to_string(LineAt(text, i)) + ": error: unbalanced '" + std::string(1, c) + "'";
+                    open.pop_back();
+                }
+            }
+            if (!open.empty())
+                return "program_source:" + std::to_string(LineAt(text, open.back().second)) + ": error: unbalanced '" +
+                       std::string(1, open.back().first) + "'";
+            return {};
+        }
+
+        std::vector<std::string> SplitTopLevel(const std::string& text, char separator)
+        {
+            std::vector<std::string> parts;
+            int depth = 0;
+            std::string current;
+            for (char c : text)
+            {
+                depth += (c == '(' || c == '[' || c == '<' || c == '{') ? 1 : (c == ')' || c == ']' || c == '>' || c == '}') ? -1 : 0;
+                if (c == separator && depth == 0)
+                {
+                    parts.push_back(current);
+                    current.clear();
+                }
+                else
+                    current += c;
+            }
+            if (current.find_first_not_of(" \t\r\n") != std::string::npos)
+                parts.push_back(current);
+            return parts;
+        }
+
+        std::string StructBody(const std::string& source, const std::string& name)
+        {
+            const std::regex head("struct\\s+" + name + "\\s*\\{([^}]*)\\}");
+            std::smatch match;
+            return std::regex_search(source, match, head) ? match[1].str() : std::string();
+        }
+
+        // The [[attribute(n)]] members of a struct; a patch_control_point<T> member adds T's members as
+        // control-point data.
+        void StructAttributes(const std::string& source, const std::string& name, bool patch, bool controlPoints, std::vector<FunctionAttribute>& out)
+        {
+            static const std::regex attribute("(\\w+)\\s+(\\w+)\\s*\\[\\[\\s*attribute\\s*\\(\\s*(\\d+)\\s*\\)\\s*\\]\\]");
+            static const std::regex controlPoint("patch_control_point\\s*<\\s*(\\w+)\\s*>");
+            for (const std::string& member : SplitTopLevel(StructBody(source, name), ';'))
+            {
+                std::smatch match;
+                if (std::regex_search(member, match, attribute))
+                {
+                    FunctionAttribute a;
+                    a.attributeType = DataTypeNamed(match[1].str());
+                    a.name = match[2].str();
+                    a.attributeIndex = std::stoi(match[3].str());
+                    a.isPatchData = patch && !controlPoints;
+                    a.isPatchControlPointData = controlPoints;
+                    out.push_back(a);
+                }
+                else if (patch && std::regex_search(member, match, controlPoint))
+                    StructAttributes(source, match[1].str(), true, true, out);
+            }
+        }
+
+        // One parameter: a resource binding becomes an argument, [[stage_in]] the attributes.
+        void ScanParameter(const std::string& source, const std::string& parameter, FunctionInfo& info)
+        {
+            static const std::regex binding("(\\w+)\\s*\\[\\[\\s*(buffer|texture|sampler)\\s*\\(\\s*(\\d+)\\s*\\)\\s*\\]\\]");
+            static const std::regex stageIn("(\\w+)(?:\\s*<[^>]*>)?\\s+(\\w+)\\s*\\[\\[\\s*stage_in\\s*\\]\\]");
+            std::smatch match;
+            if (std::regex_search(parameter, match, binding))
+            {
+                FunctionArgument argument;
+                const std::string kind = match[2].str();
+                argument.kind = kind == "buffer" ? kArgumentBuffer : kind == "texture" ? kArgumentTexture : kArgumentSampler;
+                argument.index = std::stoi(match[3].str());
+                argument.name = match[1].str();
+                info.arguments.push_back(argument);
+            }
+            else if (std::regex_search(parameter, match, stageIn))
+                StructAttributes(source, match[1].str(), info.patchType != 0, false, info.attributes);
         }
     }
 
-    LibraryRef Device::NewLibraryWithSource(const std::string& source, const CompileOptionsRef& /*options*/, ErrorRef* error)
+    LibraryRef Device::NewLibraryWithSource(const std::string& original, const CompileOptionsRef& /*options*/, ErrorRef* error)
     {
         auto refuse = [&](const std::string& reason) -> LibraryRef {
             if (error != nullptr)
-                *error = std::make_shared<Error>(3, "Compilation failed", "program_source: error: " + reason);
+                *error = std::make_shared<Error>(3, "Compilation failed", reason);
             return nullptr;
         };
-        int depth = 0;
-        for (char c : source)
         {
-            depth += c == '{' ? 1 : c == '}' ? -1 : 0;
-            if (depth < 0)
-                break;
+            std::lock_guard<std::mutex> lock(m_State->configMutex);
+            ++m_State->librariesCompiled;
+            m_State->lastLibrarySource = original;
         }
-        if (depth != 0)
-            return refuse("unbalanced braces");
-        if (source.find("#error") != std::string::npos)
-            return refuse("#error in the source");
-        static const std::regex function("\\b(vertex|fragment|kernel)\\s+[\\w:<>,\\s]+?\\s+(\\w+)\\s*\\(([^)]*)\\)");
+        const std::string source = StripComments(original);
+        const std::string brackets = BracketError(source);
+        if (!brackets.empty())
+            return refuse(brackets);
+        const size_t fault = source.find("#error");
+        if (fault != std::string::npos)
+            return refuse("program_source:" + std::to_string(LineAt(source, fault)) + ": error: #error in the source");
+        static const std::regex function(
+            "(\\[\\[\\s*patch\\s*\\(\\s*(\\w+)\\s*(?:,\\s*(\\d+))?\\s*\\)\\s*\\]\\]\\s*)?\\b(vertex|fragment|kernel)\\s+[\\w:<>,\\s]+?\\s+(\\w+)\\s*\\(");
         std::vector<FunctionRef> functions;
         for (std::sregex_iterator it(source.begin(), source.end(), function), end; it != end; ++it)
         {
-            const std::string qualifier = (*it)[1].str();
-            const FunctionType type = qualifier == "vertex" ? kFunctionTypeVertex : qualifier == "fragment" ? kFunctionTypeFragment : kFunctionTypeKernel;
-            std::vector<FunctionAttribute> attributes;
-            if (type == kFunctionTypeVertex)
+            // The parameters run to the matching parenthesis; a body must follow.
+            const size_t open = size_t(it->position(0) + it->length(0)) - 1;
+            int depth = 0;
+            size_t close = open;
+            for (; close < source.size(); ++close)
             {
-                const std::string parameters = (*it)[3].str();
-                static const std::regex stageIn("(\\w+)\\s+\\w+\\s*\\[\\[\\s*stage_in\\s*\\]\\]");
-                std::smatch match;
-                if (std::regex_search(parameters, match, stageIn))
-                    attributes = StructAttributes(source, match[1].str());
+                depth += source[close] == '(' ? 1 : source[close] == ')' ? -1 : 0;
+                if (depth == 0)
+                    break;
             }
-            functions.push_back(std::make_shared<Function>((*it)[2].str(), type, std::move(attributes), m_State));
+            const size_t body = source.find_first_not_of(" \t\r\n", close + 1);
+            if (close >= source.size() || body == std::string::npos || source[body] != '{')
+                continue;
+            FunctionInfo info;
+            const std::string qualifier = (*it)[4].str();
+            info.type = qualifier == "vertex" ? kFunctionTypeVertex : qualifier == "fragment" ? kFunctionTypeFragment : kFunctionTypeKernel;
+            info.name = (*it)[5].str();
+            if ((*it)[1].matched && info.type == kFunctionTypeVertex)
+            {
+                info.patchType = (*it)[2].str() == "quad" ? 2u : 1u;
+                info.patchControlPointCount = (*it)[3].matched ? std::stoi((*it)[3].str()) : 0;
+            }
+            for (const std::string& parameter : SplitTopLevel(source.substr(open + 1, close - open - 1), ','))
+                ScanParameter(source, parameter, info);
+            functions.push_back(std::make_shared<Function>(std::move(info), m_State));
         }
         if (functions.empty())
-            return refuse("no vertex, fragment or kernel function");
+            return refuse("program_source:1: error: no vertex, fragment or kernel function");
         if (error != nullptr)
             error->reset();
         return std::make_shared<Library>(std::move(functions));
@@ -427,6 +566,12 @@ namespace mtl
 
     namespace
     {
+        bool IsIntegerVertexFormat(VertexFormat format)
+        {
+            return (format >= kVertexFormatUChar2 && format <= kVertexFormatChar4) || (format >= kVertexFormatUShort2 && format <= kVertexFormatShort4) ||
+                   format >= kVertexFormatInt;
+        }
+
         bool CanBlend(PixelFormat format)
         {
             switch (format)
@@ -467,7 +612,7 @@ namespace mtl
             const RenderPipelineColorAttachmentDescriptorRef& a = d.PeekColorAttachment(i);
             if (!a || a->pixelFormat == kPixelFormatInvalid)
                 continue;
-            if (BytesPerPixel(a->pixelFormat) == 0 || IsDepthFormat(a->pixelFormat) || IsStencilFormat(a->pixelFormat))
+            if (BytesPerPixel(a->pixelFormat) == 0 || IsDepthFormat(a->pixelFormat) || IsStencilFormat(a->pixelFormat) || IsCompressedFormat(a->pixelFormat))
                 return refuse("Colour attachment " + std::to_string(i) + " has the pixel format " + PixelFormatName(a->pixelFormat) +
                               ", which is not colour renderable");
             if (a->blendingEnabled && !CanBlend(a->pixelFormat))
@@ -493,15 +638,19 @@ namespace mtl
                     return refuse("Vertex attribute " + std::to_string(i) + " at offset " + std::to_string(a->offset) + " is past the stride " +
                                   std::to_string(layout->stride) + " of buffer " + std::to_string(a->bufferIndex));
             }
-            for (const FunctionAttribute& attribute : d.vertexFunction->VertexAttributes())
+            for (const FunctionAttribute& attribute : d.vertexFunction->StageInputAttributes())
             {
                 const VertexAttributeDescriptorRef& a = d.vertexDescriptor->PeekAttribute(attribute.attributeIndex);
+                const std::string what = "Vertex function " + d.vertexFunction->FunctionName() + " reads attribute " + attribute.name + "(" +
+                                         std::to_string(attribute.attributeIndex) + ")";
                 if (!a || a->format == kVertexFormatInvalid)
-                    return refuse("Vertex function " + d.vertexFunction->FunctionName() + " reads attribute " + attribute.name + "(" +
-                                  std::to_string(attribute.attributeIndex) + "), which the vertex descriptor lacks");
+                    return refuse(what + ", which the vertex descriptor lacks");
+                const bool integerRead = attribute.attributeType >= kDataTypeInt;
+                if (integerRead != IsIntegerVertexFormat(a->format))
+                    return refuse(what + (integerRead ? " as an integer from a float format" : " as a float from an integer format"));
             }
         }
-        else if (!d.vertexFunction->VertexAttributes().empty())
+        else if (!d.vertexFunction->StageInputAttributes().empty())
             return refuse("Vertex function " + d.vertexFunction->FunctionName() + " has attributes but the pipeline has no vertex descriptor");
         if (error != nullptr)
             error->reset();
@@ -521,12 +670,41 @@ namespace mtl
         return std::make_shared<ComputePipelineState>(function);
     }
 
+    ComputePipelineStateRef Device::NewComputePipelineState(const ComputePipelineDescriptorRef& descriptor, ErrorRef* error)
+    {
+        if (!descriptor)
+        {
+            if (error != nullptr)
+                *error = std::make_shared<Error>(1, "Compute pipeline state creation failed", "No descriptor");
+            return nullptr;
+        }
+        ComputePipelineStateRef state = NewComputePipelineState(descriptor->computeFunction, error);
+        if (!state)
+            return nullptr;
+        const int maxThreads = descriptor->maxTotalThreadsPerThreadgroup > 0 ? std::min(descriptor->maxTotalThreadsPerThreadgroup, 512) : 512;
+        state = std::make_shared<ComputePipelineState>(descriptor->computeFunction, descriptor->stageInputDescriptor != nullptr, maxThreads);
+        state->SetLabel(descriptor->label);
+        return state;
+    }
+
     // ----- What was made, validation, frames, completion -----
 
     const std::vector<TextureDescriptor>& Device::CreatedTextures() const { return m_State->createdTextures; }
     int Device::RefusedTextures() const { return m_State->refusedTextures; }
     int Device::CommandQueues() const { return m_State->commandQueues; }
     int Device::DepthStencilStatesMade() const { return m_State->depthStencilStates; }
+
+    int Device::LibrariesCompiled() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->librariesCompiled;
+    }
+
+    std::string Device::LastLibrarySource() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->lastLibrarySource;
+    }
 
     std::vector<std::string> Device::ValidationFailures() const
     {

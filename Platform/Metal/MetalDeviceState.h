@@ -27,6 +27,8 @@ namespace mtl::detail
         int refusedTextures = 0;
         int commandQueues = 0;
         int depthStencilStates = 0;
+        int librariesCompiled = 0;
+        std::string lastLibrarySource;
 
         // Validation and records.
         mutable std::mutex logMutex;
@@ -41,7 +43,14 @@ namespace mtl::detail
         // Completion.
         mutable std::mutex mutex;
         std::condition_variable changed;
-        std::map<uint32_t, std::deque<CommandBufferRef>> enqueued;
+        // Per queue, in enqueue order: buffers are held strongly only once committed, so one released
+        // without a commit leaves its queue (Forget) instead of living on.
+        struct Entry
+        {
+            CommandBuffer* buffer = nullptr;
+            CommandBufferRef committed;
+        };
+        std::map<uint32_t, std::deque<Entry>> enqueued;
         uint64_t nextEnqueueSerial = 0;
         uint64_t nextCommitSerial = 0;
         bool hold = false;
@@ -52,6 +61,7 @@ namespace mtl::detail
         int pending = 0;
         void Enqueue(CommandBuffer& buffer);
         void Commit(CommandBuffer& buffer);
+        void Forget(CommandBuffer& buffer);
         // Under the mutex: the runnable buffer with the lowest commit serial, popped.
         CommandBufferRef TakeRunnable();
         bool AnyRunnable() const;

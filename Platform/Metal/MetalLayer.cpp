@@ -19,6 +19,7 @@ namespace mtl
         if (!texture)
             return nullptr;
         texture->SetLabel("Drawable" + std::to_string(m_DrawablesTaken));
+        texture->SetFramebufferOnly(m_FramebufferOnly);
         ++m_DrawablesTaken;
         return std::make_shared<Drawable>(std::move(texture));
     }

@@ -68,6 +68,37 @@ namespace mtl
         kPixelFormatRGBA16Float = 115,
         kPixelFormatRGBA32Uint = 123,
         kPixelFormatRGBA32Float = 125,
+        // Block-compressed formats.
+        kPixelFormatPVRTC_RGB_2BPP = 160,
+        kPixelFormatPVRTC_RGB_2BPP_sRGB = 161,
+        kPixelFormatPVRTC_RGB_4BPP = 162,
+        kPixelFormatPVRTC_RGB_4BPP_sRGB = 163,
+        kPixelFormatPVRTC_RGBA_2BPP = 164,
+        kPixelFormatPVRTC_RGBA_2BPP_sRGB = 165,
+        kPixelFormatPVRTC_RGBA_4BPP = 166,
+        kPixelFormatPVRTC_RGBA_4BPP_sRGB = 167,
+        kPixelFormatEAC_R11Unorm = 170,
+        kPixelFormatEAC_R11Snorm = 172,
+        kPixelFormatEAC_RG11Unorm = 174,
+        kPixelFormatEAC_RG11Snorm = 176,
+        kPixelFormatEAC_RGBA8 = 178,
+        kPixelFormatEAC_RGBA8_sRGB = 179,
+        kPixelFormatETC2_RGB8 = 180,
+        kPixelFormatETC2_RGB8_sRGB = 181,
+        kPixelFormatETC2_RGB8A1 = 182,
+        kPixelFormatETC2_RGB8A1_sRGB = 183,
+        kPixelFormatASTC_4x4_sRGB = 186,
+        kPixelFormatASTC_5x5_sRGB = 188,
+        kPixelFormatASTC_6x6_sRGB = 190,
+        kPixelFormatASTC_8x8_sRGB = 194,
+        kPixelFormatASTC_10x10_sRGB = 198,
+        kPixelFormatASTC_12x12_sRGB = 200,
+        kPixelFormatASTC_4x4_LDR = 204,
+        kPixelFormatASTC_5x5_LDR = 206,
+        kPixelFormatASTC_6x6_LDR = 208,
+        kPixelFormatASTC_8x8_LDR = 212,
+        kPixelFormatASTC_10x10_LDR = 216,
+        kPixelFormatASTC_12x12_LDR = 218,
         kPixelFormatDepth32Float = 252,
         kPixelFormatStencil8 = 253,
         kPixelFormatBGRA10_XR = 552,
@@ -75,8 +106,19 @@ namespace mtl
         kPixelFormatBGR10_XR = 554,
         kPixelFormatBGR10_XR_sRGB = 555,
     };
-    // Bytes per pixel of a format (0 for Invalid and formats the layer does not know).
+    // Bytes per pixel of an uncompressed format (0 for Invalid, compressed formats and formats the
+    // layer does not know).
     int BytesPerPixel(PixelFormat format);
+    // How a format stores its pixels: blocks of width x height pixels, bytes each (1 x 1 for
+    // uncompressed formats; 0 bytes for formats the layer does not know).
+    struct PixelFormatLayout
+    {
+        int bytesPerBlock = 0;
+        int blockWidth = 1;
+        int blockHeight = 1;
+    };
+    PixelFormatLayout FormatLayout(PixelFormat format);
+    bool IsCompressedFormat(PixelFormat format);
     bool IsDepthFormat(PixelFormat format);
     bool IsStencilFormat(PixelFormat format);
     const char* PixelFormatName(PixelFormat format);
@@ -482,6 +524,7 @@ namespace mtl
 
     struct TextureDescriptor
     {
+        static constexpr const char* kClassName = "MTLTextureDescriptor";
         TextureType type = kTextureType2D;
         PixelFormat pixelFormat = kPixelFormatInvalid;
         int width = 0;
@@ -707,27 +750,6 @@ namespace mtl
     };
     using RenderPipelineDescriptorRef = std::shared_ptr<RenderPipelineDescriptor>;
 
-    class ComputePipelineDescriptor : public Object
-    {
-    public:
-        static constexpr const char* kClassName = "MTLComputePipelineDescriptor";
-        ComputePipelineDescriptor() : Object("ComputePipelineDescriptor") {}
-        std::string label;
-        FunctionRef computeFunction;
-    };
-    using ComputePipelineDescriptorRef = std::shared_ptr<ComputePipelineDescriptor>;
-
-    class CompileOptions : public Object
-    {
-    public:
-        static constexpr const char* kClassName = "MTLCompileOptions";
-        CompileOptions() : Object("CompileOptions") {}
-        std::map<std::string, std::string> preprocessorMacros;
-        bool fastMathEnabled = true;
-        uint32_t languageVersion = 0;
-    };
-    using CompileOptionsRef = std::shared_ptr<CompileOptions>;
-
     // Stage-input descriptors of tessellation pipelines: kept as records, the layer checks nothing.
     class AttributeDescriptor : public Object
     {
@@ -754,7 +776,34 @@ namespace mtl
         StageInputOutputDescriptor() : Object("StageInputOutputDescriptor") {}
         std::map<int, std::shared_ptr<AttributeDescriptor>> attributes;
         std::map<int, std::shared_ptr<BufferLayoutDescriptor>> layouts;
+        uint32_t indexType = 0;
+        int indexBufferIndex = 0;
     };
+    using StageInputOutputDescriptorRef = std::shared_ptr<StageInputOutputDescriptor>;
+
+    class ComputePipelineDescriptor : public Object
+    {
+    public:
+        static constexpr const char* kClassName = "MTLComputePipelineDescriptor";
+        ComputePipelineDescriptor() : Object("ComputePipelineDescriptor") {}
+        std::string label;
+        FunctionRef computeFunction;
+        StageInputOutputDescriptorRef stageInputDescriptor;
+        bool threadGroupSizeIsMultipleOfThreadExecutionWidth = false;
+        int maxTotalThreadsPerThreadgroup = 0;
+    };
+    using ComputePipelineDescriptorRef = std::shared_ptr<ComputePipelineDescriptor>;
+
+    class CompileOptions : public Object
+    {
+    public:
+        static constexpr const char* kClassName = "MTLCompileOptions";
+        CompileOptions() : Object("CompileOptions") {}
+        std::map<std::string, std::string> preprocessorMacros;
+        bool fastMathEnabled = true;
+        uint32_t languageVersion = 0;
+    };
+    using CompileOptionsRef = std::shared_ptr<CompileOptions>;
 
     // ----- The framework bundle and its classes -----
 
@@ -816,25 +865,35 @@ namespace mtl
         uint32_t Usage() const { return m_Descriptor.usage; }
         StorageMode GetStorageMode() const { return m_Descriptor.storageMode; }
         PixelFormat Format() const { return m_Descriptor.pixelFormat; }
-        // Width, height and depth of a mip level (at least 1 each).
+        // Width, height and depth of a mip level (at least 1 each), and the same in blocks of the
+        // texture's format.
         Size LevelSize(int level) const;
+        Size LevelBlocks(int level) const;
+        // A pixel region as blocks: false when it does not start on a block or ends inside one short
+        // of the level's edge.
+        bool RegionBlocks(const Region& region, int level, Region& blocks) const;
         // Slices: the array length, times 6 for cubes.
         int SliceCount() const;
 
         // CPU access, checked: a region inside the level, a level and slice the texture has, a
         // bytes-per-row that holds a row; not on memoryless or multisample textures.
-        void ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow);
+        void ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage = 0);
         void ReplaceRegion(const Region& region, int level, const void* bytes, size_t bytesPerRow) { ReplaceRegion(region, level, 0, bytes, bytesPerRow); }
-        void GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice = 0) const;
+        void GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice = 0, size_t bytesPerImage = 0) const;
         // A view of other format, type, levels and slices over the same pixels. Null when the ranges
         // are past the texture.
         TextureRef NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices);
 
-        // Tests: the pixel's bytes as stored, and 8-bit colour formats read as RGBA (BGRA swapped).
+        // Tests: the pixel's bytes as stored (the block holding it for compressed formats), and 8-bit
+        // colour formats read as RGBA (BGRA swapped).
         std::vector<uint8_t> PixelBytes(int x, int y, int level = 0, int slice = 0) const;
         std::array<uint8_t, 4> ReadRGBA8(int x, int y, int level = 0, int slice = 0) const;
         // Depth32Float and R32Float as a float, Stencil8 as its byte value.
         float ReadFloat(int x, int y, int level = 0, int slice = 0) const;
+
+        // Drawable textures of a framebuffer-only layer: only render passes may use them.
+        bool IsFramebufferOnly() const { return m_FramebufferOnly; }
+        void SetFramebufferOnly(bool only) { m_FramebufferOnly = only; }
 
         // The layer's own: pixel storage of one level and slice (zeros until written). Views share
         // the storage of the texture they were made from.
@@ -845,11 +904,13 @@ namespace mtl
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }
 
     private:
+        std::string CheckCPUAccess(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, Region& blocks) const;
         TextureDescriptor m_Descriptor;
         detail::DeviceStateRef m_Device;
         std::shared_ptr<Storage> m_Storage;
         int m_BaseLevel = 0;
         int m_BaseSlice = 0;
+        bool m_FramebufferOnly = false;
     };
 
     class Buffer : public Object
@@ -915,24 +976,51 @@ namespace mtl
         bool isPatchControlPointData = false;
     };
 
+    // A resource a function names in its argument table: [[buffer(n)]], [[texture(n)]], [[sampler(n)]].
+    enum ArgumentKind : uint32_t
+    {
+        kArgumentBuffer = 0,
+        kArgumentTexture = 1,
+        kArgumentSampler = 2,
+    };
+    struct FunctionArgument
+    {
+        ArgumentKind kind = kArgumentBuffer;
+        int index = 0;
+        std::string name;
+    };
+
+    // What the library's scan found of one function.
+    struct FunctionInfo
+    {
+        std::string name;
+        FunctionType type = kFunctionTypeVertex;
+        // Stage-in attributes of a vertex function; for a post-tessellation function they are its
+        // stage-input attributes (patch and control-point data) and it has no vertex attributes.
+        std::vector<FunctionAttribute> attributes;
+        std::vector<FunctionArgument> arguments;
+        // 0 none, 1 triangle, 2 quad (post-tessellation vertex functions, [[patch(...)]]).
+        uint32_t patchType = 0;
+        int patchControlPointCount = 0;
+    };
+
     class Function : public Object
     {
     public:
-        Function(std::string name, FunctionType type, std::vector<FunctionAttribute> attributes, detail::DeviceStateRef device);
-        const std::string& FunctionName() const { return m_Name; }
-        FunctionType GetFunctionType() const { return m_Type; }
-        const std::vector<FunctionAttribute>& VertexAttributes() const { return m_Attributes; }
-        const std::vector<FunctionAttribute>& StageInputAttributes() const { return m_Attributes; }
-        // 0 none, 1 triangle, 2 quad (post-tessellation vertex functions).
-        uint32_t PatchType() const { return m_PatchType; }
-        void SetPatchType(uint32_t type) { m_PatchType = type; }
+        Function(FunctionInfo info, detail::DeviceStateRef device);
+        const std::string& FunctionName() const { return m_Info.name; }
+        FunctionType GetFunctionType() const { return m_Info.type; }
+        const std::vector<FunctionAttribute>& VertexAttributes() const { return m_Info.patchType == 0 ? m_Info.attributes : m_None; }
+        const std::vector<FunctionAttribute>& StageInputAttributes() const { return m_Info.attributes; }
+        const std::vector<FunctionArgument>& Arguments() const { return m_Info.arguments; }
+        uint32_t PatchType() const { return m_Info.patchType; }
+        int PatchControlPointCount() const { return m_Info.patchControlPointCount; }
+        const FunctionInfo& Info() const { return m_Info; }
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }
 
     private:
-        std::string m_Name;
-        FunctionType m_Type;
-        std::vector<FunctionAttribute> m_Attributes;
-        uint32_t m_PatchType = 0;
+        FunctionInfo m_Info;
+        std::vector<FunctionAttribute> m_None;
         detail::DeviceStateRef m_Device;
     };
 
@@ -982,13 +1070,20 @@ namespace mtl
     class ComputePipelineState : public Object
     {
     public:
-        explicit ComputePipelineState(FunctionRef function) : Object("ComputePipelineState"), m_Function(std::move(function)) {}
+        explicit ComputePipelineState(FunctionRef function, bool stageInput = false, int maxThreads = 512)
+            : Object("ComputePipelineState"), m_Function(std::move(function)), m_StageInput(stageInput), m_MaxThreads(maxThreads)
+        {
+        }
         const FunctionRef& GetFunction() const { return m_Function; }
-        int MaxTotalThreadsPerThreadgroup() const { return 512; }
+        int MaxTotalThreadsPerThreadgroup() const { return m_MaxThreads; }
         int ThreadExecutionWidth() const { return 32; }
+        // Made with a stage-input descriptor (setStageInRegion: needs one).
+        bool HasStageInput() const { return m_StageInput; }
 
     private:
         FunctionRef m_Function;
+        bool m_StageInput;
+        int m_MaxThreads;
     };
     using ComputePipelineStateRef = std::shared_ptr<ComputePipelineState>;
 
@@ -1005,6 +1100,8 @@ namespace mtl
     {
     public:
         CommandEncoder(const char* kind, CommandBufferRef commandBuffer);
+        // Released without EndEncoding: a validation failure, and the buffer may take another encoder.
+        ~CommandEncoder() override;
         void EndEncoding();
         bool IsEnded() const { return m_Ended; }
         void PushDebugGroup(const std::string& name);
@@ -1079,6 +1176,16 @@ namespace mtl
         void DrawPrimitives(PrimitiveType type, size_t vertexStart, size_t vertexCount, size_t instanceCount = 1);
         void DrawIndexedPrimitives(PrimitiveType type, size_t indexCount, IndexType indexType, const BufferRef& indexBuffer, size_t indexBufferOffset,
                                    size_t instanceCount = 1);
+        // Indirect draws read {vertex count, instance count, vertex start, base instance} (16 bytes),
+        // indexed {index count, instance count, index start, base vertex, base instance} (20 bytes).
+        void DrawPrimitivesIndirect(PrimitiveType type, const BufferRef& indirectBuffer, size_t indirectBufferOffset);
+        void DrawIndexedPrimitivesIndirect(PrimitiveType type, IndexType indexType, const BufferRef& indexBuffer, size_t indexBufferOffset,
+                                           const BufferRef& indirectBuffer, size_t indirectBufferOffset);
+        // Tessellation: the factor buffer must be set before drawPatches.
+        void SetTessellationFactorBuffer(const BufferRef& buffer, size_t offset, size_t instanceStride);
+        void SetTessellationFactorScale(float scale);
+        void DrawPatches(int numberOfPatchControlPoints, size_t patchStart, size_t patchCount, const BufferRef& patchIndexBuffer,
+                         size_t patchIndexBufferOffset, size_t instanceCount, size_t baseInstance);
         // Final store actions of attachments opened with kStoreActionUnknown.
         void SetColorStoreAction(StoreAction action, int index);
         void SetDepthStoreAction(StoreAction action);
@@ -1107,8 +1214,11 @@ namespace mtl
         bool WillEnd() override;
         bool BufferIndexOk(const char* call, int index);
         bool TextureIndexOk(const char* call, int index);
-        bool DrawReady(const char* call);
+        bool DrawReady(const char* call, bool patches = false);
+        bool IndirectOk(const char* call, const BufferRef& buffer, size_t offset, size_t bytes);
+        void CountDraw(const std::string& line);
         RenderPassDescriptorRef m_Descriptor;
+        BufferRef m_FactorBuffer;
         std::array<PassAttachment, kMaxColorAttachments + 2> m_Attachments;
         int m_Width = 0;
         int m_Height = 0;
@@ -1127,6 +1237,7 @@ namespace mtl
         std::array<bool, kMaxBufferIndex> m_VertexBytes{};
         std::array<BufferRef, kMaxBufferIndex> m_FragmentBuffers;
         std::array<size_t, kMaxBufferIndex> m_FragmentOffsets{};
+        std::array<bool, kMaxBufferIndex> m_FragmentBytes{};
         std::array<TextureRef, kMaxTextureIndex> m_VertexTextures;
         std::array<TextureRef, kMaxTextureIndex> m_FragmentTextures;
         std::array<SamplerStateRef, kMaxSamplerIndex> m_VertexSamplers;
@@ -1151,12 +1262,18 @@ namespace mtl
         void SetTexture(const TextureRef& texture, int index);
         void SetSamplerState(const SamplerStateRef& sampler, int index);
         void DispatchThreadgroups(const ThreadgroupSize& threadgroups, const ThreadgroupSize& threadsPerThreadgroup);
+        // Reads {x, y, z} threadgroups (12 bytes) from the buffer.
+        void DispatchThreadgroupsWithIndirectBuffer(const BufferRef& indirectBuffer, size_t indirectBufferOffset, const ThreadgroupSize& threadsPerThreadgroup);
+        void SetStageInRegion(const Region& region);
         const ComputePipelineStateRef& BoundComputePipelineState() const { return m_Pipeline; }
         const BufferRef& BoundBuffer(int index) const;
         int Dispatches() const { return m_Dispatches; }
 
     private:
+        bool DispatchReady(const char* call, const ThreadgroupSize& threads);
         ComputePipelineStateRef m_Pipeline;
+        std::array<bool, kMaxBufferIndex> m_Bytes{};
+        std::array<SamplerStateRef, kMaxSamplerIndex> m_Samplers;
         std::array<BufferRef, kMaxBufferIndex> m_Buffers;
         std::array<size_t, kMaxBufferIndex> m_Offsets{};
         std::array<TextureRef, kMaxTextureIndex> m_Textures;
@@ -1334,13 +1451,17 @@ namespace mtl
         LibraryRef NewLibraryWithSource(const std::string& source, const CompileOptionsRef& options, ErrorRef* error);
         RenderPipelineStateRef NewRenderPipelineState(const RenderPipelineDescriptorRef& descriptor, ErrorRef* error);
         ComputePipelineStateRef NewComputePipelineState(const FunctionRef& function, ErrorRef* error);
+        ComputePipelineStateRef NewComputePipelineState(const ComputePipelineDescriptorRef& descriptor, ErrorRef* error);
         size_t MaxBufferLength() const { return size_t(256) << 20; }
 
-        // What was made (tests).
+        // What was made (tests; the textures' descriptors are the latest 512 to 1024).
         const std::vector<TextureDescriptor>& CreatedTextures() const;
         int RefusedTextures() const;
         int CommandQueues() const;
         int DepthStencilStatesMade() const;
+        // newLibraryWithSource calls (refused ones too) and the source of the latest.
+        int LibrariesCompiled() const;
+        std::string LastLibrarySource() const;
 
         // Validation failures, in order.
         std::vector<std::string> ValidationFailures() const;

@@ -1,6 +1,7 @@
 // The layer's records: numbering and live counts, autorelease pools, the framework bundle, the
 // descriptors, and the pixel formats' sizes.
 #include <algorithm>
+#include <cstring>
 
 #include "Platform/Metal/MetalLayer.h"
 
@@ -8,11 +9,19 @@ namespace mtl
 {
     namespace
     {
+        struct KindLess
+        {
+            bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+        };
+        struct Counts
+        {
+            uint32_t numbers = 0;
+            int live = 0;
+        };
         struct Registry
         {
             std::mutex mutex;
-            std::map<std::string, uint32_t> numbers;
-            std::map<std::string, int> live;
+            std::map<const char*, Counts, KindLess> kinds;
             int total = 0;
         };
         Registry& GetRegistry()
@@ -28,8 +37,9 @@ namespace mtl
     {
         Registry& registry = GetRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        m_Number = ++registry.numbers[kind];
-        ++registry.live[kind];
+        Counts& counts = registry.kinds[kind];
+        m_Number = ++counts.numbers;
+        ++counts.live;
         ++registry.total;
     }
 
@@ -37,7 +47,7 @@ namespace mtl
     {
         Registry& registry = GetRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        --registry.live[m_Kind];
+        --registry.kinds[m_Kind].live;
         --registry.total;
     }
 
@@ -72,8 +82,8 @@ namespace mtl
     {
         Registry& registry = GetRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        auto it = registry.live.find(kind);
-        return it != registry.live.end() ? it->second : 0;
+        auto it = registry.kinds.find(kind.c_str());
+        return it != registry.kinds.end() ? it->second.live : 0;
     }
 
     AutoreleasePoolToken AutoreleasePoolPush()
@@ -307,6 +317,35 @@ namespace mtl
         }
     }
 
+    PixelFormatLayout FormatLayout(PixelFormat format)
+    {
+        switch (format)
+        {
+            case kPixelFormatPVRTC_RGB_2BPP: case kPixelFormatPVRTC_RGB_2BPP_sRGB: case kPixelFormatPVRTC_RGBA_2BPP: case kPixelFormatPVRTC_RGBA_2BPP_sRGB:
+                return {8, 8, 4};
+            case kPixelFormatPVRTC_RGB_4BPP: case kPixelFormatPVRTC_RGB_4BPP_sRGB: case kPixelFormatPVRTC_RGBA_4BPP: case kPixelFormatPVRTC_RGBA_4BPP_sRGB:
+            case kPixelFormatEAC_R11Unorm: case kPixelFormatEAC_R11Snorm: case kPixelFormatETC2_RGB8: case kPixelFormatETC2_RGB8_sRGB:
+            case kPixelFormatETC2_RGB8A1: case kPixelFormatETC2_RGB8A1_sRGB:
+                return {8, 4, 4};
+            case kPixelFormatEAC_RG11Unorm: case kPixelFormatEAC_RG11Snorm: case kPixelFormatEAC_RGBA8: case kPixelFormatEAC_RGBA8_sRGB:
+            case kPixelFormatASTC_4x4_sRGB: case kPixelFormatASTC_4x4_LDR:
+                return {16, 4, 4};
+            case kPixelFormatASTC_5x5_sRGB: case kPixelFormatASTC_5x5_LDR: return {16, 5, 5};
+            case kPixelFormatASTC_6x6_sRGB: case kPixelFormatASTC_6x6_LDR: return {16, 6, 6};
+            case kPixelFormatASTC_8x8_sRGB: case kPixelFormatASTC_8x8_LDR: return {16, 8, 8};
+            case kPixelFormatASTC_10x10_sRGB: case kPixelFormatASTC_10x10_LDR: return {16, 10, 10};
+            case kPixelFormatASTC_12x12_sRGB: case kPixelFormatASTC_12x12_LDR: return {16, 12, 12};
+            default:
+                return {BytesPerPixel(format), 1, 1};
+        }
+    }
+
+    bool IsCompressedFormat(PixelFormat format)
+    {
+        const PixelFormatLayout layout = FormatLayout(format);
+        return layout.blockWidth > 1 || layout.blockHeight > 1;
+    }
+
     bool IsDepthFormat(PixelFormat format) { return format == kPixelFormatDepth32Float; }
     bool IsStencilFormat(PixelFormat format) { return format == kPixelFormatStencil8; }
 
@@ -343,6 +382,36 @@ namespace mtl
             case kPixelFormatRGBA16Float: return "RGBA16Float";
             case kPixelFormatRGBA32Uint: return "RGBA32Uint";
             case kPixelFormatRGBA32Float: return "RGBA32Float";
+            case kPixelFormatPVRTC_RGB_2BPP: return "PVRTC_RGB_2BPP";
+            case kPixelFormatPVRTC_RGB_2BPP_sRGB: return "PVRTC_RGB_2BPP_sRGB";
+            case kPixelFormatPVRTC_RGB_4BPP: return "PVRTC_RGB_4BPP";
+            case kPixelFormatPVRTC_RGB_4BPP_sRGB: return "PVRTC_RGB_4BPP_sRGB";
+            case kPixelFormatPVRTC_RGBA_2BPP: return "PVRTC_RGBA_2BPP";
+            case kPixelFormatPVRTC_RGBA_2BPP_sRGB: return "PVRTC_RGBA_2BPP_sRGB";
+            case kPixelFormatPVRTC_RGBA_4BPP: return "PVRTC_RGBA_4BPP";
+            case kPixelFormatPVRTC_RGBA_4BPP_sRGB: return "PVRTC_RGBA_4BPP_sRGB";
+            case kPixelFormatEAC_R11Unorm: return "EAC_R11Unorm";
+            case kPixelFormatEAC_R11Snorm: return "EAC_R11Snorm";
+            case kPixelFormatEAC_RG11Unorm: return "EAC_RG11Unorm";
+            case kPixelFormatEAC_RG11Snorm: return "EAC_RG11Snorm";
+            case kPixelFormatEAC_RGBA8: return "EAC_RGBA8";
+            case kPixelFormatEAC_RGBA8_sRGB: return "EAC_RGBA8_sRGB";
+            case kPixelFormatETC2_RGB8: return "ETC2_RGB8";
+            case kPixelFormatETC2_RGB8_sRGB: return "ETC2_RGB8_sRGB";
+            case kPixelFormatETC2_RGB8A1: return "ETC2_RGB8A1";
+            case kPixelFormatETC2_RGB8A1_sRGB: return "ETC2_RGB8A1_sRGB";
+            case kPixelFormatASTC_4x4_sRGB: return "ASTC_4x4_sRGB";
+            case kPixelFormatASTC_5x5_sRGB: return "ASTC_5x5_sRGB";
+            case kPixelFormatASTC_6x6_sRGB: return "ASTC_6x6_sRGB";
+            case kPixelFormatASTC_8x8_sRGB: return "ASTC_8x8_sRGB";
+            case kPixelFormatASTC_10x10_sRGB: return "ASTC_10x10_sRGB";
+            case kPixelFormatASTC_12x12_sRGB: return "ASTC_12x12_sRGB";
+            case kPixelFormatASTC_4x4_LDR: return "ASTC_4x4_LDR";
+            case kPixelFormatASTC_5x5_LDR: return "ASTC_5x5_LDR";
+            case kPixelFormatASTC_6x6_LDR: return "ASTC_6x6_LDR";
+            case kPixelFormatASTC_8x8_LDR: return "ASTC_8x8_LDR";
+            case kPixelFormatASTC_10x10_LDR: return "ASTC_10x10_LDR";
+            case kPixelFormatASTC_12x12_LDR: return "ASTC_12x12_LDR";
             case kPixelFormatDepth32Float: return "Depth32Float";
             case kPixelFormatStencil8: return "Stencil8";
             case kPixelFormatBGRA10_XR: return "BGRA10_XR";
@@ -417,10 +486,7 @@ namespace mtl
         SetLabel(descriptor.label);
     }
 
-    Function::Function(std::string name, FunctionType type, std::vector<FunctionAttribute> attributes, detail::DeviceStateRef device)
-        : Object("Function"), m_Name(std::move(name)), m_Type(type), m_Attributes(std::move(attributes)), m_Device(std::move(device))
-    {
-    }
+    Function::Function(FunctionInfo info, detail::DeviceStateRef device) : Object("Function"), m_Info(std::move(info)), m_Device(std::move(device)) {}
 
     Library::Library(std::vector<FunctionRef> functions) : Object("Library"), m_Functions(std::move(functions)) {}
 
@@ -428,7 +494,7 @@ namespace mtl
     {
         for (const FunctionRef& function : m_Functions)
             if (function->FunctionName() == name)
-                return std::make_shared<Function>(function->FunctionName(), function->GetFunctionType(), function->VertexAttributes(), function->DeviceState());
+                return std::make_shared<Function>(function->Info(), function->DeviceState());
         return nullptr;
     }
 

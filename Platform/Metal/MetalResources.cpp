@@ -118,10 +118,11 @@ namespace mtl
         std::map<std::pair<int, int>, std::vector<uint8_t>> images;
         size_t ImageBytes(int level) const
         {
-            const int w = std::max(1, base.width >> level);
-            const int h = std::max(1, base.height >> level);
+            const PixelFormatLayout layout = FormatLayout(base.pixelFormat);
+            const int w = (std::max(1, base.width >> level) + layout.blockWidth - 1) / layout.blockWidth;
+            const int h = (std::max(1, base.height >> level) + layout.blockHeight - 1) / layout.blockHeight;
             const int d = base.type == kTextureType3D ? std::max(1, base.depth >> level) : 1;
-            return size_t(w) * size_t(h) * size_t(d) * size_t(BytesPerPixel(base.pixelFormat));
+            return size_t(w) * size_t(h) * size_t(d) * size_t(layout.bytesPerBlock);
         }
         std::vector<uint8_t>& Image(int level, int slice)
         {
@@ -155,8 +156,33 @@ namespace mtl
         return m_Descriptor.arrayLength * (cube ? 6 : 1);
     }
 
+    Size Texture::LevelBlocks(int level) const
+    {
+        const PixelFormatLayout layout = FormatLayout(Format());
+        Size size = LevelSize(level);
+        size.width = (size.width + layout.blockWidth - 1) / layout.blockWidth;
+        size.height = (size.height + layout.blockHeight - 1) / layout.blockHeight;
+        return size;
+    }
+
+    bool Texture::RegionBlocks(const Region& region, int level, Region& blocks) const
+    {
+        const PixelFormatLayout layout = FormatLayout(Format());
+        const Size size = LevelSize(level);
+        const int right = region.origin.x + region.size.width, bottom = region.origin.y + region.size.height;
+        if (region.origin.x % layout.blockWidth != 0 || region.origin.y % layout.blockHeight != 0 ||
+            (right % layout.blockWidth != 0 && right != size.width) || (bottom % layout.blockHeight != 0 && bottom != size.height))
+            return false;
+        blocks.origin = {region.origin.x / layout.blockWidth, region.origin.y / layout.blockHeight, region.origin.z};
+        blocks.size = {(right + layout.blockWidth - 1) / layout.blockWidth - blocks.origin.x, (bottom + layout.blockHeight - 1) / layout.blockHeight - blocks.origin.y,
+                       region.size.depth};
+        return true;
+    }
+
     namespace
     {
+        bool IsPVRTC(PixelFormat format) { return format >= kPixelFormatPVRTC_RGB_2BPP && format <= kPixelFormatPVRTC_RGBA_4BPP_sRGB; }
+
         bool RegionInside(const Region& region, const Size& size)
         {
             return region.origin.x >= 0 && region.origin.y >= 0 && region.origin.z >= 0 && region.size.width >= 0 && region.size.height >= 0 &&
@@ -170,79 +196,99 @@ namespace mtl
         }
     }
 
-    void Texture::ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow)
+    namespace
     {
-        const size_t bpp = size_t(BytesPerPixel(Format()));
-        const char* call = "replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage:";
-        std::string failure;
-        if (GetStorageMode() == kStorageModeMemoryless)
-            failure = "memoryless texture " + Name();
-        else if (SampleCount() > 1)
-            failure = "multisample texture " + Name();
-        else if (level < 0 || level >= MipmapLevelCount())
-            failure = "level " + std::to_string(level) + " is past the " + std::to_string(MipmapLevelCount()) + " levels of " + Name();
-        else if (slice < 0 || slice >= SliceCount())
-            failure = "slice " + std::to_string(slice) + " is past the " + std::to_string(SliceCount()) + " slices of " + Name();
-        else if (!RegionInside(region, LevelSize(level)))
-            failure = "region " + RegionText(region) + " is past level " + std::to_string(level) + " of " + Name();
-        else if (bytes == nullptr)
-            failure = "no bytes";
-        else if (bytesPerRow < size_t(region.size.width) * bpp)
-            failure = "bytesPerRow " + std::to_string(bytesPerRow) + " is less than a row of " + std::to_string(size_t(region.size.width) * bpp);
-        if (!failure.empty())
+        // Copies rows of blocks between caller memory and an image of the level's blocks.
+        void CopyRows(uint8_t* image, const Size& levelBlocks, const Region& blocks, size_t blockBytes, uint8_t* memory, size_t bytesPerRow,
+                      size_t bytesPerImage, bool toImage)
         {
-            m_Device->Validation(std::string(call) + ": " + failure);
-            return;
+            for (int z = 0; z < blocks.size.depth; ++z)
+                for (int y = 0; y < blocks.size.height; ++y)
+                {
+                    uint8_t* at = image + ((size_t(blocks.origin.z + z) * size_t(levelBlocks.height) + size_t(blocks.origin.y + y)) * size_t(levelBlocks.width) +
+                                           size_t(blocks.origin.x)) * blockBytes;
+                    uint8_t* row = memory + size_t(z) * bytesPerImage + size_t(y) * bytesPerRow;
+                    if (toImage)
+                        std::memcpy(at, row, size_t(blocks.size.width) * blockBytes);
+                    else
+                        std::memcpy(row, at, size_t(blocks.size.width) * blockBytes);
+                }
         }
-        const Size size = LevelSize(level);
-        std::lock_guard<std::mutex> lock(m_Storage->mutex);
-        std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
-        const uint8_t* source = static_cast<const uint8_t*>(bytes);
-        const size_t bytesPerImage = bytesPerRow * size_t(region.size.height);
-        for (int z = 0; z < region.size.depth; ++z)
-            for (int y = 0; y < region.size.height; ++y)
-            {
-                const size_t to = ((size_t(region.origin.z + z) * size_t(size.height) + size_t(region.origin.y + y)) * size_t(size.width) +
-                                   size_t(region.origin.x)) * bpp;
-                std::memcpy(image.data() + to, source + size_t(z) * bytesPerImage + size_t(y) * bytesPerRow, size_t(region.size.width) * bpp);
-            }
     }
 
-    void Texture::GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice) const
+    std::string Texture::CheckCPUAccess(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, Region& blocks) const
     {
-        const size_t bpp = size_t(BytesPerPixel(Format()));
-        std::string failure;
-        if (GetStorageMode() == kStorageModeMemoryless || GetStorageMode() == kStorageModePrivate)
-            failure = "texture " + Name() + " has no CPU access";
-        else if (level < 0 || level >= MipmapLevelCount() || slice < 0 || slice >= SliceCount())
-            failure = "level " + std::to_string(level) + " or slice " + std::to_string(slice) + " is past " + Name();
-        else if (!RegionInside(region, LevelSize(level)))
-            failure = "region " + RegionText(region) + " is past level " + std::to_string(level) + " of " + Name();
-        else if (bytes == nullptr || bytesPerRow < size_t(region.size.width) * bpp)
-            failure = "bytesPerRow " + std::to_string(bytesPerRow) + " is less than a row";
+        const size_t blockBytes = size_t(FormatLayout(Format()).bytesPerBlock);
+        if (GetStorageMode() == kStorageModeMemoryless || GetStorageMode() == kStorageModePrivate || IsFramebufferOnly())
+            return "texture " + Name() + " has no CPU access";
+        if (SampleCount() > 1)
+            return "multisample texture " + Name();
+        if (level < 0 || level >= MipmapLevelCount())
+            return "level " + std::to_string(level) + " is past the " + std::to_string(MipmapLevelCount()) + " levels of " + Name();
+        if (slice < 0 || slice >= SliceCount())
+            return "slice " + std::to_string(slice) + " is past the " + std::to_string(SliceCount()) + " slices of " + Name();
+        if (!RegionInside(region, LevelSize(level)))
+            return "region " + RegionText(region) + " is past level " + std::to_string(level) + " of " + Name();
+        if (!RegionBlocks(region, level, blocks))
+            return "region " + RegionText(region) + " is not on whole blocks of " + PixelFormatName(Format());
+        if (bytes == nullptr)
+            return "no bytes";
+        if (IsPVRTC(Format()))
+        {
+            // PVRTC levels go whole and tightly packed, with a row pitch of 0.
+            const Size size = LevelSize(level);
+            if (bytesPerRow != 0 || region.origin.x != 0 || region.origin.y != 0 || region.size.width != size.width || region.size.height != size.height)
+                return "a PVRTC texture takes whole levels with bytesPerRow 0";
+            return {};
+        }
+        if (bytesPerRow < size_t(blocks.size.width) * blockBytes)
+            return "bytesPerRow " + std::to_string(bytesPerRow) + " is less than a row of " + std::to_string(size_t(blocks.size.width) * blockBytes);
+        return {};
+    }
+
+    void Texture::ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage)
+    {
+        Region blocks;
+        const std::string failure = CheckCPUAccess(region, level, slice, bytes, bytesPerRow, blocks);
         if (!failure.empty())
         {
-            m_Device->Validation("getBytes:bytesPerRow:fromRegion:mipmapLevel: " + failure);
+            m_Device->Validation("replaceRegion:mipmapLevel:slice:withBytes:bytesPerRow:bytesPerImage: " + failure);
             return;
         }
-        const Size size = LevelSize(level);
+        if (bytesPerRow == 0)
+            bytesPerRow = size_t(blocks.size.width) * size_t(FormatLayout(Format()).bytesPerBlock);
+        if (bytesPerImage == 0)
+            bytesPerImage = bytesPerRow * size_t(blocks.size.height);
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
         std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
-        uint8_t* target = static_cast<uint8_t*>(bytes);
-        const size_t bytesPerImage = bytesPerRow * size_t(region.size.height);
-        for (int z = 0; z < region.size.depth; ++z)
-            for (int y = 0; y < region.size.height; ++y)
-            {
-                const size_t from = ((size_t(region.origin.z + z) * size_t(size.height) + size_t(region.origin.y + y)) * size_t(size.width) +
-                                     size_t(region.origin.x)) * bpp;
-                std::memcpy(target + size_t(z) * bytesPerImage + size_t(y) * bytesPerRow, image.data() + from, size_t(region.size.width) * bpp);
-            }
+        CopyRows(image.data(), LevelBlocks(level), blocks, size_t(FormatLayout(Format()).bytesPerBlock), static_cast<uint8_t*>(const_cast<void*>(bytes)),
+                 bytesPerRow, bytesPerImage, true);
+    }
+
+    void Texture::GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice, size_t bytesPerImage) const
+    {
+        Region blocks;
+        const std::string failure = CheckCPUAccess(region, level, slice, bytes, bytesPerRow, blocks);
+        if (!failure.empty())
+        {
+            m_Device->Validation("getBytes:bytesPerRow:bytesPerImage:fromRegion:mipmapLevel:slice: " + failure);
+            return;
+        }
+        if (bytesPerRow == 0)
+            bytesPerRow = size_t(blocks.size.width) * size_t(FormatLayout(Format()).bytesPerBlock);
+        if (bytesPerImage == 0)
+            bytesPerImage = bytesPerRow * size_t(blocks.size.height);
+        std::lock_guard<std::mutex> lock(m_Storage->mutex);
+        std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
+        CopyRows(image.data(), LevelBlocks(level), blocks, size_t(FormatLayout(Format()).bytesPerBlock), static_cast<uint8_t*>(bytes), bytesPerRow,
+                 bytesPerImage, false);
     }
 
     TextureRef Texture::NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices)
     {
         if (levels.length == 0 || slices.length == 0 || levels.location + levels.length > size_t(MipmapLevelCount()) ||
-            slices.location + slices.length > size_t(SliceCount()) || BytesPerPixel(format) != BytesPerPixel(Format()))
+            slices.location + slices.length > size_t(SliceCount()) || FormatLayout(format).bytesPerBlock != FormatLayout(Format()).bytesPerBlock ||
+            FormatLayout(format).blockWidth != FormatLayout(Format()).blockWidth)
             return nullptr;
         TextureDescriptor descriptor = m_Descriptor;
         const Size base = LevelSize(int(levels.location));
@@ -263,14 +309,16 @@ namespace mtl
 
     std::vector<uint8_t> Texture::PixelBytes(int x, int y, int level, int slice) const
     {
-        const size_t bpp = size_t(BytesPerPixel(Format()));
+        const PixelFormatLayout layout = FormatLayout(Format());
         const Size size = LevelSize(level);
         if (x < 0 || y < 0 || x >= size.width || y >= size.height || level < 0 || level >= MipmapLevelCount() || slice < 0 || slice >= SliceCount())
             return {};
+        const Size blocks = LevelBlocks(level);
+        const size_t bytes = size_t(layout.bytesPerBlock);
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
         std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
-        const size_t at = (size_t(y) * size_t(size.width) + size_t(x)) * bpp;
-        return std::vector<uint8_t>(image.begin() + long(at), image.begin() + long(at + bpp));
+        const size_t at = (size_t(y / layout.blockHeight) * size_t(blocks.width) + size_t(x / layout.blockWidth)) * bytes;
+        return std::vector<uint8_t>(image.begin() + long(at), image.begin() + long(at + bytes));
     }
 
     std::array<uint8_t, 4> Texture::ReadRGBA8(int x, int y, int level, int slice) const
