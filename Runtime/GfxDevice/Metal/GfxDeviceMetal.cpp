@@ -14,6 +14,9 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
+class VertexDeclarationCacheMetal;
+void DestroyVertexDeclarationsMetal(VertexDeclarationCacheMetal*& cache);
+
 namespace
 {
     mtl::DeviceRef s_MetalDevice;
@@ -252,6 +255,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     NotifyGfxDeviceCreated(nullptr, kGfxRendererMetal, 1);
     ReleaseDeviceResources();
+    DestroyVertexDeclarationsMetal(m_VertexDeclarations);
     // Work still encoded goes to the GPU; what is open is ended first.
     if (m_RenderEncoder != nullptr)
         EndRenderEncoder();

@@ -352,6 +352,7 @@ public:
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
     void RegisterComputeBuffer(ComputeBufferID id, class BufferMetal* buffer);
     void UnregisterComputeBuffer(ComputeBufferID id);
     class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
@@ -369,6 +370,7 @@ private:
     GfxDeviceMetal& Self() override { return *this; }
 
     metal::FormatSetTable m_FormatSets;
+    class VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
     std::map<uint32_t, class BufferMetal*> m_ComputeBuffers;
     metal::DepthStencilCache<mtl::DepthStencilStateRef> m_DepthStencilStates;
     metal::RetiredScratchBuffers m_RetiredScratch;

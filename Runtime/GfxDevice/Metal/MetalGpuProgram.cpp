@@ -25,6 +25,8 @@ GpuProgramMetal::~GpuProgramMetal()
 {
     m_Functions.clear();
     m_PatchKernel.reset();
+    // No pipeline state outlives its vertex program.
+    m_Pipelines.Clear();
 }
 
 bool GpuProgramMetal::CreateFromBlob(int programType, const uint8_t* data, size_t size)

@@ -9,6 +9,7 @@
 
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 
 constexpr uint64_t kMetalNoRemapKey = 0x0123456701234567ull;
 
@@ -47,8 +48,10 @@ public:
     // Libraries compiled so far (tests).
     int GetCompileCount() const { return m_Compiles; }
     std::string label;
+    metal::PipelineCache& GetPipelineCache() { return m_Pipelines; }
 
 private:
+    metal::PipelineCache m_Pipelines{kMemGfxDevice};
     std::string m_Source;
     std::string m_EntryName;
     std::unordered_map<uint64_t, mtl::FunctionRef> m_Functions;

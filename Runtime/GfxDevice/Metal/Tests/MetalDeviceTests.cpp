@@ -1011,3 +1011,122 @@ TEST(MetalDevice, FunctionsCompileOncePerRemapKeyAndFailuresAreLoggedEachTime)
     EXPECT_FALSE(unsupported->IsSupported());
     VELTO_DELETE(unsupported, kMemGfxDevice);
 }
+
+// ---- Render pipeline states -------------------------------------------------------------------------
+
+namespace
+{
+    struct PipelineFixture
+    {
+        explicit PipelineFixture(MetalTestShell& shell) : gfx(*shell.gfx)
+        {
+            EXPECT_TRUE(vertex.CreateFromSource(1, kVertexSource, std::strlen(kVertexSource), "xlatMtlMain"));
+            EXPECT_TRUE(fragment.CreateFromSource(2, kFragmentSource, std::strlen(kFragmentSource), "fragMain"));
+            vertex.label = "Sample";
+        }
+        metal::PipeKey Key(uint32_t colorFormat, int samples, const GfxBlendState& blend)
+        {
+            metal::FormatSignature set;
+            std::memset(&set, 0, sizeof(set));
+            set.colorFormats[0] = (uint16_t)colorFormat;
+            set.depthFormat = mtl::kPixelFormatDepth32Float;
+            set.sampleCount = (uint8_t)samples;
+            set.colorCount = 1;
+            metal::PipeKey key = metal::MakeEmptyPipeKey();
+            key.vertexProgram = &vertex;
+            key.fragmentProgram = &fragment;
+            key.blendState = reinterpret_cast<const metal::BlendState*>(gfx.CreateBlendState(blend));
+            key.renderTargetSet = gfx.AddFormatSet(set);
+            key.firstVertexBuffer = 1;
+            return key;
+        }
+        GfxDeviceMetal& gfx;
+        GpuProgramMetal vertex;
+        GpuProgramMetal fragment;
+    };
+}
+
+TEST(MetalDevice, PipelineStatesAreSharedPerKeyAndBlendOnlyWhereTheFormatCan)
+{
+    MetalTestShell shell;
+    PipelineFixture fixture(shell);
+    GfxBlendState opaque;
+    metal::PipeKey key = fixture.Key(mtl::kPixelFormatRGBA8Unorm, 1, opaque);
+    const mtl::RenderPipelineStateRef first = metal::GetRenderPipelineState(fixture.vertex, key);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, metal::GetRenderPipelineState(fixture.vertex, key));
+    EXPECT_FALSE(first->ColorAttachment(0)->blendingEnabled);
+    EXPECT_EQ(mtl::kPixelFormatDepth32Float, first->DepthPixelFormat());
+
+    // A declaration's stream stride: constant (0) and per vertex (24) are two states.
+    uint8_t channels[12][4] = {};
+    channels[0][3] = 3;  // position: stream 0, offset 0, float, 3 components
+    VertexDeclarationMetal declaration(channels);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    metal::PipeKey constant = key;
+    constant.vertexDeclaration = &declaration;
+    constant.streamStrides[0] = 0;
+    metal::PipeKey perVertex = constant;
+    perVertex.streamStrides[0] = 24;
+    const mtl::RenderPipelineStateRef a = metal::GetRenderPipelineState(fixture.vertex, constant);
+    const mtl::RenderPipelineStateRef b = metal::GetRenderPipelineState(fixture.vertex, perVertex);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(mtl::kVertexStepFunctionConstant, a->GetVertexDescriptor()->PeekLayout(1)->stepFunction);
+    EXPECT_EQ(24, b->GetVertexDescriptor()->PeekLayout(1)->stride);
+    EXPECT_EQ(mtl::kVertexFormatFloat3, b->GetVertexDescriptor()->PeekAttribute(0)->format);
+    EXPECT_EQ(1, b->GetVertexDescriptor()->PeekAttribute(0)->bufferIndex);
+
+    // Write mask 7 on RGBA8Unorm blends with the default factors; alpha to coverage needs samples.
+    GfxBlendState masked;
+    masked.renderTargets[0].writeMask = 7;
+    masked.alphaToMask = 1;
+    const mtl::RenderPipelineStateRef blended = metal::GetRenderPipelineState(fixture.vertex, fixture.Key(mtl::kPixelFormatRGBA8Unorm, 1, masked));
+    ASSERT_NE(nullptr, blended);
+    EXPECT_TRUE(blended->ColorAttachment(0)->blendingEnabled);
+    EXPECT_EQ(mtl::kBlendFactorOne, blended->ColorAttachment(0)->sourceRGBBlendFactor);
+    EXPECT_EQ(mtl::kBlendFactorZero, blended->ColorAttachment(0)->destinationRGBBlendFactor);
+    EXPECT_EQ(mtl::kBlendOperationAdd, blended->ColorAttachment(0)->rgbBlendOperation);
+    EXPECT_EQ(7u, blended->ColorAttachment(0)->writeMask);
+    EXPECT_FALSE(blended->AlphaToCoverageEnabled());
+
+    // Additive blending on RGBA32Float is logged once per key and draws without blending.
+    GfxBlendState additive;
+    additive.renderTargets[0].dstBlend = 1;
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    metal::PipeKey floatKey = fixture.Key(mtl::kPixelFormatRGBA32Float, 1, additive);
+    const mtl::RenderPipelineStateRef unblended = metal::GetRenderPipelineState(fixture.vertex, floatKey);
+    (void)metal::GetRenderPipelineState(fixture.vertex, floatKey);
+    SetLogPrintHook(nullptr);
+    ASSERT_NE(nullptr, unblended);
+    EXPECT_FALSE(unblended->ColorAttachment(0)->blendingEnabled);
+    const std::string message = "Metal: Blending not supported for format 125\n";
+    EXPECT_EQ(g_DeviceConsole.find(message), g_DeviceConsole.rfind(message)) << g_DeviceConsole;
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find(message)) << g_DeviceConsole;
+
+    // Without a fragment program there is no state, and that stays cached.
+    metal::PipeKey noFragment = key;
+    noFragment.fragmentProgram = nullptr;
+    EXPECT_EQ(nullptr, metal::GetRenderPipelineState(fixture.vertex, noFragment));
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+TEST(MetalDevice, VertexDeclarationsComeFromTheDeviceCache)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    layout[4 * 2 + 0] = 1;  // channel 2 reads stream 1
+    layout[4 * 2 + 3] = 2;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    ASSERT_NE(nullptr, declaration);
+    EXPECT_EQ(declaration, gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout)));
+    EXPECT_TRUE(declaration->UsesStream(0));
+    EXPECT_TRUE(declaration->UsesStream(1));
+    EXPECT_FALSE(declaration->UsesStream(2));
+    EXPECT_EQ(1, static_cast<VertexDeclarationMetal*>(declaration)->channels[2][0]);
+}
