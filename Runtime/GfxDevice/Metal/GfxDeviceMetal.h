@@ -10,6 +10,7 @@
 
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalPassRules.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
@@ -180,6 +181,8 @@ public:
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     void BeforeDrawCall() override;
+    void UpdateConstantBuffer(int nameID, const void* data, int size) override;
+    void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
@@ -235,6 +238,13 @@ public:
     static void ReleaseSurfaceTextures(RenderSurfaceMetal& surface);
     // The sample-count rule on the Metal device in use.
     static int SupportedSampleCount(int requested);
+    // Constant buffers: the draw-call information of a draw, and one buffer bound for a stage
+    // (0 compute, 1 vertex, 2 fragment, 3 to 5 compute) through the per-stage binding cache.
+    void SetDrawCallInfo(int firstInstance, int instanceCount);
+    void BindBuffer(int stage, const mtl::BufferRef& buffer, uint32_t offset, int index);
+    metal::ConstantBufferManager& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The built-in matrix a stage's program reads: its constant-buffer entry and byte offset.
+    void SetBuiltinMatrixBinding(int matrix, int stage, int entryIndex, const int* offsetParameter);
     // Frame allocators.
     void BeginMetalFrameAllocators();
     void CommitMetalFrameAllocators();
@@ -317,6 +327,7 @@ protected:
     uint32_t m_RandomWriteTextures[8];
     uint32_t m_RandomWriteBuffers[8];
     // Process-wide values kept beside the device.
+    metal::ConstantBufferManager m_ConstantBuffers;
     // The texture and sampler bindings.
     std::map<MetalSamplerKey, mtl::SamplerStateRef> m_SamplerStates;
     TextureID m_BoundTextures[3][64];

@@ -523,12 +523,17 @@ void GfxDeviceMetalBase::FinishRendering()
 void GfxDeviceMetalBase::BeginMetalFrameAllocators()
 {
     GfxDeviceMetal& self = Self();
+    m_ConstantBuffers.ResetFrame();
     self.GetMainScratch().FrameTick();
     self.GetTessellationScratch().FrameTick();
     self.GetRetiredScratchBuffers().Purge(m_Sync->counters, false);
 }
 
-void GfxDeviceMetalBase::CommitMetalFrameAllocators() { Self().GetMainScratch().Commit(); }
+void GfxDeviceMetalBase::CommitMetalFrameAllocators()
+{
+    m_ConstantBuffers.Commit();
+    Self().GetMainScratch().Commit();
+}
 
 // ---- Command buffers and encoders --------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/Harness/ScopedServices.h"
 
 namespace
@@ -1129,4 +1130,78 @@ TEST(MetalDevice, VertexDeclarationsComeFromTheDeviceCache)
     EXPECT_TRUE(declaration->UsesStream(1));
     EXPECT_FALSE(declaration->UsesStream(2));
     EXPECT_EQ(1, static_cast<VertexDeclarationMetal*>(declaration)->channels[2][0]);
+}
+
+// ---- Constant buffers -------------------------------------------------------------------------------
+
+TEST(MetalDevice, ConstantBuffersCopyTheirLayoutBeforeChangingWhatTheGPUMayRead)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const uint64_t globals = (uint64_t)128 << 32 | 7u;
+    const uint64_t next = (uint64_t)64 << 32 | 8u;
+    buffers.Register(globals, 128, false, 1, 3);
+    buffers.Register(next, 64, false, 2, 4);
+    std::vector<std::pair<int, uint32_t>> binds;
+    auto binder = [&](int stage, const mtl::BufferRef&, uint32_t offset, int index) { binds.push_back({stage * 100 + index, offset}); };
+
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_TRUE(buffers.Write(buffers.Find(globals), 0, world.m_Data, 64));
+    buffers.BindAll(binder);
+    ASSERT_EQ(2u, binds.size());
+    const uint32_t firstOffset = binds[0].second;
+    EXPECT_EQ(103, binds[0].first);
+    EXPECT_EQ(firstOffset + 128, binds[1].second);  // 64-byte aligned layout
+
+    // The same matrix again: nothing written, nothing moved, nothing to bind.
+    binds.clear();
+    EXPECT_FALSE(buffers.Write(buffers.Find(globals), 0, world.m_Data, 64));
+    buffers.BindAll(binder);
+    EXPECT_TRUE(binds.empty());
+
+    // A new one moves the layout, keeping what the rest of it held.
+    const float marker = 5.0f;
+    EXPECT_TRUE(buffers.Write(buffers.Find(next), 0, &marker, 4));  // still bound: moves once
+    binds.clear();
+    buffers.BindAll(binder);
+    ASSERT_EQ(2u, binds.size());
+    EXPECT_NE(firstOffset, binds[0].second);
+    EXPECT_EQ(0, std::memcmp(buffers.EntryData(buffers.Find(globals)), world.m_Data, 64));
+
+    // A write longer than its buffer stops at the buffer's end.
+    std::vector<uint8_t> tooLong(200, 0xAB);
+    std::vector<uint8_t> before(buffers.EntryData(buffers.Find(next)), buffers.EntryData(buffers.Find(next)) + 64);
+    EXPECT_TRUE(buffers.Write(buffers.Find(globals), 0, tooLong.data(), (uint32_t)tooLong.size()));
+    EXPECT_EQ(0, std::memcmp(before.data(), buffers.EntryData(buffers.Find(next)), 64));
+
+    // Unknown ids change nothing; a resize changes the id's size half.
+    gfx.UpdateConstantBuffer(99, tooLong.data(), 16);
+    const uint64_t record = (uint64_t)256 << 32;
+    gfx.SetConstantBuffers(&next, &record, 1, 1);
+    EXPECT_EQ(-1, buffers.Find(next));
+    EXPECT_GE(buffers.Find((uint64_t)256 << 32 | 8u), 0);
+}
+
+TEST(MetalDevice, DrawCallInformationCountsAtLeastOneInstance)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const uint64_t info = (uint64_t)16 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoDrawCallInfo");
+    buffers.Register(info, 16, false, 1, 5);
+    ASSERT_GE(buffers.DrawCallInfoEntry(), 0);
+    EXPECT_EQ(2u, buffers.Entries()[(size_t)buffers.DrawCallInfoEntry()].pool);
+    gfx.EnsureRenderPass();
+    gfx.SetDrawCallInfo(3, 0);
+    int32_t written[4];
+    std::memcpy(written, buffers.EntryData(buffers.DrawCallInfoEntry()), 16);
+    EXPECT_EQ(3, written[0]);
+    EXPECT_EQ(1, written[1]);
+    EXPECT_EQ(0, written[2]);
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(5));
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
