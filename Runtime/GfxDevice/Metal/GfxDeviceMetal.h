@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalPassRules.h"
+#include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
 
@@ -181,6 +182,11 @@ public:
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     void BeforeDrawCall() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration) override;
+    // The pipeline key of the bound programs and the draw's layout, its state set on the encoder
+    // with the fixed-function state; false when the draw must be skipped.
+    bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);
     void UpdateConstantBuffer(int nameID, const void* data, int size) override;
     void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }

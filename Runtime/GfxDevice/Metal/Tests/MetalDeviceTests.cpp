@@ -1205,3 +1205,63 @@ TEST(MetalDevice, DrawCallInformationCountsAtLeastOneInstance)
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
+
+// ---- Draws ------------------------------------------------------------------------------------------
+
+TEST(MetalDevice, AnIndexedQuadDrawsThroughOnePipelineStateFrameAfterFrame)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+
+    const float positions[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = sizeof(positions);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, positions, 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = sizeof(quad);
+    indexDesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* indices = gfx.CreateBuffer(indexDesc, quad, 0);
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 12;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+        const int drawsBefore = gfx.GetFrameStats().drawCalls;
+        gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+        EXPECT_EQ(drawsBefore + 1, gfx.GetFrameStats().drawCalls);
+        EXPECT_TRUE(HasLine(gfx.GetCommandBuffer()->Record(), "drawIndexedPrimitives")) << gfx.GetCommandBuffer()->RecordText();
+        shell.Present();
+    }
+    shell.WaitIdle();
+    EXPECT_EQ(1u, fixture.vertex.GetPipelineCache().GetCount());
+    ASSERT_GE(shell.device->Frames().size(), 2u);
+    EXPECT_EQ(1, shell.device->Frames().back().draws);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+
+    // Without a fragment program the draw is skipped.
+    GpuProgram* vertexOnly[kShaderStageCount] = {&fixture.vertex, nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(vertexOnly, parameters, nullptr);
+    const int drawsBefore = gfx.GetFrameStats().drawCalls;
+    gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    EXPECT_EQ(drawsBefore, gfx.GetFrameStats().drawCalls);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(vertices);
+    gfx.DeleteBuffer(indices);
+}
