@@ -120,10 +120,10 @@ public:
     void SetTextures(int shaderStage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(int shaderStage) const override;
-    // Opens the pass and makes the programs (one per engine stage) the active ones; their
-    // parameters are uploaded by the draw path.
+    // Opens the pass, makes the programs (one per engine stage) the active ones, registers their
+    // constant buffers, writes their value streams and builds the built-in matrix table.
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const* values) override;
     void DestroySubProgram(void* subProgram) override;
 
@@ -244,6 +244,13 @@ public:
     static void ReleaseSurfaceTextures(RenderSurfaceMetal& surface);
     // The sample-count rule on the Metal device in use.
     static int SupportedSampleCount(int requested);
+    // One stage's (1 vertex, 2 fragment) packed values: value blocks into the constant buffers,
+    // textures and buffers; the position after them. end: the stream's end when known.
+    const uint8_t* ApplyGpuProgram(int stage, const GpuProgramParameters& parameters, const uint8_t* stream, const uint8_t* end);
+    // Converts floats to the parameter's type and writes them (nothing for buffer index -1).
+    void WriteConstantValues(int bufferIndex, int type, uint32_t offset, const float* values, uint32_t count);
+    // Binds a compute buffer's storage for a stage (1 vertex, else fragment).
+    void BindRandomWriteBuffer(ComputeBufferID id, int index, int stage, bool written);
     // Constant buffers: the draw-call information of a draw, and one buffer bound for a stage
     // (0 compute, 1 vertex, 2 fragment, 3 to 5 compute) through the per-stage binding cache.
     void SetDrawCallInfo(int firstInstance, int instanceCount);

@@ -221,12 +221,3 @@ void GfxDeviceMetalBase::DestroyGpuProgram(GpuProgram* program)
     }
 }
 
-void GfxDeviceMetalBase::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const*)
-{
-    EnsureRenderPass();
-    for (int stage = 0; stage < kShaderStageCount; ++stage)
-    {
-        m_ActivePrograms[stage + 1] = programs != nullptr ? programs[stage] : nullptr;
-        m_ActiveProgramParams[stage + 1] = parameters != nullptr ? parameters[stage] : nullptr;
-    }
-}

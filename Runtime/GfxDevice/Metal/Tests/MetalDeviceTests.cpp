@@ -1265,3 +1265,110 @@ TEST(MetalDevice, AnIndexedQuadDrawsThroughOnePipelineStateFrameAfterFrame)
     gfx.DeleteBuffer(vertices);
     gfx.DeleteBuffer(indices);
 }
+
+// ---- Shader binding and parameter upload ------------------------------------------------------------
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+
+namespace
+{
+    void AppendWord(std::vector<uint8_t>& stream, int32_t word)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&word);
+        stream.insert(stream.end(), bytes, bytes + 4);
+    }
+    void AppendFloats(std::vector<uint8_t>& stream, std::initializer_list<float> values)
+    {
+        for (float value : values)
+        {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+            stream.insert(stream.end(), bytes, bytes + 4);
+        }
+    }
+    int PositionOf(const std::vector<GpuProgramParameters::ValueParameter>& values, const char* name)
+    {
+        const int id = ShaderPropertyNameToID(name);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (values[i].nameID == id)
+                return (int)i;
+        }
+        return -1;
+    }
+}
+
+TEST(MetalDevice, ValueStreamsAreConvertedIntoTheStagesConstantBuffers)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    GpuProgramParameters parameters;
+    GpuProgramParameters::ConstantBuffer globals;
+    globals.nameID = ShaderPropertyNameToID("VGlobals");
+    globals.size = 256;
+    globals.bindIndex = 2;
+    globals.kind = GpuProgramParameters::kConstantBufferOrdinary;
+    parameters.m_ConstantBuffers.push_back(globals);
+    parameters.AddValueParameter("_Outside", 0, 0, 0, 1, -1, -1, nullptr);
+    parameters.AddValueParameter("_Flags", 0, 3, 2, 1, 0, -1, nullptr);
+    parameters.AddValueParameter("_Half", 16, 0, 3, 1, 0, -1, nullptr);
+    parameters.AddValueParameter("_Short", 32, 0, 4, 1, 0, -1, nullptr);
+    parameters.AddMatrixParameter("_Mat", 64, 2, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+    parameters.AddMatrixParameter("velto_ObjectToWorld", 192, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+    parameters.FinishParameters();
+    const auto& values = parameters.m_ConstantBuffers[0].values;
+
+    std::vector<uint8_t> stream;
+    AppendWord(stream, 1 << 16 | 0);  // the global value: written nowhere on Metal
+    AppendFloats(stream, {9.0f});
+    AppendWord(stream, 0xFFFF);
+    AppendWord(stream, 3 << 16 | PositionOf(values, "_Flags"));
+    AppendFloats(stream, {1.0f, 0.0f, -2.0f});
+    AppendWord(stream, 1 << 16 | PositionOf(values, "_Half"));
+    AppendFloats(stream, {1.0f});
+    AppendWord(stream, 1 << 16 | PositionOf(values, "_Short"));
+    AppendFloats(stream, {-3.7f});
+    AppendWord(stream, 2 << 16 | PositionOf(values, "_Mat"));
+    for (int i = 0; i < 32; ++i)
+        AppendFloats(stream, {(float)i});
+    AppendWord(stream, 0xFFFF);
+    AppendWord(stream, 0);   // no textures
+    AppendWord(stream, -1);  // no buffers
+    AppendWord(stream, 0);   // no samplers
+    ASSERT_GE(PositionOf(values, "_Mat"), 0);
+
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* descriptions[kShaderStageCount] = {&parameters, nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* streams[kShaderStageCount] = {stream.data(), nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, descriptions, streams);
+    EXPECT_EQ(stream.data() + stream.size(), gfx.ApplyGpuProgram(1, parameters, stream.data(), stream.data() + stream.size()));
+
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const int entry = buffers.Find((uint64_t)256 << 32 | (uint32_t)globals.nameID);
+    ASSERT_GE(entry, 0);
+    const uint8_t* data = buffers.EntryData(entry);
+    EXPECT_EQ(1, data[0]);
+    EXPECT_EQ(0, data[1]);
+    EXPECT_EQ(1, data[2]);
+    uint16_t half = 0;
+    std::memcpy(&half, data + 16, 2);
+    EXPECT_EQ(0x3C00, half);
+    int16_t shortValue = 0;
+    std::memcpy(&shortValue, data + 32, 2);
+    EXPECT_EQ(-3, shortValue);
+    float last = 0.0f;
+    std::memcpy(&last, data + 64 + 31 * 4, 4);
+    EXPECT_EQ(31.0f, last);
+
+    // The world matrix reaches the vertex stage's buffer at its offset; slot 3 stays unused.
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 5.0f;
+    gfx.SetWorldMatrix(world);
+    gfx.BeforeDrawCall();
+    float translation = 0.0f;
+    std::memcpy(&translation, buffers.EntryData(entry) + 192 + 12 * 4, 4);
+    EXPECT_EQ(5.0f, translation);
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(2));
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+}
