@@ -184,6 +184,8 @@ public:
     void BeforeDrawCall() override;
     void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration* declaration) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex) override;
     // The pipeline key of the bound programs and the draw's layout, its state set on the encoder
     // with the fixed-function state; false when the draw must be skipped.
     bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);

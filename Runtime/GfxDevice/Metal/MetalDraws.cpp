@@ -125,3 +125,37 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
     }
     AfterDrawCall();
 }
+
+void GfxDeviceMetalBase::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    metal::PipeKey key;
+    if (vertexCount <= 0 || !PrepareDraw(nullptr, nullptr, 0, key))
+        return;
+    const int stereo = m_Stereo.mode;
+    const uint32_t instances = (uint32_t)(instanceCount > 0 ? instanceCount : 1) * (stereo == 2 ? 2u : 1u);
+    SetDrawCallInfo(0, (int)instances);
+    m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(topology), 0, (size_t)vertexCount, instances);
+    m_Stats.drawCalls++;
+    m_Stats.batches++;
+    m_Stats.triangles += (int)instances * PrimitiveCount(topology, vertexCount);
+    m_Stats.vertices += (int)instances * vertexCount;
+}
+
+void GfxDeviceMetalBase::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex)
+{
+    BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+    if (indices == nullptr || indices->GetRegion().buffer == nullptr || indexCount <= 0 || startIndex < 0)
+        return;
+    metal::PipeKey key;
+    if (!PrepareDraw(nullptr, nullptr, 0, key))
+        return;
+    const uint32_t instances = (uint32_t)(instanceCount > 0 ? instanceCount : 1) * (m_Stereo.mode == 2 ? 2u : 1u);
+    const bool wide = indices->GetDesc().stride == 4;
+    SetDrawCallInfo(0, (int)instances);
+    indices->StampUse();
+    m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(topology), (size_t)indexCount, wide ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16, indices->GetRegion().buffer,
+                                           indices->GetRegion().offset + (size_t)startIndex * (wide ? 4 : 2), instances);
+    m_Stats.drawCalls++;
+    m_Stats.batches++;
+    m_Stats.triangles += (int)instances * PrimitiveCount(topology, indexCount);
+}

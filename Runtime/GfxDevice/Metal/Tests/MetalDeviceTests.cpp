@@ -1372,3 +1372,25 @@ TEST(MetalDevice, ValueStreamsAreConvertedIntoTheStagesConstantBuffers)
     EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(2));
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
 }
+
+TEST(MetalDevice, NullGeometryDrawsTwiceTheInstancesInInstancedStereo)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    gfx.SetSinglePassStereoMode(2);
+    gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    gfx.SetSinglePassStereoMode(0);
+    const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
+    EXPECT_EQ(2, CountLines(lines, "drawPrimitives")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "instanceCount:2")) << Joined(lines);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
