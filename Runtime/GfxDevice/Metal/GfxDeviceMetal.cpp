@@ -13,6 +13,10 @@
 #include "Runtime/GfxDevice/Metal/MetalServices.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+class VertexDeclarationCacheMetal;
+void DestroyVertexDeclarationsMetal(VertexDeclarationCacheMetal*& cache);
 
 namespace
 {
@@ -243,6 +247,11 @@ GfxDeviceMetal::GfxDeviceMetal(MemLabelId label) : GfxDeviceMetalBase(label), m_
 
     m_MainScratch = VELTO_NEW(metal::MetalScratchBuffer, label, 0, 0x400000u, 16, 4, s_MetalDevice, m_Sync->counters, &m_RetiredScratch);
     m_TessellationScratch = VELTO_NEW(metal::MetalScratchBuffer, label, 5, 0x400000u, 1, 4, s_MetalDevice, m_Sync->counters, &m_RetiredScratch);
+    m_ConstantBuffers.SetScratch(m_MainScratch);
+    m_ConstantBuffers.SetSpecialIds((uint64_t)16 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoDrawCallInfo"),
+                                    (uint64_t)1088 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoStereoGlobals"),
+                                    (uint64_t)16 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoStereoEyeIndex"));
+    m_ConstantBuffers.ResetFrame();
     // The two default-channel buffers, kinds 0 and 1 with one element each.
     CreateScratchBuffers();
     NotifyGfxDeviceCreated(this, kGfxRendererMetal, 0);
@@ -252,6 +261,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     NotifyGfxDeviceCreated(nullptr, kGfxRendererMetal, 1);
     ReleaseDeviceResources();
+    DestroyVertexDeclarationsMetal(m_VertexDeclarations);
     // Work still encoded goes to the GPU; what is open is ended first.
     if (m_RenderEncoder != nullptr)
         EndRenderEncoder();
@@ -263,6 +273,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_RasterState = nullptr;
     m_DepthState = nullptr;
     m_StencilState = nullptr;
+    m_ConstantBuffers.SetScratch(nullptr);
+    m_ConstantBuffers.ResetLayout();
     VELTO_DELETE(m_MainScratch, GetMemoryLabel());
     m_MainScratch = nullptr;
     VELTO_DELETE(m_TessellationScratch, GetMemoryLabel());
@@ -292,9 +304,9 @@ void GfxDeviceMetalBase::InvalidateState()
             m_BoundOffsets[stage][i] = -1;
         }
     }
+    m_ConstantBuffers.MarkRebind();
     m_BoundRenderPipeline.reset();
     m_BoundComputePipeline.reset();
-    m_ConstantBuffers.RequireRebind();
     // The requested reference stays: only what the encoder was sent is forgotten, so a new pass gets
     // the reference the engine asked for.
     m_SentStencilRef = -1;
@@ -312,3 +324,55 @@ void GfxDeviceMetalBase::DestroySubProgram(void* subProgram)
         GetGfxDeviceServices().destroySubProgram(subProgram);
 }
 
+void GfxDeviceMetalBase::BeforeDrawCall()
+{
+    (void)GetWorldViewMatrix();
+    EnsureRenderPass();
+    auto writeMatrix = [this](int matrix, const Matrix4x4f& value) {
+        const BuiltinMatrixBinding& binding = m_BuiltinMatrixBindings[matrix];
+        for (int stage = 0; stage < 5; ++stage)
+        {
+            if ((binding.stageMask & (1u << stage)) == 0 || binding.parameters[stage] == nullptr)
+                continue;
+            const int offset = *static_cast<const int*>(binding.parameters[stage]);
+            if (offset >= 0)
+                (void)m_ConstantBuffers.Write(binding.constantBufferIndex[stage], (uint32_t)offset, value.m_Data, 64);
+        }
+    };
+    writeMatrix(0, m_WorldMatrix);
+    if (m_BuiltinMatrixBindings[1].stageMask != 0)
+    {
+        Matrix4x4f inverse;
+        (void)InvertAffineMatrix4x4(m_WorldMatrix.m_Data, inverse.m_Data);
+        writeMatrix(1, inverse);
+    }
+    const uint32_t changes = GetMatrixChangeFlags();
+    if (changes != 0)
+    {
+        if ((changes & 1) != 0)
+        {
+            writeMatrix(2, m_BuiltinParamValues.matrices[kShaderMatView]);
+            writeMatrix(3, m_BuiltinParamValues.matrices[kShaderMatInvView]);
+        }
+        if ((changes & 2) != 0)
+            writeMatrix(4, m_BuiltinParamValues.matrices[kShaderMatProj]);
+        writeMatrix(5, m_BuiltinParamValues.matrices[kShaderMatViewProj]);
+        ClearMatrixChangeFlags();
+    }
+    // The eye index (mono: eye 0) and every constant buffer.
+    if (m_ConstantBuffers.StereoEyeIndexEntry() >= 0)
+    {
+        const int32_t eye[4] = {0, 0, 0, 0};
+        (void)m_ConstantBuffers.Write(m_ConstantBuffers.StereoEyeIndexEntry(), 0, eye, 4);
+    }
+    m_ConstantBuffers.BindAll([this](int stage, const mtl::BufferRef& buffer, uint32_t offset, int index) { BindBuffer(stage, buffer, offset, index); });
+    for (int j = 0; j <= m_RandomWriteTargetMax && j < 8; ++j)
+    {
+        if (m_RandomWriteTextures[j] != 0)
+        {
+            TextureID id;
+            id.id = m_RandomWriteTextures[j];
+            (void)SetTexture(2, j, -1, id);
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalPassRules.h"
+#include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
 
@@ -120,11 +121,9 @@ public:
     void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
-    void UpdateConstantBuffer(int nameID, const void* data, int size) override;
-    void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
     bool IsShaderActive(int shaderStage) const override;
-    // Opens the pass and makes the programs (one per engine stage) the active ones; their
-    // parameters are uploaded by the draw path.
+    // Opens the pass, makes the programs (one per engine stage) the active ones, registers their
+    // constant buffers, writes their value streams and builds the built-in matrix table.
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const* values) override;
     void DestroySubProgram(void* subProgram) override;
 
@@ -183,6 +182,15 @@ public:
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     void BeforeDrawCall() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex) override;
+    // The pipeline key of the bound programs and the draw's layout, its state set on the encoder
+    // with the fixed-function state; false when the draw must be skipped.
+    bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);
+    void UpdateConstantBuffer(int nameID, const void* data, int size) override;
+    void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
@@ -190,7 +198,7 @@ public:
     void SetViewport(const RectInt* rect) override { SendViewport(*rect); }
     void EnableScissor() override { m_ScissorEnabled = true; }
     void SetScissorRect(const RectInt* rect) override;
-    void SetStereoConstants(int eyeMode, bool bindOnly) override;
+    void SetStereoConstants(int, bool) override {}
     void CreateStereoConstantBuffer(int, uint64_t, const void*) override {}
     void UpdateStereoConstantBuffer(int, const void*) override {}
     void UpdateStereoMatrixConstant(int, int, const Matrix4x4f&) override {}
@@ -238,28 +246,23 @@ public:
     static void ReleaseSurfaceTextures(RenderSurfaceMetal& surface);
     // The sample-count rule on the Metal device in use.
     static int SupportedSampleCount(int requested);
+    // One stage's (1 vertex, 2 fragment) packed values: value blocks into the constant buffers,
+    // textures and buffers; the position after them. end: the stream's end when known.
+    const uint8_t* ApplyGpuProgram(int stage, const GpuProgramParameters& parameters, const uint8_t* stream, const uint8_t* end);
+    // Converts floats to the parameter's type and writes them (nothing for buffer index -1).
+    void WriteConstantValues(int bufferIndex, int type, uint32_t offset, const float* values, uint32_t count);
+    // Binds a compute buffer's storage for a stage (1 vertex, else fragment).
+    void BindRandomWriteBuffer(ComputeBufferID id, int index, int stage, bool written);
+    // Constant buffers: the draw-call information of a draw, and one buffer bound for a stage
+    // (0 compute, 1 vertex, 2 fragment, 3 to 5 compute) through the per-stage binding cache.
+    void SetDrawCallInfo(int firstInstance, int instanceCount);
+    void BindBuffer(int stage, const mtl::BufferRef& buffer, uint32_t offset, int index);
+    metal::ConstantBufferManager& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The built-in matrix a stage's program reads: its constant-buffer entry and byte offset.
+    void SetBuiltinMatrixBinding(int matrix, int stage, int entryIndex, const int* offsetParameter);
     // Frame allocators.
     void BeginMetalFrameAllocators();
     void CommitMetalFrameAllocators();
-
-    // Shader constants (MetalShaderBinding.cpp): the draw-call information of a draw (written and
-    // bound on its own), a compute buffer bound for random writes, a buffer bound through the
-    // per-stage cache (stage 0 compute, 1 vertex, 2 fragment; an unchanged binding costs nothing, a
-    // moved offset sends only the offset).
-    void SetDrawCallInfo(int firstInstance, int instanceCount);
-    void BindRandomWriteBuffer(ComputeBufferID id, int index, int stage, bool written);
-    void BindBufferCached(int stage, const mtl::BufferRef& buffer, uint32_t offset, int index);
-    void BindConstantBuffersNow();
-    metal::ConstantBuffers& GetConstantBuffers();
-    // The programs bound per device stage (1 vertex, 2 fragment) and their parameter descriptions.
-    GpuProgram* GetActiveProgram(int stage) const { return stage >= 0 && stage < 6 ? m_ActivePrograms[stage] : nullptr; }
-    const GpuProgramParameters* GetActiveProgramParameters(int stage) const
-    {
-        return stage >= 0 && stage < 6 ? static_cast<const GpuProgramParameters*>(m_ActiveProgramParams[stage]) : nullptr;
-    }
-    // Bit s - 1 of the slot's mask: the program of stage s reads that built-in matrix.
-    uint8_t GetBuiltinMatrixStageMask(int slot) const { return m_BuiltinMatrixBindings[slot].stageMask; }
-    int GetBuiltinMatrixBufferIndex(int slot, int stage) const { return m_BuiltinMatrixBindings[slot].constantBufferIndex[stage - 1]; }
 
     // What the device holds (tests and the platform layer).
     const mtl::CommandBufferRef& GetCommandBuffer() const { return m_CommandBuffer; }
@@ -299,7 +302,6 @@ protected:
         int constantBufferIndex[5];
     };
     BuiltinMatrixBinding m_BuiltinMatrixBindings[6];
-    metal::ConstantBuffers m_ConstantBuffers;
     GpuProgram* m_ActivePrograms[6];
     const void* m_ActiveProgramParams[6];
     // The command objects.
@@ -340,6 +342,7 @@ protected:
     uint32_t m_RandomWriteTextures[8];
     uint32_t m_RandomWriteBuffers[8];
     // Process-wide values kept beside the device.
+    metal::ConstantBufferManager m_ConstantBuffers;
     // The texture and sampler bindings.
     std::map<MetalSamplerKey, mtl::SamplerStateRef> m_SamplerStates;
     TextureID m_BoundTextures[3][64];
@@ -375,6 +378,7 @@ public:
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
     void RegisterComputeBuffer(ComputeBufferID id, class BufferMetal* buffer);
     void UnregisterComputeBuffer(ComputeBufferID id);
     class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
@@ -392,6 +396,7 @@ private:
     GfxDeviceMetal& Self() override { return *this; }
 
     metal::FormatSetTable m_FormatSets;
+    class VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
     std::map<uint32_t, class BufferMetal*> m_ComputeBuffers;
     metal::DepthStencilCache<mtl::DepthStencilStateRef> m_DepthStencilStates;
     metal::RetiredScratchBuffers m_RetiredScratch;

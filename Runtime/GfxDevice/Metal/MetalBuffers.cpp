@@ -99,6 +99,8 @@ void BufferMetal::EndWrite()
     m_Relocated = false;
 }
 
+void BufferMetal::StampUse() { m_Region.frame = (int32_t)m_Device.GetFrameCounters().frame.load(); }
+
 void BufferMetal::WriteWhole(const void* data, size_t length)
 {
     if (data == nullptr || m_Pool == nullptr)

@@ -32,6 +32,8 @@ public:
     uint8_t* BeginWrite(size_t offset, size_t length);
     // Stamps the region with the frame and closes the write range.
     void EndWrite();
+    // The GPU uses the region in the current frame.
+    void StampUse();
     // Copies length bytes (0: a whole region) from data into the buffer's start.
     void WriteWhole(const void* data, size_t length);
     void ApplyLabel();

@@ -2,25 +2,41 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Utilities/StringFormat.h"
 
 namespace metal
 {
     namespace
     {
+        constexpr uint32_t kSliceStep = 0x40000;  // 256 KB
         uint32_t Align64(uint32_t value) { return (value + 63u) & ~63u; }
     }
 
-    uint64_t ConstantBuffers::DrawCallInfoKey() { return MakeConstantBufferKey(ShaderPropertyNameToID("VeltoDrawCallInfo"), kDrawCallInfoSize); }
-    uint64_t ConstantBuffers::StereoGlobalsKey() { return MakeConstantBufferKey(ShaderPropertyNameToID("VeltoStereoGlobals"), kStereoGlobalsSize); }
-    uint64_t ConstantBuffers::StereoEyeIndexKey() { return MakeConstantBufferKey(ShaderPropertyNameToID("VeltoStereoEyeIndex"), kStereoEyeIndexSize); }
+    void ConstantBufferManager::SetSpecialIds(uint64_t drawCallInfo, uint64_t stereoGlobals, uint64_t stereoEyeIndex)
+    {
+        m_DrawCallInfoId = drawCallInfo;
+        m_StereoGlobalsId = stereoGlobals;
+        m_StereoEyeIndexId = stereoEyeIndex;
+    }
 
-    ConstantBuffers::ConstantBuffers() { ForgetEntries(); }
+    void ConstantBufferManager::ResetFrame()
+    {
+        Pool& first = m_Pools[0];
+        first.slice = ScratchAllocation();
+        if (m_Scratch != nullptr)
+            (void)m_Scratch->Allocate(kSliceStep, &first.slice, 64);
+        first.position = 0;
+        first.publishedEnd = 0;
+        first.layoutSize = 0;
+        for (int p = 1; p < 3; ++p)
+        {
+            m_Pools[p].position += m_Pools[p].layoutSize;
+            m_Pools[p].layoutSize = 0;
+        }
+        ResetLayout();
+    }
 
-    void ConstantBuffers::ForgetEntries()
+    void ConstantBufferManager::ResetLayout()
     {
         m_Entries.clear();
         for (Pool& pool : m_Pools)
@@ -28,62 +44,31 @@ namespace metal
         m_DrawCallInfo = m_StereoGlobals = m_StereoEyeIndex = -1;
     }
 
-    bool ConstantBuffers::TakeSlice(int pool, uint32_t size)
+    void ConstantBufferManager::Commit()
     {
-        Pool& p = m_Pools[pool];
-        ScratchAllocation allocation;
-        if (m_Scratch == nullptr || m_Scratch->Allocate(size, &allocation, 64) == nullptr)
+        for (Pool& pool : m_Pools)
+            pool.slice.size = 0;
+    }
+
+    void ConstantBufferManager::MarkRebind()
+    {
+        for (Pool& pool : m_Pools)
         {
-            const int state = p.state;
-            p = Pool();
-            p.state = state;
-            return false;
-        }
-        p.buffer = allocation.buffer;
-        p.contents = allocation.contents;
-        p.sliceOffset = allocation.offset;
-        p.sliceSize = allocation.size;
-        p.allocatorWord = allocation.frame;
-        p.position = 0;
-        p.publishedEnd = 0;
-        return true;
-    }
-
-    void ConstantBuffers::ResetFrame()
-    {
-        (void)TakeSlice(0, kConstantSliceStep);
-        for (int pool = 1; pool < 3; ++pool)
-        {
-            m_Pools[pool].position += m_Pools[pool].layoutSize;
-            m_Pools[pool].layoutSize = 0;
-        }
-        m_Pools[0].layoutSize = 0;
-        ForgetEntries();
-    }
-
-    void ConstantBuffers::ResetLayout() { ForgetEntries(); }
-
-    void ConstantBuffers::Commit()
-    {
-        for (Pool& pool : m_Pools)
-            pool.sliceSize = 0;
-    }
-
-    void ConstantBuffers::MarkPublished()
-    {
-        for (Pool& pool : m_Pools)
-            if (pool.sliceSize != 0 && pool.position + pool.layoutSize != pool.publishedEnd)
-                pool.publishedEnd = pool.position + pool.layoutSize;
-    }
-
-    void ConstantBuffers::RequireRebind()
-    {
-        for (Pool& pool : m_Pools)
             if (pool.state == kPoolBound)
                 pool.state = kPoolRebind;
+        }
     }
 
-    void ConstantBuffers::Register(uint64_t id, uint32_t size, bool instancing, int stage, int bindIndex)
+    void ConstantBufferManager::MarkPublished()
+    {
+        for (Pool& pool : m_Pools)
+        {
+            if (pool.slice.size != 0 && pool.position + pool.layoutSize != pool.publishedEnd)
+                pool.publishedEnd = pool.position + pool.layoutSize;
+        }
+    }
+
+    void ConstantBufferManager::Register(uint64_t id, uint32_t size, bool instancing, int stage, int bindIndex)
     {
         if (stage < 0 || stage >= 6)
             return;
@@ -94,241 +79,271 @@ namespace metal
             m_Pools[m_Entries[(size_t)found].pool].state = kPoolNeedsLayout;
             return;
         }
-        const bool drawInfo = id == DrawCallInfoKey();
-        const bool eyeIndex = id == StereoEyeIndexKey();
-        const uint32_t pool = drawInfo || eyeIndex ? 2u : instancing ? 1u : 0u;
+        uint32_t pool = instancing ? 1u : 0u;
         const int index = (int)m_Entries.size();
-        if (drawInfo)
+        if (id == m_DrawCallInfoId && id != 0)
+        {
+            pool = 2;
             m_DrawCallInfo = index;
-        else if (eyeIndex)
+        }
+        else if (id == m_StereoEyeIndexId && id != 0)
+        {
+            pool = 2;
             m_StereoEyeIndex = index;
-        else if (id == StereoGlobalsKey())
+        }
+        else if (id == m_StereoGlobalsId && id != 0)
+        {
             m_StereoGlobals = index;
-        Entry entry = {id, pool, size, 0, {-1, -1, -1, -1, -1, -1}};
+        }
+        ConstantBufferEntry entry;
+        entry.id = id;
+        entry.pool = pool;
+        entry.size = size;
+        entry.offset = 0;
+        for (int32_t& bind : entry.bindIndex)
+            bind = -1;
         entry.bindIndex[stage] = bindIndex;
-        if (m_Entries.capacity() == m_Entries.size())
-            m_Entries.reserve(m_Entries.empty() ? 1 : m_Entries.size() * 2);
         m_Entries.push_back(entry);
         m_Pools[pool].state = kPoolNeedsLayout;
     }
 
-    int ConstantBuffers::Find(uint64_t id) const
+    int ConstantBufferManager::Find(uint64_t id) const
     {
         for (size_t i = 0; i < m_Entries.size(); ++i)
+        {
             if (m_Entries[i].id == id)
                 return (int)i;
+        }
         return -1;
     }
 
-    int ConstantBuffers::FindByName(int32_t nameID) const
+    void ConstantBufferManager::EnsurePoolSpace(int p)
     {
-        for (size_t i = 0; i < m_Entries.size(); ++i)
-            if ((uint32_t)m_Entries[i].id == (uint32_t)nameID)
-                return (int)i;
-        return -1;
-    }
-
-    void ConstantBuffers::Resize(uint64_t id, uint32_t newSize)
-    {
-        const int found = Find(id);
-        if (found < 0)
+        Pool& pool = m_Pools[p];
+        if (pool.slice.contents != nullptr && pool.slice.size >= pool.position + pool.layoutSize)
             return;
-        Entry& entry = m_Entries[(size_t)found];
-        entry.size = newSize;
-        entry.id = MakeConstantBufferKey((int32_t)(uint32_t)entry.id, newSize);
-        m_Pools[entry.pool].state = kPoolNeedsLayout;
+        const uint32_t size = (pool.layoutSize + kSliceStep - 1) / kSliceStep * kSliceStep;
+        pool.slice = ScratchAllocation();
+        if (m_Scratch != nullptr)
+            (void)m_Scratch->Allocate(size != 0 ? size : kSliceStep, &pool.slice, 64);
+        pool.position = 0;
+        pool.publishedEnd = 0;
     }
 
-    void ConstantBuffers::LayOutPool(int pool)
+    void ConstantBufferManager::LayOutPool(int p)
     {
-        Pool& p = m_Pools[pool];
-        p.position += p.layoutSize;
+        Pool& pool = m_Pools[p];
+        pool.position += pool.layoutSize;
         uint32_t running = 0;
-        for (Entry& entry : m_Entries)
+        for (ConstantBufferEntry& entry : m_Entries)
         {
-            if (entry.pool != (uint32_t)pool)
+            if (entry.pool != (uint32_t)p)
                 continue;
             entry.offset = running;
             running = Align64(entry.offset + entry.size);
         }
-        p.layoutSize = running;
-        EnsurePoolSpace(pool);
-        p.state = kPoolWritten;
+        pool.layoutSize = running;
+        EnsurePoolSpace(p);
+        pool.state = kPoolWritten;
     }
 
-    void ConstantBuffers::EnsurePoolSpace(int pool)
-    {
-        Pool& p = m_Pools[pool];
-        if (p.contents != nullptr && p.sliceSize != 0 && (uint64_t)p.position + p.layoutSize <= p.sliceSize)
-            return;
-        const uint32_t size = (p.layoutSize + kConstantSliceStep - 1) / kConstantSliceStep * kConstantSliceStep;
-        (void)TakeSlice(pool, size == 0 ? kConstantSliceStep : size);
-    }
-
-    bool ConstantBuffers::Write(int index, uint32_t offset, const void* source, uint32_t length)
+    bool ConstantBufferManager::Write(int index, uint32_t offset, const void* source, uint32_t length)
     {
         if (index < 0 || (size_t)index >= m_Entries.size() || source == nullptr)
             return false;
-        const Entry& entry = m_Entries[(size_t)index];
+        ConstantBufferEntry& entry = m_Entries[(size_t)index];
         Pool& pool = m_Pools[entry.pool];
         if (pool.state == kPoolEmpty)
             return false;
-        if (offset >= entry.size || length > entry.size - offset)
-        {
-            // Never into the next entry or past the slice.
-            ErrorString(Format("Metal: constant buffer write of %u bytes at offset %u is cut at the buffer's size of %u bytes", length, offset, entry.size).c_str());
-            if (offset >= entry.size)
-                return false;
-            length = entry.size - offset;
-        }
         if (pool.state == kPoolNeedsLayout)
             LayOutPool((int)entry.pool);
-        if (pool.contents == nullptr)
+        if (pool.slice.contents == nullptr)
             return false;
-        uint8_t* destination = LayoutAddress((int)entry.pool) + entry.offset + offset;
+        // A write never runs past its entry (into the next one or past the slice).
+        if (offset >= entry.size)
+            return false;
+        if (length > entry.size - offset)
+        {
+            ErrorString("Metal: constant buffer write is longer than its buffer; it is cut at the buffer's end");
+            length = entry.size - offset;
+        }
+        uint8_t* destination = pool.slice.contents + pool.slice.offset + pool.position + entry.offset + offset;
         if (pool.state == kPoolBound || pool.state == kPoolRebind)
         {
             if (length <= 64 && std::memcmp(destination, source, length) == 0)
                 return false;
-            // The GPU may read the current layout: continue on a copy of it.
-            const uint8_t* old = LayoutAddress((int)entry.pool);
+            // Copy on write: the GPU may read the current layout.
+            const uint8_t* old = pool.slice.contents + pool.slice.offset + pool.position;
+            const mtl::BufferRef oldBuffer = pool.slice.buffer;
+            std::vector<uint8_t> saved(old, old + pool.layoutSize);
             pool.position += pool.layoutSize;
             EnsurePoolSpace((int)entry.pool);
-            if (pool.contents == nullptr)
+            if (pool.slice.contents == nullptr)
                 return false;
-            std::memmove(LayoutAddress((int)entry.pool), old, pool.layoutSize);
+            std::memcpy(pool.slice.contents + pool.slice.offset + pool.position, saved.data(), saved.size());
             pool.state = kPoolWritten;
-            destination = LayoutAddress((int)entry.pool) + entry.offset + offset;
+            destination = pool.slice.contents + pool.slice.offset + pool.position + entry.offset + offset;
         }
-        if (length == 8)
-        {
-            uint64_t value;
-            std::memcpy(&value, source, 8);
-            std::memcpy(destination, &value, 8);
-        }
-        else if (length == 4)
-        {
-            uint32_t value;
-            std::memcpy(&value, source, 4);
-            std::memcpy(destination, &value, 4);
-        }
-        else
-            std::memcpy(destination, source, length);
+        std::memcpy(destination, source, length);
         return true;
     }
 
-    const uint8_t* ConstantBuffers::EntryData(int index) const
+    void ConstantBufferManager::Resize(uint64_t id, uint32_t size)
     {
-        if (index < 0 || (size_t)index >= m_Entries.size())
-            return nullptr;
-        const Entry& entry = m_Entries[(size_t)index];
-        const Pool& pool = m_Pools[entry.pool];
-        if (pool.state == kPoolEmpty || pool.state == kPoolNeedsLayout || pool.contents == nullptr)
-            return nullptr;
-        return pool.contents + pool.sliceOffset + pool.position + entry.offset;
+        const int found = Find(id);
+        if (found < 0)
+            return;
+        ConstantBufferEntry& entry = m_Entries[(size_t)found];
+        entry.size = size;
+        entry.id = (uint64_t)size << 32 | (entry.id & 0xFFFFFFFFull);
+        m_Pools[entry.pool].state = kPoolNeedsLayout;
     }
 
-    uint32_t ConstantBuffers::EntryBufferOffset(int index) const
-    {
-        const Entry& entry = m_Entries[(size_t)index];
-        const Pool& pool = m_Pools[entry.pool];
-        return pool.sliceOffset + pool.position + entry.offset;
-    }
-
-    void ConstantBuffers::BindEntry(ConstantBufferBinder& binder, const Entry& entry)
+    void ConstantBufferManager::BindEntry(const ConstantBufferEntry& entry, const Binder& bind) const
     {
         const Pool& pool = m_Pools[entry.pool];
-        const uint32_t offset = pool.sliceOffset + pool.position + entry.offset;
         for (int stage = 0; stage < 6; ++stage)
+        {
             if (entry.bindIndex[stage] != -1)
-                binder.BindConstantBuffer(stage, pool.buffer, offset, entry.bindIndex[stage]);
+                bind(stage, pool.slice.buffer, pool.slice.offset + pool.position + entry.offset, entry.bindIndex[stage]);
+        }
     }
 
-    void ConstantBuffers::BindAll(ConstantBufferBinder& binder)
+    void ConstantBufferManager::BindAll(const Binder& bind)
     {
-        // A pool registered but never written is laid out here: a function that names its buffer
-        // must find one bound (its contents are undefined until written).
-        for (int pool = 0; pool < 2; ++pool)
-            if (m_Pools[pool].state == kPoolNeedsLayout)
-                LayOutPool(pool);
-        for (const Entry& entry : m_Entries)
+        for (const ConstantBufferEntry& entry : m_Entries)
         {
             const int state = m_Pools[entry.pool].state;
-            if (entry.pool != 2 && (state == kPoolWritten || state == kPoolRebind) && m_Pools[entry.pool].buffer != nullptr)
-                BindEntry(binder, entry);
+            if (entry.pool != 2 && (state == kPoolWritten || state == kPoolRebind))
+                BindEntry(entry, bind);
         }
-        for (int pool = 0; pool < 2; ++pool)
-            if (m_Pools[pool].state != kPoolEmpty && m_Pools[pool].state != kPoolBound)
-                m_Pools[pool].state = kPoolBound;
+        for (int p = 0; p < 2; ++p)
+        {
+            if (m_Pools[p].state != kPoolEmpty && m_Pools[p].state != kPoolBound)
+                m_Pools[p].state = kPoolBound;
+        }
     }
 
-    void ConstantBuffers::BindDrawConstants(ConstantBufferBinder& binder)
+    void ConstantBufferManager::BindDrawConstants(const Binder& bind)
     {
         Pool& pool = m_Pools[2];
         if (pool.state == kPoolEmpty || pool.state == kPoolBound)
             return;
         if (pool.state == kPoolNeedsLayout)
             LayOutPool(2);
-        if (pool.buffer != nullptr)
-        {
-            for (int index : {m_DrawCallInfo, m_StereoEyeIndex})
-                if (index >= 0)
-                    BindEntry(binder, m_Entries[(size_t)index]);
-        }
+        if (m_DrawCallInfo >= 0)
+            BindEntry(m_Entries[(size_t)m_DrawCallInfo], bind);
+        if (m_StereoEyeIndex >= 0)
+            BindEntry(m_Entries[(size_t)m_StereoEyeIndex], bind);
         pool.state = kPoolBound;
     }
 
-    void ConstantBuffers::BindStageAsCompute(ConstantBufferBinder& binder, int stage)
+    void ConstantBufferManager::BindStage(int stage, const Binder& bind)
     {
-        if (stage < 0 || stage >= 6)
-            return;
-        for (const Entry& entry : m_Entries)
+        for (const ConstantBufferEntry& entry : m_Entries)
         {
             const Pool& pool = m_Pools[entry.pool];
-            if (pool.state == kPoolEmpty || pool.state == kPoolNeedsLayout || pool.buffer == nullptr || entry.bindIndex[stage] == -1)
+            if (pool.state == kPoolNeedsLayout || pool.state == kPoolEmpty || entry.bindIndex[stage] == -1)
                 continue;
-            binder.BindConstantBuffer(0, pool.buffer, pool.sliceOffset + pool.position + entry.offset, entry.bindIndex[stage]);
+            bind(stage, pool.slice.buffer, pool.slice.offset + pool.position + entry.offset, entry.bindIndex[stage]);
         }
     }
 
-    ConstantBuffers::SavedData ConstantBuffers::Save() const
+    const uint8_t* ConstantBufferManager::EntryData(int index) const
     {
-        SavedData saved;
-        for (int pool = 0; pool < 3; ++pool)
-        {
-            const Pool& p = m_Pools[pool];
-            if ((p.state == kPoolWritten || p.state == kPoolBound || p.state == kPoolRebind) && p.contents != nullptr)
-            {
-                saved.layout[pool] = p.contents + p.sliceOffset + p.position;
-                saved.size[pool] = p.layoutSize;
-            }
-        }
-        return saved;
+        if (index < 0 || (size_t)index >= m_Entries.size())
+            return nullptr;
+        const ConstantBufferEntry& entry = m_Entries[(size_t)index];
+        const Pool& pool = m_Pools[entry.pool];
+        return pool.slice.contents != nullptr ? pool.slice.contents + pool.slice.offset + pool.position + entry.offset : nullptr;
     }
+}
 
-    void ConstantBuffers::Restore(const SavedData& saved)
+// ---- The device's constant-buffer slots ---------------------------------------------------------
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+
+void GfxDeviceMetalBase::BindBuffer(int stage, const mtl::BufferRef& buffer, uint32_t offset, int index)
+{
+    if (buffer == nullptr || index < 0 || index >= 31 || stage < 0 || stage > 5)
+        return;
+    const int cache = stage == 1 ? 1 : stage == 2 ? 2 : 0;
+    const bool sameBuffer = m_BoundBuffers[cache][index] == buffer.get();
+    if (sameBuffer && m_BoundOffsets[cache][index] == (int)offset)
+        return;
+    const bool offsetOnly = sameBuffer && GetGraphicsCaps().metal.hasVertexBufferOffsetRebind;
+    if (cache == 0)
     {
-        for (int pool = 0; pool < 3; ++pool)
+        const mtl::ComputeCommandEncoderRef& compute = GetComputeEncoder();
+        if (compute == nullptr)
+            return;
+        if (offsetOnly)
+            compute->SetBufferOffset(offset, index);
+        else
+            compute->SetBuffer(buffer, offset, index);
+    }
+    else
+    {
+        if (m_RenderEncoder == nullptr)
+            return;
+        if (cache == 1)
         {
-            if (m_Pools[pool].state == kPoolNeedsLayout)
-                LayOutPool(pool);
-            Pool& p = m_Pools[pool];
-            if (saved.layout[pool] == nullptr || saved.size[pool] != p.layoutSize || p.contents == nullptr)
-                continue;
-            uint8_t* current = LayoutAddress(pool);
-            if (current == saved.layout[pool] || std::memcmp(current, saved.layout[pool], saved.size[pool]) == 0)
-                continue;
-            if (p.state == kPoolBound || p.state == kPoolRebind)
-            {
-                // Bound bytes are not changed in place: the restored layout goes to fresh memory.
-                p.position += p.layoutSize;
-                EnsurePoolSpace(pool);
-                if (p.contents == nullptr)
-                    continue;
-                current = LayoutAddress(pool);
-                p.state = kPoolWritten;
-            }
-            std::memmove(current, saved.layout[pool], saved.size[pool]);
+            if (offsetOnly)
+                m_RenderEncoder->SetVertexBufferOffset(offset, index);
+            else
+                m_RenderEncoder->SetVertexBuffer(buffer, offset, index);
+        }
+        else if (offsetOnly)
+        {
+            m_RenderEncoder->SetFragmentBufferOffset(offset, index);
+        }
+        else
+        {
+            m_RenderEncoder->SetFragmentBuffer(buffer, offset, index);
         }
     }
+    m_BoundBuffers[cache][index] = buffer.get();
+    m_BoundOffsets[cache][index] = (int)offset;
+}
+
+void GfxDeviceMetalBase::SetDrawCallInfo(int firstInstance, int instanceCount)
+{
+    const int entry = m_ConstantBuffers.DrawCallInfoEntry();
+    if (entry >= 0)
+    {
+        const int32_t info[4] = {firstInstance, instanceCount > 1 ? instanceCount : 1, 0, 0};
+        (void)m_ConstantBuffers.Write(entry, 0, info, sizeof(info));
+    }
+    m_ConstantBuffers.BindDrawConstants([this](int stage, const mtl::BufferRef& buffer, uint32_t offset, int index) { BindBuffer(stage, buffer, offset, index); });
+}
+
+void GfxDeviceMetalBase::UpdateConstantBuffer(int nameID, const void* data, int size)
+{
+    if (data == nullptr || size < 0)
+        return;
+    const int entry = m_ConstantBuffers.Find((uint64_t)(uint32_t)size << 32 | (uint32_t)nameID);
+    if (entry >= 0)
+        (void)m_ConstantBuffers.Write(entry, 0, data, (uint32_t)size);
+}
+
+void GfxDeviceMetalBase::SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int)
+{
+    if (ids == nullptr || records == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        m_ConstantBuffers.Resize(ids[i], (uint32_t)(records[i] >> 32));
+}
+
+void GfxDeviceMetalBase::SetBuiltinMatrixBinding(int matrix, int stage, int entryIndex, const int* offsetParameter)
+{
+    if (matrix < 0 || matrix >= 6 || stage < 0 || stage >= 5)
+        return;
+    BuiltinMatrixBinding& binding = m_BuiltinMatrixBindings[matrix];
+    if (offsetParameter != nullptr)
+        binding.stageMask = (uint8_t)(binding.stageMask | (1u << stage));
+    else
+        binding.stageMask = (uint8_t)(binding.stageMask & ~(1u << stage));
+    binding.parameters[stage] = offsetParameter;
+    binding.constantBufferIndex[stage] = entryIndex;
 }

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 
 constexpr uint64_t kMetalNoRemapKey = 0x0123456701234567ull;
 
@@ -49,8 +48,10 @@ public:
     // Libraries compiled so far (tests).
     int GetCompileCount() const { return m_Compiles; }
     std::string label;
+    metal::PipelineCache& GetPipelineCache() { return m_Pipelines; }
 
 private:
+    metal::PipelineCache m_Pipelines{kMemGfxDevice};
     std::string m_Source;
     std::string m_EntryName;
     std::unordered_map<uint64_t, mtl::FunctionRef> m_Functions;
@@ -66,36 +67,3 @@ mtl::LibraryRef BuildMetalLibrary(const char* source, size_t length, bool fastMa
 mtl::FunctionRef GetMetalEntryPoint(const mtl::LibraryRef& library, const std::string& name);
 // The program factory's Metal part (program types 23 and 24).
 GpuProgram* CreateMetalGpuProgram(int programType, const void* data, size_t size, GpuProgramCreationParams& params);
-
-class GfxDeviceMetalBase;
-namespace metal
-{
-    class ConstantBuffers;
-}
-
-// Where a value stream is written: the constant-buffer manager, the manager's index of the buffer
-// being written (-1: values outside any constant buffer, which Metal does not use), the program's
-// stage (1 vertex, 2 fragment) and the device.
-struct MetalStreamContext
-{
-    metal::ConstantBuffers* constantBuffers = nullptr;
-    int bufferIndex = -1;
-    int stage = 0;
-    GfxDeviceMetalBase* device = nullptr;
-};
-
-// The IEEE 754 half of the float (rounded to nearest even; a NaN stays a NaN).
-uint16_t FloatToHalf(float value);
-// Converts count values to the type (0 float, 1 int, 2 bool, 3 half, 4 short, 5 unsigned int; any
-// other as a 32-bit integer) and writes them at the byte offset of the manager's buffer; nothing
-// for buffer index -1.
-void WriteConstantValues(metal::ConstantBuffers& buffers, int bufferIndex, int type, uint32_t offset, const float* values, uint32_t count);
-// Writes one value block of the stream (ended by its terminator); the position after it, or null
-// when the block names a parameter the list does not have.
-const uint8_t* WriteValueBlock(const MetalStreamContext& context, const std::vector<GpuProgramParameters::ValueParameter>& parameters, const uint8_t* p);
-// Binds the (parameter position, buffer id) pairs up to -1 (id 0 binds nothing); the position after.
-const uint8_t* BindBufferParameters(const MetalStreamContext& context, const std::vector<GpuProgramParameters::BufferParameter>& parameters, const uint8_t* p);
-// Writes a draw's values of one stage: the global block (not used on Metal), one block per
-// constant buffer, the textures and the buffers. The end of the stream read, or null when it could
-// not be read.
-const uint8_t* ApplyGpuProgram(GfxDeviceMetalBase& device, const GpuProgramMetal& program, const GpuProgramParameters& parameters, const uint8_t* values);

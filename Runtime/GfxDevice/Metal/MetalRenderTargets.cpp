@@ -523,10 +523,10 @@ void GfxDeviceMetalBase::FinishRendering()
 void GfxDeviceMetalBase::BeginMetalFrameAllocators()
 {
     GfxDeviceMetal& self = Self();
+    m_ConstantBuffers.ResetFrame();
     self.GetMainScratch().FrameTick();
     self.GetTessellationScratch().FrameTick();
     self.GetRetiredScratchBuffers().Purge(m_Sync->counters, false);
-    GetConstantBuffers().ResetFrame();
 }
 
 void GfxDeviceMetalBase::CommitMetalFrameAllocators()

@@ -150,27 +150,29 @@ namespace metal
     static_assert(sizeof(DepthStencilKey) == 24, "the depth-stencil key is 24 bytes");
     DepthStencilKey MakeDepthStencilKey(const DepthState* depth, const StencilState* stencil, bool windingFlipped, bool swapFaces, bool depthWrites, bool stencilAllowed);
 
-    // The depth-stencil states by key. State is the strong reference to the Metal object; entries
-    // (key and state) are made once and kept until the cache is destroyed, and the lock-free table
-    // holds their addresses.
-    template<class State>
-    class DepthStencilCache
+    // Metal state objects by a key of raw bytes. State is the strong reference to the Metal object
+    // (null when its creation failed: that stays cached and is not retried); entries (key and state)
+    // are made once and kept until the cache is cleared, and the lock-free table holds their
+    // addresses.
+    template<class Key, class State>
+    class EntryCache
     {
     public:
         struct Entry
         {
-            DepthStencilKey key;
+            Key key;
             State state;
         };
 
-        explicit DepthStencilCache(MemLabelId label) : m_Table(label), m_Label(label) {}
-        ~DepthStencilCache() { Clear(); }
-        DepthStencilCache(const DepthStencilCache&) = delete;
-        DepthStencilCache& operator=(const DepthStencilCache&) = delete;
+        explicit EntryCache(MemLabelId label) : m_Table(label), m_Label(label) {}
+        ~EntryCache() { Clear(); }
+        EntryCache(const EntryCache&) = delete;
+        EntryCache& operator=(const EntryCache&) = delete;
 
-        // The state of the key, made by factory(key) on first use. Lookups take no lock.
+        // The state of the key, made by factory(key) on first use (under the insertion mutex, so at
+        // most once per key). Lookups take no lock.
         template<class Factory>
-        const State& Get(const DepthStencilKey& key, Factory&& factory)
+        const State& Get(const Key& key, Factory&& factory)
         {
             Ref probe{&key};
             Entry* const* found = m_Table.Find(probe, nullptr);
@@ -208,14 +210,14 @@ namespace metal
         // hashed by the key's bytes; two marker addresses stand for empty and deleted buckets.
         struct Ref
         {
-            const DepthStencilKey* key;
+            const Key* key;
         };
         static constexpr uintptr_t kEmptyMarker = 0xFEFEFEFEFEFEFEFEull;
         static constexpr uintptr_t kDeletedMarker = 0xFFFFFFFFFFFFFFFFull;
         static bool IsMarker(const Ref& ref) { return (uintptr_t)ref.key == kEmptyMarker || (uintptr_t)ref.key == kDeletedMarker; }
         struct Hash
         {
-            uint32_t operator()(const Ref& ref) const { return ComputeXXHash32(ref.key, sizeof(DepthStencilKey), 0x8F37154B); }
+            uint32_t operator()(const Ref& ref) const { return ComputeXXHash32(ref.key, sizeof(Key), 0x8F37154B); }
         };
         struct Equal
         {
@@ -223,13 +225,13 @@ namespace metal
             {
                 if (IsMarker(a) || IsMarker(b))
                     return a.key == b.key;
-                return std::memcmp(a.key, b.key, sizeof(DepthStencilKey)) == 0;
+                return std::memcmp(a.key, b.key, sizeof(Key)) == 0;
             }
         };
         struct Markers
         {
-            static Ref EmptyKey() { return Ref{reinterpret_cast<const DepthStencilKey*>(kEmptyMarker)}; }
-            static Ref DeletedKey() { return Ref{reinterpret_cast<const DepthStencilKey*>(kDeletedMarker)}; }
+            static Ref EmptyKey() { return Ref{reinterpret_cast<const Key*>(kEmptyMarker)}; }
+            static Ref DeletedKey() { return Ref{reinterpret_cast<const Key*>(kDeletedMarker)}; }
         };
         using Table = GfxDoubleCache<Ref, Entry*, Hash, Equal, GfxDoubleCacheConcurrencyPolicy::LocklessGet, Markers>;
 
@@ -238,4 +240,7 @@ namespace metal
         Mutex m_InsertMutex;
         std::vector<Entry*> m_Entries;
     };
+
+    template<class State>
+    using DepthStencilCache = EntryCache<DepthStencilKey, State>;
 }

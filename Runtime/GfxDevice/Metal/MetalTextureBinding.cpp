@@ -220,3 +220,4 @@ void GfxDeviceMetalBase::DestroyGpuProgram(GpuProgram* program)
         }
     }
 }
+

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/Harness/ScopedServices.h"
 
 namespace
@@ -1012,296 +1013,384 @@ TEST(MetalDevice, FunctionsCompileOncePerRemapKeyAndFailuresAreLoggedEachTime)
     VELTO_DELETE(unsupported, kMemGfxDevice);
 }
 
-TEST(MetalDevice, RemapDefinesAndTheTessellationKernelComeWithTheFunction)
-{
-    MetalTestShell shell;
-    // A broken source prints itself: the remap key's defines go in front, the no-remap key adds none.
-    GpuProgramMetal broken;
-    const char* unbalanced = "fragment half4 f() { return half4(1.0);\n";
-    g_DeviceConsole.clear();
-    SetLogPrintHook(&CaptureDeviceConsole);
-    EXPECT_FALSE(broken.CreateFromSource(2, unbalanced, std::strlen(unbalanced), "f"));
-    const std::string plain = g_DeviceConsole;
-    g_DeviceConsole.clear();
-    EXPECT_EQ(nullptr, broken.GetFunction(0x7654321076543210ull));
-    SetLogPrintHook(nullptr);
-    EXPECT_EQ(std::string::npos, plain.find("#define")) << plain;
-    EXPECT_NE(std::string::npos, g_DeviceConsole.find("#define XLT_REMAP_I {0,1,2,3,4,5,6,7}\n#define XLT_REMAP_O {0,1,2,3,4,5,6,7}\n")) << g_DeviceConsole;
-    EXPECT_NE(std::string::npos, g_DeviceConsole.find("program_source:")) << g_DeviceConsole;
-
-    // A post-tessellation vertex function: 32 / 4 patches a threadgroup, factor 0 becomes 64 (an odd
-    // one is raised by one), and the library's "patchKernel" is kept.
-    const std::string tessellated =
-        "struct ControlPoint { float4 position [[attribute(0)]]; };\n"
-        "struct PatchIn { patch_control_point<ControlPoint> points; };\n"
-        "[[patch(quad, 4)]] vertex float4 vpatch(PatchIn in [[stage_in]], float2 uv [[position_in_patch]]) { return float4(0); }\n"
-        "kernel void patchKernel(device half* factors [[buffer(0)]], uint id [[thread_position_in_grid]]) { factors[id] = 1; }\n";
-    ASSERT_TRUE(GetGraphicsCaps().metal.hasTessellation);
-    std::vector<uint8_t> blob = MakeBlob(2, "vpatch", tessellated);
-    GpuProgramCreationParams params;
-    GpuProgramMetal* program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
-    EXPECT_EQ(8u, program->patchesPerThreadgroup);
-    EXPECT_EQ(64u, program->maxTessellationFactor);
-    EXPECT_EQ(1u, program->tessellationStepFunction);
-    ASSERT_NE(nullptr, program->GetPatchKernel());
-    EXPECT_EQ("patchKernel", program->GetPatchKernel()->FunctionName());
-    VELTO_DELETE(program, kMemGfxDevice);
-    const uint32_t odd = 7;
-    std::memcpy(blob.data() + 24, &odd, 4);
-    program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
-    EXPECT_EQ(8u, program->maxTessellationFactor);
-    VELTO_DELETE(program, kMemGfxDevice);
-}
-
-// ---- Constant buffers and parameter upload ---------------------------------------------------------
-
-#include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
-#include "Runtime/Shaders/BuiltinShaderParamNames.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+// ---- Render pipeline states -------------------------------------------------------------------------
 
 namespace
 {
-    const char* const kConstantsVertex =
-        "struct VGlobals { float4x4 velto_ObjectToWorld; float4x4 velto_MatrixVP; float4 _Tint; };\n"
-        "vertex float4 vmain(uint vid [[vertex_id]], constant VGlobals& globals [[buffer(1)]]) { return globals._Tint; }\n";
-
-    int PositionOf(const std::vector<GpuProgramParameters::ValueParameter>& list, const char* name)
+    struct PipelineFixture
     {
-        const int32_t id = ShaderPropertyNameToID(name);
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].nameID == id)
-                return (int)i;
-        return -1;
-    }
-
-    void Word(std::vector<uint8_t>& stream, int32_t word)
-    {
-        const size_t at = stream.size();
-        stream.resize(at + 4);
-        std::memcpy(stream.data() + at, &word, 4);
-    }
-    void Floats(std::vector<uint8_t>& stream, std::initializer_list<float> values)
-    {
-        for (float value : values)
+        explicit PipelineFixture(MetalTestShell& shell) : gfx(*shell.gfx)
         {
-            int32_t word;
-            std::memcpy(&word, &value, 4);
-            Word(stream, word);
+            EXPECT_TRUE(vertex.CreateFromSource(1, kVertexSource, std::strlen(kVertexSource), "xlatMtlMain"));
+            EXPECT_TRUE(fragment.CreateFromSource(2, kFragmentSource, std::strlen(kFragmentSource), "fragMain"));
+            vertex.label = "Sample";
         }
-    }
-
-    // "VGlobals" (144 bytes at vertex buffer 1): the world and view-projection matrices and "_Tint";
-    // the draw-call information buffer beside it.
-    struct ConstantsFixture
-    {
-        ConstantsFixture()
+        metal::PipeKey Key(uint32_t colorFormat, int samples, const GfxBlendState& blend)
         {
-            InitBuiltinShaderParamNames();
-            GpuProgramParameters::ConstantBuffer globals{};
-            globals.nameID = ShaderPropertyNameToID("VGlobals");
-            globals.size = 144;
-            globals.bindIndex = 1;
-            table.m_ConstantBuffers.push_back(globals);
-            GpuProgramParameters::ConstantBuffer info{};
-            info.nameID = ShaderPropertyNameToID("VeltoDrawCallInfo");
-            info.size = 16;
-            info.bindIndex = 2;
-            table.m_ConstantBuffers.push_back(info);
-            table.AddMatrixParameter("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
-            table.AddMatrixParameter("velto_MatrixVP", 64, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
-            table.AddValueParameter("_Tint", 128, 0, 0, 4, 0, -1, nullptr);
-            table.FinishParameters();
-            const std::vector<uint8_t> blob = MakeBlob(2, "vmain", kConstantsVertex);
-            GpuProgramCreationParams params;
-            program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
-            // The value stream: no globals, "_Tint" in VGlobals, nothing for the draw-call buffer,
-            // no textures, no buffers.
-            Word(stream, kValueBlockTerminator);
-            Word(stream, (1 << 16) | PositionOf(table.m_ConstantBuffers[0].values, "_Tint"));
-            Floats(stream, {0.25f, 0.5f, 0.75f, 1.0f});
-            Word(stream, kValueBlockTerminator);
-            Word(stream, kValueBlockTerminator);
-            Word(stream, 0);
-            Word(stream, -1);
+            metal::FormatSignature set;
+            std::memset(&set, 0, sizeof(set));
+            set.colorFormats[0] = (uint16_t)colorFormat;
+            set.depthFormat = mtl::kPixelFormatDepth32Float;
+            set.sampleCount = (uint8_t)samples;
+            set.colorCount = 1;
+            metal::PipeKey key = metal::MakeEmptyPipeKey();
+            key.vertexProgram = &vertex;
+            key.fragmentProgram = &fragment;
+            key.blendState = reinterpret_cast<const metal::BlendState*>(gfx.CreateBlendState(blend));
+            key.renderTargetSet = gfx.AddFormatSet(set);
+            key.firstVertexBuffer = 1;
+            return key;
         }
-        ~ConstantsFixture() { VELTO_DELETE(program, kMemGfxDevice); }
-        void Bind(GfxDeviceMetal& gfx)
-        {
-            GpuProgram* programs[kShaderStageCount] = {program, nullptr, nullptr, nullptr, nullptr};
-            const GpuProgramParameters* parameters[kShaderStageCount] = {&table, nullptr, nullptr, nullptr, nullptr};
-            const uint8_t* values[kShaderStageCount] = {stream.data(), nullptr, nullptr, nullptr, nullptr};
-            gfx.SetShadersThreadable(programs, parameters, values);
-        }
-        GpuProgramParameters table;
-        GpuProgramMetal* program = nullptr;
-        std::vector<uint8_t> stream;
+        GfxDeviceMetal& gfx;
+        GpuProgramMetal vertex;
+        GpuProgramMetal fragment;
     };
-
-    Matrix4x4f Translation(float x)
-    {
-        Matrix4x4f m;
-        std::memset(m.m_Data, 0, sizeof(m.m_Data));
-        m.m_Data[0] = m.m_Data[5] = m.m_Data[10] = m.m_Data[15] = 1.0f;
-        m.m_Data[12] = x;
-        return m;
-    }
 }
 
-TEST(MetalDevice, AnUnchangedWorldMatrixCopiesNothingAndANewOneMovesTheLayout)
+TEST(MetalDevice, PipelineStatesAreSharedPerKeyAndBlendOnlyWhereTheFormatCan)
+{
+    MetalTestShell shell;
+    PipelineFixture fixture(shell);
+    GfxBlendState opaque;
+    metal::PipeKey key = fixture.Key(mtl::kPixelFormatRGBA8Unorm, 1, opaque);
+    const mtl::RenderPipelineStateRef first = metal::GetRenderPipelineState(fixture.vertex, key);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, metal::GetRenderPipelineState(fixture.vertex, key));
+    EXPECT_FALSE(first->ColorAttachment(0)->blendingEnabled);
+    EXPECT_EQ(mtl::kPixelFormatDepth32Float, first->DepthPixelFormat());
+
+    // A declaration's stream stride: constant (0) and per vertex (24) are two states.
+    uint8_t channels[12][4] = {};
+    channels[0][3] = 3;  // position: stream 0, offset 0, float, 3 components
+    VertexDeclarationMetal declaration(channels);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    metal::PipeKey constant = key;
+    constant.vertexDeclaration = &declaration;
+    constant.streamStrides[0] = 0;
+    metal::PipeKey perVertex = constant;
+    perVertex.streamStrides[0] = 24;
+    const mtl::RenderPipelineStateRef a = metal::GetRenderPipelineState(fixture.vertex, constant);
+    const mtl::RenderPipelineStateRef b = metal::GetRenderPipelineState(fixture.vertex, perVertex);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(mtl::kVertexStepFunctionConstant, a->GetVertexDescriptor()->PeekLayout(1)->stepFunction);
+    EXPECT_EQ(24, b->GetVertexDescriptor()->PeekLayout(1)->stride);
+    EXPECT_EQ(mtl::kVertexFormatFloat3, b->GetVertexDescriptor()->PeekAttribute(0)->format);
+    EXPECT_EQ(1, b->GetVertexDescriptor()->PeekAttribute(0)->bufferIndex);
+
+    // Write mask 7 on RGBA8Unorm blends with the default factors; alpha to coverage needs samples.
+    GfxBlendState masked;
+    masked.renderTargets[0].writeMask = 7;
+    masked.alphaToMask = 1;
+    const mtl::RenderPipelineStateRef blended = metal::GetRenderPipelineState(fixture.vertex, fixture.Key(mtl::kPixelFormatRGBA8Unorm, 1, masked));
+    ASSERT_NE(nullptr, blended);
+    EXPECT_TRUE(blended->ColorAttachment(0)->blendingEnabled);
+    EXPECT_EQ(mtl::kBlendFactorOne, blended->ColorAttachment(0)->sourceRGBBlendFactor);
+    EXPECT_EQ(mtl::kBlendFactorZero, blended->ColorAttachment(0)->destinationRGBBlendFactor);
+    EXPECT_EQ(mtl::kBlendOperationAdd, blended->ColorAttachment(0)->rgbBlendOperation);
+    EXPECT_EQ(7u, blended->ColorAttachment(0)->writeMask);
+    EXPECT_FALSE(blended->AlphaToCoverageEnabled());
+
+    // Additive blending on RGBA32Float is logged once per key and draws without blending.
+    GfxBlendState additive;
+    additive.renderTargets[0].dstBlend = 1;
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    metal::PipeKey floatKey = fixture.Key(mtl::kPixelFormatRGBA32Float, 1, additive);
+    const mtl::RenderPipelineStateRef unblended = metal::GetRenderPipelineState(fixture.vertex, floatKey);
+    (void)metal::GetRenderPipelineState(fixture.vertex, floatKey);
+    SetLogPrintHook(nullptr);
+    ASSERT_NE(nullptr, unblended);
+    EXPECT_FALSE(unblended->ColorAttachment(0)->blendingEnabled);
+    const std::string message = "Metal: Blending not supported for format 125\n";
+    EXPECT_EQ(g_DeviceConsole.find(message), g_DeviceConsole.rfind(message)) << g_DeviceConsole;
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find(message)) << g_DeviceConsole;
+
+    // Without a fragment program there is no state, and that stays cached.
+    metal::PipeKey noFragment = key;
+    noFragment.fragmentProgram = nullptr;
+    EXPECT_EQ(nullptr, metal::GetRenderPipelineState(fixture.vertex, noFragment));
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+TEST(MetalDevice, VertexDeclarationsComeFromTheDeviceCache)
 {
     MetalTestShell shell;
     GfxDeviceMetal& gfx = *shell.gfx;
-    ConstantsFixture fixture;
-    fixture.Bind(gfx);
-    ASSERT_TRUE(gfx.IsRenderPassOpen());
-    EXPECT_EQ(1, gfx.GetBuiltinMatrixStageMask(0));
-    EXPECT_EQ(1, gfx.GetBuiltinMatrixStageMask(5));
-    EXPECT_EQ(0, gfx.GetBuiltinMatrixStageMask(3));  // the view-inverse slot is not read
-    metal::ConstantBuffers& buffers = gfx.GetConstantBuffers();
-    const int globals = buffers.Find(metal::MakeConstantBufferKey(ShaderPropertyNameToID("VGlobals"), 144));
-    ASSERT_GE(globals, 0);
-    EXPECT_EQ(globals, gfx.GetBuiltinMatrixBufferIndex(0, 1));
-    // The stream's tint went into the buffer at its offset.
-    float tint[4];
-    std::memcpy(tint, buffers.EntryData(globals) + 128, 16);
-    EXPECT_EQ(0.75f, tint[2]);
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    layout[4 * 2 + 0] = 1;  // channel 2 reads stream 1
+    layout[4 * 2 + 3] = 2;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    ASSERT_NE(nullptr, declaration);
+    EXPECT_EQ(declaration, gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout)));
+    EXPECT_TRUE(declaration->UsesStream(0));
+    EXPECT_TRUE(declaration->UsesStream(1));
+    EXPECT_FALSE(declaration->UsesStream(2));
+    EXPECT_EQ(1, static_cast<VertexDeclarationMetal*>(declaration)->channels[2][0]);
+}
 
-    gfx.SetWorldMatrix(Translation(2.0f));
-    gfx.BeforeDrawCall();
-    const void* bound = gfx.GetBoundBuffer(1, 1);
-    const int offset = gfx.GetBoundBufferOffset(1, 1);
-    ASSERT_NE(nullptr, bound);
-    EXPECT_EQ((int)buffers.EntryBufferOffset(globals), offset);
-    float x;
-    std::memcpy(&x, buffers.EntryData(globals) + 48, 4);
-    EXPECT_EQ(2.0f, x);
-    const uint32_t position = buffers.GetPool(0).position;
-    const int setCalls = CountLines(gfx.GetCommandBuffer()->Record(), "setVertexBuffer");
+// ---- Constant buffers -------------------------------------------------------------------------------
 
-    gfx.SetWorldMatrix(Translation(2.0f));
-    gfx.BeforeDrawCall();
-    EXPECT_EQ(position, buffers.GetPool(0).position);
-    EXPECT_EQ(offset, gfx.GetBoundBufferOffset(1, 1));
-    EXPECT_EQ(setCalls, CountLines(gfx.GetCommandBuffer()->Record(), "setVertexBuffer"));
+TEST(MetalDevice, ConstantBuffersCopyTheirLayoutBeforeChangingWhatTheGPUMayRead)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const uint64_t globals = (uint64_t)128 << 32 | 7u;
+    const uint64_t next = (uint64_t)64 << 32 | 8u;
+    buffers.Register(globals, 128, false, 1, 3);
+    buffers.Register(next, 64, false, 2, 4);
+    std::vector<std::pair<int, uint32_t>> binds;
+    auto binder = [&](int stage, const mtl::BufferRef&, uint32_t offset, int index) { binds.push_back({stage * 100 + index, offset}); };
 
-    gfx.SetWorldMatrix(Translation(3.0f));
-    gfx.BeforeDrawCall();
-    EXPECT_GT(buffers.GetPool(0).position, position);
-    EXPECT_EQ((int)buffers.EntryBufferOffset(globals), gfx.GetBoundBufferOffset(1, 1));
-    EXPECT_NE(offset, gfx.GetBoundBufferOffset(1, 1));
-    // The copy kept the rest of the layout; only the offset call was sent.
-    std::memcpy(tint, buffers.EntryData(globals) + 128, 16);
-    EXPECT_EQ(0.75f, tint[2]);
-    EXPECT_NE(std::string::npos, Joined(gfx.GetCommandBuffer()->Record()).find("setVertexBufferOffset"));
+    Matrix4x4f world;
+    world.SetIdentity();
+    ASSERT_TRUE(buffers.Write(buffers.Find(globals), 0, world.m_Data, 64));
+    buffers.BindAll(binder);
+    ASSERT_EQ(2u, binds.size());
+    const uint32_t firstOffset = binds[0].second;
+    EXPECT_EQ(103, binds[0].first);
+    EXPECT_EQ(firstOffset + 128, binds[1].second);  // 64-byte aligned layout
 
-    // Instance count 0 is written as 1, and the draw-call buffer is bound on its own.
-    gfx.SetDrawCallInfo(5, 0);
-    const int info = buffers.GetDrawCallInfoEntry();
-    ASSERT_GE(info, 0);
-    int32_t words[4];
-    std::memcpy(words, buffers.EntryData(info), 16);
-    EXPECT_EQ((std::vector<int32_t>{5, 1, 0, 0}), std::vector<int32_t>(words, words + 4));
-    EXPECT_EQ((int)buffers.EntryBufferOffset(info), gfx.GetBoundBufferOffset(1, 2));
+    // The same matrix again: nothing written, nothing moved, nothing to bind.
+    binds.clear();
+    EXPECT_FALSE(buffers.Write(buffers.Find(globals), 0, world.m_Data, 64));
+    buffers.BindAll(binder);
+    EXPECT_TRUE(binds.empty());
+
+    // A new one moves the layout, keeping what the rest of it held.
+    const float marker = 5.0f;
+    EXPECT_TRUE(buffers.Write(buffers.Find(next), 0, &marker, 4));  // still bound: moves once
+    binds.clear();
+    buffers.BindAll(binder);
+    ASSERT_EQ(2u, binds.size());
+    EXPECT_NE(firstOffset, binds[0].second);
+    EXPECT_EQ(0, std::memcmp(buffers.EntryData(buffers.Find(globals)), world.m_Data, 64));
+
+    // A write longer than its buffer stops at the buffer's end.
+    std::vector<uint8_t> tooLong(200, 0xAB);
+    std::vector<uint8_t> before(buffers.EntryData(buffers.Find(next)), buffers.EntryData(buffers.Find(next)) + 64);
+    EXPECT_TRUE(buffers.Write(buffers.Find(globals), 0, tooLong.data(), (uint32_t)tooLong.size()));
+    EXPECT_EQ(0, std::memcmp(before.data(), buffers.EntryData(buffers.Find(next)), 64));
+
+    // Unknown ids change nothing; a resize changes the id's size half.
+    gfx.UpdateConstantBuffer(99, tooLong.data(), 16);
+    const uint64_t record = (uint64_t)256 << 32;
+    gfx.SetConstantBuffers(&next, &record, 1, 1);
+    EXPECT_EQ(-1, buffers.Find(next));
+    EXPECT_GE(buffers.Find((uint64_t)256 << 32 | 8u), 0);
+}
+
+TEST(MetalDevice, DrawCallInformationCountsAtLeastOneInstance)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const uint64_t info = (uint64_t)16 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoDrawCallInfo");
+    buffers.Register(info, 16, false, 1, 5);
+    ASSERT_GE(buffers.DrawCallInfoEntry(), 0);
+    EXPECT_EQ(2u, buffers.Entries()[(size_t)buffers.DrawCallInfoEntry()].pool);
+    gfx.EnsureRenderPass();
+    gfx.SetDrawCallInfo(3, 0);
+    int32_t written[4];
+    std::memcpy(written, buffers.EntryData(buffers.DrawCallInfoEntry()), 16);
+    EXPECT_EQ(3, written[0]);
+    EXPECT_EQ(1, written[1]);
+    EXPECT_EQ(0, written[2]);
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(5));
     shell.Present();
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
 
-TEST(MetalDevice, ConstantBufferUpdatesFindTheirEntryAndStayInsideIt)
+// ---- Draws ------------------------------------------------------------------------------------------
+
+TEST(MetalDevice, AnIndexedQuadDrawsThroughOnePipelineStateFrameAfterFrame)
 {
     MetalTestShell shell;
     GfxDeviceMetal& gfx = *shell.gfx;
-    ConstantsFixture fixture;
-    fixture.Bind(gfx);
-    metal::ConstantBuffers& buffers = gfx.GetConstantBuffers();
-    const int32_t globalsName = ShaderPropertyNameToID("VGlobals");
-    const int globals = buffers.Find(metal::MakeConstantBufferKey(globalsName, 144));
-    const uint32_t position = buffers.GetPool(0).position;
+    PipelineFixture fixture(shell);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
 
-    // An id no program declares changes nothing.
-    std::vector<uint8_t> bytes(200, 0xAB);
-    gfx.UpdateConstantBuffer(ShaderPropertyNameToID("Unknown"), bytes.data(), 16);
-    EXPECT_EQ(position, buffers.GetPool(0).position);
+    const float positions[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = sizeof(positions);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, positions, 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = sizeof(quad);
+    indexDesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* indices = gfx.CreateBuffer(indexDesc, quad, 0);
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 12;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
 
-    // A longer write is cut at the entry's end, with an error.
-    g_DeviceConsole.clear();
-    SetLogPrintHook(&CaptureDeviceConsole);
-    gfx.UpdateConstantBuffer(globalsName, bytes.data(), 200);
-    SetLogPrintHook(nullptr);
-    EXPECT_NE(std::string::npos, g_DeviceConsole.find("Metal: constant buffer write of 200 bytes at offset 0 is cut at the buffer's size of 144 bytes"))
-        << g_DeviceConsole;
-    const uint8_t* data = buffers.EntryData(globals);
-    EXPECT_EQ(0xAB, data[143]);
-    EXPECT_NE(0xABu, (unsigned)data[144] & (unsigned)data[145] & (unsigned)data[146] & (unsigned)data[147]);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+        const int drawsBefore = gfx.GetFrameStats().drawCalls;
+        gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+        EXPECT_EQ(drawsBefore + 1, gfx.GetFrameStats().drawCalls);
+        EXPECT_TRUE(HasLine(gfx.GetCommandBuffer()->Record(), "drawIndexedPrimitives")) << gfx.GetCommandBuffer()->RecordText();
+        shell.Present();
+    }
+    shell.WaitIdle();
+    EXPECT_EQ(1u, fixture.vertex.GetPipelineCache().GetCount());
+    ASSERT_GE(shell.device->Frames().size(), 2u);
+    EXPECT_EQ(1, shell.device->Frames().back().draws);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 
-    // A new size changes the id: the old key is gone.
-    const uint64_t ids[1] = {metal::MakeConstantBufferKey(globalsName, 144)};
-    const uint64_t records[1] = {metal::MakeConstantBufferKey(globalsName, 256)};
-    gfx.SetConstantBuffers(ids, records, 1, 1);
-    EXPECT_EQ(-1, buffers.Find(ids[0]));
-    EXPECT_EQ(globals, buffers.Find(records[0]));
-    EXPECT_EQ(256u, buffers.GetEntries()[(size_t)globals].size);
+    // Without a fragment program the draw is skipped.
+    GpuProgram* vertexOnly[kShaderStageCount] = {&fixture.vertex, nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(vertexOnly, parameters, nullptr);
+    const int drawsBefore = gfx.GetFrameStats().drawCalls;
+    gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+    EXPECT_EQ(drawsBefore, gfx.GetFrameStats().drawCalls);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(vertices);
+    gfx.DeleteBuffer(indices);
 }
 
-TEST(MetalDevice, ValueStreamsAreConvertedToTheDeclaredTypes)
+// ---- Shader binding and parameter upload ------------------------------------------------------------
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+
+namespace
+{
+    void AppendWord(std::vector<uint8_t>& stream, int32_t word)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&word);
+        stream.insert(stream.end(), bytes, bytes + 4);
+    }
+    void AppendFloats(std::vector<uint8_t>& stream, std::initializer_list<float> values)
+    {
+        for (float value : values)
+        {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+            stream.insert(stream.end(), bytes, bytes + 4);
+        }
+    }
+    int PositionOf(const std::vector<GpuProgramParameters::ValueParameter>& values, const char* name)
+    {
+        const int id = ShaderPropertyNameToID(name);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (values[i].nameID == id)
+                return (int)i;
+        }
+        return -1;
+    }
+}
+
+TEST(MetalDevice, ValueStreamsAreConvertedIntoTheStagesConstantBuffers)
 {
     MetalTestShell shell;
     GfxDeviceMetal& gfx = *shell.gfx;
-    metal::ConstantBuffers& buffers = gfx.GetConstantBuffers();
-    buffers.ResetLayout();
-    buffers.Register(metal::MakeConstantBufferKey(ShaderPropertyNameToID("FGlobals"), 256), 256, false, 2, 0);
-    const int entry = 0;
+    PipelineFixture fixture(shell);
+    GpuProgramParameters parameters;
+    GpuProgramParameters::ConstantBuffer globals;
+    globals.nameID = ShaderPropertyNameToID("VGlobals");
+    globals.size = 256;
+    globals.bindIndex = 2;
+    globals.kind = GpuProgramParameters::kConstantBufferOrdinary;
+    parameters.m_ConstantBuffers.push_back(globals);
+    parameters.AddValueParameter("_Outside", 0, 0, 0, 1, -1, -1, nullptr);
+    parameters.AddValueParameter("_Flags", 0, 3, 2, 1, 0, -1, nullptr);
+    parameters.AddValueParameter("_Half", 16, 0, 3, 1, 0, -1, nullptr);
+    parameters.AddValueParameter("_Short", 32, 0, 4, 1, 0, -1, nullptr);
+    parameters.AddMatrixParameter("_Mat", 64, 2, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+    parameters.AddMatrixParameter("velto_ObjectToWorld", 192, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+    parameters.FinishParameters();
+    const auto& values = parameters.m_ConstantBuffers[0].values;
 
-    struct Case
-    {
-        int type;
-        std::vector<float> values;
-        std::vector<uint8_t> bytes;
-    };
-    const Case cases[] = {
-        {2, {1.0f, 0.0f, -2.0f}, {1, 0, 1}},
-        {3, {1.0f, -2.0f}, {0x00, 0x3C, 0x00, 0xC0}},
-        {4, {-3.7f, 40000.0f}, {0xFD, 0xFF, 0x40, 0x9C}},
-        {1, {-3.7f, 7.9f}, {0xFD, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0}},
-    };
-    for (const Case& c : cases)
-    {
-        WriteConstantValues(buffers, entry, c.type, 16, c.values.data(), (uint32_t)c.values.size());
-        EXPECT_EQ(c.bytes, std::vector<uint8_t>(buffers.EntryData(entry) + 16, buffers.EntryData(entry) + 16 + c.bytes.size())) << c.type;
-    }
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(0x7C00, FloatToHalf(nan) & 0x7C00);
-    EXPECT_NE(0, FloatToHalf(nan) & 0x03FF);
-    EXPECT_EQ(0x3555, FloatToHalf(1.0f / 3.0f));
-    EXPECT_EQ(0x7C00, FloatToHalf(70000.0f));
-
-    // A value block: a 2-element matrix reads 128 bytes and writes its 32 values; a float2 array
-    // goes at 8 bytes an element; values outside any constant buffer are read past, not written.
-    GpuProgramParameters::ValueParameter matrix{0, 0, 2, 0, 4, 4, 1};
-    GpuProgramParameters::ValueParameter pairs{0, 128, 2, 0, 1, 2, 0};
-    const std::vector<GpuProgramParameters::ValueParameter> list = {matrix, pairs};
     std::vector<uint8_t> stream;
-    Word(stream, (2 << 16) | 0);
+    AppendWord(stream, 1 << 16 | 0);  // the global value: written nowhere on Metal
+    AppendFloats(stream, {9.0f});
+    AppendWord(stream, 0xFFFF);
+    AppendWord(stream, 3 << 16 | PositionOf(values, "_Flags"));
+    AppendFloats(stream, {1.0f, 0.0f, -2.0f});
+    AppendWord(stream, 1 << 16 | PositionOf(values, "_Half"));
+    AppendFloats(stream, {1.0f});
+    AppendWord(stream, 1 << 16 | PositionOf(values, "_Short"));
+    AppendFloats(stream, {-3.7f});
+    AppendWord(stream, 2 << 16 | PositionOf(values, "_Mat"));
     for (int i = 0; i < 32; ++i)
-        Floats(stream, {(float)i});
-    Word(stream, (2 << 16) | 1);
-    Floats(stream, {1, 2, 99, 99, 3, 4, 99, 99});
-    Word(stream, kValueBlockTerminator);
-    MetalStreamContext context{&buffers, entry, 2, &gfx};
-    EXPECT_EQ(stream.data() + stream.size(), WriteValueBlock(context, list, stream.data()));
-    float written[36];
-    std::memcpy(written, buffers.EntryData(entry), sizeof(written));
-    EXPECT_EQ(31.0f, written[31]);
-    EXPECT_EQ((std::vector<float>{1, 2, 3, 4}), std::vector<float>(written + 32, written + 36));
+        AppendFloats(stream, {(float)i});
+    AppendWord(stream, 0xFFFF);
+    AppendWord(stream, 0);   // no textures
+    AppendWord(stream, -1);  // no buffers
+    AppendWord(stream, 0);   // no samplers
+    ASSERT_GE(PositionOf(values, "_Mat"), 0);
 
-    const std::vector<uint8_t> before(buffers.EntryData(entry), buffers.EntryData(entry) + 256);
-    std::vector<uint8_t> other = stream;
-    std::memset(other.data() + 4, 0x55, 128);
-    context.bufferIndex = -1;
-    EXPECT_EQ(other.data() + other.size(), WriteValueBlock(context, list, other.data()));
-    EXPECT_EQ(before, std::vector<uint8_t>(buffers.EntryData(entry), buffers.EntryData(entry) + 256));
-    // A block naming a parameter the list lacks stops the reading.
-    std::vector<uint8_t> foreign;
-    Word(foreign, (1 << 16) | 7);
-    EXPECT_EQ(nullptr, WriteValueBlock(context, list, foreign.data()));
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* descriptions[kShaderStageCount] = {&parameters, nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* streams[kShaderStageCount] = {stream.data(), nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, descriptions, streams);
+    EXPECT_EQ(stream.data() + stream.size(), gfx.ApplyGpuProgram(1, parameters, stream.data(), stream.data() + stream.size()));
+
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const int entry = buffers.Find((uint64_t)256 << 32 | (uint32_t)globals.nameID);
+    ASSERT_GE(entry, 0);
+    const uint8_t* data = buffers.EntryData(entry);
+    EXPECT_EQ(1, data[0]);
+    EXPECT_EQ(0, data[1]);
+    EXPECT_EQ(1, data[2]);
+    uint16_t half = 0;
+    std::memcpy(&half, data + 16, 2);
+    EXPECT_EQ(0x3C00, half);
+    int16_t shortValue = 0;
+    std::memcpy(&shortValue, data + 32, 2);
+    EXPECT_EQ(-3, shortValue);
+    float last = 0.0f;
+    std::memcpy(&last, data + 64 + 31 * 4, 4);
+    EXPECT_EQ(31.0f, last);
+
+    // The world matrix reaches the vertex stage's buffer at its offset; slot 3 stays unused.
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 5.0f;
+    gfx.SetWorldMatrix(world);
+    gfx.BeforeDrawCall();
+    float translation = 0.0f;
+    std::memcpy(&translation, buffers.EntryData(entry) + 192 + 12 * 4, 4);
+    EXPECT_EQ(5.0f, translation);
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(2));
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+}
+
+TEST(MetalDevice, NullGeometryDrawsTwiceTheInstancesInInstancedStereo)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    gfx.SetSinglePassStereoMode(2);
+    gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    gfx.SetSinglePassStereoMode(0);
+    const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
+    EXPECT_EQ(2, CountLines(lines, "drawPrimitives")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "instanceCount:2")) << Joined(lines);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
