@@ -265,3 +265,34 @@ void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet& pr
             (void)ApplyGpuProgram(stage, *description, stream.data(), stream.data() + stream.size());
     }
 }
+
+void GfxDeviceMetalBase::SetStereoConstants(int eyeMode, bool bindOnly)
+{
+    auto bind = [this](int stage, const mtl::BufferRef& buffer, uint32_t offset, int index) { BindBuffer(stage, buffer, offset, index); };
+    const int eyeEntry = m_ConstantBuffers.StereoEyeIndexEntry();
+    if (eyeEntry >= 0)
+    {
+        const int32_t eye = eyeMode == 2 ? 0 : eyeMode;
+        (void)m_ConstantBuffers.Write(eyeEntry, 0, &eye, 4);
+    }
+    if (bindOnly)
+    {
+        m_ConstantBuffers.BindDrawConstants(bind);
+        return;
+    }
+    const int stereoEntry = m_ConstantBuffers.StereoGlobalsEntry();
+    if (stereoEntry >= 0)
+    {
+        // In pieces, so that unchanged matrices and vectors cause no copy: for each eye eight
+        // matrices and two vectors.
+        const uint8_t* block = m_Stereo.GetBlock(eyeMode == 2 ? 0 : 1).bytes;
+        for (uint32_t eye = 0; eye < 2; ++eye)
+        {
+            for (uint32_t pair = 0; pair < 8; ++pair)
+                (void)m_ConstantBuffers.Write(stereoEntry, 128 * pair + 64 * eye, block + 128 * pair + 64 * eye, 64);
+            for (uint32_t pair = 0; pair < 2; ++pair)
+                (void)m_ConstantBuffers.Write(stereoEntry, 1024 + 32 * pair + 16 * eye, block + 1024 + 32 * pair + 16 * eye, 16);
+        }
+    }
+    m_ConstantBuffers.BindAll(bind);
+}

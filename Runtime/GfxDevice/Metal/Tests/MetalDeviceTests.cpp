@@ -1481,3 +1481,33 @@ TEST(MetalDevice, ConstantUpdatesByNameStayInsideTheirBufferAndUnwrittenBuffersA
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
+
+TEST(MetalDevice, StereoConstantsCarryTheEyeAndTheBlockOfTheEyeMode)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    buffers.Register((uint64_t)1088 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoStereoGlobals"), 1088, false, 1, 3);
+    buffers.Register((uint64_t)16 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoStereoEyeIndex"), 16, false, 1, 4);
+    gfx.EnsureRenderPass();
+    Matrix4x4f right;
+    right.SetIdentity();
+    right.m_Data[12] = 7.0f;
+    gfx.GetStereoState().SetStereoMatrix(1, 0, right);
+    for (int eyeMode : {1, 2})
+    {
+        SCOPED_TRACE(eyeMode);
+        gfx.SetStereoConstants(eyeMode, false);
+        int32_t eye;
+        std::memcpy(&eye, buffers.EntryData(buffers.StereoEyeIndexEntry()), 4);
+        EXPECT_EQ(eyeMode == 2 ? 0 : eyeMode, eye);
+        const uint8_t* expected = gfx.GetStereoState().GetBlock(eyeMode == 2 ? 0 : 1).bytes;
+        EXPECT_EQ(0, std::memcmp(expected, buffers.EntryData(buffers.StereoGlobalsEntry()), 1088));
+        EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(3));
+    }
+    // Binding only: the eye index is written, the block is left as it is.
+    const std::vector<uint8_t> before(buffers.EntryData(buffers.StereoGlobalsEntry()), buffers.EntryData(buffers.StereoGlobalsEntry()) + 1088);
+    gfx.SetStereoConstants(1, true);
+    EXPECT_EQ(0, std::memcmp(before.data(), buffers.EntryData(buffers.StereoGlobalsEntry()), 1088));
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(4));
+}
