@@ -1555,6 +1555,11 @@ namespace mtl
             Validation(std::string(call) + " needs an uncompressed single-sample texture with storage");
             return;
         }
+        if (texture->MipmapLevelCount() < 2)
+        {
+            Validation(std::string(call) + " the texture " + texture->Name() + " has one level");
+            return;
+        }
         Record("generateMipmapsForTexture:" + texture->Name());
         TextureRef target = texture;
         Perform([target] {

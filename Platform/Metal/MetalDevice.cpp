@@ -255,6 +255,18 @@ namespace mtl
         m_State->systemVersion = packed;
     }
 
+    int Device::MaxTotalThreadsPerThreadgroup() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->maxThreadsPerThreadgroup;
+    }
+
+    void Device::SetMaxTotalThreadsPerThreadgroup(int threads)
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        m_State->maxThreadsPerThreadgroup = threads;
+    }
+
     bool Device::ProtocolDeclaresInstanceMethod(const std::string& protocol, const std::string& selector) const
     {
         static const std::set<std::pair<std::string, std::string>> s_Known = {
@@ -667,7 +679,7 @@ namespace mtl
         }
         if (error != nullptr)
             error->reset();
-        return std::make_shared<ComputePipelineState>(function);
+        return std::make_shared<ComputePipelineState>(function, false, MaxTotalThreadsPerThreadgroup());
     }
 
     ComputePipelineStateRef Device::NewComputePipelineState(const ComputePipelineDescriptorRef& descriptor, ErrorRef* error)
@@ -681,7 +693,8 @@ namespace mtl
         ComputePipelineStateRef state = NewComputePipelineState(descriptor->computeFunction, error);
         if (!state)
             return nullptr;
-        const int maxThreads = descriptor->maxTotalThreadsPerThreadgroup > 0 ? std::min(descriptor->maxTotalThreadsPerThreadgroup, 512) : 512;
+        const int limit = MaxTotalThreadsPerThreadgroup();
+        const int maxThreads = descriptor->maxTotalThreadsPerThreadgroup > 0 ? std::min(descriptor->maxTotalThreadsPerThreadgroup, limit) : limit;
         state = std::make_shared<ComputePipelineState>(descriptor->computeFunction, descriptor->stageInputDescriptor != nullptr, maxThreads);
         state->SetLabel(descriptor->label);
         return state;

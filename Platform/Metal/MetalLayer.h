@@ -880,8 +880,9 @@ namespace mtl
         void ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage = 0);
         void ReplaceRegion(const Region& region, int level, const void* bytes, size_t bytesPerRow) { ReplaceRegion(region, level, 0, bytes, bytesPerRow); }
         void GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice = 0, size_t bytesPerImage = 0) const;
-        // A view of other format, type, levels and slices over the same pixels. Null when the ranges
-        // are past the texture.
+        // A view of other format, type, levels and slices over the same pixels. Null (validation) when
+        // the ranges are past the texture, the pixel size differs, or the format differs without the
+        // PixelFormatView usage.
         TextureRef NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices);
 
         // Tests: the pixel's bytes as stored (the block holding it for compressed formats), and 8-bit
@@ -1070,7 +1071,7 @@ namespace mtl
     class ComputePipelineState : public Object
     {
     public:
-        explicit ComputePipelineState(FunctionRef function, bool stageInput = false, int maxThreads = 512)
+        explicit ComputePipelineState(FunctionRef function, bool stageInput = false, int maxThreads = 1024)
             : Object("ComputePipelineState"), m_Function(std::move(function)), m_StageInput(stageInput), m_MaxThreads(maxThreads)
         {
         }
@@ -1436,6 +1437,9 @@ namespace mtl
         // "newTextureViewWithPixelFormat:textureType:levels:slices:", "MTLFunction" "setLabel:")
         // and the render encoder's "setDepthClipMode:" answer yes until set otherwise; others no.
         bool ProtocolDeclaresInstanceMethod(const std::string& protocol, const std::string& selector) const;
+        // The threads a compute pipeline takes in one threadgroup, 1024 unless set.
+        int MaxTotalThreadsPerThreadgroup() const;
+        void SetMaxTotalThreadsPerThreadgroup(int threads);
         void SetProtocolDeclaresInstanceMethod(const std::string& protocol, const std::string& selector, bool declares);
 
         // Creations. Null for what the system refuses.

@@ -286,10 +286,20 @@ namespace mtl
 
     TextureRef Texture::NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices)
     {
+        std::string failure;
+        const PixelFormatLayout mine = FormatLayout(Format()), theirs = FormatLayout(format);
         if (levels.length == 0 || slices.length == 0 || levels.location + levels.length > size_t(MipmapLevelCount()) ||
-            slices.location + slices.length > size_t(SliceCount()) || FormatLayout(format).bytesPerBlock != FormatLayout(Format()).bytesPerBlock ||
-            FormatLayout(format).blockWidth != FormatLayout(Format()).blockWidth)
+            slices.location + slices.length > size_t(SliceCount()))
+            failure = "the levels or slices are past " + Name();
+        else if (mine.bytesPerBlock != theirs.bytesPerBlock || mine.blockWidth != theirs.blockWidth || mine.blockHeight != theirs.blockHeight)
+            failure = std::string("the format ") + PixelFormatName(format) + " differs in pixel size from " + PixelFormatName(Format());
+        else if (format != Format() && (Usage() & kTextureUsagePixelFormatView) == 0)
+            failure = "a view of another format needs the PixelFormatView usage on " + Name();
+        if (!failure.empty())
+        {
+            m_Device->Validation("newTextureViewWithPixelFormat:textureType:levels:slices: " + failure);
             return nullptr;
+        }
         TextureDescriptor descriptor = m_Descriptor;
         const Size base = LevelSize(int(levels.location));
         descriptor.pixelFormat = format;

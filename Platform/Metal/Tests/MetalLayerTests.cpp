@@ -326,6 +326,16 @@ TEST_F(MetalLayerTest, TexturesAndBuffersKeepWhatTheyAreGiven)
     EXPECT_EQ(1, buffer->BlitPasses());
     EXPECT_TRUE(device->ValidationFailures().empty());
 
+    // Views share the pixels; another format needs the PixelFormatView usage.
+    EXPECT_FALSE(shared->NewTextureView(mtl::kPixelFormatRGBA8Unorm_sRGB, mtl::kTextureType2D, {0, 1}, {0, 1}));
+    mtl::TextureRef level1 = shared->NewTextureView(mtl::kPixelFormatRGBA8Unorm, mtl::kTextureType2D, {1, 2}, {0, 1});
+    ASSERT_TRUE(level1);
+    EXPECT_EQ(2, level1->Width());
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), level1->ReadRGBA8(1, 1));
+    EXPECT_FALSE(shared->NewTextureView(mtl::kPixelFormatRGBA8Unorm, mtl::kTextureType2D, {2, 2}, {0, 1}));
+    EXPECT_EQ(2u, device->ValidationFailures().size());
+    device->ClearValidationFailures();
+
     // CPU access is checked as the rest.
     shared->ReplaceRegion(mtl::Region::Make2D(3, 3, 2, 2), 0, rows.data(), 8);
     shared->ReplaceRegion(mtl::Region::Make2D(0, 0, 2, 2), 3, rows.data(), 8);
@@ -644,9 +654,15 @@ TEST_F(MetalLayerTest, ATessellatedDrawNeedsItsFactorsAndControlPoints)
     compute->DispatchThreadgroups({1, 1, 1}, {8, 1, 1});  // buffer 0 unbound
     compute->SetBytes("12345678", 8, 0);
     compute->DispatchThreadgroups({1, 1, 1}, {8, 1, 1});
+    compute->DispatchThreadgroups({1, 1, 1}, {32, 32, 1});
+    compute->DispatchThreadgroups({1, 1, 1}, {32, 32, 2});  // past 1024 threads
+    device->SetMaxTotalThreadsPerThreadgroup(256);
+    compute->SetComputePipelineState(device->NewComputePipelineState(plain, &error));
+    compute->DispatchThreadgroups({1, 1, 1}, {32, 16, 1});  // past the 256 a test set
+    compute->DispatchThreadgroupsWithIndirectBuffer(device->NewBuffer(12, 0), 4, {8, 1, 1});  // arguments past the buffer
     compute->EndEncoding();
-    EXPECT_EQ(5u, device->ValidationFailures().size());
-    EXPECT_EQ(1, compute->Dispatches());
+    EXPECT_EQ(8u, device->ValidationFailures().size());
+    EXPECT_EQ(2, compute->Dispatches());
 }
 
 TEST_F(MetalLayerTest, CompressedTexturesAreWrittenInWholeBlocks)
