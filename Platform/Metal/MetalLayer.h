@@ -884,6 +884,8 @@ namespace mtl
         // the ranges are past the texture, the pixel size differs, or the format differs without the
         // PixelFormatView usage.
         TextureRef NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices);
+        // The same with every level and slice and the texture's own type.
+        TextureRef NewTextureView(PixelFormat format);
 
         // Tests: the pixel's bytes as stored (the block holding it for compressed formats), and 8-bit
         // colour formats read as RGBA (BGRA swapped).

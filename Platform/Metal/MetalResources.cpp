@@ -317,6 +317,11 @@ namespace mtl
         return view;
     }
 
+    TextureRef Texture::NewTextureView(PixelFormat format)
+    {
+        return NewTextureView(format, GetTextureType(), Range{0, size_t(MipmapLevelCount())}, Range{0, size_t(SliceCount())});
+    }
+
     std::vector<uint8_t> Texture::PixelBytes(int x, int y, int level, int slice) const
     {
         const PixelFormatLayout layout = FormatLayout(Format());

@@ -333,6 +333,11 @@ TEST_F(MetalLayerTest, TexturesAndBuffersKeepWhatTheyAreGiven)
     EXPECT_EQ(2, level1->Width());
     EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), level1->ReadRGBA8(1, 1));
     EXPECT_FALSE(shared->NewTextureView(mtl::kPixelFormatRGBA8Unorm, mtl::kTextureType2D, {2, 2}, {0, 1}));
+    mtl::TextureDescriptor viewable = shared->Descriptor();
+    viewable.usage |= mtl::kTextureUsagePixelFormatView;
+    mtl::TextureRef floats = device->NewTexture(viewable)->NewTextureView(mtl::kPixelFormatR32Float);
+    ASSERT_TRUE(floats);
+    EXPECT_EQ(3, floats->MipmapLevelCount());
     EXPECT_EQ(2u, device->ValidationFailures().size());
     device->ClearValidationFailures();
 
