@@ -665,15 +665,6 @@ namespace mtl
             Record("setBlendColorRed:" + Num(red) + " green:" + Num(green) + " blue:" + Num(blue) + " alpha:" + Num(alpha));
     }
 
-    namespace
-    {
-        template <class Encoder>
-        bool OffsetOk(Encoder& /*encoder*/, const BufferRef& buffer, size_t offset)
-        {
-            return !buffer || offset <= buffer->Length();
-        }
-    }
-
     void RenderCommandEncoder::SetVertexBuffer(const BufferRef& buffer, size_t offset, int index)
     {
         const char* call = "setVertexBuffer:offset:atIndex:";
