@@ -195,7 +195,11 @@ namespace mtl
             m_State->hold = false;
         }
         m_State->changed.notify_all();
-        if (m_Thread.joinable())
+        // A device whose last reference goes in one of its own completed handlers lets its thread
+        // finish on its own.
+        if (m_Thread.joinable() && m_Thread.get_id() == std::this_thread::get_id())
+            m_Thread.detach();
+        else if (m_Thread.joinable())
             m_Thread.join();
     }
 

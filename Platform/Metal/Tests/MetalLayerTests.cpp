@@ -573,6 +573,20 @@ TEST_F(MetalLayerTest, NothingOutlivesItsLastReferenceAndPoolsReleaseAtPop)
     }
     EXPECT_EQ(baseline, mtl::LiveObjectCount());
 
+    // A device whose last reference goes with a completed handler ends on its own thread.
+    {
+        mtl::DeviceRef last = std::make_shared<mtl::Device>();
+        std::weak_ptr<mtl::Device> watched = last;
+        mtl::CommandBufferRef held = last->NewCommandQueue()->MakeCommandBuffer();
+        held->AddCompletedHandler([last](const mtl::CommandBufferRef&) {});
+        last.reset();
+        held->Commit();
+        held.reset();
+        for (int i = 0; i < 2000 && !watched.expired(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(watched.expired());
+    }
+
     // A buffer enqueued and released without a commit leaves its queue (a misuse), and the ones
     // behind it complete.
     mtl::CommandBufferRef dropped = queue->MakeCommandBuffer();
