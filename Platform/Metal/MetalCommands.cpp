@@ -491,8 +491,9 @@ namespace mtl
                 TextureRef texture = a.texture;
                 const int level = a.level;
                 const int slice = a.slice;
+                const int plane = texture->GetTextureType() == kTextureType3D ? a.depthPlane : -1;
                 std::vector<uint8_t> pixel = a.clearPixel;
-                Perform([texture, level, slice, pixel] { texture->FillImage(level, slice, pixel); });
+                Perform([texture, level, slice, plane, pixel] { texture->FillImage(level, slice, pixel, plane); });
             }
     }
 

@@ -903,7 +903,8 @@ namespace mtl
         struct Storage;
         std::vector<uint8_t> CopyImage(int level, int slice) const;
         void WriteImage(int level, int slice, const std::vector<uint8_t>& pixels);
-        void FillImage(int level, int slice, const std::vector<uint8_t>& pixel);
+        // Every pixel of the level and slice, or of one depth plane of a 3D texture.
+        void FillImage(int level, int slice, const std::vector<uint8_t>& pixel, int plane = -1);
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }
 
     private:

@@ -289,6 +289,30 @@ TEST_F(MetalLayerTest, PassesClearAndResolveWhenTheBufferExecutes)
     EXPECT_EQ((std::vector<uint8_t>{191, 128, 64, 255}), target->PixelBytes(0, 0));
     EXPECT_FLOAT_EQ(0.25f, depth->ReadFloat(3, 2));
     EXPECT_EQ((std::array<uint8_t, 4>{64, 128, 191, 255}), resolved->ReadRGBA8(5, 1));
+
+    // A packed format clears to its packed value; a 3D attachment clears its depth plane only.
+    device->HoldCompletion(false);
+    mtl::TextureRef packed = MakeTexture(*device, mtl::kPixelFormatB5G6R5Unorm, 2, 2);
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 2, 2);
+    d.type = mtl::kTextureType3D;
+    d.depth = 3;
+    d.usage = mtl::kTextureUsageRenderTarget;
+    mtl::TextureRef volume = device->NewTexture(d);
+    mtl::CommandBufferRef next = queue->MakeCommandBuffer();
+    mtl::RenderPassDescriptorRef red = ColourPass(packed);
+    red->ColorAttachment(0)->clearColor = {1, 0, 0, 1};
+    next->MakeRenderCommandEncoder(red)->EndEncoding();
+    mtl::RenderPassDescriptorRef plane = ColourPass(volume);
+    plane->ColorAttachment(0)->depthPlane = 1;
+    next->MakeRenderCommandEncoder(plane)->EndEncoding();
+    next->Commit();
+    next->WaitUntilCompleted();
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0xF8}), packed->PixelBytes(1, 1));
+    const std::vector<uint8_t> planes = volume->CopyImage(0, 0);
+    ASSERT_EQ(48u, planes.size());
+    EXPECT_EQ(0, planes[0]);
+    EXPECT_EQ((std::vector<uint8_t>{64, 128, 191, 255}), std::vector<uint8_t>(planes.begin() + 16, planes.begin() + 20));
+    EXPECT_EQ(0, planes[32]);
     EXPECT_TRUE(device->ValidationFailures().empty());
 }
 
