@@ -1482,6 +1482,35 @@ TEST(MetalDevice, ConstantUpdatesByNameStayInsideTheirBufferAndUnwrittenBuffersA
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
 
+TEST(MetalDevice, IndirectDrawsReadTheirWordsAndDrawNothingPastTheBuffer)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.target = kGfxBufferTargetStructured;
+    desc.computeBufferID = gfx.CreateComputeBufferID();
+    GfxBuffer* arguments = gfx.CreateBuffer(desc, nullptr, 0);
+    const uint32_t words[4] = {6, 2, 0, 0};
+    gfx.SetComputeBufferData(arguments, words, sizeof(words), 0);
+    const int before = gfx.GetFrameStats().drawCalls;
+    gfx.DrawNullGeometryIndirect(kPrimitiveTriangles, desc.computeBufferID, 0);
+    gfx.DrawNullGeometryIndirect(kPrimitiveTriangles, desc.computeBufferID, 8);  // words past the buffer
+    EXPECT_EQ(before + 1, gfx.GetFrameStats().drawCalls);
+    const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
+    EXPECT_EQ(1, CountLines(lines, "drawPrimitives")) << Joined(lines);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(arguments);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
 TEST(MetalDevice, StereoConstantsCarryTheEyeAndTheBlockOfTheEyeMode)
 {
     MetalTestShell shell;
