@@ -1540,3 +1540,32 @@ TEST(MetalDevice, StereoConstantsCarryTheEyeAndTheBlockOfTheEyeMode)
     EXPECT_EQ(0, std::memcmp(before.data(), buffers.EntryData(buffers.StereoGlobalsEntry()), 1088));
     EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(4));
 }
+
+TEST(MetalDevice, SavedConstantsComeBackWithoutChangingBoundBytes)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const uint64_t id = (uint64_t)64 << 32 | (uint32_t)ShaderPropertyNameToID("FGlobals");
+    buffers.Register(id, 64, false, 2, 0);
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    ASSERT_TRUE(buffers.Write(buffers.Find(id), 0, tint, 16));
+    std::vector<std::pair<int, const uint8_t*>> bound;
+    auto binder = [&](int, const mtl::BufferRef&, uint32_t, int) { bound.push_back({0, buffers.EntryData(buffers.Find(id))}); };
+    buffers.BindAll(binder);
+    const metal::ConstantBufferManager::SavedData saved = buffers.Save();
+    const std::vector<uint8_t> savedBytes(saved.layout[0], saved.layout[0] + saved.size[0]);
+
+    // The clear's own constants move the bound layout; restoring brings the values back on a copy
+    // and leaves what the GPU was told to read as it was.
+    const float clear[4] = {1, 1, 1, 1};
+    ASSERT_TRUE(buffers.Write(buffers.Find(id), 0, clear, 16));
+    buffers.BindAll(binder);
+    const uint8_t* clearLayout = buffers.EntryData(buffers.Find(id));
+    buffers.Restore(saved);
+    EXPECT_EQ(0, std::memcmp(buffers.EntryData(buffers.Find(id)), tint, 16));
+    EXPECT_NE(clearLayout, buffers.EntryData(buffers.Find(id)));
+    EXPECT_EQ(0, std::memcmp(clearLayout, clear, 16));
+    EXPECT_EQ(0, std::memcmp(saved.layout[0], savedBytes.data(), savedBytes.size()));
+    EXPECT_EQ(metal::kPoolWritten, buffers.GetPool(0).state);
+}
