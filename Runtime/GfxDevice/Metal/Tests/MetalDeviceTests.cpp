@@ -1569,3 +1569,21 @@ TEST(MetalDevice, SavedConstantsComeBackWithoutChangingBoundBytes)
     EXPECT_EQ(0, std::memcmp(saved.layout[0], savedBytes.data(), savedBytes.size()));
     EXPECT_EQ(metal::kPoolWritten, buffers.GetPool(0).state);
 }
+
+TEST(MetalDevice, CompressedDataTheDeviceSamplesIsUploadedWhole)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const uint32_t etc2 = GetGraphicsFormat(45, false);
+    GetGraphicsCaps().formatCaps[etc2] = 0xFF;  // sampleable here
+    std::vector<uint8_t> data;
+    for (int level = 0; level < 9; ++level)
+        data.resize(data.size() + (size_t)ComputeImageSize((uint32_t)std::max(1, 256 >> level), (uint32_t)std::max(1, 256 >> level), etc2), 0x11);
+    TextureID id = gfx.CreateTextureID();
+    gfx.UploadTexture2D(id, 2, data.data(), (int)data.size(), 256, 256, (int)etc2, 9, 0, 0);
+    ASSERT_NE(nullptr, FindTextureMetal(id));
+    EXPECT_EQ(mtl::kPixelFormatETC2_RGB8, FindTextureMetal(id)->texture->Format());
+    EXPECT_EQ(7, FindTextureMetal(id)->texture->MipmapLevelCount());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DeleteTexture(id);
+}
