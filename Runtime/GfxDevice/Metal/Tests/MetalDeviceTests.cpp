@@ -20,6 +20,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/Harness/ScopedServices.h"
@@ -1440,6 +1441,10 @@ TEST(MetalDevice, ConstantUpdatesByNameStayInsideTheirBufferAndUnwrittenBuffersA
 {
     MetalTestShell shell;
     GfxDeviceMetal& gfx = *shell.gfx;
+    // An empty property sheet changes nothing, not even the pass.
+    ShaderPropertySheet empty(kMemTempAlloc);
+    gfx.SetShaderPropertiesCopied(empty);
+    EXPECT_FALSE(gfx.IsRenderPassOpen());
     metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
     const int32_t name = ShaderPropertyNameToID("FGlobals");
     const int32_t otherName = ShaderPropertyNameToID("VGlobals");
