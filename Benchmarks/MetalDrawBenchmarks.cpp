@@ -1,0 +1,200 @@
+// The Metal device's render pipeline cache: a hit of GetRenderPipelineState against building the
+// state of the same key through CreateRenderPipelineState each time (descriptor, functions, vertex
+// descriptor and the layer's creation). Expected at least 20 times as fast. And per draw, a new world
+// matrix written through BeforeDrawCall's path (the constant-buffer write, copied to a fresh layout
+// because the last one was bound, and bound again) against memcpy of the same 128-byte layout and
+// matrix into a ring. Expected within 3 times.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Benchmarks/BestRateReporter.h"
+#include "Platform/Metal/MetalLayer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
+#include "Runtime/GfxDevice/Metal/MetalServices.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+namespace
+{
+    const int kLookups = 10000;
+    mtl::DeviceRef s_Device;
+    GpuProgramMetal* s_Vertex = nullptr;
+    GpuProgramMetal* s_Fragment = nullptr;
+    metal::PipeKey s_Key;
+
+    mtl::DeviceRef BenchmarkDevice() { return s_Device; }
+
+    void BM_PipelineCacheHits(benchmark::State& state)
+    {
+        (void)metal::GetRenderPipelineState(*s_Vertex, s_Key);
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kLookups; ++i)
+                benchmark::DoNotOptimize(metal::GetRenderPipelineState(*s_Vertex, s_Key).get());
+        }
+        state.SetItemsProcessed(state.iterations() * kLookups);
+    }
+    BENCHMARK(BM_PipelineCacheHits)->Iterations(5)->Repetitions(3);
+
+    void BM_PipelineBuiltEachTime(benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kLookups; ++i)
+                benchmark::DoNotOptimize(metal::CreateRenderPipelineState(s_Key).get());
+        }
+        state.SetItemsProcessed(state.iterations() * kLookups);
+    }
+    BENCHMARK(BM_PipelineBuiltEachTime)->Iterations(5)->Repetitions(3);
+
+    GfxDeviceMetal* s_Gfx = nullptr;
+    const int kDraws = 2000;
+
+    void BM_WorldMatrixThroughBeforeDrawCall(benchmark::State& state)
+    {
+        Matrix4x4f world;
+        world.SetIdentity();
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kDraws; ++i)
+            {
+                world.m_Data[12] = (float)i;
+                s_Gfx->SetWorldMatrix(world);
+                s_Gfx->BeforeDrawCall();
+            }
+            // A frame's worth: the layouts start again in fresh scratch memory.
+            s_Gfx->FinishRendering();
+            s_Gfx->GetFrameCounters().frame.fetch_add(1);
+            s_Gfx->GetFrameCounters().completed.store(s_Gfx->GetFrameCounters().frame.load() - 1);
+            s_Gfx->GetConstantBuffers().ResetFrame();
+            s_Gfx->GetConstantBuffers().Register((uint64_t)128 << 32 | (uint32_t)ShaderPropertyNameToID("VGlobals"), 128, false, 1, 0);
+        }
+        state.SetItemsProcessed(state.iterations() * kDraws);
+    }
+    BENCHMARK(BM_WorldMatrixThroughBeforeDrawCall)->Iterations(20)->Repetitions(3);
+
+    void BM_WorldMatrixMemcpyRing(benchmark::State& state)
+    {
+        std::vector<uint8_t> ring((size_t)kDraws * 128 + 128);
+        Matrix4x4f world;
+        world.SetIdentity();
+        uint8_t layout[128] = {};
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kDraws; ++i)
+            {
+                world.m_Data[12] = (float)i;
+                uint8_t* slot = ring.data() + (size_t)i * 128;
+                std::memcpy(slot, layout, 128);
+                std::memcpy(slot, world.m_Data, 64);
+                std::memcpy(layout, slot, 128);
+                benchmark::DoNotOptimize(slot);
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * kDraws);
+    }
+    BENCHMARK(BM_WorldMatrixMemcpyRing)->Iterations(20)->Repetitions(3);
+}
+
+int main(int argc, char** argv)
+{
+    InitializeShaderPropertyNames();
+    InitializeGraphicsCaps();
+    TextureIdMap::Create();
+    s_Device = std::make_shared<mtl::Device>();
+    MetalServices services;
+    services.getMetalDevice = &BenchmarkDevice;
+    InstallMetalServices(services);
+    GfxDeviceMetal* device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal());
+    if (device == nullptr)
+    {
+        printf("no Metal device over the layer: nothing to measure\n");
+        return 1;
+    }
+    const char* vertexSource = "vertex float4 vmain(uint vid [[vertex_id]]) { return float4(0.0); }\n";
+    const char* fragmentSource = "fragment half4 fmain() { return half4(1.0); }\n";
+    s_Vertex = VELTO_NEW(GpuProgramMetal, kMemGfxDevice);
+    s_Fragment = VELTO_NEW(GpuProgramMetal, kMemGfxDevice);
+    (void)s_Vertex->CreateFromSource(1, vertexSource, std::strlen(vertexSource), "vmain");
+    (void)s_Fragment->CreateFromSource(2, fragmentSource, std::strlen(fragmentSource), "fmain");
+    metal::FormatSignature set;
+    std::memset(&set, 0, sizeof(set));
+    set.colorFormats[0] = mtl::kPixelFormatBGRA8Unorm;
+    set.depthFormat = mtl::kPixelFormatDepth32Float;
+    set.sampleCount = 1;
+    set.colorCount = 1;
+    s_Key = metal::MakeEmptyPipeKey();
+    s_Key.vertexProgram = s_Vertex;
+    s_Key.fragmentProgram = s_Fragment;
+    s_Key.blendState = reinterpret_cast<const metal::BlendState*>(device->CreateBlendState(GfxBlendState()));
+    s_Key.renderTargetSet = device->AddFormatSet(set);
+
+    // A vertex stage whose constant buffer "VGlobals" (128 bytes, bind index 0) holds the world matrix.
+    MetalServices withQueue = GetMetalServices();
+    static mtl::CommandQueueRef s_Queue = s_Device->NewCommandQueue();
+    withQueue.mainDisplayCommandQueue = [] { return s_Queue; };
+    InstallMetalServices(withQueue);
+    s_Gfx = device;
+    static GpuProgramParameters s_Parameters;
+    GpuProgramParameters::ConstantBuffer globals;
+    globals.nameID = ShaderPropertyNameToID("VGlobals");
+    globals.size = 128;
+    globals.bindIndex = 0;
+    globals.kind = GpuProgramParameters::kConstantBufferOrdinary;
+    s_Parameters.m_ConstantBuffers.push_back(globals);
+    s_Parameters.AddMatrixParameter("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+    s_Parameters.FinishParameters();
+    GpuProgram* programs[kShaderStageCount] = {s_Vertex, s_Fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* descriptions[kShaderStageCount] = {&s_Parameters, nullptr, nullptr, nullptr, nullptr};
+    device->BeginMetalFrame(&GetDefaultBackBufferColor(), &GetDefaultBackBufferDepth());
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(TextureID(), 64, 64, 1, 1, 2, 0, 0);
+    RenderTargetSetup target;
+    target.color[0] = color;
+    target.depth = depth;
+    target.colorCount = 1;
+    target.cubemapFace = -1;
+    device->SetRenderTargets(target);
+    device->SetShadersThreadable(programs, descriptions, nullptr);
+
+    benchmark::Initialize(&argc, argv);
+    BestRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double hits = reporter.BestRate("BM_PipelineCacheHits");
+    const double built = reporter.BestRate("BM_PipelineBuiltEachTime");
+    if (hits > 0 && built > 0)
+    {
+        const double ratio = hits / built;
+        printf("render pipeline state: %.1f ns a cache hit, %.1f ns built each time: the cache is %.1fx as fast%s\n", 1e9 / hits, 1e9 / built, ratio,
+               ratio >= 20.0 ? "" : " (below the expected 20x)");
+    }
+    const double throughDevice = reporter.BestRate("BM_WorldMatrixThroughBeforeDrawCall");
+    const double ringRate = reporter.BestRate("BM_WorldMatrixMemcpyRing");
+    if (throughDevice > 0 && ringRate > 0)
+    {
+        const double ratio = ringRate / throughDevice;
+        printf("world matrix per draw: %.1f ns through BeforeDrawCall, %.1f ns by memcpy into a ring: %.1fx the ring's time%s\n", 1e9 / throughDevice,
+               1e9 / ringRate, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+    }
+    device->SetShadersThreadable(nullptr, nullptr, nullptr);
+    device->FinishRendering();
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+    VELTO_DELETE(s_Vertex, kMemGfxDevice);
+    VELTO_DELETE(s_Fragment, kMemGfxDevice);
+    VELTO_DELETE(device, kMemGfxDevice);
+    TextureIdMap::Destroy();
+    s_Device.reset();
+    return 0;
+}
