@@ -157,7 +157,7 @@ namespace VeltoEngine
     bool RenderSettings_get_fog()
     {
         static InternalCallSlot slot{"VeltoEngine.RenderSettings::get_fog()"};
-        return CallInternal<int32_t()>(slot) != 0;
+        return CallInternal<bool()>(slot);
     }
 
     float RenderSettings_get_fogStartDistance()

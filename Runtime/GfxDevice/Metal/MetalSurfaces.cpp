@@ -45,6 +45,20 @@ void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
 {
     if (surface == nullptr)
         return;
+    // A surface the open pass draws to ends the pass first (its stores are decided from it), and the
+    // targets forget it.
+    bool bound = m_Targets.depth == surface;
+    for (int i = 0; i < m_Targets.colorCount && i < 8; ++i)
+        bound = bound || m_Targets.color[i] == surface;
+    if (bound)
+    {
+        EndRenderEncoder();
+        for (int i = 0; i < 8; ++i)
+            if (m_Targets.color[i] == surface)
+                m_Targets.color[i] = nullptr;
+        if (m_Targets.depth == surface)
+            m_Targets.depth = nullptr;
+    }
     RenderSurfaceMetal* metalSurface = ToMetal(surface);
     metalSurface->~RenderSurfaceMetal();
     VELTO_FREE(m_MemoryLabel, metalSurface);
