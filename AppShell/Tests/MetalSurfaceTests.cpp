@@ -28,7 +28,8 @@ namespace
         }
         mtl::Layer layer;
         VeltoDisplaySurfaceMTL surface;
-        mtl::CommandBuffer commandBuffer;
+        mtl::CommandBufferRef commandBufferRef = VeltoGetMetalDevice()->NewCommandQueue()->MakeCommandBuffer();
+        mtl::CommandBuffer& commandBuffer = *commandBufferRef;
     };
 }
 

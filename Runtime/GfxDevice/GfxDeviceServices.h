@@ -56,7 +56,9 @@ struct GfxDeviceServices
     // with VELTO_NEW under the GfxDevice label. Null: no device for those renderers.
     // Filled by VeltoEGL.
     GfxDevice* (*createGLESDevice)(int renderer) = nullptr;
-    // Waits for the Metal device module.
+    // VeltoGfxDeviceMetal's InstallGfxDeviceMetalLayer fills it where the device runs over the Metal
+    // layer (not yet in the player).
+    // Waits for the metal-in-the-player module.
     GfxDevice* (*createMetalDevice)() = nullptr;
     // The threaded client in front of a new real device, for threading modes 1, 2, 3 and 5. Null:
     // no client (device creation then fails for those modes).
@@ -93,8 +95,9 @@ struct GfxDeviceServices
     // program.
     // Filled by VeltoEGL.
     GpuProgram* (*createGLSLProgram)(const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
-    // The Metal program of a compiled blob (types 23 and 24). Null: no program.
-    // Waits for the Metal device module.
+    // The Metal program of a compiled blob (types 23 and 24). Null: no program. VeltoGfxDeviceMetal's
+    // InstallGfxDeviceMetalLayer fills it where the device runs over the Metal layer.
+    // Waits for the metal-in-the-player module.
     GpuProgram* (*createMetalProgram)(int programType, const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
     // Queues work for the end of this frame (nextFrame: of the following one); it runs once on the
     // main thread and is run at shutdown when still queued. Null: retired device tables are kept

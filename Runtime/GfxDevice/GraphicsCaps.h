@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GLESCaps.h"
+#include "Runtime/GfxDevice/MetalCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -135,6 +136,8 @@ struct GraphicsCaps
     uint8_t vertexFormatDimensionMasks[13];
     // The OpenGL ES device's part (zero on other devices).
     GLESCaps gles;
+    // The Metal device's part (zero on other devices).
+    MetalCaps metal;
 
     // Zeroes the record, then sets the defaults above (0x84 per format, 0x7E for formats 140, 141).
     GraphicsCaps();

@@ -1,0 +1,161 @@
+// Draw calls: the pipeline state of the bound programs and layout, BeforeDrawCall, the encoder's
+// state, the vertex streams and the Metal draw.
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalBuffers.h"
+#include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
+
+namespace
+{
+    mtl::PrimitiveType PrimitiveTypeOf(int topology)
+    {
+        switch (topology)
+        {
+            case kPrimitiveTriangleStrip: return mtl::kPrimitiveTypeTriangleStrip;
+            case kPrimitiveLines: return mtl::kPrimitiveTypeLine;
+            case kPrimitiveLineStrip: return mtl::kPrimitiveTypeLineStrip;
+            case kPrimitivePoints: return mtl::kPrimitiveTypePoint;
+            default: return mtl::kPrimitiveTypeTriangle;  // triangles, and quads already as triangles
+        }
+    }
+
+    int PrimitiveCount(int topology, int n)
+    {
+        switch (topology)
+        {
+            case kPrimitiveTriangles: return n / 3;
+            case kPrimitiveTriangleStrip: return n > 2 ? n - 2 : 0;
+            case kPrimitiveQuads: return n / 4 * 2;
+            case kPrimitiveLines: return n / 2;
+            case kPrimitiveLineStrip: return n > 1 ? n - 1 : 0;
+            case kPrimitivePoints: return n;
+            default: return 0;
+        }
+    }
+
+    GpuProgramMetal* AsMetalProgram(GpuProgram* program)
+    {
+        return program != nullptr && program->m_KindWord == 2 ? static_cast<GpuProgramMetal*>(program) : nullptr;
+    }
+}
+
+bool GfxDeviceMetalBase::PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key)
+{
+    EnsureRenderPass();
+    if (m_RenderEncoder == nullptr)
+        return false;
+    key = metal::MakeEmptyPipeKey();
+    GpuProgramMetal* vertex = AsMetalProgram(m_ActivePrograms[1]);
+    GpuProgramMetal* fragment = AsMetalProgram(m_ActivePrograms[2]);
+    key.vertexProgram = vertex;
+    key.fragmentProgram = fragment;
+    key.vertexDeclaration = declaration;
+    key.blendState = m_BlendState;
+    key.fragmentRemapKey = m_RemapKey;
+    key.renderTargetSet = m_RenderTargetFormatId;
+    if (const GpuProgramParameters* parameters = static_cast<const GpuProgramParameters*>(m_ActiveProgramParams[1]))
+        key.firstVertexBuffer = (uint16_t)(parameters->m_Buffers.size() + parameters->m_ConstantBuffers.size());
+    if (vertex != nullptr && GetGraphicsCaps().metal.hasTessellation)
+    {
+        const mtl::FunctionRef function = vertex->GetFunction(kMetalNoRemapKey);
+        key.tessellation = function != nullptr && function->PatchType() != 0 ? 1 : 0;
+    }
+    for (int s = 0; s < 4; ++s)
+        key.streamStrides[s] = s < streamCount && streams != nullptr && streams[s].buffer != nullptr ? (uint8_t)std::min<uint32_t>(streams[s].stride, 254) : 255;
+    if (vertex == nullptr)
+        return false;
+    const mtl::RenderPipelineStateRef& state = metal::GetRenderPipelineState(*vertex, key);
+    if (state == nullptr)
+        return false;
+    BeforeDrawCall();
+    if (state != m_BoundRenderPipeline)
+    {
+        m_RenderEncoder->SetRenderPipelineState(state);
+        m_BoundRenderPipeline = state;
+    }
+    ApplyDepthStencilState();
+    ApplyRasterState();
+    return true;
+}
+
+void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                     int rangeCount, VertexDeclaration* declaration)
+{
+    if (declaration == nullptr || ranges == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!PrepareDraw(declaration, streams, streamCount, key))
+        return;
+    uint32_t previousBaseVertex = 0;
+    for (int r = 0; r < rangeCount; ++r)
+    {
+        const DrawBuffersRange& range = ranges[r];
+        SetDrawCallInfo((int)range.firstInstance, (int)range.instanceCount);
+        if (r == 0 || range.baseVertex != previousBaseVertex)
+        {
+            for (int j = 0; j < streamCount && j < 4; ++j)
+            {
+                BufferMetal* stream = static_cast<BufferMetal*>(streams[j].buffer);
+                if (stream == nullptr || stream->GetRegion().buffer == nullptr)
+                    continue;
+                stream->StampUse();
+                BindBuffer(1, stream->GetRegion().buffer, stream->GetRegion().offset + range.baseVertex * streams[j].stride, key.firstVertexBuffer + j);
+            }
+            previousBaseVertex = range.baseVertex;
+        }
+        const uint32_t instances = range.instanceCount != 0 ? range.instanceCount : 1;
+        BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+        if (indices != nullptr && indices->GetRegion().buffer != nullptr)
+        {
+            indices->StampUse();
+            m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(range.topology), range.indexCount, indexStride == 4 ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
+                                                   indices->GetRegion().buffer, indices->GetRegion().offset + range.firstIndexByte, instances);
+            m_Stats.triangles += (int)instances * PrimitiveCount(range.topology, (int)range.indexCount);
+        }
+        else
+        {
+            m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(range.topology), range.firstVertex, range.vertexCount, instances);
+            m_Stats.triangles += (int)instances * PrimitiveCount(range.topology, (int)range.vertexCount);
+        }
+        m_Stats.drawCalls++;
+        m_Stats.vertices += (int)(instances * range.vertexCount);
+        if (r == 0)
+            m_Stats.batches++;
+    }
+    AfterDrawCall();
+}
+
+void GfxDeviceMetalBase::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    metal::PipeKey key;
+    if (vertexCount <= 0 || !PrepareDraw(nullptr, nullptr, 0, key))
+        return;
+    const int stereo = m_Stereo.mode;
+    const uint32_t instances = (uint32_t)(instanceCount > 0 ? instanceCount : 1) * (stereo == 2 ? 2u : 1u);
+    SetDrawCallInfo(0, (int)instances);
+    m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(topology), 0, (size_t)vertexCount, instances);
+    m_Stats.drawCalls++;
+    m_Stats.batches++;
+    m_Stats.triangles += (int)instances * PrimitiveCount(topology, vertexCount);
+    m_Stats.vertices += (int)instances * vertexCount;
+}
+
+void GfxDeviceMetalBase::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex)
+{
+    BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+    if (indices == nullptr || indices->GetRegion().buffer == nullptr || indexCount <= 0 || startIndex < 0)
+        return;
+    metal::PipeKey key;
+    if (!PrepareDraw(nullptr, nullptr, 0, key))
+        return;
+    const uint32_t instances = (uint32_t)(instanceCount > 0 ? instanceCount : 1) * (m_Stereo.mode == 2 ? 2u : 1u);
+    const bool wide = indices->GetDesc().stride == 4;
+    SetDrawCallInfo(0, (int)instances);
+    indices->StampUse();
+    m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(topology), (size_t)indexCount, wide ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16, indices->GetRegion().buffer,
+                                           indices->GetRegion().offset + (size_t)startIndex * (wide ? 4 : 2), instances);
+    m_Stats.drawCalls++;
+    m_Stats.batches++;
+    m_Stats.triangles += (int)instances * PrimitiveCount(topology, indexCount);
+}
