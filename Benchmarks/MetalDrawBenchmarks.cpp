@@ -1,15 +1,20 @@
 // The Metal device's render pipeline cache: a hit of GetRenderPipelineState against building the
 // state of the same key through CreateRenderPipelineState each time (descriptor, functions, vertex
-// descriptor and the layer's creation). Expected at least 20 times as fast.
+// descriptor and the layer's creation). Expected at least 20 times as fast. And per draw, a new world
+// matrix written through BeforeDrawCall's path (the constant-buffer write, copied to a fresh layout
+// because the last one was bound, and bound again) against memcpy of the same 128-byte layout and
+// matrix into a ring. Expected within 3 times.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
@@ -50,6 +55,54 @@ namespace
         state.SetItemsProcessed(state.iterations() * kLookups);
     }
     BENCHMARK(BM_PipelineBuiltEachTime)->Iterations(5)->Repetitions(3);
+
+    GfxDeviceMetal* s_Gfx = nullptr;
+    const int kDraws = 2000;
+
+    void BM_WorldMatrixThroughBeforeDrawCall(benchmark::State& state)
+    {
+        Matrix4x4f world;
+        world.SetIdentity();
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kDraws; ++i)
+            {
+                world.m_Data[12] = (float)i;
+                s_Gfx->SetWorldMatrix(world);
+                s_Gfx->BeforeDrawCall();
+            }
+            // A frame's worth: the layouts start again in fresh scratch memory.
+            s_Gfx->FinishRendering();
+            s_Gfx->GetFrameCounters().frame.fetch_add(1);
+            s_Gfx->GetFrameCounters().completed.store(s_Gfx->GetFrameCounters().frame.load() - 1);
+            s_Gfx->GetConstantBuffers().ResetFrame();
+            s_Gfx->GetConstantBuffers().Register((uint64_t)128 << 32 | (uint32_t)ShaderPropertyNameToID("VGlobals"), 128, false, 1, 0);
+        }
+        state.SetItemsProcessed(state.iterations() * kDraws);
+    }
+    BENCHMARK(BM_WorldMatrixThroughBeforeDrawCall)->Iterations(20)->Repetitions(3);
+
+    void BM_WorldMatrixMemcpyRing(benchmark::State& state)
+    {
+        std::vector<uint8_t> ring((size_t)kDraws * 128 + 128);
+        Matrix4x4f world;
+        world.SetIdentity();
+        uint8_t layout[128] = {};
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kDraws; ++i)
+            {
+                world.m_Data[12] = (float)i;
+                uint8_t* slot = ring.data() + (size_t)i * 128;
+                std::memcpy(slot, layout, 128);
+                std::memcpy(slot, world.m_Data, 64);
+                std::memcpy(layout, slot, 128);
+                benchmark::DoNotOptimize(slot);
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * kDraws);
+    }
+    BENCHMARK(BM_WorldMatrixMemcpyRing)->Iterations(20)->Repetitions(3);
 }
 
 int main(int argc, char** argv)
@@ -85,6 +138,34 @@ int main(int argc, char** argv)
     s_Key.blendState = reinterpret_cast<const metal::BlendState*>(device->CreateBlendState(GfxBlendState()));
     s_Key.renderTargetSet = device->AddFormatSet(set);
 
+    // A vertex stage whose constant buffer "VGlobals" (128 bytes, bind index 0) holds the world matrix.
+    MetalServices withQueue = GetMetalServices();
+    static mtl::CommandQueueRef s_Queue = s_Device->NewCommandQueue();
+    withQueue.mainDisplayCommandQueue = [] { return s_Queue; };
+    InstallMetalServices(withQueue);
+    s_Gfx = device;
+    static GpuProgramParameters s_Parameters;
+    GpuProgramParameters::ConstantBuffer globals;
+    globals.nameID = ShaderPropertyNameToID("VGlobals");
+    globals.size = 128;
+    globals.bindIndex = 0;
+    globals.kind = GpuProgramParameters::kConstantBufferOrdinary;
+    s_Parameters.m_ConstantBuffers.push_back(globals);
+    s_Parameters.AddMatrixParameter("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
+    s_Parameters.FinishParameters();
+    GpuProgram* programs[kShaderStageCount] = {s_Vertex, s_Fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* descriptions[kShaderStageCount] = {&s_Parameters, nullptr, nullptr, nullptr, nullptr};
+    device->BeginMetalFrame(&GetDefaultBackBufferColor(), &GetDefaultBackBufferDepth());
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(TextureID(), 64, 64, 1, 1, 2, 0, 0);
+    RenderTargetSetup target;
+    target.color[0] = color;
+    target.depth = depth;
+    target.colorCount = 1;
+    target.cubemapFace = -1;
+    device->SetRenderTargets(target);
+    device->SetShadersThreadable(programs, descriptions, nullptr);
+
     benchmark::Initialize(&argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -98,6 +179,18 @@ int main(int argc, char** argv)
         printf("render pipeline state: %.1f ns a cache hit, %.1f ns built each time: the cache is %.1fx as fast%s\n", 1e9 / hits, 1e9 / built, ratio,
                ratio >= 20.0 ? "" : " (below the expected 20x)");
     }
+    const double throughDevice = reporter.BestRate("BM_WorldMatrixThroughBeforeDrawCall");
+    const double ringRate = reporter.BestRate("BM_WorldMatrixMemcpyRing");
+    if (throughDevice > 0 && ringRate > 0)
+    {
+        const double ratio = ringRate / throughDevice;
+        printf("world matrix per draw: %.1f ns through BeforeDrawCall, %.1f ns by memcpy into a ring: %.1fx the ring's time%s\n", 1e9 / throughDevice,
+               1e9 / ringRate, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+    }
+    device->SetShadersThreadable(nullptr, nullptr, nullptr);
+    device->FinishRendering();
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
     VELTO_DELETE(s_Vertex, kMemGfxDevice);
     VELTO_DELETE(s_Fragment, kMemGfxDevice);
     VELTO_DELETE(device, kMemGfxDevice);

@@ -491,8 +491,9 @@ namespace mtl
                 TextureRef texture = a.texture;
                 const int level = a.level;
                 const int slice = a.slice;
+                const int plane = texture->GetTextureType() == kTextureType3D ? a.depthPlane : -1;
                 std::vector<uint8_t> pixel = a.clearPixel;
-                Perform([texture, level, slice, pixel] { texture->FillImage(level, slice, pixel); });
+                Perform([texture, level, slice, plane, pixel] { texture->FillImage(level, slice, pixel, plane); });
             }
     }
 
@@ -663,15 +664,6 @@ namespace mtl
     {
         if (Usable("setBlendColorRed:green:blue:alpha:"))
             Record("setBlendColorRed:" + Num(red) + " green:" + Num(green) + " blue:" + Num(blue) + " alpha:" + Num(alpha));
-    }
-
-    namespace
-    {
-        template <class Encoder>
-        bool OffsetOk(Encoder& /*encoder*/, const BufferRef& buffer, size_t offset)
-        {
-            return !buffer || offset <= buffer->Length();
-        }
     }
 
     void RenderCommandEncoder::SetVertexBuffer(const BufferRef& buffer, size_t offset, int index)
@@ -1553,6 +1545,11 @@ namespace mtl
         if (!texture || texture->GetStorageMode() == kStorageModeMemoryless || texture->SampleCount() > 1 || IsCompressedFormat(texture->Format()))
         {
             Validation(std::string(call) + " needs an uncompressed single-sample texture with storage");
+            return;
+        }
+        if (texture->MipmapLevelCount() < 2)
+        {
+            Validation(std::string(call) + " the texture " + texture->Name() + " has one level");
             return;
         }
         Record("generateMipmapsForTexture:" + texture->Name());

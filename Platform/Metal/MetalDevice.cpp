@@ -195,7 +195,11 @@ namespace mtl
             m_State->hold = false;
         }
         m_State->changed.notify_all();
-        if (m_Thread.joinable())
+        // A device whose last reference goes in one of its own completed handlers lets its thread
+        // finish on its own.
+        if (m_Thread.joinable() && m_Thread.get_id() == std::this_thread::get_id())
+            m_Thread.detach();
+        else if (m_Thread.joinable())
             m_Thread.join();
     }
 
@@ -253,6 +257,18 @@ namespace mtl
     {
         std::lock_guard<std::mutex> lock(m_State->configMutex);
         m_State->systemVersion = packed;
+    }
+
+    int Device::MaxTotalThreadsPerThreadgroup() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->maxThreadsPerThreadgroup;
+    }
+
+    void Device::SetMaxTotalThreadsPerThreadgroup(int threads)
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        m_State->maxThreadsPerThreadgroup = threads;
     }
 
     bool Device::ProtocolDeclaresInstanceMethod(const std::string& protocol, const std::string& selector) const
@@ -667,7 +683,7 @@ namespace mtl
         }
         if (error != nullptr)
             error->reset();
-        return std::make_shared<ComputePipelineState>(function);
+        return std::make_shared<ComputePipelineState>(function, false, MaxTotalThreadsPerThreadgroup());
     }
 
     ComputePipelineStateRef Device::NewComputePipelineState(const ComputePipelineDescriptorRef& descriptor, ErrorRef* error)
@@ -681,7 +697,8 @@ namespace mtl
         ComputePipelineStateRef state = NewComputePipelineState(descriptor->computeFunction, error);
         if (!state)
             return nullptr;
-        const int maxThreads = descriptor->maxTotalThreadsPerThreadgroup > 0 ? std::min(descriptor->maxTotalThreadsPerThreadgroup, 512) : 512;
+        const int limit = MaxTotalThreadsPerThreadgroup();
+        const int maxThreads = descriptor->maxTotalThreadsPerThreadgroup > 0 ? std::min(descriptor->maxTotalThreadsPerThreadgroup, limit) : limit;
         state = std::make_shared<ComputePipelineState>(descriptor->computeFunction, descriptor->stageInputDescriptor != nullptr, maxThreads);
         state->SetLabel(descriptor->label);
         return state;

@@ -20,6 +20,7 @@ namespace mtl::detail
         std::set<int> featureSets;
         std::set<int> sampleCounts{1, 2, 4, 8};
         int systemVersion = 120000;
+        int maxThreadsPerThreadgroup = 1024;
         std::map<std::pair<std::string, std::string>, bool> protocolAnswers;
 
         // Creations (tests).

@@ -880,9 +880,12 @@ namespace mtl
         void ReplaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow, size_t bytesPerImage = 0);
         void ReplaceRegion(const Region& region, int level, const void* bytes, size_t bytesPerRow) { ReplaceRegion(region, level, 0, bytes, bytesPerRow); }
         void GetBytes(void* bytes, size_t bytesPerRow, const Region& region, int level, int slice = 0, size_t bytesPerImage = 0) const;
-        // A view of other format, type, levels and slices over the same pixels. Null when the ranges
-        // are past the texture.
+        // A view of other format, type, levels and slices over the same pixels. Null (validation) when
+        // the ranges are past the texture, the pixel size differs, or the format differs without the
+        // PixelFormatView usage.
         TextureRef NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices);
+        // The same with every level and slice and the texture's own type.
+        TextureRef NewTextureView(PixelFormat format);
 
         // Tests: the pixel's bytes as stored (the block holding it for compressed formats), and 8-bit
         // colour formats read as RGBA (BGRA swapped).
@@ -900,7 +903,8 @@ namespace mtl
         struct Storage;
         std::vector<uint8_t> CopyImage(int level, int slice) const;
         void WriteImage(int level, int slice, const std::vector<uint8_t>& pixels);
-        void FillImage(int level, int slice, const std::vector<uint8_t>& pixel);
+        // Every pixel of the level and slice, or of one depth plane of a 3D texture.
+        void FillImage(int level, int slice, const std::vector<uint8_t>& pixel, int plane = -1);
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }
 
     private:
@@ -1070,7 +1074,7 @@ namespace mtl
     class ComputePipelineState : public Object
     {
     public:
-        explicit ComputePipelineState(FunctionRef function, bool stageInput = false, int maxThreads = 512)
+        explicit ComputePipelineState(FunctionRef function, bool stageInput = false, int maxThreads = 1024)
             : Object("ComputePipelineState"), m_Function(std::move(function)), m_StageInput(stageInput), m_MaxThreads(maxThreads)
         {
         }
@@ -1436,6 +1440,9 @@ namespace mtl
         // "newTextureViewWithPixelFormat:textureType:levels:slices:", "MTLFunction" "setLabel:")
         // and the render encoder's "setDepthClipMode:" answer yes until set otherwise; others no.
         bool ProtocolDeclaresInstanceMethod(const std::string& protocol, const std::string& selector) const;
+        // The threads a compute pipeline takes in one threadgroup, 1024 unless set.
+        int MaxTotalThreadsPerThreadgroup() const;
+        void SetMaxTotalThreadsPerThreadgroup(int threads);
         void SetProtocolDeclaresInstanceMethod(const std::string& protocol, const std::string& selector, bool declares);
 
         // Creations. Null for what the system refuses.

@@ -81,6 +81,24 @@ namespace mtl
                 case kPixelFormatRGBA32Uint:
                     Put(bytes, uint32_t(r)); Put(bytes, uint32_t(g)); Put(bytes, uint32_t(b)); Put(bytes, uint32_t(c.alpha));
                     break;
+                // Packed formats, the first channel named in the lowest bits.
+                case kPixelFormatB5G6R5Unorm:
+                    Put(bytes, uint16_t((std::lround(std::clamp(b, 0.0, 1.0) * 31)) | (std::lround(std::clamp(g, 0.0, 1.0) * 63) << 5) |
+                                        (std::lround(std::clamp(r, 0.0, 1.0) * 31) << 11)));
+                    break;
+                case kPixelFormatABGR4Unorm:
+                    Put(bytes, uint16_t((std::lround(std::clamp(c.alpha, 0.0, 1.0) * 15)) | (std::lround(std::clamp(b, 0.0, 1.0) * 15) << 4) |
+                                        (std::lround(std::clamp(g, 0.0, 1.0) * 15) << 8) | (std::lround(std::clamp(r, 0.0, 1.0) * 15) << 12)));
+                    break;
+                case kPixelFormatA1BGR5Unorm:
+                    Put(bytes, uint16_t((c.alpha >= 0.5 ? 1 : 0) | (std::lround(std::clamp(b, 0.0, 1.0) * 31) << 1) |
+                                        (std::lround(std::clamp(g, 0.0, 1.0) * 31) << 6) | (std::lround(std::clamp(r, 0.0, 1.0) * 31) << 11)));
+                    break;
+                case kPixelFormatRGB10A2Unorm:
+                    Put(bytes, uint32_t(uint32_t(std::lround(std::clamp(r, 0.0, 1.0) * 1023)) | (uint32_t(std::lround(std::clamp(g, 0.0, 1.0) * 1023)) << 10) |
+                                        (uint32_t(std::lround(std::clamp(b, 0.0, 1.0) * 1023)) << 20) |
+                                        (uint32_t(std::lround(std::clamp(c.alpha, 0.0, 1.0) * 3)) << 30)));
+                    break;
                 case kPixelFormatRGBA16Uint:
                     Put(bytes, uint16_t(r)); Put(bytes, uint16_t(g)); Put(bytes, uint16_t(b)); Put(bytes, uint16_t(c.alpha));
                     break;
@@ -286,10 +304,20 @@ namespace mtl
 
     TextureRef Texture::NewTextureView(PixelFormat format, TextureType type, Range levels, Range slices)
     {
+        std::string failure;
+        const PixelFormatLayout mine = FormatLayout(Format()), theirs = FormatLayout(format);
         if (levels.length == 0 || slices.length == 0 || levels.location + levels.length > size_t(MipmapLevelCount()) ||
-            slices.location + slices.length > size_t(SliceCount()) || FormatLayout(format).bytesPerBlock != FormatLayout(Format()).bytesPerBlock ||
-            FormatLayout(format).blockWidth != FormatLayout(Format()).blockWidth)
+            slices.location + slices.length > size_t(SliceCount()))
+            failure = "the levels or slices are past " + Name();
+        else if (mine.bytesPerBlock != theirs.bytesPerBlock || mine.blockWidth != theirs.blockWidth || mine.blockHeight != theirs.blockHeight)
+            failure = std::string("the format ") + PixelFormatName(format) + " differs in pixel size from " + PixelFormatName(Format());
+        else if (format != Format() && (Usage() & kTextureUsagePixelFormatView) == 0)
+            failure = "a view of another format needs the PixelFormatView usage on " + Name();
+        if (!failure.empty())
+        {
+            m_Device->Validation("newTextureViewWithPixelFormat:textureType:levels:slices: " + failure);
             return nullptr;
+        }
         TextureDescriptor descriptor = m_Descriptor;
         const Size base = LevelSize(int(levels.location));
         descriptor.pixelFormat = format;
@@ -305,6 +333,11 @@ namespace mtl
         view->m_BaseLevel = m_BaseLevel + int(levels.location);
         view->m_BaseSlice = m_BaseSlice + int(slices.location);
         return view;
+    }
+
+    TextureRef Texture::NewTextureView(PixelFormat format)
+    {
+        return NewTextureView(format, GetTextureType(), Range{0, size_t(MipmapLevelCount())}, Range{0, size_t(SliceCount())});
     }
 
     std::vector<uint8_t> Texture::PixelBytes(int x, int y, int level, int slice) const
@@ -356,13 +389,21 @@ namespace mtl
         std::memcpy(image.data(), pixels.data(), std::min(image.size(), pixels.size()));
     }
 
-    void Texture::FillImage(int level, int slice, const std::vector<uint8_t>& pixel)
+    void Texture::FillImage(int level, int slice, const std::vector<uint8_t>& pixel, int plane)
     {
         if (pixel.empty())
             return;
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
         std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
-        for (size_t at = 0; at + pixel.size() <= image.size(); at += pixel.size())
+        size_t begin = 0, end = image.size();
+        if (plane >= 0)
+        {
+            const Size size = LevelBlocks(level);
+            const size_t planeBytes = size_t(size.width) * size_t(size.height) * pixel.size();
+            begin = std::min(image.size(), size_t(plane) * planeBytes);
+            end = std::min(image.size(), begin + planeBytes);
+        }
+        for (size_t at = begin; at + pixel.size() <= end; at += pixel.size())
             std::memcpy(image.data() + at, pixel.data(), pixel.size());
     }
 

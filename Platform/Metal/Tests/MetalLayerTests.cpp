@@ -289,6 +289,30 @@ TEST_F(MetalLayerTest, PassesClearAndResolveWhenTheBufferExecutes)
     EXPECT_EQ((std::vector<uint8_t>{191, 128, 64, 255}), target->PixelBytes(0, 0));
     EXPECT_FLOAT_EQ(0.25f, depth->ReadFloat(3, 2));
     EXPECT_EQ((std::array<uint8_t, 4>{64, 128, 191, 255}), resolved->ReadRGBA8(5, 1));
+
+    // A packed format clears to its packed value; a 3D attachment clears its depth plane only.
+    device->HoldCompletion(false);
+    mtl::TextureRef packed = MakeTexture(*device, mtl::kPixelFormatB5G6R5Unorm, 2, 2);
+    mtl::TextureDescriptor d = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 2, 2);
+    d.type = mtl::kTextureType3D;
+    d.depth = 3;
+    d.usage = mtl::kTextureUsageRenderTarget;
+    mtl::TextureRef volume = device->NewTexture(d);
+    mtl::CommandBufferRef next = queue->MakeCommandBuffer();
+    mtl::RenderPassDescriptorRef red = ColourPass(packed);
+    red->ColorAttachment(0)->clearColor = {1, 0, 0, 1};
+    next->MakeRenderCommandEncoder(red)->EndEncoding();
+    mtl::RenderPassDescriptorRef plane = ColourPass(volume);
+    plane->ColorAttachment(0)->depthPlane = 1;
+    next->MakeRenderCommandEncoder(plane)->EndEncoding();
+    next->Commit();
+    next->WaitUntilCompleted();
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0xF8}), packed->PixelBytes(1, 1));
+    const std::vector<uint8_t> planes = volume->CopyImage(0, 0);
+    ASSERT_EQ(48u, planes.size());
+    EXPECT_EQ(0, planes[0]);
+    EXPECT_EQ((std::vector<uint8_t>{64, 128, 191, 255}), std::vector<uint8_t>(planes.begin() + 16, planes.begin() + 20));
+    EXPECT_EQ(0, planes[32]);
     EXPECT_TRUE(device->ValidationFailures().empty());
 }
 
@@ -325,6 +349,21 @@ TEST_F(MetalLayerTest, TexturesAndBuffersKeepWhatTheyAreGiven)
     EXPECT_EQ(7, source->Bytes()[2]);
     EXPECT_EQ(1, buffer->BlitPasses());
     EXPECT_TRUE(device->ValidationFailures().empty());
+
+    // Views share the pixels; another format needs the PixelFormatView usage.
+    EXPECT_FALSE(shared->NewTextureView(mtl::kPixelFormatRGBA8Unorm_sRGB, mtl::kTextureType2D, {0, 1}, {0, 1}));
+    mtl::TextureRef level1 = shared->NewTextureView(mtl::kPixelFormatRGBA8Unorm, mtl::kTextureType2D, {1, 2}, {0, 1});
+    ASSERT_TRUE(level1);
+    EXPECT_EQ(2, level1->Width());
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), level1->ReadRGBA8(1, 1));
+    EXPECT_FALSE(shared->NewTextureView(mtl::kPixelFormatRGBA8Unorm, mtl::kTextureType2D, {2, 2}, {0, 1}));
+    mtl::TextureDescriptor viewable = shared->Descriptor();
+    viewable.usage |= mtl::kTextureUsagePixelFormatView;
+    mtl::TextureRef floats = device->NewTexture(viewable)->NewTextureView(mtl::kPixelFormatR32Float);
+    ASSERT_TRUE(floats);
+    EXPECT_EQ(3, floats->MipmapLevelCount());
+    EXPECT_EQ(2u, device->ValidationFailures().size());
+    device->ClearValidationFailures();
 
     // CPU access is checked as the rest.
     shared->ReplaceRegion(mtl::Region::Make2D(3, 3, 2, 2), 0, rows.data(), 8);
@@ -558,6 +597,20 @@ TEST_F(MetalLayerTest, NothingOutlivesItsLastReferenceAndPoolsReleaseAtPop)
     }
     EXPECT_EQ(baseline, mtl::LiveObjectCount());
 
+    // A device whose last reference goes with a completed handler ends on its own thread.
+    {
+        mtl::DeviceRef last = std::make_shared<mtl::Device>();
+        std::weak_ptr<mtl::Device> watched = last;
+        mtl::CommandBufferRef held = last->NewCommandQueue()->MakeCommandBuffer();
+        held->AddCompletedHandler([last](const mtl::CommandBufferRef&) {});
+        last.reset();
+        held->Commit();
+        held.reset();
+        for (int i = 0; i < 2000 && !watched.expired(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(watched.expired());
+    }
+
     // A buffer enqueued and released without a commit leaves its queue (a misuse), and the ones
     // behind it complete.
     mtl::CommandBufferRef dropped = queue->MakeCommandBuffer();
@@ -644,9 +697,15 @@ TEST_F(MetalLayerTest, ATessellatedDrawNeedsItsFactorsAndControlPoints)
     compute->DispatchThreadgroups({1, 1, 1}, {8, 1, 1});  // buffer 0 unbound
     compute->SetBytes("12345678", 8, 0);
     compute->DispatchThreadgroups({1, 1, 1}, {8, 1, 1});
+    compute->DispatchThreadgroups({1, 1, 1}, {32, 32, 1});
+    compute->DispatchThreadgroups({1, 1, 1}, {32, 32, 2});  // past 1024 threads
+    device->SetMaxTotalThreadsPerThreadgroup(256);
+    compute->SetComputePipelineState(device->NewComputePipelineState(plain, &error));
+    compute->DispatchThreadgroups({1, 1, 1}, {32, 16, 1});  // past the 256 a test set
+    compute->DispatchThreadgroupsWithIndirectBuffer(device->NewBuffer(12, 0), 4, {8, 1, 1});  // arguments past the buffer
     compute->EndEncoding();
-    EXPECT_EQ(5u, device->ValidationFailures().size());
-    EXPECT_EQ(1, compute->Dispatches());
+    EXPECT_EQ(8u, device->ValidationFailures().size());
+    EXPECT_EQ(2, compute->Dispatches());
 }
 
 TEST_F(MetalLayerTest, CompressedTexturesAreWrittenInWholeBlocks)

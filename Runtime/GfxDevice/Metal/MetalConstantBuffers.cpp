@@ -173,14 +173,15 @@ namespace metal
             if (length <= 64 && std::memcmp(destination, source, length) == 0)
                 return false;
             // Copy on write: the GPU may read the current layout.
+            // The old layout stays readable while it is copied: its buffer is held here.
             const uint8_t* old = pool.slice.contents + pool.slice.offset + pool.position;
             const mtl::BufferRef oldBuffer = pool.slice.buffer;
-            std::vector<uint8_t> saved(old, old + pool.layoutSize);
+            const uint32_t layoutSize = pool.layoutSize;
             pool.position += pool.layoutSize;
             EnsurePoolSpace((int)entry.pool);
             if (pool.slice.contents == nullptr)
                 return false;
-            std::memcpy(pool.slice.contents + pool.slice.offset + pool.position, saved.data(), saved.size());
+            std::memmove(pool.slice.contents + pool.slice.offset + pool.position, old, layoutSize);
             pool.state = kPoolWritten;
             destination = pool.slice.contents + pool.slice.offset + pool.position + entry.offset + offset;
         }
