@@ -144,6 +144,111 @@ namespace contentbuilder
             return entry.bytes;
         }
 
+        bool WritesMetal(const ShaderAssetDescription& description)
+        {
+            return std::find(description.platforms.begin(), description.platforms.end(), kMetalShaderPlatform) != description.platforms.end();
+        }
+
+        size_t VariantCount(const ShaderAssetDescription& description)
+        {
+            size_t count = 0;
+            for (const ShaderSubShaderDescription& subShader : description.subShaders)
+                for (const ShaderPassDescription& pass : subShader.passes)
+                    count += pass.variants.size();
+            return count;
+        }
+
+        void WriteParameter(EntryWriter& entry, const ShaderParameterDescription& parameter)
+        {
+            entry.Bytes(parameter.name);
+            entry.Word(0);  // float
+            entry.Word(uint32_t(parameter.rows != 0 ? parameter.rows : 1));
+            entry.Word(uint32_t(parameter.rows != 0 ? 4 : parameter.components));
+            entry.Word(parameter.rows != 0 ? 1u : 0u);
+            entry.Word(0);  // no array
+            entry.Word(uint32_t(parameter.location));
+        }
+
+        // One stage's entry: its program data, the default constant buffer (empty), the stage's
+        // constant buffer, then its binding and the textures.
+        std::vector<uint8_t> BuildMetalEntry(const ShaderVariantDescription& variant, bool vertex)
+        {
+            const MetalStageDescription& stage = vertex ? variant.metalVertex : variant.metalFragment;
+            EntryWriter entry;
+            entry.Word(kShaderBlobEntryVersion);
+            entry.Word(vertex ? kMetalVertexProgramType : kMetalFragmentProgramType);
+            for (int i = 0; i < 4; ++i)
+                entry.Word(0);
+            entry.Word(uint32_t(variant.keywords.size()));
+            for (const std::string& keyword : variant.keywords)
+                entry.Bytes(keyword);
+            const std::vector<uint8_t> program = MakeMetalProgramData(stage.entryName, stage.source);
+            entry.Bytes(std::string(program.begin(), program.end()));
+            uint32_t channelMask = 0;
+            if (vertex)
+                for (const auto& channel : variant.channels)
+                    channelMask |= 1u << channel.first;
+            entry.Word(channelMask);
+            entry.Word(vertex ? uint32_t(variant.channels.size()) : 0u);
+            if (vertex)
+                for (const auto& channel : variant.channels)
+                {
+                    entry.Word(uint32_t(channel.first));
+                    entry.Word(uint32_t(channel.second));
+                }
+            const bool hasBuffer = !stage.constantBuffer.empty();
+            entry.Word(hasBuffer ? 2u : 1u);
+            entry.Bytes("");
+            entry.Word(0);
+            entry.Word(0);
+            entry.Word(0);  // no structures
+            if (hasBuffer)
+            {
+                uint32_t size = 0;
+                for (const ShaderParameterDescription& parameter : stage.parameters)
+                    size = std::max(size, uint32_t(parameter.location) + (parameter.rows != 0 ? 64u : parameter.components == 1 ? 4u : 16u));
+                entry.Bytes(stage.constantBuffer);
+                entry.Word((size + 15u) & ~15u);
+                entry.Word(uint32_t(stage.parameters.size()));
+                for (const ShaderParameterDescription& parameter : stage.parameters)
+                    WriteParameter(entry, parameter);
+                entry.Word(0);  // no structures
+            }
+            entry.Word(uint32_t(stage.textures.size()) + (hasBuffer ? 1u : 0u));
+            if (hasBuffer)
+            {
+                entry.Bytes(stage.constantBuffer);
+                entry.Word(1);  // constant buffer binding
+                entry.Word(uint32_t(stage.bufferIndex));
+                entry.Word(0);
+            }
+            for (const ShaderTextureDescription& texture : stage.textures)
+            {
+                entry.Bytes(texture.name);
+                entry.Word(0);  // texture
+                entry.Word(uint32_t(texture.slot));
+                entry.Word((uint32_t(texture.slot) << 8) | uint32_t(texture.dimension & 0xFF));
+                entry.Word(0);  // not multisampled
+            }
+            return entry.bytes;
+        }
+
+        std::vector<uint8_t> BuildBlob(const std::vector<std::vector<uint8_t>>& entries)
+        {
+            EntryWriter blob;
+            blob.Word(uint32_t(entries.size()));
+            uint32_t offset = uint32_t(4 + 8 * entries.size());
+            for (const std::vector<uint8_t>& entry : entries)
+            {
+                blob.Word(offset);
+                blob.Word(uint32_t(entry.size()));
+                offset += uint32_t(entry.size());
+            }
+            for (const std::vector<uint8_t>& entry : entries)
+                blob.bytes.insert(blob.bytes.end(), entry.begin(), entry.end());
+            return blob.bytes;
+        }
+
         template<class Element, class Source>
         dynamic_array<Element> ToArray(const Source& source)
         {
@@ -153,9 +258,36 @@ namespace contentbuilder
         }
     }
 
+    std::vector<uint8_t> MakeMetalProgramData(const std::string& entryName, const std::string& source)
+    {
+        EntryWriter data;
+        const uint32_t header[9] = {0xF00DCAFEu, 36u, 2u, uint32_t(36 + entryName.size() + 1), 0, 0, 0, 0, 0};
+        for (uint32_t word : header)
+            data.Word(word);
+        data.bytes.insert(data.bytes.end(), entryName.begin(), entryName.end());
+        data.bytes.push_back(0);
+        data.bytes.insert(data.bytes.end(), source.begin(), source.end());
+        return data.bytes;
+    }
+
+    std::vector<uint8_t> BuildMetalProgramBlob(const ShaderAssetDescription& description)
+    {
+        std::vector<std::vector<uint8_t>> entries(VariantCount(description));
+        for (const ShaderSubShaderDescription& subShader : description.subShaders)
+            for (const ShaderPassDescription& pass : subShader.passes)
+                for (const ShaderVariantDescription& variant : pass.variants)
+                    if (variant.HasMetal())
+                    {
+                        entries.push_back(BuildMetalEntry(variant, true));
+                        entries.push_back(BuildMetalEntry(variant, false));
+                    }
+        return BuildBlob(entries);
+    }
+
     Shader* CreateShaderObject(const ShaderAssetDescription& description)
     {
-        const std::vector<uint8_t> blob = BuildShaderProgramBlob(description);
+        const std::vector<uint8_t> blob = Shader::GetRunningRenderer() == kGfxRendererMetal && WritesMetal(description) ? BuildMetalProgramBlob(description)
+                                                                                                                       : BuildShaderProgramBlob(description);
         Shader* shader = CreateObjectOfType<Shader>();
         shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
         FillSerializedShader(description, *shader->GetParsedForm());
@@ -183,6 +315,9 @@ namespace contentbuilder
             shader.m_PropInfo.m_Props.push_back(stored);
         }
         uint32_t blobIndex = 0;
+        // The Metal sub-programs index the Metal platform's blob past the other platforms' entries.
+        const bool metal = WritesMetal(description);
+        uint32_t metalIndex = uint32_t(VariantCount(description));
         for (const ShaderSubShaderDescription& subShader : description.subShaders)
         {
             SerializedSubShader& storedSubShader = shader.m_SubShaders.emplace_back();
@@ -261,6 +396,23 @@ namespace contentbuilder
                     storedPass.m_Programs[kSerializedStageFragment].m_SubPrograms.push_back(MakeSubProgram(variant, blobIndex));
                     ++blobIndex;
                 }
+                for (const ShaderVariantDescription& variant : pass.variants)
+                {
+                    if (!metal || !variant.HasMetal())
+                        continue;
+                    // The blob entries hold the parameters; the records name the program type.
+                    ShaderVariantDescription bare;
+                    bare.keywords = variant.keywords;
+                    bare.tier = variant.tier;
+                    bare.requirements = variant.requirements;
+                    bare.channels = variant.channels;
+                    SerializedSubProgram vertex = MakeSubProgram(bare, metalIndex++);
+                    vertex.m_GpuProgramType = int32_t(kMetalVertexProgramType);
+                    storedPass.m_Programs[kSerializedStageVertex].m_SubPrograms.push_back(vertex);
+                    SerializedSubProgram fragment = MakeSubProgram(bare, metalIndex++);
+                    fragment.m_GpuProgramType = int32_t(kMetalFragmentProgramType);
+                    storedPass.m_Programs[kSerializedStageFragment].m_SubPrograms.push_back(fragment);
+                }
             }
         }
     }
@@ -272,27 +424,18 @@ namespace contentbuilder
             for (const ShaderPassDescription& pass : subShader.passes)
                 for (const ShaderVariantDescription& variant : pass.variants)
                     entries.push_back(BuildEntry(variant));
-        EntryWriter blob;
-        blob.Word(uint32_t(entries.size()));
-        uint32_t offset = uint32_t(4 + 8 * entries.size());
-        for (const std::vector<uint8_t>& entry : entries)
-        {
-            blob.Word(offset);
-            blob.Word(uint32_t(entry.size()));
-            offset += uint32_t(entry.size());
-        }
-        for (const std::vector<uint8_t>& entry : entries)
-            blob.bytes.insert(blob.bytes.end(), entry.begin(), entry.end());
-        return blob.bytes;
+        return BuildBlob(entries);
     }
 
     ShaderBlobArrays BuildShaderBlobArrays(const ShaderAssetDescription& description, const std::vector<std::vector<uint8_t>>& perPlatformBlobs)
     {
         ShaderBlobArrays arrays;
         const std::vector<uint8_t> common = BuildShaderProgramBlob(description);
+        const std::vector<uint8_t> metal = WritesMetal(description) ? BuildMetalProgramBlob(description) : std::vector<uint8_t>();
         for (size_t i = 0; i < description.platforms.size(); ++i)
         {
-            const std::vector<uint8_t>& blob = i < perPlatformBlobs.size() && !perPlatformBlobs[i].empty() ? perPlatformBlobs[i] : common;
+            const std::vector<uint8_t>& platformBlob = description.platforms[i] == kMetalShaderPlatform ? metal : common;
+            const std::vector<uint8_t>& blob = i < perPlatformBlobs.size() && !perPlatformBlobs[i].empty() ? perPlatformBlobs[i] : platformBlob;
             const std::vector<uint8_t> compressed = archivewriter::CompressLz4(blob.data(), blob.size());
             arrays.platforms.push_back(description.platforms[i]);
             arrays.offsets.push_back(uint32_t(arrays.compressedBlob.size()));
@@ -402,6 +545,66 @@ namespace contentbuilder
         return description;
     }
 
+    namespace
+    {
+        const char* const kMetalPrelude = "#include <metal_stdlib>\nusing namespace metal;\n";
+
+        // A vertex stage reading "VGlobals" at buffer 0 (its vertex streams follow it): the world and
+        // view-projection matrices and the extra members given, the stage-in members, the output
+        // structure's members after the position, and the body before the position is written.
+        MetalStageDescription MetalVertexStage(const std::string& globals, const std::vector<ShaderParameterDescription>& extra, const std::string& inputs,
+                                               const std::string& outputs, const std::string& body)
+        {
+            MetalStageDescription stage;
+            stage.constantBuffer = "VGlobals";
+            stage.bufferIndex = 0;
+            stage.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
+            stage.parameters.insert(stage.parameters.end(), extra.begin(), extra.end());
+            stage.source = std::string(kMetalPrelude) + "struct VGlobals { float4x4 velto_ObjectToWorld; float4x4 velto_MatrixVP;" + globals +
+                           " };\n"
+                           "struct VertexIn { float4 position [[attribute(0)]];" +
+                           inputs +
+                           " };\n"
+                           "struct VertexOut { float4 position [[position]];" +
+                           outputs +
+                           " };\n"
+                           "vertex VertexOut xlatMtlMain(VertexIn in [[stage_in]], constant VGlobals& globals [[buffer(0)]])\n"
+                           "{\n"
+                           "    VertexOut out;\n" +
+                           body +
+                           "    float4 world = globals.velto_ObjectToWorld * in.position;\n"
+                           "    out.position = globals.velto_MatrixVP * world;\n"
+                           "    return out;\n"
+                           "}\n";
+            return stage;
+        }
+
+        // A fragment stage: the output structure's members after the position, the "FGlobals" members
+        // (none: no constant buffer), whether it samples "_MainTex" at slot 0, and the body.
+        MetalStageDescription MetalFragmentStage(const std::string& inputs, const std::string& globals, const std::vector<ShaderParameterDescription>& parameters,
+                                                 bool mainTex, const std::string& body)
+        {
+            MetalStageDescription stage;
+            std::string arguments = "VertexOut in [[stage_in]]";
+            std::string declarations = std::string(kMetalPrelude) + "struct VertexOut { float4 position [[position]];" + inputs + " };\n";
+            if (!globals.empty())
+            {
+                stage.constantBuffer = "FGlobals";
+                stage.bufferIndex = 0;
+                stage.parameters = parameters;
+                declarations += "struct FGlobals {" + globals + " };\n";
+                arguments += ", constant FGlobals& globals [[buffer(0)]]";
+            }
+            if (mainTex)
+            {
+                stage.textures = {{"_MainTex", 0, 2}};
+                arguments += ", texture2d<half> _MainTex [[texture(0)]], sampler sampler_MainTex [[sampler(0)]]";
+            }
+            stage.source = declarations + "fragment half4 xlatMtlMain(" + arguments + ")\n{\n" + body + "}\n";
+            return stage;
+        }
+    }
+
     ShaderAssetDescription MakeLitTextureShaderDescription()
     {
         ShaderAssetDescription description;
@@ -467,6 +670,26 @@ namespace contentbuilder
                               {"velto_SHAg", 192, 4, 0}, {"velto_SHAb", 208, 4, 0}, {"velto_SHBr", 224, 4, 0},
                               {"velto_SHBg", 240, 4, 0}, {"velto_SHBb", 256, 4, 0}, {"velto_SHC", 272, 4, 0}};
         variant.textures = {{"_MainTex", 0, 2}};
+        variant.metalVertex = MetalVertexStage(" float4 _MainTex_ST;", {{"_MainTex_ST", 128, 4, 0}},
+                                               " float3 normal [[attribute(1)]]; float4 texcoord [[attribute(4)]];", " float2 uv; float3 normal;",
+                                               "    out.uv = in.texcoord.xy * globals._MainTex_ST.xy + globals._MainTex_ST.zw;\n"
+                                               "    out.normal = float3x3(globals.velto_ObjectToWorld[0].xyz, globals.velto_ObjectToWorld[1].xyz,\n"
+                                               "                          globals.velto_ObjectToWorld[2].xyz) * in.normal;\n");
+        variant.metalFragment = MetalFragmentStage(
+            " float2 uv; float3 normal;",
+            " float4 _WorldSpaceLightPos0; float4 _LightColor0; float4 velto_SHAr; float4 velto_SHAg; float4 velto_SHAb;"
+            " float4 velto_SHBr; float4 velto_SHBg; float4 velto_SHBb; float4 velto_SHC;",
+            {{"_WorldSpaceLightPos0", 0, 4, 0}, {"_LightColor0", 16, 4, 0}, {"velto_SHAr", 32, 4, 0}, {"velto_SHAg", 48, 4, 0}, {"velto_SHAb", 64, 4, 0},
+             {"velto_SHBr", 80, 4, 0}, {"velto_SHBg", 96, 4, 0}, {"velto_SHBb", 112, 4, 0}, {"velto_SHC", 128, 4, 0}},
+            true,
+            "    float3 n = normalize(in.normal);\n"
+            "    float4 n4 = float4(n, 1.0);\n"
+            "    float3 linearTerm = float3(dot(globals.velto_SHAr, n4), dot(globals.velto_SHAg, n4), dot(globals.velto_SHAb, n4));\n"
+            "    float4 b = n4.xyzz * n4.yzzx;\n"
+            "    float3 quadratic = float3(dot(globals.velto_SHBr, b), dot(globals.velto_SHBg, b), dot(globals.velto_SHBb, b));\n"
+            "    float3 ambient = max(linearTerm + quadratic + globals.velto_SHC.rgb * (n.x * n.x - n.y * n.y), float3(0.0));\n"
+            "    float3 light = globals._LightColor0.rgb * max(0.0, dot(n, globals._WorldSpaceLightPos0.xyz)) + ambient;\n"
+            "    return half4(half3(_MainTex.sample(sampler_MainTex, in.uv).rgb) * half3(light), 1.0h);\n");
 
         ShaderPassDescription pass;
         pass.name = "FORWARD";
@@ -522,6 +745,22 @@ namespace contentbuilder
         added.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"velto_WorldToLight", 128, 4, 4},
                             {"_MainTex_ST", 192, 4, 0}, {"_WorldSpaceLightPos0", 208, 4, 0}, {"_LightColor0", 224, 4, 0}};
         added.textures = {{"_MainTex", 0, 2}};
+        added.metalVertex = MetalVertexStage(" float4 _MainTex_ST;", {{"_MainTex_ST", 128, 4, 0}},
+                                             " float3 normal [[attribute(1)]]; float4 texcoord [[attribute(4)]];", " float2 uv; float3 normal; float3 worldPosition;",
+                                             "    out.uv = in.texcoord.xy * globals._MainTex_ST.xy + globals._MainTex_ST.zw;\n"
+                                             "    out.normal = float3x3(globals.velto_ObjectToWorld[0].xyz, globals.velto_ObjectToWorld[1].xyz,\n"
+                                             "                          globals.velto_ObjectToWorld[2].xyz) * in.normal;\n"
+                                             "    out.worldPosition = (globals.velto_ObjectToWorld * in.position).xyz;\n");
+        added.metalFragment = MetalFragmentStage(
+            " float2 uv; float3 normal; float3 worldPosition;", " float4x4 velto_WorldToLight; float4 _WorldSpaceLightPos0; float4 _LightColor0;",
+            {{"velto_WorldToLight", 0, 4, 4}, {"_WorldSpaceLightPos0", 64, 4, 0}, {"_LightColor0", 80, 4, 0}}, true,
+            "    float3 n = normalize(in.normal);\n"
+            "    float3 toLight = globals._WorldSpaceLightPos0.xyz - in.worldPosition * globals._WorldSpaceLightPos0.w;\n"
+            "    float3 scaled = (globals.velto_WorldToLight * float4(in.worldPosition, 1.0)).xyz;\n"
+            "    float d2 = globals._WorldSpaceLightPos0.w > 0.0 ? dot(scaled, scaled) : 0.0;\n"
+            "    float attenuation = max(0.0, 1.0 - d2) / (1.0 + 25.0 * d2);\n"
+            "    float3 light = globals._LightColor0.rgb * (max(0.0, dot(n, normalize(toLight))) * attenuation);\n"
+            "    return half4(half3(_MainTex.sample(sampler_MainTex, in.uv).rgb) * half3(light), 0.0h);\n");
         ShaderPassDescription additive;
         additive.name = "FORWARD_DELTA";
         additive.tags = {{"LIGHTMODE", "FORWARDADD"}};
@@ -534,8 +773,16 @@ namespace contentbuilder
         subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
         subShader.passes.push_back(pass);
         subShader.passes.push_back(additive);
-        subShader.passes.push_back(MakeShadowCasterPass());
+        // The shadow caster on Metal: the depth of the position, no colour.
+        ShaderPassDescription caster = MakeShadowCasterPass();
+        for (ShaderVariantDescription& each : caster.variants)
+        {
+            each.metalVertex = MetalVertexStage("", {}, "", "", "");
+            each.metalFragment = MetalFragmentStage("", "", {}, false, "    return half4(0.0h);\n");
+        }
+        subShader.passes.push_back(caster);
         description.subShaders.push_back(subShader);
+        description.platforms.push_back(kMetalShaderPlatform);
         return description;
     }
 
@@ -572,6 +819,9 @@ namespace contentbuilder
         ShaderVariantDescription variant = TransformedVariant("", "", "layout(location = 0) out mediump vec4 out_Color;\n"
                                                                       "void main() { out_Color = vec4(1.0, 0.0, 1.0, 1.0); }\n");
         variant.channels = {{0, 0}};
+        variant.metalVertex = MetalVertexStage("", {}, "", "", "");
+        variant.metalFragment = MetalFragmentStage("", "", {}, false, "    return half4(1.0h, 0.0h, 1.0h, 1.0h);\n");
+        description.platforms.push_back(kMetalShaderPlatform);
         ShaderPassDescription pass;
         pass.variants.push_back(variant);
         ShaderSubShaderDescription subShader;
@@ -590,6 +840,9 @@ namespace contentbuilder
                                                               "layout(location = 0) out lowp vec4 out_Color;\n"
                                                               "void main() { out_Color = v_Color; }\n");
         variant.channels = {{0, 0}, {3, 3}};
+        variant.metalVertex = MetalVertexStage("", {}, " float4 color [[attribute(3)]];", " float4 color;", "    out.color = in.color;\n");
+        variant.metalFragment = MetalFragmentStage(" float4 color;", "", {}, false, "    return half4(in.color);\n");
+        description.platforms.push_back(kMetalShaderPlatform);
         ShaderSubShaderDescription subShader;
         for (int k = 0; k < 8; ++k)
         {
@@ -627,6 +880,10 @@ namespace contentbuilder
         variant.channels = {{0, 0}, {4, 4}};
         variant.parameters.push_back({"_MainTex_ST", 128, 4, 0});
         variant.textures = {{"_MainTex", 0, 2}};
+        variant.metalVertex = MetalVertexStage(" float4 _MainTex_ST;", {{"_MainTex_ST", 128, 4, 0}}, " float4 texcoord [[attribute(4)]];", " float2 uv;",
+                                               "    out.uv = in.texcoord.xy * globals._MainTex_ST.xy + globals._MainTex_ST.zw;\n");
+        variant.metalFragment = MetalFragmentStage(" float2 uv;", "", {}, true, "    return _MainTex.sample(sampler_MainTex, in.uv);\n");
+        description.platforms.push_back(kMetalShaderPlatform);
         ShaderPassDescription pass;
         pass.zWrite = 0.0f;
         pass.zTest = 8.0f;
@@ -721,6 +978,7 @@ namespace contentbuilder
     ShaderAssetDescription MakeInvertShaderDescription()
     {
         ShaderAssetDescription description = MakeBlitCopyShaderDescription(kInvertShaderName);
+        description.platforms.erase(std::remove(description.platforms.begin(), description.platforms.end(), kMetalShaderPlatform), description.platforms.end());
         const std::string copy = "out_Color = texture(_MainTex, v_UV);";
         for (ShaderSubShaderDescription& subShader : description.subShaders)
             for (ShaderPassDescription& pass : subShader.passes)

@@ -42,6 +42,20 @@ namespace contentbuilder
         int32_t dimension = 2;
     };
 
+    // One stage of a variant in Metal shading language: the source and its entry point, the one
+    // constant buffer it reads ("VGlobals" for vertex, "FGlobals" for fragment stages; empty: none)
+    // at its buffer index, that buffer's parameters (locations are byte offsets in it) and the
+    // textures (each sampled through the sampler of its own slot).
+    struct MetalStageDescription
+    {
+        std::string source;
+        std::string entryName = "xlatMtlMain";
+        std::string constantBuffer;
+        int32_t bufferIndex = 0;
+        std::vector<ShaderParameterDescription> parameters;
+        std::vector<ShaderTextureDescription> textures;
+    };
+
     struct ShaderVariantDescription
     {
         std::vector<std::string> keywords;
@@ -51,6 +65,10 @@ namespace contentbuilder
         std::vector<std::pair<int32_t, int32_t>> channels; // (mesh channel, program input)
         std::vector<ShaderParameterDescription> parameters;
         std::vector<ShaderTextureDescription> textures;
+        // The Metal programs of the variant (written for the Metal platform; empty source: none).
+        MetalStageDescription metalVertex;
+        MetalStageDescription metalFragment;
+        bool HasMetal() const { return !metalVertex.source.empty() && !metalFragment.source.empty(); }
     };
 
     struct ShaderPassDescription
@@ -132,6 +150,11 @@ namespace contentbuilder
         std::vector<uint8_t> compressedBlob;
     };
 
+    // The shader compiler platform of Metal (renderer 16) and the program types of its stages.
+    inline constexpr uint32_t kMetalShaderPlatform = 14;
+    inline constexpr uint32_t kMetalVertexProgramType = 23;
+    inline constexpr uint32_t kMetalFragmentProgramType = 24;
+
     // The program type and format date of the entries written.
     inline constexpr uint32_t kShaderBlobEntryVersion = 201802150;
     inline constexpr uint32_t kShaderBlobProgramType = 4;
@@ -141,6 +164,14 @@ namespace contentbuilder
     void FillSerializedShader(const ShaderAssetDescription& description, SerializedShader& shader);
     // One platform's decompressed blob: the entry table, then one entry per variant in pass order.
     std::vector<uint8_t> BuildShaderProgramBlob(const ShaderAssetDescription& description);
+    // The Metal platform's decompressed blob: after one empty entry for each variant (the indices the
+    // other platforms' sub-programs use), a vertex (type 23) and a fragment (type 24) entry for each
+    // variant with Metal programs, in pass order. Each holds the Metal program data, the constant
+    // buffer with its parameters and binding, and the textures.
+    std::vector<uint8_t> BuildMetalProgramBlob(const ShaderAssetDescription& description);
+    // The Metal program data of one stage: the header (magic 0xf00dcafe, entry-name offset 36,
+    // version 2, source offset, tessellation words 0), the NUL-terminated entry name, the source.
+    std::vector<uint8_t> MakeMetalProgramData(const std::string& entryName, const std::string& source);
     // A Shader object made in memory from the description as loading its stored form makes one: the
     // decompressed blob, the parsed form, then the reload that builds its runtime shader. What the
     // tests and benchmarks draw with.

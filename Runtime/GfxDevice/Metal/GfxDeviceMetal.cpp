@@ -359,13 +359,9 @@ void GfxDeviceMetalBase::BeforeDrawCall()
         writeMatrix(5, m_BuiltinParamValues.matrices[kShaderMatViewProj]);
         ClearMatrixChangeFlags();
     }
-    // The eye index (mono: eye 0) and every constant buffer.
-    if (m_ConstantBuffers.StereoEyeIndexEntry() >= 0)
-    {
-        const int32_t eye[4] = {0, 0, 0, 0};
-        (void)m_ConstantBuffers.Write(m_ConstantBuffers.StereoEyeIndexEntry(), 0, eye, 4);
-    }
-    m_ConstantBuffers.BindAll([this](int stage, const mtl::BufferRef& buffer, uint32_t offset, int index) { BindBuffer(stage, buffer, offset, index); });
+    // The stereo step ends with SetStereoConstants for the current eye: the eye index, the stereo
+    // block when a program declares it, and every constant buffer bound.
+    m_Stereo.PrepareStereoDraw();
     for (int j = 0; j <= m_RandomWriteTargetMax && j < 8; ++j)
     {
         if (m_RandomWriteTextures[j] != 0)

@@ -198,7 +198,8 @@ public:
     void SetViewport(const RectInt* rect) override { SendViewport(*rect); }
     void EnableScissor() override { m_ScissorEnabled = true; }
     void SetScissorRect(const RectInt* rect) override;
-    void SetStereoConstants(int, bool) override {}
+    // The eye index, and unless bindOnly the stereo matrix block of the eye mode; then the binding.
+    void SetStereoConstants(int eyeMode, bool bindOnly) override;
     void CreateStereoConstantBuffer(int, uint64_t, const void*) override {}
     void UpdateStereoConstantBuffer(int, const void*) override {}
     void UpdateStereoMatrixConstant(int, int, const Matrix4x4f&) override {}

@@ -117,6 +117,14 @@ namespace metal
         return -1;
     }
 
+    int ConstantBufferManager::FindByName(int32_t nameID) const
+    {
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            if ((uint32_t)m_Entries[i].id == (uint32_t)nameID)
+                return (int)i;
+        return -1;
+    }
+
     void ConstantBufferManager::EnsurePoolSpace(int p)
     {
         Pool& pool = m_Pools[p];
@@ -212,6 +220,11 @@ namespace metal
 
     void ConstantBufferManager::BindAll(const Binder& bind)
     {
+        // A buffer registered but not written yet is laid out and bound too: a function naming it
+        // must find a buffer there (its contents are undefined until written).
+        for (int p = 0; p < 2; ++p)
+            if (m_Pools[p].state == kPoolNeedsLayout)
+                LayOutPool(p);
         for (const ConstantBufferEntry& entry : m_Entries)
         {
             const int state = m_Pools[entry.pool].state;
@@ -323,7 +336,10 @@ void GfxDeviceMetalBase::UpdateConstantBuffer(int nameID, const void* data, int 
 {
     if (data == nullptr || size < 0)
         return;
-    const int entry = m_ConstantBuffers.Find((uint64_t)(uint32_t)size << 32 | (uint32_t)nameID);
+    // By the name when the size differs: a longer write is cut at the entry's end.
+    int entry = m_ConstantBuffers.Find((uint64_t)(uint32_t)size << 32 | (uint32_t)nameID);
+    if (entry < 0)
+        entry = m_ConstantBuffers.FindByName(nameID);
     if (entry >= 0)
         (void)m_ConstantBuffers.Write(entry, 0, data, (uint32_t)size);
 }

@@ -56,6 +56,8 @@ namespace metal
         void MarkPublished();
         void Register(uint64_t id, uint32_t size, bool instancing, int stage, int bindIndex);
         int Find(uint64_t id) const;
+        // The entry whose name id (the id's low half) is the one given, whatever its size; -1.
+        int FindByName(int32_t nameID) const;
         bool Write(int entry, uint32_t offset, const void* source, uint32_t length);
         void Resize(uint64_t id, uint32_t size);
         void BindAll(const Binder& bind);

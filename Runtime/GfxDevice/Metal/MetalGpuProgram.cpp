@@ -66,7 +66,7 @@ bool GpuProgramMetal::CreateFromBlob(int programType, const uint8_t* data, size_
         sourceOffset = first;
     }
     // A source or entry name outside the blob, or a name without its terminator, is malformed.
-    if (sourceOffset > size || nameOffset >= size)
+    if (sourceOffset >= size || nameOffset >= size)
         return false;
     const void* terminator = std::memchr(data + nameOffset, 0, size - nameOffset);
     if (terminator == nullptr)
@@ -145,7 +145,8 @@ mtl::FunctionRef GpuProgramMetal::GetFunction(uint64_t remapKey)
     m_Functions.emplace(remapKey, function);
     if (m_Stage == 1 && GetGraphicsCaps().metal.hasTessellation && function->PatchType() != 0)
     {
-        // The control-point count is not known from the function here: 0 patches a threadgroup.
+        if (patchesPerThreadgroup == 0)
+            patchesPerThreadgroup = function->PatchControlPointCount() != 0 ? 32u / (uint32_t)function->PatchControlPointCount() : 0u;
         if (maxTessellationFactor == 0)
             maxTessellationFactor = 64;
         else if ((maxTessellationFactor & 1) != 0)

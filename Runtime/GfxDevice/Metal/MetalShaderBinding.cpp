@@ -1,7 +1,9 @@
 // Shader binding and parameter upload: each stage's constant buffers registered with the manager,
 // value parameters converted to the type the Metal shader declares and written, textures and buffer
 // parameters bound, and the table of where each stage keeps its built-in matrices.
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -44,50 +46,62 @@ namespace
     };
 
     int EngineStageOf(int stage) { return stage == 1 ? kShaderVertex : kShaderFragment; }
+
+    // Truncation toward zero that stays defined for NaN (0) and values past the 32-bit range
+    // (the nearest end).
+    int32_t TruncateToInt(float value)
+    {
+        if (std::isnan(value))
+            return 0;
+        if (value >= 2147483647.0f)
+            return std::numeric_limits<int32_t>::max();
+        if (value <= -2147483648.0f)
+            return std::numeric_limits<int32_t>::min();
+        return (int32_t)value;
+    }
 }
 
 void GfxDeviceMetalBase::WriteConstantValues(int bufferIndex, int type, uint32_t offset, const float* values, uint32_t count)
 {
     if (bufferIndex < 0 || values == nullptr || count == 0)
         return;
-    switch (type)
+    if (type == 0)
     {
-        case 0:
-            (void)m_ConstantBuffers.Write(bufferIndex, offset, values, count * 4);
-            break;
-        case 2:
+        (void)m_ConstantBuffers.Write(bufferIndex, offset, values, count * 4);
+        return;
+    }
+    // Up to 1,999 bools, 999 halfs or shorts and 499 integers convert on the stack.
+    const size_t elementSize = type == 2 ? 1 : (type == 3 || type == 4) ? 2 : 4;
+    const size_t stackLimit = type == 2 ? 1999 : elementSize == 2 ? 999 : 499;
+    alignas(4) uint8_t stack[2000];
+    std::vector<uint8_t> heap;
+    uint8_t* out = stack;
+    if (count > stackLimit)
+    {
+        heap.resize((size_t)count * elementSize);
+        out = heap.data();
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (type == 2)
+            out[i] = values[i] != 0.0f ? 1 : 0;
+        else if (type == 3)
         {
-            std::vector<uint8_t> bytes(count);
-            for (uint32_t i = 0; i < count; ++i)
-                bytes[i] = values[i] != 0.0f ? 1 : 0;
-            (void)m_ConstantBuffers.Write(bufferIndex, offset, bytes.data(), count);
-            break;
+            const uint16_t half = FloatToHalf(values[i]);
+            std::memcpy(out + 2 * (size_t)i, &half, 2);
         }
-        case 3:
+        else if (type == 4)
         {
-            std::vector<uint16_t> halves(count);
-            for (uint32_t i = 0; i < count; ++i)
-                halves[i] = FloatToHalf(values[i]);
-            (void)m_ConstantBuffers.Write(bufferIndex, offset, halves.data(), count * 2);
-            break;
+            const int16_t value = (int16_t)TruncateToInt(values[i]);
+            std::memcpy(out + 2 * (size_t)i, &value, 2);
         }
-        case 4:
+        else
         {
-            std::vector<int16_t> shorts(count);
-            for (uint32_t i = 0; i < count; ++i)
-                shorts[i] = (int16_t)(int32_t)values[i];
-            (void)m_ConstantBuffers.Write(bufferIndex, offset, shorts.data(), count * 2);
-            break;
-        }
-        default:
-        {
-            std::vector<int32_t> ints(count);
-            for (uint32_t i = 0; i < count; ++i)
-                ints[i] = (int32_t)values[i];
-            (void)m_ConstantBuffers.Write(bufferIndex, offset, ints.data(), count * 4);
-            break;
+            const int32_t value = TruncateToInt(values[i]);
+            std::memcpy(out + 4 * (size_t)i, &value, 4);
         }
     }
+    (void)m_ConstantBuffers.Write(bufferIndex, offset, out, (uint32_t)((size_t)count * elementSize));
 }
 
 namespace
@@ -250,4 +264,35 @@ void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet& pr
         if (!stream.empty())
             (void)ApplyGpuProgram(stage, *description, stream.data(), stream.data() + stream.size());
     }
+}
+
+void GfxDeviceMetalBase::SetStereoConstants(int eyeMode, bool bindOnly)
+{
+    auto bind = [this](int stage, const mtl::BufferRef& buffer, uint32_t offset, int index) { BindBuffer(stage, buffer, offset, index); };
+    const int eyeEntry = m_ConstantBuffers.StereoEyeIndexEntry();
+    if (eyeEntry >= 0)
+    {
+        const int32_t eye = eyeMode == 2 ? 0 : eyeMode;
+        (void)m_ConstantBuffers.Write(eyeEntry, 0, &eye, 4);
+    }
+    if (bindOnly)
+    {
+        m_ConstantBuffers.BindDrawConstants(bind);
+        return;
+    }
+    const int stereoEntry = m_ConstantBuffers.StereoGlobalsEntry();
+    if (stereoEntry >= 0)
+    {
+        // In pieces, so that unchanged matrices and vectors cause no copy: for each eye eight
+        // matrices and two vectors.
+        const uint8_t* block = m_Stereo.GetBlock(eyeMode == 2 ? 0 : 1).bytes;
+        for (uint32_t eye = 0; eye < 2; ++eye)
+        {
+            for (uint32_t pair = 0; pair < 8; ++pair)
+                (void)m_ConstantBuffers.Write(stereoEntry, 128 * pair + 64 * eye, block + 128 * pair + 64 * eye, 64);
+            for (uint32_t pair = 0; pair < 2; ++pair)
+                (void)m_ConstantBuffers.Write(stereoEntry, 1024 + 32 * pair + 16 * eye, block + 1024 + 32 * pair + 16 * eye, 16);
+        }
+    }
+    m_ConstantBuffers.BindAll(bind);
 }

@@ -1163,3 +1163,102 @@ void ShadowBundleTest::CheckShadowSample(int shadowType)
 TEST_F(ShadowBundleTest, TheShadowSampleHoldsTheCubeTheFloorAndTheShadowedSun) { CheckShadowSample(1); }
 
 TEST_F(ShadowBundleTest, TheUnshadowedVariantDiffersOnlyInTheSunsShadowType) { CheckShadowSample(0); }
+
+#include "Platform/Metal/MetalLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderBlobEntry.h"
+
+// The Metal platform blob of the sample's shaders and the built-in ones: each Metal sub-program of
+// the parsed form names its own entry (vertex type 23, fragment type 24) holding the Metal program
+// data, and what the entry declares (constant buffer binding, textures, vertex inputs) is what the
+// source's functions name.
+TEST(SampleShaderProgram, MetalEntriesHoldTheProgramsAndWhatTheirSourcesDeclare)
+{
+    const std::vector<contentbuilder::ShaderAssetDescription> descriptions = {
+        contentbuilder::MakeLitTextureShaderDescription(), contentbuilder::MakeErrorShaderDescription(), contentbuilder::MakeClearShaderDescription(),
+        contentbuilder::MakeBlitCopyShaderDescription("Hidden/BlitCopy"), contentbuilder::MakeBlitCopyShaderDescription("Hidden/BlitCopyDepth")};
+    mtl::Device device;
+    for (const contentbuilder::ShaderAssetDescription& description : descriptions)
+    {
+        SCOPED_TRACE(description.name);
+        const contentbuilder::ShaderBlobArrays arrays = contentbuilder::BuildShaderBlobArrays(description);
+        ASSERT_EQ((std::vector<uint32_t>{9, 5, contentbuilder::kMetalShaderPlatform}), arrays.platforms);
+        const std::vector<uint8_t> blob = contentbuilder::BuildMetalProgramBlob(description);
+        EXPECT_EQ(blob.size(), arrays.decompressedLengths[2]);
+        SerializedShader parsed;
+        contentbuilder::FillSerializedShader(description, parsed);
+        int metalPrograms = 0;
+        for (const SerializedPass& pass : parsed.m_SubShaders[0].m_Passes)
+        {
+            for (int stage : {int(kSerializedStageVertex), int(kSerializedStageFragment)})
+            {
+                const bool vertex = stage == kSerializedStageVertex;
+                int glesPrograms = 0;
+                for (const SerializedSubProgram& record : pass.m_Programs[stage].m_SubPrograms)
+                {
+                    if (record.m_GpuProgramType == int32_t(contentbuilder::kShaderBlobProgramType))
+                    {
+                        ++glesPrograms;
+                        continue;
+                    }
+                    ++metalPrograms;
+                    EXPECT_EQ(vertex ? 23 : 24, record.m_GpuProgramType);
+                    const uint8_t* data = nullptr;
+                    uint32_t length = 0;
+                    ASSERT_TRUE(FindProgramBlobEntry(blob.data(), blob.size(), record.m_BlobIndex, data, length));
+                    std::unique_ptr<SerializedSubProgram> entry(ParseSubProgramEntry(data, data + length, nullptr));
+                    ASSERT_NE(nullptr, entry);
+                    EXPECT_EQ(record.m_GpuProgramType, entry->m_GpuProgramType);
+                    const dynamic_array<uint8_t>& code = entry->m_ProgramCode;
+                    ASSERT_GT(code.size(), 36u);
+                    uint32_t header[4];
+                    std::memcpy(header, code.data(), sizeof(header));
+                    EXPECT_EQ(0xF00DCAFEu, header[0]);
+                    EXPECT_EQ(36u, header[1]);
+                    EXPECT_EQ(2u, header[2]);
+                    const std::string name(reinterpret_cast<const char*>(code.data() + 36));
+                    EXPECT_EQ(header[3], 36u + name.size() + 1);
+                    const std::string source(code.begin() + header[3], code.end());
+
+                    mtl::ErrorRef error;
+                    mtl::LibraryRef library = device.NewLibraryWithSource(source, nullptr, &error);
+                    ASSERT_NE(nullptr, library) << (error != nullptr ? error->LocalizedFailureReason() : "") << "\n" << source;
+                    mtl::FunctionRef function = library->NewFunctionWithName(name);
+                    ASSERT_NE(nullptr, function) << source;
+                    EXPECT_EQ(vertex ? mtl::kFunctionTypeVertex : mtl::kFunctionTypeFragment, function->GetFunctionType());
+                    for (const mtl::FunctionArgument& argument : function->Arguments())
+                    {
+                        SCOPED_TRACE(argument.name);
+                        if (argument.kind == mtl::kArgumentBuffer)
+                        {
+                            ASSERT_EQ(1u, entry->m_ConstantBufferBindings.size());
+                            EXPECT_EQ(argument.index, entry->m_ConstantBufferBindings[0].m_Index);
+                            EXPECT_EQ(vertex ? "VGlobals" : "FGlobals", std::string(entry->m_ConstantBufferBindings[0].m_Name.c_str()));
+                            ASSERT_EQ(1u, entry->m_ConstantBuffers.size());
+                            for (const VectorParameter& parameter : entry->m_ConstantBuffers[0].m_VectorParams)
+                                EXPECT_LE(parameter.m_Index + 16, entry->m_ConstantBuffers[0].m_Size);
+                            for (const MatrixParameter& parameter : entry->m_ConstantBuffers[0].m_MatrixParams)
+                                EXPECT_LE(parameter.m_Index + 64, entry->m_ConstantBuffers[0].m_Size);
+                        }
+                        else
+                        {
+                            const bool found = std::any_of(entry->m_TextureParams.begin(), entry->m_TextureParams.end(), [&](const TextureParameter& texture) {
+                                return (argument.kind == mtl::kArgumentTexture ? texture.m_Index : texture.m_SamplerIndex) == argument.index;
+                            });
+                            EXPECT_TRUE(found);
+                        }
+                    }
+                    // Every stage-in attribute is a channel the vertex entry binds.
+                    for (const mtl::FunctionAttribute& attribute : function->VertexAttributes())
+                    {
+                        const bool bound = std::any_of(entry->m_Channels.m_Channels.begin(), entry->m_Channels.m_Channels.end(),
+                                                       [&](const ShaderBindChannel& channel) { return channel.target == attribute.attributeIndex; });
+                        EXPECT_TRUE(bound) << attribute.name;
+                    }
+                }
+                // The OpenGL ES programs stay one per variant.
+                EXPECT_EQ(int(pass.m_Programs[stage].m_SubPrograms.size()) / 2, glesPrograms);
+            }
+        }
+        EXPECT_GT(metalPrograms, 0);
+    }
+}

@@ -1394,3 +1394,120 @@ TEST(MetalDevice, NullGeometryDrawsTwiceTheInstancesInInstancedStereo)
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
+
+TEST(MetalDevice, RemapDefinesAndTheTessellationKernelComeWithTheFunction)
+{
+    MetalTestShell shell;
+    // A broken source prints itself: the remap key's defines go in front, the no-remap key adds none.
+    GpuProgramMetal broken;
+    const char* unbalanced = "fragment half4 f() { return half4(1.0);\n";
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    EXPECT_FALSE(broken.CreateFromSource(2, unbalanced, std::strlen(unbalanced), "f"));
+    const std::string plain = g_DeviceConsole;
+    g_DeviceConsole.clear();
+    EXPECT_EQ(nullptr, broken.GetFunction(0x7654321076543210ull));
+    SetLogPrintHook(nullptr);
+    EXPECT_EQ(std::string::npos, plain.find("#define")) << plain;
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("#define XLT_REMAP_I {0,1,2,3,4,5,6,7}\n#define XLT_REMAP_O {0,1,2,3,4,5,6,7}\n")) << g_DeviceConsole;
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("program_source:")) << g_DeviceConsole;
+
+    // A post-tessellation vertex function: 32 / 4 patches a threadgroup, factor 0 becomes 64 (an odd
+    // one is raised by one), and the library's "patchKernel" is kept.
+    const std::string tessellated =
+        "struct ControlPoint { float4 position [[attribute(0)]]; };\n"
+        "struct PatchIn { patch_control_point<ControlPoint> points; };\n"
+        "[[patch(quad, 4)]] vertex float4 vpatch(PatchIn in [[stage_in]], float2 uv [[position_in_patch]]) { return float4(0); }\n"
+        "kernel void patchKernel(device half* factors [[buffer(0)]], uint id [[thread_position_in_grid]]) { factors[id] = 1; }\n";
+    ASSERT_TRUE(GetGraphicsCaps().metal.hasTessellation);
+    std::vector<uint8_t> blob = MakeBlob(2, "vpatch", tessellated);
+    GpuProgramCreationParams params;
+    GpuProgramMetal* program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+    EXPECT_EQ(8u, program->patchesPerThreadgroup);
+    EXPECT_EQ(64u, program->maxTessellationFactor);
+    EXPECT_EQ(1u, program->tessellationStepFunction);
+    ASSERT_NE(nullptr, program->GetPatchKernel());
+    EXPECT_EQ("patchKernel", program->GetPatchKernel()->FunctionName());
+    VELTO_DELETE(program, kMemGfxDevice);
+    const uint32_t odd = 7;
+    std::memcpy(blob.data() + 24, &odd, 4);
+    program = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+    EXPECT_EQ(8u, program->maxTessellationFactor);
+    VELTO_DELETE(program, kMemGfxDevice);
+}
+
+TEST(MetalDevice, ConstantUpdatesByNameStayInsideTheirBufferAndUnwrittenBuffersAreStillBound)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const int32_t name = ShaderPropertyNameToID("FGlobals");
+    const int32_t otherName = ShaderPropertyNameToID("VGlobals");
+    buffers.Register((uint64_t)64 << 32 | (uint32_t)name, 64, false, 2, 1);
+    buffers.Register((uint64_t)64 << 32 | (uint32_t)otherName, 64, false, 1, 0);
+    gfx.EnsureRenderPass();
+
+    // Neither buffer was written: binding still lays them out and binds both.
+    gfx.BeforeDrawCall();
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->FragmentBuffer(1));
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(0));
+
+    // An update of a larger size finds the buffer by its name and is cut at its end, with an error.
+    std::vector<uint8_t> bytes(100, 0xAB);
+    g_DeviceConsole.clear();
+    SetLogPrintHook(&CaptureDeviceConsole);
+    gfx.UpdateConstantBuffer(name, bytes.data(), (int)bytes.size());
+    SetLogPrintHook(nullptr);
+    EXPECT_NE(std::string::npos, g_DeviceConsole.find("Metal: constant buffer write is longer than its buffer")) << g_DeviceConsole;
+    const uint8_t* data = buffers.EntryData(buffers.FindByName(name));
+    EXPECT_EQ(0xAB, data[63]);
+    const uint8_t* other = buffers.EntryData(buffers.FindByName(otherName));
+    EXPECT_TRUE(std::none_of(other, other + 64, [](uint8_t b) { return b == 0xAB; }));
+
+    // Conversions that leave no undefined value: NaN and out-of-range integers, half rounding, and
+    // a float2 array at 8 bytes an element.
+    const int entry = buffers.FindByName(name);
+    const float odd[3] = {std::numeric_limits<float>::quiet_NaN(), 3.0e9f, -3.0e9f};
+    gfx.WriteConstantValues(entry, 1, 0, odd, 3);
+    int32_t ints[3];
+    std::memcpy(ints, buffers.EntryData(entry), 12);
+    EXPECT_EQ((std::vector<int32_t>{0, 2147483647, -2147483647 - 1}), std::vector<int32_t>(ints, ints + 3));
+    const float halves[3] = {1.0f / 3.0f, 70000.0f, -2.0f};
+    gfx.WriteConstantValues(entry, 3, 16, halves, 3);
+    uint16_t written[3];
+    std::memcpy(written, buffers.EntryData(entry) + 16, 6);
+    EXPECT_EQ((std::vector<uint16_t>{0x3555, 0x7C00, 0xC000}), std::vector<uint16_t>(written, written + 3));
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+TEST(MetalDevice, StereoConstantsCarryTheEyeAndTheBlockOfTheEyeMode)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    buffers.Register((uint64_t)1088 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoStereoGlobals"), 1088, false, 1, 3);
+    buffers.Register((uint64_t)16 << 32 | (uint32_t)ShaderPropertyNameToID("VeltoStereoEyeIndex"), 16, false, 1, 4);
+    gfx.EnsureRenderPass();
+    Matrix4x4f right;
+    right.SetIdentity();
+    right.m_Data[12] = 7.0f;
+    gfx.GetStereoState().SetStereoMatrix(1, 0, right);
+    for (int eyeMode : {1, 2})
+    {
+        SCOPED_TRACE(eyeMode);
+        gfx.SetStereoConstants(eyeMode, false);
+        int32_t eye;
+        std::memcpy(&eye, buffers.EntryData(buffers.StereoEyeIndexEntry()), 4);
+        EXPECT_EQ(eyeMode == 2 ? 0 : eyeMode, eye);
+        const uint8_t* expected = gfx.GetStereoState().GetBlock(eyeMode == 2 ? 0 : 1).bytes;
+        EXPECT_EQ(0, std::memcmp(expected, buffers.EntryData(buffers.StereoGlobalsEntry()), 1088));
+        EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(3));
+    }
+    // Binding only: the eye index is written, the block is left as it is.
+    const std::vector<uint8_t> before(buffers.EntryData(buffers.StereoGlobalsEntry()), buffers.EntryData(buffers.StereoGlobalsEntry()) + 1088);
+    gfx.SetStereoConstants(1, true);
+    EXPECT_EQ(0, std::memcmp(before.data(), buffers.EntryData(buffers.StereoGlobalsEntry()), 1088));
+    EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(4));
+}
