@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -193,6 +194,26 @@ public:
     void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    // ---- Compute and random-write targets (MetalCompute.cpp) ----
+    // The base keeps the targets the draws bind; GfxDeviceMetal does the compute work.
+    void SetRandomWriteTargetTexture(int index, TextureID id) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID id) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteTargetMax != -1; }
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t*, size_t, const char*) override { return nullptr; }
+    void DestroyComputeProgram(ComputeProgramHandle*&) override {}
+    void CreateComputeConstantBuffers(int, const uint32_t*, void**) override {}
+    void DestroyComputeConstantBuffers(int, void* const*) override {}
+    void UpdateComputeConstantBuffers(int, void* const*, uint32_t, const uint8_t*, const uint32_t*, const uint32_t*, const int*) override {}
+    void UpdateComputeResources(const ComputeBufferResources&) override {}
+    void DispatchComputeProgram(ComputeProgramHandle*, int, int, int) override {}
+    void DispatchComputeProgramIndirect(ComputeProgramHandle*, ComputeBufferID, uint32_t) override {}
+    // Binds a compute buffer's storage at offset 0 for a stage (0 compute, 1 vertex, 2 fragment);
+    // written: the current command buffer becomes its last GPU writer.
+    void BindComputeBuffer(ComputeBufferID id, int index, bool written, int stage);
+    const void* GetCurrentComputeProgram() const { return m_ComputeProgramState; }
+    int GetHighestRandomWriteIndex() const { return m_RandomWriteTargetMax; }
 
     // ---- ISinglePassStereoImpl ----
     void SetViewport(const RectInt* rect) override { SendViewport(*rect); }
@@ -384,6 +405,19 @@ public:
     void UnregisterComputeBuffer(ComputeBufferID id);
     class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
 
+    // ---- Compute (MetalCompute.cpp) ----
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* blob, size_t size, const char* kernelName) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& handle) override;
+    void UpdateComputeConstantBuffers(int count, void* const* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindIndices) override;
+    void UpdateComputeResources(const ComputeBufferResources& resources) override;
+    void SetComputeProgram(ComputeProgramHandle* handle) override;
+    void DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t argumentOffset) override;
+    // The compute-pipeline cache: one state per kernel function.
+    mtl::ComputePipelineStateRef GetComputePipelineState(const mtl::FunctionRef& function);
+    size_t GetComputePipelineCount() const { return m_ComputePipelines.size(); }
+
     metal::StateCaches& GetStateCaches() { return *m_StateCaches; }
     const mtl::DepthStencilStateRef& GetDepthStencilState(const metal::DepthStencilKey& key);
     metal::DepthStencilCache<mtl::DepthStencilStateRef>& GetDepthStencilCache() { return m_DepthStencilStates; }
@@ -403,6 +437,7 @@ private:
     metal::RetiredScratchBuffers m_RetiredScratch;
     metal::MetalScratchBuffer* m_MainScratch = nullptr;
     metal::MetalScratchBuffer* m_TessellationScratch = nullptr;
+    std::vector<std::pair<mtl::FunctionRef, mtl::ComputePipelineStateRef>> m_ComputePipelines;
 };
 
 // The process-wide Metal device in use (set at creation) and the live device (null without one).
