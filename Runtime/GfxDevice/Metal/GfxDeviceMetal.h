@@ -87,6 +87,8 @@ struct MetalRenderTargets
 };
 
 class GfxDeviceMetal;
+class Image;
+class ImageReference;
 
 class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
@@ -179,9 +181,15 @@ public:
     void FinishRendering() override;
     int ReservedOperation6() override { return 0; }
     int SetActiveDisplay(int) override { return 0; }
-    bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
+    // Read-back and grabs (MetalReadback.cpp).
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* unused, int x, int y, int width, int height) override;
+    // The synchronous GPU read of a rectangle (origin bottom-left) into new pixels, rows top first.
+    Image ReadPixelsFromSurface(RenderSurfaceBase* surface, int x, int y, int width, int height);
+    void ReadSurfaceIntoImage(ImageReference& destination, RenderSurfaceBase* surface, int x, int y, int width, int height);
+    // The first colour and the depth target load their contents when the pass opens again.
+    void PrepareTargetsForRead();
     void BeforeDrawCall() override;
     void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration* declaration) override;

@@ -245,3 +245,205 @@ TEST(MetalCompute, IndirectDispatchReadsTheArgumentsOnTheCpuOrTheGpu)
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
 }
+
+// ---- Read-back and grabs ------------------------------------------------------------------------
+
+#include "Runtime/GfxDevice/Metal/MetalServices.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+
+namespace
+{
+    // Colour targets, each with a depth surface of its size and no depth format; destroyed together.
+    struct Targets
+    {
+        explicit Targets(GfxDevice& device) : device(device) {}
+        ~Targets()
+        {
+            for (RenderSurfaceBase* surface : made)
+                device.DestroyRenderSurface(surface);
+        }
+        RenderSurfaceBase* Color(int width, int height, int format, int flags = 0)
+        {
+            made.push_back(device.CreateRenderColorSurface(device.CreateTextureID(), width, height, 1, 1, 2, format, flags));
+            made.push_back(device.CreateRenderDepthSurface(TextureID(), width, height, 1, 1, 2, 0, 0));
+            return made[made.size() - 2];
+        }
+        RenderTargetSetup Of(RenderSurfaceBase* color) const
+        {
+            RenderTargetSetup setup;
+            setup.color[0] = color;
+            for (size_t i = 0; i + 1 < made.size(); i += 2)
+                if (made[i] == color)
+                    setup.depth = made[i + 1];
+            setup.colorCount = 1;
+            setup.cubemapFace = -1;
+            return setup;
+        }
+        GfxDevice& device;
+        std::vector<RenderSurfaceBase*> made;
+    };
+    int g_Rebinds = 0;
+    void CountRebind() { ++g_Rebinds; }
+}
+
+TEST(MetalReadback, ReadbackImageReadsTheClearedTargetAndRefusesRectanglesOutside)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    Targets targets(gfx);
+    RenderSurfaceBase* target = targets.Color(16, 8, 7);  // RGBA8Unorm
+    gfx.SetRenderTargets(targets.Of(target));
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gfx.Clear(1, color, 1.0f, 0);
+    Image image(16, 8, 4);
+    ASSERT_TRUE(gfx.ReadbackImage(image, 0, 0, 16, 8, 0, 0));
+    const uint8_t* pixel = image.GetRowPtr(7) + 15 * 4;
+    EXPECT_EQ(64, pixel[0]);
+    EXPECT_EQ(128, pixel[1]);
+    EXPECT_EQ(191, pixel[2]);
+    EXPECT_EQ(255, pixel[3]);
+    // The next pass loads what the clear left.
+    gfx.EnsureRenderPass();
+    EXPECT_EQ(mtl::kLoadActionLoad, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->loadAction);
+
+    struct Case
+    {
+        int x, y, width, height;
+    };
+    for (const Case& c : {Case{0, 0, 17, 8}, Case{0, 1, 16, 8}, Case{-1, 0, 4, 4}, Case{0, -1, 4, 4}})
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(gfx.ReadbackImage(image, c.x, c.y, c.width, c.height, 0, 0)) << c.x << "," << c.y;
+        EXPECT_TRUE(console.Has("Reading pixels out of bounds of the current active render texture")) << c.x << "," << c.y;
+    }
+    // A destination rectangle past the image is clipped to it.
+    Image small(4, 4, 4);
+    std::memset(small.GetImageData(), 0, (size_t)small.GetRowBytes() * 4);
+    EXPECT_TRUE(gfx.ReadbackImage(small, 0, 0, 8, 8, 2, 2));
+    EXPECT_EQ(64, small.GetRowPtr(3)[3 * 4]);
+    EXPECT_EQ(0, small.GetRowPtr(1)[1 * 4]);
+
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+TEST(MetalReadback, TheBackBufferReadsBottomUpAndARestrictedOneIsRefused)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.EnsureRenderPass();
+    mtl::TextureRef texture = ToMetal(shell.color)->texture;
+    ASSERT_NE(nullptr, texture);
+    const int height = texture->Height();
+    shell.Present();
+    shell.WaitIdle();
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.EnsureRenderPass();
+    texture = ToMetal(shell.color)->texture;
+    // The shell's drawables are framebuffer-only unless told otherwise.
+    texture->SetFramebufferOnly(false);
+    // The layer's last row holds a marker (BGRA bytes).
+    Image row(1, 1, 4);
+    // A first read ends the frame's clearing pass; what is written then stays.
+    ASSERT_TRUE(gfx.ReadbackImage(row, 0, 0, 1, 1, 0, 0));
+    std::vector<uint8_t> stored = texture->CopyImage(0, 0);
+    const size_t last = (size_t)(height - 1) * (size_t)texture->Width() * 4;
+    const uint8_t marker[4] = {10, 20, 30, 255};
+    std::memcpy(stored.data() + last, marker, 4);
+    texture->WriteImage(0, 0, stored);
+    ASSERT_TRUE(gfx.ReadbackImage(row, 0, 0, 1, 1, 0, 0));
+
+    EXPECT_EQ(30, row.GetImageData()[0]);
+    EXPECT_EQ(10, row.GetImageData()[2]);
+
+    texture->SetFramebufferOnly(true);
+    for (int read = 0; read < 2; ++read)
+    {
+        ConsoleCapture console;
+        EXPECT_TRUE(gfx.ReadbackImage(row, 0, 0, 1, 1, 0, 0));
+        EXPECT_TRUE(console.Has("Metal: Cannot read pixels from restricted buffer.")) << read;
+    }
+    texture->SetFramebufferOnly(false);
+
+    // A screenshot first makes the main display's surface the back buffer again.
+    MetalServices services = GetMetalServices();
+    services.rebindMainDisplayBackBuffer = &CountRebind;
+    InstallMetalServices(services);
+    g_Rebinds = 0;
+    uint8_t pixels[4] = {};
+    EXPECT_TRUE(gfx.CaptureScreenshot(0, 0, 1, 1, pixels));
+    EXPECT_EQ(1, g_Rebinds);
+    EXPECT_EQ(30, pixels[0]);
+    EXPECT_NE(nullptr, gfx.GetCommandBuffer());
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+TEST(MetalReadback, PixelsKeepTheFormatOfTheirTexture)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    struct Case
+    {
+        int renderTextureFormat;
+        int textureFormat;
+    };
+    Targets targets(gfx);
+    for (const Case& c : {Case{2, 17}, Case{7, 4}, Case{11, 20}, Case{0, 14}})
+    {
+        RenderSurfaceBase* target = targets.Color(4, 4, c.renderTextureFormat);
+        gfx.SetRenderTargets(targets.Of(target));
+        Image pixels = gfx.ReadPixelsFromSurface(target, 0, 0, 4, 4);
+        EXPECT_EQ(c.textureFormat, pixels.GetFormat()) << c.renderTextureFormat;
+        gfx.SetRenderTargets(shell.BackBufferSetup());
+    }
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+TEST(MetalReadback, GrabsBlitOnTheGpuOrConvertToTheDestinationFormat)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    Targets targets(gfx);
+    RenderSurfaceBase* source = targets.Color(8, 8, 7);
+    RenderSurfaceBase* same = targets.Color(8, 8, 7);
+    RenderSurfaceBase* half = targets.Color(4, 4, 2);
+    gfx.SetRenderTargets(targets.Of(source));
+    const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    gfx.Clear(1, color, 1.0f, 0);
+    mtl::CommandBufferRef current = gfx.GetCommandBuffer();
+    gfx.GrabIntoRenderTexture(same, nullptr, 0, 0, 8, 8);
+    EXPECT_EQ(current, gfx.GetCommandBuffer());  // no CPU read: nothing was submitted
+    std::vector<std::string> lines = current->Record();
+    EXPECT_EQ(1, CountMatching(lines, "copyFromTexture")) << JoinedLines(lines);
+    gfx.EnsureRenderPass();
+    EXPECT_EQ(mtl::kLoadActionLoad, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->loadAction);
+
+    // Into RGBA16Float by CPU: half floats of the cleared colour.
+    gfx.GrabIntoRenderTexture(half, nullptr, 2, 2, 4, 4);
+    shell.WaitIdle();
+    const std::vector<uint8_t> bytes = ToMetal(half)->texture->PixelBytes(1, 1);
+    ASSERT_EQ(8u, bytes.size());
+    EXPECT_EQ(0x3C00, bytes[0] | bytes[1] << 8);  // 1.0
+    EXPECT_EQ(0x0000, bytes[4] | bytes[5] << 8);  // 0.0
+    EXPECT_EQ(0x3C00, bytes[6] | bytes[7] << 8);  // alpha 1.0
+
+    RenderSurfaceBase* memoryless = targets.Color(8, 8, 7);
+    memoryless->flags |= kSurfaceMemoryless;
+    gfx.SetRenderTargets(targets.Of(memoryless));
+    {
+        ConsoleCapture console;
+        gfx.GrabIntoRenderTexture(same, nullptr, 0, 0, 8, 8);
+        EXPECT_TRUE(console.Has("Metal: Cannot grab pixels into RenderTexture from memoryless texture.")) << g_PassConsole;
+    }
+    memoryless->flags &= ~kSurfaceMemoryless;
+
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
