@@ -223,6 +223,23 @@ public:
     const void* GetCurrentComputeProgram() const { return m_ComputeProgramState; }
     int GetHighestRandomWriteIndex() const { return m_RandomWriteTargetMax; }
 
+    // ---- Debug names, native handles, array uploads (MetalDebugNames.cpp) ----
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID id) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height, int slices, int format, int mipCount,
+                              uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int size, int cubes, int format, int mipCount,
+                                uint32_t flags) override;
+    void SetTextureName(TextureID id, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void* GetNativeGfxDevice() override;
+    void* GetNativeTexturePointer(TextureID id) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    // The plug-in fills the texture's first level between events 7 and 8 (MetalPluginInterface.cpp).
+    void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback* callback, const PluginTextureUpdateParams& params) override;
+
     // ---- ISinglePassStereoImpl ----
     void SetViewport(const RectInt* rect) override { SendViewport(*rect); }
     void EnableScissor() override { m_ScissorEnabled = true; }

@@ -13,10 +13,8 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Logging/LogAssert.h"
 
-namespace
+int MetalTextureFormatOfPixelFormat(uint32_t pixelFormat)
 {
-    // The texture formats a grab writes into its destination by CPU, by Metal pixel format (0: none).
-    int TextureFormatForGrab(uint32_t pixelFormat)
     {
         switch (pixelFormat)
         {
@@ -42,7 +40,10 @@ namespace
             default: return 0;
         }
     }
+}
 
+namespace
+{
     bool IsWholeCopyFormat(uint32_t pixelFormat)
     {
         static const uint32_t kFormats[] = {10, 11, 20, 25, 30, 31, 40, 41, 42, 53, 55, 60, 65, 70, 71, 80, 81, 90, 92, 93, 103, 105, 110, 115, 123, 125, 552, 554};
@@ -220,7 +221,7 @@ void GfxDeviceMetalBase::GrabIntoRenderTexture(RenderSurfaceBase* destinationBas
         return;
     }
     // By CPU: the pixels converted to the destination's own format and written with its row bytes.
-    const int format = TextureFormatForGrab((uint32_t)destination->Format());
+    const int format = MetalTextureFormatOfPixelFormat((uint32_t)destination->Format());
     if (format == 0)
     {
         ErrorString("Metal: GrabIntoRenderTexture cannot convert pixels into the render texture's format");
