@@ -447,3 +447,169 @@ TEST(MetalReadback, GrabsBlitOnTheGpuOrConvertToTheDestinationFormat)
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
 }
+
+// ---- Debug names, native handles, the plug-in interface and texture update ----------------------
+
+#include "Runtime/GfxDevice/Metal/MetalPluginInterface.h"
+
+TEST(MetalDebugNames, SurfacesAndTexturesAreLabelledAndBufferPointersStampTheBuffer)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 16, 16, 4, 1, 2, 7, 0);
+    ASSERT_NE(nullptr, ToMetal(color)->resolveOrStencil);
+    gfx.SetRenderSurfaceName(color, "rt");
+    EXPECT_EQ("rt MSAA", ToMetal(color)->texture->Label());
+    EXPECT_EQ("rt MSAA resolved", ToMetal(color)->resolveOrStencil->Label());
+    TextureID unknown;
+    unknown.id = 0xFFFF0;
+    gfx.SetTextureName(unknown, "nothing");
+    EXPECT_EQ(nullptr, gfx.GetNativeTexturePointer(unknown));
+
+    // A registered native texture answers as itself and takes the texture's label.
+    mtl::TextureDescriptor descriptor = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 4, 4);
+    mtl::TextureRef native = shell.device->NewTexture(descriptor);
+    ASSERT_NE(nullptr, native);
+    const TextureID id = gfx.CreateTextureID();
+    gfx.RegisterNativeTexture(id, (intptr_t)native.get());
+    EXPECT_EQ(native.get(), gfx.GetNativeTexturePointer(id));
+    gfx.SetTextureName(id, "plain");
+    EXPECT_EQ("plain", native->Label());
+    gfx.UnregisterNativeTexture(id);
+    EXPECT_EQ(nullptr, gfx.GetNativeTexturePointer(id));
+    EXPECT_EQ(GetMetalDevice().get(), gfx.GetNativeGfxDevice());
+
+    // A buffer handed to a plug-in is in use this frame: its next write moves it.
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.target = kGfxBufferTargetVertex;
+    desc.usage = 1;
+    BufferMetal* buffer = static_cast<BufferMetal*>(gfx.CreateBuffer(desc, nullptr, 0));
+    EXPECT_EQ(nullptr, gfx.GetNativeBufferPointer(nullptr));
+    void* first = gfx.GetNativeBufferPointer(buffer);
+    EXPECT_EQ(buffer->GetRegion().buffer.get(), first);
+    ASSERT_NE(nullptr, gfx.BeginBufferWrite(buffer, 0, 16));
+    EXPECT_TRUE(buffer->WasRelocated());
+    gfx.EndBufferWrite(buffer, 16);
+    gfx.DeleteBuffer(buffer);
+    gfx.DestroyRenderSurface(color);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+TEST(MetalPluginInterface, BothGuidsAnswerTheTableOfTheDevicesObjects)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    DestroyPluginInterfaceRegistry();
+    CreatePluginInterfaceRegistry();
+    RegisterMetalPluginInterface();
+    const PluginInterfaces* registry = GetPluginInterfaces();
+    ASSERT_NE(nullptr, registry);
+    const auto* first = reinterpret_cast<const MetalPluginInterface*>(registry->FindInterface(&kMetalPluginInterfaceGUID));
+    const auto* second = reinterpret_cast<const MetalPluginInterface*>(registry->FindInterface(&kMetalPluginInterfaceGUID2));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0, std::memcmp(first, second, sizeof(MetalPluginInterface)));
+    const MetalPluginInterface& metal = *first;
+    mtl::AutoreleasePool pool;
+    EXPECT_EQ(GetMetalDevice().get(), metal.MetalDevice());
+    EXPECT_NE(nullptr, metal.MetalBundle());
+
+    // At the frame's start the back buffer's texture is the drawable the next pass uses.
+    shell.Present();
+    RenderSurfaceBase* backBuffer = shell.color;
+    void* drawable = metal.TextureFromRenderBuffer(backBuffer);
+    ASSERT_NE(nullptr, drawable);
+    EXPECT_EQ(drawable, metal.TextureFromRenderBuffer(backBuffer));
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.EnsureRenderPass();
+    EXPECT_EQ(drawable, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->texture.get());
+    EXPECT_EQ(gfx.GetRenderEncoder().get(), metal.CurrentCommandEncoder());
+    EXPECT_EQ(gfx.GetCommandBuffer().get(), metal.CurrentCommandBuffer());
+    auto* copy = static_cast<mtl::RenderPassDescriptor*>(metal.CurrentRenderPassDescriptor());
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(gfx.GetRenderPassDescriptor().get(), copy);
+    EXPECT_EQ(drawable, copy->PeekColorAttachment(0)->texture.get());
+    metal.EndCurrentCommandEncoder();
+    EXPECT_FALSE(gfx.IsRenderPassOpen());
+    // Outside a pass there is no encoder and ending it does nothing.
+    EXPECT_EQ(nullptr, metal.CurrentCommandEncoder());
+    metal.EndCurrentCommandEncoder();
+    EXPECT_EQ(nullptr, metal.CurrentRenderPassDescriptor());
+
+    RenderSurfaceBase* single = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 8, 8, 1, 1, 2, 7, 0);
+    EXPECT_EQ(ToMetal(single)->texture.get(), metal.TextureFromRenderBuffer(single));
+    EXPECT_EQ(nullptr, metal.ResolvedTextureFromRenderBuffer(single));
+    EXPECT_EQ(nullptr, metal.StencilTextureFromRenderBuffer(single));
+    EXPECT_EQ(single, metal.RenderSurfaceFromHandle(single));
+    RenderSurfaceBase* depth = gfx.CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, 2, 2, 0);  // depth with stencil
+    void* stencil = metal.StencilTextureFromRenderBuffer(depth);
+    ASSERT_NE(nullptr, stencil);
+    EXPECT_EQ(mtl::kPixelFormatStencil8, static_cast<mtl::Texture*>(stencil)->Format());
+    EXPECT_EQ(nullptr, metal.ResolvedTextureFromRenderBuffer(depth));
+    gfx.DestroyRenderSurface(single);
+    gfx.DestroyRenderSurface(depth);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+namespace
+{
+    std::vector<int> g_UpdateEvents;
+    std::vector<uint8_t> g_UpdatePixels;
+    PluginTextureUpdateParams g_UpdateSeen;
+    bool g_UpdateSupplies = false;
+    void RecordTextureUpdate(int event, void* data)
+    {
+        g_UpdateEvents.push_back(event);
+        auto& params = *static_cast<PluginTextureUpdateParams*>(data);
+        if (event == 7)
+        {
+            g_UpdateSeen = params;
+            if (g_UpdateSupplies)
+            {
+                g_UpdatePixels.assign((size_t)params.width * params.height * params.bytesPerPixel, 0);
+                for (size_t i = 0; i < g_UpdatePixels.size(); ++i)
+                    g_UpdatePixels[i] = (uint8_t)(i + 1);
+                params.data = g_UpdatePixels.data();
+            }
+        }
+    }
+}
+
+TEST(MetalPluginInterface, TextureUpdatesAskThePluginForTheWholeFirstLevel)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    mtl::TextureDescriptor descriptor = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatRGBA8Unorm, 4, 2);
+    mtl::TextureRef texture = shell.device->NewTexture(descriptor);
+    const TextureID id = gfx.CreateTextureID();
+    gfx.RegisterNativeTexture(id, (intptr_t)texture.get());
+    PluginTextureUpdateParams params{};
+    params.textureID = 0xFFFF1;
+    g_UpdateEvents.clear();
+    gfx.IssuePluginTextureUpdate(&RecordTextureUpdate, params);
+    EXPECT_TRUE(g_UpdateEvents.empty());
+
+    params.textureID = id.id;
+    params.width = 64;  // what the plug-in assumed: replaced by the texture's size
+    g_UpdateSupplies = false;
+    gfx.IssuePluginTextureUpdate(&RecordTextureUpdate, params);
+    EXPECT_EQ((std::vector<int>{7, 8}), g_UpdateEvents);
+    EXPECT_EQ(4u, g_UpdateSeen.format);
+    EXPECT_EQ(4u, g_UpdateSeen.width);
+    EXPECT_EQ(2u, g_UpdateSeen.height);
+    EXPECT_EQ(4u, g_UpdateSeen.bytesPerPixel);
+    EXPECT_EQ(0, texture->ReadRGBA8(3, 1)[0]);
+
+    g_UpdateEvents.clear();
+    g_UpdateSupplies = true;
+    gfx.IssuePluginTextureUpdate(&RecordTextureUpdate, params);
+    EXPECT_EQ((std::vector<int>{7, 8}), g_UpdateEvents);
+    EXPECT_EQ(1, texture->ReadRGBA8(0, 0)[0]);
+    EXPECT_EQ(29, texture->ReadRGBA8(3, 1)[0]);  // the last pixel: byte 28 of 32
+    gfx.UnregisterNativeTexture(id);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
