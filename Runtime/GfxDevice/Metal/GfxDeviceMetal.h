@@ -12,6 +12,7 @@
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
+#include "Runtime/GfxDevice/Metal/MetalCopies.h"
 #include "Runtime/GfxDevice/Metal/MetalPassRules.h"
 #include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
@@ -430,6 +431,24 @@ public:
     void UnregisterComputeBuffer(ComputeBufferID id);
     class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
 
+    // ---- Resolves, mipmaps, copies and the final blit (MetalCopies.cpp) ----
+    // Registers the source's resolve texture (else its texture) under the destination's id; the
+    // resolve itself happened through the pass's store action.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* destination) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElementMip(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    void CopyTextureCore(const metal::TextureViewPair& pair, int sourceElement, int sourceMip, int sourceX, int sourceY, int destinationElement,
+                         int destinationMip, int destinationX, int destinationY, int elementCount, int mipCount, int width, int height, int depth);
+    // Draws the source's slice and level onto the record's target (fit: centred at the source's
+    // aspect ratio on a black clear).
+    void TextureViewBlit(metal::FinalBlitRecord& record, mtl::TextureRef source, int sourceSlice, int sourceLevel, int destinationSlice, int destinationLevel,
+                         bool fit);
+    void FinalBlitById(metal::FinalBlitRecord& record, TextureID id, bool fit);
+
     // ---- Compute (MetalCompute.cpp) ----
     ComputeProgramHandle* CreateComputeProgram(const uint8_t* blob, size_t size, const char* kernelName) override;
     void DestroyComputeProgram(ComputeProgramHandle*& handle) override;
@@ -506,6 +525,10 @@ RenderSurfaceMetal& GetDefaultBackBufferDepth();
 
 // The mip levels an upload keeps: none smaller than the format's smallest size (texture formats).
 int MetalUploadLevelCount(int textureFormat, int dimension, int width, int height, int depth, int mipCount);
+
+// Builds the final-blit functions and quad on first use and the pipeline for the target's format
+// (kept while the format stays); false when the functions are missing.
+bool CreateMetalFinalBlitPipeline(metal::FinalBlitRecord& record, const mtl::TextureRef& target);
 
 // Fills GfxDeviceServices::createMetalDevice.
 void InstallGfxDeviceMetalLayer();
