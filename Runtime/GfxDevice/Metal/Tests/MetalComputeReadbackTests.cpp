@@ -613,3 +613,184 @@ TEST(MetalPluginInterface, TextureUpdatesAskThePluginForTheWholeFirstLevel)
     gfx.UnregisterNativeTexture(id);
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
 }
+
+// ---- Resolves, copies and the final blit ----------------------------------------------------------
+
+namespace
+{
+    struct NativeTexture
+    {
+        NativeTexture(MetalTestShell& shell, mtl::PixelFormat format, int width, int height, int levels = 1, mtl::TextureType type = mtl::kTextureType2D,
+                      int slices = 1, uint32_t usage = mtl::kTextureUsageShaderRead)
+            : gfx(*shell.gfx)
+        {
+            mtl::TextureDescriptor descriptor = mtl::TextureDescriptor::Texture2D(format, width, height);
+            descriptor.mipmapLevelCount = levels;
+            descriptor.type = type;
+            descriptor.arrayLength = slices;
+            descriptor.usage = usage | mtl::kTextureUsageRenderTarget;
+            texture = shell.device->NewTexture(descriptor);
+            id = gfx.CreateTextureID();
+            gfx.RegisterNativeTexture(id, (intptr_t)texture.get());
+        }
+        ~NativeTexture() { gfx.UnregisterNativeTexture(id); }
+        GfxDeviceMetal& gfx;
+        mtl::TextureRef texture;
+        TextureID id;
+    };
+
+    std::vector<std::string> LinesSince(const mtl::CommandBufferRef& buffer, size_t start)
+    {
+        std::vector<std::string> lines = buffer->Record();
+        lines.erase(lines.begin(), lines.begin() + (ptrdiff_t)std::min(start, lines.size()));
+        return lines;
+    }
+}
+
+TEST(MetalCopies, CompressedCopiesKeepWholeBlocksAndCopiesOutsideATextureAreRefused)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    NativeTexture pvrtcA(shell, mtl::kPixelFormatPVRTC_RGBA_4BPP, 16, 16, 5), pvrtcB(shell, mtl::kPixelFormatPVRTC_RGBA_4BPP, 16, 16, 5);
+    NativeTexture etcA(shell, mtl::kPixelFormatETC2_RGB8, 16, 16, 5), etcB(shell, mtl::kPixelFormatETC2_RGB8, 16, 16, 5);
+    ASSERT_NE(nullptr, pvrtcA.texture);
+    ASSERT_NE(nullptr, etcA.texture);
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.EnsureRenderPass();
+    {
+        ConsoleCapture console;
+        gfx.CopyTextureRegion(pvrtcA.id, 0, 0, 0, 0, 4, 4, pvrtcB.id, 0, 0, 0, 0);
+        EXPECT_TRUE(console.Has("Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n")) << g_PassConsole;
+    }
+    // Blit work closes the pass; the next draw opens it on the same targets.
+    EXPECT_FALSE(gfx.IsRenderPassOpen());
+    gfx.EnsureRenderPass();
+    EXPECT_TRUE(gfx.IsRenderPassOpen());
+    EXPECT_EQ(ToMetal(shell.color)->texture, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->texture);
+
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    size_t start = buffer->Record().size();
+    gfx.CopyTextureElementMip(pvrtcA.id, 0, 0, pvrtcB.id, 0, 0);
+    gfx.CopyTextureElementMip(etcA.id, 0, 3, etcB.id, 0, 3);
+    std::vector<std::string> lines = LinesSince(buffer, start);
+    EXPECT_EQ(1, CountMatching(lines, "sourceLevel:0 toTexture:" + pvrtcB.texture->Name() + " destinationSlice:0 destinationLevel:0 size:16 x 16"))
+        << JoinedLines(lines);
+    EXPECT_EQ(1, CountMatching(lines, "sourceLevel:3 toTexture:" + etcB.texture->Name() + " destinationSlice:0 destinationLevel:3 size:4 x 4"))
+        << JoinedLines(lines);
+
+    // An element, mip or rectangle outside either texture copies nothing.
+    start = buffer->Record().size();
+    struct Case
+    {
+        int sourceElement, sourceMip, x, y, width, height, destinationMip;
+    };
+    for (const Case& c : {Case{1, 0, 0, 0, 4, 4, 0}, Case{0, 5, 0, 0, 4, 4, 0}, Case{0, 0, 12, 0, 8, 4, 0}, Case{0, 0, -4, 0, 4, 4, 0}, Case{0, 0, 0, 0, 8, 8, 2}})
+    {
+        ConsoleCapture console;
+        gfx.CopyTextureRegion(etcA.id, c.sourceElement, c.sourceMip, c.x, c.y, c.width, c.height, etcB.id, 0, c.destinationMip, 0, 0);
+        EXPECT_TRUE(console.Has("lies outside a texture; nothing is copied")) << c.sourceElement << " " << c.sourceMip << " " << c.x << " " << c.destinationMip;
+    }
+    {
+        ConsoleCapture console;
+        gfx.CopyTextureElementMip(etcA.id, 0, 7, etcB.id, 0, 0);
+        EXPECT_TRUE(console.Has("lies outside a texture; nothing is copied"));
+    }
+    EXPECT_EQ(0, CountMatching(LinesSince(gfx.GetCommandBuffer(), gfx.GetCommandBuffer() == buffer ? start : 0), "copyFromTexture"));
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+TEST(MetalCopies, DifferentFormatsCopyThroughAViewOrByDrawing)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    NativeTexture rgba(shell, mtl::kPixelFormatRGBA8Unorm, 8, 8), bgra(shell, mtl::kPixelFormatBGRA8Unorm, 8, 8);
+    NativeTexture half(shell, mtl::kPixelFormatRGBA16Float, 8, 8);
+    NativeTexture integer(shell, mtl::kPixelFormatRGBA16Uint, 8, 8, 1, mtl::kTextureType2D, 1, mtl::kTextureUsageShaderRead | mtl::kTextureUsagePixelFormatView);
+    const metal::TextureViewPair exempt = metal::MakeTextureViewPair(rgba.id, bgra.id, false);
+    ASSERT_TRUE(exempt.valid);
+    EXPECT_EQ(bgra.texture, exempt.destination);
+    EXPECT_FALSE(exempt.blitCopyPossible);
+    const metal::TextureViewPair viewed = metal::MakeTextureViewPair(half.id, integer.id, false);
+    ASSERT_TRUE(viewed.valid);
+    EXPECT_NE(integer.texture, viewed.destination);
+    EXPECT_EQ(mtl::kPixelFormatRGBA16Float, viewed.destination->Format());
+    EXPECT_TRUE(viewed.blitCopyPossible);
+    TextureID unknown;
+    unknown.id = 0xFFFF2;
+    EXPECT_FALSE(metal::MakeTextureViewPair(unknown, bgra.id, false).valid);
+
+    gfx.EnsureCommandBuffer();
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    gfx.CopyTexture(rgba.id, bgra.id);
+    std::vector<std::string> lines = buffer->Record();
+    EXPECT_EQ(1, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
+    EXPECT_EQ(0, CountMatching(lines, "copyFromTexture")) << JoinedLines(lines);
+    gfx.CopyTexture(half.id, integer.id);
+    lines = buffer->Record();
+    EXPECT_EQ(1, CountMatching(lines, "copyFromTexture")) << JoinedLines(lines);
+
+    // The copy pipeline is made again only when the target's format changes.
+    metal::FinalBlitRecord& record = metal::GetCopyFinalBlit();
+    const int made = record.pipelinesMade;
+    NativeTexture other(shell, mtl::kPixelFormatBGRA8Unorm, 4, 4);
+    ASSERT_TRUE(CreateMetalFinalBlitPipeline(record, other.texture));
+    EXPECT_EQ(made, record.pipelinesMade);
+    ASSERT_TRUE(CreateMetalFinalBlitPipeline(record, half.texture));
+    EXPECT_EQ(made + 1, record.pipelinesMade);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+TEST(MetalCopies, TheFinalBlitFitsItsPictureAndSkipsSlicesWithoutViews)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    NativeTexture picture(shell, mtl::kPixelFormatRGBA8Unorm, 40, 30), target(shell, mtl::kPixelFormatBGRA8Unorm, 160, 90);
+    metal::FinalBlitRecord& record = metal::GetShellFinalBlit();
+    ASSERT_TRUE(CreateMetalFinalBlitPipeline(record, target.texture));
+    gfx.EnsureCommandBuffer();
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    gfx.FinalBlitById(record, picture.id, true);
+    std::vector<std::string> lines = buffer->Record();
+    EXPECT_EQ(1, CountMatching(lines, "setViewport:(20, 0, 120, 90, 0, 1)")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountMatching(lines, "Clear")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
+
+    NativeTexture array(shell, mtl::kPixelFormatRGBA8Unorm, 8, 8, 1, mtl::kTextureType2DArray, 3);
+    const bool views = GetGraphicsCaps().metal.hasTextureSliceViews;
+    GetGraphicsCaps().metal.hasTextureSliceViews = false;
+    {
+        ConsoleCapture console;
+        gfx.TextureViewBlit(record, array.texture, 1, 0, 0, 0, false);
+        EXPECT_TRUE(console.Has("Metal: device doesn't support creating texture view with specific slice and level, skipping blit\n")) << g_PassConsole;
+    }
+    GetGraphicsCaps().metal.hasTextureSliceViews = views;
+    EXPECT_EQ(1, CountMatching(buffer->Record(), "drawIndexedPrimitives"));
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+TEST(MetalCopies, ResolvingAColourSurfaceRegistersItsResolveTextureWithoutGpuWork)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* msaa = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 8, 8, 4, 1, 2, 7, 0);
+    RenderSurfaceBase* single = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 8, 8, 1, 1, 2, 7, 0);
+    gfx.EnsureCommandBuffer();
+    const size_t before = gfx.GetCommandBuffer()->Record().size();
+    gfx.ResolveColorSurface(msaa, single);
+    EXPECT_EQ(before, gfx.GetCommandBuffer()->Record().size());
+    EXPECT_EQ(ToMetal(msaa)->resolveOrStencil, ToMetal(single)->texture);
+    ASSERT_NE(nullptr, FindTextureMetal(single->textureID));
+    EXPECT_EQ(ToMetal(msaa)->resolveOrStencil, FindTextureMetal(single->textureID)->texture);
+    gfx.DestroyRenderSurface(single);
+    gfx.DestroyRenderSurface(msaa);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
