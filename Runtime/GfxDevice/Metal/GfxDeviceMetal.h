@@ -204,6 +204,13 @@ public:
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
+    // ---- Render passes with subpasses (MetalRenderPasses.cpp) ----
+    // One Metal pass over every attachment; each subpass sets the remap key of its outputs and inputs.
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    int GetDepthAttachmentIndexInPass() const { return m_DepthAttachmentIndexInPass; }
+
     // ---- Compute and random-write targets (MetalCompute.cpp) ----
     // The base keeps the targets the draws bind; GfxDeviceMetal does the compute work.
     void SetRandomWriteTargetTexture(int index, TextureID id) override;
@@ -529,6 +536,10 @@ int MetalUploadLevelCount(int textureFormat, int dimension, int width, int heigh
 // Builds the final-blit functions and quad on first use and the pipeline for the target's format
 // (kept while the format stays); false when the functions are missing.
 bool CreateMetalFinalBlitPipeline(metal::FinalBlitRecord& record, const mtl::TextureRef& target);
+
+// The remap key of a subpass: colour outputs in the high word, framebuffer inputs in the low word,
+// one nibble each; the depth attachment is left out of the numbering (an input reading it is 7).
+uint64_t MetalSubpassRemapKey(const RenderPassSubpass& subpass, int depthAttachment);
 
 // Fills GfxDeviceServices::createMetalDevice.
 void InstallGfxDeviceMetalLayer();
