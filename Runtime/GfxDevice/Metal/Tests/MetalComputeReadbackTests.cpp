@@ -794,3 +794,81 @@ TEST(MetalCopies, ResolvingAColourSurfaceRegistersItsResolveTextureWithoutGpuWor
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
 }
+
+// ---- Render passes with subpasses ----------------------------------------------------------------
+
+TEST(MetalRenderPasses, SubpassesRemapOutputsAndInputsAroundTheDepthAttachment)
+{
+    struct Case
+    {
+        std::vector<int> colors;
+        std::vector<int> inputs;
+        int depth;
+        uint64_t key;
+    };
+    const Case cases[] = {
+        {{0, 2}, {}, 1, 0x7654321076543210ull},   // [A, depth, B]: B's index 2 is lowered to 1
+        {{0}, {1}, 1, 0x7654321076543216ull},     // reading the depth attachment: 7, lowered to 6
+        {{1, 0}, {2}, -1, 0x7654320176543212ull}, // without depth every index stays
+        {{3}, {0, 3}, 2, 0x7654321276543220ull},
+    };
+    for (const Case& c : cases)
+    {
+        RenderPassSubpass subpass;
+        subpass.colorAttachments = c.colors;
+        subpass.inputAttachments = c.inputs;
+        EXPECT_EQ(c.key, MetalSubpassRemapKey(subpass, c.depth)) << std::hex << c.key;
+    }
+}
+
+TEST(MetalRenderPasses, APassIsOneMetalPassWithEachAttachmentsOwnActions)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* a = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 16, 16, 1, 1, 2, 7, 0);
+    RenderSurfaceBase* b = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 16, 16, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = gfx.CreateRenderDepthSurface(TextureID(), 16, 16, 1, 1, 2, 2, 0);
+    RenderPassSetup pass;
+    pass.attachments.resize(3);
+    pass.attachments[0].surface = a;
+    pass.attachments[0].loadAction = 1;  // clear
+    pass.attachments[0].clearColor[1] = 1.0f;
+    pass.attachments[1].surface = depth;
+    pass.attachments[1].loadAction = 2;  // don't care
+    pass.attachments[1].targetWord = RenderPassAttachment::PackTarget(0, 0, 0);
+    pass.attachments[2].surface = b;
+    pass.attachments[2].loadAction = 0;  // load
+    pass.depthAttachment = 1;
+    RenderPassSubpass first;
+    first.colorAttachments = {0, 2};
+    RenderPassSubpass second;
+    second.colorAttachments = {2};
+    second.inputAttachments = {0, 1};
+    pass.subpasses = {first, second};
+
+    gfx.BeginRenderPass(pass);
+    EXPECT_EQ(1, gfx.GetDepthAttachmentIndexInPass());
+    EXPECT_EQ(0x7654321076543210ull, gfx.GetRemapKey());
+    EXPECT_EQ(2, gfx.GetActiveRenderTargetCount());
+    EXPECT_EQ(a, gfx.GetActiveRenderColorSurface(0));
+    EXPECT_EQ(b, gfx.GetActiveRenderColorSurface(1));
+    EXPECT_EQ(depth, gfx.GetActiveRenderDepthSurface());
+    gfx.EnsureRenderPass();
+    const mtl::RenderPassDescriptorRef descriptor = gfx.GetRenderPassDescriptor();
+    ASSERT_NE(nullptr, descriptor);
+    EXPECT_EQ(mtl::kLoadActionClear, descriptor->PeekColorAttachment(0)->loadAction);
+    EXPECT_FLOAT_EQ(1.0f, (float)descriptor->PeekColorAttachment(0)->clearColor.green);
+    EXPECT_EQ(mtl::kLoadActionLoad, descriptor->PeekColorAttachment(1)->loadAction);
+    gfx.NextSubPass();
+    EXPECT_EQ(0x7654321176543260ull, gfx.GetRemapKey());
+    EXPECT_EQ(descriptor, gfx.GetRenderPassDescriptor());  // the same Metal pass
+    gfx.EndRenderPass();
+    EXPECT_EQ(0x0123456701234567ull, gfx.GetRemapKey());
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.DestroyRenderSurface(a);
+    gfx.DestroyRenderSurface(b);
+    gfx.DestroyRenderSurface(depth);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
