@@ -201,7 +201,8 @@ public:
     bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);
     void UpdateConstantBuffer(int nameID, const void* data, int size) override;
     void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    // The Metal dynamic vertex buffer over the main scratch buffer (MetalDynamicVBO.cpp).
+    DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     // ---- Render passes with subpasses (MetalRenderPasses.cpp) ----
