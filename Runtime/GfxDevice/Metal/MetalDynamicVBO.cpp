@@ -100,9 +100,10 @@ void MetalDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& handle, Verte
     int streamCount = 1;
     if (declaration != nullptr && declaration->UsesStream(1))
     {
+        // One element of default values for every vertex: a constant stream (stride 0).
         int scratchStride = 0;
         streams[1].buffer = m_Device.GetScratchBuffer(0, 1, &scratchStride);
-        streams[1].stride = (uint32_t)scratchStride;
+        streams[1].stride = 0;
         streamCount = 2;
     }
     if (chunk->indexed && chunk->indices.buffer != nullptr)

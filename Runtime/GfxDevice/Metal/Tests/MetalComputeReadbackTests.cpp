@@ -872,3 +872,104 @@ TEST(MetalRenderPasses, APassIsOneMetalPassWithEachAttachmentsOwnActions)
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
 }
+
+// ---- Dynamic geometry -----------------------------------------------------------------------------
+
+#include "Runtime/GfxDevice/Metal/MetalDynamicVBO.h"
+
+TEST(MetalDynamicVBO, ChunksLiveInTheScratchBufferUntilTheFrameResets)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    DynamicVBO* base = gfx.GetDynamicVBO();
+    ASSERT_NE(nullptr, base);
+    MetalDynamicVBO* vbo = dynamic_cast<MetalDynamicVBO*>(base);
+    ASSERT_NE(nullptr, vbo);
+    EXPECT_TRUE(vbo->IsRenderThreadBuffer());
+
+    DynamicVBOChunkHandle plain, wide, narrow;
+    ASSERT_TRUE(vbo->GetChunk(24, 3, 0, kPrimitiveTriangles, &plain));
+    vbo->ReleaseChunk(plain, 3, 0);
+    ASSERT_TRUE(vbo->GetChunk(24, 5, 6, kPrimitiveTriangles, &wide));
+    vbo->ReleaseChunk(wide, 5, 6);
+    ASSERT_TRUE(vbo->GetChunk(12, 7, 3, kPrimitiveTriangles, &narrow));
+    vbo->ReleaseChunk(narrow, 7, 3);
+    EXPECT_NE(0u, plain.frame & 0x80000000u);
+    const MetalDynamicVBO::Chunk* chunks[3] = {vbo->FindChunk(plain), vbo->FindChunk(wide), vbo->FindChunk(narrow)};
+    for (const MetalDynamicVBO::Chunk* chunk : chunks)
+        ASSERT_NE(nullptr, chunk);
+    EXPECT_FALSE(chunks[0]->indexed);
+    EXPECT_EQ(nullptr, chunks[0]->indices.buffer);
+    EXPECT_TRUE(chunks[1]->indexed);
+    EXPECT_EQ(0u, chunks[1]->vertexByteOffset % 24);
+    EXPECT_EQ(0u, chunks[2]->vertexByteOffset % 12);
+    EXPECT_EQ(chunks[1]->vertices.buffer, chunks[2]->vertices.buffer);  // one scratch buffer, no buffer per chunk
+    EXPECT_EQ(3u, vbo->GetRenderThreadChunkCount());
+
+    // The frame reset empties the render-thread table; a handle kept from the last frame is new.
+    const uint32_t keptIndex = wide.chunkIndex;
+    vbo->ResetFrame(DynamicVBO::GetRenderThreadFrame());
+    EXPECT_EQ(0u, vbo->GetRenderThreadChunkCount());
+    EXPECT_EQ(nullptr, vbo->FindChunk(wide));
+    ASSERT_TRUE(vbo->GetChunk(24, 2, 0, kPrimitiveTriangles, &wide));
+    vbo->ReleaseChunk(wide, 2, 0);
+    EXPECT_EQ(0u, wide.chunkIndex);
+    EXPECT_NE(keptIndex, wide.chunkIndex);
+    EXPECT_EQ(1u, vbo->GetRenderThreadChunkCount());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
+
+#include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
+
+TEST(MetalDynamicVBO, ChunksDrawWithOrWithoutIndicesAndGetTheDefaultStream)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const char* vertexSource = "vertex float4 vmain(uint vid [[vertex_id]]) { return float4(0.0); }\n";
+    const char* fragmentSource = "fragment half4 fmain() { return half4(1.0); }\n";
+    GpuProgramMetal vertex, fragment;
+    ASSERT_TRUE(vertex.CreateFromSource(1, vertexSource, std::strlen(vertexSource), "vmain"));
+    ASSERT_TRUE(fragment.CreateFromSource(2, fragmentSource, std::strlen(fragmentSource), "fmain"));
+    vertex.m_VertexChannelMask = 1;
+    vertex.m_ChannelBindings[0] = 0;
+    GpuProgram* programs[kShaderStageCount] = {&vertex, &fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    uint8_t layout[48] = {};
+    layout[3] = 3;      // position: stream 0, three floats
+    layout[4 + 0] = 1;  // normal: stream 1, which the chunk lacks
+    layout[4 + 3] = 3;
+    VertexDeclaration* withDefaults = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    layout[4 + 0] = 0;
+    layout[4 + 3] = 0;
+    VertexDeclaration* plain = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+
+    DynamicVBO& vbo = *gfx.GetDynamicVBO();
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    DynamicVBOChunkHandle loose, indexed;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &loose));
+    vbo.ReleaseChunk(loose, 3, 0);
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 6, kPrimitiveTriangles, &indexed));
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(indexed.ibPtr, quad, sizeof(quad));
+    vbo.ReleaseChunk(indexed, 4, 6);
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    vbo.DrawChunk(loose, plain, nullptr, 0);
+    std::vector<std::string> lines = buffer->Record();
+    EXPECT_EQ(1, CountMatching(lines, "drawPrimitives")) << JoinedLines(lines);
+    EXPECT_EQ(0, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
+    vbo.DrawChunk(indexed, withDefaults, nullptr, 0);
+    lines = buffer->Record();
+    EXPECT_EQ(1, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
+    int stride = -1;
+    GfxBuffer* defaults = gfx.GetScratchBuffer(0, 1, &stride);
+    (void)stride;
+    bool defaultsBound = false;
+    for (int index = 0; index < 31; ++index)
+        defaultsBound = defaultsBound || gfx.GetBoundBuffer(1, index) == static_cast<BufferMetal*>(defaults)->GetRegion().buffer.get();
+    EXPECT_TRUE(defaultsBound);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+}
