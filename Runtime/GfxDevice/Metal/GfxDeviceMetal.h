@@ -195,7 +195,15 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration* declaration) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // Words past the argument buffer draw nothing.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology,
+                             ComputeBufferID argumentBuffer, uint32_t argumentOffset) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset) override;
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex) override;
+    // The draw of an argument buffer's words, read by the GPU when the device draws indirectly, else on
+    // the CPU: indexed (count, instances) or not (count, instances, first vertex); false when the
+    // words lie past the buffer.
+    bool IssueIndirectDraw(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset);
     // The pipeline key of the bound programs and the draw's layout, its state set on the encoder
     // with the fixed-function state; false when the draw must be skipped.
     bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);

@@ -263,6 +263,47 @@ namespace metal
         }
     }
 
+    ConstantBufferManager::SavedData ConstantBufferManager::Save() const
+    {
+        SavedData saved;
+        for (int p = 0; p < 3; ++p)
+        {
+            const Pool& pool = m_Pools[p];
+            if ((pool.state == kPoolWritten || pool.state == kPoolBound || pool.state == kPoolRebind) && pool.slice.contents != nullptr)
+            {
+                saved.layout[p] = pool.slice.contents + pool.slice.offset + pool.position;
+                saved.size[p] = pool.layoutSize;
+            }
+        }
+        return saved;
+    }
+
+    void ConstantBufferManager::Restore(const SavedData& saved)
+    {
+        for (int p = 0; p < 3; ++p)
+        {
+            Pool& pool = m_Pools[p];
+            if (pool.state == kPoolNeedsLayout)
+                LayOutPool(p);
+            if (saved.layout[p] == nullptr || saved.size[p] != pool.layoutSize || pool.slice.contents == nullptr)
+                continue;
+            uint8_t* current = pool.slice.contents + pool.slice.offset + pool.position;
+            if (current == saved.layout[p] || std::memcmp(current, saved.layout[p], saved.size[p]) == 0)
+                continue;
+            if (pool.state == kPoolBound || pool.state == kPoolRebind)
+            {
+                // Bound bytes are not changed in place: the restored layout goes to fresh memory.
+                pool.position += pool.layoutSize;
+                EnsurePoolSpace(p);
+                if (pool.slice.contents == nullptr)
+                    continue;
+                current = pool.slice.contents + pool.slice.offset + pool.position;
+                pool.state = kPoolWritten;
+            }
+            std::memmove(current, saved.layout[p], saved.size[p]);
+        }
+    }
+
     const uint8_t* ConstantBufferManager::EntryData(int index) const
     {
         if (index < 0 || (size_t)index >= m_Entries.size())

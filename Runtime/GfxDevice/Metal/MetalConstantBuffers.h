@@ -64,6 +64,16 @@ namespace metal
         void BindDrawConstants(const Binder& bind);
         void BindStage(int stage, const Binder& bind);
 
+        // The clear's save and restore: the layouts of the pools written or bound, and their copy back
+        // into the current layouts of the same size (a bound layout moves to fresh memory first).
+        struct SavedData
+        {
+            const uint8_t* layout[3] = {nullptr, nullptr, nullptr};
+            uint32_t size[3] = {0, 0, 0};
+        };
+        SavedData Save() const;
+        void Restore(const SavedData& saved);
+
         const Pool& GetPool(int pool) const { return m_Pools[pool]; }
         const std::vector<ConstantBufferEntry>& Entries() const { return m_Entries; }
         int DrawCallInfoEntry() const { return m_DrawCallInfo; }

@@ -1,5 +1,7 @@
 // Draw calls: the pipeline state of the bound programs and layout, BeforeDrawCall, the encoder's
 // state, the vertex streams and the Metal draw.
+#include <cstring>
+
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
@@ -158,4 +160,87 @@ void GfxDeviceMetalBase::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxB
     m_Stats.drawCalls++;
     m_Stats.batches++;
     m_Stats.triangles += (int)instances * PrimitiveCount(topology, indexCount);
+}
+
+bool GfxDeviceMetalBase::IssueIndirectDraw(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    BufferMetal* arguments = Self().FindComputeBuffer(argumentBuffer);
+    if (arguments == nullptr || arguments->GetRegion().contents == nullptr)
+        return false;
+    const BufferMetal::Region& region = arguments->GetRegion();
+    const uint64_t start = arguments->CounterSize() + (uint64_t)argumentOffset;
+    BufferMetal* indexed = static_cast<BufferMetal*>(indexBuffer);
+    const bool hasIndices = indexed != nullptr && indexed->GetRegion().buffer != nullptr;
+    if (GetGraphicsCaps().metal.hasIndirectDraws)
+    {
+        // The GPU reads the words: 20 bytes for an indexed draw, 16 otherwise.
+        if (start + (hasIndices ? 20 : 16) > region.size)
+            return false;
+        arguments->StampUse();
+        if (hasIndices)
+        {
+            indexed->StampUse();
+            m_RenderEncoder->DrawIndexedPrimitivesIndirect(PrimitiveTypeOf(topology), indexed->GetDesc().stride == 4 ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
+                                                           indexed->GetRegion().buffer, indexed->GetRegion().offset, region.buffer, region.offset + start);
+        }
+        else
+        {
+            m_RenderEncoder->DrawPrimitivesIndirect(PrimitiveTypeOf(topology), region.buffer, region.offset + start);
+        }
+        m_Stats.drawCalls++;
+        m_Stats.batches++;
+        return true;
+    }
+    if (start + 12 > region.size)
+        return false;
+    uint32_t words[3];
+    std::memcpy(words, region.contents + region.offset + start, sizeof(words));
+    arguments->StampUse();
+    BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+    if (indices != nullptr && indices->GetRegion().buffer != nullptr)
+    {
+        indices->StampUse();
+        m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(topology), words[0], indices->GetDesc().stride == 4 ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
+                                               indices->GetRegion().buffer, indices->GetRegion().offset, words[1]);
+    }
+    else
+    {
+        m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(topology), words[2], words[0], words[1]);
+    }
+    m_Stats.drawCalls++;
+    m_Stats.batches++;
+    return true;
+}
+
+void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                                             GfxPrimitiveType topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    BufferMetal* arguments = Self().FindComputeBuffer(argumentBuffer);
+    if (declaration == nullptr || arguments == nullptr || arguments->GetRegion().buffer == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!PrepareDraw(declaration, streams, streamCount, key))
+        return;
+    for (int i = 0; i < streamCount && i < 4; ++i)
+    {
+        BufferMetal* stream = static_cast<BufferMetal*>(streams[i].buffer);
+        if (stream == nullptr || stream->GetRegion().buffer == nullptr)
+            continue;
+        stream->StampUse();
+        BindBuffer(1, stream->GetRegion().buffer, stream->GetRegion().offset, key.firstVertexBuffer + i);
+    }
+    SetDrawCallInfo(0, 0);
+    (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+    AfterDrawCall();
+}
+
+void GfxDeviceMetalBase::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    if (Self().FindComputeBuffer(argumentBuffer) == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!PrepareDraw(nullptr, nullptr, 0, key))
+        return;
+    SetDrawCallInfo(0, 0);
+    (void)IssueIndirectDraw(topology, nullptr, argumentBuffer, argumentOffset);
 }

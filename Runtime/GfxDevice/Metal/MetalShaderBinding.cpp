@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Math/FloatToHalf.h"
 
 namespace
@@ -253,6 +254,8 @@ void GfxDeviceMetalBase::SetShadersThreadable(GpuProgram* const* programs, const
 
 void GfxDeviceMetalBase::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
+    if (properties.GetPropertyCount() == 0)
+        return;
     EnsureRenderPass();
     for (int stage = 1; stage <= kShaderStageCount; ++stage)
     {

@@ -101,6 +101,20 @@ namespace
         return nullptr;
     }
 
+    // The block height of a compressed texture format (ASTC by its block size, the others 4).
+    int BlockDimension(int format)
+    {
+        switch (format)
+        {
+            case 49: case 55: return 5;
+            case 50: case 56: return 6;
+            case 51: case 57: return 8;
+            case 52: case 58: return 10;
+            case 53: case 59: return 12;
+            default: return 4;
+        }
+    }
+
     int FullChain(int width, int height, int depth)
     {
         int size = std::max(width, std::max(height, depth));
@@ -200,8 +214,11 @@ void GfxDeviceMetalBase::CreateAndUploadTexture(TextureID id, int dimension, uin
             const int w = std::max(1, width >> level), h = std::max(1, height >> level);
             const int images = dimension == 3 ? std::max(1, depth >> level) : 1;
             const size_t sourceImage = (size_t)ComputeImageSize((uint32_t)w, (uint32_t)h, graphicsFormat);
-            const size_t rowBytes = (size_t)GetRowBytesFromWidthAndFormat(w, uploadFormat);
             const size_t imageBytes = (size_t)ComputeImageSize((uint32_t)w, (uint32_t)h, uploadGraphicsFormat);
+            // Compressed rows are rows of blocks.
+            const int blockRows = (h + BlockDimension(uploadFormat) - 1) / BlockDimension(uploadFormat);
+            const size_t rowBytes = IsCompressedTextureFormat(uploadFormat) ? imageBytes / (size_t)std::max(blockRows, 1)
+                                                                            : (size_t)GetRowBytesFromWidthAndFormat(w, uploadFormat);
             for (int z = 0; z < images; ++z)
             {
                 const uint8_t* bytes = source;

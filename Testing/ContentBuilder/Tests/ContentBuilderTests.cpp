@@ -1262,3 +1262,63 @@ TEST(SampleShaderProgram, MetalEntriesHoldTheProgramsAndWhatTheirSourcesDeclare)
         EXPECT_GT(metalPrograms, 0);
     }
 }
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderProgramLoad.h"
+
+// What the engine's program loading makes of the lit texture's Metal entries: the stage's constant
+// buffer with its binding, the built-in matrices found in it, and the fragment stage's texture.
+TEST(SampleShaderProgram, MetalEntriesLoadIntoParameterTablesWithTheirBuffers)
+{
+    const contentbuilder::ShaderAssetDescription description = contentbuilder::MakeLitTextureShaderDescription();
+    const std::vector<uint8_t> blob = contentbuilder::BuildMetalProgramBlob(description);
+    SerializedShader parsed;
+    contentbuilder::FillSerializedShader(description, parsed);
+    const SerializedPass& pass = parsed.m_SubShaders[0].m_Passes[0];
+    Shader* shader = CreateObjectOfType<Shader>();
+    // Without a device no texture unit is known: the Metal device's count.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int textureUnits = caps.features.maxTextureUnits;
+    caps.features.maxTextureUnits = 31;
+    for (int stage : {int(kSerializedStageVertex), int(kSerializedStageFragment)})
+    {
+        const SerializedSubProgram& record = pass.m_Programs[stage].m_SubPrograms.back();
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        ASSERT_TRUE(FindProgramBlobEntry(blob.data(), blob.size(), record.m_BlobIndex, data, length));
+        std::unique_ptr<SerializedSubProgram> entry(ParseSubProgramEntry(data, data + length, nullptr));
+        ASSERT_NE(nullptr, entry);
+        std::vector<int32_t> used;
+        Prism::SubProgram* sub = LoadGpuProgramFromShaderBlob(*entry, &used, *shader);
+        ASSERT_NE(nullptr, sub);
+        const GpuProgramParameters& table = sub->GetParameters();
+        ASSERT_EQ(1u, table.m_ConstantBuffers.size());
+        const GpuProgramParameters::ConstantBuffer& buffer = table.m_ConstantBuffers[0];
+        EXPECT_EQ(0, buffer.bindIndex);
+        if (stage == kSerializedStageVertex)
+        {
+            EXPECT_EQ(ShaderPropertyNameToID("VGlobals"), buffer.nameID);
+            EXPECT_EQ(144u, buffer.size);
+            const uint64_t key = (uint64_t)buffer.size << 32 | (uint32_t)buffer.nameID;
+            EXPECT_EQ(0, table.m_BuiltinMatrices[0].location);   // object to world
+            EXPECT_EQ(key, table.m_BuiltinMatrices[0].constantBufferKey);
+            EXPECT_EQ(64, table.m_BuiltinMatrices[5].location);  // view-projection
+            EXPECT_EQ(key, table.m_BuiltinMatrices[5].constantBufferKey);
+            EXPECT_TRUE(table.m_Textures.empty());
+        }
+        else
+        {
+            EXPECT_EQ(ShaderPropertyNameToID("FGlobals"), buffer.nameID);
+            EXPECT_EQ(144u, buffer.size);
+            ASSERT_EQ(1u, table.m_Textures.size());
+            EXPECT_EQ(ShaderPropertyNameToID("_MainTex"), table.m_Textures[0].nameID);
+            EXPECT_EQ(0, table.m_Textures[0].index);
+            EXPECT_EQ(0, table.m_Textures[0].samplerIndex);
+        }
+        Prism::DestroySubProgramObject(sub);
+    }
+    caps.features.maxTextureUnits = textureUnits;
+    DeleteEngineObject(shader);
+}

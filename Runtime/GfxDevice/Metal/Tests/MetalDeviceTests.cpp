@@ -20,6 +20,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Testing/Harness/ScopedServices.h"
@@ -1440,6 +1441,10 @@ TEST(MetalDevice, ConstantUpdatesByNameStayInsideTheirBufferAndUnwrittenBuffersA
 {
     MetalTestShell shell;
     GfxDeviceMetal& gfx = *shell.gfx;
+    // An empty property sheet changes nothing, not even the pass.
+    ShaderPropertySheet empty(kMemTempAlloc);
+    gfx.SetShaderPropertiesCopied(empty);
+    EXPECT_FALSE(gfx.IsRenderPassOpen());
     metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
     const int32_t name = ShaderPropertyNameToID("FGlobals");
     const int32_t otherName = ShaderPropertyNameToID("VGlobals");
@@ -1482,6 +1487,35 @@ TEST(MetalDevice, ConstantUpdatesByNameStayInsideTheirBufferAndUnwrittenBuffersA
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
 
+TEST(MetalDevice, IndirectDrawsReadTheirWordsAndDrawNothingPastTheBuffer)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.target = kGfxBufferTargetStructured;
+    desc.computeBufferID = gfx.CreateComputeBufferID();
+    GfxBuffer* arguments = gfx.CreateBuffer(desc, nullptr, 0);
+    const uint32_t words[4] = {6, 2, 0, 0};
+    gfx.SetComputeBufferData(arguments, words, sizeof(words), 0);
+    const int before = gfx.GetFrameStats().drawCalls;
+    gfx.DrawNullGeometryIndirect(kPrimitiveTriangles, desc.computeBufferID, 0);
+    gfx.DrawNullGeometryIndirect(kPrimitiveTriangles, desc.computeBufferID, 8);  // words past the buffer
+    EXPECT_EQ(before + 1, gfx.GetFrameStats().drawCalls);
+    const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
+    EXPECT_EQ(1, CountLines(lines, "drawPrimitives")) << Joined(lines);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(arguments);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
 TEST(MetalDevice, StereoConstantsCarryTheEyeAndTheBlockOfTheEyeMode)
 {
     MetalTestShell shell;
@@ -1510,4 +1544,51 @@ TEST(MetalDevice, StereoConstantsCarryTheEyeAndTheBlockOfTheEyeMode)
     gfx.SetStereoConstants(1, true);
     EXPECT_EQ(0, std::memcmp(before.data(), buffers.EntryData(buffers.StereoGlobalsEntry()), 1088));
     EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(4));
+}
+
+TEST(MetalDevice, SavedConstantsComeBackWithoutChangingBoundBytes)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const uint64_t id = (uint64_t)64 << 32 | (uint32_t)ShaderPropertyNameToID("FGlobals");
+    buffers.Register(id, 64, false, 2, 0);
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    ASSERT_TRUE(buffers.Write(buffers.Find(id), 0, tint, 16));
+    std::vector<std::pair<int, const uint8_t*>> bound;
+    auto binder = [&](int, const mtl::BufferRef&, uint32_t, int) { bound.push_back({0, buffers.EntryData(buffers.Find(id))}); };
+    buffers.BindAll(binder);
+    const metal::ConstantBufferManager::SavedData saved = buffers.Save();
+    const std::vector<uint8_t> savedBytes(saved.layout[0], saved.layout[0] + saved.size[0]);
+
+    // The clear's own constants move the bound layout; restoring brings the values back on a copy
+    // and leaves what the GPU was told to read as it was.
+    const float clear[4] = {1, 1, 1, 1};
+    ASSERT_TRUE(buffers.Write(buffers.Find(id), 0, clear, 16));
+    buffers.BindAll(binder);
+    const uint8_t* clearLayout = buffers.EntryData(buffers.Find(id));
+    buffers.Restore(saved);
+    EXPECT_EQ(0, std::memcmp(buffers.EntryData(buffers.Find(id)), tint, 16));
+    EXPECT_NE(clearLayout, buffers.EntryData(buffers.Find(id)));
+    EXPECT_EQ(0, std::memcmp(clearLayout, clear, 16));
+    EXPECT_EQ(0, std::memcmp(saved.layout[0], savedBytes.data(), savedBytes.size()));
+    EXPECT_EQ(metal::kPoolWritten, buffers.GetPool(0).state);
+}
+
+TEST(MetalDevice, CompressedDataTheDeviceSamplesIsUploadedWhole)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const uint32_t etc2 = GetGraphicsFormat(45, false);
+    GetGraphicsCaps().formatCaps[etc2] = 0xFF;  // sampleable here
+    std::vector<uint8_t> data;
+    for (int level = 0; level < 9; ++level)
+        data.resize(data.size() + (size_t)ComputeImageSize((uint32_t)std::max(1, 256 >> level), (uint32_t)std::max(1, 256 >> level), etc2), 0x11);
+    TextureID id = gfx.CreateTextureID();
+    gfx.UploadTexture2D(id, 2, data.data(), (int)data.size(), 256, 256, (int)etc2, 9, 0, 0);
+    ASSERT_NE(nullptr, FindTextureMetal(id));
+    EXPECT_EQ(mtl::kPixelFormatETC2_RGB8, FindTextureMetal(id)->texture->Format());
+    EXPECT_EQ(7, FindTextureMetal(id)->texture->MipmapLevelCount());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DeleteTexture(id);
 }
