@@ -183,8 +183,9 @@ public:
     int ReservedOperation6() override { return 0; }
     int SetActiveDisplay(int) override { return 0; }
     // Read-back and grabs (MetalReadback.cpp).
-    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
-    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    // The base answers false; GfxDeviceMetal reads.
+    bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
+    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* unused, int x, int y, int width, int height) override;
     // The synchronous GPU read of a rectangle (origin bottom-left) into new pixels, rows top first.
     Image ReadPixelsFromSurface(RenderSurfaceBase* surface, int x, int y, int width, int height);
@@ -446,6 +447,10 @@ public:
     void RegisterComputeBuffer(ComputeBufferID id, class BufferMetal* buffer);
     void UnregisterComputeBuffer(ComputeBufferID id);
     class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
+
+    // ---- Read-back (MetalReadback.cpp) ----
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
 
     // ---- Resolves, mipmaps, copies and the final blit (MetalCopies.cpp) ----
     // Registers the source's resolve texture (else its texture) under the destination's id; the

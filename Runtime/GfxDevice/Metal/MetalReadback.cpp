@@ -122,7 +122,7 @@ void GfxDeviceMetalBase::ReadSurfaceIntoImage(ImageReference& destination, Rende
     BlitImage(destination, pixels, kImageBlitCopy);
 }
 
-bool GfxDeviceMetalBase::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
+bool GfxDeviceMetal::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
 {
     const MetalServices& services = GetMetalServices();
     if (services.rebindMainDisplayBackBuffer != nullptr)
@@ -136,7 +136,7 @@ bool GfxDeviceMetalBase::CaptureScreenshot(int left, int bottom, int width, int 
     return true;
 }
 
-bool GfxDeviceMetalBase::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
     RenderSurfaceBase* color = m_Targets.color[0];
     if (color == nullptr)
