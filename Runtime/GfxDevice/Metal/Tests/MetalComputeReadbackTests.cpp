@@ -87,6 +87,17 @@ TEST(MetalCompute, RandomWriteTargetsKeepTheirIndexRange)
         EXPECT_TRUE(console.Has("Random write target index out of bounds")) << bad;
         EXPECT_FALSE(gfx.HasActiveRandomWriteTarget()) << bad;
     }
+    // A buffer target is bound for the fragment stage before each draw, marked as written.
+    BufferMetal* target = MakeComputeBuffer(gfx, 64);
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    gfx.EnsureRenderPass();
+    gfx.SetRandomWriteTargetBuffer(1, target->GetDesc().computeBufferID);
+    gfx.BeforeDrawCall();
+    EXPECT_EQ(target->GetRegion().buffer.get(), gfx.GetBoundBuffer(2, 1));
+    EXPECT_EQ(gfx.GetCommandBuffer(), target->lastGpuWriter);
+    gfx.ClearRandomWriteTargets();
+    gfx.DeleteBuffer(target);
+
     gfx.SetRandomWriteTargetTexture(7, texture);
     EXPECT_TRUE(gfx.HasActiveRandomWriteTarget());
     EXPECT_EQ(7, gfx.GetHighestRandomWriteIndex());
