@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalBuffers.h"
 #include "Runtime/GfxDevice/Metal/MetalCompute.h"
+#include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -857,8 +858,17 @@ TEST(MetalRenderPasses, APassIsOneMetalPassWithEachAttachmentsOwnActions)
     second.inputAttachments = {0, 1};
     pass.subpasses = {first, second};
 
+    const char* fetchSource = "fragment half4 fetchMain() { return half4(1.0); }\n";
+    GpuProgramMetal fetch;
+    ASSERT_TRUE(fetch.CreateFromSource(2, fetchSource, std::strlen(fetchSource), "fetchMain"));
+    const int compiled = fetch.GetCompileCount();
+
     gfx.BeginRenderPass(pass);
     EXPECT_EQ(1, gfx.GetDepthAttachmentIndexInPass());
+    // Each subpass key compiles its own library with the remap defines.
+    ASSERT_NE(nullptr, fetch.GetFunction(gfx.GetRemapKey()));
+    EXPECT_EQ(compiled + 1, fetch.GetCompileCount());
+    EXPECT_NE(std::string::npos, shell.device->LastLibrarySource().find("#define XLT_REMAP_O {0,1,2,3,4,5,6,7}")) << shell.device->LastLibrarySource();
     EXPECT_EQ(0x7654321076543210ull, gfx.GetRemapKey());
     EXPECT_EQ(2, gfx.GetActiveRenderTargetCount());
     EXPECT_EQ(a, gfx.GetActiveRenderColorSurface(0));
@@ -873,8 +883,14 @@ TEST(MetalRenderPasses, APassIsOneMetalPassWithEachAttachmentsOwnActions)
     gfx.NextSubPass();
     EXPECT_EQ(0x7654321176543260ull, gfx.GetRemapKey());
     EXPECT_EQ(descriptor, gfx.GetRenderPassDescriptor());  // the same Metal pass
+    ASSERT_NE(nullptr, fetch.GetFunction(gfx.GetRemapKey()));
+    EXPECT_NE(std::string::npos, shell.device->LastLibrarySource().find("#define XLT_REMAP_O {1,1,2,3,4,5,6,7}")) << shell.device->LastLibrarySource();
     gfx.EndRenderPass();
     EXPECT_EQ(0x0123456701234567ull, gfx.GetRemapKey());
+    // Outside the pass the plain library serves.
+    const int beforePlain = fetch.GetCompileCount();
+    ASSERT_NE(nullptr, fetch.GetFunction(gfx.GetRemapKey()));
+    EXPECT_EQ(beforePlain, fetch.GetCompileCount());
     gfx.SetRenderTargets(shell.BackBufferSetup());
     gfx.DestroyRenderSurface(a);
     gfx.DestroyRenderSurface(b);
@@ -929,8 +945,6 @@ TEST(MetalDynamicVBO, ChunksLiveInTheScratchBufferUntilTheFrameResets)
     EXPECT_EQ(1u, vbo->GetRenderThreadChunkCount());
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
 }
-
-#include "Runtime/GfxDevice/Metal/MetalGpuProgram.h"
 
 TEST(MetalDynamicVBO, ChunksDrawWithOrWithoutIndicesAndGetTheDefaultStream)
 {
