@@ -1364,7 +1364,14 @@ namespace mtl
             failure = "level " + std::to_string(level) + " or slice " + std::to_string(slice) + " is past " + texture->Name();
         else
         {
-            const Size levelSize = texture->LevelSize(level);
+            Size levelSize = texture->LevelSize(level);
+            // Compressed levels end on whole blocks: a copy may round a level's edge up to its block.
+            const PixelFormatLayout layout = FormatLayout(texture->Format());
+            if (IsCompressedFormat(texture->Format()))
+            {
+                levelSize.width = (levelSize.width + layout.blockWidth - 1) / layout.blockWidth * layout.blockWidth;
+                levelSize.height = (levelSize.height + layout.blockHeight - 1) / layout.blockHeight * layout.blockHeight;
+            }
             if (origin.x < 0 || origin.y < 0 || origin.z < 0 || size.width < 0 || size.height < 0 || size.depth < 0 ||
                 origin.x + size.width > levelSize.width || origin.y + size.height > levelSize.height || origin.z + size.depth > levelSize.depth)
                 failure = "the region is past level " + std::to_string(level) + " of " + texture->Name();

@@ -370,5 +370,11 @@ void GfxDeviceMetalBase::BeforeDrawCall()
             id.id = m_RandomWriteTextures[j];
             (void)SetTexture(2, j, -1, id);
         }
+        else if (m_RandomWriteBuffers[j] != 0)
+        {
+            ComputeBufferID id;
+            id.id = m_RandomWriteBuffers[j];
+            BindComputeBuffer(id, j, true, 2);
+        }
     }
 }

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalConstantBuffers.h"
+#include "Runtime/GfxDevice/Metal/MetalCopies.h"
 #include "Runtime/GfxDevice/Metal/MetalPassRules.h"
 #include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 #include "Runtime/GfxDevice/Metal/MetalScratchBuffer.h"
@@ -86,6 +88,8 @@ struct MetalRenderTargets
 };
 
 class GfxDeviceMetal;
+class Image;
+class ImageReference;
 
 class GfxDeviceMetalBase : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
@@ -178,9 +182,16 @@ public:
     void FinishRendering() override;
     int ReservedOperation6() override { return 0; }
     int SetActiveDisplay(int) override { return 0; }
+    // Read-back and grabs (MetalReadback.cpp).
+    // The base answers false; GfxDeviceMetal reads.
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
+    void GrabIntoRenderTexture(RenderSurfaceBase* destination, RenderSurfaceBase* unused, int x, int y, int width, int height) override;
+    // The synchronous GPU read of a rectangle (origin bottom-left) into new pixels, rows top first.
+    Image ReadPixelsFromSurface(RenderSurfaceBase* surface, int x, int y, int width, int height);
+    void ReadSurfaceIntoImage(ImageReference& destination, RenderSurfaceBase* surface, int x, int y, int width, int height);
+    // The first colour and the depth target load their contents when the pass opens again.
+    void PrepareTargetsForRead();
     void BeforeDrawCall() override;
     void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration* declaration) override;
@@ -199,8 +210,53 @@ public:
     bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);
     void UpdateConstantBuffer(int nameID, const void* data, int size) override;
     void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    // The Metal dynamic vertex buffer over the main scratch buffer (MetalDynamicVBO.cpp).
+    DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    // ---- Render passes with subpasses (MetalRenderPasses.cpp) ----
+    // One Metal pass over every attachment; each subpass sets the remap key of its outputs and inputs.
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    int GetDepthAttachmentIndexInPass() const { return m_DepthAttachmentIndexInPass; }
+
+    // ---- Compute and random-write targets (MetalCompute.cpp) ----
+    // The base keeps the targets the draws bind; GfxDeviceMetal does the compute work.
+    void SetRandomWriteTargetTexture(int index, TextureID id) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID id) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWriteTargetMax != -1; }
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t*, size_t, const char*) override { return nullptr; }
+    void DestroyComputeProgram(ComputeProgramHandle*&) override {}
+    void CreateComputeConstantBuffers(int, const uint32_t*, void**) override {}
+    void DestroyComputeConstantBuffers(int, void* const*) override {}
+    void UpdateComputeConstantBuffers(int, void* const*, uint32_t, const uint8_t*, const uint32_t*, const uint32_t*, const int*) override {}
+    void UpdateComputeResources(const ComputeBufferResources&) override {}
+    void DispatchComputeProgram(ComputeProgramHandle*, int, int, int) override {}
+    void DispatchComputeProgramIndirect(ComputeProgramHandle*, ComputeBufferID, uint32_t) override {}
+    // Binds a compute buffer's storage at offset 0 for a stage (0 compute, 1 vertex, 2 fragment);
+    // written: the current command buffer becomes its last GPU writer.
+    void BindComputeBuffer(ComputeBufferID id, int index, bool written, int stage);
+    const void* GetCurrentComputeProgram() const { return m_ComputeProgramState; }
+    int GetHighestRandomWriteIndex() const { return m_RandomWriteTargetMax; }
+
+    // ---- Debug names, native handles, array uploads (MetalDebugNames.cpp) ----
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID id) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height, int slices, int format, int mipCount,
+                              uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int size, int cubes, int format, int mipCount,
+                                uint32_t flags) override;
+    void SetTextureName(TextureID id, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void* GetNativeGfxDevice() override;
+    void* GetNativeTexturePointer(TextureID id) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    // The plug-in fills the texture's first level between events 7 and 8 (MetalPluginInterface.cpp).
+    void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback* callback, const PluginTextureUpdateParams& params) override;
 
     // ---- ISinglePassStereoImpl ----
     void SetViewport(const RectInt* rect) override { SendViewport(*rect); }
@@ -392,6 +448,41 @@ public:
     void UnregisterComputeBuffer(ComputeBufferID id);
     class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;
 
+    // ---- Read-back (MetalReadback.cpp) ----
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+
+    // ---- Resolves, mipmaps, copies and the final blit (MetalCopies.cpp) ----
+    // Registers the source's resolve texture (else its texture) under the destination's id; the
+    // resolve itself happened through the pass's store action.
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* destination) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElementMip(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    void CopyTextureCore(const metal::TextureViewPair& pair, int sourceElement, int sourceMip, int sourceX, int sourceY, int destinationElement,
+                         int destinationMip, int destinationX, int destinationY, int elementCount, int mipCount, int width, int height, int depth);
+    // Draws the source's slice and level onto the record's target (fit: centred at the source's
+    // aspect ratio on a black clear).
+    void TextureViewBlit(metal::FinalBlitRecord& record, mtl::TextureRef source, int sourceSlice, int sourceLevel, int destinationSlice, int destinationLevel,
+                         bool fit);
+    void FinalBlitById(metal::FinalBlitRecord& record, TextureID id, bool fit);
+
+    // ---- Compute (MetalCompute.cpp) ----
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* blob, size_t size, const char* kernelName) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& handle) override;
+    void UpdateComputeConstantBuffers(int count, void* const* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindIndices) override;
+    void UpdateComputeResources(const ComputeBufferResources& resources) override;
+    void SetComputeProgram(ComputeProgramHandle* handle) override;
+    void DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t argumentOffset) override;
+    // The compute-pipeline cache: one state per kernel function.
+    mtl::ComputePipelineStateRef GetComputePipelineState(const mtl::FunctionRef& function);
+    size_t GetComputePipelineCount() const { return m_ComputePipelines.size(); }
+
     metal::StateCaches& GetStateCaches() { return *m_StateCaches; }
     const mtl::DepthStencilStateRef& GetDepthStencilState(const metal::DepthStencilKey& key);
     metal::DepthStencilCache<mtl::DepthStencilStateRef>& GetDepthStencilCache() { return m_DepthStencilStates; }
@@ -411,6 +502,7 @@ private:
     metal::RetiredScratchBuffers m_RetiredScratch;
     metal::MetalScratchBuffer* m_MainScratch = nullptr;
     metal::MetalScratchBuffer* m_TessellationScratch = nullptr;
+    std::vector<std::pair<mtl::FunctionRef, mtl::ComputePipelineStateRef>> m_ComputePipelines;
 };
 
 // The process-wide Metal device in use (set at creation) and the live device (null without one).
@@ -454,6 +546,14 @@ RenderSurfaceMetal& GetDefaultBackBufferDepth();
 
 // The mip levels an upload keeps: none smaller than the format's smallest size (texture formats).
 int MetalUploadLevelCount(int textureFormat, int dimension, int width, int height, int depth, int mipCount);
+
+// Builds the final-blit functions and quad on first use and the pipeline for the target's format
+// (kept while the format stays); false when the functions are missing.
+bool CreateMetalFinalBlitPipeline(metal::FinalBlitRecord& record, const mtl::TextureRef& target);
+
+// The remap key of a subpass: colour outputs in the high word, framebuffer inputs in the low word,
+// one nibble each; the depth attachment is left out of the numbering (an input reading it is 7).
+uint64_t MetalSubpassRemapKey(const RenderPassSubpass& subpass, int depthAttachment);
 
 // Fills GfxDeviceServices::createMetalDevice.
 void InstallGfxDeviceMetalLayer();

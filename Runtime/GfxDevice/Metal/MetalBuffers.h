@@ -50,6 +50,8 @@ public:
     bool RelocatesOnWrite() const { return m_RelocatesOnWrite; }
     uint64_t CounterSize() const { return m_CounterSize; }
     const Region& GetRegion() const { return m_Region; }
+    // A view of storage its creator owns (buffers made with storage supplied).
+    void UseRegion(const Region& region) { m_Region = region; }
     bool WasRelocated() const { return m_Relocated; }
     metal::MetalScratchBuffer* Pool() const { return m_Pool; }
     // The data size (the creation size; without the counter word).

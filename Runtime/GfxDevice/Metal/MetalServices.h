@@ -51,6 +51,10 @@ struct MetalServices
     // Hands the frame's device statistics to the shell when the device presents. Null: nothing.
     // Waits for the metal-in-the-player module.
     void (*reportGfxDeviceStatsToAppShell)() = nullptr;
+    // Makes the main display surface the engine's back buffer again (before a screenshot). Null:
+    // the back buffer stays as it is.
+    // Waits for the metal-in-the-player module.
+    void (*rebindMainDisplayBackBuffer)() = nullptr;
 };
 
 const MetalServices& GetMetalServices();
