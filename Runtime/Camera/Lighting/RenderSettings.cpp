@@ -460,10 +460,11 @@ namespace
         const RenderSettings* s = GetRenderSettings();
         return s != nullptr ? s->m_FogMode : int32_t(kFogExp2);
     }
-    void RenderSettings_GetFogColor(ColorRGBAf* result)
+    // The managed colour is written through an untyped pointer, as managed callers pass it.
+    void RenderSettings_GetFogColor(void* result)
     {
         const RenderSettings* s = GetRenderSettings();
-        *result = s != nullptr ? s->m_FogColor : ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+        *static_cast<ColorRGBAf*>(result) = s != nullptr ? s->m_FogColor : ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
     }
     float RenderSettings_GetFogDensity()
     {
