@@ -45,18 +45,7 @@ namespace contentbuilder
         // classes are not compiled into this builder).
         template <class T>
         T* FlowScriptOn(GameObject* go, const char* className)
-        {
-            if (go == nullptr)
-                return nullptr;
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
-                {
-                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
-                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
-                        return static_cast<T*>(instance);
-                }
-            return nullptr;
-        }
+        { return static_cast<T*>(GameScriptInstanceOn(go, className)); }
 
         ve::GameObject* FlowObjectWrapper(GameObject* go) { return reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(go)); }
         ve::Transform* FlowTransformWrapper(GameObject* go)

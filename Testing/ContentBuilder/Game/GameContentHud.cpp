@@ -35,18 +35,7 @@ namespace contentbuilder
         // The script instance of the class (its name without the namespace) on the game object; null
         // when it has none or the class is not compiled into this builder.
         managed::Object* HudScriptOn(GameObject* go, const char* className)
-        {
-            if (go == nullptr)
-                return nullptr;
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
-                {
-                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
-                    if (instance != nullptr && std::strcmp(managed::ClassGetName(managed::ObjectGetClass(instance)), className) == 0)
-                        return instance;
-                }
-            return nullptr;
-        }
+        { return GameScriptInstanceOn(go, className); }
         template <class T>
         T* HudWrap(Object* object)
         {

@@ -29,18 +29,7 @@ namespace contentbuilder
         constexpr int32_t kPresentVoidCall = 1;
 
         managed::Object* PresentScriptOn(GameObject* go, const char* className)
-        {
-            if (go == nullptr)
-                return nullptr;
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
-                {
-                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
-                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
-                        return instance;
-                }
-            return nullptr;
-        }
+        { return GameScriptInstanceOn(go, className); }
         template <class T>
         T* PresentWrap(Object* object)
         {

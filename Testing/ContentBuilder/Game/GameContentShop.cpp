@@ -105,18 +105,7 @@ namespace contentbuilder
         // The script instance of the class (by its name, any namespace) on the game object; null
         // when it has none or the classes are not compiled into this builder.
         managed::Object* ScriptOn(GameObject* go, const char* className)
-        {
-            if (go == nullptr)
-                return nullptr;
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
-                {
-                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
-                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
-                        return instance;
-                }
-            return nullptr;
-        }
+        { return GameScriptInstanceOn(go, className); }
 
         template <class T>
         T* Wrap(Object* object)

@@ -59,18 +59,7 @@ namespace contentbuilder
         // The script instance of the class on the game object, null when it has none.
         template <class T>
         T* UIScriptOn(GameObject* go, const char* className)
-        {
-            if (go == nullptr)
-                return nullptr;
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
-                {
-                    managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
-                    if (instance != nullptr && std::string(managed::ClassGetName(managed::ObjectGetClass(instance))) == className)
-                        return static_cast<T*>(instance);
-                }
-            return nullptr;
-        }
+        { return static_cast<T*>(GameScriptInstanceOn(go, className)); }
 
         namespace ve = VeltoEngine;
 

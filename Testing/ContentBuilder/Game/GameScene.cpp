@@ -1,5 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
+#include <cstring>
+
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Physics/PhysicsComponents.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -277,5 +280,19 @@ namespace contentbuilder
             for (size_t i = 0; i < go->GetComponentCount(); ++i)
                 file.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
+    }
+
+    managed::Object* GameScriptInstanceOn(GameObject* go, const char* className)
+    {
+        if (go == nullptr)
+            return nullptr;
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            if (MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+            {
+                managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                if (instance != nullptr && std::strcmp(managed::ClassGetName(managed::ObjectGetClass(instance)), className) == 0)
+                    return instance;
+            }
+        return nullptr;
     }
 }

@@ -15,6 +15,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 
+namespace managed
+{
+    class Object;
+}
 class AudioClip;
 class GameObject;
 class Material;
@@ -140,4 +144,8 @@ namespace contentbuilder
                                             std::string& error);
     // Adds every made game object and its components to the file from localID on, in list order.
     void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID);
+
+    // The script instance of the class (its name without the namespace) on the made game object;
+    // null when it has none or the class is not compiled into this builder.
+    managed::Object* GameScriptInstanceOn(GameObject* go, const char* className);
 }
