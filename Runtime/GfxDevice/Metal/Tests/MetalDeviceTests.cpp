@@ -1592,3 +1592,104 @@ TEST(MetalDevice, CompressedDataTheDeviceSamplesIsUploadedWhole)
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
     gfx.DeleteTexture(id);
 }
+
+// ---- Recorded streams -------------------------------------------------------------------------------
+
+namespace
+{
+    size_t LineIndex(const std::vector<std::string>& lines, const std::string& needle)
+    {
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            if (lines[i].find(needle) != std::string::npos)
+                return i;
+        }
+        return lines.size();
+    }
+}
+
+// The sample's frame: a cleared pass on the drawable, the quad drawn with a reversed depth test, the
+// present and the commit; the frame after it makes no new pipeline or depth-stencil state.
+TEST(MetalDevice, TheSampleFrameRecordsOnePassOneDrawThePresentAndTheCommit)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+
+    const float positions[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = sizeof(positions);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, positions, 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = sizeof(quad);
+    indexDesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* indices = gfx.CreateBuffer(indexDesc, quad, 0);
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 12;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    int depthStatesAfterFirst = 0;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+        gfx.SetDepthState(gfx.CreateDepthState(lessEqual));
+        gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+        gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+        const mtl::RenderCommandEncoderRef& encoder = gfx.GetRenderEncoder();
+        ASSERT_NE(nullptr, encoder);
+        ASSERT_NE(nullptr, encoder->BoundDepthStencilState());
+        EXPECT_EQ(mtl::kCompareFunctionGreaterEqual, encoder->BoundDepthStencilState()->DepthCompareFunction());
+        EXPECT_EQ("DepthState", encoder->BoundDepthStencilState()->Label());
+        shell.Present();
+        if (frame == 0)
+            depthStatesAfterFirst = shell.device->DepthStencilStatesMade();
+    }
+    shell.WaitIdle();
+    EXPECT_EQ(depthStatesAfterFirst, shell.device->DepthStencilStatesMade());
+    EXPECT_EQ(1u, fixture.vertex.GetPipelineCache().GetCount());
+    const std::vector<mtl::FrameSummary> frames = shell.device->Frames();
+    ASSERT_GE(frames.size(), 2u);
+    for (size_t i = frames.size() - 2; i < frames.size(); ++i)
+    {
+        EXPECT_EQ(1, frames[i].passes) << frames[i].Text();
+        EXPECT_EQ(1, frames[i].draws) << frames[i].Text();
+        EXPECT_EQ(1, frames[i].presents) << frames[i].Text();
+    }
+
+    // The last frame's buffer: pipeline, depth state, the draw, the present, then the commit.
+    const std::vector<mtl::CommandBufferRecord> records = shell.device->RecentRecords();
+    ASSERT_FALSE(records.empty());
+    const std::vector<std::string>& lines = records.back().lines;
+    const size_t pipeline = LineIndex(lines, "setRenderPipelineState:");
+    const size_t depth = LineIndex(lines, "setDepthStencilState:");
+    const size_t draw = LineIndex(lines, "drawIndexedPrimitives");
+    const size_t present = LineIndex(lines, "presentDrawable:");
+    const size_t commit = LineIndex(lines, "commit");
+    EXPECT_LT(pipeline, draw) << Joined(lines);
+    EXPECT_LT(depth, draw) << Joined(lines);
+    EXPECT_LT(draw, present) << Joined(lines);
+    EXPECT_LT(present, commit) << Joined(lines);
+    EXPECT_LT(commit, lines.size()) << Joined(lines);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(vertices);
+    gfx.DeleteBuffer(indices);
+}
