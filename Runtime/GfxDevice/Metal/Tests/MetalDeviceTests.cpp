@@ -1693,3 +1693,36 @@ TEST(MetalDevice, TheSampleFrameRecordsOnePassOneDrawThePresentAndTheCommit)
     gfx.DeleteBuffer(vertices);
     gfx.DeleteBuffer(indices);
 }
+
+// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable.
+TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
+{
+    MetalShellAnswers answers;
+    answers.backBufferSamples = 4;
+    MetalTestShell shell(answers);
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+    const mtl::RenderPassDescriptorRef pass = gfx.GetRenderPassDescriptor();
+    ASSERT_NE(nullptr, pass);
+    ASSERT_NE(nullptr, pass->PeekColorAttachment(0)->texture);
+    EXPECT_EQ(4, pass->PeekColorAttachment(0)->texture->SampleCount());
+    ASSERT_NE(nullptr, shell.drawable);
+    EXPECT_EQ(shell.drawable->GetTexture(), pass->PeekColorAttachment(0)->resolveTexture);
+    EXPECT_EQ(4, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).sampleCount);
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    const mtl::TextureRef drawable = shell.drawable->GetTexture();
+    shell.Present();
+    shell.WaitIdle();
+    const mtl::StoreAction store = pass->PeekColorAttachment(0)->storeAction;
+    const std::vector<std::string> lines = buffer->Record();
+    EXPECT_TRUE(store == mtl::kStoreActionMultisampleResolve || HasLine(lines, "MultisampleResolve")) << Joined(lines);
+    const std::array<uint8_t, 4> pixel = drawable->ReadRGBA8(10, 10);
+    EXPECT_EQ(64, pixel[0]);
+    EXPECT_EQ(128, pixel[1]);
+    EXPECT_EQ(191, pixel[2]);
+    ASSERT_FALSE(shell.device->Frames().empty());
+    EXPECT_EQ(1, shell.device->Frames().back().passes);
+    EXPECT_EQ(1u, shell.presented.size());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
