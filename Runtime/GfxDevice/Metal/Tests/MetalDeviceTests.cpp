@@ -155,6 +155,7 @@ TEST(MetalDevice, AColourClearReachesTheDrawableAndDepthClearsToOneMinusTheValue
     EXPECT_FLOAT_EQ(0.75f, shell.depthTexture->ReadFloat(3, 3));
     EXPECT_EQ(1u, shell.presented.size());
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    shell.color->storeAction = 0;
 }
 
 TEST(MetalDevice, PresentFrameRunsItsStepsInOrderAndTakesOneDrawableAFrame)
@@ -1694,35 +1695,51 @@ TEST(MetalDevice, TheSampleFrameRecordsOnePassOneDrawThePresentAndTheCommit)
     gfx.DeleteBuffer(indices);
 }
 
-// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable.
+// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable. The back
+// buffer keeps its engine store action, Store: with store-and-resolve the samples are kept as well.
 TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
 {
-    MetalShellAnswers answers;
-    answers.backBufferSamples = 4;
-    MetalTestShell shell(answers);
-    GfxDeviceMetal& gfx = *shell.gfx;
-    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
-    const mtl::RenderPassDescriptorRef pass = gfx.GetRenderPassDescriptor();
-    ASSERT_NE(nullptr, pass);
-    ASSERT_NE(nullptr, pass->PeekColorAttachment(0)->texture);
-    EXPECT_EQ(4, pass->PeekColorAttachment(0)->texture->SampleCount());
-    ASSERT_NE(nullptr, shell.drawable);
-    EXPECT_EQ(shell.drawable->GetTexture(), pass->PeekColorAttachment(0)->resolveTexture);
-    EXPECT_EQ(4, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).sampleCount);
-    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
-    const mtl::TextureRef drawable = shell.drawable->GetTexture();
-    shell.Present();
-    shell.WaitIdle();
-    const mtl::StoreAction store = pass->PeekColorAttachment(0)->storeAction;
-    const std::vector<std::string> lines = buffer->Record();
-    EXPECT_TRUE(store == mtl::kStoreActionMultisampleResolve || HasLine(lines, "MultisampleResolve")) << Joined(lines);
-    const std::array<uint8_t, 4> pixel = drawable->ReadRGBA8(10, 10);
-    EXPECT_EQ(64, pixel[0]);
-    EXPECT_EQ(128, pixel[1]);
-    EXPECT_EQ(191, pixel[2]);
-    ASSERT_FALSE(shell.device->Frames().empty());
-    EXPECT_EQ(1, shell.device->Frames().back().passes);
-    EXPECT_EQ(1u, shell.presented.size());
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    struct Case
+    {
+        std::set<int> featureSets;
+        mtl::StoreAction descriptorStore;
+        const char* deferredStore;
+    };
+    const Case cases[] = {
+        {{}, mtl::kStoreActionUnknown, "setColorStoreAction:StoreAndMultisampleResolve atIndex:0"},
+        {{1, 4}, mtl::kStoreActionMultisampleResolve, nullptr},  // no deferred store actions, no store-and-resolve
+    };
+    for (const Case& c : cases)
+    {
+        MetalShellAnswers answers;
+        answers.featureSets = c.featureSets;
+        answers.backBufferSamples = 4;
+        MetalTestShell shell(answers);
+        GfxDeviceMetal& gfx = *shell.gfx;
+        const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+        const mtl::RenderPassDescriptorRef pass = gfx.GetRenderPassDescriptor();
+        ASSERT_NE(nullptr, pass);
+        ASSERT_NE(nullptr, pass->PeekColorAttachment(0)->texture);
+        EXPECT_EQ(4, pass->PeekColorAttachment(0)->texture->SampleCount());
+        ASSERT_NE(nullptr, shell.drawable);
+        const mtl::TextureRef drawable = shell.drawable->GetTexture();
+        EXPECT_EQ(drawable, pass->PeekColorAttachment(0)->resolveTexture);
+        EXPECT_EQ(4, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).sampleCount);
+        mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+        shell.Present();
+        shell.WaitIdle();
+        EXPECT_EQ(c.descriptorStore, pass->PeekColorAttachment(0)->storeAction);
+        const std::vector<std::string> lines = buffer->Record();
+        if (c.deferredStore != nullptr)
+            EXPECT_TRUE(HasLine(lines, c.deferredStore)) << Joined(lines);
+        const std::array<uint8_t, 4> pixel = drawable->ReadRGBA8(10, 10);
+        EXPECT_EQ(64, pixel[0]);
+        EXPECT_EQ(128, pixel[1]);
+        EXPECT_EQ(191, pixel[2]);
+        ASSERT_FALSE(shell.device->Frames().empty());
+        EXPECT_EQ(1, shell.device->Frames().back().passes);
+        EXPECT_EQ(1u, shell.presented.size());
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    }
 }
