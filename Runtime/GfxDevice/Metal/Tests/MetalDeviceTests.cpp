@@ -1743,3 +1743,58 @@ TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
         EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
     }
 }
+
+// A camera rendering into a render texture the display then samples: the texture's pass stores its
+// colour, and the drawable's pass binds that texture for the fragment stage.
+TEST(MetalDevice, ARenderTextureStoresItsPassAndTheDrawablesPassSamplesIt)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const TextureID id = gfx.CreateTextureID();
+    RenderSurfaceBase* target = gfx.CreateRenderColorSurface(id, 256, 256, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, target);
+    RenderSurfaceBase* targetDepth = MakeDepth(gfx, 256, 256, 1, 2, 0);
+    RenderTargetSetup setup = Targets(target, targetDepth);
+    setup.colorStoreAction[0] = 0;
+    gfx.SetRenderTargets(setup);
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    gfx.OpenRenderPass(1, orange, 0, 1.0f);
+    const mtl::RenderPassDescriptorRef texturePass = gfx.GetRenderPassDescriptor();
+    ASSERT_NE(nullptr, texturePass);
+    const mtl::TextureRef texture = ToMetal(target)->texture;
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, texturePass->PeekColorAttachment(0)->texture);
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+    GfxTextureBinding binding;
+    binding.textureUnit = 0;
+    binding.samplerUnit = 0;
+    binding.texture = id;
+    gfx.SetTextures(kShaderFragment, 1, &binding);
+    ASSERT_NE(nullptr, gfx.GetRenderEncoder());
+    EXPECT_EQ(texture, gfx.GetRenderEncoder()->FragmentTexture(0));
+    shell.Present();
+    shell.WaitIdle();
+
+    const std::vector<std::string> lines = buffer->Record();
+    const size_t firstPass = LineIndex(lines, "renderCommandEncoderWithDescriptor:");
+    ASSERT_LT(firstPass, lines.size()) << Joined(lines);
+    const std::vector<std::string> rest(lines.begin() + (std::ptrdiff_t)firstPass + 1, lines.end());
+    const size_t secondPass = LineIndex(rest, "renderCommandEncoderWithDescriptor:");
+    ASSERT_LT(secondPass, rest.size()) << Joined(lines);
+    // The texture's colour is stored (at once or when its encoder ends), never dropped.
+    const bool stored = lines[firstPass].find("store Store") != std::string::npos ||
+                        LineIndex(rest, "setColorStoreAction:Store atIndex:0") < secondPass;
+    EXPECT_TRUE(stored) << Joined(lines);
+    EXPECT_NE(std::string::npos, rest[secondPass].find("Drawable")) << Joined(lines);
+    EXPECT_LT(secondPass, LineIndex(rest, "setFragmentTexture:")) << Joined(lines);
+    EXPECT_LT(LineIndex(rest, "setFragmentTexture:"), rest.size()) << Joined(lines);
+    EXPECT_EQ(255, texture->ReadRGBA8(128, 128)[0]);
+    EXPECT_EQ(128, texture->ReadRGBA8(128, 128)[1]);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(target);
+    gfx.DestroyRenderSurface(targetDepth);
+}
