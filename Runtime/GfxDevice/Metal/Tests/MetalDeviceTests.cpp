@@ -155,6 +155,7 @@ TEST(MetalDevice, AColourClearReachesTheDrawableAndDepthClearsToOneMinusTheValue
     EXPECT_FLOAT_EQ(0.75f, shell.depthTexture->ReadFloat(3, 3));
     EXPECT_EQ(1u, shell.presented.size());
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    shell.color->storeAction = 0;
 }
 
 TEST(MetalDevice, PresentFrameRunsItsStepsInOrderAndTakesOneDrawableAFrame)
@@ -1591,4 +1592,209 @@ TEST(MetalDevice, CompressedDataTheDeviceSamplesIsUploadedWhole)
     EXPECT_EQ(7, FindTextureMetal(id)->texture->MipmapLevelCount());
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
     gfx.DeleteTexture(id);
+}
+
+// ---- Recorded streams -------------------------------------------------------------------------------
+
+namespace
+{
+    size_t LineIndex(const std::vector<std::string>& lines, const std::string& needle)
+    {
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            if (lines[i].find(needle) != std::string::npos)
+                return i;
+        }
+        return lines.size();
+    }
+}
+
+// The sample's frame: a cleared pass on the drawable, the quad drawn with a reversed depth test, the
+// present and the commit; the frame after it makes no new pipeline or depth-stencil state.
+TEST(MetalDevice, TheSampleFrameRecordsOnePassOneDrawThePresentAndTheCommit)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+
+    const float positions[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = sizeof(positions);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, positions, 0);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = sizeof(quad);
+    indexDesc.target = kGfxBufferTargetIndex;
+    GfxBuffer* indices = gfx.CreateBuffer(indexDesc, quad, 0);
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 12;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    int depthStatesAfterFirst = 0;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+        gfx.SetDepthState(gfx.CreateDepthState(lessEqual));
+        gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+        gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+        const mtl::RenderCommandEncoderRef& encoder = gfx.GetRenderEncoder();
+        ASSERT_NE(nullptr, encoder);
+        ASSERT_NE(nullptr, encoder->BoundDepthStencilState());
+        EXPECT_EQ(mtl::kCompareFunctionGreaterEqual, encoder->BoundDepthStencilState()->DepthCompareFunction());
+        EXPECT_EQ("DepthState", encoder->BoundDepthStencilState()->Label());
+        shell.Present();
+        if (frame == 0)
+            depthStatesAfterFirst = shell.device->DepthStencilStatesMade();
+    }
+    shell.WaitIdle();
+    EXPECT_EQ(depthStatesAfterFirst, shell.device->DepthStencilStatesMade());
+    EXPECT_EQ(1u, fixture.vertex.GetPipelineCache().GetCount());
+    const std::vector<mtl::FrameSummary> frames = shell.device->Frames();
+    ASSERT_GE(frames.size(), 2u);
+    for (size_t i = frames.size() - 2; i < frames.size(); ++i)
+    {
+        EXPECT_EQ(1, frames[i].passes) << frames[i].Text();
+        EXPECT_EQ(1, frames[i].draws) << frames[i].Text();
+        EXPECT_EQ(1, frames[i].presents) << frames[i].Text();
+    }
+
+    // The last frame's buffer: pipeline, depth state, the draw, the present, then the commit.
+    const std::vector<mtl::CommandBufferRecord> records = shell.device->RecentRecords();
+    ASSERT_FALSE(records.empty());
+    const std::vector<std::string>& lines = records.back().lines;
+    const size_t pipeline = LineIndex(lines, "setRenderPipelineState:");
+    const size_t depth = LineIndex(lines, "setDepthStencilState:");
+    const size_t draw = LineIndex(lines, "drawIndexedPrimitives");
+    const size_t present = LineIndex(lines, "presentDrawable:");
+    const size_t commit = LineIndex(lines, "commit");
+    EXPECT_LT(pipeline, draw) << Joined(lines);
+    EXPECT_LT(depth, draw) << Joined(lines);
+    EXPECT_LT(draw, present) << Joined(lines);
+    EXPECT_LT(present, commit) << Joined(lines);
+    EXPECT_LT(commit, lines.size()) << Joined(lines);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(vertices);
+    gfx.DeleteBuffer(indices);
+}
+
+// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable. The back
+// buffer keeps its engine store action, Store: with store-and-resolve the samples are kept as well.
+TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
+{
+    struct Case
+    {
+        std::set<int> featureSets;
+        mtl::StoreAction descriptorStore;
+        const char* deferredStore;
+    };
+    const Case cases[] = {
+        {{}, mtl::kStoreActionUnknown, "setColorStoreAction:StoreAndMultisampleResolve atIndex:0"},
+        {{1, 4}, mtl::kStoreActionMultisampleResolve, nullptr},  // no deferred store actions, no store-and-resolve
+    };
+    for (const Case& c : cases)
+    {
+        MetalShellAnswers answers;
+        answers.featureSets = c.featureSets;
+        answers.backBufferSamples = 4;
+        MetalTestShell shell(answers);
+        GfxDeviceMetal& gfx = *shell.gfx;
+        const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+        const mtl::RenderPassDescriptorRef pass = gfx.GetRenderPassDescriptor();
+        ASSERT_NE(nullptr, pass);
+        ASSERT_NE(nullptr, pass->PeekColorAttachment(0)->texture);
+        EXPECT_EQ(4, pass->PeekColorAttachment(0)->texture->SampleCount());
+        ASSERT_NE(nullptr, shell.drawable);
+        const mtl::TextureRef drawable = shell.drawable->GetTexture();
+        EXPECT_EQ(drawable, pass->PeekColorAttachment(0)->resolveTexture);
+        EXPECT_EQ(4, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).sampleCount);
+        mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+        shell.Present();
+        shell.WaitIdle();
+        EXPECT_EQ(c.descriptorStore, pass->PeekColorAttachment(0)->storeAction);
+        const std::vector<std::string> lines = buffer->Record();
+        if (c.deferredStore != nullptr)
+            EXPECT_TRUE(HasLine(lines, c.deferredStore)) << Joined(lines);
+        const std::array<uint8_t, 4> pixel = drawable->ReadRGBA8(10, 10);
+        EXPECT_EQ(64, pixel[0]);
+        EXPECT_EQ(128, pixel[1]);
+        EXPECT_EQ(191, pixel[2]);
+        ASSERT_FALSE(shell.device->Frames().empty());
+        EXPECT_EQ(1, shell.device->Frames().back().passes);
+        EXPECT_EQ(1u, shell.presented.size());
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    }
+}
+
+// A camera rendering into a render texture the display then samples: the texture's pass stores its
+// colour, and the drawable's pass binds that texture for the fragment stage.
+TEST(MetalDevice, ARenderTextureStoresItsPassAndTheDrawablesPassSamplesIt)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const TextureID id = gfx.CreateTextureID();
+    RenderSurfaceBase* target = gfx.CreateRenderColorSurface(id, 256, 256, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, target);
+    RenderSurfaceBase* targetDepth = MakeDepth(gfx, 256, 256, 1, 2, 0);
+    RenderTargetSetup setup = Targets(target, targetDepth);
+    setup.colorStoreAction[0] = 0;
+    gfx.SetRenderTargets(setup);
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    gfx.OpenRenderPass(1, orange, 0, 1.0f);
+    const mtl::RenderPassDescriptorRef texturePass = gfx.GetRenderPassDescriptor();
+    ASSERT_NE(nullptr, texturePass);
+    const mtl::TextureRef texture = ToMetal(target)->texture;
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, texturePass->PeekColorAttachment(0)->texture);
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+    GfxTextureBinding binding;
+    binding.textureUnit = 0;
+    binding.samplerUnit = 0;
+    binding.texture = id;
+    gfx.SetTextures(kShaderFragment, 1, &binding);
+    ASSERT_NE(nullptr, gfx.GetRenderEncoder());
+    EXPECT_EQ(texture, gfx.GetRenderEncoder()->FragmentTexture(0));
+    shell.Present();
+    shell.WaitIdle();
+
+    const std::vector<std::string> lines = buffer->Record();
+    const size_t firstPass = LineIndex(lines, "renderCommandEncoderWithDescriptor:");
+    ASSERT_LT(firstPass, lines.size()) << Joined(lines);
+    const std::vector<std::string> rest(lines.begin() + (std::ptrdiff_t)firstPass + 1, lines.end());
+    const size_t secondPass = LineIndex(rest, "renderCommandEncoderWithDescriptor:");
+    ASSERT_LT(secondPass, rest.size()) << Joined(lines);
+    // The texture's colour is stored (at once or when its encoder ends), never dropped.
+    const bool stored = lines[firstPass].find("store Store") != std::string::npos ||
+                        LineIndex(rest, "setColorStoreAction:Store atIndex:0") < secondPass;
+    EXPECT_TRUE(stored) << Joined(lines);
+    EXPECT_NE(std::string::npos, rest[secondPass].find("Drawable")) << Joined(lines);
+    EXPECT_LT(secondPass, LineIndex(rest, "setFragmentTexture:")) << Joined(lines);
+    EXPECT_LT(LineIndex(rest, "setFragmentTexture:"), rest.size()) << Joined(lines);
+    EXPECT_EQ(255, texture->ReadRGBA8(128, 128)[0]);
+    EXPECT_EQ(128, texture->ReadRGBA8(128, 128)[1]);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(target);
+    gfx.DestroyRenderSurface(targetDepth);
 }

@@ -88,11 +88,31 @@ MetalTestShell::MetalTestShell(const MetalShellAnswers& answers, bool createDevi
     size.width = 750;
     size.height = 1334;
     size.backBuffer = true;
-    color = InitShellRenderSurface(nullptr, true, 2, RegisterShellTexture(nullptr, nullptr), mtl::kPixelFormatBGRA8Unorm, 0, size);
+    size.samples = answers.backBufferSamples;
+    if (answers.backBufferSamples > 1)
+    {
+        // The multisample colour is drawn into; the drawable taken each frame is its resolve.
+        mtl::TextureDescriptor colorDescriptor = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatBGRA8Unorm, 750, 1334);
+        colorDescriptor.type = mtl::kTextureType2DMultisample;
+        colorDescriptor.sampleCount = answers.backBufferSamples;
+        colorDescriptor.usage = mtl::kTextureUsageRenderTarget;
+        colorDescriptor.storageMode = mtl::kStorageModePrivate;
+        mtl::TextureRef multisample = device->NewTexture(colorDescriptor);
+        color = InitShellRenderSurface(nullptr, true, 2, RegisterShellTexture(nullptr, multisample), mtl::kPixelFormatBGRA8Unorm, 0, size);
+        // A stand-in until the first frame's drawable takes its place.
+        ToMetal(color)->resolveOrStencil = device->NewTexture(mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatBGRA8Unorm, 750, 1334));
+    }
+    else
+        color = InitShellRenderSurface(nullptr, true, 2, RegisterShellTexture(nullptr, nullptr), mtl::kPixelFormatBGRA8Unorm, 0, size);
     ToMetal(color)->drawableSource = this;
     mtl::TextureDescriptor depthDescriptor = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatDepth32Float, 750, 1334);
     depthDescriptor.usage = mtl::kTextureUsageRenderTarget;
     depthDescriptor.storageMode = mtl::kStorageModePrivate;
+    if (answers.backBufferSamples > 1)
+    {
+        depthDescriptor.type = mtl::kTextureType2DMultisample;
+        depthDescriptor.sampleCount = answers.backBufferSamples;
+    }
     depthTexture = device->NewTexture(depthDescriptor);
     depth = InitShellRenderSurface(nullptr, false, 2, RegisterShellTexture(nullptr, depthTexture), mtl::kPixelFormatDepth32Float, 0, size);
     gfx->BeginMetalFrame(color, depth);

@@ -20,6 +20,8 @@ struct MetalShellAnswers
     std::set<int> featureSets;
     std::set<int> sampleCounts{1, 2, 4, 8};
     int systemVersion = 120000;
+    // The back buffer's colour and depth samples (above 1: the drawable is the colour's resolve).
+    int backBufferSamples = 1;
 };
 
 class MetalTestShell
