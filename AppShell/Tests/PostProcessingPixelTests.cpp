@@ -15,6 +15,7 @@
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "GameScripts/Effects/Camera/CameraImageEffects.h"
 #include "GameScripts/Effects/GameEffectsScripts.h"
+#include "GameScripts/Effects/Post/DepthTemporalComponents.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
@@ -253,6 +254,37 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         profile->userLut->m_Settings.lut = NewTexture(256, 32, kGrey);
         EXPECT_FALSE(stack->m_UserLut->active());
         pp::RenderTextureFactory_ReleaseAll(stack->m_RenderTextureFactory);
+    }
+    {
+        SCOPED_TRACE("depth of field: the blurred image where the confusion is large, the sharp one where it is 0; the focus-plane view");
+        ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+        // Three bands of confusion: none (r one half), the largest behind the focus (r 1), the largest in front (r 0).
+        const Frame bands = [](int x, int) {
+            const int band = x * 3 / kSize;
+            return Pixel{band == 0 ? 128 : band == 1 ? 255 : 0, 0, 0};
+        };
+        const Frame green = [](int, int) { return Pixel{0, 255, 0}; };
+        ve::Material_SetTexture(uber, managed::StringNew(pp::DepthUniforms::kDepthOfFieldCoCTex), NewTexture(kSize, kSize, bands));
+        ve::Material_SetTexture(uber, managed::StringNew(pp::DepthUniforms::kDepthOfFieldTex), NewTexture(kSize / 2, kSize / 2, green));
+        // Largest radius a tenth of the height: 6.4 px, past the blend's 3 px.
+        ve::Material_SetVector(uber, managed::StringNew(pp::DepthUniforms::kDepthOfFieldParams), ve::Vector4{1.0f, 1.0f, 0.1f, 0.0f});
+        ve::Material_SetTexture(uber, managed::StringNew(pp::Uniforms::kAutoExposure), pp::GraphicsUtils_get_whiteTexture());
+        auto draw = [&](const char* keyword) {
+            pp::ClearKeywords(uber);
+            pp::EnableKeyword(uber, keyword);
+            ve::RenderTexture* destination = NewTarget();
+            ve::Graphics_Blit(FrameTarget(kGrey), destination, uber, 0);
+            return Read(destination);
+        };
+        const int centres[3] = {kSize / 6, kSize / 2, kSize * 5 / 6};
+        const std::vector<Pixel> mixed = draw(pp::DepthKeywords::kDepthOfField);
+        const Pixel expectedMix[3] = {{128, 128, 128}, {0, 255, 0}, {0, 255, 0}};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(Near(expectedMix[i], At(mixed, centres[i], kSize / 2), 3)) << i << ": " << Text(At(mixed, centres[i], kSize / 2));
+        const std::vector<Pixel> view = draw(pp::DepthKeywords::kDepthOfFieldCoCView);
+        const Pixel expectedView[3] = {{128, 128, 128}, {255, 0, 0}, {0, 0, 255}};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(Near(expectedView[i], At(view, centres[i], kSize / 2), 3)) << i << ": " << Text(At(view, centres[i], kSize / 2));
     }
     {
         SCOPED_TRACE("vignette: the classic curve darkens the corners and leaves the centre");

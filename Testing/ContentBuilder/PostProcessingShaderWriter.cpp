@@ -115,6 +115,9 @@ namespace contentbuilder
             "uniform highp float _Vignette_Opacity;\n"
             "uniform highp float _ChromaticAberration_Amount;\n"
             "uniform sampler2D _ChromaticAberration_Spectrum;\n"
+            "uniform sampler2D _DepthOfFieldTex;\n"
+            "uniform sampler2D _DepthOfFieldCoCTex;\n"
+            "uniform highp vec4 _DepthOfFieldParams;\n"
             "void main()\n"
             "{\n"
             "    vec2 uv = v_UV;\n"
@@ -132,6 +135,23 @@ namespace contentbuilder
             "    color = sum / max(w0 + w1 + w2, vec3(1e-4));\n"
             "#else\n"
             "    color = texture(_MainTex, uv).rgb;\n"
+            "#endif\n"
+            "#if defined(DEPTH_OF_FIELD) || defined(DEPTH_OF_FIELD_COC_VIEW)\n"
+            // The signed confusion radius as a fraction of the height.
+            "    float coc = (texture(_DepthOfFieldCoCTex, uv).r * 2.0 - 1.0) * _DepthOfFieldParams.z;\n"
+            "#endif\n"
+            "#ifdef DEPTH_OF_FIELD\n"
+            // Sharp below one pixel of confusion, the blurred image from three pixels on.
+            "    float dofBlend = smoothstep(1.0 / size.y, 3.0 / size.y, abs(coc));\n"
+            "    color = mix(color, texture(_DepthOfFieldTex, uv).rgb, dofBlend);\n"
+            "#endif\n"
+            "#ifdef DEPTH_OF_FIELD_COC_VIEW\n"
+            // The focus plane: the image's grey where sharp, red behind it, blue in front, by the radius
+            // against the largest one.
+            "    float cocAmount = clamp(coc / max(_DepthOfFieldParams.z, 1e-6), -1.0, 1.0);\n"
+            "    vec3 cocColor = cocAmount > 0.0 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, 0.0, 1.0);\n"
+            "    out_Color = vec4(mix(vec3(Luminance(color)), cocColor, abs(cocAmount)), 1.0);\n"
+            "    return;\n"
             "#endif\n"
             "#ifdef POSTFX_GAMMA_SPACE\n"
             "    color = SRGBToLinear(color);\n"
@@ -518,15 +538,25 @@ namespace contentbuilder
             {"", K::kUserLut},
             {"", K::kGrain},
             {"", K::kDithering},
+            {"", kUberDepthOfField},
         };
         return kGroups;
+    }
+
+    const std::vector<std::vector<std::string>>& UberCoCViewKeywordSets()
+    {
+        static const std::vector<std::vector<std::string>> kSets = {{kUberDepthOfFieldCoCView}, {K::kGammaColorSpace, kUberDepthOfFieldCoCView}};
+        return kSets;
     }
 
     std::vector<ShaderAssetDescription> MakePostProcessingShaderDescriptions()
     {
         std::vector<ShaderAssetDescription> shaders;
         const std::string noise = kNoiseBlocks;
-        shaders.push_back(Described(PostProcessing::Shaders::kUber, {PassOfCombinations(UberKeywordGroups(), {}, noise + kUberFragment)}));
+        ShaderPassDescription uber = PassOfCombinations(UberKeywordGroups(), {}, noise + kUberFragment);
+        for (const std::vector<std::string>& keywords : UberCoCViewKeywordSets())
+            uber.variants.push_back(ScreenVariant(keywords, {}, noise + kUberFragment));
+        shaders.push_back(Described(PostProcessing::Shaders::kUber, {std::move(uber)}));
         shaders.push_back(Described(PostProcessing::Shaders::kFxaa,
                                     {PassOfCombinations({{"", K::kGammaColorSpace}, {"", K::kGrain}, {"", K::kDithering}}, {}, noise + kFxaaFragment)}));
         std::vector<ShaderPassDescription> bloomPasses;

@@ -21,6 +21,13 @@ namespace contentbuilder
     ShaderAssetDescription MakeRetroPixelShaderDescription(int colorCount);
     // Every combination of the groups' keywords (an empty entry: none of the group), first group slowest.
     std::vector<std::vector<std::string>> KeywordCombinations(const std::vector<std::vector<std::string>>& groups);
-    // The uber shader's keyword groups.
+    // The depth-of-field effect's keywords on the uber material.
+    inline constexpr const char* kUberDepthOfField = "DEPTH_OF_FIELD";
+    inline constexpr const char* kUberDepthOfFieldCoCView = "DEPTH_OF_FIELD_COC_VIEW";
+    // The uber shader's keyword groups, every combination a variant.
     const std::vector<std::vector<std::string>>& UberKeywordGroups();
+    // The focus-plane view's variants besides those: it stops the frame's later effects, so only the
+    // gamma-space keyword can join it (chosen as the best match, each keyword not asked costing more
+    // than one asked).
+    const std::vector<std::vector<std::string>>& UberCoCViewKeywordSets();
 }

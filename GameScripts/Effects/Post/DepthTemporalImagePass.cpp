@@ -332,6 +332,8 @@ namespace PostProcessing
         ve::Graphics_Blit(bokeh, half, material, 7);
 
         ve::Material_SetVector(uberMaterial, ID(DepthUniforms::kDepthOfFieldParams), {lens.focusDistance, lens.coefficient, lens.maxCoC, 0.0f});
+        // The focus-plane view draws the confusion texture, so it is bound in both modes.
+        ve::Material_SetTexture(uberMaterial, ID(DepthUniforms::kDepthOfFieldCoCTex), coc);
         if (ProfileDebugMode(context) == DebugMode::kFocusPlane)
         {
             EnableKeyword(uberMaterial, DepthKeywords::kDepthOfFieldCoCView);
@@ -340,7 +342,6 @@ namespace PostProcessing
         else
         {
             ve::Material_SetTexture(uberMaterial, ID(DepthUniforms::kDepthOfFieldTex), half);
-            ve::Material_SetTexture(uberMaterial, ID(DepthUniforms::kDepthOfFieldCoCTex), coc);
             EnableKeyword(uberMaterial, DepthKeywords::kDepthOfField);
         }
         RenderTextureFactory_Release(factory, bokeh);

@@ -20,6 +20,7 @@
 #include <rapidjson/document.h>
 #pragma clang attribute pop
 
+#include "GameScripts/Effects/Post/DepthTemporalComponents.h"
 #include "GameScripts/Effects/Post/UberEffects.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -501,6 +502,12 @@ TEST(GamePostShaders, TheUberShaderHasOneVariantPerKeywordCombinationWithItsDefi
     size_t expected = 1;
     for (const std::vector<std::string>& group : contentbuilder::UberKeywordGroups())
         expected *= group.size();
+    // 864 for the colour effects, doubled by depth of field, plus the focus-plane view alone and in gamma space.
+    EXPECT_EQ(864u * 2u, expected);
+    ASSERT_EQ(2u, contentbuilder::UberCoCViewKeywordSets().size());
+    EXPECT_EQ(std::string(PostProcessing::DepthKeywords::kDepthOfField), contentbuilder::kUberDepthOfField);
+    EXPECT_EQ(std::string(PostProcessing::DepthKeywords::kDepthOfFieldCoCView), contentbuilder::kUberDepthOfFieldCoCView);
+    expected += contentbuilder::UberCoCViewKeywordSets().size();
     const std::vector<contentbuilder::ShaderVariantDescription>& variants = uber.subShaders[0].passes[0].variants;
     ASSERT_EQ(expected, variants.size());
     std::set<std::vector<std::string>> seen;
