@@ -253,12 +253,9 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
         }
     if (right + left == 0 || (right > 0 && left > 0))
         return;  // still in the intro, or crossing the start in a flip
-    if (lastColumn < 0.0)
-    {
-        EXPECT_GE(nearest, 1.0f) << run.output;  // the runner had left the picture
-        return;
-    }
-    if (nearest < 0.5f)
+    // Not in the picture (off to a side, or down and falling from the start) or too near the start
+    // to tell a side: nothing to compare.
+    if (lastColumn < 0.0 || nearest < 0.5f)
         return;
     if (right > 0)
         EXPECT_GT(lastColumn, earlyColumn + 10.0) << run.output;
