@@ -131,6 +131,10 @@ TEST(MetalDevice, ConstructionSetsTheMetalRecordAndDestructionLeavesNoLayerObjec
     }
     GetGlobalCallbacks().onGfxDeviceEvent.Unregister(&RecordDeviceEvent);
     EXPECT_EQ((std::vector<int>{0, 1}), g_DeviceEvents);
+    // The last command buffers complete on the layer's own thread, which lets go of their records
+    // when it is done with them: give it a moment.
+    for (int i = 0; i < 200 && mtl::LiveObjectCount() != liveBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(liveBefore, mtl::LiveObjectCount());
 }
 
