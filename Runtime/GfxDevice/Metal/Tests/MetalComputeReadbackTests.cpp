@@ -913,6 +913,8 @@ TEST(MetalDynamicVBO, ChunksLiveInTheScratchBufferUntilTheFrameResets)
     MetalDynamicVBO* vbo = dynamic_cast<MetalDynamicVBO*>(base);
     ASSERT_NE(nullptr, vbo);
     EXPECT_TRUE(vbo->IsRenderThreadBuffer());
+    // A new frame, whatever earlier tests reserved: chunk indices start at 0.
+    vbo->ResetFrame(DynamicVBO::GetRenderThreadFrame());
 
     DynamicVBOChunkHandle plain, wide, narrow;
     ASSERT_TRUE(vbo->GetChunk(24, 3, 0, kPrimitiveTriangles, &plain));
