@@ -182,6 +182,10 @@ public:
     void Flush() override {}
     void FinishRendering() override {}
     int ReservedOperation6() override { return 0; }
+    // The default render-texture formats (MetalDefaults.cpp): 27 when the player asked for wide
+    // colour, else 0; HDR 2.
+    int GetDefaultRenderTextureFormat() const override;
+    int GetDefaultHDRRenderTextureFormat() const override { return 2; }
     int SetActiveDisplay(int) override { return 0; }
     // Read-back and grabs (MetalReadback.cpp).
     // The base answers false; GfxDeviceMetal reads.

@@ -600,3 +600,27 @@ TEST(MetalRenderPasses, TheFirstAttachmentPlacesThePassAndEachAttachmentStoresAs
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
 }
+
+// ---- Default formats ----------------------------------------------------------------------------------
+
+namespace
+{
+    bool g_WideColorRequested = false;
+    bool WideColorRequested() { return g_WideColorRequested; }
+}
+
+TEST(MetalDevice, TheDefaultRenderTextureFormatFollowsTheWideColourRequest)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    EXPECT_EQ(0, gfx.GetDefaultRenderTextureFormat());  // nothing asked
+    MetalServices services = GetMetalServices();
+    services.getWideColorRequested = &WideColorRequested;
+    InstallMetalServices(services);
+    for (bool wide : {true, false})
+    {
+        g_WideColorRequested = wide;
+        EXPECT_EQ(wide ? 27 : 0, gfx.GetDefaultRenderTextureFormat()) << wide;
+        EXPECT_EQ(2, gfx.GetDefaultHDRRenderTextureFormat()) << wide;
+    }
+}
