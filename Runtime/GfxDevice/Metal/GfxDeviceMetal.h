@@ -215,8 +215,11 @@ public:
     bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);
     void UpdateConstantBuffer(int nameID, const void* data, int size) override;
     void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
-    // The Metal dynamic vertex buffer over the main scratch buffer (MetalDynamicVBO.cpp).
+    // The Metal dynamic vertex buffer over the main scratch buffer (MetalDynamicVBO.cpp); the base
+    // asks the current device.
     DynamicVBO* CreateDynamicVBO() override;
+    // The current device's declaration of the layout (MetalDefaults.cpp).
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     // ---- Render passes with subpasses (MetalRenderPasses.cpp) ----
@@ -447,6 +450,7 @@ public:
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
+    DynamicVBO* CreateDynamicVBO() override;
 
     // ---- The slots whose base bodies have no effect ----
     void Clear(int clearFlags, const float color[4], float depth, uint32_t stencil) override;

@@ -161,6 +161,11 @@ TEST(MetalDeviceBase, TheSlotsTheDeviceFillsHaveNoEffectOnTheBase)
     EXPECT_FALSE(base.ReadbackImage(image, 0, 0, 2, 2, 0, 0));
     const uint8_t blob[16] = {};
     EXPECT_EQ(nullptr, base.CreateComputeProgram(blob, sizeof(blob), "kernel"));
+    // Vertex declarations are the current device's.
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    const VertexChannelsInfo& channels = *reinterpret_cast<const VertexChannelsInfo*>(layout);
+    EXPECT_EQ(gfx.GetVertexDeclaration(channels), base.GetVertexDeclaration(channels));
 
     // Frames, clears and compute leave both the base and the real device as they were.
     const float color[4] = {1, 0, 0, 1};
