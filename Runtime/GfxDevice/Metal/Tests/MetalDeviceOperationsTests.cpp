@@ -629,3 +629,51 @@ TEST(MetalDevice, TheDefaultRenderTextureFormatFollowsTheWideColourRequest)
         EXPECT_EQ(2, gfx.GetDefaultHDRRenderTextureFormat()) << wide;
     }
 }
+
+// ---- Depth resolves and mipmaps -----------------------------------------------------------------------
+
+TEST(MetalCopies, DepthResolvesAndMipmapsAreBlitWorkThatClosesThePass)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 16, 16, 1, 1, 2, 7, 0);
+    RenderSurfaceBase* depth = gfx.CreateRenderDepthSurface(TextureID(), 16, 16, 1, 1, 2, 1, 0);
+    RenderSurfaceBase* copy = gfx.CreateRenderDepthSurface(gfx.CreateTextureID(), 16, 16, 1, 1, 2, 1, 0);
+    RenderSurfaceBase* mipmapped = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 16, 16, 1, 1, 2, 7, 0x2);
+    ASSERT_NE(nullptr, ToMetal(depth)->texture);
+    ASSERT_NE(nullptr, ToMetal(copy)->texture);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    gfx.SetRenderTargets(setup);
+    gfx.EnsureRenderPass();
+    const mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    size_t start = buffer->Record().size();
+    gfx.ResolveDepthIntoTexture(color, copy);
+    std::vector<std::string> lines = RecordSince(buffer, start);
+    EXPECT_EQ(1, CountRecordLines(lines, "copyFromTexture:" + ToMetal(depth)->texture->Name() + " sourceSlice:0 sourceLevel:0 toTexture:" +
+                                             ToMetal(copy)->texture->Name() + " destinationSlice:0 destinationLevel:0 size:16 x 16"))
+        << OperationsLines(lines);
+    EXPECT_FALSE(gfx.IsRenderPassOpen());
+
+    // Mipmaps only for a surface made with them.
+    start = buffer->Record().size();
+    gfx.GenerateMips(color);
+    gfx.GenerateMips(mipmapped);
+    gfx.GenerateMips(nullptr);
+    lines = RecordSince(buffer, start);
+    EXPECT_EQ(1, CountRecordLines(lines, "generateMipmapsForTexture:")) << OperationsLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "generateMipmapsForTexture:" + ToMetal(mipmapped)->texture->Name())) << OperationsLines(lines);
+
+    // The next pass opens on the same targets.
+    gfx.EnsureRenderPass();
+    EXPECT_EQ(ToMetal(color)->texture, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->texture);
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    for (RenderSurfaceBase* surface : {color, depth, copy, mipmapped})
+        gfx.DestroyRenderSurface(surface);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+}
