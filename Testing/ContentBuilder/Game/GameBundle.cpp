@@ -824,7 +824,7 @@ namespace contentbuilder
         {
             GameSharedFile shared(context.make, context.shaderTree);
             GameAssetSet assets;
-            SetGameLevelLooksOn(m_Options.playTestScene.empty());
+            SetGameLevelLooksOn(m_Options.playTestScene.empty() && m_Options.driverClass.empty());
             if (!shared.Valid())
             {
                 error = "the preload class is not registered";

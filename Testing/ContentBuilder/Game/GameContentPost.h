@@ -31,9 +31,9 @@ namespace contentbuilder
     // The camera's post-processing, looks and image effects on the camera object (the stack enabled
     // or not).
     void AddGameCameraLooks(GameSceneObject& camera, const GameAssetSet& assets, bool stackOn);
-    // A level camera's: the stack enabled unless SetGameLevelLooksOn(false). Play-test bundles, whose
-    // drivers count frames at the game's frame rate, keep the level cameras' stack off; "PostTest"
-    // shows the look.
+    // A level camera's: the stack enabled unless SetGameLevelLooksOn(false). Play-test bundles and
+    // bundles with a driver, whose drivers count frames at the game's frame rate, keep the level
+    // cameras' stack off; "PostTest" and the game's own bundle show the look.
     void AddGameLevelCameraLooks(GameSceneObject& camera, const GameAssetSet& assets);
     void SetGameLevelLooksOn(bool on);
     // "PostTest": the grey frame (the camera's clear colour) with a white square in its middle.
