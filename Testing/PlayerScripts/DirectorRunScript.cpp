@@ -5,8 +5,8 @@
 // ("DirectorRun: wired environments ..."), sets the world speed, and a second later makes a
 // "Player"-tagged kinematic body with a box collider in front of the level's end and moves it into
 // the end trigger ("DirectorRun: runner into the end"). When the director's state is back to 0 it
-// logs "DirectorRun: run finished" and quits; after 1500 frames it logs "DirectorRun: gave up" and
-// quits.
+// logs "DirectorRun: run finished" and quits 100 frames later, once the run's score report has had
+// its answer; after 1500 frames it logs "DirectorRun: gave up" and quits.
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 
 #include <cstdio>
@@ -36,7 +36,7 @@ namespace PlayerTests
         {
         public:
             int32_t m_Frames;
-            int32_t m_Step;  // 0 first frame, 1 waiting for the menu, 2 waiting for play, 3 running, 4 moving, 5 done
+            int32_t m_Step;  // 0 first frame, 1 waiting for the menu, 2 waiting for play, 3 running, 4 moving, 5 waiting to quit, 6 done
             int32_t m_Wait;
             ve::Transform* m_Runner;
         };
@@ -45,6 +45,9 @@ namespace PlayerTests
         constexpr float kDirectorRunSpeed = 25.0f;
         // Frames the launch scene may take to load the first scene (the cloud save's wait is 5 s).
         constexpr int32_t kDirectorRunLauncherWait = 600;
+        // Frames the driver lets pass between the run's end and its quit: the run's score report
+        // goes out as the run ends, and its answer comes back a few frames later.
+        constexpr int32_t kDirectorRunAnswerWait = 100;
 
         void DirectorRunLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
 
@@ -107,12 +110,20 @@ namespace PlayerTests
 
         void DirectorRunUpdate(DirectorRun* self)
         {
-            if (self->m_Step == 5)
+            if (self->m_Step == 6)
                 return;
+            if (self->m_Step == 5)
+            {
+                if (--self->m_Wait > 0)
+                    return;
+                self->m_Step = 6;
+                ve::Application_Quit();
+                return;
+            }
             if (++self->m_Frames > kDirectorRunGiveUp)
             {
                 DirectorRunLog("DirectorRun: gave up at step " + std::to_string(self->m_Step));
-                self->m_Step = 5;
+                self->m_Step = 6;
                 ve::Application_Quit();
                 return;
             }
@@ -165,8 +176,8 @@ namespace PlayerTests
                 if (director != nullptr && director->state == 0)
                 {
                     DirectorRunLog("DirectorRun: run finished");
+                    self->m_Wait = kDirectorRunAnswerWait;
                     self->m_Step = 5;
-                    ve::Application_Quit();
                     return;
                 }
                 if (ve::Object_op_Implicit(self->m_Runner))
