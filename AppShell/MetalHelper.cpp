@@ -4,6 +4,9 @@
 #include <mutex>
 
 #include "AppShell/CVTextureCache.h"
+#include "AppShell/MetalFramework.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 
 namespace
 {
@@ -18,17 +21,14 @@ namespace
 
     SurfaceDescriptionMTL SystemDescription(const VeltoDisplaySurfaceMTL& s) { return SurfaceDescriptionMTL{int(s.systemW), int(s.systemH), 1}; }
 
-    RenderSurfaceMTL* Reset(RenderSurfaceMTL* surface, bool isColor, const SurfaceDescriptionMTL& description)
+    ShellSurfaceSize SizeOf(const SurfaceDescriptionMTL& description)
     {
-        if (surface == nullptr)
-            surface = new RenderSurfaceMTL();
-        else
-            *surface = RenderSurfaceMTL();
-        surface->isColor = isColor ? 1 : 0;
-        surface->width = description.width;
-        surface->height = description.height;
-        surface->samples = description.samples;
-        return surface;
+        ShellSurfaceSize size;
+        size.width = description.width;
+        size.height = description.height;
+        size.samples = description.samples;
+        size.backBuffer = true;
+        return size;
     }
 
     // The sample count the device takes: the asked one, else 4.
@@ -41,42 +41,73 @@ namespace
             texture->SetLabel(label);
         return texture;
     }
+
+    RenderSurfaceBase* WrapTexture(RenderSurfaceBase* surface, bool color, const mtl::TextureRef& texture, const SurfaceDescriptionMTL& description)
+    {
+        if (GetCurrentGfxDeviceMetal() == nullptr)
+            return surface;
+        const TextureID id = RegisterShellTexture(surface, texture);
+        surface = InitShellRenderSurface(surface, color, 2, id, texture != nullptr ? uint32_t(texture->Format()) : 0u, 0, SizeOf(description));
+        if (surface != nullptr)
+            ToMetal(surface)->texture = texture;
+        return surface;
+    }
 }
 
-RenderSurfaceMTL* CreateMetalColorSurface(RenderSurfaceMTL* surface, mtl::TextureRef texture, mtl::TextureRef resolve,
-                                          const SurfaceDescriptionMTL& description, VeltoDisplaySurfaceMTL* display)
+RenderSurfaceBase* VeltoCreateMetalColorSurface(RenderSurfaceBase* surface, mtl::TextureRef texture, mtl::TextureRef resolve,
+                                                const SurfaceDescriptionMTL& description, VeltoDisplaySurfaceMTL* display)
 {
-    surface = Reset(surface, true, description);
-    surface->texture = std::move(texture);
-    surface->resolve = std::move(resolve);
-    surface->display = display;
+    surface = WrapTexture(surface, true, texture, description);
+    if (surface == nullptr)
+        return nullptr;
+    RenderSurfaceMetal& record = *ToMetal(surface);
+    record.resolveOrStencil = std::move(resolve);
+    record.drawableSource = display;
     return surface;
 }
 
-RenderSurfaceMTL* CreateMetalDepthSurface(RenderSurfaceMTL* surface, mtl::TextureRef depth, mtl::TextureRef stencil,
-                                          const SurfaceDescriptionMTL& description)
+RenderSurfaceBase* VeltoCreateMetalDepthSurface(RenderSurfaceBase* surface, mtl::TextureRef depth, mtl::TextureRef stencil,
+                                                const SurfaceDescriptionMTL& description)
 {
-    surface = Reset(surface, false, description);
-    surface->texture = std::move(depth);
-    surface->stencil = std::move(stencil);
+    surface = WrapTexture(surface, false, depth, description);
+    if (surface == nullptr)
+        return nullptr;
+    ToMetal(surface)->resolveOrStencil = std::move(stencil);
     return surface;
 }
 
-RenderSurfaceMTL* InitRenderSurfaceMTL(RenderSurfaceMTL* surface, bool isColor, const SurfaceDescriptionMTL& description)
+RenderSurfaceBase* VeltoInitRenderSurface(RenderSurfaceBase* surface, bool isColor, const SurfaceDescriptionMTL& description)
 {
-    return Reset(surface, isColor, description);
+    if (GetCurrentGfxDeviceMetal() == nullptr)
+        return surface;
+    TextureID id;
+    if (surface != nullptr)
+    {
+        id = surface->textureID;
+        if (id.IsValid())
+            (void)RegisterTextureMetal(id, nullptr);  // its texture goes, the id stays the handle's
+        GfxDeviceMetalBase::ReleaseSurfaceTextures(*ToMetal(surface));
+        ToMetal(surface)->drawableSource = nullptr;
+    }
+    else
+        id = RegisterShellTexture(nullptr, nullptr);
+    surface = InitShellRenderSurface(surface, isColor, 2, id, 0, 0, SizeOf(description));
+    return surface;
 }
 
-void DestroyRenderSurfaceMTL(RenderSurfaceMTL*& surface)
+void VeltoDestroyRenderSurface(RenderSurfaceBase*& surface)
 {
-    delete surface;
+    if (surface == nullptr)
+        return;
+    if (GfxDeviceMetal* device = GetCurrentGfxDeviceMetal())
+    {
+        if (surface->textureID.IsValid())
+            UnregisterTextureMetal(surface->textureID);
+        device->AcquireThreadOwnership();
+        device->DeallocRenderSurface(surface);
+        device->ReleaseThreadOwnership();
+    }
     surface = nullptr;
-}
-
-const mtl::DeviceRef& VeltoGetMetalDevice()
-{
-    static const mtl::DeviceRef s_Device = std::make_shared<mtl::Device>();
-    return s_Device;
 }
 
 uint32_t MetalColorFormat(int srgb, int wideColor)
@@ -192,24 +223,26 @@ void BuildEngineSurfacesMTL(VeltoDisplaySurfaceMTL& s)
     const SurfaceDescriptionMTL target = TargetDescription(s);
     const SurfaceDescriptionMTL system = SystemDescription(s);
     if (s.targetAAColorRT)
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.targetColorRT, target, nullptr);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.targetColorRT, target, nullptr);
     else if (s.targetColorRT)
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.targetColorRT, nullptr, target, nullptr);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.targetColorRT, nullptr, target, nullptr);
     else
-        s.engineColorBuffer = InitRenderSurfaceMTL(s.engineColorBuffer, true, system);  // bound each frame
-    s.engineDepthBuffer = CreateMetalDepthSurface(s.engineDepthBuffer, s.depthRB, s.stencilRB, target);
-    s.systemColorBuffer = InitRenderSurfaceMTL(s.systemColorBuffer, true, system);
-    s.systemDepthBuffer = InitRenderSurfaceMTL(s.systemDepthBuffer, false, system);
+        s.engineColorBuffer = VeltoInitRenderSurface(s.engineColorBuffer, true, system);  // bound each frame
+    s.engineDepthBuffer = VeltoCreateMetalDepthSurface(s.engineDepthBuffer, s.depthRB, s.stencilRB, target);
+    s.systemColorBuffer = VeltoInitRenderSurface(s.systemColorBuffer, true, system);
+    s.systemDepthBuffer = VeltoInitRenderSurface(s.systemDepthBuffer, false, system);
 }
 
 void DestroyEngineSurfacesMTL(VeltoDisplaySurfaceMTL& s)
 {
-    for (RenderSurfaceMTL** handle : {&s.engineColorBuffer, &s.systemColorBuffer, &s.engineDepthBuffer, &s.systemDepthBuffer})
-        DestroyRenderSurfaceMTL(*handle);
+    for (RenderSurfaceBase** handle : {&s.engineColorBuffer, &s.systemColorBuffer, &s.engineDepthBuffer, &s.systemDepthBuffer})
+        VeltoDestroyRenderSurface(*handle);
 }
 
-void RecreateSurfaceMTL(VeltoDisplaySurfaceMTL& s, const RenderingSurfaceParams& params, uint32_t layerW, uint32_t layerH)
+bool RecreateSurfaceMTL(VeltoDisplaySurfaceMTL& s, const RenderingSurfaceParams& params, uint32_t layerW, uint32_t layerH)
 {
+    if (s.device == nullptr || s.layer == nullptr || GetCurrentGfxDeviceMetal() == nullptr)
+        return false;
     const bool systemChanged = s.systemW != layerW || s.systemH != layerH || s.srgb != params.srgb || s.wideColor != params.wideColor ||
                                s.framebufferOnly != params.metalFramebufferOnly || !s.drawableProxyRT[0];
     s.systemW = layerW;
@@ -227,19 +260,20 @@ void RecreateSurfaceMTL(VeltoDisplaySurfaceMTL& s, const RenderingSurfaceParams&
     BuildTargetSurfaceMTL(s);
     BuildDepthBufferMTL(s);
     BuildEngineSurfacesMTL(s);
+    return true;
 }
 
 void BeginSurfaceFrameMTL(VeltoDisplaySurfaceMTL& s)
 {
     s.drawable.reset();
     s.systemColorRB = s.drawableProxyRT[s.frameIndex % 3];
-    s.systemColorBuffer = CreateMetalColorSurface(s.systemColorBuffer, s.systemColorRB, nullptr, SystemDescription(s), &s);
+    s.systemColorBuffer = VeltoCreateMetalColorSurface(s.systemColorBuffer, s.systemColorRB, nullptr, SystemDescription(s), &s);
     if (s.targetColorRT)
         return;
     if (s.targetAAColorRT)
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.systemColorRB, TargetDescription(s), &s);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.systemColorRB, TargetDescription(s), &s);
     else
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.systemColorRB, nullptr, TargetDescription(s), &s);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.systemColorRB, nullptr, TargetDescription(s), &s);
 }
 
 mtl::TextureRef VeltoMetalNextDrawable(VeltoDisplaySurfaceMTL* s)
@@ -266,15 +300,20 @@ void PreparePresentMTL(VeltoDisplaySurfaceMTL& s)
 {
     if (!s.targetColorRT)
         return;
-    // The copy draws into the drawable, taken now at the latest.
-    if (VeltoMetalNextDrawable(&s))
-        ++s.targetCopies;
+    // The final blit draws into the drawable, taken now at the latest.
+    if (VeltoBlitToSystemFramebuffer(s.engineColorBuffer, s.systemColorBuffer, s.systemDepthBuffer, false))
+        ++s.finalBlits;
 }
 
-void PresentSurfaceMTL(VeltoDisplaySurfaceMTL& s, mtl::CommandBuffer& commandBuffer)
+void PresentSurfaceMTL(VeltoDisplaySurfaceMTL& s)
 {
-    if (s.drawable)
-        commandBuffer.PresentDrawable(s.drawable);
+    if (!s.drawable)
+        return;
+    mtl::CommandBufferRef buffer = GetMetalPresentCommandBuffer();
+    if (buffer == nullptr)
+        return;
+    buffer->PresentDrawable(s.drawable);
+    s.lastPresented = s.drawable;
 }
 
 void DestroySurfaceMTL(VeltoDisplaySurfaceMTL& s)
