@@ -6,6 +6,7 @@
 #include "AppShell/CVTextureCache.h"
 #include "AppShell/MetalFramework.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 
 namespace
@@ -42,14 +43,56 @@ namespace
         return texture;
     }
 
+    // The engine's handles are the front device's (the threaded client's when there is one); the
+    // Metal device's record is the handle's real twin.
+    RenderSurfaceBase* RealOf(RenderSurfaceBase* surface)
+    {
+        return surface != nullptr && IsGfxDeviceCreated() ? GetGfxDevice().GetRealRenderSurface(surface) : surface;
+    }
+
+    RenderSurfaceBase* Allocate(bool color)
+    {
+        if (!IsGfxDeviceCreated())
+            return nullptr;
+        RenderSurfaceBase* surface = GetGfxDevice().AllocRenderSurface(color);
+        // A threaded client's worker makes the twin: it is there once the worker ran the request.
+        if (&GetGfxDevice() != GetRealGfxDevicePointer())
+            GetGfxDevice().WaitOnCPUFence(GetGfxDevice().InsertCPUFence());
+        return surface;
+    }
+
+    // Fills the real record over the texture id, and the front handle's own fields as the real one's.
+    RenderSurfaceBase* Fill(RenderSurfaceBase* surface, bool color, TextureID id, uint32_t format, const SurfaceDescriptionMTL& description)
+    {
+        if (surface == nullptr)
+            surface = Allocate(color);
+        RenderSurfaceBase* real = RealOf(surface);
+        if (surface == nullptr || real == nullptr)
+            return surface;
+        (void)InitShellRenderSurface(real, color, 2, id, format, 0, SizeOf(description));
+        if (real != surface)
+        {
+            surface->textureID = real->textureID;
+            surface->width = real->width;
+            surface->height = real->height;
+            surface->layers = real->layers;
+            surface->samples = real->samples;
+            surface->dimension = real->dimension;
+            surface->flags = real->flags;
+            surface->isColor = real->isColor;
+            surface->isBackBuffer = real->isBackBuffer;
+        }
+        return surface;
+    }
+
     RenderSurfaceBase* WrapTexture(RenderSurfaceBase* surface, bool color, const mtl::TextureRef& texture, const SurfaceDescriptionMTL& description)
     {
         if (GetCurrentGfxDeviceMetal() == nullptr)
             return surface;
         const TextureID id = RegisterShellTexture(surface, texture);
-        surface = InitShellRenderSurface(surface, color, 2, id, texture != nullptr ? uint32_t(texture->Format()) : 0u, 0, SizeOf(description));
-        if (surface != nullptr)
-            ToMetal(surface)->texture = texture;
+        surface = Fill(surface, color, id, texture != nullptr ? uint32_t(texture->Format()) : 0u, description);
+        if (RenderSurfaceBase* real = RealOf(surface))
+            ToMetal(real)->texture = texture;
         return surface;
     }
 }
@@ -60,7 +103,7 @@ RenderSurfaceBase* VeltoCreateMetalColorSurface(RenderSurfaceBase* surface, mtl:
     surface = WrapTexture(surface, true, texture, description);
     if (surface == nullptr)
         return nullptr;
-    RenderSurfaceMetal& record = *ToMetal(surface);
+    RenderSurfaceMetal& record = *ToMetal(RealOf(surface));
     record.resolveOrStencil = std::move(resolve);
     record.drawableSource = display;
     return surface;
@@ -72,7 +115,7 @@ RenderSurfaceBase* VeltoCreateMetalDepthSurface(RenderSurfaceBase* surface, mtl:
     surface = WrapTexture(surface, false, depth, description);
     if (surface == nullptr)
         return nullptr;
-    ToMetal(surface)->resolveOrStencil = std::move(stencil);
+    ToMetal(RealOf(surface))->resolveOrStencil = std::move(stencil);
     return surface;
 }
 
@@ -86,26 +129,24 @@ RenderSurfaceBase* VeltoInitRenderSurface(RenderSurfaceBase* surface, bool isCol
         id = surface->textureID;
         if (id.IsValid())
             (void)RegisterTextureMetal(id, nullptr);  // its texture goes, the id stays the handle's
-        GfxDeviceMetalBase::ReleaseSurfaceTextures(*ToMetal(surface));
-        ToMetal(surface)->drawableSource = nullptr;
+        RenderSurfaceMetal& real = *ToMetal(RealOf(surface));
+        GfxDeviceMetalBase::ReleaseSurfaceTextures(real);
+        real.drawableSource = nullptr;
     }
     else
         id = RegisterShellTexture(nullptr, nullptr);
-    surface = InitShellRenderSurface(surface, isColor, 2, id, 0, 0, SizeOf(description));
-    return surface;
+    return Fill(surface, isColor, id, 0, description);
 }
 
 void VeltoDestroyRenderSurface(RenderSurfaceBase*& surface)
 {
     if (surface == nullptr)
         return;
-    if (GfxDeviceMetal* device = GetCurrentGfxDeviceMetal())
+    if (GetCurrentGfxDeviceMetal() != nullptr && IsGfxDeviceCreated())
     {
         if (surface->textureID.IsValid())
             UnregisterTextureMetal(surface->textureID);
-        device->AcquireThreadOwnership();
-        device->DeallocRenderSurface(surface);
-        device->ReleaseThreadOwnership();
+        GetGfxDevice().DeallocRenderSurface(surface);
     }
     surface = nullptr;
 }
@@ -186,13 +227,10 @@ void BuildTargetSurfaceMTL(VeltoDisplaySurfaceMTL& s)
         descriptor.type = mtl::kTextureType2DMultisample;
         descriptor.sampleCount = SupportedSamples(*s.device, s.msaaSamples);
         descriptor.usage = mtl::kTextureUsageShaderRead | mtl::kTextureUsageRenderTarget;
+        // Without a target of its own the multisampled colour resolves straight into the frame's
+        // drawable (BeginSurfaceFrameMTL): a resolve texture of the layer's size would only be
+        // copied onto the drawable again.
         s.targetAAColorRT = NewTexture(s, descriptor, "targetAAColorRT");
-        if (!s.targetColorRT)
-        {
-            descriptor.type = mtl::kTextureType2D;
-            descriptor.sampleCount = 1;
-            s.targetColorRT = NewTexture(s, descriptor, nullptr);  // the resolve destination
-        }
     }
 }
 

@@ -132,14 +132,19 @@ void VeltoDisplayRecreateSurface(RenderSurfaceBase* color, RenderSurfaceBase* de
     if (GfxDeviceGLES* gles = RealDeviceGLES())
         SetBackBufferSurfaces(*gles, color, depth, nullptr);  // the framebuffer the shell registered for the pair
     else
-        device.SetBackBufferColorDepthSurface(color, depth);
+        device.SetBackBufferColorDepthSurface(GetGfxDevice().GetRealRenderSurface(color), GetGfxDevice().GetRealRenderSurface(depth));
     // The platform's screen manager already answers the rendering size the surface was built at.
     device.SetRenderTargets(TargetOf(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
     // The Metal device adopts the pair: the frame goes on, and the next one begins, on it.
-    if (GfxDeviceMetal* metal = GetRealGfxDeviceMetal())
+    GfxDeviceMetal* metal = GetRealGfxDeviceMetal();
+    if (metal != nullptr)
         metal->BeginMetalFrame(color, depth);
     if (borrowed)
         device.ReleaseThreadOwnership();
+    // A threaded client in front of the Metal device reads the real back buffer into its own
+    // back-buffer records again.
+    if (metal != nullptr && &GetGfxDevice() != &device)
+        GetGfxDevice().SetActiveContext(nullptr);
     // The screen may have changed size: cameras that follow its aspect recompute theirs.
     if (RenderManager* manager = GetRenderManager())
         manager->UpdateAllCameraAspects();
@@ -155,7 +160,8 @@ void VeltoSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     if (!IsGfxDeviceCreated())
         return;
-    RenderTargetSetup target = TargetOf(color, depth);
+    // The shell's handles are the front device's; the real device takes their twins.
+    RenderTargetSetup target = TargetOf(GetGfxDevice().GetRealRenderSurface(color), GetGfxDevice().GetRealRenderSurface(depth));
     target.flags = 0x10;  // bound now: a copy right after draws without the device's draw set-up
     GetRealGfxDevice().SetRenderTargets(target);
 }
@@ -167,8 +173,8 @@ namespace
     bool BlitToSystemFramebufferMetal(GfxDeviceMetal& metal, RenderSurfaceBase* source, RenderSurfaceBase* systemColor,
                                       RenderSurfaceBase* systemDepth)
     {
-        RenderSurfaceMetal& from = *ToMetal(metal.GetRealRenderSurface(source));
-        RenderSurfaceMetal& system = *ToMetal(metal.GetRealRenderSurface(systemColor));
+        RenderSurfaceMetal& from = *ToMetal(GetGfxDevice().GetRealRenderSurface(source));
+        RenderSurfaceMetal& system = *ToMetal(GetGfxDevice().GetRealRenderSurface(systemColor));
         const mtl::TextureRef texture = from.resolveOrStencil != nullptr ? from.resolveOrStencil : from.texture;
         if (texture == nullptr)
             return false;
