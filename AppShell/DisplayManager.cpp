@@ -149,6 +149,7 @@ bool DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 {
     if (m_SurfaceMTL != nullptr && IsGfxDeviceCreated() && m_Screen != nullptr)
     {
+        WaitForRenderWorker();  // the worker is idle while the surfaces it draws into are rebuilt
         RenderingSurfaceParams metal = params;
         metal.metalFramebufferOnly = 0;  // the view's layer is made without framebufferOnly
         if (!RecreateSurfaceMTL(*m_SurfaceMTL, metal, uint32_t(m_Screen->pixelWidth), uint32_t(m_Screen->pixelHeight)))

@@ -37,6 +37,7 @@ void ForgetMetalDevice()
 {
     s_Device.reset();
     s_Bundle.reset();
+    s_Loaded = false;  // kept only when Metal was chosen
 }
 
 const mtl::BundleRef& VeltoGetMetalBundle() { return s_Bundle; }

@@ -16,7 +16,7 @@ void SetMetalSystemDeviceAvailable(bool available);
 // The API choice's Metal entry: the bundle is loaded and its system default device made; true with
 // the device kept. Without the bundle false; without a device the bundle is unloaded again, false.
 [[nodiscard]] bool LoadMetalFrameworkAndCreateDevice();
-// The choice took another API (or none): the device goes, the bundle stays as the entry left it.
+// The choice took another API (or none): the device goes and the bundle is unloaded.
 void ForgetMetalDevice();
 
 // The loaded bundle and the device, null unless Metal was chosen.

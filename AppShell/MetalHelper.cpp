@@ -56,8 +56,7 @@ namespace
             return nullptr;
         RenderSurfaceBase* surface = GetGfxDevice().AllocRenderSurface(color);
         // A threaded client's worker makes the twin: it is there once the worker ran the request.
-        if (&GetGfxDevice() != GetRealGfxDevicePointer())
-            GetGfxDevice().WaitOnCPUFence(GetGfxDevice().InsertCPUFence());
+        WaitForRenderWorker();
         return surface;
     }
 
@@ -149,6 +148,14 @@ void VeltoDestroyRenderSurface(RenderSurfaceBase*& surface)
         GetGfxDevice().DeallocRenderSurface(surface);
     }
     surface = nullptr;
+}
+
+void WaitForRenderWorker()
+{
+    if (!IsGfxDeviceCreated() || &GetGfxDevice() == GetRealGfxDevicePointer())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.WaitOnCPUFence(device.InsertCPUFence());
 }
 
 uint32_t MetalColorFormat(int srgb, int wideColor)

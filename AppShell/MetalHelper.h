@@ -74,6 +74,9 @@ struct VeltoDisplaySurfaceMTL
     int finalBlits = 0;
 };
 
+// A threaded client's render worker has run everything sent to it (nothing to wait for without one):
+// the main thread may then touch the Metal device's records.
+void WaitForRenderWorker();
 // The colour format of (srgb, wideColor): 80, 81, 554, 555.
 uint32_t MetalColorFormat(int srgb, int wideColor);
 // The surface record of a view's layer: the launch's device and two command queues.

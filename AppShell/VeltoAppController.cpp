@@ -35,15 +35,6 @@ namespace
 {
     VeltoAppController* g_AppController = nullptr;
 
-    // The threaded client's worker has run everything sent so far (nothing to wait for without one).
-    void SynchronizeWithRenderWorker()
-    {
-        if (!IsGfxDeviceCreated())
-            return;
-        GfxDevice& device = GetGfxDevice();
-        device.WaitOnCPUFence(device.InsertCPUFence());
-    }
-
     float NativeScale(const ShellWindowMetrics& window)
     {
         return window.width > 0 && window.pixelWidth > 0 ? float(window.pixelWidth) / float(window.width) : 1.0f;
@@ -215,7 +206,7 @@ void VeltoAppController::WillTerminate()
         DestroySurfaceGLES(GetGfxDevice(), m_MainSurface);
     if (m_RenderingAPI == 4 && IsGfxDeviceCreated())
     {
-        SynchronizeWithRenderWorker();
+        WaitForRenderWorker();
         DestroySurfaceMTL(m_MainSurfaceMTL);
     }
     m_LastSeenPresented.reset();
@@ -804,7 +795,7 @@ void VeltoAppController::RecreateRenderingSurface()
     if (m_RenderingAPI == 4 && m_Flags.renderingInited && IsGfxDeviceCreated() && MainLayerSize(layerW, layerH))
     {
         // The worker is idle while the main thread rebuilds the surfaces it draws into.
-        SynchronizeWithRenderWorker();
+        WaitForRenderWorker();
         VeltoInitMainDisplayRendering();
         RenderingSurfaceParams params = RequestedSurfaceParams();
         params.metalFramebufferOnly = 0;  // the main view's layer is made without framebufferOnly
@@ -858,7 +849,7 @@ void VeltoAppController::ReportMetalFrame()
     const mtl::DeviceRef& device = VeltoGetMetalDevice();
     if (device == nullptr)
         return;
-    SynchronizeWithRenderWorker();
+    WaitForRenderWorker();
     // A frame closes with the commit of the buffer that presents; a frame without a present is
     // closed here.
     const bool presented = m_MainSurfaceMTL.lastPresented != nullptr && m_MainSurfaceMTL.lastPresented != m_LastSeenPresented;
@@ -883,7 +874,7 @@ bool VeltoAppController::CaptureMainDrawable(const std::string& file, std::strin
         error = "no drawable was presented";
         return false;
     }
-    SynchronizeWithRenderWorker();
+    WaitForRenderWorker();
     device->WaitUntilIdle();  // the layer has done the buffer's pixel work
     const mtl::Texture& texture = *drawable->GetTexture();
     const int width = texture.Width();
