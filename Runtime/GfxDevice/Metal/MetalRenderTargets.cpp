@@ -372,7 +372,7 @@ void GfxDeviceMetalBase::DisableScissor()
     m_ScissorEnabled = false;
 }
 
-void GfxDeviceMetalBase::Clear(int clearFlags, const float color[4], float depth, uint32_t stencil)
+void GfxDeviceMetal::Clear(int clearFlags, const float color[4], float depth, uint32_t stencil)
 {
     // A clear opens the pass with the clear as its load actions; within a pass it starts a new one.
     if (m_RenderPassOpen)
@@ -492,7 +492,7 @@ void GfxDeviceMetalBase::EndFrame()
     m_State.renderStateDirty = true;
 }
 
-void GfxDeviceMetalBase::PresentFrame()
+void GfxDeviceMetal::PresentFrame()
 {
     const MetalServices& services = GetMetalServices();
     CloseRenderPass(false);
@@ -508,13 +508,13 @@ void GfxDeviceMetalBase::PresentFrame()
     BeginMetalFrame(color, depth);
 }
 
-void GfxDeviceMetalBase::Flush()
+void GfxDeviceMetal::Flush()
 {
     CloseRenderPass(true);
     SubmitCommandBuffer(0);
 }
 
-void GfxDeviceMetalBase::FinishRendering()
+void GfxDeviceMetal::FinishRendering()
 {
     Flush();
     EnsureCommandBuffer();
