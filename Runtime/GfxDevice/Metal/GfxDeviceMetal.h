@@ -88,6 +88,7 @@ struct MetalRenderTargets
 };
 
 class GfxDeviceMetal;
+class GpuProgramMetal;
 class Image;
 class ImageReference;
 
@@ -274,6 +275,26 @@ public:
     // Render targets and passes.
     void ApplyRenderTargets(const RenderTargetSetup& setup, const float (*clearColors)[4], const float* depthStencilClear);
     void CloseRenderPass(bool keepTargets);
+    // The present's close: a multisample back buffer's last pass resolves without keeping its samples.
+    void CloseLastPassOfFrame();
+    // ---- Clears (MetalClear.cpp) ----
+    // With no pass open the clear opens one with the clear as its load actions; inside a pass a quad
+    // is drawn with the built-in clear programs and the bound state is put back after it.
+    void ClearRenderTargets(int clearFlags, const float color[4], int stencil, float depth);
+    // Builds the clear programs on first use; false when the vertex program is missing.
+    bool EnsureClearShader();
+    void DrawClearQuad(int clearFlags, const float color[4]);
+    void ReleaseClearShader();
+    struct ClearShader
+    {
+        GpuProgramMetal* vertex = nullptr;
+        GpuProgramMetal* fragment = nullptr;
+        GpuProgramParameters* vertexParameters = nullptr;
+        GpuProgramParameters* fragmentParameters = nullptr;
+    };
+    const ClearShader& GetClearShader() const { return m_ClearShader; }
+    GpuProgram* GetActiveProgram(int stage) const { return stage >= 0 && stage < 6 ? m_ActivePrograms[stage] : nullptr; }
+    ClearShader m_ClearShader;
     void EnsureRenderPass();
     void OpenRenderPass(int clearFlags, const float color[4], int stencil, float depth);
     uint16_t GetRenderTargetFormatSet(const metal::FormatSignature& signature);
@@ -554,6 +575,9 @@ bool CreateMetalFinalBlitPipeline(metal::FinalBlitRecord& record, const mtl::Tex
 // The remap key of a subpass: colour outputs in the high word, framebuffer inputs in the low word,
 // one nibble each; the depth attachment is left out of the numbering (an input reading it is 7).
 uint64_t MetalSubpassRemapKey(const RenderPassSubpass& subpass, int depthAttachment);
+
+// The Metal source of the built-in clear programs ("Hidden/InternalClearMetal").
+const char* GetMetalClearShaderSource();
 
 // Fills GfxDeviceServices::createMetalDevice.
 void InstallGfxDeviceMetalLayer();

@@ -1699,8 +1699,8 @@ TEST(MetalDevice, TheSampleFrameRecordsOnePassOneDrawThePresentAndTheCommit)
     gfx.DeleteBuffer(indices);
 }
 
-// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable. The back
-// buffer keeps its engine store action, Store: with store-and-resolve the samples are kept as well.
+// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable. The
+// frame's last pass resolves without keeping the samples: nothing reads them after the present.
 TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
 {
     struct Case
@@ -1710,7 +1710,7 @@ TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
         const char* deferredStore;
     };
     const Case cases[] = {
-        {{}, mtl::kStoreActionUnknown, "setColorStoreAction:StoreAndMultisampleResolve atIndex:0"},
+        {{}, mtl::kStoreActionUnknown, "setColorStoreAction:MultisampleResolve atIndex:0"},
         {{1, 4}, mtl::kStoreActionMultisampleResolve, nullptr},  // no deferred store actions, no store-and-resolve
     };
     for (const Case& c : cases)
@@ -1801,4 +1801,179 @@ TEST(MetalDevice, ARenderTextureStoresItsPassAndTheDrawablesPassSamplesIt)
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(target);
     gfx.DestroyRenderSurface(targetDepth);
+}
+
+// A back-buffer pass that closes before the frame's end keeps its samples, as a later pass of the
+// frame loads them; only the pass the present closes drops them.
+TEST(MetalDevice, AMultisampleBackBufferPassClosedEarlyKeepsItsSamples)
+{
+    MetalShellAnswers answers;
+    answers.backBufferSamples = 4;
+    MetalTestShell shell(answers);
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    const TextureID id = gfx.CreateTextureID();
+    RenderSurfaceBase* target = gfx.CreateRenderColorSurface(id, 64, 64, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, target);
+    gfx.SetRenderTargets(Targets(target, nullptr));
+    gfx.EnsureRenderPass();
+    RenderTargetSetup back = shell.BackBufferSetup();
+    back.colorLoadAction[0] = 0;
+    gfx.SetRenderTargets(back);
+    gfx.EnsureRenderPass();
+    shell.Present();
+    shell.WaitIdle();
+
+    const std::vector<std::string> lines = buffer->Record();
+    const size_t kept = LineIndex(lines, "setColorStoreAction:StoreAndMultisampleResolve atIndex:0");
+    const size_t dropped = LineIndex(lines, "setColorStoreAction:MultisampleResolve atIndex:0");
+    EXPECT_LT(kept, dropped) << Joined(lines);
+    EXPECT_LT(dropped, lines.size()) << Joined(lines);
+    EXPECT_EQ(3, shell.device->Frames().back().passes);
+    EXPECT_EQ(0, gfx.GetRenderTargetsRecord().colorStore[0]) << "the next frame's passes keep the samples again";
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(target);
+}
+
+// A target without a depth surface: a render texture gets no depth attachment (the back buffer's
+// would differ in size); the back buffer's own colour still takes the back buffer's depth.
+TEST(MetalDevice, ARenderTextureWithoutDepthOpensItsPassWithoutADepthAttachment)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const TextureID id = gfx.CreateTextureID();
+    RenderSurfaceBase* target = gfx.CreateRenderColorSurface(id, 256, 256, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, target);
+    gfx.SetRenderTargets(Targets(target, nullptr));
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    gfx.Clear(1, orange, 1.0f, 0);
+    ASSERT_TRUE(gfx.IsRenderPassOpen());
+    const mtl::RenderPassDescriptorRef pass = gfx.GetRenderPassDescriptor();
+    ASSERT_NE(nullptr, pass);
+    EXPECT_TRUE(pass->DepthAttachment() == nullptr || pass->DepthAttachment()->texture == nullptr);
+    EXPECT_TRUE(pass->StencilAttachment() == nullptr || pass->StencilAttachment()->texture == nullptr);
+    EXPECT_EQ(0, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).depthFormat);
+
+    RenderTargetSetup back = shell.BackBufferSetup();
+    back.depth = nullptr;
+    gfx.SetRenderTargets(back);
+    gfx.EnsureRenderPass();
+    ASSERT_NE(nullptr, gfx.GetRenderPassDescriptor());
+    ASSERT_NE(nullptr, gfx.GetRenderPassDescriptor()->DepthAttachment());
+    EXPECT_EQ(shell.depthTexture, gfx.GetRenderPassDescriptor()->DepthAttachment()->texture);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_EQ(255, ToMetal(target)->texture->ReadRGBA8(128, 128)[0]);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(target);
+}
+
+// ---- Clears -------------------------------------------------------------------------------------
+
+// A clear with flags 0 and no pass open forces the pass open with the recorded load actions; a clear
+// inside an open pass draws the built-in quad in that pass, writing depth (at the quad's fixed depth)
+// only with bit 1 and stencil only with bit 2, and the next draw finds what was bound before it.
+TEST(MetalDevice, AClearInsideAPassDrawsTheClearQuadAndPutsTheBoundStateBack)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = MakeColor(gfx, 64, 64, 1, 0, 0);
+    RenderSurfaceBase* depthStencil = MakeDepth(gfx, 64, 64, 1, 2, 0);
+    gfx.SetRenderTargets(Targets(color, depthStencil));
+    const float none[4] = {0, 0, 0, 0};
+    ASSERT_FALSE(gfx.IsRenderPassOpen());
+    gfx.Clear(0, none, 1.0f, 0);
+    ASSERT_TRUE(gfx.IsRenderPassOpen());
+    EXPECT_EQ(nullptr, gfx.GetClearShader().vertex) << "a clear opening the pass draws nothing";
+    const mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+
+    PipelineFixture fixture(shell);
+    GpuProgramParameters parameters;
+    GpuProgramParameters::ConstantBuffer globals;
+    globals.nameID = ShaderPropertyNameToID("VGlobals");
+    globals.size = 64;
+    globals.bindIndex = 2;
+    globals.kind = GpuProgramParameters::kConstantBufferOrdinary;
+    parameters.m_ConstantBuffers.push_back(globals);
+    parameters.AddValueParameter("_Tint", 0, 0, 0, 4, 0, -1, nullptr);
+    parameters.FinishParameters();
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* descriptions[kShaderStageCount] = {&parameters, nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, descriptions, nullptr);
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const int entry = buffers.Find((uint64_t)64 << 32 | (uint32_t)globals.nameID);
+    ASSERT_GE(entry, 0);
+    const float tint[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    ASSERT_TRUE(buffers.Write(entry, 0, tint, 16));
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    const DeviceDepthState* engineDepth = gfx.CreateDepthState(lessEqual);
+    gfx.SetDepthState(engineDepth);
+    GfxStencilState engineStencil;
+    const DeviceStencilState* stencil = gfx.CreateStencilState(engineStencil);
+    gfx.SetStencilState(stencil, 7);
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 3.0f;
+    gfx.SetWorldMatrix(world);
+
+    struct Case
+    {
+        int flags;
+        bool depthWrite;
+        bool stencilEnabled;
+    };
+    const Case cases[] = {{1, false, false}, {1 | 2, true, false}, {2 | 4, true, true}};
+    const float red[4] = {1, 0, 0, 1};
+    for (const Case& c : cases)
+    {
+        const size_t lines = gfx.GetCommandBuffer()->Record().size();
+        gfx.Clear(c.flags, red, 0.3f, 5);
+        ASSERT_TRUE(gfx.IsRenderPassOpen());
+        const mtl::RenderCommandEncoderRef& encoder = gfx.GetRenderEncoder();
+        ASSERT_NE(nullptr, encoder);
+        ASSERT_NE(nullptr, encoder->BoundRenderPipelineState()) << c.flags;
+        EXPECT_EQ("mtlClearVertexShader", encoder->BoundRenderPipelineState()->VertexFunction()->FunctionName());
+        ASSERT_NE(nullptr, encoder->BoundDepthStencilState());
+        EXPECT_EQ(mtl::kCompareFunctionAlways, encoder->BoundDepthStencilState()->DepthCompareFunction());
+        EXPECT_EQ(c.depthWrite, encoder->BoundDepthStencilState()->DepthWriteEnabled()) << c.flags;
+        const mtl::StencilDescriptorRef& front = encoder->BoundDepthStencilState()->FrontFaceStencil();
+        const bool stencilWrites = front != nullptr && front->depthStencilPassOperation != mtl::kStencilOperationKeep;
+        EXPECT_EQ(c.stencilEnabled, stencilWrites) << c.flags;
+        const std::vector<std::string> record = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> added(record.begin() + (std::ptrdiff_t)lines, record.end());
+        EXPECT_TRUE(HasLine(added, "drawIndexedPrimitives") || HasLine(added, "drawPrimitives")) << Joined(added);
+        EXPECT_FALSE(HasLine(added, "renderCommandEncoderWithDescriptor:")) << "flags " << c.flags << ": the pass stays open";
+        if (c.stencilEnabled)
+            EXPECT_TRUE(HasLine(added, "setStencilReferenceValue:0")) << Joined(added);
+
+        // What was bound before the clear.
+        EXPECT_EQ(&fixture.vertex, gfx.GetActiveProgram(1));
+        EXPECT_EQ(&fixture.fragment, gfx.GetActiveProgram(2));
+        EXPECT_EQ(0, std::memcmp(buffers.EntryData(buffers.Find((uint64_t)64 << 32 | (uint32_t)globals.nameID)), tint, 16));
+        EXPECT_EQ(7, gfx.GetStencilRef());
+        EXPECT_EQ(3.0f, gfx.GetWorldMatrix().m_Data[12]);
+        gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        EXPECT_EQ(mtl::kCompareFunctionGreaterEqual, gfx.GetRenderEncoder()->BoundDepthStencilState()->DepthCompareFunction()) << c.flags;
+        EXPECT_EQ("xlatMtlMain", gfx.GetRenderEncoder()->BoundRenderPipelineState()->VertexFunction()->FunctionName());
+    }
+    ASSERT_NE(nullptr, gfx.GetClearShader().vertex);
+    EXPECT_EQ("Hidden/InternalClearMetal", gfx.GetClearShader().vertex->label);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    shell.Present();
+    shell.WaitIdle();
+    int passes = 0, draws = 0;
+    for (const std::string& line : buffer->Record())
+    {
+        passes += line.find("renderCommandEncoderWithDescriptor:") != std::string::npos ? 1 : 0;
+        draws += line.rfind("draw", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(1, passes) << Joined(buffer->Record());
+    EXPECT_EQ(6, draws) << Joined(buffer->Record());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(color);
+    gfx.DestroyRenderSurface(depthStencil);
 }
