@@ -5,6 +5,8 @@
 #include "AppShell/DisplayManager.h"
 #include "AppShell/FontCatalogue.h"
 #include "AppShell/InputDelivery.h"
+#include "AppShell/MetalFramework.h"
+#include "AppShell/MetalHelper.h"
 #include "AppShell/Keyboard.h"
 #include "AppShell/NativeDialog.h"
 #include "AppShell/PlatformServices.h"
@@ -19,6 +21,7 @@
 #include "Modules/TextRendering/TextRenderingServices.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/GfxDevice/Metal/MetalServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/Files/FilesServices.h"
 #include "Runtime/Misc/MiscServices.h"
@@ -28,6 +31,7 @@
 #include "Runtime/Utilities/LayerRegistry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -73,6 +77,30 @@ namespace
     }
     // The device presents: the shell shows the frame (its statistics are not read here).
     void DevicePresented() { VeltoNotifyPresent(nullptr); }
+
+    mtl::DeviceRef ShellMetalDevice() { return VeltoGetMetalDevice(); }
+    mtl::BundleRef ShellMetalBundle() { return VeltoGetMetalBundle(); }
+    // The layer's device answers both capability questions old systems lack (supportsTextureSampleCount:,
+    // the texture descriptor's usage): nothing is added.
+    void AddMetalCapabilityShims(const mtl::DeviceRef&) {}
+    // The system version "major.minor.patch" packed as major x 10000 + minor x 100 + patch.
+    int ShellOSVersionPacked()
+    {
+        int major = 0, minor = 0, patch = 0;
+        if (std::sscanf(VeltoSystemVersion(), "%d.%d.%d", &major, &minor, &patch) < 1)
+            return 0;
+        return major * 10000 + minor * 100 + patch;
+    }
+    // A quarter of the physical memory rounded up to a power of two.
+    float ShellVideoMemoryMB()
+    {
+        const int32_t physical = VeltoPhysicalMemoryMB();
+        int64_t rounded = 1;
+        while (rounded < physical)
+            rounded <<= 1;
+        return physical > 0 ? float(rounded / 4) : 256.0f;
+    }
+    mtl::TextureRef ShellNextDrawable(void* surface) { return VeltoMetalNextDrawable(static_cast<VeltoDisplaySurfaceMTL*>(surface)); }
 
     void ControllerScreenRequested()
     {
@@ -180,6 +208,23 @@ void InstallAppShellLayer()
     GLESServices gles = GetGLESServices();
     gles.reportGfxDeviceStatsToAppShell = &DevicePresented;
     InstallGLESServices(gles);
+
+    MetalServices metal = GetMetalServices();
+    metal.getMetalDevice = &ShellMetalDevice;
+    metal.getMetalBundle = &ShellMetalBundle;
+    metal.addMetalCapabilityShims = &AddMetalCapabilityShims;
+    metal.initMainDisplayRendering = &VeltoInitMainDisplayRendering;
+    metal.getOSVersionPacked = &ShellOSVersionPacked;
+    metal.estimateVideoMemoryMB = &ShellVideoMemoryMB;
+    metal.mainDisplayCommandQueue = &VeltoMainDisplayCommandQueue;
+    metal.mainDisplayColorSurface = &VeltoMainDisplayColorSurface;
+    metal.mainDisplayDepthSurface = &VeltoMainDisplayDepthSurface;
+    metal.metalNextDrawable = &ShellNextDrawable;
+    metal.endFrameRendering = &VeltoEndFrameRendering;
+    metal.startFrameRendering = &VeltoStartFrameRendering;
+    metal.reportGfxDeviceStatsToAppShell = &DevicePresented;
+    metal.rebindMainDisplayBackBuffer = &VeltoRebindMainDisplayBackBuffer;
+    InstallMetalServices(metal);
 
     ExportSystemServices system = GetExportSystemServices();
     system.touchKeyboard = &GetShellTouchKeyboard();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "AppShell/MetalFramework.h"
 #include "AppShell/MetalHelper.h"
 #include "Platform/EGL/EGLShell.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppShell/GlesHelper.h"
+#include "AppShell/MetalHelper.h"
 #include "Platform/Shell/ShellWindow.h"
 
 // A screen the shell shows on: its size in pixels, scale and density. The main screen is the window's
@@ -37,12 +38,15 @@ public:
 
     // The main display: its view is the main view and its surface the controller's main surface.
     void CreateWithMainSurface(VeltoDisplaySurfaceGLES* surface);
+    // The same over the controller's Metal surface (Metal chosen).
+    void CreateWithMainSurfaceMTL(VeltoDisplaySurfaceMTL* surface, mtl::Layer* layer);
     // A further display's view (its layer of the screen's pixel size) and, when the main display is
     // in a window of the application, a window of the screen's size on that screen, shown at once,
     // whose surface each present fills. On the main screen's connection it reports "DisplayConnection
     // for mainScreen should be created with createWithWindow:andView:" and changes nothing.
     void CreateView(ShellApplication* application = nullptr);
-    // Allocates the surface record (nothing when one exists).
+    // Allocates the surface record of the chosen API (nothing when one exists); a Metal one over the
+    // view's layer with the launch's device and two command queues.
     void InitRendering();
     // (Re)builds the buffers at the screen's pixel size; false without a graphics device.
     [[nodiscard]] bool RecreateSurface(const RenderingSurfaceParams& params);
@@ -59,6 +63,24 @@ public:
     int WindowPresents() const { return m_WindowPresents; }
     bool HasView() const { return m_HasView; }
     VeltoDisplaySurfaceGLES* Surface() const { return m_Surface; }
+    // The rendering API of the surface record (0 without one).
+    int Api() const { return m_SurfaceMTL != nullptr ? 4 : m_Surface != nullptr ? m_Surface->api : 0; }
+    // The surface as the OpenGL ES or Metal record: a surface of the other API fails its assertion
+    // (the report on the error stream, then the process aborts).
+    VeltoDisplaySurfaceGLES* SurfaceGLES() const;
+    VeltoDisplaySurfaceMTL* SurfaceMTL() const;
+    // The layer's pixel size and the rendering size of the surface (0 without one).
+    uint32_t SystemWidth() const;
+    uint32_t SystemHeight() const;
+    uint32_t TargetWidth() const;
+    uint32_t TargetHeight() const;
+    // The engine's handles of the surface (null without one).
+    RenderSurfaceBase* EngineColorBuffer() const;
+    RenderSurfaceBase* EngineDepthBuffer() const;
+    // Whether the surface's buffers exist.
+    bool HasBuffers() const;
+    // A further display's Metal layer (the main one's is the controller's).
+    mtl::Layer* Layer() const { return m_Layer.get(); }
     int RequestedWidth() const { return m_RequestedWidth; }
     int RequestedHeight() const { return m_RequestedHeight; }
 
@@ -71,6 +93,10 @@ private:
     int m_RequestedHeight = -1;
     VeltoDisplaySurfaceGLES* m_Surface = nullptr;
     std::unique_ptr<VeltoDisplaySurfaceGLES> m_OwnedSurface;  // a further display's
+    VeltoDisplaySurfaceMTL* m_SurfaceMTL = nullptr;
+    std::unique_ptr<VeltoDisplaySurfaceMTL> m_OwnedSurfaceMTL;
+    std::unique_ptr<mtl::Layer> m_Layer;
+    mtl::Layer* m_MainLayer = nullptr;  // the main view's, not owned
     std::unique_ptr<ShellWindow> m_Window;
     intptr_t m_WindowSurface = 0;
     int m_WindowPresents = 0;
@@ -84,9 +110,19 @@ void VeltoGetDisplaySystemResolution(void* screen, int32_t* width, int32_t* heig
 void VeltoGetDisplayRenderingResolution(void* screen, int32_t* width, int32_t* height);
 // The main display's context (every display draws on it here).
 intptr_t VeltoMainDisplayEAGLContext();
-// The frame's start and end over every display with a surface: nothing for OpenGL ES surfaces.
+// The frame's start and end over every display with a surface: nothing for OpenGL ES surfaces,
+// BeginSurfaceFrameMTL and EndSurfaceFrameMTL for Metal ones.
 void VeltoStartFrameRendering();
 void VeltoEndFrameRendering();
+// Metal: the main display's surface record and its pieces the engine asks for (null without one).
+VeltoDisplaySurfaceMTL* VeltoMainDisplaySurfaceMTL();
+void VeltoInitMainDisplayRendering();
+RenderSurfaceBase* VeltoMainDisplayColorSurface();
+RenderSurfaceBase* VeltoMainDisplayDepthSurface();
+mtl::CommandQueueRef VeltoMainDisplayCommandQueue();
+mtl::CommandQueueRef VeltoMainDisplaySecondCommandQueue();
+// Makes the main surface's colour and depth handles the engine's back buffer again.
+void VeltoRebindMainDisplayBackBuffer();
 // The engine's handles of every further display's buffers go; the buffers stay.
 void VeltoDestroyAllDisplaySurfaces();
 
@@ -99,6 +135,7 @@ public:
     // The main screen's connection around the controller's main surface (once graphics started); the
     // application whose window system further displays open their windows in (may be null).
     void SetMainDisplay(ShellScreen* screen, VeltoDisplaySurfaceGLES* surface, ShellApplication* application = nullptr);
+    void SetMainDisplayMTL(ShellScreen* screen, VeltoDisplaySurfaceMTL* surface, mtl::Layer* layer);
     DisplayConnection* MainDisplay() const { return m_MainDisplay; }
     int DisplayCount() const { return int(m_Connections.size()); }
     DisplayConnection* Display(const void* screen) const;
@@ -112,6 +149,11 @@ public:
     void ScreenDidDisconnect(ShellScreen* screen);
     // The further displays' pictures prepared after the engine's present.
     void PresentFurtherDisplays();
+    // Metal: every display's picture prepared and its drawable presented (the main one first).
+    void PresentMetal();
+    // Every Metal display's frame start and end.
+    void StartFrameRendering();
+    void EndFrameRendering();
     // Every further display's buffers and the main connection go (before the device does).
     void Shutdown();
     // The engine's handles of every further display's buffers go; the buffers stay.

@@ -21,9 +21,19 @@ bool WriteMainDisplayPNG(const std::string& file, std::string& error)
         error = "the display's picture could not be read";
         return false;
     }
+    return WritePicturePNG(width, height, pixels, file, error);
+}
+
+bool WritePicturePNG(int width, int height, const std::vector<uint8_t>& pixels, const std::string& file, std::string& error)
+{
+    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) * 4)
+    {
+        error = "the picture has no pixels of its size";
+        return false;
+    }
     // A GL read-back has the bottom row first; the encoder writes the last row first, so the file
     // starts with the top row.
-    const ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    const ImageReference image(width, height, width * 4, kTexFormatRGBA32, const_cast<uint8_t*>(pixels.data()));
     std::vector<uint8_t> png;
     if (!EncodeImagePNG(image, png))
     {

@@ -4,6 +4,10 @@
 #include <mutex>
 
 #include "AppShell/CVTextureCache.h"
+#include "AppShell/MetalFramework.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 
 namespace
 {
@@ -18,17 +22,14 @@ namespace
 
     SurfaceDescriptionMTL SystemDescription(const VeltoDisplaySurfaceMTL& s) { return SurfaceDescriptionMTL{int(s.systemW), int(s.systemH), 1}; }
 
-    RenderSurfaceMTL* Reset(RenderSurfaceMTL* surface, bool isColor, const SurfaceDescriptionMTL& description)
+    ShellSurfaceSize SizeOf(const SurfaceDescriptionMTL& description)
     {
-        if (surface == nullptr)
-            surface = new RenderSurfaceMTL();
-        else
-            *surface = RenderSurfaceMTL();
-        surface->isColor = isColor ? 1 : 0;
-        surface->width = description.width;
-        surface->height = description.height;
-        surface->samples = description.samples;
-        return surface;
+        ShellSurfaceSize size;
+        size.width = description.width;
+        size.height = description.height;
+        size.samples = description.samples;
+        size.backBuffer = true;
+        return size;
     }
 
     // The sample count the device takes: the asked one, else 4.
@@ -41,42 +42,120 @@ namespace
             texture->SetLabel(label);
         return texture;
     }
+
+    // The engine's handles are the front device's (the threaded client's when there is one); the
+    // Metal device's record is the handle's real twin.
+    RenderSurfaceBase* RealOf(RenderSurfaceBase* surface)
+    {
+        return surface != nullptr && IsGfxDeviceCreated() ? GetGfxDevice().GetRealRenderSurface(surface) : surface;
+    }
+
+    RenderSurfaceBase* Allocate(bool color)
+    {
+        if (!IsGfxDeviceCreated())
+            return nullptr;
+        RenderSurfaceBase* surface = GetGfxDevice().AllocRenderSurface(color);
+        // A threaded client's worker makes the twin: it is there once the worker ran the request.
+        WaitForRenderWorker();
+        return surface;
+    }
+
+    // Fills the real record over the texture id, and the front handle's own fields as the real one's.
+    RenderSurfaceBase* Fill(RenderSurfaceBase* surface, bool color, TextureID id, uint32_t format, const SurfaceDescriptionMTL& description)
+    {
+        if (surface == nullptr)
+            surface = Allocate(color);
+        RenderSurfaceBase* real = RealOf(surface);
+        if (surface == nullptr || real == nullptr)
+            return surface;
+        (void)InitShellRenderSurface(real, color, 2, id, format, 0, SizeOf(description));
+        if (real != surface)
+        {
+            surface->textureID = real->textureID;
+            surface->width = real->width;
+            surface->height = real->height;
+            surface->layers = real->layers;
+            surface->samples = real->samples;
+            surface->dimension = real->dimension;
+            surface->flags = real->flags;
+            surface->isColor = real->isColor;
+            surface->isBackBuffer = real->isBackBuffer;
+        }
+        return surface;
+    }
+
+    RenderSurfaceBase* WrapTexture(RenderSurfaceBase* surface, bool color, const mtl::TextureRef& texture, const SurfaceDescriptionMTL& description)
+    {
+        if (GetCurrentGfxDeviceMetal() == nullptr)
+            return surface;
+        const TextureID id = RegisterShellTexture(surface, texture);
+        surface = Fill(surface, color, id, texture != nullptr ? uint32_t(texture->Format()) : 0u, description);
+        if (RenderSurfaceBase* real = RealOf(surface))
+            ToMetal(real)->texture = texture;
+        return surface;
+    }
 }
 
-RenderSurfaceMTL* CreateMetalColorSurface(RenderSurfaceMTL* surface, mtl::TextureRef texture, mtl::TextureRef resolve,
-                                          const SurfaceDescriptionMTL& description, VeltoDisplaySurfaceMTL* display)
+RenderSurfaceBase* VeltoCreateMetalColorSurface(RenderSurfaceBase* surface, mtl::TextureRef texture, mtl::TextureRef resolve,
+                                                const SurfaceDescriptionMTL& description, VeltoDisplaySurfaceMTL* display)
 {
-    surface = Reset(surface, true, description);
-    surface->texture = std::move(texture);
-    surface->resolve = std::move(resolve);
-    surface->display = display;
+    surface = WrapTexture(surface, true, texture, description);
+    if (surface == nullptr)
+        return nullptr;
+    RenderSurfaceMetal& record = *ToMetal(RealOf(surface));
+    record.resolveOrStencil = std::move(resolve);
+    record.drawableSource = display;
     return surface;
 }
 
-RenderSurfaceMTL* CreateMetalDepthSurface(RenderSurfaceMTL* surface, mtl::TextureRef depth, mtl::TextureRef stencil,
-                                          const SurfaceDescriptionMTL& description)
+RenderSurfaceBase* VeltoCreateMetalDepthSurface(RenderSurfaceBase* surface, mtl::TextureRef depth, mtl::TextureRef stencil,
+                                                const SurfaceDescriptionMTL& description)
 {
-    surface = Reset(surface, false, description);
-    surface->texture = std::move(depth);
-    surface->stencil = std::move(stencil);
+    surface = WrapTexture(surface, false, depth, description);
+    if (surface == nullptr)
+        return nullptr;
+    ToMetal(RealOf(surface))->resolveOrStencil = std::move(stencil);
     return surface;
 }
 
-RenderSurfaceMTL* InitRenderSurfaceMTL(RenderSurfaceMTL* surface, bool isColor, const SurfaceDescriptionMTL& description)
+RenderSurfaceBase* VeltoInitRenderSurface(RenderSurfaceBase* surface, bool isColor, const SurfaceDescriptionMTL& description)
 {
-    return Reset(surface, isColor, description);
+    if (GetCurrentGfxDeviceMetal() == nullptr)
+        return surface;
+    TextureID id;
+    if (surface != nullptr)
+    {
+        id = surface->textureID;
+        if (id.IsValid())
+            (void)RegisterTextureMetal(id, nullptr);  // its texture goes, the id stays the handle's
+        RenderSurfaceMetal& real = *ToMetal(RealOf(surface));
+        GfxDeviceMetalBase::ReleaseSurfaceTextures(real);
+        real.drawableSource = nullptr;
+    }
+    else
+        id = RegisterShellTexture(nullptr, nullptr);
+    return Fill(surface, isColor, id, 0, description);
 }
 
-void DestroyRenderSurfaceMTL(RenderSurfaceMTL*& surface)
+void VeltoDestroyRenderSurface(RenderSurfaceBase*& surface)
 {
-    delete surface;
+    if (surface == nullptr)
+        return;
+    if (GetCurrentGfxDeviceMetal() != nullptr && IsGfxDeviceCreated())
+    {
+        if (surface->textureID.IsValid())
+            UnregisterTextureMetal(surface->textureID);
+        GetGfxDevice().DeallocRenderSurface(surface);
+    }
     surface = nullptr;
 }
 
-const mtl::DeviceRef& VeltoGetMetalDevice()
+void WaitForRenderWorker()
 {
-    static const mtl::DeviceRef s_Device = std::make_shared<mtl::Device>();
-    return s_Device;
+    if (!IsGfxDeviceCreated() || &GetGfxDevice() == GetRealGfxDevicePointer())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.WaitOnCPUFence(device.InsertCPUFence());
 }
 
 uint32_t MetalColorFormat(int srgb, int wideColor)
@@ -155,13 +234,10 @@ void BuildTargetSurfaceMTL(VeltoDisplaySurfaceMTL& s)
         descriptor.type = mtl::kTextureType2DMultisample;
         descriptor.sampleCount = SupportedSamples(*s.device, s.msaaSamples);
         descriptor.usage = mtl::kTextureUsageShaderRead | mtl::kTextureUsageRenderTarget;
+        // Without a target of its own the multisampled colour resolves straight into the frame's
+        // drawable (BeginSurfaceFrameMTL): a resolve texture of the layer's size would only be
+        // copied onto the drawable again.
         s.targetAAColorRT = NewTexture(s, descriptor, "targetAAColorRT");
-        if (!s.targetColorRT)
-        {
-            descriptor.type = mtl::kTextureType2D;
-            descriptor.sampleCount = 1;
-            s.targetColorRT = NewTexture(s, descriptor, nullptr);  // the resolve destination
-        }
     }
 }
 
@@ -192,24 +268,26 @@ void BuildEngineSurfacesMTL(VeltoDisplaySurfaceMTL& s)
     const SurfaceDescriptionMTL target = TargetDescription(s);
     const SurfaceDescriptionMTL system = SystemDescription(s);
     if (s.targetAAColorRT)
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.targetColorRT, target, nullptr);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.targetColorRT, target, nullptr);
     else if (s.targetColorRT)
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.targetColorRT, nullptr, target, nullptr);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.targetColorRT, nullptr, target, nullptr);
     else
-        s.engineColorBuffer = InitRenderSurfaceMTL(s.engineColorBuffer, true, system);  // bound each frame
-    s.engineDepthBuffer = CreateMetalDepthSurface(s.engineDepthBuffer, s.depthRB, s.stencilRB, target);
-    s.systemColorBuffer = InitRenderSurfaceMTL(s.systemColorBuffer, true, system);
-    s.systemDepthBuffer = InitRenderSurfaceMTL(s.systemDepthBuffer, false, system);
+        s.engineColorBuffer = VeltoInitRenderSurface(s.engineColorBuffer, true, system);  // bound each frame
+    s.engineDepthBuffer = VeltoCreateMetalDepthSurface(s.engineDepthBuffer, s.depthRB, s.stencilRB, target);
+    s.systemColorBuffer = VeltoInitRenderSurface(s.systemColorBuffer, true, system);
+    s.systemDepthBuffer = VeltoInitRenderSurface(s.systemDepthBuffer, false, system);
 }
 
 void DestroyEngineSurfacesMTL(VeltoDisplaySurfaceMTL& s)
 {
-    for (RenderSurfaceMTL** handle : {&s.engineColorBuffer, &s.systemColorBuffer, &s.engineDepthBuffer, &s.systemDepthBuffer})
-        DestroyRenderSurfaceMTL(*handle);
+    for (RenderSurfaceBase** handle : {&s.engineColorBuffer, &s.systemColorBuffer, &s.engineDepthBuffer, &s.systemDepthBuffer})
+        VeltoDestroyRenderSurface(*handle);
 }
 
-void RecreateSurfaceMTL(VeltoDisplaySurfaceMTL& s, const RenderingSurfaceParams& params, uint32_t layerW, uint32_t layerH)
+bool RecreateSurfaceMTL(VeltoDisplaySurfaceMTL& s, const RenderingSurfaceParams& params, uint32_t layerW, uint32_t layerH)
 {
+    if (s.device == nullptr || s.layer == nullptr || GetCurrentGfxDeviceMetal() == nullptr)
+        return false;
     const bool systemChanged = s.systemW != layerW || s.systemH != layerH || s.srgb != params.srgb || s.wideColor != params.wideColor ||
                                s.framebufferOnly != params.metalFramebufferOnly || !s.drawableProxyRT[0];
     s.systemW = layerW;
@@ -227,19 +305,20 @@ void RecreateSurfaceMTL(VeltoDisplaySurfaceMTL& s, const RenderingSurfaceParams&
     BuildTargetSurfaceMTL(s);
     BuildDepthBufferMTL(s);
     BuildEngineSurfacesMTL(s);
+    return true;
 }
 
 void BeginSurfaceFrameMTL(VeltoDisplaySurfaceMTL& s)
 {
     s.drawable.reset();
     s.systemColorRB = s.drawableProxyRT[s.frameIndex % 3];
-    s.systemColorBuffer = CreateMetalColorSurface(s.systemColorBuffer, s.systemColorRB, nullptr, SystemDescription(s), &s);
+    s.systemColorBuffer = VeltoCreateMetalColorSurface(s.systemColorBuffer, s.systemColorRB, nullptr, SystemDescription(s), &s);
     if (s.targetColorRT)
         return;
     if (s.targetAAColorRT)
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.systemColorRB, TargetDescription(s), &s);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.targetAAColorRT, s.systemColorRB, TargetDescription(s), &s);
     else
-        s.engineColorBuffer = CreateMetalColorSurface(s.engineColorBuffer, s.systemColorRB, nullptr, TargetDescription(s), &s);
+        s.engineColorBuffer = VeltoCreateMetalColorSurface(s.engineColorBuffer, s.systemColorRB, nullptr, TargetDescription(s), &s);
 }
 
 mtl::TextureRef VeltoMetalNextDrawable(VeltoDisplaySurfaceMTL* s)
@@ -266,15 +345,20 @@ void PreparePresentMTL(VeltoDisplaySurfaceMTL& s)
 {
     if (!s.targetColorRT)
         return;
-    // The copy draws into the drawable, taken now at the latest.
-    if (VeltoMetalNextDrawable(&s))
-        ++s.targetCopies;
+    // The final blit draws into the drawable, taken now at the latest.
+    if (VeltoBlitToSystemFramebuffer(s.engineColorBuffer, s.systemColorBuffer, s.systemDepthBuffer, false))
+        ++s.finalBlits;
 }
 
-void PresentSurfaceMTL(VeltoDisplaySurfaceMTL& s, mtl::CommandBuffer& commandBuffer)
+void PresentSurfaceMTL(VeltoDisplaySurfaceMTL& s)
 {
-    if (s.drawable)
-        commandBuffer.PresentDrawable(s.drawable);
+    if (!s.drawable)
+        return;
+    mtl::CommandBufferRef buffer = GetMetalPresentCommandBuffer();
+    if (buffer == nullptr)
+        return;
+    buffer->PresentDrawable(s.drawable);
+    s.lastPresented = s.drawable;
 }
 
 void DestroySurfaceMTL(VeltoDisplaySurfaceMTL& s)

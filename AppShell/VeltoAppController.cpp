@@ -7,6 +7,7 @@
 #include "AppShell/LaunchScreenPainter.h"
 #include "AppShell/FullScreenVideoPlayer.h"
 #include "AppShell/MainQueue.h"
+#include "AppShell/MetalFramework.h"
 #include "AppShell/MovieOverlay.h"
 #include "AppShell/ViewControllerListeners.h"
 #include "AppShell/Sensors.h"
@@ -140,7 +141,9 @@ void VeltoAppController::SelectRenderingAPI()
 {
     int apis[3] = {};
     const int count = VeltoGetRenderingAPIs(3, apis);
-    m_RenderingAPI = ::SelectRenderingAPI(apis, count);
+    m_RenderingAPI = ::SelectRenderingAPI(apis, count, &LoadMetalFrameworkAndCreateDevice);
+    if (m_RenderingAPI != 4)
+        ForgetMetalDevice();
 }
 
 void VeltoAppController::DidBecomeActive()
@@ -201,6 +204,12 @@ void VeltoAppController::WillTerminate()
     DisplayManager::Instance().Shutdown();
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
         DestroySurfaceGLES(GetGfxDevice(), m_MainSurface);
+    if (m_RenderingAPI == 4 && IsGfxDeviceCreated())
+    {
+        WaitForRenderWorker();
+        DestroySurfaceMTL(m_MainSurfaceMTL);
+    }
+    m_LastSeenPresented.reset();
     GetShellSensors().StopMotionSensors();
     HideActivityIndicator();
     HideSplashScreen();
@@ -255,18 +264,27 @@ void VeltoAppController::StartVelto()
         ErrorString("[VeltoAppController startVelto:] called after Velto has been initialized");
         return;
     }
+    if (m_RenderingAPI == 4)
+    {
+        // The device asks the main display for its surface while it is made.
+        m_MainLayer.SetFramebufferOnly(false);
+        DisplayManager::Instance().SetMainDisplayMTL(&m_MainScreen, &m_MainSurfaceMTL, &m_MainLayer);
+    }
     VeltoInitApplicationGraphics();
     m_Flags.renderingInited = true;
     RecreateRenderingSurface();
     // The main screen's display, then the engine's display list.
-    m_MainScreen.pixelWidth = int(m_MainSurface.systemW);
-    m_MainScreen.pixelHeight = int(m_MainSurface.systemH);
+    m_MainScreen.pixelWidth = int(m_RenderingAPI == 4 ? m_MainSurfaceMTL.systemW : m_MainSurface.systemW);
+    m_MainScreen.pixelHeight = int(m_RenderingAPI == 4 ? m_MainSurfaceMTL.systemH : m_MainSurface.systemH);
     // The window's display at the window's own scale; headless the virtual screen at scale 2.
     ShellWindowMetrics window;
     const bool inWindow = m_Application != nullptr && m_Application->ResizeWindow(0, 0, window);  // sizes of 0: only reports
     m_MainScreen.scale = inWindow ? NativeScale(window) : 2.0f;
     m_MainScreen.density = inWindow ? window.density : 0.0f;
-    DisplayManager::Instance().SetMainDisplay(&m_MainScreen, &m_MainSurface, m_Application);
+    if (m_RenderingAPI == 4)
+        DisplayManager::Instance().SetMainDisplayMTL(&m_MainScreen, &m_MainSurfaceMTL, &m_MainLayer);
+    else
+        DisplayManager::Instance().SetMainDisplay(&m_MainScreen, &m_MainSurface, m_Application);
     // The window system's other screens, then the engine's display list.
     if (m_Application != nullptr)
     {
@@ -398,6 +416,8 @@ void VeltoAppController::RunFrame()
     (void)DeliverDueLocalNotifications(LocalNotificationNow());
     RunEngineFrame();
     ++m_FramesRun;
+    if (m_RenderingAPI == 4)
+        ReportMetalFrame();
     for (SavedFrame& saved : m_SaveFrames)
     {
         if (saved.frame != m_FramesRun)
@@ -431,6 +451,8 @@ void VeltoAppController::PutPictureOnMainSurface()
 
 bool VeltoAppController::CaptureMainDisplay(const std::string& file, std::string& error)
 {
+    if (m_RenderingAPI == 4)
+        return CaptureMainDrawable(file, error);
     // Until the game's first frame is presented the display still shows the launch screen.
     if (IsLaunchScreenPictureShown())
     {
@@ -470,6 +492,12 @@ void VeltoAppController::CallbackPresent()
 {
     if (m_Flags.skipPresent || m_Flags.didResignActive)
         return;
+    if (m_RenderingAPI == 4)
+    {
+        // On the device's thread: every display's drawable presented on the device's command buffer.
+        DisplayManager::Instance().PresentMetal();
+        return;
+    }
     ReleaseShownLaunchScreenPicture();  // the game's picture replaces it
     DisplayManager::Instance().PresentFurtherDisplays();
     // Headless the main surface is a buffer nobody looks at: the picture is put onto it only when
@@ -714,6 +742,22 @@ namespace
 
 void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
 {
+    if (m_RenderingAPI == 4)
+    {
+        bool changed = m_MainView.shouldRecreateView;
+        if (!changed && m_MainSurfaceMTL.drawableProxyRT[0] != nullptr)
+        {
+            const RenderingSurfaceParams params = RequestedSurfaceParams();
+            const uint32_t width = params.renderW > 0 ? uint32_t(params.renderW) : m_MainSurfaceMTL.systemW;
+            const uint32_t height = params.renderH > 0 ? uint32_t(params.renderH) : m_MainSurfaceMTL.systemH;
+            const int samples = params.msaaSamples > 1 ? params.msaaSamples : 0;
+            changed = width != m_MainSurfaceMTL.targetW || height != m_MainSurfaceMTL.targetH || samples != m_MainSurfaceMTL.msaaSamples ||
+                      params.srgb != m_MainSurfaceMTL.srgb || params.wideColor != m_MainSurfaceMTL.wideColor;
+        }
+        if (changed)
+            RecreateRenderingSurface();
+        return;
+    }
     bool differs = m_MainView.shouldRecreateView;
     int layerW = 0, layerH = 0;
     // A window resized by its user brings a layer of another size: the screen takes it too.
@@ -748,7 +792,22 @@ void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
 void VeltoAppController::RecreateRenderingSurface()
 {
     int layerW = 0, layerH = 0;
-    if (m_Flags.renderingInited && IsGfxDeviceCreated() && GetMainSurfaceSize(layerW, layerH))
+    if (m_RenderingAPI == 4 && m_Flags.renderingInited && IsGfxDeviceCreated() && MainLayerSize(layerW, layerH))
+    {
+        // The worker is idle while the main thread rebuilds the surfaces it draws into.
+        WaitForRenderWorker();
+        VeltoInitMainDisplayRendering();
+        RenderingSurfaceParams params = RequestedSurfaceParams();
+        params.metalFramebufferOnly = 0;  // the main view's layer is made without framebufferOnly
+        if (RecreateSurfaceMTL(m_MainSurfaceMTL, params, uint32_t(layerW), uint32_t(layerH)))
+        {
+            VeltoDisplayRecreateSurface(m_MainSurfaceMTL.engineColorBuffer, m_MainSurfaceMTL.engineDepthBuffer);
+            VeltoInvalidateDisplayResolution(&m_MainScreen);
+        }
+        else
+            ErrorString("The main display's rendering surface could not be built");
+    }
+    else if (m_RenderingAPI != 4 && m_Flags.renderingInited && IsGfxDeviceCreated() && GetMainSurfaceSize(layerW, layerH))
     {
         m_MainSurface.api = m_RenderingAPI;
         if (RecreateSurfaceGLES(GetGfxDevice(), m_MainSurface, RequestedSurfaceParams(), uint32_t(layerW), uint32_t(layerH), m_RenderingAPI >= 3))
@@ -771,4 +830,73 @@ void VeltoAppController::RecreateRenderingSurface()
         m_Flags.skipPresent = false;
     }
     m_MainView.shouldRecreateView = false;
+}
+
+bool VeltoAppController::MainLayerSize(int& width, int& height)
+{
+    // The view's size in pixels as the shell reported it to the engine (headless: the requested one).
+    width = ScreenManagerGetWidth();
+    height = ScreenManagerGetHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    m_MainLayer.SetFramebufferOnly(false);
+    m_MainLayer.SetDrawableSize(width, height);
+    return true;
+}
+
+void VeltoAppController::ReportMetalFrame()
+{
+    const mtl::DeviceRef& device = VeltoGetMetalDevice();
+    if (device == nullptr)
+        return;
+    WaitForRenderWorker();
+    // A frame closes with the commit of the buffer that presents; a frame without a present is
+    // closed here.
+    const bool presented = m_MainSurfaceMTL.lastPresented != nullptr && m_MainSurfaceMTL.lastPresented != m_LastSeenPresented;
+    m_LastSeenPresented = m_MainSurfaceMTL.lastPresented;
+    if (!presented)
+        device->CloseFrame();
+    const std::vector<mtl::FrameSummary> frames = device->Frames();
+    if (frames.empty())
+        return;
+    const mtl::FrameSummary& frame = frames.back();
+    std::printf("Metal frame %d: %d command buffers, %d render passes, %d draws, %d dispatches, %d blit passes, %s, %d validation failures\n",
+                m_FramesRun, frame.commandBuffers, frame.passes, frame.draws, frame.dispatches, frame.blitPasses,
+                frame.presents > 0 ? "drawable presented" : "no drawable presented", frame.validationFailures);
+}
+
+bool VeltoAppController::CaptureMainDrawable(const std::string& file, std::string& error)
+{
+    const mtl::DeviceRef& device = VeltoGetMetalDevice();
+    const mtl::DrawableRef drawable = m_MainSurfaceMTL.lastPresented;
+    if (device == nullptr || drawable == nullptr || drawable->GetTexture() == nullptr)
+    {
+        error = "no drawable was presented";
+        return false;
+    }
+    WaitForRenderWorker();
+    device->WaitUntilIdle();  // the layer has done the buffer's pixel work
+    const mtl::Texture& texture = *drawable->GetTexture();
+    const int width = texture.Width();
+    const int height = texture.Height();
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    mtl::Region region;
+    region.origin = mtl::Origin{0, 0, 0};
+    region.size = mtl::Size{width, height, 1};
+    texture.GetBytes(pixels.data(), size_t(width) * 4, region, 0);
+    // BGRA, top row first, as the layer holds it: RGBA with alpha 255, bottom row first as a read-back.
+    std::vector<uint8_t> picture(pixels.size());
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* from = pixels.data() + size_t(y) * size_t(width) * 4;
+        uint8_t* to = picture.data() + size_t(height - 1 - y) * size_t(width) * 4;
+        for (int x = 0; x < width; ++x, from += 4, to += 4)
+        {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = 255;
+        }
+    }
+    return WritePicturePNG(width, height, picture, file, error);
 }

@@ -114,6 +114,9 @@ public:
     // for; with the player ready, one silent frame (two during a rotation) unless paused.
     void RecreateRenderingSurface();
     const VeltoDisplaySurfaceGLES& MainSurface() const { return m_MainSurface; }
+    // The main display's Metal surface and its view's layer (Metal chosen).
+    const VeltoDisplaySurfaceMTL& MainSurfaceMTL() const { return m_MainSurfaceMTL; }
+    const mtl::Layer& MainLayer() const { return m_MainLayer; }
     VeltoViewController* RootController() const { return m_RootController; }
     // The controller presented over the root one (a movie's player view controller), null when none;
     // it is the top-most controller while presented.
@@ -186,6 +189,14 @@ private:
     std::function<void()> m_QuitHandler;
     VeltoView m_MainView;
     VeltoDisplaySurfaceGLES m_MainSurface;  // the main display's buffers, built once rendering started
+    VeltoDisplaySurfaceMTL m_MainSurfaceMTL;  // the same on Metal
+    mtl::Layer m_MainLayer;                   // the main view's Metal layer
+    mtl::DrawableRef m_LastSeenPresented;     // the last drawable a frame line reported
+    // Metal: the frame's line from the layer's record ("Metal frame N: ..."), after the worker ran it.
+    void ReportMetalFrame();
+    // Metal: the main display's size in pixels (the view's), the layer set to it.
+    [[nodiscard]] bool MainLayerSize(int& width, int& height);
+    [[nodiscard]] bool CaptureMainDrawable(const std::string& file, std::string& error);
     ShellScreen m_MainScreen;               // the window's display, or the virtual screen
     std::map<int, std::unique_ptr<ShellScreen>> m_FurtherScreens;  // by the window system's index
     std::unique_ptr<VeltoViewController> m_ViewControllerForOrientation[5];

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "AppShell/AppShellLayer.h"
+#include "AppShell/MetalFramework.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/UI/GameUIScripts.h"
@@ -28,12 +29,20 @@ namespace
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
+        "  --graphics-api metal|gles\n"
+        "                   metal: the Metal framework is there, so a bundle whose graphics APIs list\n"
+        "                   Metal runs on the Metal device over the recording Metal layer, which draws\n"
+        "                   nothing: no window opens, and each frame prints one line of what the layer\n"
+        "                   recorded (\"Metal frame N: ...\"). gles (the default): OpenGL ES, as the\n"
+        "                   bundle's list allows. Any other value gives exit code 2.\n"
         "  --save-frame N FILE\n"
         "                   after engine frame N (counted as --frames counts them, from 1) write the\n"
         "                   main display's picture to FILE as a PNG. N must be a whole number of 1 or\n"
         "                   more and not above a --frames limit (exit code 2 otherwise); a FILE that\n"
         "                   cannot be written, or a run that ends before frame N, gives exit code 1.\n"
-        "                   It may be given more than once, each N with its own FILE.\n"
+        "                   It may be given more than once, each N with its own FILE. On Metal it is\n"
+        "                   the drawable presented in frame N as the layer holds it: clears and\n"
+        "                   copies, never geometry.\n"
         "  --bundle FOLDER  the bundle folder holding Data (default: the executable's folder)\n"
         "  --movie FILE     once the start's two frames ran, play the movie FILE full-screen over the\n"
         "                   paused game (black background, no controls, aspect fit; a touch ends it);\n"
@@ -94,6 +103,7 @@ int main(int argc, char** argv)
     };
     std::vector<SaveRequest> saves;
     std::string movieFile;
+    bool metal = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0)
@@ -126,6 +136,16 @@ int main(int argc, char** argv)
                 return 2;
             }
             movieFile = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--graphics-api") == 0)
+        {
+            if (i + 1 >= argc || (std::strcmp(argv[i + 1], "metal") != 0 && std::strcmp(argv[i + 1], "gles") != 0))
+            {
+                std::fprintf(stderr, "velto-player: --graphics-api needs metal or gles, not '%s'\n", i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            metal = std::strcmp(argv[++i], "metal") == 0;
             continue;
         }
         const bool isFrames = std::strcmp(argv[i], "--frames") == 0;
@@ -181,10 +201,12 @@ int main(int argc, char** argv)
     RegisterGameUIScripts();  // the game's own scripts (all its libraries), in the game's assembly
     RegisterUIToolkitImage();  // the UI toolkit's assembly
     ShellApplication::InstallSignalHandlers();
+    SetMetalFrameworkPresent(metal);
 
     VeltoAppController controller(bundle, frames);
     ShellWindowOptions window;
-    window.openWindow = true;  // when a display exists; headless otherwise
+    // When a display exists; headless otherwise. The Metal layer has nothing to show: no window.
+    window.openWindow = !metal;
     ShellApplication application(controller, window);
     controller.SetApplication(&application);
     for (SaveRequest& save : saves)

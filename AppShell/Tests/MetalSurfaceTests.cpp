@@ -1,178 +1,237 @@
-// The Metal display surface on the recording Metal layer (nothing is drawn): formats, sample counts
-// the device refuses, the placeholders and the drawable taken at first use, the depth and stencil
-// textures, and the buffer-backed target whose texture cache cannot be made on this platform.
+// The Metal display surfaces on the Metal device, in the test's own process: the player started on
+// the sample with the Metal framework there (as --graphics-api metal starts it), headless over the
+// recording Metal layer, which draws only clears and copies. The main display's surface over the
+// main view's layer, a further screen's Metal surface, the device's surface records the shell makes,
+// the drawable taken once a frame, the final blit of a lower rendering size, the rebuilt pair as the
+// device's back buffer, and one frame's order in the layer's record.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "AppShell/CVTextureCache.h"
+#include "AppShell/DisplayManager.h"
+#include "AppShell/MetalFramework.h"
 #include "AppShell/MetalHelper.h"
-#include "Platform/CoreVideo/CoreVideo.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 
 namespace
 {
-    class MetalSurfaceTest : public ::testing::Test
+    WiredPlayer* s_MetalPlayer = nullptr;
+
+    class MetalPlayerEnvironment : public ::testing::Environment
     {
-    protected:
-        void SetUp() override { layer.SetDrawableSize(0, 0); }
+    public:
+        void SetUp() override
+        {
+            if (!RunSelectsTestsOf({TestFileName(__FILE__)}))
+                return;
+            SetMetalFrameworkPresent(true);
+            s_MetalPlayer = new WiredPlayer(VELTO_SAMPLE_BUNDLE);  // its 750 x 1334 screen, headless
+            ASSERT_TRUE(s_MetalPlayer->LaunchAndRunOneFrame());
+        }
         void TearDown() override
         {
-            DestroySurfaceMTL(surface);
-            VeltoGetMetalDevice()->SetSupportedSampleCounts({1, 2, 4, 8});
+            if (s_MetalPlayer == nullptr)
+                return;
+            EXPECT_TRUE(s_MetalPlayer->Terminate());
+            delete s_MetalPlayer;
+            s_MetalPlayer = nullptr;
         }
-        void Build(const RenderingSurfaceParams& params, uint32_t width = 750, uint32_t height = 1334)
-        {
-            InitRenderingMTL(surface, layer);
-            RecreateSurfaceMTL(surface, params, width, height);
-        }
-        mtl::Layer layer;
-        VeltoDisplaySurfaceMTL surface;
-        mtl::CommandBufferRef commandBufferRef = VeltoGetMetalDevice()->NewCommandQueue()->MakeCommandBuffer();
-        mtl::CommandBuffer& commandBuffer = *commandBufferRef;
     };
+    ::testing::Environment* const s_MetalEnvironment = ::testing::AddGlobalTestEnvironment(new MetalPlayerEnvironment);
+
+    VeltoAppController& Controller() { return s_MetalPlayer->Controller(); }
+    void RunFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Controller().DisplayLink()->Fire();
+        WaitForRenderWorker();
+    }
+    RenderSurfaceMetal& Real(RenderSurfaceBase* surface) { return *ToMetal(GetGfxDevice().GetRealRenderSurface(surface)); }
+    std::string RecordText(const std::vector<mtl::CommandBufferRecord>& records)
+    {
+        std::string text;
+        for (const mtl::CommandBufferRecord& record : records)
+        {
+            text += "== " + record.name + "\n";
+            for (const std::string& line : record.lines)
+                text += "   " + line + "\n";
+        }
+        return text;
+    }
+    // The index of the first line at or after from holding the text, or -1.
+    int LineWith(const std::vector<std::string>& lines, const std::string& text, int from = 0)
+    {
+        for (int i = std::max(from, 0); i < int(lines.size()); ++i)
+            if (lines[size_t(i)].find(text) != std::string::npos)
+                return i;
+        return -1;
+    }
 }
 
-TEST(MetalFormatTest, ColourFormatsFollowSRGBAndWideColour)
+TEST(MetalSurface, TheMainDisplaysSurfaceIsAMetalOneOverTheMainViewsLayer)
 {
-    EXPECT_EQ(80u, MetalColorFormat(0, 0));
-    EXPECT_EQ(81u, MetalColorFormat(1, 0));
-    EXPECT_EQ(554u, MetalColorFormat(0, 1));
-    EXPECT_EQ(555u, MetalColorFormat(1, 1));
-}
-
-TEST_F(MetalSurfaceTest, SRGBLayersAndTargetsUseTheSRGBFormat)
-{
-    RenderingSurfaceParams params;
-    params.srgb = 1;
-    params.renderW = 375;
-    params.renderH = 667;
-    Build(params);
-    EXPECT_EQ(mtl::kPixelFormatBGRA8Unorm_sRGB, layer.GetPixelFormat());
-    EXPECT_TRUE(layer.DrawsAsynchronously());
-    EXPECT_FALSE(layer.PresentsWithTransaction());
-    ASSERT_TRUE(surface.targetColorRT);
-    EXPECT_EQ(mtl::kPixelFormatBGRA8Unorm_sRGB, surface.targetColorRT->Format());
-    EXPECT_EQ("targetColorRT", surface.targetColorRT->Label());
-    EXPECT_EQ(375, surface.targetColorRT->Width());
+    ASSERT_NE(nullptr, s_MetalPlayer);
+    ASSERT_EQ(4, Controller().RenderingAPI());
+    ASSERT_NE(nullptr, VeltoGetMetalDevice());
+    EXPECT_EQ(VeltoGetMetalDevice(), GetMetalDevice());  // the device the engine's Metal device took
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    ASSERT_NE(nullptr, main);
+    ASSERT_EQ(4, main->Api());
+    const VeltoDisplaySurfaceMTL& surface = Controller().MainSurfaceMTL();
+    EXPECT_EQ(&surface, main->SurfaceMTL());
+    const mtl::Layer& layer = Controller().MainLayer();
+    EXPECT_FALSE(layer.IsFramebufferOnly());
+    EXPECT_EQ(750, layer.DrawableWidth());
+    EXPECT_EQ(1334, layer.DrawableHeight());
+    EXPECT_EQ(VeltoGetMetalDevice(), layer.GetDevice());
+    EXPECT_EQ(750u, surface.systemW);
+    EXPECT_EQ(1334u, surface.systemH);
+    EXPECT_NE(nullptr, surface.commandQueue);
+    EXPECT_NE(nullptr, surface.drawableCommandQueue);
+    EXPECT_EQ(surface.commandQueue, VeltoMainDisplayCommandQueue());
+    EXPECT_EQ(surface.drawableCommandQueue, VeltoMainDisplaySecondCommandQueue());
     for (const mtl::TextureRef& proxy : surface.drawableProxyRT)
     {
-        ASSERT_TRUE(proxy);
+        ASSERT_NE(nullptr, proxy);
         EXPECT_EQ(750, proxy->Width());
-        EXPECT_EQ(mtl::kPixelFormatBGRA8Unorm_sRGB, proxy->Format());
+        EXPECT_EQ(mtl::PixelFormat(surface.colorFormat), proxy->Format());
     }
-    EXPECT_EQ(0, surface.proxyCounter);
-    EXPECT_EQ(-1, surface.proxyState[2]);
-    EXPECT_GE(VeltoGetMetalDevice()->CommandQueues(), 2);  // the surface's two queues
-}
-
-TEST_F(MetalSurfaceTest, AnUnsupportedSampleCountBecomesFourForColourDepthAndStencil)
-{
-    VeltoGetMetalDevice()->SetSupportedSampleCounts({1, 4});
-    RenderingSurfaceParams params;
-    params.msaaSamples = 2;
-    Build(params);
-    ASSERT_TRUE(surface.targetAAColorRT && surface.depthRB && surface.stencilRB);
-    EXPECT_EQ(4, surface.targetAAColorRT->SampleCount());
-    EXPECT_EQ(4, surface.depthRB->SampleCount());
-    EXPECT_EQ(4, surface.stencilRB->SampleCount());
-    // The resolve destination is a single-sample texture of the target's size.
-    ASSERT_TRUE(surface.targetColorRT);
-    EXPECT_EQ(1, surface.targetColorRT->SampleCount());
-    EXPECT_EQ(surface.targetAAColorRT, surface.engineColorBuffer->texture);
-    EXPECT_EQ(surface.targetColorRT, surface.engineColorBuffer->resolve);
-    EXPECT_EQ(0, VeltoGetMetalDevice()->RefusedTextures());
-}
-
-TEST_F(MetalSurfaceTest, WithoutTargetTheEngineDrawsIntoTheDrawableAndNothingIsCopied)
-{
-    RenderingSurfaceParams params;
-    params.disableDepthAndStencil = 1;
-    Build(params);
-    EXPECT_FALSE(surface.targetColorRT);
-    EXPECT_FALSE(surface.targetAAColorRT);
-    // Depth and stencil exist whatever the depth setting says.
-    ASSERT_TRUE(surface.depthRB && surface.stencilRB);
+    // Depth and stencil always exist; the engine's handles are the device's surface records.
+    ASSERT_NE(nullptr, surface.depthRB);
+    ASSERT_NE(nullptr, surface.stencilRB);
     EXPECT_EQ(mtl::kPixelFormatDepth32Float, surface.depthRB->Format());
     EXPECT_EQ(mtl::kPixelFormatStencil8, surface.stencilRB->Format());
-
-    for (int frame = 0; frame < 2; ++frame)
-    {
-        BeginSurfaceFrameMTL(surface);
-        // The frame starts on a placeholder: the drawable is taken when the engine draws.
-        EXPECT_EQ(surface.drawableProxyRT[0], surface.engineColorBuffer->texture);
-        EXPECT_EQ(&surface, surface.engineColorBuffer->display);
-        EXPECT_FALSE(surface.drawable);
-        const mtl::TextureRef drawn = VeltoMetalNextDrawable(surface.engineColorBuffer->display);
-        ASSERT_TRUE(drawn);
-        EXPECT_EQ(750, drawn->Width());
-        EXPECT_EQ(drawn, VeltoMetalNextDrawable(&surface));  // one drawable a frame
-        PreparePresentMTL(surface);
-        PresentSurfaceMTL(surface, commandBuffer);
-        EndSurfaceFrameMTL(surface);
-        EXPECT_FALSE(surface.drawable);
-        EXPECT_FALSE(surface.systemColorRB);
-    }
-    EXPECT_EQ(0, surface.targetCopies);
-    EXPECT_EQ(2u, commandBuffer.Presented().size());
-    EXPECT_EQ(2, layer.DrawablesTaken());
-
-    // No drawable to be had: the frame is drawn nowhere and nothing is presented.
-    layer.SetDrawablesAvailable(false);
-    BeginSurfaceFrameMTL(surface);
-    EXPECT_FALSE(VeltoMetalNextDrawable(&surface));
-    PresentSurfaceMTL(surface, commandBuffer);
-    EndSurfaceFrameMTL(surface);
-    EXPECT_EQ(2u, commandBuffer.Presented().size());
-    EXPECT_FALSE(VeltoMetalNextDrawable(nullptr));
+    EXPECT_EQ(surface.depthRB, Real(surface.engineDepthBuffer).texture);
+    EXPECT_EQ(surface.stencilRB, Real(surface.engineDepthBuffer).resolveOrStencil);
+    EXPECT_EQ(&surface, Real(surface.engineColorBuffer).drawableSource);
+    EXPECT_EQ(surface.engineColorBuffer, VeltoMainDisplayColorSurface());
+    EXPECT_EQ(surface.engineDepthBuffer, VeltoMainDisplayDepthSurface());
 }
 
-TEST_F(MetalSurfaceTest, ATargetIsCopiedOntoTheDrawableBeforeItsPresent)
+TEST(MetalSurface, AFurtherScreensConnectionGetsAMetalSurface)
 {
-    RenderingSurfaceParams params;
-    params.renderW = 375;
-    params.renderH = 667;
-    Build(params);
-    BeginSurfaceFrameMTL(surface);
-    EXPECT_EQ(surface.targetColorRT, surface.engineColorBuffer->texture);  // the engine keeps its target
-    EXPECT_FALSE(surface.drawable);
-    PreparePresentMTL(surface);
-    EXPECT_EQ(1, surface.targetCopies);
-    ASSERT_TRUE(surface.drawable);
-    PresentSurfaceMTL(surface, commandBuffer);
-    EXPECT_EQ(1u, commandBuffer.Presented().size());
-    EndSurfaceFrameMTL(surface);
+    ASSERT_NE(nullptr, s_MetalPlayer);
+    ShellWindowMetrics metrics;
+    metrics.width = metrics.pixelWidth = 1920;
+    metrics.height = metrics.pixelHeight = 1080;
+    Controller().ScreenDidConnect(5, metrics);
+    ASSERT_EQ(2, DisplayManager::Instance().DisplayCount());
+    ASSERT_NE(nullptr, GetDisplayRecord(1));  // the main display first, then the further one
+    void* further = GetDisplayRecord(1)->screen;
+    ASSERT_NE(nullptr, further);
+    int32_t width = 0, height = 0;
+    VeltoGetDisplaySystemResolution(further, &width, &height);
+    EXPECT_EQ(1920, width);
+    EXPECT_EQ(1080, height);
+    DisplayConnection* connection = DisplayManager::Instance().Display(further);
+    ASSERT_NE(nullptr, connection);
+    ASSERT_EQ(4, connection->Api());
+    ASSERT_NE(nullptr, connection->Layer());
+    EXPECT_EQ(1920, connection->Layer()->DrawableWidth());
+    EXPECT_FALSE(connection->Layer()->IsFramebufferOnly());
+    const size_t failures = VeltoGetMetalDevice()->ValidationFailures().size();
+    RunFrames(1);
+    EXPECT_EQ(failures, VeltoGetMetalDevice()->ValidationFailures().size());
+    // Its engine colour stands for its layer's drawable from the frame's start on.
+    EXPECT_EQ(connection->SurfaceMTL(), Real(connection->EngineColorBuffer()).drawableSource);
+    Controller().ScreenDidDisconnect(5);
+    EXPECT_EQ(1, DisplayManager::Instance().DisplayCount());
 }
 
-TEST_F(MetalSurfaceTest, ABufferBackedTargetOfTheLayerSizeFallsBackToAPlainTexture)
+// The shell's colour surface over a texture is a device surface of the texture's pixel format that
+// remembers its display surface; the device takes that surface's drawable at the first pass into it,
+// once a frame.
+TEST(MetalSurface, TheShellsSurfacesAreDeviceRecordsAndTheDrawableIsTakenOnceAFrame)
 {
-    RenderingSurfaceParams params;
-    params.useCVTextureCache = 1;
-    ::testing::internal::CaptureStdout();
-    Build(params);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ("Error at CVOpenGLESTextureCacheCreate: " + std::to_string(kCVReturnUnavailable), printed);
-    EXPECT_EQ(nullptr, surface.cvTextureCache);
-    ASSERT_TRUE(surface.targetColorRT);  // made although the sizes match
-    EXPECT_EQ(750, surface.targetColorRT->Width());
+    ASSERT_NE(nullptr, s_MetalPlayer);
+    WaitForRenderWorker();
+    VeltoDisplaySurfaceMTL& display = const_cast<VeltoDisplaySurfaceMTL&>(Controller().MainSurfaceMTL());
+    mtl::TextureDescriptor descriptor = mtl::TextureDescriptor::Texture2D(mtl::kPixelFormatBGRA8Unorm_sRGB, 64, 32);
+    descriptor.usage = mtl::kTextureUsageShaderRead | mtl::kTextureUsageRenderTarget;
+    mtl::TextureRef texture = VeltoGetMetalDevice()->NewTexture(descriptor);
+    RenderSurfaceBase* surface = VeltoCreateMetalColorSurface(nullptr, texture, nullptr, SurfaceDescriptionMTL{64, 32, 1}, &display);
+    ASSERT_NE(nullptr, surface);
+    RenderSurfaceMetal& real = Real(surface);
+    EXPECT_EQ(texture, real.texture);
+    EXPECT_EQ(mtl::kPixelFormatBGRA8Unorm_sRGB, real.texture->Format());
+    EXPECT_EQ(&display, real.drawableSource);
+    EXPECT_EQ(64, surface->width);
+    EXPECT_EQ(1, surface->isColor);
+    VeltoDestroyRenderSurface(surface);
+    EXPECT_EQ(nullptr, surface);
+
+    const int taken = Controller().MainLayer().DrawablesTaken();
+    RunFrames(2);
+    EXPECT_EQ(taken + 2, Controller().MainLayer().DrawablesTaken());
 }
 
-TEST(CoreVideoTest, EveryCreationFailsWithAStatusAndNull)
+// A rendering size below the layer's makes the present draw the final blit onto the drawable, with
+// the blit texture's texel size (1 / 375, -1 / 667); the rebuilt pair is the device's back buffer and
+// the next frame begins on it; going back to the layer's size rebuilds again, without a validation
+// failure either way.
+TEST(MetalSurface, ALowerRenderingSizeIsBlitOntoTheDrawable)
 {
-    CVTextureCacheRef cache = reinterpret_cast<CVTextureCacheRef>(1);
-    EXPECT_NE(kCVReturnSuccess, CVMetalTextureCacheCreate(nullptr, &cache));
-    EXPECT_EQ(nullptr, cache);
-    cache = reinterpret_cast<CVTextureCacheRef>(1);
-    EXPECT_NE(kCVReturnSuccess, CVOpenGLESTextureCacheCreate(0, &cache));
-    EXPECT_EQ(nullptr, cache);
-    CVPixelBufferRef buffer = reinterpret_cast<CVPixelBufferRef>(1);
-    EXPECT_NE(kCVReturnSuccess, CVPixelBufferCreate(16, 16, 0x42475241u, true, &buffer));
-    EXPECT_EQ(nullptr, buffer);
-    EXPECT_EQ(nullptr, NewCVPixelBuffer(16, 16));
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(nullptr, NewTextureFromCVImage(nullptr, nullptr, 16, 16));
-    EXPECT_EQ("Error at CVOpenGLESTextureCacheCreateTextureFromImage: " + std::to_string(kCVReturnUnavailable),
-              ::testing::internal::GetCapturedStdout());
-    EXPECT_EQ(0u, CVOpenGLESTextureGetName(nullptr));
-    EXPECT_EQ(nullptr, CVMetalTextureGetTexture(nullptr));
+    ASSERT_NE(nullptr, s_MetalPlayer);
+    const VeltoDisplaySurfaceMTL& surface = Controller().MainSurfaceMTL();
+    const size_t failures = VeltoGetMetalDevice()->ValidationFailures().size();
+    GetScreenManager().RequestResolution(375, 667, 1, 60);
+    RunFrames(2);
+    ASSERT_NE(nullptr, surface.targetColorRT);
+    EXPECT_EQ(375, surface.targetColorRT->Width());
+    EXPECT_EQ(667, surface.targetColorRT->Height());
+    EXPECT_GE(surface.finalBlits, 1);
+    LowerResBlitTexture* blit = GetScreenManager().GetLowerResBlitTexture();
+    ASSERT_NE(nullptr, blit);
+    float x = 0, y = 0;
+    blit->GetTexelSize(x, y);
+    EXPECT_FLOAT_EQ(1.0f / 375.0f, x);
+    EXPECT_FLOAT_EQ(-1.0f / 667.0f, y);
+    WaitForRenderWorker();
+    GfxDevice& real = GetRealGfxDevice();
+    EXPECT_EQ(GetGfxDevice().GetRealRenderSurface(surface.engineColorBuffer), real.GetBackBufferColorSurface());
+    EXPECT_EQ(GetGfxDevice().GetRealRenderSurface(surface.engineDepthBuffer), real.GetBackBufferDepthSurface());
+    const std::vector<mtl::CommandBufferRecord> records = VeltoGetMetalDevice()->RecentRecords();
+    ASSERT_FALSE(records.empty());
+    const std::vector<std::string>& lines = records.back().lines;
+    const int blitPipeline = LineWith(lines, "setRenderPipelineState:Final Blit");
+    EXPECT_GE(blitPipeline, 0) << RecordText({records.back()});
+    EXPECT_LT(blitPipeline, LineWith(lines, "presentDrawable:")) << RecordText({records.back()});
+
+    GetScreenManager().RequestResolution(-1, -1, 1, 60);
+    RunFrames(2);
+    EXPECT_EQ(nullptr, surface.targetColorRT);
+    EXPECT_EQ(750u, surface.targetW);
+    EXPECT_EQ(failures, VeltoGetMetalDevice()->ValidationFailures().size());
+}
+
+// One frame as the layer recorded it: the passes, the present on the device's command buffer, its
+// completed handler and commit, then the next frame's first pass into the main display's surfaces.
+TEST(MetalSurface, OneFramesOrderInTheLayersRecord)
+{
+    ASSERT_NE(nullptr, s_MetalPlayer);
+    RunFrames(2);
+    const std::vector<mtl::CommandBufferRecord> records = VeltoGetMetalDevice()->RecentRecords();
+    ASSERT_GE(records.size(), 2u);
+    const std::vector<std::string>& frame = records[records.size() - 2].lines;
+    const int pass = LineWith(frame, "renderCommandEncoderWithDescriptor:");
+    const int end = LineWith(frame, "endEncoding", pass);
+    const int present = LineWith(frame, "presentDrawable:", end);
+    const int handler = LineWith(frame, "addCompletedHandler:", present);
+    const int commit = LineWith(frame, "commit", handler);
+    EXPECT_GE(pass, 0) << RecordText(records);
+    EXPECT_GT(end, pass);
+    EXPECT_GT(present, end);
+    EXPECT_GT(handler, present);
+    EXPECT_GT(commit, handler);
+    const std::vector<std::string>& next = records.back().lines;
+    ASSERT_FALSE(next.empty());
+    EXPECT_NE(std::string::npos, next.front().find("renderCommandEncoderWithDescriptor:")) << RecordText({records.back()});
+    EXPECT_NE(std::string::npos, next.front().find("Drawable")) << next.front();
 }

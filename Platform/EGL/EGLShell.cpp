@@ -183,14 +183,20 @@ namespace
     int s_SelectedRenderingAPI = 3;
 }
 
-int SelectRenderingAPI(const int* apis, int count)
+int SelectRenderingAPI(const int* apis, int count, bool (*createMetalDevice)())
 {
     s_SelectedRenderingAPI = 0;
     bool (*initializeDisplay)(int api) = GetGLESServices().initializeDisplay;
-    for (int i = 0; i < count && initializeDisplay != nullptr; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        // No Metal here: its entry fails and the next one is tried.
-        if ((apis[i] == 2 || apis[i] == 3) && initializeDisplay(apis[i]))
+        // Metal only where the shell can make its device; otherwise its entry fails and the next
+        // one is tried.
+        if (apis[i] == 4 && createMetalDevice != nullptr && createMetalDevice())
+        {
+            s_SelectedRenderingAPI = 4;
+            break;
+        }
+        if ((apis[i] == 2 || apis[i] == 3) && initializeDisplay != nullptr && initializeDisplay(apis[i]))
         {
             s_SelectedRenderingAPI = apis[i];
             break;

@@ -14,9 +14,10 @@
 inline constexpr const char kEGLWithholdES3Variable[] = "VELTO_EGL_WITHHOLD_ES3";
 
 // The shell's rendering-API choice at launch: the first entry of the preference list (2 OpenGL ES
-// 2, 3 OpenGL ES 3, 4 Metal) whose context can be made through the OpenGL ES glue's display start;
-// Metal and unknown codes are skipped. 0 when nothing could be made. The choice is kept.
-int SelectRenderingAPI(const int* apis, int count);
+// 2, 3 OpenGL ES 3, 4 Metal) whose context can be made through the OpenGL ES glue's display start,
+// or for Metal whose device the shell's createMetalDevice made (without one Metal is skipped);
+// unknown codes are skipped. 0 when nothing could be made. The choice is kept.
+int SelectRenderingAPI(const int* apis, int count, bool (*createMetalDevice)() = nullptr);
 // The kept choice: 3 (OpenGL ES 3) until SelectRenderingAPI ran.
 int GetSelectedRenderingAPI();
 // Creates (once) the display, the context for API 2 (ES 2.0) or 3 (ES 3.0) and the main surface on a

@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalServices.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 
@@ -130,11 +132,19 @@ void VeltoDisplayRecreateSurface(RenderSurfaceBase* color, RenderSurfaceBase* de
     if (GfxDeviceGLES* gles = RealDeviceGLES())
         SetBackBufferSurfaces(*gles, color, depth, nullptr);  // the framebuffer the shell registered for the pair
     else
-        device.SetBackBufferColorDepthSurface(color, depth);
+        device.SetBackBufferColorDepthSurface(GetGfxDevice().GetRealRenderSurface(color), GetGfxDevice().GetRealRenderSurface(depth));
     // The platform's screen manager already answers the rendering size the surface was built at.
     device.SetRenderTargets(TargetOf(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+    // The Metal device adopts the pair: the frame goes on, and the next one begins, on it.
+    GfxDeviceMetal* metal = GetRealGfxDeviceMetal();
+    if (metal != nullptr)
+        metal->BeginMetalFrame(color, depth);
     if (borrowed)
         device.ReleaseThreadOwnership();
+    // A threaded client in front of the Metal device reads the real back buffer into its own
+    // back-buffer records again.
+    if (metal != nullptr && &GetGfxDevice() != &device)
+        GetGfxDevice().SetActiveContext(nullptr);
     // The screen may have changed size: cameras that follow its aspect recompute theirs.
     if (RenderManager* manager = GetRenderManager())
         manager->UpdateAllCameraAspects();
@@ -150,14 +160,53 @@ void VeltoSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     if (!IsGfxDeviceCreated())
         return;
-    RenderTargetSetup target = TargetOf(color, depth);
+    // The shell's handles are the front device's; the real device takes their twins.
+    RenderTargetSetup target = TargetOf(GetGfxDevice().GetRealRenderSurface(color), GetGfxDevice().GetRealRenderSurface(depth));
     target.flags = 0x10;  // bound now: a copy right after draws without the device's draw set-up
     GetRealGfxDevice().SetRenderTargets(target);
+}
+
+namespace
+{
+    // Metal: the blit texture stands for the source's resolve texture (else its texture) and the
+    // final-blit pipeline draws it onto the system colour's drawable (else its plain texture).
+    bool BlitToSystemFramebufferMetal(GfxDeviceMetal& metal, RenderSurfaceBase* source, RenderSurfaceBase* systemColor,
+                                      RenderSurfaceBase* systemDepth)
+    {
+        RenderSurfaceMetal& from = *ToMetal(GetGfxDevice().GetRealRenderSurface(source));
+        RenderSurfaceMetal& system = *ToMetal(GetGfxDevice().GetRealRenderSurface(systemColor));
+        const mtl::TextureRef texture = from.resolveOrStencil != nullptr ? from.resolveOrStencil : from.texture;
+        if (texture == nullptr)
+            return false;
+        ScreenManager* screen = GetScreenManagerPtr();
+        LowerResBlitTexture* blit = screen != nullptr ? screen->GetLowerResBlitTexture() : nullptr;
+        if (blit == nullptr)
+            return false;
+        blit->SetSize(from.width, from.height, true);
+        (void)RegisterTextureMetal(blit->GetTextureID(), texture);
+        VeltoSetBackBuffer(systemColor, systemDepth);
+        mtl::TextureRef target;
+        const MetalServices& services = GetMetalServices();
+        if (system.drawableSource != nullptr && services.metalNextDrawable != nullptr)
+            target = services.metalNextDrawable(system.drawableSource);
+        else
+            target = system.texture;
+        system.drawableSource = nullptr;
+        if (target == nullptr)
+            return false;
+        metal::FinalBlitRecord& record = metal::GetShellFinalBlit();
+        if (!CreateMetalFinalBlitPipeline(record, target))
+            return false;
+        metal.FinalBlitById(record, blit->GetTextureID(), false);
+        return true;
+    }
 }
 
 bool VeltoBlitToSystemFramebuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth,
                                   bool convertToSRGB)
 {
+    if (GfxDeviceMetal* metal = IsGfxDeviceCreated() ? GetRealGfxDeviceMetal() : nullptr)
+        return source != nullptr && systemColor != nullptr && BlitToSystemFramebufferMetal(*metal, source, systemColor, systemDepth);
     GfxDeviceGLES* gles = RealDeviceGLES();
     if (gles == nullptr || source == nullptr || systemColor == nullptr)
         return false;

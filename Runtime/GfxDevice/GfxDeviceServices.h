@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class GfxDevice;
+class GfxDeviceWorker;
+class ThreadedStreamBuffer;
 
 enum class GfxShellQuery : int32_t
 {
@@ -56,9 +58,9 @@ struct GfxDeviceServices
     // with VELTO_NEW under the GfxDevice label. Null: no device for those renderers.
     // Filled by VeltoEGL.
     GfxDevice* (*createGLESDevice)(int renderer) = nullptr;
-    // VeltoGfxDeviceMetal's InstallGfxDeviceMetalLayer fills it where the device runs over the Metal
-    // layer (not yet in the player).
-    // Waits for the metal-in-the-player module.
+    // VeltoGfxDeviceMetal's InstallGfxDeviceMetalLayer fills it (the device runs over the Metal
+    // layer).
+    // Filled by VeltoGfxDeviceMetal.
     GfxDevice* (*createMetalDevice)() = nullptr;
     // The threaded client in front of a new real device, for threading modes 1, 2, 3 and 5. Null:
     // no client (device creation then fails for those modes).
@@ -96,8 +98,8 @@ struct GfxDeviceServices
     // Filled by VeltoEGL.
     GpuProgram* (*createGLSLProgram)(const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
     // The Metal program of a compiled blob (types 23 and 24). Null: no program. VeltoGfxDeviceMetal's
-    // InstallGfxDeviceMetalLayer fills it where the device runs over the Metal layer.
-    // Waits for the metal-in-the-player module.
+    // InstallGfxDeviceMetalLayer fills it.
+    // Filled by VeltoGfxDeviceMetal.
     GpuProgram* (*createMetalProgram)(int programType, const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
     // Queues work for the end of this frame (nextFrame: of the following one); it runs once on the
     // main thread and is run at shutdown when still queued. Null: retired device tables are kept
@@ -129,6 +131,11 @@ struct GfxDeviceServices
     void (*asyncUploadProcess)(GfxDevice& device, int timeSliceMs, int bufferSizeMB, int stopTextureID) = nullptr;
     // Filled by VeltoTextures.
     void (*asyncUploadSync)(GfxDevice& device, uint32_t textureID, void* command, uint64_t version, int bufferSizeMB) = nullptr;
+    // Runs one command of the threaded client's worker whose real device is the Metal one (inside an
+    // autorelease pool); answers what GfxDeviceWorker::RunCommand answers. Null: the worker runs the
+    // command itself.
+    // Filled by VeltoGfxDeviceMetal.
+    int (*runMetalWorkerCommand)(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

@@ -108,6 +108,8 @@ int main(int argc, char** argv)
                 options.globalGameManagerAssets = false;
             else if (damage == "metal-only")
                 options.graphicsAPIs = {16};
+            else if (damage == "gles-only")
+                options.graphicsAPIs = {11, 8};
             else if (damage == "quad-channel")
                 options.quadPositionOffset = 240;
             else

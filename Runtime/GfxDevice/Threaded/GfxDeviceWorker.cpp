@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
@@ -126,11 +127,14 @@ void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
     ThreadedStreamBuffer* previous = m_CurrentStream;
     m_CurrentStream = &stream;
     int sincePublished = 0;
+    // A Metal device's objects made by a command are autoreleased at the command's end.
+    int (*runInPool)(GfxDeviceWorker&, ThreadedStreamBuffer&) =
+        m_RealDevice != nullptr && m_RealDevice->GetRenderer() == kGfxRendererMetal ? GetGfxDeviceServices().runMetalWorkerCommand : nullptr;
     for (;;)
     {
         // After the command that ends the stream nothing touches it again: the quit command's
         // reply lets the client destroy the main queue at once.
-        if (RunCommand(stream) != 0)
+        if ((runInPool != nullptr ? runInPool(*this, stream) : RunCommand(stream)) != 0)
             break;
         if (++sincePublished == kGfxWorkerPublishInterval)
         {
