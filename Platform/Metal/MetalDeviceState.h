@@ -28,6 +28,8 @@ namespace mtl::detail
         int refusedTextures = 0;
         int commandQueues = 0;
         int depthStencilStates = 0;
+        int renderPipelineStates = 0;
+        int samplerStates = 0;
         int librariesCompiled = 0;
         std::string lastLibrarySource;
 

@@ -1466,6 +1466,8 @@ namespace mtl
         int RefusedTextures() const;
         int CommandQueues() const;
         int DepthStencilStatesMade() const;
+        int RenderPipelineStatesMade() const;
+        int SamplerStatesMade() const;
         // newLibraryWithSource calls (refused ones too) and the source of the latest.
         int LibrariesCompiled() const;
         std::string LastLibrarySource() const;
