@@ -46,18 +46,6 @@ namespace
         return std::regex_search(text, match, pattern) ? std::stoll(match[1]) : -1;
     }
 
-    std::string ExitPrefs(const std::filesystem::path& home)
-    {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-            if (entry.is_regular_file() && entry.path().extension() == ".prefs")
-            {
-                std::ifstream in(entry.path(), std::ios::binary);
-                std::ostringstream text;
-                text << in.rdbuf();
-                return text.str();
-            }
-        return "";
-    }
 
     SavedFrame ExitPicture(const std::string& file)
     {
@@ -93,7 +81,7 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         const long long score = std::stoll(match[1]), coins = std::stoll(match[2]), bonus = std::stoll(match[3]), balance = std::stoll(match[4]);
         EXPECT_GE(score, 120);  // the driver's points at least
         EXPECT_NE(std::string::npos, first.output.find("RunProbe: lobby again at frame ", size_t(match.position(0)))) << first.output;
-        const std::string prefs = ExitPrefs(folder / "home");
+        const std::string prefs = StoredPreferences(folder / "home");
         EXPECT_EQ(score, ExitJsonNumber(prefs, "lastScore")) << prefs;
         EXPECT_EQ(1, ExitJsonNumber(prefs, "gamesPlayed")) << prefs;
         EXPECT_EQ(balance + coins + bonus, ExitJsonNumber(prefs, "coins")) << prefs;

@@ -22,21 +22,6 @@ namespace
     // The unit the viewer lays out with on this screen (750 wide: the receiver's 32, and 32 is the
     // stored default).
     constexpr int kLogViewerProcessUnit = 32;
-
-    std::string LogViewerProcessPreferences(const std::filesystem::path& home)
-    {
-        std::string text;
-        const std::filesystem::path documents = home / ".local/share/velto3d/Documents";
-        if (!std::filesystem::exists(documents))
-            return text;
-        for (const auto& entry : std::filesystem::directory_iterator(documents))
-            if (entry.path().extension() == ".prefs")
-            {
-                std::ifstream file(entry.path(), std::ios::binary);
-                text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-            }
-        return text;
-    }
 }
 
 TEST(LogViewerProcessTest, TheViewerCountsTheDriversThreadOpensOnFourFingersAndStoresItsSettings)
@@ -50,7 +35,7 @@ TEST(LogViewerProcessTest, TheViewerCountsTheDriversThreadOpensOnFourFingersAndS
     int width = 0, height = 0;
     std::vector<ColorRGBA32> pixels;
     const bool read = ReadSavedPNG(file, width, height, pixels);
-    const std::string preferences = LogViewerProcessPreferences(folder / "home");
+    const std::string preferences = StoredPreferences(folder / "home");
     std::filesystem::remove_all(folder);
 
     EXPECT_EQ(0, run.exitCode) << run.output;

@@ -20,21 +20,6 @@
 namespace
 {
     constexpr int kLogViewerSceneUnit = 32;
-
-    std::string LogViewerScenePreferences(const std::filesystem::path& home)
-    {
-        std::string text;
-        const std::filesystem::path documents = home / ".local/share/velto3d/Documents";
-        if (!std::filesystem::exists(documents))
-            return text;
-        for (const auto& entry : std::filesystem::directory_iterator(documents))
-            if (entry.path().extension() == ".prefs")
-            {
-                std::ifstream file(entry.path(), std::ios::binary);
-                text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-            }
-        return text;
-    }
 }
 
 TEST(LogViewerSceneProcessTest, TheSceneFloodsTheViewerWhichOpensOnFourFingersAndStoresItsSettings)
@@ -48,7 +33,7 @@ TEST(LogViewerSceneProcessTest, TheSceneFloodsTheViewerWhichOpensOnFourFingersAn
     int width = 0, height = 0;
     std::vector<ColorRGBA32> pixels;
     const bool read = ReadSavedPNG(file, width, height, pixels);
-    const std::string preferences = LogViewerScenePreferences(folder / "home");
+    const std::string preferences = StoredPreferences(folder / "home");
     std::filesystem::remove_all(folder);
 
     EXPECT_EQ(0, run.exitCode) << run.output;

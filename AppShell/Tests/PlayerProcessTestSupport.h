@@ -86,6 +86,21 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
     return run;
 }
 
+// The text of the player preferences files a run stored under the home ("" when there is none).
+inline std::string StoredPreferences(const std::filesystem::path& home)
+{
+    std::string text;
+    if (!std::filesystem::exists(home))
+        return text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.is_regular_file() && entry.path().extension() == ".prefs")
+        {
+            std::ifstream file(entry.path(), std::ios::binary);
+            text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    return text;
+}
+
 // A shell command line's output (standard error included) and exit code.
 inline PlayerRun RunShellCommand(const std::string& command)
 {

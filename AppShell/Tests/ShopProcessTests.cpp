@@ -25,26 +25,13 @@ namespace
     // The frame saved in the shop, after the purchase and before the driver opens the inventory.
     constexpr int kShopSavedFrame = 590;
 
-    std::string ShopReadFile(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     // The player preferences file under the home ("" when there is none), from its progress entry
     // on.
     std::string ShopStoredProgress(const std::filesystem::path& home)
     {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-            if (entry.is_regular_file() && entry.path().extension() == ".prefs")
-            {
-                const std::string text = ShopReadFile(entry.path());
-                const size_t at = text.find(GameNames::kProgressKey);
-                return at != std::string::npos ? text.substr(at) : "";
-            }
-        return "";
+        const std::string text = StoredPreferences(home);
+        const size_t at = text.find(GameNames::kProgressKey);
+        return at != std::string::npos ? text.substr(at) : "";
     }
 }
 

@@ -12,8 +12,8 @@
 // - on a save with a played game (a later start on the same home), the lobby's statistics button
 //   at kPlayFrame; when the statistics page shows it logs "Statistics: last S games N" (the save's
 //   overall statistics).
-// After kGiveUpAfter updates it logs the step it stands at. It never quits: the run's frame limit
-// ends it.
+// Either way it quits once its last line is logged; after kGiveUpAfter updates it logs the step it
+// stands at, and the run's frame limit ends it.
 #include "Testing/PlayerScripts/RunProbeScript.h"
 
 #include <string>
@@ -26,6 +26,7 @@
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
@@ -195,6 +196,7 @@ namespace PlayerTests
                         return;
                     ProbeLog("RunProbe: lobby again at frame " + std::to_string(Frame()));
                     self->m_Step = kDone;
+                    ve::Application_Quit();
                     return;
                 case kReleaseStatistics:
                     Release(self);
@@ -208,6 +210,7 @@ namespace PlayerTests
                     ProbeLog("Statistics: last " + std::to_string(save->overallStats->lastScore) + " games " +
                              std::to_string(save->overallStats->gamesPlayed));
                     self->m_Step = kDone;
+                    ve::Application_Quit();
                     return;
                 }
                 default:

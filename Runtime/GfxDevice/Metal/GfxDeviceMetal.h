@@ -100,7 +100,9 @@ public:
 
     // ---- State ----
     void InvalidateState() override;
-    void Clear(int clearFlags, const float color[4], float depth, uint32_t stencil) override;
+    // The base bodies of the slots GfxDeviceMetal fills in have no effect (a device object of a
+    // graphics job has no frame, textures or buffers of its own).
+    void Clear(int, const float[4], float, uint32_t) override {}
     void SetInvertProjectionMatrix(bool invert) override;
     void SetBlendState(const DeviceBlendState* state) override;
     void SetRasterState(const DeviceRasterState* state) override;
@@ -123,7 +125,7 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     RectInt GetScissorRect() const override { return m_ScissorRect; }
     void SetTextures(int shaderStage, int count, const GfxTextureBinding* bindings) override;
-    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
+    void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(int shaderStage) const override;
@@ -139,10 +141,10 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
-    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t length, size_t offset) override;
-    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t length, size_t offset) override;
-    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
-    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void SetComputeBufferData(GfxBuffer*, const void*, size_t, size_t) override {}
+    void GetComputeBufferData(GfxBuffer*, void*, size_t, size_t) override {}
+    void SetComputeBufferCounterValue(GfxBuffer*, uint32_t) override {}
+    void CopyComputeBufferCount(GfxBuffer*, GfxBuffer*, uint32_t) override {}
 
     // ---- Render surfaces ----
     void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
@@ -155,19 +157,18 @@ public:
     RenderSurfaceBase* AllocRenderSurface(bool color) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    // A surface with a texture id and a texture registers the texture under that id.
+    void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID previous) override;
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int colorFormat) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void SetRenderTargetsAfterResolve(RenderSurfaceBase* surface, int flags) override;
 
     // ---- Textures ----
-    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount,
-                         uint32_t uploadFlags, int usage) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y, int width, int height, int graphicsFormat) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount,
-                           uint32_t uploadFlags) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount,
-                         uint32_t uploadFlags) override;
+    void UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, int, uint32_t, int) override {}
+    void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int) override {}
+    void UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, int, uint32_t) override {}
+    void UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t) override {}
     // A texture for the data (bytesPerSlice 0: the slices follow each other); the data size is checked
     // against what the format, size and mip levels need before anything is read.
     void CreateAndUploadTexture(TextureID id, int dimension, uint32_t graphicsFormat, const uint8_t* data, size_t dataSize, size_t bytesPerSlice, int width,
@@ -178,10 +179,14 @@ public:
     bool HandlesPresentTiming() const override { return true; }
     void BeginFrame() override;
     void EndFrame() override;
-    void PresentFrame() override;
-    void Flush() override;
-    void FinishRendering() override;
+    void PresentFrame() override {}
+    void Flush() override {}
+    void FinishRendering() override {}
     int ReservedOperation6() override { return 0; }
+    // The default render-texture formats (MetalDefaults.cpp): 27 when the player asked for wide
+    // colour, else 0; HDR 2.
+    int GetDefaultRenderTextureFormat() const override;
+    int GetDefaultHDRRenderTextureFormat() const override { return 2; }
     int SetActiveDisplay(int) override { return 0; }
     // Read-back and grabs (MetalReadback.cpp).
     // The base answers false; GfxDeviceMetal reads.
@@ -211,8 +216,11 @@ public:
     bool PrepareDraw(const VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, metal::PipeKey& key);
     void UpdateConstantBuffer(int nameID, const void* data, int size) override;
     void SetConstantBuffers(const uint64_t* ids, const uint64_t* records, int count, int instanceCount) override;
-    // The Metal dynamic vertex buffer over the main scratch buffer (MetalDynamicVBO.cpp).
+    // The Metal dynamic vertex buffer over the main scratch buffer (MetalDynamicVBO.cpp); the base
+    // asks the current device.
     DynamicVBO* CreateDynamicVBO() override;
+    // The current device's declaration of the layout (MetalDefaults.cpp).
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
     // ---- Render passes with subpasses (MetalRenderPasses.cpp) ----
@@ -245,10 +253,8 @@ public:
     // ---- Debug names, native handles, array uploads (MetalDebugNames.cpp) ----
     void RegisterNativeTexture(TextureID id, intptr_t nativeTexture) override;
     void UnregisterNativeTexture(TextureID id) override;
-    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height, int slices, int format, int mipCount,
-                              uint32_t flags) override;
-    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int size, int cubes, int format, int mipCount,
-                                uint32_t flags) override;
+    void UploadTexture2DArray(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t) override {}
+    void UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, int, int, uint32_t) override {}
     void SetTextureName(TextureID id, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
@@ -465,6 +471,29 @@ public:
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // ---- The slots whose base bodies have no effect ----
+    void Clear(int clearFlags, const float color[4], float depth, uint32_t stencil) override;
+    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
+    void PresentFrame() override;
+    void Flush() override;
+    void FinishRendering() override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t length, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t length, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount,
+                         uint32_t uploadFlags, int usage) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y, int width, int height, int graphicsFormat) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount,
+                           uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount,
+                         uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height, int slices, int format, int mipCount,
+                              uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int size, int cubes, int format, int mipCount,
+                                uint32_t flags) override;
     void RegisterComputeBuffer(ComputeBufferID id, class BufferMetal* buffer);
     void UnregisterComputeBuffer(ComputeBufferID id);
     class BufferMetal* FindComputeBuffer(ComputeBufferID id) const;

@@ -181,7 +181,7 @@ void GfxDeviceMetalBase::EndBufferWrite(GfxBuffer* buffer, size_t)
         static_cast<BufferMetal*>(buffer)->EndWrite();
 }
 
-void GfxDeviceMetalBase::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t length, size_t offset)
+void GfxDeviceMetal::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t length, size_t offset)
 {
     if (buffer == nullptr || data == nullptr)
         return;
@@ -198,7 +198,7 @@ void GfxDeviceMetalBase::SetComputeBufferData(GfxBuffer* buffer, const void* dat
     metalBuffer.EndWrite();
 }
 
-void GfxDeviceMetalBase::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t length, size_t offset)
+void GfxDeviceMetal::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t length, size_t offset)
 {
     if (buffer == nullptr || destination == nullptr)
         return;
@@ -211,7 +211,7 @@ void GfxDeviceMetalBase::GetComputeBufferData(GfxBuffer* buffer, void* destinati
     std::memcpy(destination, region.contents + region.offset + start, std::min(length, region.size - start));
 }
 
-void GfxDeviceMetalBase::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
+void GfxDeviceMetal::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
 {
     if (buffer == nullptr || !static_cast<BufferMetal*>(buffer)->HasCounter())
         return;
@@ -222,7 +222,7 @@ void GfxDeviceMetalBase::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_
     metalBuffer.EndWrite();
 }
 
-void GfxDeviceMetalBase::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset)
+void GfxDeviceMetal::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset)
 {
     if (source == nullptr || destination == nullptr)
         return;

@@ -27,16 +27,16 @@ void GfxDeviceMetalBase::RegisterNativeTexture(TextureID id, intptr_t nativeText
 
 void GfxDeviceMetalBase::UnregisterNativeTexture(TextureID id) { UnregisterTextureMetal(id); }
 
-void GfxDeviceMetalBase::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height, int slices, int format,
-                                              int mipCount, uint32_t)
+void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height, int slices, int format,
+                                          int mipCount, uint32_t)
 {
     if (slices <= 0)
         return;
     CreateAndUploadTexture(texture, 5, (uint32_t)format, data, sliceSize * (size_t)slices, sliceSize, width, height, slices, mipCount);
 }
 
-void GfxDeviceMetalBase::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int size, int cubes, int format, int mipCount,
-                                                uint32_t)
+void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int size, int cubes, int format, int mipCount,
+                                            uint32_t)
 {
     if (cubes <= 0)
         return;

@@ -124,4 +124,11 @@ void MetalDynamicVBO::ResetFrame(uint32_t frame)
     m_RenderChunks.clear();
 }
 
-DynamicVBO* GfxDeviceMetalBase::CreateDynamicVBO() { return VELTO_NEW(MetalDynamicVBO, GetMemoryLabel(), Self(), Self().GetMainScratch()); }
+// The base asks the current device, which makes the buffer over its main scratch buffer.
+DynamicVBO* GfxDeviceMetalBase::CreateDynamicVBO()
+{
+    GfxDeviceMetal* current = GetCurrentGfxDeviceMetal();
+    return current != nullptr ? current->CreateDynamicVBO() : nullptr;
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO() { return VELTO_NEW(MetalDynamicVBO, GetMemoryLabel(), *this, GetMainScratch()); }

@@ -386,7 +386,7 @@ void GfxDeviceMetalBase::DisableScissor()
     m_ScissorEnabled = false;
 }
 
-void GfxDeviceMetalBase::Clear(int clearFlags, const float color[4], float depth, uint32_t stencil)
+void GfxDeviceMetal::Clear(int clearFlags, const float color[4], float depth, uint32_t stencil)
 {
     // A clear opens the pass with the clear as its load actions; within a pass it draws a quad.
     ClearRenderTargets(clearFlags, color, (int)stencil, depth);
@@ -504,7 +504,7 @@ void GfxDeviceMetalBase::EndFrame()
     m_State.renderStateDirty = true;
 }
 
-void GfxDeviceMetalBase::PresentFrame()
+void GfxDeviceMetal::PresentFrame()
 {
     const MetalServices& services = GetMetalServices();
     CloseLastPassOfFrame();
@@ -536,13 +536,13 @@ void GfxDeviceMetalBase::CloseLastPassOfFrame()
         m_Targets.colorStore[0] = kept;
 }
 
-void GfxDeviceMetalBase::Flush()
+void GfxDeviceMetal::Flush()
 {
     CloseRenderPass(true);
     SubmitCommandBuffer(0);
 }
 
-void GfxDeviceMetalBase::FinishRendering()
+void GfxDeviceMetal::FinishRendering()
 {
     Flush();
     EnsureCommandBuffer();

@@ -55,6 +55,10 @@ struct MetalServices
     // the back buffer stays as it is.
     // Filled by VeltoAppShell.
     void (*rebindMainDisplayBackBuffer)() = nullptr;
+    // Whether the player asked for wide colour (the default render-texture format follows it).
+    // Null: not asked.
+    // Waits for the metal-in-the-player module.
+    bool (*getWideColorRequested)() = nullptr;
 };
 
 const MetalServices& GetMetalServices();

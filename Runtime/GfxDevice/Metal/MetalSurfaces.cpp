@@ -64,11 +64,49 @@ void GfxDeviceMetalBase::DeallocRenderSurface(RenderSurfaceBase* surface)
     VELTO_FREE(m_MemoryLabel, metalSurface);
 }
 
-void GfxDeviceMetalBase::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+void GfxDeviceMetalBase::AliasRenderSurface(RenderSurfaceBase* destinationBase, const RenderSurfaceBase* sourceBase)
 {
-    if (destination == nullptr || source == nullptr || destination == source)
+    if (destinationBase == nullptr || sourceBase == nullptr || destinationBase == sourceBase)
         return;
-    *ToMetal(destination) = *ToMetal(source);
+    RenderSurfaceMetal& destination = *ToMetal(destinationBase);
+    const RenderSurfaceMetal& source = *ToMetal(sourceBase);
+    // An alias of the same texture at the same size keeps the resolve options (and depth format) it had.
+    const bool same = destination.textureID == source.textureID && destination.width == source.width && destination.height == source.height;
+    const int previousResolveFlags = destination.resolveFlags;
+    const int previousDepthFormat = destination.depthFormat;
+    static_cast<RenderSurfaceBase&>(destination) = static_cast<const RenderSurfaceBase&>(source);
+    destination.texture = source.texture;
+    destination.resolveOrStencil = source.resolveOrStencil;
+    destination.resolveFlags = source.resolveFlags;
+    if (source.isColor != 0)
+    {
+        destination.drawableSource = source.drawableSource;
+    }
+    else
+    {
+        destination.depthFormat = source.depthFormat;
+        destination.depthResolve = source.depthResolve;
+        destination.stencilResolve = source.stencilResolve;
+    }
+    if (same)
+    {
+        destination.resolveFlags = previousResolveFlags;
+        if (source.isColor == 0)
+            destination.depthFormat = previousDepthFormat;
+    }
+}
+
+void GfxDeviceMetalBase::AliasRenderSurfaceTexture(RenderSurfaceBase* surfaceBase, TextureID)
+{
+    if (surfaceBase == nullptr || !surfaceBase->textureID.IsValid())
+        return;
+    RenderSurfaceMetal& surface = *ToMetal(surfaceBase);
+    if (surface.texture == nullptr)
+        return;
+    (void)RegisterTextureMetal(surface.textureID, surface.texture);
+    // As at creation: a multisampled colour surface's id also carries the texture it resolves into.
+    if (surface.isColor != 0 && surface.resolveOrStencil != nullptr)
+        SetSecondTextureMetal(surface.textureID, surface.resolveOrStencil);
 }
 
 mtl::TextureDescriptor GfxDeviceMetalBase::MakeSurfaceTexture(RenderSurfaceMetal& surface, uint32_t pixelFormat)

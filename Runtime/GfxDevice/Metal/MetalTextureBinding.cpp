@@ -190,7 +190,7 @@ void GfxDeviceMetalBase::SetTextures(int shaderStage, int count, const GfxTextur
         (void)SetTexture(stage, bindings[i].textureUnit, bindings[i].samplerUnit, bindings[i].texture);
 }
 
-void GfxDeviceMetalBase::SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params)
+void GfxDeviceMetal::SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params)
 {
     TextureMetal* record = FindTextureMetal(texture);
     if (record == nullptr)

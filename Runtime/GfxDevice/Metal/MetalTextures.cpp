@@ -241,23 +241,23 @@ void GfxDeviceMetalBase::CreateAndUploadTexture(TextureID id, int dimension, uin
     }
 }
 
-void GfxDeviceMetalBase::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount,
-                                         uint32_t, int)
+void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount,
+                                     uint32_t, int)
 {
     if (width == 0 || height == 0 || dataSize < 0)
         return;
     CreateAndUploadTexture(texture, dimension, (uint32_t)graphicsFormat, data, (size_t)dataSize, 0, width, height, 1, mipCount);
 }
 
-void GfxDeviceMetalBase::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount,
-                                           uint32_t)
+void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount,
+                                       uint32_t)
 {
     if (dataSize < 0 || faceDataSize <= 0)
         return;
     CreateAndUploadTexture(texture, 4, (uint32_t)graphicsFormat, data, (size_t)dataSize, (size_t)faceDataSize, width, width, 1, mipCount);
 }
 
-void GfxDeviceMetalBase::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount, uint32_t)
+void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount, uint32_t)
 {
     if (dataSize < 0)
         return;
@@ -266,7 +266,7 @@ void GfxDeviceMetalBase::UploadTexture3D(TextureID texture, const uint8_t* data,
     CreateAndUploadTexture(texture, 3, linear != 0 ? linear : (uint32_t)format, data, (size_t)dataSize, 0, width, height, depth, mipCount);
 }
 
-void GfxDeviceMetalBase::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int, int x, int y, int width, int height, int graphicsFormat)
+void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int, int x, int y, int width, int height, int graphicsFormat)
 {
     TextureMetal* record = FindTextureMetal(texture);
     if (record == nullptr || record->texture == nullptr || data == nullptr)

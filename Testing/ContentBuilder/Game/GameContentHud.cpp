@@ -24,6 +24,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder
@@ -66,118 +67,30 @@ namespace contentbuilder
 
         // Builds the screens' objects into the scene description by index; the links find the made
         // objects through them.
-        class RunScreenBuilder
+        class RunScreenBuilder : public GameUIBuilder
         {
         public:
-            RunScreenBuilder(GameSceneDescription& scene, const GameAssetSet& assets) : m_Scene(scene), m_Assets(assets) {}
-
-            // An empty rect anchored at the parent's bottom left (or centre), its centre at the place.
-            int Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active = true, bool centred = false)
-            {
-                GameSceneObject object;
-                object.name = name;
-                object.parent = parent;
-                object.rect = true;
-                object.rectPlaced = true;
-                const float anchor = centred ? 0.5f : 0.0f;
-                object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(anchor, anchor);
-                object.rectPlace.size = Vector2f(width, height);
-                object.rectPlace.position = Vector2f(x, y);
-                object.active = active;
-                return m_Scene.Add(object);
-            }
+            using GameUIBuilder::GameUIBuilder;
 
             // A flat-coloured image; filled ones fill horizontally on the UI's white sprite from 0.
             int Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast = false,
                       bool filled = false, bool active = true, bool centred = false)
             {
-                const int index = Rect(parent, name, x, y, width, height, active, centred);
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.canvasRenderer = true;
-                GameScript image = GameScriptOf(m_Assets, "VeltoEngine.UI.Image");
-                const ve::Color c = {colour[0], colour[1], colour[2], colour[3]};
-                image.fields = [c, raycast, filled](MonoBehaviour& behaviour) {
-                    auto* graphic = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
-                    graphic->m_Color = c;
-                    graphic->m_RaycastTarget = raycast;
-                    if (filled)
-                    {
+                const int index = GameUIBuilder::Image(parent, name, x, y, width, height, colour, raycast, active, centred);
+                if (filled)
+                {
+                    GameScript& image = At(index).scripts.back();
+                    image.fields = [colourAndPointer = image.fields](MonoBehaviour& behaviour) {
+                        colourAndPointer(behaviour);
+                        auto* graphic = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
                         graphic->m_Sprite = HudWrap<ve::Sprite>(GameUIWhiteSprite());
                         graphic->m_Type = ve::UI::ImageType::Filled;
                         graphic->m_FillMethod = ve::UI::ImageFillMethod::Horizontal;
                         graphic->m_FillAmount = 0.0f;
-                    }
-                };
-                object.scripts.push_back(image);
-                return index;
-            }
-
-            int Text(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
-            {
-                const int index = Rect(parent, name, x, y, width, height, active);
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.canvasRenderer = true;
-                object.scripts.push_back(GameLabelScript(m_Assets));
-                return index;
-            }
-
-            // A button over its own image whose click calls the method of the class's component on
-            // the target object.
-            int Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
-                       const char* targetClass, const char* method)
-            {
-                const int index = Image(parent, name, x, y, width, height, colour, true);
-                m_Scene.objects[size_t(index)].scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
-                const std::string buttonName = name;
-                m_Scene.objects[size_t(index)].link = [index, target, targetClass, method, buttonName](const GameSceneObjects& made, GameObject&,
-                                                                                                      std::string& error) {
-                    GameObject* go = made.gameObjects[size_t(index)];
-                    managed::Object* button = HudScriptOn(go, "Button");
-                    managed::Object* image = HudScriptOn(go, "Image");
-                    if (button == nullptr || image == nullptr)
-                        return true;
-                    if (target < 0)
-                        return Wire(button, image, nullptr, nullptr, buttonName, error);
-                    managed::Object* receiver = HudScriptOn(made.gameObjects[size_t(target)], targetClass);
-                    if (receiver == nullptr)
-                    {
-                        error = "the button " + buttonName + " has no " + targetClass + " to call";
-                        return false;
-                    }
-                    return Wire(button, image, receiver, method, buttonName, error);
-                };
-                return index;
-            }
-
-            GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
-
-        private:
-            // The button's target graphic and, with a receiver, its click call.
-            static bool Wire(managed::Object* button, managed::Object* image, managed::Object* receiver, const char* method, const std::string& name,
-                             std::string& error)
-            {
-                managed::Field* graphicField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_TargetGraphic");
-                managed::Field* clickField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_OnClick");
-                if (graphicField == nullptr || clickField == nullptr)
-                {
-                    error = "the button class has no target graphic or click event";
-                    return false;
+                    };
                 }
-                char* base = reinterpret_cast<char*>(button);
-                *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
-                if (receiver == nullptr)
-                    return true;
-                managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
-                if (AddStoredCall(click, receiver, method, 1) == nullptr)
-                {
-                    error = "cannot store the click call of " + name;
-                    return false;
-                }
-                return true;
+                return index;
             }
-
-            GameSceneDescription& m_Scene;
-            const GameAssetSet& m_Assets;
         };
 
         template <class T>

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder
@@ -44,100 +45,18 @@ namespace contentbuilder
         const float kControlColour[4] = {0.25f, 0.25f, 0.3f, 1};
         const float kHandleColour[4] = {0.8f, 0.8f, 0.85f, 1};
 
-        class MenuPageBuilder
+        class MenuPageBuilder : public GameUIBuilder
         {
         public:
-            MenuPageBuilder(GameSceneDescription& scene, const GameAssetSet& assets) : m_Scene(scene), m_Assets(assets) {}
+            using GameUIBuilder::GameUIBuilder;
 
-            // An empty rect anchored at the parent's bottom left, its centre at the place.
-            int Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
-            {
-                GameSceneObject object;
-                object.name = name;
-                object.parent = parent;
-                object.rect = true;
-                object.rectPlaced = true;
-                object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 0);
-                object.rectPlace.size = Vector2f(width, height);
-                object.rectPlace.position = Vector2f(x, y);
-                object.active = active;
-                return m_Scene.Add(object);
-            }
-
-            // A flat-coloured image without a sprite; it takes the pointer only when asked.
-            int Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast = false,
-                      bool active = true)
-            {
-                const int index = Rect(parent, name, x, y, width, height, active);
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.canvasRenderer = true;
-                GameScript image = GameScriptOf(m_Assets, "VeltoEngine.UI.Image");
-                const ve::Color c = {colour[0], colour[1], colour[2], colour[3]};
-                image.fields = [c, raycast](MonoBehaviour& behaviour) {
-                    auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                    graphic->m_Color = c;
-                    graphic->m_RaycastTarget = raycast;
-                };
-                object.scripts.push_back(image);
-                return index;
-            }
-
-            // A text in the game's font, which does not take the pointer.
-            int Text(int parent, const std::string& name, float x, float y, float width, float height)
-            {
-                const int index = Rect(parent, name, x, y, width, height);
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.canvasRenderer = true;
-                object.scripts.push_back(GameLabelScript(m_Assets));
-                return index;
-            }
-
-            // A button over its own image whose click calls the method (no argument) of the class's
-            // component on the target object (-1: the button's own object); with an int argument
-            // (not negative) the method takes it.
+            // A button whose click calls the method of the class's component on the target object
+            // (-1: the button's own object); with an int argument (not negative) the method takes it.
             int Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
                        const char* targetClass, const char* method, int32_t intArgument = -1)
             {
-                const int index = Image(parent, name, x, y, width, height, colour, true);
-                if (target < 0)
-                    target = index;
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
-                const std::string buttonName = name;
-                object.link = [index, target, targetClass, method, buttonName, intArgument](const GameSceneObjects& made, GameObject&,
-                                                                                            std::string& error) {
-                    GameObject* go = made.gameObjects[size_t(index)];
-                    managed::Object* button = MenuScriptOn(go, "Button");
-                    managed::Object* image = MenuScriptOn(go, "Image");
-                    managed::Object* receiver = MenuScriptOn(made.gameObjects[size_t(target)], targetClass);
-                    if (button == nullptr || image == nullptr)
-                        return true;  // the toolkit's classes are not compiled into this builder
-                    if (receiver == nullptr)
-                    {
-                        error = "the button " + buttonName + " has no " + targetClass + " to call";
-                        return false;
-                    }
-                    managed::Field* graphicField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_TargetGraphic");
-                    managed::Field* clickField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_OnClick");
-                    if (graphicField == nullptr || clickField == nullptr)
-                    {
-                        error = "the button class has no target graphic or click event";
-                        return false;
-                    }
-                    char* base = reinterpret_cast<char*>(button);
-                    *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
-                    managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
-                    auto* call = reinterpret_cast<ve::Events::PersistentCall*>(AddStoredCall(click, receiver, method, intArgument < 0 ? 1 : 3));
-                    if (call == nullptr || (intArgument >= 0 && call->m_Arguments == nullptr))
-                    {
-                        error = "cannot store the click call of " + buttonName;
-                        return false;
-                    }
-                    if (intArgument >= 0)
-                        call->m_Arguments->m_IntArgument = intArgument;
-                    return true;
-                };
-                return index;
+                return GameUIBuilder::Button(parent, name, x, y, width, height, colour, target < 0 ? kOwnObject : target, targetClass, method,
+                                             intArgument);
             }
 
             // A scroll bar (bottom to top, its handle the child "<name>Handle") or a slider (0 to 1,
@@ -191,12 +110,6 @@ namespace contentbuilder
                 };
                 return index;
             }
-
-            GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
-
-        private:
-            GameSceneDescription& m_Scene;
-            const GameAssetSet& m_Assets;
         };
 
         const float kPicture[4] = {0.45f, 0.45f, 0.5f, 1};

@@ -21,9 +21,11 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/LogViewer/LogViewerTest.h"
@@ -54,97 +56,16 @@ namespace contentbuilder
 
         // The UI objects of the tutorial's canvas and the flow screens: rects anchored at the
         // parent's bottom left in pixels of the 750 x 1334 reference screen.
-        class TutorialBuilder
+        class TutorialBuilder : public GameUIBuilder
         {
         public:
-            TutorialBuilder(GameSceneDescription& scene, const GameAssetSet& assets) : m_Scene(scene), m_Assets(assets) {}
+            using GameUIBuilder::GameUIBuilder;
 
-            int Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
-            {
-                GameSceneObject object;
-                object.name = name;
-                object.parent = parent;
-                object.rect = true;
-                object.rectPlaced = true;
-                object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 0);
-                object.rectPlace.size = Vector2f(width, height);
-                object.rectPlace.position = Vector2f(x, y);
-                object.active = active;
-                return m_Scene.Add(object);
-            }
-
-            int Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast = false,
-                      bool active = true)
-            {
-                const int index = Rect(parent, name, x, y, width, height, active);
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.canvasRenderer = true;
-                GameScript image = GameScriptOf(m_Assets, "VeltoEngine.UI.Image");
-                const ve::Color c = {colour[0], colour[1], colour[2], colour[3]};
-                image.fields = [c, raycast](MonoBehaviour& behaviour) {
-                    auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                    graphic->m_Color = c;
-                    graphic->m_RaycastTarget = raycast;
-                };
-                object.scripts.push_back(image);
-                return index;
-            }
-
-            int Text(int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
-            {
-                const int index = Rect(parent, name, x, y, width, height, active);
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.canvasRenderer = true;
-                object.scripts.push_back(GameLabelScript(m_Assets));
-                return index;
-            }
-
-            // A button over its own image whose click calls the method (no argument) of the class's
-            // component on the target object.
+            // A button in the tutorial's colour whose click calls the method (no argument) of the
+            // class's component on the target object.
             int Button(int parent, const std::string& name, float x, float y, float width, float height, int target, const char* targetClass,
                        const char* method)
-            {
-                const int index = Image(parent, name, x, y, width, height, kTutButton, true);
-                GameSceneObject& object = m_Scene.objects[size_t(index)];
-                object.scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
-                const std::string buttonName = name;
-                object.link = [index, target, targetClass, method, buttonName](const GameSceneObjects& made, GameObject&, std::string& error) {
-                    GameObject* go = made.gameObjects[size_t(index)];
-                    managed::Object* button = TutScriptOn(go, "Button");
-                    managed::Object* image = TutScriptOn(go, "Image");
-                    managed::Object* receiver = TutScriptOn(made.gameObjects[size_t(target)], targetClass);
-                    if (button == nullptr || image == nullptr)
-                        return true;  // the toolkit's classes are not compiled into this builder
-                    if (receiver == nullptr)
-                    {
-                        error = "the button " + buttonName + " has no " + targetClass + " to call";
-                        return false;
-                    }
-                    managed::Field* graphicField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_TargetGraphic");
-                    managed::Field* clickField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_OnClick");
-                    if (graphicField == nullptr || clickField == nullptr)
-                    {
-                        error = "the button class has no target graphic or click event";
-                        return false;
-                    }
-                    char* base = reinterpret_cast<char*>(button);
-                    *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
-                    managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
-                    if (AddStoredCall(click, receiver, method, 1) == nullptr)
-                    {
-                        error = "cannot store the click call of " + buttonName;
-                        return false;
-                    }
-                    return true;
-                };
-                return index;
-            }
-
-            GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
-
-        private:
-            GameSceneDescription& m_Scene;
-            const GameAssetSet& m_Assets;
+            { return GameUIBuilder::Button(parent, name, x, y, width, height, kTutButton, target, targetClass, method); }
         };
 
         int FindObject(const GameSceneDescription& scene, const std::string& name)

@@ -364,12 +364,21 @@ TEST(MetalReadback, TheBackBufferReadsBottomUpAndARestrictedOneIsRefused)
     std::vector<uint8_t> stored = texture->CopyImage(0, 0);
     const size_t last = (size_t)(height - 1) * (size_t)texture->Width() * 4;
     const uint8_t marker[4] = {10, 20, 30, 255};
+    const uint8_t endMarker[4] = {40, 50, 60, 255};
+    const int width = texture->Width();
     std::memcpy(stored.data() + last, marker, 4);
+    std::memcpy(stored.data() + last + (size_t)(width - 1) * 4, endMarker, 4);
     texture->WriteImage(0, 0, stored);
     ASSERT_TRUE(gfx.ReadbackImage(row, 0, 0, 1, 1, 0, 0));
 
     EXPECT_EQ(30, row.GetImageData()[0]);
     EXPECT_EQ(10, row.GetImageData()[2]);
+    // The whole row at y = 0 is the layer's last row, both ends.
+    Image fullRow(width, 1, 4);
+    ASSERT_TRUE(gfx.ReadbackImage(fullRow, 0, 0, width, 1, 0, 0));
+    EXPECT_EQ(30, fullRow.GetImageData()[0]);
+    EXPECT_EQ(60, fullRow.GetImageData()[(size_t)(width - 1) * 4]);
+    EXPECT_EQ(40, fullRow.GetImageData()[(size_t)(width - 1) * 4 + 2]);
 
     texture->SetFramebufferOnly(true);
     for (int read = 0; read < 2; ++read)
@@ -530,6 +539,7 @@ TEST(MetalPluginInterface, BothGuidsAnswerTheTableOfTheDevicesObjects)
 
     // At the frame's start the back buffer's texture is the drawable the next pass uses.
     shell.Present();
+    const int taken = shell.layer.DrawablesTaken();
     RenderSurfaceBase* backBuffer = shell.color;
     void* drawable = metal.TextureFromRenderBuffer(backBuffer);
     ASSERT_NE(nullptr, drawable);
@@ -537,6 +547,7 @@ TEST(MetalPluginInterface, BothGuidsAnswerTheTableOfTheDevicesObjects)
     gfx.SetRenderTargets(shell.BackBufferSetup());
     gfx.EnsureRenderPass();
     EXPECT_EQ(drawable, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->texture.get());
+    EXPECT_EQ(taken + 1, shell.layer.DrawablesTaken());  // one drawable for the entry and the pass
     EXPECT_EQ(gfx.GetRenderEncoder().get(), metal.CurrentCommandEncoder());
     EXPECT_EQ(gfx.GetCommandBuffer().get(), metal.CurrentCommandBuffer());
     auto* copy = static_cast<mtl::RenderPassDescriptor*>(metal.CurrentRenderPassDescriptor());
@@ -913,6 +924,8 @@ TEST(MetalDynamicVBO, ChunksLiveInTheScratchBufferUntilTheFrameResets)
     MetalDynamicVBO* vbo = dynamic_cast<MetalDynamicVBO*>(base);
     ASSERT_NE(nullptr, vbo);
     EXPECT_TRUE(vbo->IsRenderThreadBuffer());
+    // A new frame, whatever earlier tests reserved: chunk indices start at 0.
+    vbo->ResetFrame(DynamicVBO::GetRenderThreadFrame());
 
     DynamicVBOChunkHandle plain, wide, narrow;
     ASSERT_TRUE(vbo->GetChunk(24, 3, 0, kPrimitiveTriangles, &plain));

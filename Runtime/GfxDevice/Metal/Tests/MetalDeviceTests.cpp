@@ -97,7 +97,17 @@ TEST(MetalDevice, WithoutAShellDeviceCreationFailsAndTheModeIsRestored)
 
 TEST(MetalDevice, ConstructionSetsTheMetalRecordAndDestructionLeavesNoLayerObject)
 {
-    const int liveBefore = mtl::LiveObjectCount();
+    // What an earlier test committed may still be let go of on the layer's thread: count once the
+    // number stays the same.
+    int liveBefore = mtl::LiveObjectCount();
+    for (int i = 0; i < 200; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = mtl::LiveObjectCount();
+        if (now == liveBefore)
+            break;
+        liveBefore = now;
+    }
     g_DeviceEvents.clear();
     GetGlobalCallbacks().onGfxDeviceEvent.Register(&RecordDeviceEvent);
     {

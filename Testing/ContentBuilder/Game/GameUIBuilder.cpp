@@ -1,0 +1,114 @@
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
+
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        // The button's target graphic and, with a receiver, its click call (one with an int
+        // argument when the argument is not negative).
+        bool WireButton(managed::Object* button, managed::Object* image, managed::Object* receiver, const char* method, int32_t intArgument,
+                        const std::string& name, std::string& error)
+        {
+            managed::Field* graphicField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_TargetGraphic");
+            managed::Field* clickField = managed::ClassGetFieldFromName(managed::ObjectGetClass(button), "m_OnClick");
+            if (graphicField == nullptr || clickField == nullptr)
+            {
+                error = "the button class has no target graphic or click event";
+                return false;
+            }
+            char* base = reinterpret_cast<char*>(button);
+            *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(graphicField)) = image;
+            if (receiver == nullptr)
+                return true;
+            managed::Object* click = *reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(clickField));
+            auto* call = reinterpret_cast<ve::Events::PersistentCall*>(AddStoredCall(click, receiver, method, intArgument < 0 ? 1 : 3));
+            if (call == nullptr || (intArgument >= 0 && call->m_Arguments == nullptr))
+            {
+                error = "cannot store the click call of " + name;
+                return false;
+            }
+            if (intArgument >= 0)
+                call->m_Arguments->m_IntArgument = intArgument;
+            return true;
+        }
+    }
+
+    int GameUIBuilder::Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active, bool centred)
+    {
+        GameSceneObject object;
+        object.name = name;
+        object.parent = parent;
+        object.rect = true;
+        object.rectPlaced = true;
+        const float anchor = centred ? 0.5f : 0.0f;
+        object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(anchor, anchor);
+        object.rectPlace.size = Vector2f(width, height);
+        object.rectPlace.position = Vector2f(x, y);
+        object.active = active;
+        return m_Scene.Add(object);
+    }
+
+    int GameUIBuilder::Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast,
+                             bool active, bool centred)
+    {
+        const int index = Rect(parent, name, x, y, width, height, active, centred);
+        GameSceneObject& object = At(index);
+        object.canvasRenderer = true;
+        GameScript image = GameScriptOf(m_Assets, "VeltoEngine.UI.Image");
+        const ve::Color c = {colour[0], colour[1], colour[2], colour[3]};
+        image.fields = [c, raycast](MonoBehaviour& behaviour) {
+            auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
+            graphic->m_Color = c;
+            graphic->m_RaycastTarget = raycast;
+        };
+        object.scripts.push_back(image);
+        return index;
+    }
+
+    int GameUIBuilder::Text(int parent, const std::string& name, float x, float y, float width, float height, bool active)
+    {
+        const int index = Rect(parent, name, x, y, width, height, active);
+        GameSceneObject& object = At(index);
+        object.canvasRenderer = true;
+        object.scripts.push_back(GameLabelScript(m_Assets));
+        return index;
+    }
+
+    int GameUIBuilder::Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
+                              const char* targetClass, const char* method, int32_t intArgument)
+    {
+        const int index = Image(parent, name, x, y, width, height, colour, true);
+        if (target == kOwnObject)
+            target = index;
+        GameSceneObject& object = At(index);
+        object.scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Button"));
+        const std::string buttonName = name;
+        object.link = [index, target, targetClass, method, buttonName, intArgument](const GameSceneObjects& made, GameObject&, std::string& error) {
+            GameObject* go = made.gameObjects[size_t(index)];
+            managed::Object* button = GameScriptInstanceOn(go, "Button");
+            managed::Object* image = GameScriptInstanceOn(go, "Image");
+            if (button == nullptr || image == nullptr)
+                return true;  // the toolkit's classes are not compiled into this builder
+            if (target < 0)
+                return WireButton(button, image, nullptr, nullptr, intArgument, buttonName, error);
+            managed::Object* receiver = GameScriptInstanceOn(made.gameObjects[size_t(target)], targetClass);
+            if (receiver == nullptr)
+            {
+                error = "the button " + buttonName + " has no " + targetClass + " to call";
+                return false;
+            }
+            return WireButton(button, image, receiver, method, intArgument, buttonName, error);
+        };
+        return index;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The UI objects the game's screens are built of, added to a scene description by index: rects
+// placed in pixels of the 750 x 1334 reference screen, flat-coloured images, labels in the game's
+// font and buttons whose click calls a method of a component on another object. The links that
+// wire a button run once the scene's objects are made.
+#include <cstdint>
+#include <string>
+
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameScene.h"
+
+namespace contentbuilder
+{
+    class GameUIBuilder
+    {
+    public:
+        // A button's target: none (the click only shows on its graphic), or the button's own object.
+        static constexpr int kNoReceiver = -1;
+        static constexpr int kOwnObject = -2;
+
+        GameUIBuilder(GameSceneDescription& scene, const GameAssetSet& assets) : m_Scene(scene), m_Assets(assets) {}
+
+        // An empty rect anchored at the parent's bottom left (or centre), its centre at the place.
+        int Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active = true, bool centred = false);
+        // A flat-coloured image without a sprite; it takes the pointer only when asked.
+        int Image(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], bool raycast = false,
+                  bool active = true, bool centred = false);
+        // A text in the game's font, which does not take the pointer.
+        int Text(int parent, const std::string& name, float x, float y, float width, float height, bool active = true);
+        // A button over its own image whose click calls the method of the class's component on the
+        // target object (an index, kOwnObject or kNoReceiver): without an argument, or with the int
+        // argument when it is not negative.
+        int Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
+                   const char* targetClass, const char* method, int32_t intArgument = -1);
+
+        GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
+
+    protected:
+        GameSceneDescription& m_Scene;
+        const GameAssetSet& m_Assets;
+    };
+}
