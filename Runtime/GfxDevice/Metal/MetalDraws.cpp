@@ -89,6 +89,12 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
     metal::PipeKey key;
     if (!PrepareDraw(declaration, streams, streamCount, key))
         return;
+    if (key.tessellation != 0)
+    {
+        DrawTessellatedPatches(key, indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, 0);
+        AfterDrawCall();
+        return;
+    }
     uint32_t previousBaseVertex = 0;
     for (int r = 0; r < rangeCount; ++r)
     {
@@ -128,6 +134,18 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
     AfterDrawCall();
 }
 
+int GfxDeviceMetalBase::NullGeometryStereoPasses() const { return m_Stereo.mode == 1 ? 2 : 1; }
+
+bool GfxDeviceMetalBase::BeginNullGeometryStereoPass(int pass, int passes)
+{
+    if (passes < 2)
+        return true;
+    // Multi-pass stereo: each eye the stereo component enables draws, the eye switched between.
+    if (pass == 1)
+        m_Stereo.SwitchEye();
+    return (GetStereoActiveEye() & (1 << pass)) != 0;
+}
+
 void GfxDeviceMetalBase::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
     metal::PipeKey key;
@@ -136,11 +154,18 @@ void GfxDeviceMetalBase::DrawNullGeometry(GfxPrimitiveType topology, int vertexC
     const int stereo = m_Stereo.mode;
     const uint32_t instances = (uint32_t)(instanceCount > 0 ? instanceCount : 1) * (stereo == 2 ? 2u : 1u);
     SetDrawCallInfo(0, (int)instances);
-    m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(topology), 0, (size_t)vertexCount, instances);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (!BeginNullGeometryStereoPass(pass, passes))
+            continue;
+        m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(topology), 0, (size_t)vertexCount, instances);
+    }
     m_Stats.drawCalls++;
     m_Stats.batches++;
     m_Stats.triangles += (int)instances * PrimitiveCount(topology, vertexCount);
     m_Stats.vertices += (int)instances * vertexCount;
+    AfterDrawCall();
 }
 
 void GfxDeviceMetalBase::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex)
@@ -155,12 +180,21 @@ void GfxDeviceMetalBase::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxB
     const bool wide = indices->GetDesc().stride == 4;
     SetDrawCallInfo(0, (int)instances);
     indices->StampUse();
-    m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(topology), (size_t)indexCount, wide ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16, indices->GetRegion().buffer,
-                                           indices->GetRegion().offset + (size_t)startIndex * (wide ? 4 : 2), instances);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (!BeginNullGeometryStereoPass(pass, passes))
+            continue;
+        m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(topology), (size_t)indexCount, wide ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
+                                               indices->GetRegion().buffer, indices->GetRegion().offset + (size_t)startIndex * (wide ? 4 : 2), instances);
+    }
     m_Stats.drawCalls++;
     m_Stats.batches++;
     m_Stats.triangles += (int)instances * PrimitiveCount(topology, indexCount);
+    AfterDrawCall();
 }
+
+void GfxDeviceMetalBase::AfterDrawCall() { m_Stereo.FinishStereoDraw(); }
 
 bool GfxDeviceMetalBase::IssueIndirectDraw(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
 {
@@ -242,5 +276,29 @@ void GfxDeviceMetalBase::DrawNullGeometryIndirect(GfxPrimitiveType topology, Com
     if (!PrepareDraw(nullptr, nullptr, 0, key))
         return;
     SetDrawCallInfo(0, 0);
-    (void)IssueIndirectDraw(topology, nullptr, argumentBuffer, argumentOffset);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (BeginNullGeometryStereoPass(pass, passes))
+            (void)IssueIndirectDraw(topology, nullptr, argumentBuffer, argumentOffset);
+    }
+    AfterDrawCall();
+}
+
+void GfxDeviceMetalBase::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+    if (indices == nullptr || indices->GetRegion().buffer == nullptr || Self().FindComputeBuffer(argumentBuffer) == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!PrepareDraw(nullptr, nullptr, 0, key))
+        return;
+    SetDrawCallInfo(0, 0);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (BeginNullGeometryStereoPass(pass, passes))
+            (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+    }
+    AfterDrawCall();
 }

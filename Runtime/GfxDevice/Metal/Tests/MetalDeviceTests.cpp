@@ -1987,3 +1987,232 @@ TEST(MetalDevice, AClearInsideAPassDrawsTheClearQuadAndPutsTheBoundStateBack)
     gfx.DestroyRenderSurface(color);
     gfx.DestroyRenderSurface(depthStencil);
 }
+
+// ---- Tessellated, stereo and indirect null-geometry draws -------------------------------------------
+
+namespace
+{
+    // A post-tessellation vertex function over quads of 4 control points; with the patch kernel the
+    // program computes its factors in a compute pass.
+    std::string TessellatedSource(bool withKernel)
+    {
+        std::string source = "struct ControlPoint { float4 position [[attribute(0)]]; };\n"
+                             "struct PatchIn { patch_control_point<ControlPoint> points; };\n"
+                             "[[patch(quad, 4)]] vertex float4 vpatch(PatchIn in [[stage_in]], float2 uv [[position_in_patch]]) { return float4(0); }\n";
+        if (withKernel)
+            source += "kernel void patchKernel(device float4* points [[buffer(0)]], device half* factors [[buffer(1)]], "
+                      "uint id [[thread_position_in_grid]]) { factors[id] = 1; }\n";
+        return source;
+    }
+
+    // The offset a recorded "setTessellationFactorBuffer:<name> offset:<n> ..." line names.
+    size_t FactorOffset(const std::string& line)
+    {
+        const size_t at = line.find(" offset:");
+        return at == std::string::npos ? 0 : (size_t)std::stoul(line.substr(at + 8));
+    }
+}
+
+// The patch kernel runs in a compute pass (its stage-input region and the dispatch) committed before
+// the render pass's drawPatches; without a kernel the factors are 64 bytes of half-float 1s.
+TEST(MetalDevice, ATessellatedDrawRunsItsComputePassBeforeDrawingThePatches)
+{
+    for (bool withKernel : {true, false})
+    {
+        SCOPED_TRACE(withKernel ? "with the patch kernel" : "without a kernel");
+        MetalTestShell shell;
+        GfxDeviceMetal& gfx = *shell.gfx;
+        ASSERT_TRUE(GetGraphicsCaps().metal.hasTessellation);
+        const std::string source = TessellatedSource(withKernel);
+        std::vector<uint8_t> blob = MakeBlob(2, "vpatch", source, 0);
+        GpuProgramCreationParams params;
+        GpuProgramMetal* vertex = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+        ASSERT_TRUE(vertex->IsSupported());
+        vertex->m_VertexChannelMask = 1;
+        vertex->m_ChannelBindings[0] = 0;
+        EXPECT_EQ(withKernel, vertex->GetPatchKernel() != nullptr);
+        GpuProgramMetal fragment;
+        ASSERT_TRUE(fragment.CreateFromSource(2, kFragmentSource, std::strlen(kFragmentSource), "fragMain"));
+        GpuProgram* programs[kShaderStageCount] = {vertex, &fragment, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {};
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+
+        const float points[16] = {-1, -1, 0, 1, 1, -1, 0, 1, 1, 1, 0, 1, -1, 1, 0, 1};
+        const uint16_t order[4] = {0, 1, 2, 3};
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = sizeof(points);
+        vertexDesc.target = kGfxBufferTargetVertex;
+        GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, points, 0);
+        GfxBufferDesc indexDesc;
+        indexDesc.size = sizeof(order);
+        indexDesc.target = kGfxBufferTargetIndex;
+        indexDesc.stride = 2;
+        GfxBuffer* indices = gfx.CreateBuffer(indexDesc, order, 0);
+        uint8_t layout[48] = {};
+        layout[3] = 4;  // position: stream 0, offset 0, float, 4 components
+        VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+        VertexStreamSource stream;
+        stream.buffer = vertices;
+        stream.stride = 16;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveQuads;
+        range.indexCount = 4;
+        range.vertexCount = 4;
+        range.instanceCount = 2;
+
+        gfx.EnsureRenderPass();
+        const mtl::CommandBufferRef renderBuffer = gfx.GetCommandBuffer();
+        gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+        const mtl::CommandBufferRef computeBuffer = gfx.GetComputeCommandBuffer();
+        const std::vector<std::string> lines = renderBuffer->Record();
+        const int patches = (int)LineIndex(lines, "drawPatches:4 patchStart:0 patchCount:2");
+        ASSERT_LT((size_t)patches, lines.size()) << Joined(lines);
+        const size_t factorsAt = LineIndex(lines, "setTessellationFactorBuffer:");
+        ASSERT_LT(factorsAt, (size_t)patches) << Joined(lines);
+        EXPECT_EQ(1u, vertex->GetPipelineCache().GetCount());
+        if (withKernel)
+        {
+            ASSERT_NE(nullptr, computeBuffer) << "the compute pass has a buffer of its own, committed first";
+            const std::vector<std::string> compute = computeBuffer->Record();
+            const size_t region = LineIndex(compute, "setStageInRegion:");
+            const size_t dispatch = LineIndex(compute, "dispatchThreadgroups:");
+            EXPECT_LT(LineIndex(compute, "setComputePipelineState:"), region) << Joined(compute);
+            EXPECT_LT(region, dispatch) << Joined(compute);
+            EXPECT_LT(dispatch, LineIndex(compute, "endEncoding")) << Joined(compute);
+            EXPECT_EQ(1u, gfx.GetTessellationPipelineCount());
+        }
+        else
+        {
+            EXPECT_TRUE(computeBuffer == nullptr || LineIndex(computeBuffer->Record(), "dispatchThreadgroups:") == computeBuffer->Record().size());
+            EXPECT_NE(std::string::npos, lines[factorsAt].find("instanceStride:0")) << lines[factorsAt];
+            const metal::ScratchBufferRecord* main = gfx.GetMainScratch().Current();
+            ASSERT_NE(nullptr, main);
+            ASSERT_NE(std::string::npos, lines[factorsAt].find(main->buffer->Label())) << lines[factorsAt];
+            const uint8_t* factors = main->buffer->Bytes() + FactorOffset(lines[factorsAt]);
+            for (int i = 0; i < 32; ++i)
+            {
+                uint16_t half = 0;
+                std::memcpy(&half, factors + i * 2, 2);
+                EXPECT_EQ(0x3C00, half) << "factor " << i;
+            }
+        }
+        shell.Present();
+        shell.WaitIdle();
+        if (withKernel)
+        {
+            // The compute buffer is committed before the buffer that draws the patches.
+            const std::vector<mtl::CommandBufferRecord> records = shell.device->RecentRecords();
+            size_t dispatchRecord = records.size(), patchRecord = records.size();
+            for (size_t i = 0; i < records.size(); ++i)
+            {
+                if (dispatchRecord == records.size() && LineIndex(records[i].lines, "dispatchThreadgroups:") < records[i].lines.size())
+                    dispatchRecord = i;
+                if (patchRecord == records.size() && LineIndex(records[i].lines, "drawPatches:") < records[i].lines.size())
+                    patchRecord = i;
+            }
+            EXPECT_LT(dispatchRecord, patchRecord);
+            EXPECT_LT(patchRecord, records.size());
+        }
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+        gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+        gfx.DeleteBuffer(vertices);
+        gfx.DeleteBuffer(indices);
+        VELTO_DELETE(vertex, kMemGfxDevice);
+    }
+}
+
+// Multi-pass stereo (mode 1): a null-geometry draw is issued once per enabled eye, the eye switched
+// (its viewport sent) between the two.
+TEST(MetalDevice, NullGeometryDrawsOncePerEnabledEyeInMultiPassStereo)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    gfx.SetSinglePassStereoMode(1);
+    struct Case
+    {
+        int eyes;
+        int draws;
+    };
+    for (const Case& c : {Case{3, 2}, Case{2, 1}})
+    {
+        SCOPED_TRACE(c.eyes);
+        gfx.SetStereoActiveEye(c.eyes);
+        const size_t before = gfx.GetCommandBuffer()->Record().size();
+        gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
+        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives:Triangle vertexStart:0 vertexCount:3 instanceCount:1")) << Joined(lines);
+        if (c.draws == 2)
+            EXPECT_LT(LineIndex(lines, "setViewport:"), lines.size() - 1) << Joined(lines);
+    }
+    gfx.SetStereoActiveEye(3);
+    gfx.SetSinglePassStereoMode(0);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+// The indexed indirect null-geometry draw: the GPU reads the words where the device draws indirectly;
+// otherwise index count (word 0) and instances (word 1) are read on the CPU, at index offset 0.
+TEST(MetalDevice, AnIndexedIndirectNullGeometryDrawReadsItsWords)
+{
+    struct Case
+    {
+        std::set<int> featureSets;
+        const char* draw;
+    };
+    const Case cases[] = {
+        {{}, "indirectBuffer:"},
+        {{1}, "indexCount:6 indexType:UInt16"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.draw);
+        MetalShellAnswers answers;
+        answers.featureSets = c.featureSets;
+        MetalTestShell shell(answers);
+        GfxDeviceMetal& gfx = *shell.gfx;
+        PipelineFixture fixture(shell);
+        GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {};
+        gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        GfxBufferDesc indexDesc;
+        indexDesc.size = sizeof(quad);
+        indexDesc.target = kGfxBufferTargetIndex;
+        indexDesc.stride = 2;
+        GfxBuffer* indices = gfx.CreateBuffer(indexDesc, quad, 0);
+        GfxBufferDesc desc;
+        desc.size = 20;
+        desc.target = kGfxBufferTargetStructured;
+        desc.computeBufferID = gfx.CreateComputeBufferID();
+        GfxBuffer* arguments = gfx.CreateBuffer(desc, nullptr, 0);
+        const uint32_t words[5] = {6, 2, 0, 0, 0};
+        gfx.SetComputeBufferData(arguments, words, sizeof(words), 0);
+
+        gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indices, desc.computeBufferID, 0);
+        gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, nullptr, desc.computeBufferID, 0);  // no index buffer: nothing
+        gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indices, gfx.CreateComputeBufferID(), 0);  // unknown id: nothing
+        const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
+        EXPECT_EQ(1, CountLines(lines, "drawIndexedPrimitives:")) << Joined(lines);
+        const size_t draw = LineIndex(lines, "drawIndexedPrimitives:");
+        ASSERT_LT(draw, lines.size()) << Joined(lines);
+        EXPECT_NE(std::string::npos, lines[draw].find(c.draw)) << lines[draw];
+        EXPECT_NE(std::string::npos, lines[draw].find("indexBufferOffset:0")) << lines[draw];
+        if (c.featureSets.size() == 1)
+            EXPECT_NE(std::string::npos, lines[draw].find("instanceCount:2")) << lines[draw];
+        gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+        gfx.DeleteBuffer(arguments);
+        gfx.DeleteBuffer(indices);
+        shell.Present();
+        shell.WaitIdle();
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    }
+}
