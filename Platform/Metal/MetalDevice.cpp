@@ -34,7 +34,7 @@ namespace mtl
             current.dispatches += buffer.Dispatches();
             current.blitPasses += buffer.BlitPasses();
             current.presents += int(buffer.Presented().size());
-            recent.push_back(CommandBufferRecord{buffer.Name(), buffer.Record()});
+            recent.emplace_back(buffer.Name(), buffer.RecordEntries());
             while (recent.size() > 64)
                 recent.pop_front();
             if (!buffer.Presented().empty())
@@ -770,7 +770,17 @@ namespace mtl
     std::vector<CommandBufferRecord> Device::RecentRecords() const
     {
         std::lock_guard<std::mutex> lock(m_State->logMutex);
-        return std::vector<CommandBufferRecord>(m_State->recent.begin(), m_State->recent.end());
+        std::vector<CommandBufferRecord> records;
+        records.reserve(m_State->recent.size());
+        for (const auto& kept : m_State->recent)
+        {
+            CommandBufferRecord& record = records.emplace_back();
+            record.name = kept.first;
+            record.lines.reserve(kept.second->size());
+            for (const RecordEntry& entry : *kept.second)
+                record.lines.push_back(entry.Text());
+        }
+        return records;
     }
 
     void Device::HoldCompletion(bool hold)

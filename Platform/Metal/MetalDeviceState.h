@@ -38,7 +38,8 @@ namespace mtl::detail
         std::vector<std::string> failures;
         FrameSummary current;
         std::deque<FrameSummary> frames;
-        std::deque<CommandBufferRecord> recent;
+        // The latest committed buffers' names and record entries, written out when read.
+        std::deque<std::pair<std::string, std::shared_ptr<const std::vector<RecordEntry>>>> recent;
         void Validation(const std::string& text);
         void Committed(const CommandBuffer& buffer);
         void CloseFrame();
