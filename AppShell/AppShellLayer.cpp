@@ -19,6 +19,7 @@
 #include "Platform/Shell/ShellSystem.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
+#include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/Metal/MetalServices.h"
@@ -224,6 +225,7 @@ void InstallAppShellLayer()
     metal.startFrameRendering = &VeltoStartFrameRendering;
     metal.reportGfxDeviceStatsToAppShell = &DevicePresented;
     metal.rebindMainDisplayBackBuffer = &VeltoRebindMainDisplayBackBuffer;
+    metal.getWideColorRequested = &VeltoGetWideColorRequested;
     InstallMetalServices(metal);
 
     ExportSystemServices system = GetExportSystemServices();

@@ -306,6 +306,8 @@ void DisplayManager::ScreenDidConnect(ShellScreen* screen)
 {
     if (screen == nullptr)
         return;
+    if (GetSelectedRenderingAPI() == 4)
+        WaitForRenderWorker();  // the worker presents every connection: none changes under it
     if (Display(screen) == nullptr)
         m_Connections.push_back(std::make_unique<DisplayConnection>(screen, false));
     UpdateDisplayListInVelto();
@@ -317,6 +319,8 @@ void DisplayManager::ScreenDidDisconnect(ShellScreen* screen)
                               [screen](const std::unique_ptr<DisplayConnection>& connection) { return connection->Screen() == screen; });
     if (found == m_Connections.end() || found->get() == m_MainDisplay)
         return;
+    if ((*found)->Api() == 4)
+        WaitForRenderWorker();
     if ((*found)->Api() != 0)
         VeltoDisplayDisconnected((*found)->EngineColorBuffer(), (*found)->EngineDepthBuffer());
     m_Connections.erase(found);  // its buffers with it

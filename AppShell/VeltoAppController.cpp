@@ -834,9 +834,10 @@ void VeltoAppController::RecreateRenderingSurface()
 
 bool VeltoAppController::MainLayerSize(int& width, int& height)
 {
-    // The view's size in pixels as the shell reported it to the engine (headless: the requested one).
-    width = ScreenManagerGetWidth();
-    height = ScreenManagerGetHeight();
+    // The view's size in pixels: the main screen's once known, before that what the shell reported to
+    // the engine (headless: the requested size). No window resizes it: Metal opens none.
+    width = m_MainScreen.pixelWidth > 0 ? m_MainScreen.pixelWidth : ScreenManagerGetWidth();
+    height = m_MainScreen.pixelHeight > 0 ? m_MainScreen.pixelHeight : ScreenManagerGetHeight();
     if (width <= 0 || height <= 0)
         return false;
     m_MainLayer.SetFramebufferOnly(false);

@@ -88,7 +88,8 @@ TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
 }
 
 // --save-frame on Metal writes the drawable presented in that frame as the layer holds it: the
-// sample's clear colour (0.25, 0.5, 0.75) everywhere, since the layer draws no geometry.
+// sample's clear colour (0.25, 0.5, 0.75) everywhere, since the layer draws no geometry; on OpenGL ES
+// the saved frame is unchanged.
 TEST(MetalPlayerProcess, TheSavedFrameIsThePresentedDrawable)
 {
     const std::string folder = Home("save");
@@ -98,7 +99,18 @@ TEST(MetalPlayerProcess, TheSavedFrameIsThePresentedDrawable)
     ASSERT_EQ(0, run.exitCode) << run.output;
     SavedFrame saved;
     ASSERT_TRUE(ReadSavedPNG(file, saved.width, saved.height, saved.pixels));
+    // With --graphics-api gles the picture is the OpenGL ES one it always was: the lit quad's orange
+    // centre.
+    const std::string glesFile = folder + "/g.png";
+    const PlayerRun gles = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--graphics-api", "gles", "--frames", "3", "--save-frame", "3", glesFile},
+                                     folder, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_EQ(0, gles.exitCode) << gles.output;
+    SavedFrame glesFrame;
+    ASSERT_TRUE(ReadSavedPNG(glesFile, glesFrame.width, glesFrame.height, glesFrame.pixels));
     std::filesystem::remove_all(folder);
+    ASSERT_EQ(750, glesFrame.width);
+    EXPECT_LE(SavedFrameDeviation(glesFrame, 375, 667, 255, 128, 0), 2);
+
     ASSERT_EQ(750, saved.width);
     ASSERT_EQ(1334, saved.height);
     const int points[5][2] = {{0, 0}, {749, 0}, {0, 1333}, {749, 1333}, {375, 667}};

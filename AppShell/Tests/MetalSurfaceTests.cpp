@@ -235,3 +235,70 @@ TEST(MetalSurface, OneFramesOrderInTheLayersRecord)
     EXPECT_NE(std::string::npos, next.front().find("renderCommandEncoderWithDescriptor:")) << RecordText({records.back()});
     EXPECT_NE(std::string::npos, next.front().find("Drawable")) << next.front();
 }
+
+// A display surface record of its own over a layer of its own, built on the running device: the
+// formats sRGB and wide colour ask for, a sample count the device refuses becoming 4 for colour, depth
+// and stencil, a multisampled colour without a target resolving into the frame's drawable (no copy),
+// and a buffer-backed target asked for at the layer's size.
+TEST(MetalSurface, TheBuffersFollowTheParameters)
+{
+    ASSERT_NE(nullptr, s_MetalPlayer);
+    WaitForRenderWorker();
+    struct Case
+    {
+        const char* name;
+        int srgb, wideColor, msaa, renderW, useCVTextureCache;
+        uint32_t format;
+        int samples;
+        bool target;
+    };
+    const Case cases[] = {
+        {"sRGB at a lower size", 1, 0, 0, 375, 0, mtl::kPixelFormatBGRA8Unorm_sRGB, 1, true},
+        {"wide colour", 0, 1, 0, -1, 0, mtl::kPixelFormatBGR10_XR, 1, false},
+        {"2 samples refused: 4", 0, 0, 2, -1, 0, mtl::kPixelFormatBGRA8Unorm, 4, false},
+        {"buffer-backed target at the layer's size", 0, 0, 0, -1, 1, mtl::kPixelFormatBGRA8Unorm, 1, true},
+    };
+    VeltoGetMetalDevice()->SetSupportedSampleCounts({1, 4});
+    for (const Case& c : cases)
+    {
+        mtl::Layer layer;
+        VeltoDisplaySurfaceMTL surface;
+        InitRenderingMTL(surface, layer);
+        RenderingSurfaceParams params;
+        params.srgb = c.srgb;
+        params.wideColor = c.wideColor;
+        params.msaaSamples = c.msaa;
+        params.renderW = c.renderW;
+        params.renderH = c.renderW > 0 ? 667 : -1;
+        params.useCVTextureCache = c.useCVTextureCache;
+        ASSERT_TRUE(RecreateSurfaceMTL(surface, params, 750, 1334)) << c.name;
+        EXPECT_EQ(mtl::PixelFormat(c.format), layer.GetPixelFormat()) << c.name;
+        EXPECT_TRUE(layer.DrawsAsynchronously()) << c.name;
+        EXPECT_FALSE(layer.PresentsWithTransaction()) << c.name;
+        EXPECT_EQ(c.target, surface.targetColorRT != nullptr) << c.name;
+        if (surface.targetColorRT != nullptr)
+        {
+            EXPECT_EQ(mtl::PixelFormat(c.format), surface.targetColorRT->Format()) << c.name;
+            EXPECT_EQ("targetColorRT", surface.targetColorRT->Label()) << c.name;
+        }
+        ASSERT_NE(nullptr, surface.depthRB) << c.name;
+        ASSERT_NE(nullptr, surface.stencilRB) << c.name;
+        EXPECT_EQ(c.samples, surface.depthRB->SampleCount()) << c.name;
+        EXPECT_EQ(c.samples, surface.stencilRB->SampleCount()) << c.name;
+        if (c.msaa > 1)
+        {
+            ASSERT_NE(nullptr, surface.targetAAColorRT) << c.name;
+            EXPECT_EQ(c.samples, surface.targetAAColorRT->SampleCount()) << c.name;
+            // Bound at the frame's start: drawn multisampled, resolved into the drawable.
+            BeginSurfaceFrameMTL(surface);
+            EXPECT_EQ(surface.targetAAColorRT, Real(surface.engineColorBuffer).texture) << c.name;
+            EXPECT_EQ(surface.systemColorRB, Real(surface.engineColorBuffer).resolveOrStencil) << c.name;
+            EXPECT_EQ(&surface, Real(surface.engineColorBuffer).drawableSource) << c.name;
+            EndSurfaceFrameMTL(surface);
+        }
+        EXPECT_EQ(0, surface.proxyCounter) << c.name;
+        EXPECT_EQ(-1, surface.proxyState[2]) << c.name;
+        DestroySurfaceMTL(surface);
+    }
+    VeltoGetMetalDevice()->SetSupportedSampleCounts({1, 2, 4, 8});
+}

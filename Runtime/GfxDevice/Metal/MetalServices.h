@@ -57,7 +57,7 @@ struct MetalServices
     void (*rebindMainDisplayBackBuffer)() = nullptr;
     // Whether the player asked for wide colour (the default render-texture format follows it).
     // Null: not asked.
-    // Waits for the metal-in-the-player module.
+    // Filled by VeltoAppShell.
     bool (*getWideColorRequested)() = nullptr;
 };
 
