@@ -2,6 +2,7 @@
 // (writing the tessellation factors, control-point and patch data into scratch memory), then the
 // patches are drawn with the post-tessellation vertex function.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
