@@ -305,7 +305,9 @@ public:
     void UpdateStereoConstantBuffer(int, const void*) override {}
     void UpdateStereoMatrixConstant(int, int, const Matrix4x4f&) override {}
     void UpdateStereoVectorConstant(int, int, const float[4]) override {}
-    void DrawStereo(const StereoDrawArgs&, bool) override {}
+    // The real DrawBuffers, once or once per eye as the stereo component asks; both eyes: instanced
+    // stereo, twice the instances.
+    void DrawStereo(const StereoDrawArgs& args, bool bothEyes) override;
 
     // ---- Metal operations ----
     // Render targets and passes.

@@ -86,19 +86,38 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
 {
     if (declaration == nullptr || ranges == nullptr)
         return;
-    metal::PipeKey key;
-    if (!PrepareDraw(declaration, streams, streamCount, key))
+    // The stereo component draws once, or once per eye with the eye switched between.
+    StereoDrawArgs args;
+    args.indexBuffer = indexBuffer;
+    args.indexSize = indexStride;
+    args.streams = streams;
+    args.streamCount = streamCount;
+    args.ranges = ranges;
+    args.rangeCount = rangeCount;
+    args.declaration = declaration;
+    m_Stereo.StereoDraw(args);
+    AfterDrawCall();
+}
+
+void GfxDeviceMetalBase::DrawStereo(const StereoDrawArgs& args, bool bothEyes)
+{
+    if (args.declaration == nullptr || args.ranges == nullptr)
         return;
+    metal::PipeKey key;
+    if (!PrepareDraw(args.declaration, args.streams, args.streamCount, key))
+        return;
+    const int shift = bothEyes ? 1 : 0;
     if (key.tessellation != 0)
     {
-        DrawTessellatedPatches(key, indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, 0);
-        AfterDrawCall();
+        DrawTessellatedPatches(key, args.indexBuffer, args.indexSize, args.streams, args.streamCount, args.ranges, args.rangeCount, shift);
         return;
     }
+    const VertexStreamSource* streams = args.streams;
+    const int streamCount = args.streamCount;
     uint32_t previousBaseVertex = 0;
-    for (int r = 0; r < rangeCount; ++r)
+    for (int r = 0; r < args.rangeCount; ++r)
     {
-        const DrawBuffersRange& range = ranges[r];
+        const DrawBuffersRange& range = args.ranges[r];
         SetDrawCallInfo((int)range.firstInstance, (int)range.instanceCount);
         if (r == 0 || range.baseVertex != previousBaseVertex)
         {
@@ -112,12 +131,12 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
             }
             previousBaseVertex = range.baseVertex;
         }
-        const uint32_t instances = range.instanceCount != 0 ? range.instanceCount : 1;
-        BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+        const uint32_t instances = (range.instanceCount != 0 ? range.instanceCount : 1) << shift;
+        BufferMetal* indices = static_cast<BufferMetal*>(args.indexBuffer);
         if (indices != nullptr && indices->GetRegion().buffer != nullptr)
         {
             indices->StampUse();
-            m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(range.topology), range.indexCount, indexStride == 4 ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
+            m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(range.topology), range.indexCount, args.indexSize == 4 ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
                                                    indices->GetRegion().buffer, indices->GetRegion().offset + range.firstIndexByte, instances);
             m_Stats.triangles += (int)instances * PrimitiveCount(range.topology, (int)range.indexCount);
         }
@@ -131,7 +150,6 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
         if (r == 0)
             m_Stats.batches++;
     }
-    AfterDrawCall();
 }
 
 int GfxDeviceMetalBase::NullGeometryStereoPasses() const { return m_Stereo.mode == 1 ? 2 : 1; }

@@ -2216,3 +2216,60 @@ TEST(MetalDevice, AnIndexedIndirectNullGeometryDrawReadsItsWords)
         EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
     }
 }
+
+// DrawBuffers through the stereo component: once per enabled eye in multi-pass stereo, once with
+// twice the instances in instanced stereo, once otherwise.
+TEST(MetalDevice, DrawBuffersGoesThroughTheStereoComponent)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    const float positions[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = sizeof(positions);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, positions, 0);
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 12;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    range.instanceCount = 1;
+    struct Case
+    {
+        int mode;
+        int eyes;
+        int draws;
+        const char* instances;
+    };
+    const Case cases[] = {{0, 3, 1, "instanceCount:1"}, {1, 3, 2, "instanceCount:1"}, {1, 1, 1, "instanceCount:1"}, {2, 3, 1, "instanceCount:2"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", eyes " << c.eyes);
+        gfx.SetSinglePassStereoMode(c.mode);
+        gfx.SetStereoActiveEye(c.eyes);
+        const size_t before = gfx.GetCommandBuffer()->Record().size();
+        gfx.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration);
+        const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
+        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives:")) << Joined(lines);
+        EXPECT_EQ(c.draws, CountLines(lines, c.instances)) << Joined(lines);
+    }
+    gfx.SetStereoActiveEye(3);
+    gfx.SetSinglePassStereoMode(0);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(vertices);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
