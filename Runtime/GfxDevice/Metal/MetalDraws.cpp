@@ -282,7 +282,23 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, const Verte
         BindBuffer(1, stream->GetRegion().buffer, stream->GetRegion().offset, key.firstVertexBuffer + i);
     }
     SetDrawCallInfo(0, 0);
-    (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+    if (m_Stereo.mode == 1 || m_Stereo.mode == 2)
+    {
+        // Each eye the stereo component enables, the current one first, the eye switched between.
+        const int mask = GetStereoActiveEye();
+        const int current = m_Stereo.GetCurrentEye() & 1;
+        if ((mask & (1 << current)) != 0)
+            (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+        if ((mask & (1 << (1 - current))) != 0)
+        {
+            m_Stereo.SwitchEye();
+            (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+        }
+    }
+    else
+    {
+        (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+    }
     AfterDrawCall();
 }
 

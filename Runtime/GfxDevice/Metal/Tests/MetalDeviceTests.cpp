@@ -2265,6 +2265,28 @@ TEST(MetalDevice, DrawBuffersGoesThroughTheStereoComponent)
         EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives:")) << Joined(lines);
         EXPECT_EQ(c.draws, CountLines(lines, c.instances)) << Joined(lines);
     }
+
+    // The indirect draw goes once per enabled eye in both single-pass modes, once otherwise.
+    GfxBufferDesc argumentDesc;
+    argumentDesc.size = 16;
+    argumentDesc.target = kGfxBufferTargetStructured;
+    argumentDesc.computeBufferID = gfx.CreateComputeBufferID();
+    GfxBuffer* arguments = gfx.CreateBuffer(argumentDesc, nullptr, 0);
+    const uint32_t words[4] = {3, 1, 0, 0};
+    gfx.SetComputeBufferData(arguments, words, sizeof(words), 0);
+    const Case indirect[] = {{0, 3, 1, ""}, {1, 3, 2, ""}, {2, 2, 1, ""}, {2, 3, 2, ""}};
+    for (const Case& c : indirect)
+    {
+        SCOPED_TRACE(testing::Message() << "indirect, mode " << c.mode << ", eyes " << c.eyes);
+        gfx.SetSinglePassStereoMode(c.mode);
+        gfx.SetStereoActiveEye(c.eyes);
+        const size_t before = gfx.GetCommandBuffer()->Record().size();
+        gfx.DrawBuffersIndirect(nullptr, &stream, 1, declaration, kPrimitiveTriangles, argumentDesc.computeBufferID, 0);
+        const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
+        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives")) << Joined(lines);
+    }
+    gfx.DeleteBuffer(arguments);
     gfx.SetStereoActiveEye(3);
     gfx.SetSinglePassStereoMode(0);
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
