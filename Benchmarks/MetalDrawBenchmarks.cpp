@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/MetalBenchmarkSupport.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -57,6 +57,9 @@ namespace
     BENCHMARK(BM_PipelineBuiltEachTime)->Iterations(5)->Repetitions(3);
 
     GfxDeviceMetal* s_Gfx = nullptr;
+    RenderTargetSetup s_Target;
+    GpuProgram* s_Programs[kShaderStageCount] = {};
+    const GpuProgramParameters* s_Descriptions[kShaderStageCount] = {};
     const int kDraws = 2000;
 
     void BM_WorldMatrixThroughBeforeDrawCall(benchmark::State& state)
@@ -71,12 +74,15 @@ namespace
                 s_Gfx->SetWorldMatrix(world);
                 s_Gfx->BeforeDrawCall();
             }
-            // A frame's worth: the layouts start again in fresh scratch memory.
-            s_Gfx->FinishRendering();
-            s_Gfx->GetFrameCounters().frame.fetch_add(1);
-            s_Gfx->GetFrameCounters().completed.store(s_Gfx->GetFrameCounters().frame.load() - 1);
-            s_Gfx->GetConstantBuffers().ResetFrame();
-            s_Gfx->GetConstantBuffers().Register((uint64_t)128 << 32 | (uint32_t)ShaderPropertyNameToID("VGlobals"), 128, false, 1, 0);
+            // A frame's end and the next one's start as the present runs them: the pass closed, the
+            // submit with its
+            // completion handler (which frees the frame's scratch memory for reuse), then the new
+            // frame's allocators, targets and programs.
+            s_Gfx->CloseLastPassOfFrame();
+            s_Gfx->EndMetalFrame();
+            s_Gfx->BeginMetalFrame(&GetDefaultBackBufferColor(), &GetDefaultBackBufferDepth());
+            s_Gfx->SetRenderTargets(s_Target);
+            s_Gfx->SetShadersThreadable(s_Programs, s_Descriptions, nullptr);
         }
         state.SetItemsProcessed(state.iterations() * kDraws);
     }
@@ -153,40 +159,25 @@ int main(int argc, char** argv)
     s_Parameters.m_ConstantBuffers.push_back(globals);
     s_Parameters.AddMatrixParameter("velto_ObjectToWorld", 0, 0, 0, 4, 4, 0, (1 << 16) | 0xFFFF, nullptr);
     s_Parameters.FinishParameters();
-    GpuProgram* programs[kShaderStageCount] = {s_Vertex, s_Fragment, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* descriptions[kShaderStageCount] = {&s_Parameters, nullptr, nullptr, nullptr, nullptr};
+    s_Programs[0] = s_Vertex;
+    s_Programs[1] = s_Fragment;
+    s_Descriptions[0] = &s_Parameters;
     device->BeginMetalFrame(&GetDefaultBackBufferColor(), &GetDefaultBackBufferDepth());
     RenderSurfaceBase* color = device->CreateRenderColorSurface(device->CreateTextureID(), 64, 64, 1, 1, 2, 0, 0);
     RenderSurfaceBase* depth = device->CreateRenderDepthSurface(TextureID(), 64, 64, 1, 1, 2, 0, 0);
-    RenderTargetSetup target;
-    target.color[0] = color;
-    target.depth = depth;
-    target.colorCount = 1;
-    target.cubemapFace = -1;
-    device->SetRenderTargets(target);
-    device->SetShadersThreadable(programs, descriptions, nullptr);
+    s_Target.color[0] = color;
+    s_Target.depth = depth;
+    s_Target.colorCount = 1;
+    s_Target.cubemapFace = -1;
+    device->SetRenderTargets(s_Target);
+    device->SetShadersThreadable(s_Programs, s_Descriptions, nullptr);
 
-    benchmark::Initialize(&argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double hits = reporter.BestRate("BM_PipelineCacheHits");
-    const double built = reporter.BestRate("BM_PipelineBuiltEachTime");
-    if (hits > 0 && built > 0)
-    {
-        const double ratio = hits / built;
-        printf("render pipeline state: %.1f ns a cache hit, %.1f ns built each time: the cache is %.1fx as fast%s\n", 1e9 / hits, 1e9 / built, ratio,
-               ratio >= 20.0 ? "" : " (below the expected 20x)");
-    }
-    const double throughDevice = reporter.BestRate("BM_WorldMatrixThroughBeforeDrawCall");
-    const double ringRate = reporter.BestRate("BM_WorldMatrixMemcpyRing");
-    if (throughDevice > 0 && ringRate > 0)
-    {
-        const double ratio = ringRate / throughDevice;
-        printf("world matrix per draw: %.1f ns through BeforeDrawCall, %.1f ns by memcpy into a ring: %.1fx the ring's time%s\n", 1e9 / throughDevice,
-               1e9 / ringRate, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
-    }
+    RunMetalBenchmarks(argc, argv, reporter);
+    PrintMetalRatio(reporter, "render pipeline state", "BM_PipelineCacheHits", "a cache hit", "BM_PipelineBuiltEachTime", "built each time", "the cache is", 20.0,
+                    false);
+    PrintMetalRatio(reporter, "world matrix per draw", "BM_WorldMatrixThroughBeforeDrawCall", "through BeforeDrawCall", "BM_WorldMatrixMemcpyRing",
+                    "by memcpy into a ring", "the ring's time", 3.0, true);
     device->SetShadersThreadable(nullptr, nullptr, nullptr);
     device->FinishRendering();
     device->DestroyRenderSurface(color);

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/MetalBenchmarkSupport.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
 #include "Runtime/Utilities/xxHash32.h"
@@ -159,27 +159,12 @@ int main(int argc, char** argv)
     s_Cache = new metal::DepthStencilCache<mtl::DepthStencilStateRef>(kMemGfxDevice);
     s_Caches = new metal::StateCaches(kMemGfxDevice);
 
-    benchmark::Initialize(&argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double hits = reporter.BestRate("BM_DepthStencilCacheHits");
-    const double built = reporter.BestRate("BM_DepthStencilBuiltEachTime");
-    if (hits > 0 && built > 0)
-    {
-        const double ratio = hits / built;
-        printf("depth-stencil state: %.1f ns a cache hit, %.1f ns built through the layer: the cache is %.1fx as fast%s\n", 1e9 / hits, 1e9 / built, ratio,
-               ratio >= 10.0 ? "" : " (below the expected 10x)");
-    }
-    const double interned = reporter.BestRate("BM_RasterInternHits");
-    const double mapped = reporter.BestRate("BM_RasterSharedMutexMap");
-    if (interned > 0 && mapped > 0)
-    {
-        const double ratio = interned / mapped;
-        printf("raster state on four threads: %.1f ns interned, %.1f ns through the shared-mutex map: %.2fx as fast%s\n", 1e9 / interned, 1e9 / mapped, ratio,
-               ratio >= 1.0 ? "" : " (below the expected 1x)");
-    }
+    RunMetalBenchmarks(argc, argv, reporter);
+    PrintMetalRatio(reporter, "depth-stencil state", "BM_DepthStencilCacheHits", "a cache hit", "BM_DepthStencilBuiltEachTime", "built through the layer",
+                    "the cache is", 10.0, false);
+    PrintMetalRatio(reporter, "raster state on four threads", "BM_RasterInternHits", "interned", "BM_RasterSharedMutexMap", "through the shared-mutex map",
+                    "as fast:", 1.0, false);
     delete s_Caches;
     delete s_Cache;
     s_Device.reset();

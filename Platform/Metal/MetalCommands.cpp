@@ -179,16 +179,44 @@ namespace mtl
         m_Device->Forget(*this);
     }
 
-    void CommandBuffer::RecordLine(const std::string& line)
+    std::string RecordEntry::Text() const
+    {
+        if (call == nullptr)
+            return text;
+        return std::string(call) + std::to_string(offset) + " atIndex:" + std::to_string(index);
+    }
+
+    void CommandBuffer::RecordLine(std::string line)
+    {
+        RecordEntry entry;
+        entry.text = std::move(line);
+        std::lock_guard<std::mutex> lock(m_RecordMutex);
+        m_Record->push_back(std::move(entry));
+    }
+
+    void CommandBuffer::RecordOffsetLine(const char* call, uint64_t offset, int index)
     {
         std::lock_guard<std::mutex> lock(m_RecordMutex);
-        m_Record.push_back(line);
+        RecordEntry& entry = m_Record->emplace_back();
+        entry.call = call;
+        entry.offset = offset;
+        entry.index = index;
+    }
+
+    std::shared_ptr<const std::vector<RecordEntry>> CommandBuffer::RecordEntries() const
+    {
+        std::lock_guard<std::mutex> lock(m_RecordMutex);
+        return m_Record;
     }
 
     std::vector<std::string> CommandBuffer::Record() const
     {
         std::lock_guard<std::mutex> lock(m_RecordMutex);
-        return m_Record;
+        std::vector<std::string> lines;
+        lines.reserve(m_Record->size());
+        for (const RecordEntry& entry : *m_Record)
+            lines.push_back(entry.Text());
+        return lines;
     }
 
     std::string CommandBuffer::RecordText() const
@@ -699,7 +727,7 @@ namespace mtl
             return;
         }
         m_VertexOffsets[size_t(index)] = offset;
-        Record("setVertexBufferOffset:" + std::to_string(offset) + " atIndex:" + std::to_string(index));
+        m_CommandBuffer->RecordOffsetLine("setVertexBufferOffset:", offset, index);
     }
 
     void RenderCommandEncoder::SetVertexBytes(const void* bytes, size_t length, int index)
@@ -751,7 +779,7 @@ namespace mtl
             return;
         }
         m_FragmentOffsets[size_t(index)] = offset;
-        Record("setFragmentBufferOffset:" + std::to_string(offset) + " atIndex:" + std::to_string(index));
+        m_CommandBuffer->RecordOffsetLine("setFragmentBufferOffset:", offset, index);
     }
 
     void RenderCommandEncoder::SetFragmentBytes(const void* bytes, size_t length, int index)

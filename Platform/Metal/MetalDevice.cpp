@@ -34,7 +34,7 @@ namespace mtl
             current.dispatches += buffer.Dispatches();
             current.blitPasses += buffer.BlitPasses();
             current.presents += int(buffer.Presented().size());
-            recent.push_back(CommandBufferRecord{buffer.Name(), buffer.Record()});
+            recent.emplace_back(buffer.Name(), buffer.RecordEntries());
             while (recent.size() > 64)
                 recent.pop_front();
             if (!buffer.Presented().empty())
@@ -381,6 +381,10 @@ namespace mtl
         if (!descriptor || descriptor->maxAnisotropy < 1 || descriptor->maxAnisotropy > 16 || descriptor->lodMinClamp > descriptor->lodMaxClamp ||
             descriptor->lodMinClamp < 0.0f)
             return nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_State->configMutex);
+            ++m_State->samplerStates;
+        }
         return std::make_shared<SamplerState>(*descriptor);
     }
 
@@ -670,6 +674,10 @@ namespace mtl
             return refuse("Vertex function " + d.vertexFunction->FunctionName() + " has attributes but the pipeline has no vertex descriptor");
         if (error != nullptr)
             error->reset();
+        {
+            std::lock_guard<std::mutex> lock(m_State->configMutex);
+            ++m_State->renderPipelineStates;
+        }
         return std::make_shared<RenderPipelineState>(d);
     }
 
@@ -710,6 +718,16 @@ namespace mtl
     int Device::RefusedTextures() const { return m_State->refusedTextures; }
     int Device::CommandQueues() const { return m_State->commandQueues; }
     int Device::DepthStencilStatesMade() const { return m_State->depthStencilStates; }
+    int Device::RenderPipelineStatesMade() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->renderPipelineStates;
+    }
+    int Device::SamplerStatesMade() const
+    {
+        std::lock_guard<std::mutex> lock(m_State->configMutex);
+        return m_State->samplerStates;
+    }
 
     int Device::LibrariesCompiled() const
     {
@@ -752,7 +770,17 @@ namespace mtl
     std::vector<CommandBufferRecord> Device::RecentRecords() const
     {
         std::lock_guard<std::mutex> lock(m_State->logMutex);
-        return std::vector<CommandBufferRecord>(m_State->recent.begin(), m_State->recent.end());
+        std::vector<CommandBufferRecord> records;
+        records.reserve(m_State->recent.size());
+        for (const auto& kept : m_State->recent)
+        {
+            CommandBufferRecord& record = records.emplace_back();
+            record.name = kept.first;
+            record.lines.reserve(kept.second->size());
+            for (const RecordEntry& entry : *kept.second)
+                record.lines.push_back(entry.Text());
+        }
+        return records;
     }
 
     void Device::HoldCompletion(bool hold)

@@ -28,6 +28,8 @@ namespace mtl::detail
         int refusedTextures = 0;
         int commandQueues = 0;
         int depthStencilStates = 0;
+        int renderPipelineStates = 0;
+        int samplerStates = 0;
         int librariesCompiled = 0;
         std::string lastLibrarySource;
 
@@ -36,7 +38,8 @@ namespace mtl::detail
         std::vector<std::string> failures;
         FrameSummary current;
         std::deque<FrameSummary> frames;
-        std::deque<CommandBufferRecord> recent;
+        // The latest committed buffers' names and record entries, written out when read.
+        std::deque<std::pair<std::string, std::shared_ptr<const std::vector<RecordEntry>>>> recent;
         void Validation(const std::string& text);
         void Committed(const CommandBuffer& buffer);
         void CloseFrame();

@@ -1309,6 +1309,17 @@ namespace mtl
     class CommandQueue;
     using CommandQueueRef = std::shared_ptr<CommandQueue>;
 
+    // One line of a command buffer's record: its text, or for the frequent offset-only rebinding a
+    // call name with its offset and index, written out as text only when the record is read.
+    struct RecordEntry
+    {
+        std::string text;
+        const char* call = nullptr;
+        uint64_t offset = 0;
+        int index = 0;
+        std::string Text() const;
+    };
+
     // Passes through NotEnqueued, Enqueued, Committed, Scheduled and Completed. Completed handlers run
     // on the device's thread, after the buffer's encoded work, and are dropped once run.
     class CommandBuffer : public Object, public std::enable_shared_from_this<CommandBuffer>
@@ -1349,7 +1360,12 @@ namespace mtl
 
         // The layer's own, for encoders and the completion thread.
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }
-        void RecordLine(const std::string& line);
+        void RecordLine(std::string line);
+        // "<call><offset> atIndex:<index>", formatted when read.
+        void RecordOffsetLine(const char* call, uint64_t offset, int index);
+        // The entries as they are kept, shared with the device once the buffer is committed (nothing
+        // is recorded after the commit); written out as text only when read.
+        std::shared_ptr<const std::vector<RecordEntry>> RecordEntries() const;
         void AddWork(std::function<void()> work);
         void EncoderEnded(CommandEncoder* encoder);
         void CountDraw() { ++m_Draws; }
@@ -1364,7 +1380,7 @@ namespace mtl
         std::atomic<CommandBufferStatus> m_Status{kCommandBufferStatusNotEnqueued};
         CommandEncoder* m_OpenEncoder = nullptr;
         mutable std::mutex m_RecordMutex;
-        std::vector<std::string> m_Record;
+        std::shared_ptr<std::vector<RecordEntry>> m_Record = std::make_shared<std::vector<RecordEntry>>();
         std::vector<std::function<void()>> m_Work;
         std::vector<Handler> m_ScheduledHandlers;
         std::vector<Handler> m_CompletedHandlers;
@@ -1466,6 +1482,8 @@ namespace mtl
         int RefusedTextures() const;
         int CommandQueues() const;
         int DepthStencilStatesMade() const;
+        int RenderPipelineStatesMade() const;
+        int SamplerStatesMade() const;
         // newLibraryWithSource calls (refused ones too) and the source of the latest.
         int LibrariesCompiled() const;
         std::string LastLibrarySource() const;

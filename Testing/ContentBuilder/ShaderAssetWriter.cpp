@@ -171,6 +171,10 @@ namespace contentbuilder
 
         // One stage's entry: its program data, the default constant buffer (empty), the stage's
         // constant buffer, then its binding and the textures.
+        // Bind-channel targets from this one on name vertex inputs (target - 13 is the Metal stage-in
+        // attribute the engine's program loading binds the channel to).
+        constexpr int kMetalVertexInputTarget = 13;
+
         std::vector<uint8_t> BuildMetalEntry(const ShaderVariantDescription& variant, bool vertex)
         {
             const MetalStageDescription& stage = vertex ? variant.metalVertex : variant.metalFragment;
@@ -194,7 +198,7 @@ namespace contentbuilder
                 for (const auto& channel : variant.channels)
                 {
                     entry.Word(uint32_t(channel.first));
-                    entry.Word(uint32_t(channel.second));
+                    entry.Word(uint32_t(kMetalVertexInputTarget + channel.second));
                 }
             const bool hasBuffer = !stage.constantBuffer.empty();
             entry.Word(hasBuffer ? 2u : 1u);
@@ -405,7 +409,9 @@ namespace contentbuilder
                     bare.keywords = variant.keywords;
                     bare.tier = variant.tier;
                     bare.requirements = variant.requirements;
-                    bare.channels = variant.channels;
+                    // A Metal channel binds to the stage-in attribute of its program input.
+                    for (const auto& channel : variant.channels)
+                        bare.channels.push_back({channel.first, kMetalVertexInputTarget + channel.second});
                     SerializedSubProgram vertex = MakeSubProgram(bare, metalIndex++);
                     vertex.m_GpuProgramType = int32_t(kMetalVertexProgramType);
                     storedPass.m_Programs[kSerializedStageVertex].m_SubPrograms.push_back(vertex);

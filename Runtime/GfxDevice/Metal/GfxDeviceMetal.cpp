@@ -261,6 +261,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     NotifyGfxDeviceCreated(nullptr, kGfxRendererMetal, 1);
     ReleaseDeviceResources();
+    ReleaseClearShader();
     DestroyVertexDeclarationsMetal(m_VertexDeclarations);
     // Work still encoded goes to the GPU; what is open is ended first.
     if (m_RenderEncoder != nullptr)

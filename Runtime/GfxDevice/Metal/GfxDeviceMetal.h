@@ -88,6 +88,21 @@ struct MetalRenderTargets
 };
 
 class GfxDeviceMetal;
+class GpuProgramMetal;
+
+// The key of a tessellated draw's compute pipeline: the patch kernel, the vertex program and
+// declaration, the index type (0 none, 2 or 4 bytes), the stage input's first buffer index and the
+// four stream strides (255 absent).
+struct MetalTessellationKey
+{
+    const void* function;
+    const void* vertexProgram;
+    const void* declaration;
+    uint8_t indexType;
+    uint16_t stageInputBase;
+    uint8_t streamStrides[4];
+    bool operator<(const MetalTessellationKey& other) const { return std::memcmp(this, &other, sizeof(*this)) < 0; }
+};
 class Image;
 class ImageReference;
 
@@ -206,6 +221,22 @@ public:
                              ComputeBufferID argumentBuffer, uint32_t argumentOffset) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset) override;
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset) override;
+    // The single-pass stereo component's after-draw step.
+    void AfterDrawCall() override;
+    // Tessellated DrawBuffers (MetalTessellation.cpp): per range the patch kernel's compute pass
+    // (when the program has one) and drawPatches; instances shifted left by instanceShift.
+    void DrawTessellatedPatches(const metal::PipeKey& key, GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                                const DrawBuffersRange* ranges, int rangeCount, int instanceShift);
+    // The patch kernel's compute pipeline for the key, with the control points as its stage input;
+    // cached, failures included.
+    mtl::ComputePipelineStateRef GetTessellationPipelineState(const MetalTessellationKey& key, const mtl::FunctionRef& function,
+                                                              const GpuProgramMetal& vertex, const uint8_t (*channels)[4]);
+    size_t GetTessellationPipelineCount() const { return m_TessellationPipelines.size(); }
+    // Null-geometry draws: two passes in multi-pass stereo (mode 1), else one; whether a pass draws
+    // (its eye enabled; the eye is switched before the second).
+    int NullGeometryStereoPasses() const;
+    bool BeginNullGeometryStereoPass(int pass, int passes);
     // The draw of an argument buffer's words, read by the GPU when the device draws indirectly, else on
     // the CPU: indexed (count, instances) or not (count, instances, first vertex); false when the
     // words lie past the buffer.
@@ -274,12 +305,35 @@ public:
     void UpdateStereoConstantBuffer(int, const void*) override {}
     void UpdateStereoMatrixConstant(int, int, const Matrix4x4f&) override {}
     void UpdateStereoVectorConstant(int, int, const float[4]) override {}
-    void DrawStereo(const StereoDrawArgs&, bool) override {}
+    // The real DrawBuffers, once or once per eye as the stereo component asks; both eyes: instanced
+    // stereo, twice the instances.
+    void DrawStereo(const StereoDrawArgs& args, bool bothEyes) override;
 
     // ---- Metal operations ----
     // Render targets and passes.
     void ApplyRenderTargets(const RenderTargetSetup& setup, const float (*clearColors)[4], const float* depthStencilClear);
     void CloseRenderPass(bool keepTargets);
+    // The present's close: a multisample back buffer's last pass resolves without keeping its samples.
+    void CloseLastPassOfFrame();
+    // ---- Clears (MetalClear.cpp) ----
+    // With no pass open the clear opens one with the clear as its load actions; inside a pass a quad
+    // is drawn with the built-in clear programs and the bound state is put back after it.
+    void ClearRenderTargets(int clearFlags, const float color[4], int stencil, float depth);
+    // Builds the clear programs on first use; false when the vertex program is missing.
+    bool EnsureClearShader();
+    void DrawClearQuad(int clearFlags, const float color[4]);
+    void ReleaseClearShader();
+    struct ClearShader
+    {
+        GpuProgramMetal* vertex = nullptr;
+        GpuProgramMetal* fragment = nullptr;
+        GpuProgramParameters* vertexParameters = nullptr;
+        GpuProgramParameters* fragmentParameters = nullptr;
+    };
+    const ClearShader& GetClearShader() const { return m_ClearShader; }
+    GpuProgram* GetActiveProgram(int stage) const { return stage >= 0 && stage < 6 ? m_ActivePrograms[stage] : nullptr; }
+    ClearShader m_ClearShader;
+    std::map<MetalTessellationKey, std::pair<mtl::FunctionRef, mtl::ComputePipelineStateRef>> m_TessellationPipelines;
     void EnsureRenderPass();
     void OpenRenderPass(int clearFlags, const float color[4], int stencil, float depth);
     uint16_t GetRenderTargetFormatSet(const metal::FormatSignature& signature);
@@ -583,6 +637,9 @@ bool CreateMetalFinalBlitPipeline(metal::FinalBlitRecord& record, const mtl::Tex
 // The remap key of a subpass: colour outputs in the high word, framebuffer inputs in the low word,
 // one nibble each; the depth attachment is left out of the numbering (an input reading it is 7).
 uint64_t MetalSubpassRemapKey(const RenderPassSubpass& subpass, int depthAttachment);
+
+// The Metal source of the built-in clear programs ("Hidden/InternalClearMetal").
+const char* GetMetalClearShaderSource();
 
 // Fills GfxDeviceServices::createMetalDevice.
 void InstallGfxDeviceMetalLayer();

@@ -86,13 +86,38 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
 {
     if (declaration == nullptr || ranges == nullptr)
         return;
-    metal::PipeKey key;
-    if (!PrepareDraw(declaration, streams, streamCount, key))
+    // The stereo component draws once, or once per eye with the eye switched between.
+    StereoDrawArgs args;
+    args.indexBuffer = indexBuffer;
+    args.indexSize = indexStride;
+    args.streams = streams;
+    args.streamCount = streamCount;
+    args.ranges = ranges;
+    args.rangeCount = rangeCount;
+    args.declaration = declaration;
+    m_Stereo.StereoDraw(args);
+    AfterDrawCall();
+}
+
+void GfxDeviceMetalBase::DrawStereo(const StereoDrawArgs& args, bool bothEyes)
+{
+    if (args.declaration == nullptr || args.ranges == nullptr)
         return;
-    uint32_t previousBaseVertex = 0;
-    for (int r = 0; r < rangeCount; ++r)
+    metal::PipeKey key;
+    if (!PrepareDraw(args.declaration, args.streams, args.streamCount, key))
+        return;
+    const int shift = bothEyes ? 1 : 0;
+    if (key.tessellation != 0)
     {
-        const DrawBuffersRange& range = ranges[r];
+        DrawTessellatedPatches(key, args.indexBuffer, args.indexSize, args.streams, args.streamCount, args.ranges, args.rangeCount, shift);
+        return;
+    }
+    const VertexStreamSource* streams = args.streams;
+    const int streamCount = args.streamCount;
+    uint32_t previousBaseVertex = 0;
+    for (int r = 0; r < args.rangeCount; ++r)
+    {
+        const DrawBuffersRange& range = args.ranges[r];
         SetDrawCallInfo((int)range.firstInstance, (int)range.instanceCount);
         if (r == 0 || range.baseVertex != previousBaseVertex)
         {
@@ -106,12 +131,12 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
             }
             previousBaseVertex = range.baseVertex;
         }
-        const uint32_t instances = range.instanceCount != 0 ? range.instanceCount : 1;
-        BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+        const uint32_t instances = (range.instanceCount != 0 ? range.instanceCount : 1) << shift;
+        BufferMetal* indices = static_cast<BufferMetal*>(args.indexBuffer);
         if (indices != nullptr && indices->GetRegion().buffer != nullptr)
         {
             indices->StampUse();
-            m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(range.topology), range.indexCount, indexStride == 4 ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
+            m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(range.topology), range.indexCount, args.indexSize == 4 ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
                                                    indices->GetRegion().buffer, indices->GetRegion().offset + range.firstIndexByte, instances);
             m_Stats.triangles += (int)instances * PrimitiveCount(range.topology, (int)range.indexCount);
         }
@@ -125,7 +150,18 @@ void GfxDeviceMetalBase::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
         if (r == 0)
             m_Stats.batches++;
     }
-    AfterDrawCall();
+}
+
+int GfxDeviceMetalBase::NullGeometryStereoPasses() const { return m_Stereo.mode == 1 ? 2 : 1; }
+
+bool GfxDeviceMetalBase::BeginNullGeometryStereoPass(int pass, int passes)
+{
+    if (passes < 2)
+        return true;
+    // Multi-pass stereo: each eye the stereo component enables draws, the eye switched between.
+    if (pass == 1)
+        m_Stereo.SwitchEye();
+    return (GetStereoActiveEye() & (1 << pass)) != 0;
 }
 
 void GfxDeviceMetalBase::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
@@ -136,11 +172,18 @@ void GfxDeviceMetalBase::DrawNullGeometry(GfxPrimitiveType topology, int vertexC
     const int stereo = m_Stereo.mode;
     const uint32_t instances = (uint32_t)(instanceCount > 0 ? instanceCount : 1) * (stereo == 2 ? 2u : 1u);
     SetDrawCallInfo(0, (int)instances);
-    m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(topology), 0, (size_t)vertexCount, instances);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (!BeginNullGeometryStereoPass(pass, passes))
+            continue;
+        m_RenderEncoder->DrawPrimitives(PrimitiveTypeOf(topology), 0, (size_t)vertexCount, instances);
+    }
     m_Stats.drawCalls++;
     m_Stats.batches++;
     m_Stats.triangles += (int)instances * PrimitiveCount(topology, vertexCount);
     m_Stats.vertices += (int)instances * vertexCount;
+    AfterDrawCall();
 }
 
 void GfxDeviceMetalBase::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int startIndex)
@@ -155,12 +198,21 @@ void GfxDeviceMetalBase::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxB
     const bool wide = indices->GetDesc().stride == 4;
     SetDrawCallInfo(0, (int)instances);
     indices->StampUse();
-    m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(topology), (size_t)indexCount, wide ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16, indices->GetRegion().buffer,
-                                           indices->GetRegion().offset + (size_t)startIndex * (wide ? 4 : 2), instances);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (!BeginNullGeometryStereoPass(pass, passes))
+            continue;
+        m_RenderEncoder->DrawIndexedPrimitives(PrimitiveTypeOf(topology), (size_t)indexCount, wide ? mtl::kIndexTypeUInt32 : mtl::kIndexTypeUInt16,
+                                               indices->GetRegion().buffer, indices->GetRegion().offset + (size_t)startIndex * (wide ? 4 : 2), instances);
+    }
     m_Stats.drawCalls++;
     m_Stats.batches++;
     m_Stats.triangles += (int)instances * PrimitiveCount(topology, indexCount);
+    AfterDrawCall();
 }
+
+void GfxDeviceMetalBase::AfterDrawCall() { m_Stereo.FinishStereoDraw(); }
 
 bool GfxDeviceMetalBase::IssueIndirectDraw(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
 {
@@ -230,7 +282,23 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, const Verte
         BindBuffer(1, stream->GetRegion().buffer, stream->GetRegion().offset, key.firstVertexBuffer + i);
     }
     SetDrawCallInfo(0, 0);
-    (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+    if (m_Stereo.mode == 1 || m_Stereo.mode == 2)
+    {
+        // Each eye the stereo component enables, the current one first, the eye switched between.
+        const int mask = GetStereoActiveEye();
+        const int current = m_Stereo.GetCurrentEye() & 1;
+        if ((mask & (1 << current)) != 0)
+            (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+        if ((mask & (1 << (1 - current))) != 0)
+        {
+            m_Stereo.SwitchEye();
+            (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+        }
+    }
+    else
+    {
+        (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+    }
     AfterDrawCall();
 }
 
@@ -242,5 +310,29 @@ void GfxDeviceMetalBase::DrawNullGeometryIndirect(GfxPrimitiveType topology, Com
     if (!PrepareDraw(nullptr, nullptr, 0, key))
         return;
     SetDrawCallInfo(0, 0);
-    (void)IssueIndirectDraw(topology, nullptr, argumentBuffer, argumentOffset);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (BeginNullGeometryStereoPass(pass, passes))
+            (void)IssueIndirectDraw(topology, nullptr, argumentBuffer, argumentOffset);
+    }
+    AfterDrawCall();
+}
+
+void GfxDeviceMetalBase::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
+{
+    BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
+    if (indices == nullptr || indices->GetRegion().buffer == nullptr || Self().FindComputeBuffer(argumentBuffer) == nullptr)
+        return;
+    metal::PipeKey key;
+    if (!PrepareDraw(nullptr, nullptr, 0, key))
+        return;
+    SetDrawCallInfo(0, 0);
+    const int passes = NullGeometryStereoPasses();
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (BeginNullGeometryStereoPass(pass, passes))
+            (void)IssueIndirectDraw(topology, indexBuffer, argumentBuffer, argumentOffset);
+    }
+    AfterDrawCall();
 }

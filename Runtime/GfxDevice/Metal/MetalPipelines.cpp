@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/MetalPipelines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -91,6 +92,23 @@ namespace metal
             {kVertexFormatInt, kVertexFormatInt2, kVertexFormatInt3, kVertexFormatInt4},
         };
         return channelFormat >= 0 && channelFormat < 13 ? kTable[channelFormat][dimension - 1] : kVertexFormatInvalid;
+    }
+
+    int TessellationAttributeSize(mtl::DataType type)
+    {
+        using namespace mtl;
+        switch (type)
+        {
+            case kDataTypeFloat: case kDataTypeInt: case kDataTypeUInt: return 4;
+            case kDataTypeFloat2: case kDataTypeInt2: case kDataTypeUInt2: return 8;
+            case kDataTypeFloat3: case kDataTypeFloat4: case kDataTypeInt3: case kDataTypeInt4: case kDataTypeUInt3: case kDataTypeUInt4: return 16;
+            case kDataTypeHalf: return 2;
+            case kDataTypeHalf2: case kDataTypeUChar3: case kDataTypeUChar4: return 4;
+            case kDataTypeHalf3: case kDataTypeHalf4: case kDataTypeUShort3: case kDataTypeUShort4: return 8;
+            case kDataTypeUShort2: return 4;
+            case kDataTypeUChar2: return 2;
+            default: return 0;
+        }
     }
 
     mtl::VertexFormat VertexFormatOfDataType(mtl::DataType type)
@@ -194,7 +212,45 @@ namespace metal
         if (vertexDescriptor == nullptr)
             vertexDescriptor = std::make_shared<mtl::VertexDescriptor>();
         const VertexDeclarationMetal* declaration = static_cast<const VertexDeclarationMetal*>(key.vertexDeclaration);
-        if (declaration != nullptr)
+        if (declaration != nullptr && key.tessellation != 0 && descriptor->vertexFunction != nullptr)
+        {
+            // The control points and the patch data the compute stage wrote, laid out from the
+            // function's stage-input attributes.
+            const std::vector<mtl::FunctionAttribute>& inputs = descriptor->vertexFunction->StageInputAttributes();
+            uint32_t strides[2] = {0, 0};
+            for (int kind = 0; kind < 2; ++kind)
+            {
+                const int bufferIndex = key.firstVertexBuffer + kind;
+                int offset = 0, alignment = 1;
+                for (const mtl::FunctionAttribute& input : inputs)
+                {
+                    if ((kind == 0 && !input.isPatchControlPointData) || (kind == 1 && !input.isPatchData))
+                        continue;
+                    const int size = TessellationAttributeSize(input.attributeType);
+                    mtl::VertexAttributeDescriptorRef attribute = vertexDescriptor->Attribute(input.attributeIndex);
+                    if (attribute == nullptr || size == 0)
+                        continue;
+                    offset = (offset + size - 1) / size * size;
+                    attribute->format = VertexFormatOfDataType(input.attributeType);
+                    attribute->offset = offset;
+                    attribute->bufferIndex = bufferIndex;
+                    offset += size;
+                    alignment = std::max(alignment, size);
+                }
+                strides[kind] = (uint32_t)((offset + alignment - 1) / alignment * alignment);
+                if (strides[kind] == 0)
+                    continue;
+                mtl::VertexBufferLayoutDescriptorRef layout = vertexDescriptor->Layout(bufferIndex);
+                if (layout == nullptr)
+                    continue;
+                layout->stride = (int)strides[kind];
+                layout->stepFunction = kind == 0 ? mtl::kVertexStepFunctionPerPatchControlPoint : mtl::kVertexStepFunctionPerPatch;
+                layout->stepRate = 1;
+            }
+            vertex.tessellationStageInput[0] = strides[0];
+            vertex.tessellationStageInput[1] = strides[1];
+        }
+        else if (declaration != nullptr)
         {
             bool streamUsed[4] = {};
             const uint32_t mask = vertex.m_VertexChannelMask;

@@ -38,6 +38,8 @@ namespace metal
     // The vertex format of an engine channel format and dimension, and of a shader attribute type.
     mtl::VertexFormat VertexFormatOfChannel(int channelFormat, int dimension);
     mtl::VertexFormat VertexFormatOfDataType(mtl::DataType type);
+    // The bytes a tessellation stage-input attribute of the type takes (a power of two; 0 unknown).
+    int TessellationAttributeSize(mtl::DataType type);
 
     // The cached or newly built state of the key (from the vertex program's cache); null when it
     // cannot be built.

@@ -207,80 +207,94 @@ void GfxDeviceMetalBase::OpenRenderPass(int clearFlags, const float color[4], in
         descriptor->SetColorAttachment(i, attachment);
     }
 
-    RenderSurfaceMetal& depthSurface = *ToMetal(m_Targets.depth != nullptr ? m_Targets.depth : GetBackBufferDepthSurface());
-    const bool keepsMultisample = (depthSurface.resolveFlags & metal::kResolveKeepMultisample) != 0 && !storeAndResolve;
-    if (depthSurface.samples > 1 && keepsMultisample && depthSurface.depthResolve == nullptr)
-        CreateDepthResolveTextures(depthSurface, depthSurface.depthFormat != 0 ? depthSurface.depthFormat : GetFallbackDepthFormat());
-    if (depthSurface.samples > 1)
+    // Without a depth surface the back buffer's depth is used, but only under the back buffer's own
+    // colour (or with no colour at all): a render texture without depth gets no depth attachment, as
+    // a borrowed depth of another size would make the pass invalid.
+    RenderSurfaceBase* depthBase = m_Targets.depth;
+    if (depthBase == nullptr)
     {
-        depthSurface.storeAction = 3;
-        m_Targets.depthStore = 3;
+        const RenderSurfaceBase* first = m_Targets.colorCount > 0 ? m_Targets.color[0] : nullptr;
+        if (first == nullptr || first->isBackBuffer != 0)
+            depthBase = GetBackBufferDepthSurface();
     }
-    const bool resolvesDepth = (depthSurface.resolveFlags & metal::kResolveKeepMultisample) == 0 && caps.hasDepthResolve && !storeAndResolve;
-    if (depthSurface.texture != nullptr)
+    RenderSurfaceMetal* depthRecord = depthBase != nullptr ? ToMetal(depthBase) : nullptr;
+    if (depthRecord != nullptr)
     {
-        mtl::RenderPassDepthAttachmentDescriptorRef attachment =
-            metal::NewDescriptor<mtl::RenderPassDepthAttachmentDescriptor>(metal::kClassRenderPassDepthAttachmentDescriptor);
-        if (attachment == nullptr)
-            attachment = std::make_shared<mtl::RenderPassDepthAttachmentDescriptor>();
-        attachment->texture = keepsMultisample && depthSurface.depthResolve != nullptr ? depthSurface.depthResolve : depthSurface.texture;
-        const metal::AttachmentPlace place =
-            metal::GetAttachmentPlace(depthSurface.dimension, m_Targets.mipLevel, m_Targets.cubeFace, m_Targets.depthSlice, attachment->texture->MipmapLevelCount());
-        attachment->level = place.level;
-        attachment->slice = place.slice;
-        attachment->depthPlane = place.depthPlane;
-        if ((clearFlags & 2) != 0)
+        RenderSurfaceMetal& depthSurface = *depthRecord;
+        const bool keepsMultisample = (depthSurface.resolveFlags & metal::kResolveKeepMultisample) != 0 && !storeAndResolve;
+        if (depthSurface.samples > 1 && keepsMultisample && depthSurface.depthResolve == nullptr)
+            CreateDepthResolveTextures(depthSurface, depthSurface.depthFormat != 0 ? depthSurface.depthFormat : GetFallbackDepthFormat());
+        if (depthSurface.samples > 1)
         {
-            attachment->clearDepth = 1.0 - depth;
-            attachment->loadAction = mtl::kLoadActionClear;
+            depthSurface.storeAction = 3;
+            m_Targets.depthStore = 3;
         }
-        else
+        const bool resolvesDepth = (depthSurface.resolveFlags & metal::kResolveKeepMultisample) == 0 && caps.hasDepthResolve && !storeAndResolve;
+        if (depthSurface.texture != nullptr)
         {
-            attachment->clearDepth = 1.0 - m_DepthStencilClear.depth;
-            attachment->loadAction = (mtl::LoadAction)metal::GetLoadAction(m_Targets.depthLoad);
+            mtl::RenderPassDepthAttachmentDescriptorRef attachment =
+                metal::NewDescriptor<mtl::RenderPassDepthAttachmentDescriptor>(metal::kClassRenderPassDepthAttachmentDescriptor);
+            if (attachment == nullptr)
+                attachment = std::make_shared<mtl::RenderPassDepthAttachmentDescriptor>();
+            attachment->texture = keepsMultisample && depthSurface.depthResolve != nullptr ? depthSurface.depthResolve : depthSurface.texture;
+            const metal::AttachmentPlace place =
+                metal::GetAttachmentPlace(depthSurface.dimension, m_Targets.mipLevel, m_Targets.cubeFace, m_Targets.depthSlice, attachment->texture->MipmapLevelCount());
+            attachment->level = place.level;
+            attachment->slice = place.slice;
+            attachment->depthPlane = place.depthPlane;
+            if ((clearFlags & 2) != 0)
+            {
+                attachment->clearDepth = 1.0 - depth;
+                attachment->loadAction = mtl::kLoadActionClear;
+            }
+            else
+            {
+                attachment->clearDepth = 1.0 - m_DepthStencilClear.depth;
+                attachment->loadAction = (mtl::LoadAction)metal::GetLoadAction(m_Targets.depthLoad);
+            }
+            attachment->storeAction = m_Targets.depthStore == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
+            if (depthSurface.depthResolve != nullptr && resolvesDepth)
+            {
+                attachment->storeAction = mtl::kStoreActionMultisampleResolve;
+                attachment->resolveTexture = depthSurface.depthResolve;
+            }
+            if (caps.hasDeferredStoreActions)
+                attachment->storeAction = mtl::kStoreActionUnknown;
+            descriptor->SetDepthAttachment(attachment);
         }
-        attachment->storeAction = m_Targets.depthStore == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
-        if (depthSurface.depthResolve != nullptr && resolvesDepth)
+        if (depthSurface.resolveOrStencil != nullptr)
         {
-            attachment->storeAction = mtl::kStoreActionMultisampleResolve;
-            attachment->resolveTexture = depthSurface.depthResolve;
+            mtl::RenderPassStencilAttachmentDescriptorRef attachment =
+                metal::NewDescriptor<mtl::RenderPassStencilAttachmentDescriptor>(metal::kClassRenderPassStencilAttachmentDescriptor);
+            if (attachment == nullptr)
+                attachment = std::make_shared<mtl::RenderPassStencilAttachmentDescriptor>();
+            attachment->texture = keepsMultisample && depthSurface.stencilResolve != nullptr ? depthSurface.stencilResolve : depthSurface.resolveOrStencil;
+            const metal::AttachmentPlace place =
+                metal::GetAttachmentPlace(depthSurface.dimension, m_Targets.mipLevel, m_Targets.cubeFace, m_Targets.depthSlice, attachment->texture->MipmapLevelCount());
+            attachment->level = place.level;
+            attachment->slice = place.slice;
+            attachment->depthPlane = place.depthPlane;
+            if ((clearFlags & 4) != 0)
+            {
+                attachment->clearStencil = (uint32_t)stencil;
+                attachment->loadAction = mtl::kLoadActionClear;
+            }
+            else
+            {
+                attachment->clearStencil = (uint32_t)m_DepthStencilClear.stencil;
+                attachment->loadAction = (mtl::LoadAction)metal::GetLoadAction(m_Targets.depthLoad);
+            }
+            attachment->storeAction = m_Targets.depthStore == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
+            // The stencil resolves as the depth does.
+            if (depthSurface.stencilResolve != nullptr && resolvesDepth)
+            {
+                attachment->storeAction = mtl::kStoreActionMultisampleResolve;
+                attachment->resolveTexture = depthSurface.stencilResolve;
+            }
+            if (caps.hasDeferredStoreActions)
+                attachment->storeAction = mtl::kStoreActionUnknown;
+            descriptor->SetStencilAttachment(attachment);
         }
-        if (caps.hasDeferredStoreActions)
-            attachment->storeAction = mtl::kStoreActionUnknown;
-        descriptor->SetDepthAttachment(attachment);
-    }
-    if (depthSurface.resolveOrStencil != nullptr)
-    {
-        mtl::RenderPassStencilAttachmentDescriptorRef attachment =
-            metal::NewDescriptor<mtl::RenderPassStencilAttachmentDescriptor>(metal::kClassRenderPassStencilAttachmentDescriptor);
-        if (attachment == nullptr)
-            attachment = std::make_shared<mtl::RenderPassStencilAttachmentDescriptor>();
-        attachment->texture = keepsMultisample && depthSurface.stencilResolve != nullptr ? depthSurface.stencilResolve : depthSurface.resolveOrStencil;
-        const metal::AttachmentPlace place =
-            metal::GetAttachmentPlace(depthSurface.dimension, m_Targets.mipLevel, m_Targets.cubeFace, m_Targets.depthSlice, attachment->texture->MipmapLevelCount());
-        attachment->level = place.level;
-        attachment->slice = place.slice;
-        attachment->depthPlane = place.depthPlane;
-        if ((clearFlags & 4) != 0)
-        {
-            attachment->clearStencil = (uint32_t)stencil;
-            attachment->loadAction = mtl::kLoadActionClear;
-        }
-        else
-        {
-            attachment->clearStencil = (uint32_t)m_DepthStencilClear.stencil;
-            attachment->loadAction = (mtl::LoadAction)metal::GetLoadAction(m_Targets.depthLoad);
-        }
-        attachment->storeAction = m_Targets.depthStore == 3 ? mtl::kStoreActionDontCare : mtl::kStoreActionStore;
-        // The stencil resolves as the depth does.
-        if (depthSurface.stencilResolve != nullptr && resolvesDepth)
-        {
-            attachment->storeAction = mtl::kStoreActionMultisampleResolve;
-            attachment->resolveTexture = depthSurface.stencilResolve;
-        }
-        if (caps.hasDeferredStoreActions)
-            attachment->storeAction = mtl::kStoreActionUnknown;
-        descriptor->SetStencilAttachment(attachment);
     }
 
     EnsureCommandBuffer();
@@ -293,8 +307,8 @@ void GfxDeviceMetalBase::OpenRenderPass(int clearFlags, const float color[4], in
     std::memset(&signature, 0, sizeof(signature));
     for (int i = 0; i < m_Targets.colorCount && i < 8; ++i)
         signature.colorFormats[i] = SurfaceColorFormat(m_Targets.color[i]);
-    signature.depthFormat = SurfaceColorFormat(&depthSurface);
-    signature.stencilFormat = SurfaceStencilFormat(&depthSurface);
+    signature.depthFormat = SurfaceColorFormat(depthRecord);
+    signature.stencilFormat = SurfaceStencilFormat(depthRecord);
     const RenderSurfaceBase* first = m_Targets.color[0];
     int samples = first != nullptr ? first->samples : 1;
     if (first != nullptr && (ToMetal(first)->resolveFlags & metal::kResolveKeepMultisample) != 0 && !storeAndResolve)
@@ -374,10 +388,8 @@ void GfxDeviceMetalBase::DisableScissor()
 
 void GfxDeviceMetal::Clear(int clearFlags, const float color[4], float depth, uint32_t stencil)
 {
-    // A clear opens the pass with the clear as its load actions; within a pass it starts a new one.
-    if (m_RenderPassOpen)
-        CloseRenderPass(true);
-    OpenRenderPass(clearFlags, color, (int)stencil, depth);
+    // A clear opens the pass with the clear as its load actions; within a pass it draws a quad.
+    ClearRenderTargets(clearFlags, color, (int)stencil, depth);
 }
 
 void GfxDeviceMetalBase::DiscardContents(RenderSurfaceBase* surface)
@@ -495,7 +507,7 @@ void GfxDeviceMetalBase::EndFrame()
 void GfxDeviceMetal::PresentFrame()
 {
     const MetalServices& services = GetMetalServices();
-    CloseRenderPass(false);
+    CloseLastPassOfFrame();
     if (services.reportGfxDeviceStatsToAppShell != nullptr)
         services.reportGfxDeviceStatsToAppShell();
     if (services.endFrameRendering != nullptr)
@@ -506,6 +518,22 @@ void GfxDeviceMetal::PresentFrame()
     RenderSurfaceBase* color = services.mainDisplayColorSurface != nullptr ? services.mainDisplayColorSurface() : &GetDefaultBackBufferColor();
     RenderSurfaceBase* depth = services.mainDisplayDepthSurface != nullptr ? services.mainDisplayDepthSurface() : &GetDefaultBackBufferDepth();
     BeginMetalFrame(color, depth);
+}
+
+void GfxDeviceMetalBase::CloseLastPassOfFrame()
+{
+    // The frame's last pass on a multisample back buffer that resolves into the drawable: nothing
+    // reads the samples after the present (the next frame clears), so they are resolved and not kept.
+    // Earlier passes on the back buffer keep them, as a later pass of the frame may load them.
+    RenderSurfaceBase* first = m_Targets.color[0];
+    const bool resolvesBackBuffer = m_RenderPassOpen && Caps().hasDeferredStoreActions && first != nullptr && first->isBackBuffer != 0 &&
+                                    first->samples > 1 && m_Targets.colorStore[0] != 3;
+    const uint8_t kept = m_Targets.colorStore[0];
+    if (resolvesBackBuffer)
+        m_Targets.colorStore[0] = 1;
+    CloseRenderPass(false);
+    if (resolvesBackBuffer)
+        m_Targets.colorStore[0] = kept;
 }
 
 void GfxDeviceMetal::Flush()

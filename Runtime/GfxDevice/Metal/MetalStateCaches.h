@@ -204,6 +204,13 @@ namespace metal
 
         size_t GetCount() const { return m_Entries.size(); }
         uint64_t GetBucketCount() const { return m_Table.GetBucketCount(); }
+        // Every entry's state in the order made (tests; not while another thread inserts).
+        template<class Visit>
+        void ForEachState(Visit&& visit) const
+        {
+            for (const Entry* entry : m_Entries)
+                visit(entry->state);
+        }
 
     private:
         // The table's key: the address of an entry's key (or of the key looked up), compared and

@@ -1247,12 +1247,16 @@ TEST(SampleShaderProgram, MetalEntriesHoldTheProgramsAndWhatTheirSourcesDeclare)
                             EXPECT_TRUE(found);
                         }
                     }
-                    // Every stage-in attribute is a channel the vertex entry binds.
+                    // Every stage-in attribute is a channel the vertex entry and its record bind, as vertex
+                    // input (target 13 + attribute), the form the program loading maps to attributes.
                     for (const mtl::FunctionAttribute& attribute : function->VertexAttributes())
                     {
-                        const bool bound = std::any_of(entry->m_Channels.m_Channels.begin(), entry->m_Channels.m_Channels.end(),
-                                                       [&](const ShaderBindChannel& channel) { return channel.target == attribute.attributeIndex; });
-                        EXPECT_TRUE(bound) << attribute.name;
+                        for (const ParserBindChannels* channels : {static_cast<const ParserBindChannels*>(&entry->m_Channels), &record.m_Channels})
+                        {
+                            const bool bound = std::any_of(channels->m_Channels.begin(), channels->m_Channels.end(),
+                                                           [&](const ShaderBindChannel& channel) { return channel.target == 13 + attribute.attributeIndex; });
+                            EXPECT_TRUE(bound) << attribute.name;
+                        }
                     }
                 }
                 // The OpenGL ES programs stay one per variant.
@@ -1307,6 +1311,11 @@ TEST(SampleShaderProgram, MetalEntriesLoadIntoParameterTablesWithTheirBuffers)
             EXPECT_EQ(64, table.m_BuiltinMatrices[5].location);  // view-projection
             EXPECT_EQ(key, table.m_BuiltinMatrices[5].constantBufferKey);
             EXPECT_TRUE(table.m_Textures.empty());
+            // Position, normal and texture coordinate bound to the attributes the function reads.
+            EXPECT_EQ(0, sub->m_TexcoordForChannel[0]);
+            EXPECT_EQ(1, sub->m_TexcoordForChannel[1]);
+            EXPECT_EQ(4, sub->m_TexcoordForChannel[4]);
+            EXPECT_EQ(-1, sub->m_TexcoordForChannel[3]);
         }
         else
         {

@@ -1709,8 +1709,8 @@ TEST(MetalDevice, TheSampleFrameRecordsOnePassOneDrawThePresentAndTheCommit)
     gfx.DeleteBuffer(indices);
 }
 
-// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable. The back
-// buffer keeps its engine store action, Store: with store-and-resolve the samples are kept as well.
+// A 4-sample back buffer: one 4-sample pass whose colour resolves into the frame's drawable. The
+// frame's last pass resolves without keeping the samples: nothing reads them after the present.
 TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
 {
     struct Case
@@ -1720,7 +1720,7 @@ TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
         const char* deferredStore;
     };
     const Case cases[] = {
-        {{}, mtl::kStoreActionUnknown, "setColorStoreAction:StoreAndMultisampleResolve atIndex:0"},
+        {{}, mtl::kStoreActionUnknown, "setColorStoreAction:MultisampleResolve atIndex:0"},
         {{1, 4}, mtl::kStoreActionMultisampleResolve, nullptr},  // no deferred store actions, no store-and-resolve
     };
     for (const Case& c : cases)
@@ -1811,4 +1811,487 @@ TEST(MetalDevice, ARenderTextureStoresItsPassAndTheDrawablesPassSamplesIt)
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(target);
     gfx.DestroyRenderSurface(targetDepth);
+}
+
+// A back-buffer pass that closes before the frame's end keeps its samples, as a later pass of the
+// frame loads them; only the pass the present closes drops them.
+TEST(MetalDevice, AMultisampleBackBufferPassClosedEarlyKeepsItsSamples)
+{
+    MetalShellAnswers answers;
+    answers.backBufferSamples = 4;
+    MetalTestShell shell(answers);
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gfx.OpenRenderPass(1 | 2, color, 0, 1.0f);
+    mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    const TextureID id = gfx.CreateTextureID();
+    RenderSurfaceBase* target = gfx.CreateRenderColorSurface(id, 64, 64, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, target);
+    gfx.SetRenderTargets(Targets(target, nullptr));
+    gfx.EnsureRenderPass();
+    RenderTargetSetup back = shell.BackBufferSetup();
+    back.colorLoadAction[0] = 0;
+    gfx.SetRenderTargets(back);
+    gfx.EnsureRenderPass();
+    shell.Present();
+    shell.WaitIdle();
+
+    const std::vector<std::string> lines = buffer->Record();
+    const size_t kept = LineIndex(lines, "setColorStoreAction:StoreAndMultisampleResolve atIndex:0");
+    const size_t dropped = LineIndex(lines, "setColorStoreAction:MultisampleResolve atIndex:0");
+    EXPECT_LT(kept, dropped) << Joined(lines);
+    EXPECT_LT(dropped, lines.size()) << Joined(lines);
+    EXPECT_EQ(3, shell.device->Frames().back().passes);
+    EXPECT_EQ(0, gfx.GetRenderTargetsRecord().colorStore[0]) << "the next frame's passes keep the samples again";
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(target);
+}
+
+// A target without a depth surface: a render texture gets no depth attachment (the back buffer's
+// would differ in size); the back buffer's own colour still takes the back buffer's depth.
+TEST(MetalDevice, ARenderTextureWithoutDepthOpensItsPassWithoutADepthAttachment)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const TextureID id = gfx.CreateTextureID();
+    RenderSurfaceBase* target = gfx.CreateRenderColorSurface(id, 256, 256, 1, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, target);
+    gfx.SetRenderTargets(Targets(target, nullptr));
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    gfx.Clear(1, orange, 1.0f, 0);
+    ASSERT_TRUE(gfx.IsRenderPassOpen());
+    const mtl::RenderPassDescriptorRef pass = gfx.GetRenderPassDescriptor();
+    ASSERT_NE(nullptr, pass);
+    EXPECT_TRUE(pass->DepthAttachment() == nullptr || pass->DepthAttachment()->texture == nullptr);
+    EXPECT_TRUE(pass->StencilAttachment() == nullptr || pass->StencilAttachment()->texture == nullptr);
+    EXPECT_EQ(0, gfx.GetFormatSets().At(gfx.GetRenderTargetFormatId()).depthFormat);
+
+    RenderTargetSetup back = shell.BackBufferSetup();
+    back.depth = nullptr;
+    gfx.SetRenderTargets(back);
+    gfx.EnsureRenderPass();
+    ASSERT_NE(nullptr, gfx.GetRenderPassDescriptor());
+    ASSERT_NE(nullptr, gfx.GetRenderPassDescriptor()->DepthAttachment());
+    EXPECT_EQ(shell.depthTexture, gfx.GetRenderPassDescriptor()->DepthAttachment()->texture);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_EQ(255, ToMetal(target)->texture->ReadRGBA8(128, 128)[0]);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(target);
+}
+
+// ---- Clears -------------------------------------------------------------------------------------
+
+// A clear with flags 0 and no pass open forces the pass open with the recorded load actions; a clear
+// inside an open pass draws the built-in quad in that pass, writing depth (at the quad's fixed depth)
+// only with bit 1 and stencil only with bit 2, and the next draw finds what was bound before it.
+TEST(MetalDevice, AClearInsideAPassDrawsTheClearQuadAndPutsTheBoundStateBack)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    RenderSurfaceBase* color = MakeColor(gfx, 64, 64, 1, 0, 0);
+    RenderSurfaceBase* depthStencil = MakeDepth(gfx, 64, 64, 1, 2, 0);
+    gfx.SetRenderTargets(Targets(color, depthStencil));
+    const float none[4] = {0, 0, 0, 0};
+    ASSERT_FALSE(gfx.IsRenderPassOpen());
+    gfx.Clear(0, none, 1.0f, 0);
+    ASSERT_TRUE(gfx.IsRenderPassOpen());
+    EXPECT_EQ(nullptr, gfx.GetClearShader().vertex) << "a clear opening the pass draws nothing";
+    const mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+
+    PipelineFixture fixture(shell);
+    GpuProgramParameters parameters;
+    GpuProgramParameters::ConstantBuffer globals;
+    globals.nameID = ShaderPropertyNameToID("VGlobals");
+    globals.size = 64;
+    globals.bindIndex = 2;
+    globals.kind = GpuProgramParameters::kConstantBufferOrdinary;
+    parameters.m_ConstantBuffers.push_back(globals);
+    parameters.AddValueParameter("_Tint", 0, 0, 0, 4, 0, -1, nullptr);
+    parameters.FinishParameters();
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* descriptions[kShaderStageCount] = {&parameters, nullptr, nullptr, nullptr, nullptr};
+    gfx.SetShadersThreadable(programs, descriptions, nullptr);
+    metal::ConstantBufferManager& buffers = gfx.GetConstantBuffers();
+    const int entry = buffers.Find((uint64_t)64 << 32 | (uint32_t)globals.nameID);
+    ASSERT_GE(entry, 0);
+    const float tint[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    ASSERT_TRUE(buffers.Write(entry, 0, tint, 16));
+    GfxDepthState lessEqual;
+    lessEqual.depthFunc = 4;
+    const DeviceDepthState* engineDepth = gfx.CreateDepthState(lessEqual);
+    gfx.SetDepthState(engineDepth);
+    GfxStencilState engineStencil;
+    const DeviceStencilState* stencil = gfx.CreateStencilState(engineStencil);
+    gfx.SetStencilState(stencil, 7);
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.m_Data[12] = 3.0f;
+    gfx.SetWorldMatrix(world);
+
+    struct Case
+    {
+        int flags;
+        bool depthWrite;
+        bool stencilEnabled;
+    };
+    const Case cases[] = {{1, false, false}, {1 | 2, true, false}, {2 | 4, true, true}};
+    const float red[4] = {1, 0, 0, 1};
+    for (const Case& c : cases)
+    {
+        const size_t lines = gfx.GetCommandBuffer()->Record().size();
+        gfx.Clear(c.flags, red, 0.3f, 5);
+        ASSERT_TRUE(gfx.IsRenderPassOpen());
+        const mtl::RenderCommandEncoderRef& encoder = gfx.GetRenderEncoder();
+        ASSERT_NE(nullptr, encoder);
+        ASSERT_NE(nullptr, encoder->BoundRenderPipelineState()) << c.flags;
+        EXPECT_EQ("mtlClearVertexShader", encoder->BoundRenderPipelineState()->VertexFunction()->FunctionName());
+        ASSERT_NE(nullptr, encoder->BoundDepthStencilState());
+        EXPECT_EQ(mtl::kCompareFunctionAlways, encoder->BoundDepthStencilState()->DepthCompareFunction());
+        EXPECT_EQ(c.depthWrite, encoder->BoundDepthStencilState()->DepthWriteEnabled()) << c.flags;
+        const mtl::StencilDescriptorRef& front = encoder->BoundDepthStencilState()->FrontFaceStencil();
+        const bool stencilWrites = front != nullptr && front->depthStencilPassOperation != mtl::kStencilOperationKeep;
+        EXPECT_EQ(c.stencilEnabled, stencilWrites) << c.flags;
+        const std::vector<std::string> record = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> added(record.begin() + (std::ptrdiff_t)lines, record.end());
+        EXPECT_TRUE(HasLine(added, "drawIndexedPrimitives") || HasLine(added, "drawPrimitives")) << Joined(added);
+        EXPECT_FALSE(HasLine(added, "renderCommandEncoderWithDescriptor:")) << "flags " << c.flags << ": the pass stays open";
+        if (c.stencilEnabled)
+            EXPECT_TRUE(HasLine(added, "setStencilReferenceValue:0")) << Joined(added);
+
+        // What was bound before the clear.
+        EXPECT_EQ(&fixture.vertex, gfx.GetActiveProgram(1));
+        EXPECT_EQ(&fixture.fragment, gfx.GetActiveProgram(2));
+        EXPECT_EQ(0, std::memcmp(buffers.EntryData(buffers.Find((uint64_t)64 << 32 | (uint32_t)globals.nameID)), tint, 16));
+        EXPECT_EQ(7, gfx.GetStencilRef());
+        EXPECT_EQ(3.0f, gfx.GetWorldMatrix().m_Data[12]);
+        gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        EXPECT_EQ(mtl::kCompareFunctionGreaterEqual, gfx.GetRenderEncoder()->BoundDepthStencilState()->DepthCompareFunction()) << c.flags;
+        EXPECT_EQ("xlatMtlMain", gfx.GetRenderEncoder()->BoundRenderPipelineState()->VertexFunction()->FunctionName());
+    }
+    ASSERT_NE(nullptr, gfx.GetClearShader().vertex);
+    EXPECT_EQ("Hidden/InternalClearMetal", gfx.GetClearShader().vertex->label);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    shell.Present();
+    shell.WaitIdle();
+    int passes = 0, draws = 0;
+    for (const std::string& line : buffer->Record())
+    {
+        passes += line.find("renderCommandEncoderWithDescriptor:") != std::string::npos ? 1 : 0;
+        draws += line.rfind("draw", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(1, passes) << Joined(buffer->Record());
+    EXPECT_EQ(6, draws) << Joined(buffer->Record());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(color);
+    gfx.DestroyRenderSurface(depthStencil);
+}
+
+// ---- Tessellated, stereo and indirect null-geometry draws -------------------------------------------
+
+namespace
+{
+    // A post-tessellation vertex function over quads of 4 control points; with the patch kernel the
+    // program computes its factors in a compute pass.
+    std::string TessellatedSource(bool withKernel)
+    {
+        std::string source = "struct ControlPoint { float4 position [[attribute(0)]]; };\n"
+                             "struct PatchIn { patch_control_point<ControlPoint> points; };\n"
+                             "[[patch(quad, 4)]] vertex float4 vpatch(PatchIn in [[stage_in]], float2 uv [[position_in_patch]]) { return float4(0); }\n";
+        if (withKernel)
+            source += "kernel void patchKernel(device float4* points [[buffer(0)]], device half* factors [[buffer(1)]], "
+                      "uint id [[thread_position_in_grid]]) { factors[id] = 1; }\n";
+        return source;
+    }
+
+    // The offset a recorded "setTessellationFactorBuffer:<name> offset:<n> ..." line names.
+    size_t FactorOffset(const std::string& line)
+    {
+        const size_t at = line.find(" offset:");
+        return at == std::string::npos ? 0 : (size_t)std::stoul(line.substr(at + 8));
+    }
+}
+
+// The patch kernel runs in a compute pass (its stage-input region and the dispatch) committed before
+// the render pass's drawPatches; without a kernel the factors are 64 bytes of half-float 1s.
+TEST(MetalDevice, ATessellatedDrawRunsItsComputePassBeforeDrawingThePatches)
+{
+    for (bool withKernel : {true, false})
+    {
+        SCOPED_TRACE(withKernel ? "with the patch kernel" : "without a kernel");
+        MetalTestShell shell;
+        GfxDeviceMetal& gfx = *shell.gfx;
+        ASSERT_TRUE(GetGraphicsCaps().metal.hasTessellation);
+        const std::string source = TessellatedSource(withKernel);
+        std::vector<uint8_t> blob = MakeBlob(2, "vpatch", source, 0);
+        GpuProgramCreationParams params;
+        GpuProgramMetal* vertex = static_cast<GpuProgramMetal*>(CreateMetalGpuProgram(23, blob.data(), blob.size(), params));
+        ASSERT_TRUE(vertex->IsSupported());
+        vertex->m_VertexChannelMask = 1;
+        vertex->m_ChannelBindings[0] = 0;
+        EXPECT_EQ(withKernel, vertex->GetPatchKernel() != nullptr);
+        GpuProgramMetal fragment;
+        ASSERT_TRUE(fragment.CreateFromSource(2, kFragmentSource, std::strlen(kFragmentSource), "fragMain"));
+        GpuProgram* programs[kShaderStageCount] = {vertex, &fragment, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {};
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+
+        const float points[16] = {-1, -1, 0, 1, 1, -1, 0, 1, 1, 1, 0, 1, -1, 1, 0, 1};
+        const uint16_t order[4] = {0, 1, 2, 3};
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = sizeof(points);
+        vertexDesc.target = kGfxBufferTargetVertex;
+        GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, points, 0);
+        GfxBufferDesc indexDesc;
+        indexDesc.size = sizeof(order);
+        indexDesc.target = kGfxBufferTargetIndex;
+        indexDesc.stride = 2;
+        GfxBuffer* indices = gfx.CreateBuffer(indexDesc, order, 0);
+        uint8_t layout[48] = {};
+        layout[3] = 4;  // position: stream 0, offset 0, float, 4 components
+        VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+        VertexStreamSource stream;
+        stream.buffer = vertices;
+        stream.stride = 16;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveQuads;
+        range.indexCount = 4;
+        range.vertexCount = 4;
+        range.instanceCount = 2;
+
+        gfx.EnsureRenderPass();
+        const mtl::CommandBufferRef renderBuffer = gfx.GetCommandBuffer();
+        gfx.DrawBuffers(indices, 2, &stream, 1, &range, 1, declaration);
+        const mtl::CommandBufferRef computeBuffer = gfx.GetComputeCommandBuffer();
+        const std::vector<std::string> lines = renderBuffer->Record();
+        const int patches = (int)LineIndex(lines, "drawPatches:4 patchStart:0 patchCount:2");
+        ASSERT_LT((size_t)patches, lines.size()) << Joined(lines);
+        const size_t factorsAt = LineIndex(lines, "setTessellationFactorBuffer:");
+        ASSERT_LT(factorsAt, (size_t)patches) << Joined(lines);
+        EXPECT_EQ(1u, vertex->GetPipelineCache().GetCount());
+        if (withKernel)
+        {
+            ASSERT_NE(nullptr, computeBuffer) << "the compute pass has a buffer of its own, committed first";
+            const std::vector<std::string> compute = computeBuffer->Record();
+            const size_t region = LineIndex(compute, "setStageInRegion:");
+            const size_t dispatch = LineIndex(compute, "dispatchThreadgroups:");
+            EXPECT_LT(LineIndex(compute, "setComputePipelineState:"), region) << Joined(compute);
+            EXPECT_LT(region, dispatch) << Joined(compute);
+            EXPECT_LT(dispatch, LineIndex(compute, "endEncoding")) << Joined(compute);
+            EXPECT_EQ(1u, gfx.GetTessellationPipelineCount());
+        }
+        else
+        {
+            EXPECT_TRUE(computeBuffer == nullptr || LineIndex(computeBuffer->Record(), "dispatchThreadgroups:") == computeBuffer->Record().size());
+            EXPECT_NE(std::string::npos, lines[factorsAt].find("instanceStride:0")) << lines[factorsAt];
+            const metal::ScratchBufferRecord* main = gfx.GetMainScratch().Current();
+            ASSERT_NE(nullptr, main);
+            ASSERT_NE(std::string::npos, lines[factorsAt].find(main->buffer->Label())) << lines[factorsAt];
+            const uint8_t* factors = main->buffer->Bytes() + FactorOffset(lines[factorsAt]);
+            for (int i = 0; i < 32; ++i)
+            {
+                uint16_t half = 0;
+                std::memcpy(&half, factors + i * 2, 2);
+                EXPECT_EQ(0x3C00, half) << "factor " << i;
+            }
+        }
+        shell.Present();
+        shell.WaitIdle();
+        if (withKernel)
+        {
+            // The compute buffer is committed before the buffer that draws the patches.
+            const std::vector<mtl::CommandBufferRecord> records = shell.device->RecentRecords();
+            size_t dispatchRecord = records.size(), patchRecord = records.size();
+            for (size_t i = 0; i < records.size(); ++i)
+            {
+                if (dispatchRecord == records.size() && LineIndex(records[i].lines, "dispatchThreadgroups:") < records[i].lines.size())
+                    dispatchRecord = i;
+                if (patchRecord == records.size() && LineIndex(records[i].lines, "drawPatches:") < records[i].lines.size())
+                    patchRecord = i;
+            }
+            EXPECT_LT(dispatchRecord, patchRecord);
+            EXPECT_LT(patchRecord, records.size());
+        }
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+        gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+        gfx.DeleteBuffer(vertices);
+        gfx.DeleteBuffer(indices);
+        VELTO_DELETE(vertex, kMemGfxDevice);
+    }
+}
+
+// Multi-pass stereo (mode 1): a null-geometry draw is issued once per enabled eye, the eye switched
+// (its viewport sent) between the two.
+TEST(MetalDevice, NullGeometryDrawsOncePerEnabledEyeInMultiPassStereo)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    gfx.SetSinglePassStereoMode(1);
+    struct Case
+    {
+        int eyes;
+        int draws;
+    };
+    for (const Case& c : {Case{3, 2}, Case{2, 1}})
+    {
+        SCOPED_TRACE(c.eyes);
+        gfx.SetStereoActiveEye(c.eyes);
+        const size_t before = gfx.GetCommandBuffer()->Record().size();
+        gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
+        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives:Triangle vertexStart:0 vertexCount:3 instanceCount:1")) << Joined(lines);
+        if (c.draws == 2)
+            EXPECT_LT(LineIndex(lines, "setViewport:"), lines.size() - 1) << Joined(lines);
+    }
+    gfx.SetStereoActiveEye(3);
+    gfx.SetSinglePassStereoMode(0);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+}
+
+// The indexed indirect null-geometry draw: the GPU reads the words where the device draws indirectly;
+// otherwise index count (word 0) and instances (word 1) are read on the CPU, at index offset 0.
+TEST(MetalDevice, AnIndexedIndirectNullGeometryDrawReadsItsWords)
+{
+    struct Case
+    {
+        std::set<int> featureSets;
+        const char* draw;
+    };
+    const Case cases[] = {
+        {{}, "indirectBuffer:"},
+        {{1}, "indexCount:6 indexType:UInt16"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.draw);
+        MetalShellAnswers answers;
+        answers.featureSets = c.featureSets;
+        MetalTestShell shell(answers);
+        GfxDeviceMetal& gfx = *shell.gfx;
+        PipelineFixture fixture(shell);
+        GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {};
+        gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+        gfx.SetShadersThreadable(programs, parameters, nullptr);
+        const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+        GfxBufferDesc indexDesc;
+        indexDesc.size = sizeof(quad);
+        indexDesc.target = kGfxBufferTargetIndex;
+        indexDesc.stride = 2;
+        GfxBuffer* indices = gfx.CreateBuffer(indexDesc, quad, 0);
+        GfxBufferDesc desc;
+        desc.size = 20;
+        desc.target = kGfxBufferTargetStructured;
+        desc.computeBufferID = gfx.CreateComputeBufferID();
+        GfxBuffer* arguments = gfx.CreateBuffer(desc, nullptr, 0);
+        const uint32_t words[5] = {6, 2, 0, 0, 0};
+        gfx.SetComputeBufferData(arguments, words, sizeof(words), 0);
+
+        gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indices, desc.computeBufferID, 0);
+        gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, nullptr, desc.computeBufferID, 0);  // no index buffer: nothing
+        gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indices, gfx.CreateComputeBufferID(), 0);  // unknown id: nothing
+        const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
+        EXPECT_EQ(1, CountLines(lines, "drawIndexedPrimitives:")) << Joined(lines);
+        const size_t draw = LineIndex(lines, "drawIndexedPrimitives:");
+        ASSERT_LT(draw, lines.size()) << Joined(lines);
+        EXPECT_NE(std::string::npos, lines[draw].find(c.draw)) << lines[draw];
+        EXPECT_NE(std::string::npos, lines[draw].find("indexBufferOffset:0")) << lines[draw];
+        if (c.featureSets.size() == 1)
+            EXPECT_NE(std::string::npos, lines[draw].find("instanceCount:2")) << lines[draw];
+        gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+        gfx.DeleteBuffer(arguments);
+        gfx.DeleteBuffer(indices);
+        shell.Present();
+        shell.WaitIdle();
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    }
+}
+
+// DrawBuffers through the stereo component: once per enabled eye in multi-pass stereo, once with
+// twice the instances in instanced stereo, once otherwise.
+TEST(MetalDevice, DrawBuffersGoesThroughTheStereoComponent)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    PipelineFixture fixture(shell);
+    fixture.vertex.m_VertexChannelMask = 1;
+    fixture.vertex.m_ChannelBindings[0] = 0;
+    GpuProgram* programs[kShaderStageCount] = {&fixture.vertex, &fixture.fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {};
+    gfx.SetBlendState(gfx.CreateBlendState(GfxBlendState()));
+    gfx.SetShadersThreadable(programs, parameters, nullptr);
+    const float positions[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = sizeof(positions);
+    vertexDesc.target = kGfxBufferTargetVertex;
+    GfxBuffer* vertices = gfx.CreateBuffer(vertexDesc, positions, 0);
+    uint8_t layout[48] = {};
+    layout[3] = 3;
+    VertexDeclaration* declaration = gfx.GetVertexDeclaration(*reinterpret_cast<const VertexChannelsInfo*>(layout));
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = 12;
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    range.instanceCount = 1;
+    struct Case
+    {
+        int mode;
+        int eyes;
+        int draws;
+        const char* instances;
+    };
+    const Case cases[] = {{0, 3, 1, "instanceCount:1"}, {1, 3, 2, "instanceCount:1"}, {1, 1, 1, "instanceCount:1"}, {2, 3, 1, "instanceCount:2"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", eyes " << c.eyes);
+        gfx.SetSinglePassStereoMode(c.mode);
+        gfx.SetStereoActiveEye(c.eyes);
+        const size_t before = gfx.GetCommandBuffer()->Record().size();
+        gfx.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration);
+        const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
+        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives:")) << Joined(lines);
+        EXPECT_EQ(c.draws, CountLines(lines, c.instances)) << Joined(lines);
+    }
+
+    // The indirect draw goes once per enabled eye in both single-pass modes, once otherwise.
+    GfxBufferDesc argumentDesc;
+    argumentDesc.size = 16;
+    argumentDesc.target = kGfxBufferTargetStructured;
+    argumentDesc.computeBufferID = gfx.CreateComputeBufferID();
+    GfxBuffer* arguments = gfx.CreateBuffer(argumentDesc, nullptr, 0);
+    const uint32_t words[4] = {3, 1, 0, 0};
+    gfx.SetComputeBufferData(arguments, words, sizeof(words), 0);
+    const Case indirect[] = {{0, 3, 1, ""}, {1, 3, 2, ""}, {2, 2, 1, ""}, {2, 3, 2, ""}};
+    for (const Case& c : indirect)
+    {
+        SCOPED_TRACE(testing::Message() << "indirect, mode " << c.mode << ", eyes " << c.eyes);
+        gfx.SetSinglePassStereoMode(c.mode);
+        gfx.SetStereoActiveEye(c.eyes);
+        const size_t before = gfx.GetCommandBuffer()->Record().size();
+        gfx.DrawBuffersIndirect(nullptr, &stream, 1, declaration, kPrimitiveTriangles, argumentDesc.computeBufferID, 0);
+        const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
+        const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
+        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives")) << Joined(lines);
+    }
+    gfx.DeleteBuffer(arguments);
+    gfx.SetStereoActiveEye(3);
+    gfx.SetSinglePassStereoMode(0);
+    gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
+    gfx.DeleteBuffer(vertices);
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
 }
