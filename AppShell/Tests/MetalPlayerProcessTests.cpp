@@ -46,7 +46,8 @@ namespace
 }
 
 // Five frames: the device's creation line once, the silent start frame without a drawable, then one
-// pass a frame with its drawable presented and nothing refused by the layer; the sample script's lines
+// pass a frame with the quad's one draw and its drawable presented, nothing refused by the layer and
+// no shader without its Metal programs; the sample script's lines
 // are those of the OpenGL ES run. Modes 0 and 1 print the same frame lines as the default run.
 TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
 {
@@ -55,6 +56,9 @@ TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
     EXPECT_EQ(1u, Occurrences(metal.output, "Initializing Metal device caps: Recording GPU"));
     EXPECT_EQ(0u, Occurrences(metal.output, "Metal validation"));
     EXPECT_EQ(0u, Occurrences(metal.output, "SetRenderTargets: "));
+    // Every shader the sample draws with has its Metal programs.
+    EXPECT_EQ(0u, Occurrences(metal.output, "is not available in shader blob")) << metal.output;
+    EXPECT_EQ(0u, Occurrences(metal.output, "Shader Unsupported")) << metal.output;
     const std::vector<std::string> frames = LinesStarting(metal.output, "Metal frame ");
     ASSERT_EQ(5u, frames.size()) << metal.output;
     for (size_t i = 0; i < frames.size(); ++i)
@@ -69,6 +73,7 @@ TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
             continue;
         }
         EXPECT_EQ("1", match[3].str()) << frames[i];
+        EXPECT_EQ("1", match[4].str()) << frames[i];  // the quad
         EXPECT_EQ("0", match[6].str()) << frames[i];  // the multisampled colour resolves into the drawable: no copy
         EXPECT_EQ("drawable presented", match[7].str()) << frames[i];
     }

@@ -972,6 +972,11 @@ namespace contentbuilder
                                                               "void main() { out_Color = texture(_MainTex, v_UV) * v_Color * 2.0; }\n");
         variant.channels = {{0, 0}, {3, 3}, {4, 4}};
         variant.textures = {{"_MainTex", 0, 2}};
+        variant.metalVertex = MetalVertexStage("", {}, " float4 texcoord [[attribute(4)]]; float4 color [[attribute(3)]];", " float2 uv; float4 color;",
+                                               "    out.uv = in.texcoord.xy;\n    out.color = in.color;\n");
+        variant.metalFragment =
+            MetalFragmentStage(" float2 uv; float4 color;", "", {}, true, "    return _MainTex.sample(sampler_MainTex, in.uv) * half4(in.color) * 2.0h;\n");
+        description.platforms.push_back(kMetalShaderPlatform);
         ShaderPassDescription pass = AlphaBlendedPass();
         pass.zTest = 8.0f;
         pass.variants.push_back(variant);
