@@ -17,37 +17,6 @@
 
 namespace
 {
-    std::string g_PassConsole;
-    bool CapturePassConsole(int, const char* format, va_list args)
-    {
-        char text[1024];
-        vsnprintf(text, sizeof(text), format, args);
-        g_PassConsole += text;
-        return false;
-    }
-    struct ConsoleCapture
-    {
-        ConsoleCapture()
-        {
-            g_PassConsole.clear();
-            SetLogPrintHook(&CapturePassConsole);
-        }
-        ~ConsoleCapture() { SetLogPrintHook(nullptr); }
-        bool Has(const std::string& text) const { return g_PassConsole.find(text) != std::string::npos; }
-    };
-
-    std::string JoinedLines(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-    int CountMatching(const std::vector<std::string>& lines, const std::string& needle)
-    {
-        return (int)std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(needle) != std::string::npos; });
-    }
-
     const char* const kKernel = "kernel void computeMain(device uint* out [[buffer(0)]], uint id [[thread_position_in_grid]]) { out[id] = id; }\n";
 
     std::vector<uint8_t> KernelBlob(const std::string& source, uint32_t x, uint32_t y, uint32_t z)
@@ -80,7 +49,7 @@ TEST(MetalCompute, RandomWriteTargetsKeepTheirIndexRange)
     texture.id = 5;
     for (int bad : {8, -1})
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         gfx.SetRandomWriteTargetTexture(bad, texture);
         ComputeBufferID buffer;
         buffer.id = 3;
@@ -113,12 +82,12 @@ TEST(MetalCompute, ProgramCreationChecksTheBlobTheEntryPointAndTheThreadgroup)
     MetalTestShell shell;
     GfxDeviceMetal& gfx = *shell.gfx;
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         const std::vector<uint8_t> blob = KernelBlob(kKernel, 32, 32, 2);
         ComputeProgramHandle* program = gfx.CreateComputeProgram(blob.data(), blob.size(), "Big");
         ASSERT_NE(nullptr, program);
         EXPECT_TRUE(console.Has("Metal: Compute shader (Big) has 2048 threads in a threadgroup which is more than the supported max of 1024 in this device\n"))
-            << g_PassConsole;
+            << MetalConsoleCapture::Text();
         EXPECT_EQ(32u, ToMetal(program)->threadsX);
         EXPECT_EQ(2u, ToMetal(program)->threadsZ);
         EXPECT_EQ(1u, gfx.GetComputePipelineCount());
@@ -127,17 +96,17 @@ TEST(MetalCompute, ProgramCreationChecksTheBlobTheEntryPointAndTheThreadgroup)
         EXPECT_EQ(0u, gfx.GetComputePipelineCount());
     }
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         const std::vector<uint8_t> blob = KernelBlob("kernel void other(device uint* out [[buffer(0)]]) { out[0] = 1; }\n", 8, 8, 1);
         EXPECT_EQ(nullptr, gfx.CreateComputeProgram(blob.data(), blob.size(), nullptr));
-        EXPECT_TRUE(console.Has("Metal: Failed to get shader entry point\n")) << g_PassConsole;
+        EXPECT_TRUE(console.Has("Metal: Failed to get shader entry point\n")) << MetalConsoleCapture::Text();
     }
     {
         // A blob too short for its threadgroup words is refused before anything is read.
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         const uint8_t tiny[11] = {};
         EXPECT_EQ(nullptr, gfx.CreateComputeProgram(tiny, sizeof(tiny), nullptr));
-        EXPECT_TRUE(console.Has("Metal: Failed to create compute library\n")) << g_PassConsole;
+        EXPECT_TRUE(console.Has("Metal: Failed to create compute library\n")) << MetalConsoleCapture::Text();
     }
     {
         // Without compute support no program is made.
@@ -186,8 +155,8 @@ TEST(MetalCompute, SelectingAProgramClosesThePassAndEachDispatchEndsTheEncoder)
     gfx.UpdateComputeResources(resources);
     gfx.DispatchComputeProgram(program, 2, 2, 1);
     const std::vector<std::string> lines = current->Record();
-    EXPECT_EQ(2, CountMatching(lines, "dispatchThreadgroups:(")) << JoinedLines(lines);
-    EXPECT_EQ(1, CountMatching(lines, "dispatchThreadgroups:(4, 1, 1) threadsPerThreadgroup:(64, 1, 1)")) << JoinedLines(lines);
+    EXPECT_EQ(2, CountRecordLines(lines, "dispatchThreadgroups:(")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "dispatchThreadgroups:(4, 1, 1) threadsPerThreadgroup:(64, 1, 1)")) << JoinRecordLines(lines);
 
     // A written buffer read back at once waits for the commit.
     uint32_t read[2] = {9, 9};
@@ -199,7 +168,7 @@ TEST(MetalCompute, SelectingAProgramClosesThePassAndEachDispatchEndsTheEncoder)
     gfx.DestroyComputeProgram(program);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalCompute, IndirectDispatchReadsTheArgumentsOnTheCpuOrTheGpu)
@@ -231,15 +200,15 @@ TEST(MetalCompute, IndirectDispatchReadsTheArgumentsOnTheCpuOrTheGpu)
     gfx.SetComputeBufferData(arguments, later, sizeof(later), 4);
     {
         // Three counts past the buffer dispatch nothing.
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         gfx.SetComputeProgram(program);
         gfx.UpdateComputeResources(resources);
         gfx.DispatchComputeProgramIndirect(program, arguments->GetDesc().computeBufferID, 8);
-        EXPECT_TRUE(console.Has("arguments lie outside the buffer")) << g_PassConsole;
+        EXPECT_TRUE(console.Has("arguments lie outside the buffer")) << MetalConsoleCapture::Text();
     }
     std::vector<std::string> lines = current->Record();
-    EXPECT_EQ(1, CountMatching(lines, "dispatchThreadgroups:(3, 2, 1) threadsPerThreadgroup:(16, 1, 1)")) << JoinedLines(lines);
-    EXPECT_EQ(1, CountMatching(lines, "dispatchThreadgroups:(")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "dispatchThreadgroups:(3, 2, 1) threadsPerThreadgroup:(16, 1, 1)")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "dispatchThreadgroups:(")) << JoinRecordLines(lines);
 
     GetGraphicsCaps().metal.hasIndirectDraws = true;
     gfx.SetComputeProgram(program);
@@ -247,7 +216,7 @@ TEST(MetalCompute, IndirectDispatchReadsTheArgumentsOnTheCpuOrTheGpu)
     current = gfx.GetCommandBuffer();
     gfx.DispatchComputeProgramIndirect(program, arguments->GetDesc().computeBufferID, 0);
     lines = current->Record();
-    EXPECT_EQ(1, CountMatching(lines, "indirectBufferOffset:4 threadsPerThreadgroup:(16, 1, 1)")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "indirectBufferOffset:4 threadsPerThreadgroup:(16, 1, 1)")) << JoinRecordLines(lines);
     GetGraphicsCaps().metal.hasIndirectDraws = indirect;
 
     gfx.DeleteBuffer(output);
@@ -255,7 +224,7 @@ TEST(MetalCompute, IndirectDispatchReadsTheArgumentsOnTheCpuOrTheGpu)
     gfx.DestroyComputeProgram(program);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Read-back and grabs ------------------------------------------------------------------------
@@ -324,7 +293,7 @@ TEST(MetalReadback, ReadbackImageReadsTheClearedTargetAndRefusesRectanglesOutsid
     };
     for (const Case& c : {Case{0, 0, 17, 8}, Case{0, 1, 16, 8}, Case{-1, 0, 4, 4}, Case{0, -1, 4, 4}})
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         EXPECT_FALSE(gfx.ReadbackImage(image, c.x, c.y, c.width, c.height, 0, 0)) << c.x << "," << c.y;
         EXPECT_TRUE(console.Has("Reading pixels out of bounds of the current active render texture")) << c.x << "," << c.y;
     }
@@ -338,7 +307,7 @@ TEST(MetalReadback, ReadbackImageReadsTheClearedTargetAndRefusesRectanglesOutsid
     gfx.SetRenderTargets(shell.BackBufferSetup());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalReadback, TheBackBufferReadsBottomUpAndARestrictedOneIsRefused)
@@ -383,7 +352,7 @@ TEST(MetalReadback, TheBackBufferReadsBottomUpAndARestrictedOneIsRefused)
     texture->SetFramebufferOnly(true);
     for (int read = 0; read < 2; ++read)
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         EXPECT_TRUE(gfx.ReadbackImage(row, 0, 0, 1, 1, 0, 0));
         EXPECT_TRUE(console.Has("Metal: Cannot read pixels from restricted buffer.")) << read;
     }
@@ -401,7 +370,7 @@ TEST(MetalReadback, TheBackBufferReadsBottomUpAndARestrictedOneIsRefused)
     EXPECT_NE(nullptr, gfx.GetCommandBuffer());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalReadback, PixelsKeepTheFormatOfTheirTexture)
@@ -422,7 +391,7 @@ TEST(MetalReadback, PixelsKeepTheFormatOfTheirTexture)
         EXPECT_EQ(c.textureFormat, pixels.GetFormat()) << c.renderTextureFormat;
         gfx.SetRenderTargets(shell.BackBufferSetup());
     }
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalReadback, GrabsBlitOnTheGpuOrConvertToTheDestinationFormat)
@@ -440,7 +409,7 @@ TEST(MetalReadback, GrabsBlitOnTheGpuOrConvertToTheDestinationFormat)
     gfx.GrabIntoRenderTexture(same, nullptr, 0, 0, 8, 8);
     EXPECT_EQ(current, gfx.GetCommandBuffer());  // no CPU read: nothing was submitted
     std::vector<std::string> lines = current->Record();
-    EXPECT_EQ(1, CountMatching(lines, "copyFromTexture")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "copyFromTexture")) << JoinRecordLines(lines);
     gfx.EnsureRenderPass();
     EXPECT_EQ(mtl::kLoadActionLoad, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->loadAction);
 
@@ -457,16 +426,16 @@ TEST(MetalReadback, GrabsBlitOnTheGpuOrConvertToTheDestinationFormat)
     memoryless->flags |= kSurfaceMemoryless;
     gfx.SetRenderTargets(targets.Of(memoryless));
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         gfx.GrabIntoRenderTexture(same, nullptr, 0, 0, 8, 8);
-        EXPECT_TRUE(console.Has("Metal: Cannot grab pixels into RenderTexture from memoryless texture.")) << g_PassConsole;
+        EXPECT_TRUE(console.Has("Metal: Cannot grab pixels into RenderTexture from memoryless texture.")) << MetalConsoleCapture::Text();
     }
     memoryless->flags &= ~kSurfaceMemoryless;
 
     gfx.SetRenderTargets(shell.BackBufferSetup());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Debug names, native handles, the plug-in interface and texture update ----------------------
@@ -514,7 +483,7 @@ TEST(MetalDebugNames, SurfacesAndTexturesAreLabelledAndBufferPointersStampTheBuf
     gfx.EndBufferWrite(buffer, 16);
     gfx.DeleteBuffer(buffer);
     gfx.DestroyRenderSurface(color);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalPluginInterface, BothGuidsAnswerTheTableOfTheDevicesObjects)
@@ -575,7 +544,7 @@ TEST(MetalPluginInterface, BothGuidsAnswerTheTableOfTheDevicesObjects)
     gfx.DestroyRenderSurface(depth);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 namespace
@@ -634,7 +603,7 @@ TEST(MetalPluginInterface, TextureUpdatesAskThePluginForTheWholeFirstLevel)
     EXPECT_EQ(1, texture->ReadRGBA8(0, 0)[0]);
     EXPECT_EQ(29, texture->ReadRGBA8(3, 1)[0]);  // the last pixel: byte 28 of 32
     gfx.UnregisterNativeTexture(id);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Resolves, copies and the final blit ----------------------------------------------------------
@@ -662,12 +631,6 @@ namespace
         TextureID id;
     };
 
-    std::vector<std::string> LinesSince(const mtl::CommandBufferRef& buffer, size_t start)
-    {
-        std::vector<std::string> lines = buffer->Record();
-        lines.erase(lines.begin(), lines.begin() + (ptrdiff_t)std::min(start, lines.size()));
-        return lines;
-    }
 }
 
 TEST(MetalCopies, CompressedCopiesKeepWholeBlocksAndCopiesOutsideATextureAreRefused)
@@ -681,9 +644,9 @@ TEST(MetalCopies, CompressedCopiesKeepWholeBlocksAndCopiesOutsideATextureAreRefu
     gfx.SetRenderTargets(shell.BackBufferSetup());
     gfx.EnsureRenderPass();
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         gfx.CopyTextureRegion(pvrtcA.id, 0, 0, 0, 0, 4, 4, pvrtcB.id, 0, 0, 0, 0);
-        EXPECT_TRUE(console.Has("Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n")) << g_PassConsole;
+        EXPECT_TRUE(console.Has("Metal: CopyTexture cannot be used with a subregion of a texture that has a PVRTC pixel format\n")) << MetalConsoleCapture::Text();
     }
     // Blit work closes the pass; the next draw opens it on the same targets.
     EXPECT_FALSE(gfx.IsRenderPassOpen());
@@ -695,11 +658,11 @@ TEST(MetalCopies, CompressedCopiesKeepWholeBlocksAndCopiesOutsideATextureAreRefu
     size_t start = buffer->Record().size();
     gfx.CopyTextureElementMip(pvrtcA.id, 0, 0, pvrtcB.id, 0, 0);
     gfx.CopyTextureElementMip(etcA.id, 0, 3, etcB.id, 0, 3);
-    std::vector<std::string> lines = LinesSince(buffer, start);
-    EXPECT_EQ(1, CountMatching(lines, "sourceLevel:0 toTexture:" + pvrtcB.texture->Name() + " destinationSlice:0 destinationLevel:0 size:16 x 16"))
-        << JoinedLines(lines);
-    EXPECT_EQ(1, CountMatching(lines, "sourceLevel:3 toTexture:" + etcB.texture->Name() + " destinationSlice:0 destinationLevel:3 size:4 x 4"))
-        << JoinedLines(lines);
+    std::vector<std::string> lines = RecordLinesSince(buffer, start);
+    EXPECT_EQ(1, CountRecordLines(lines, "sourceLevel:0 toTexture:" + pvrtcB.texture->Name() + " destinationSlice:0 destinationLevel:0 size:16 x 16"))
+        << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "sourceLevel:3 toTexture:" + etcB.texture->Name() + " destinationSlice:0 destinationLevel:3 size:4 x 4"))
+        << JoinRecordLines(lines);
 
     // An element, mip or rectangle outside either texture copies nothing.
     start = buffer->Record().size();
@@ -709,20 +672,20 @@ TEST(MetalCopies, CompressedCopiesKeepWholeBlocksAndCopiesOutsideATextureAreRefu
     };
     for (const Case& c : {Case{1, 0, 0, 0, 4, 4, 0}, Case{0, 5, 0, 0, 4, 4, 0}, Case{0, 0, 12, 0, 8, 4, 0}, Case{0, 0, -4, 0, 4, 4, 0}, Case{0, 0, 0, 0, 8, 8, 2}})
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         gfx.CopyTextureRegion(etcA.id, c.sourceElement, c.sourceMip, c.x, c.y, c.width, c.height, etcB.id, 0, c.destinationMip, 0, 0);
         EXPECT_TRUE(console.Has("lies outside a texture; nothing is copied")) << c.sourceElement << " " << c.sourceMip << " " << c.x << " " << c.destinationMip;
     }
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         gfx.CopyTextureElementMip(etcA.id, 0, 7, etcB.id, 0, 0);
         EXPECT_TRUE(console.Has("lies outside a texture; nothing is copied"));
     }
-    EXPECT_EQ(0, CountMatching(LinesSince(gfx.GetCommandBuffer(), gfx.GetCommandBuffer() == buffer ? start : 0), "copyFromTexture"));
+    EXPECT_EQ(0, CountRecordLines(RecordLinesSince(gfx.GetCommandBuffer(), gfx.GetCommandBuffer() == buffer ? start : 0), "copyFromTexture"));
     gfx.SetRenderTargets(shell.BackBufferSetup());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalCopies, DifferentFormatsCopyThroughAViewOrByDrawing)
@@ -749,11 +712,11 @@ TEST(MetalCopies, DifferentFormatsCopyThroughAViewOrByDrawing)
     mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     gfx.CopyTexture(rgba.id, bgra.id);
     std::vector<std::string> lines = buffer->Record();
-    EXPECT_EQ(1, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
-    EXPECT_EQ(0, CountMatching(lines, "copyFromTexture")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives")) << JoinRecordLines(lines);
+    EXPECT_EQ(0, CountRecordLines(lines, "copyFromTexture")) << JoinRecordLines(lines);
     gfx.CopyTexture(half.id, integer.id);
     lines = buffer->Record();
-    EXPECT_EQ(1, CountMatching(lines, "copyFromTexture")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "copyFromTexture")) << JoinRecordLines(lines);
 
     // The copy pipeline is made again only when the target's format changes.
     metal::FinalBlitRecord& record = metal::GetCopyFinalBlit();
@@ -765,7 +728,7 @@ TEST(MetalCopies, DifferentFormatsCopyThroughAViewOrByDrawing)
     EXPECT_EQ(made + 1, record.pipelinesMade);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalCopies, TheFinalBlitFitsItsPictureAndSkipsSlicesWithoutViews)
@@ -779,23 +742,23 @@ TEST(MetalCopies, TheFinalBlitFitsItsPictureAndSkipsSlicesWithoutViews)
     mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     gfx.FinalBlitById(record, picture.id, true);
     std::vector<std::string> lines = buffer->Record();
-    EXPECT_EQ(1, CountMatching(lines, "setViewport:(20, 0, 120, 90, 0, 1)")) << JoinedLines(lines);
-    EXPECT_EQ(1, CountMatching(lines, "Clear")) << JoinedLines(lines);
-    EXPECT_EQ(1, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "setViewport:(20, 0, 120, 90, 0, 1)")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "Clear")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives")) << JoinRecordLines(lines);
 
     NativeTexture array(shell, mtl::kPixelFormatRGBA8Unorm, 8, 8, 1, mtl::kTextureType2DArray, 3);
     const bool views = GetGraphicsCaps().metal.hasTextureSliceViews;
     GetGraphicsCaps().metal.hasTextureSliceViews = false;
     {
-        ConsoleCapture console;
+        MetalConsoleCapture console;
         gfx.TextureViewBlit(record, array.texture, 1, 0, 0, 0, false);
-        EXPECT_TRUE(console.Has("Metal: device doesn't support creating texture view with specific slice and level, skipping blit\n")) << g_PassConsole;
+        EXPECT_TRUE(console.Has("Metal: device doesn't support creating texture view with specific slice and level, skipping blit\n")) << MetalConsoleCapture::Text();
     }
     GetGraphicsCaps().metal.hasTextureSliceViews = views;
-    EXPECT_EQ(1, CountMatching(buffer->Record(), "drawIndexedPrimitives"));
+    EXPECT_EQ(1, CountRecordLines(buffer->Record(), "drawIndexedPrimitives"));
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalCopies, ResolvingAColourSurfaceRegistersItsResolveTextureWithoutGpuWork)
@@ -815,7 +778,7 @@ TEST(MetalCopies, ResolvingAColourSurfaceRegistersItsResolveTextureWithoutGpuWor
     gfx.DestroyRenderSurface(msaa);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Render passes with subpasses ----------------------------------------------------------------
@@ -908,7 +871,7 @@ TEST(MetalRenderPasses, APassIsOneMetalPassWithEachAttachmentsOwnActions)
     gfx.DestroyRenderSurface(depth);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Dynamic geometry -----------------------------------------------------------------------------
@@ -956,7 +919,7 @@ TEST(MetalDynamicVBO, ChunksLiveInTheScratchBufferUntilTheFrameResets)
     EXPECT_EQ(0u, wide.chunkIndex);
     EXPECT_NE(keptIndex, wide.chunkIndex);
     EXPECT_EQ(1u, vbo->GetRenderThreadChunkCount());
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalDynamicVBO, ChunksDrawWithOrWithoutIndicesAndGetTheDefaultStream)
@@ -994,11 +957,11 @@ TEST(MetalDynamicVBO, ChunksDrawWithOrWithoutIndicesAndGetTheDefaultStream)
     mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     vbo.DrawChunk(loose, plain, nullptr, 0);
     std::vector<std::string> lines = buffer->Record();
-    EXPECT_EQ(1, CountMatching(lines, "drawPrimitives")) << JoinedLines(lines);
-    EXPECT_EQ(0, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "drawPrimitives")) << JoinRecordLines(lines);
+    EXPECT_EQ(0, CountRecordLines(lines, "drawIndexedPrimitives")) << JoinRecordLines(lines);
     vbo.DrawChunk(indexed, withDefaults, nullptr, 0);
     lines = buffer->Record();
-    EXPECT_EQ(1, CountMatching(lines, "drawIndexedPrimitives")) << JoinedLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives")) << JoinRecordLines(lines);
     int stride = -1;
     GfxBuffer* defaults = gfx.GetScratchBuffer(0, 1, &stride);
     (void)stride;
@@ -1009,5 +972,5 @@ TEST(MetalDynamicVBO, ChunksDrawWithOrWithoutIndicesAndGetTheDefaultStream)
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinedLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }

@@ -23,43 +23,6 @@
 
 namespace
 {
-    std::string g_OperationsConsole;
-    bool CaptureOperationsConsole(int, const char* format, va_list args)
-    {
-        char text[1024];
-        vsnprintf(text, sizeof(text), format, args);
-        g_OperationsConsole += text;
-        return false;
-    }
-    struct OperationsConsole
-    {
-        OperationsConsole()
-        {
-            g_OperationsConsole.clear();
-            SetLogPrintHook(&CaptureOperationsConsole);
-        }
-        ~OperationsConsole() { SetLogPrintHook(nullptr); }
-        bool Has(const std::string& text) const { return g_OperationsConsole.find(text) != std::string::npos; }
-    };
-
-    std::string OperationsLines(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-    int CountRecordLines(const std::vector<std::string>& lines, const std::string& needle)
-    {
-        return (int)std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(needle) != std::string::npos; });
-    }
-    std::vector<std::string> RecordSince(const mtl::CommandBufferRef& buffer, size_t start)
-    {
-        std::vector<std::string> lines = buffer->Record();
-        lines.erase(lines.begin(), lines.begin() + (ptrdiff_t)std::min(start, lines.size()));
-        return lines;
-    }
-
     // A texture made in the layer and registered under a new id; unregistered at the end.
     struct RegisteredTexture
     {
@@ -180,7 +143,7 @@ TEST(MetalDeviceBase, TheSlotsTheDeviceFillsHaveNoEffectOnTheBase)
     EXPECT_FALSE(base.IsRenderPassOpen());
     EXPECT_EQ(realBuffer, gfx.GetCommandBuffer());
     if (realBuffer != nullptr)
-        EXPECT_EQ(before, realBuffer->Record().size()) << OperationsLines(realBuffer->Record());
+        EXPECT_EQ(before, realBuffer->Record().size()) << JoinRecordLines(realBuffer->Record());
     EXPECT_TRUE(shell.presented.empty());
 
     // Uploads register nothing; an existing texture keeps its sampler key and its pixels.
@@ -203,12 +166,12 @@ TEST(MetalDeviceBase, TheSlotsTheDeviceFillsHaveNoEffectOnTheBase)
 
     // Buffers are neither made nor deleted from a graphics job, and compute data stays where it is.
     {
-        OperationsConsole console;
+        MetalConsoleCapture console;
         GfxBufferDesc desc;
         desc.size = 16;
         desc.target = kGfxBufferTargetVertex;
         EXPECT_EQ(nullptr, base.CreateBuffer(desc, nullptr, 0));
-        EXPECT_TRUE(console.Has("Can't create buffers from graphics jobs")) << g_OperationsConsole;
+        EXPECT_TRUE(console.Has("Can't create buffers from graphics jobs")) << MetalConsoleCapture::Text();
     }
     GfxBufferDesc desc;
     desc.size = 16;
@@ -228,7 +191,7 @@ TEST(MetalDeviceBase, TheSlotsTheDeviceFillsHaveNoEffectOnTheBase)
     EXPECT_EQ(1u, read[0]);
     EXPECT_EQ(4u, read[3]);
     gfx.DeleteBuffer(buffer);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Aliased surfaces -----------------------------------------------------------------------------
@@ -277,7 +240,7 @@ TEST(MetalSurfaces, AClonedSurfaceRegistersItsTexturesUnderItsOwnId)
     EXPECT_EQ(nullptr, FindTextureMetal(cloneId));
     gfx.DestroyRenderSurface(depth);
     gfx.DestroyRenderSurface(msaa);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Grabs and the fitted blit ----------------------------------------------------------------------
@@ -299,10 +262,10 @@ TEST(MetalReadback, AWholeBgraGrabIntoRgbaDrawsThroughCopyTextureAndAPartOneConv
     // The whole texture: CopyTexture, which draws between these formats; nothing is read on the CPU.
     gfx.GrabIntoRenderTexture(whole.color, nullptr, 0, 0, 8, 8);
     EXPECT_EQ(buffer, gfx.GetCommandBuffer());
-    std::vector<std::string> lines = RecordSince(buffer, start);
-    EXPECT_EQ(0, CountRecordLines(lines, "copyFromTexture")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "renderCommandEncoderWithDescriptor: [colour attachment 0 " + ToMetal(whole.color)->texture->Name())) << OperationsLines(lines);
+    std::vector<std::string> lines = RecordLinesSince(buffer, start);
+    EXPECT_EQ(0, CountRecordLines(lines, "copyFromTexture")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "renderCommandEncoderWithDescriptor: [colour attachment 0 " + ToMetal(whole.color)->texture->Name())) << JoinRecordLines(lines);
     // The next draw loads the grabbed target.
     gfx.EnsureRenderPass();
     EXPECT_EQ(mtl::kLoadActionLoad, gfx.GetRenderPassDescriptor()->PeekColorAttachment(0)->loadAction);
@@ -320,7 +283,7 @@ TEST(MetalReadback, AWholeBgraGrabIntoRgbaDrawsThroughCopyTextureAndAPartOneConv
     gfx.SetRenderTargets(shell.BackBufferSetup());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalCopies, AFittedBlitClearsBlackAroundACentredFullHeightPicture)
@@ -338,19 +301,19 @@ TEST(MetalCopies, AFittedBlitClearsBlackAroundACentredFullHeightPicture)
     const mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     size_t start = buffer->Record().size();
     gfx.FinalBlitById(record, picture.id, true);
-    std::vector<std::string> lines = RecordSince(buffer, start);
-    EXPECT_EQ(1, CountRecordLines(lines, "[colour attachment 0 " + target.texture->Name() + " level 0 slice 0 load Clear(0, 0, 0, 1) store Store]")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "setViewport:(20, 0, 120, 90, 0, 1)")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives:Triangle indexCount:6 indexType:UInt16")) << OperationsLines(lines);
+    std::vector<std::string> lines = RecordLinesSince(buffer, start);
+    EXPECT_EQ(1, CountRecordLines(lines, "[colour attachment 0 " + target.texture->Name() + " level 0 slice 0 load Clear(0, 0, 0, 1) store Store]")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "setViewport:(20, 0, 120, 90, 0, 1)")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives:Triangle indexCount:6 indexType:UInt16")) << JoinRecordLines(lines);
     EXPECT_FALSE(gfx.IsRenderPassOpen());
 
     // A picture of the target's own shape covers it: no clear, no viewport.
     RegisteredTexture wide(shell, mtl::kPixelFormatRGBA8Unorm, 32, 18);
     start = buffer->Record().size();
     gfx.FinalBlitById(record, wide.id, true);
-    lines = RecordSince(buffer, start);
-    EXPECT_EQ(1, CountRecordLines(lines, "load DontCare store Store]")) << OperationsLines(lines);
-    EXPECT_EQ(0, CountRecordLines(lines, "setViewport:")) << OperationsLines(lines);
+    lines = RecordLinesSince(buffer, start);
+    EXPECT_EQ(1, CountRecordLines(lines, "load DontCare store Store]")) << JoinRecordLines(lines);
+    EXPECT_EQ(0, CountRecordLines(lines, "setViewport:")) << JoinRecordLines(lines);
 
     // The fitted blit's clear reached the bars beside the picture.
     gfx.SubmitCommandBuffer(2);
@@ -359,7 +322,7 @@ TEST(MetalCopies, AFittedBlitClearsBlackAroundACentredFullHeightPicture)
     gfx.EnsureCommandBuffer();
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Dynamic geometry through immediate mode and geometry jobs --------------------------------------
@@ -387,10 +350,10 @@ TEST(MetalDynamicVBO, ImmediateModeDrawsItsVerticesFromTheScratchBuffer)
     gfx.ImmediateVertex(4, 5, 6);
     gfx.ImmediateVertex(7, 8, 9);
     gfx.ImmediateEnd();
-    std::vector<std::string> lines = RecordSince(buffer, start);
-    ASSERT_EQ(1, CountRecordLines(lines, "drawPrimitives:Triangle vertexStart:")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "vertexCount:3")) << OperationsLines(lines);
-    EXPECT_EQ(0, CountRecordLines(lines, "drawIndexedPrimitives")) << OperationsLines(lines);
+    std::vector<std::string> lines = RecordLinesSince(buffer, start);
+    ASSERT_EQ(1, CountRecordLines(lines, "drawPrimitives:Triangle vertexStart:")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "vertexCount:3")) << JoinRecordLines(lines);
+    EXPECT_EQ(0, CountRecordLines(lines, "drawIndexedPrimitives")) << JoinRecordLines(lines);
     ASSERT_EQ(chunksBefore + 1, vbo->GetRenderThreadChunkCount());
     DynamicVBOChunkHandle triangle;
     triangle.chunkIndex = (uint32_t)chunksBefore;
@@ -410,14 +373,14 @@ TEST(MetalDynamicVBO, ImmediateModeDrawsItsVerticesFromTheScratchBuffer)
     for (int i = 0; i < 4; ++i)
         gfx.ImmediateVertex((float)i, 0, 0);
     gfx.ImmediateEnd();
-    lines = RecordSince(buffer, start);
+    lines = RecordLinesSince(buffer, start);
     EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives:Triangle indexCount:6 indexType:UInt16 indexBuffer:" + gfx.GetMainScratch().Current()->buffer->Name()))
-        << OperationsLines(lines);
+        << JoinRecordLines(lines);
 
     gfx.SetRenderTargets(shell.BackBufferSetup());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 namespace
@@ -473,15 +436,15 @@ TEST(MetalDynamicVBO, GeometryJobsWriteOneChunkThatIsDrawnFromTheScratchBuffer)
 
         const size_t start = buffer->Record().size();
         vbo->DrawChunk(chunk, declaration, nullptr, 0);
-        const std::vector<std::string> lines = RecordSince(buffer, start);
-        EXPECT_EQ(1, CountRecordLines(lines, "setVertexBuffer:" + gfx.GetMainScratch().Current()->buffer->Name())) << OperationsLines(lines);
+        const std::vector<std::string> lines = RecordLinesSince(buffer, start);
+        EXPECT_EQ(1, CountRecordLines(lines, "setVertexBuffer:" + gfx.GetMainScratch().Current()->buffer->Name())) << JoinRecordLines(lines);
         EXPECT_EQ(1, CountRecordLines(lines, "drawPrimitives:Triangle vertexStart:" + std::to_string(record->vertexByteOffset / 12) + " vertexCount:6"))
-            << OperationsLines(lines);
+            << JoinRecordLines(lines);
 
         gfx.SetRenderTargets(shell.BackBufferSetup());
         shell.Present();
         shell.WaitIdle();
-        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     }
     DestroyJobSystem();
 }
@@ -589,13 +552,13 @@ TEST(MetalRenderPasses, TheFirstAttachmentPlacesThePassAndEachAttachmentStoresAs
     const mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     gfx.EndRenderEncoder();
     const std::vector<std::string> lines = buffer->Record();
-    EXPECT_EQ(1, CountRecordLines(lines, "renderCommandEncoderWithDescriptor:")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "[colour attachment 0 " + ToMetal(a)->texture->Name() + " level 0 slice 0 load Clear(0, 0, 0, 0)")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "[colour attachment 1 " + ToMetal(b)->texture->Name() + " level 0 slice 0 load Clear(0, 0, 0, 0)")) << OperationsLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "renderCommandEncoderWithDescriptor:")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "[colour attachment 0 " + ToMetal(a)->texture->Name() + " level 0 slice 0 load Clear(0, 0, 0, 0)")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "[colour attachment 1 " + ToMetal(b)->texture->Name() + " level 0 slice 0 load Clear(0, 0, 0, 0)")) << JoinRecordLines(lines);
     // The store actions, decided when the encoder ends.
-    EXPECT_EQ(1, CountRecordLines(lines, "setColorStoreAction:Store atIndex:0")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "setColorStoreAction:DontCare atIndex:1")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "setDepthStoreAction:DontCare")) << OperationsLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "setColorStoreAction:Store atIndex:0")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "setColorStoreAction:DontCare atIndex:1")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "setDepthStoreAction:DontCare")) << JoinRecordLines(lines);
     gfx.EndRenderPass();
     gfx.SetRenderTargets(shell.BackBufferSetup());
     gfx.DestroyRenderSurface(a);
@@ -603,7 +566,7 @@ TEST(MetalRenderPasses, TheFirstAttachmentPlacesThePassAndEachAttachmentStoresAs
     gfx.DestroyRenderSurface(depth);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Default formats ----------------------------------------------------------------------------------
@@ -652,10 +615,10 @@ TEST(MetalCopies, DepthResolvesAndMipmapsAreBlitWorkThatClosesThePass)
     const mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     size_t start = buffer->Record().size();
     gfx.ResolveDepthIntoTexture(color, copy);
-    std::vector<std::string> lines = RecordSince(buffer, start);
+    std::vector<std::string> lines = RecordLinesSince(buffer, start);
     EXPECT_EQ(1, CountRecordLines(lines, "copyFromTexture:" + ToMetal(depth)->texture->Name() + " sourceSlice:0 sourceLevel:0 toTexture:" +
                                              ToMetal(copy)->texture->Name() + " destinationSlice:0 destinationLevel:0 size:16 x 16"))
-        << OperationsLines(lines);
+        << JoinRecordLines(lines);
     EXPECT_FALSE(gfx.IsRenderPassOpen());
 
     // Mipmaps only for a surface made with them.
@@ -663,9 +626,9 @@ TEST(MetalCopies, DepthResolvesAndMipmapsAreBlitWorkThatClosesThePass)
     gfx.GenerateMips(color);
     gfx.GenerateMips(mipmapped);
     gfx.GenerateMips(nullptr);
-    lines = RecordSince(buffer, start);
-    EXPECT_EQ(1, CountRecordLines(lines, "generateMipmapsForTexture:")) << OperationsLines(lines);
-    EXPECT_EQ(1, CountRecordLines(lines, "generateMipmapsForTexture:" + ToMetal(mipmapped)->texture->Name())) << OperationsLines(lines);
+    lines = RecordLinesSince(buffer, start);
+    EXPECT_EQ(1, CountRecordLines(lines, "generateMipmapsForTexture:")) << JoinRecordLines(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "generateMipmapsForTexture:" + ToMetal(mipmapped)->texture->Name())) << JoinRecordLines(lines);
 
     // The next pass opens on the same targets.
     gfx.EnsureRenderPass();
@@ -675,5 +638,5 @@ TEST(MetalCopies, DepthResolvesAndMipmapsAreBlitWorkThatClosesThePass)
         gfx.DestroyRenderSurface(surface);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << OperationsLines(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }

@@ -46,14 +46,6 @@ namespace
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(needle) != std::string::npos; });
     }
 
-    std::string Joined(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-
     // A colour surface made through the device's creation slots.
     RenderSurfaceBase* MakeColor(GfxDevice& device, int width, int height, int samples, int format, int flags, int dimension = 2)
     {
@@ -168,7 +160,7 @@ TEST(MetalDevice, AColourClearReachesTheDrawableAndDepthClearsToOneMinusTheValue
     EXPECT_EQ(255, pixel[3]);
     EXPECT_FLOAT_EQ(0.75f, shell.depthTexture->ReadFloat(3, 3));
     EXPECT_EQ(1u, shell.presented.size());
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     shell.color->storeAction = 0;
 }
 
@@ -429,7 +421,7 @@ TEST(MetalDevice, MultisampleStoresResolveOrAreDroppedAsTheActionsSay)
     gfx.SetRenderTargets(shell.BackBufferSetup());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(color);
     gfx.DestroyRenderSurface(depth);
     gfx.DestroyRenderSurface(noDepth);
@@ -452,11 +444,11 @@ TEST(MetalDevice, DeferredStoreActionsAreDecidedWhenTheEncoderEnds)
     mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     gfx.SetRenderTargets(shell.BackBufferSetup());
     const std::vector<std::string> lines = buffer->Record();
-    EXPECT_TRUE(HasLine(lines, "setColorStoreAction")) << Joined(lines);
-    EXPECT_TRUE(HasLine(lines, "setDepthStoreAction") && HasLine(lines, "DontCare")) << Joined(lines);
+    EXPECT_TRUE(HasLine(lines, "setColorStoreAction")) << JoinRecordLines(lines);
+    EXPECT_TRUE(HasLine(lines, "setDepthStoreAction") && HasLine(lines, "DontCare")) << JoinRecordLines(lines);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(color);
     gfx.DestroyRenderSurface(depth);
 }
@@ -537,7 +529,7 @@ TEST(MetalDevice, DepthStencilStatesAndTheReference)
     gfx.DestroyRenderSurface(color);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalDevice, RasterStateCullsBiasesClampsAndFills)
@@ -573,11 +565,6 @@ TEST(MetalDevice, RasterStateCullsBiasesClampsAndFills)
 
 namespace
 {
-    int CountLines(const std::vector<std::string>& lines, const std::string& needle)
-    {
-        return (int)std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(needle) != std::string::npos; });
-    }
-
     TextureID RegisterTexture(GfxDevice& device, const mtl::DeviceRef& metalDevice)
     {
         TextureID id = device.CreateTextureID();
@@ -639,9 +626,9 @@ TEST(MetalDevice, TexturesBindOncePerUnitFallBackForUnknownIdsAndReturnToNewPass
     gfx.EnsureRenderPass();
     mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
     EXPECT_EQ(FindTextureMetal(texture)->texture, gfx.GetRenderEncoder()->FragmentTexture(0));
-    const int before = CountLines(buffer->Record(), "setFragmentTexture:");
+    const int before = CountRecordLines(buffer->Record(), "setFragmentTexture:");
     gfx.SetTextures(kShaderFragment, 1, &binding);
-    EXPECT_EQ(before, CountLines(buffer->Record(), "setFragmentTexture:"));
+    EXPECT_EQ(before, CountRecordLines(buffer->Record(), "setFragmentTexture:"));
 
     EXPECT_EQ(0, gfx.SetTexture(2, 1, -1, TextureID()));
     EXPECT_FALSE(gfx.GetBoundTexture(2, 1).IsValid());
@@ -660,7 +647,7 @@ TEST(MetalDevice, TexturesBindOncePerUnitFallBackForUnknownIdsAndReturnToNewPass
     EXPECT_FALSE(gfx.GetBoundTexture(2, 0).IsValid());
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalDevice, ViewportsAndScissorsArriveFlippedForTheBackBuffer)
@@ -905,7 +892,7 @@ TEST(MetalDevice, TextureUploadsConvertCheckTheirSizesAndKeepTheSamplerKey)
     gfx.UploadTextureSubData2D(id, pixel, 4, 0, 1, 1, 1, 1, (int)GetGraphicsFormat(4, false));
     EXPECT_EQ(1, FindTextureMetal(id)->texture->ReadRGBA8(1, 1)[0]);
     gfx.UploadTextureSubData2D(id, pixel, 4, 0, 4, 0, 1, 1, (int)GetGraphicsFormat(4, false));
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     for (TextureID each : {id, srgb, cube, compressed})
         gfx.DeleteTexture(each);
 }
@@ -1128,7 +1115,7 @@ TEST(MetalDevice, PipelineStatesAreSharedPerKeyAndBlendOnlyWhereTheFormatCan)
     metal::PipeKey noFragment = key;
     noFragment.fragmentProgram = nullptr;
     EXPECT_EQ(nullptr, metal::GetRenderPipelineState(fixture.vertex, noFragment));
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalDevice, VertexDeclarationsComeFromTheDeviceCache)
@@ -1219,7 +1206,7 @@ TEST(MetalDevice, DrawCallInformationCountsAtLeastOneInstance)
     EXPECT_NE(nullptr, gfx.GetRenderEncoder()->VertexBuffer(5));
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // ---- Draws ------------------------------------------------------------------------------------------
@@ -1269,7 +1256,7 @@ TEST(MetalDevice, AnIndexedQuadDrawsThroughOnePipelineStateFrameAfterFrame)
     EXPECT_EQ(1u, fixture.vertex.GetPipelineCache().GetCount());
     ASSERT_GE(shell.device->Frames().size(), 2u);
     EXPECT_EQ(1, shell.device->Frames().back().draws);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 
     // Without a fragment program the draw is skipped.
     GpuProgram* vertexOnly[kShaderStageCount] = {&fixture.vertex, nullptr, nullptr, nullptr, nullptr};
@@ -1403,12 +1390,12 @@ TEST(MetalDevice, NullGeometryDrawsTwiceTheInstancesInInstancedStereo)
     gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
     gfx.SetSinglePassStereoMode(0);
     const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
-    EXPECT_EQ(2, CountLines(lines, "drawPrimitives")) << Joined(lines);
-    EXPECT_TRUE(HasLine(lines, "instanceCount:2")) << Joined(lines);
+    EXPECT_EQ(2, CountRecordLines(lines, "drawPrimitives")) << JoinRecordLines(lines);
+    EXPECT_TRUE(HasLine(lines, "instanceCount:2")) << JoinRecordLines(lines);
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalDevice, RemapDefinesAndTheTessellationKernelComeWithTheFunction)
@@ -1499,7 +1486,7 @@ TEST(MetalDevice, ConstantUpdatesByNameStayInsideTheirBufferAndUnwrittenBuffersA
     EXPECT_EQ((std::vector<uint16_t>{0x3555, 0x7C00, 0xC000}), std::vector<uint16_t>(written, written + 3));
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalDevice, IndirectDrawsReadTheirWordsAndDrawNothingPastTheBuffer)
@@ -1523,12 +1510,12 @@ TEST(MetalDevice, IndirectDrawsReadTheirWordsAndDrawNothingPastTheBuffer)
     gfx.DrawNullGeometryIndirect(kPrimitiveTriangles, desc.computeBufferID, 8);  // words past the buffer
     EXPECT_EQ(before + 1, gfx.GetFrameStats().drawCalls);
     const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
-    EXPECT_EQ(1, CountLines(lines, "drawPrimitives")) << Joined(lines);
+    EXPECT_EQ(1, CountRecordLines(lines, "drawPrimitives")) << JoinRecordLines(lines);
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     gfx.DeleteBuffer(arguments);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 TEST(MetalDevice, StereoConstantsCarryTheEyeAndTheBlockOfTheEyeMode)
@@ -1604,7 +1591,7 @@ TEST(MetalDevice, CompressedDataTheDeviceSamplesIsUploadedWhole)
     ASSERT_NE(nullptr, FindTextureMetal(id));
     EXPECT_EQ(mtl::kPixelFormatETC2_RGB8, FindTextureMetal(id)->texture->Format());
     EXPECT_EQ(7, FindTextureMetal(id)->texture->MipmapLevelCount());
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     gfx.DeleteTexture(id);
 }
 
@@ -1697,12 +1684,12 @@ TEST(MetalDevice, TheSampleFrameRecordsOnePassOneDrawThePresentAndTheCommit)
     const size_t draw = LineIndex(lines, "drawIndexedPrimitives");
     const size_t present = LineIndex(lines, "presentDrawable:");
     const size_t commit = LineIndex(lines, "commit");
-    EXPECT_LT(pipeline, draw) << Joined(lines);
-    EXPECT_LT(depth, draw) << Joined(lines);
-    EXPECT_LT(draw, present) << Joined(lines);
-    EXPECT_LT(present, commit) << Joined(lines);
-    EXPECT_LT(commit, lines.size()) << Joined(lines);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_LT(pipeline, draw) << JoinRecordLines(lines);
+    EXPECT_LT(depth, draw) << JoinRecordLines(lines);
+    EXPECT_LT(draw, present) << JoinRecordLines(lines);
+    EXPECT_LT(present, commit) << JoinRecordLines(lines);
+    EXPECT_LT(commit, lines.size()) << JoinRecordLines(lines);
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     gfx.DeleteBuffer(vertices);
@@ -1746,7 +1733,7 @@ TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
         EXPECT_EQ(c.descriptorStore, pass->PeekColorAttachment(0)->storeAction);
         const std::vector<std::string> lines = buffer->Record();
         if (c.deferredStore != nullptr)
-            EXPECT_TRUE(HasLine(lines, c.deferredStore)) << Joined(lines);
+            EXPECT_TRUE(HasLine(lines, c.deferredStore)) << JoinRecordLines(lines);
         const std::array<uint8_t, 4> pixel = drawable->ReadRGBA8(10, 10);
         EXPECT_EQ(64, pixel[0]);
         EXPECT_EQ(128, pixel[1]);
@@ -1754,7 +1741,7 @@ TEST(MetalDevice, AMultisampleBackBufferResolvesIntoTheDrawable)
         ASSERT_FALSE(shell.device->Frames().empty());
         EXPECT_EQ(1, shell.device->Frames().back().passes);
         EXPECT_EQ(1u, shell.presented.size());
-        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     }
 }
 
@@ -1795,20 +1782,20 @@ TEST(MetalDevice, ARenderTextureStoresItsPassAndTheDrawablesPassSamplesIt)
 
     const std::vector<std::string> lines = buffer->Record();
     const size_t firstPass = LineIndex(lines, "renderCommandEncoderWithDescriptor:");
-    ASSERT_LT(firstPass, lines.size()) << Joined(lines);
+    ASSERT_LT(firstPass, lines.size()) << JoinRecordLines(lines);
     const std::vector<std::string> rest(lines.begin() + (std::ptrdiff_t)firstPass + 1, lines.end());
     const size_t secondPass = LineIndex(rest, "renderCommandEncoderWithDescriptor:");
-    ASSERT_LT(secondPass, rest.size()) << Joined(lines);
+    ASSERT_LT(secondPass, rest.size()) << JoinRecordLines(lines);
     // The texture's colour is stored (at once or when its encoder ends), never dropped.
     const bool stored = lines[firstPass].find("store Store") != std::string::npos ||
                         LineIndex(rest, "setColorStoreAction:Store atIndex:0") < secondPass;
-    EXPECT_TRUE(stored) << Joined(lines);
-    EXPECT_NE(std::string::npos, rest[secondPass].find("Drawable")) << Joined(lines);
-    EXPECT_LT(secondPass, LineIndex(rest, "setFragmentTexture:")) << Joined(lines);
-    EXPECT_LT(LineIndex(rest, "setFragmentTexture:"), rest.size()) << Joined(lines);
+    EXPECT_TRUE(stored) << JoinRecordLines(lines);
+    EXPECT_NE(std::string::npos, rest[secondPass].find("Drawable")) << JoinRecordLines(lines);
+    EXPECT_LT(secondPass, LineIndex(rest, "setFragmentTexture:")) << JoinRecordLines(lines);
+    EXPECT_LT(LineIndex(rest, "setFragmentTexture:"), rest.size()) << JoinRecordLines(lines);
     EXPECT_EQ(255, texture->ReadRGBA8(128, 128)[0]);
     EXPECT_EQ(128, texture->ReadRGBA8(128, 128)[1]);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(target);
     gfx.DestroyRenderSurface(targetDepth);
 }
@@ -1839,11 +1826,11 @@ TEST(MetalDevice, AMultisampleBackBufferPassClosedEarlyKeepsItsSamples)
     const std::vector<std::string> lines = buffer->Record();
     const size_t kept = LineIndex(lines, "setColorStoreAction:StoreAndMultisampleResolve atIndex:0");
     const size_t dropped = LineIndex(lines, "setColorStoreAction:MultisampleResolve atIndex:0");
-    EXPECT_LT(kept, dropped) << Joined(lines);
-    EXPECT_LT(dropped, lines.size()) << Joined(lines);
+    EXPECT_LT(kept, dropped) << JoinRecordLines(lines);
+    EXPECT_LT(dropped, lines.size()) << JoinRecordLines(lines);
     EXPECT_EQ(3, shell.device->Frames().back().passes);
     EXPECT_EQ(0, gfx.GetRenderTargetsRecord().colorStore[0]) << "the next frame's passes keep the samples again";
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(target);
 }
 
@@ -1876,7 +1863,7 @@ TEST(MetalDevice, ARenderTextureWithoutDepthOpensItsPassWithoutADepthAttachment)
     shell.Present();
     shell.WaitIdle();
     EXPECT_EQ(255, ToMetal(target)->texture->ReadRGBA8(128, 128)[0]);
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(target);
 }
 
@@ -1954,10 +1941,10 @@ TEST(MetalDevice, AClearInsideAPassDrawsTheClearQuadAndPutsTheBoundStateBack)
         EXPECT_EQ(c.stencilEnabled, stencilWrites) << c.flags;
         const std::vector<std::string> record = gfx.GetCommandBuffer()->Record();
         const std::vector<std::string> added(record.begin() + (std::ptrdiff_t)lines, record.end());
-        EXPECT_TRUE(HasLine(added, "drawIndexedPrimitives") || HasLine(added, "drawPrimitives")) << Joined(added);
+        EXPECT_TRUE(HasLine(added, "drawIndexedPrimitives") || HasLine(added, "drawPrimitives")) << JoinRecordLines(added);
         EXPECT_FALSE(HasLine(added, "renderCommandEncoderWithDescriptor:")) << "flags " << c.flags << ": the pass stays open";
         if (c.stencilEnabled)
-            EXPECT_TRUE(HasLine(added, "setStencilReferenceValue:0")) << Joined(added);
+            EXPECT_TRUE(HasLine(added, "setStencilReferenceValue:0")) << JoinRecordLines(added);
 
         // What was bound before the clear.
         EXPECT_EQ(&fixture.vertex, gfx.GetActiveProgram(1));
@@ -1981,9 +1968,9 @@ TEST(MetalDevice, AClearInsideAPassDrawsTheClearQuadAndPutsTheBoundStateBack)
         passes += line.find("renderCommandEncoderWithDescriptor:") != std::string::npos ? 1 : 0;
         draws += line.rfind("draw", 0) == 0 ? 1 : 0;
     }
-    EXPECT_EQ(1, passes) << Joined(buffer->Record());
-    EXPECT_EQ(6, draws) << Joined(buffer->Record());
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_EQ(1, passes) << JoinRecordLines(buffer->Record());
+    EXPECT_EQ(6, draws) << JoinRecordLines(buffer->Record());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     gfx.DestroyRenderSurface(color);
     gfx.DestroyRenderSurface(depthStencil);
 }
@@ -2066,9 +2053,9 @@ TEST(MetalDevice, ATessellatedDrawRunsItsComputePassBeforeDrawingThePatches)
         const mtl::CommandBufferRef computeBuffer = gfx.GetComputeCommandBuffer();
         const std::vector<std::string> lines = renderBuffer->Record();
         const int patches = (int)LineIndex(lines, "drawPatches:4 patchStart:0 patchCount:2");
-        ASSERT_LT((size_t)patches, lines.size()) << Joined(lines);
+        ASSERT_LT((size_t)patches, lines.size()) << JoinRecordLines(lines);
         const size_t factorsAt = LineIndex(lines, "setTessellationFactorBuffer:");
-        ASSERT_LT(factorsAt, (size_t)patches) << Joined(lines);
+        ASSERT_LT(factorsAt, (size_t)patches) << JoinRecordLines(lines);
         EXPECT_EQ(1u, vertex->GetPipelineCache().GetCount());
         if (withKernel)
         {
@@ -2076,9 +2063,9 @@ TEST(MetalDevice, ATessellatedDrawRunsItsComputePassBeforeDrawingThePatches)
             const std::vector<std::string> compute = computeBuffer->Record();
             const size_t region = LineIndex(compute, "setStageInRegion:");
             const size_t dispatch = LineIndex(compute, "dispatchThreadgroups:");
-            EXPECT_LT(LineIndex(compute, "setComputePipelineState:"), region) << Joined(compute);
-            EXPECT_LT(region, dispatch) << Joined(compute);
-            EXPECT_LT(dispatch, LineIndex(compute, "endEncoding")) << Joined(compute);
+            EXPECT_LT(LineIndex(compute, "setComputePipelineState:"), region) << JoinRecordLines(compute);
+            EXPECT_LT(region, dispatch) << JoinRecordLines(compute);
+            EXPECT_LT(dispatch, LineIndex(compute, "endEncoding")) << JoinRecordLines(compute);
             EXPECT_EQ(1u, gfx.GetTessellationPipelineCount());
         }
         else
@@ -2113,7 +2100,7 @@ TEST(MetalDevice, ATessellatedDrawRunsItsComputePassBeforeDrawingThePatches)
             EXPECT_LT(dispatchRecord, patchRecord);
             EXPECT_LT(patchRecord, records.size());
         }
-        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
         gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
         gfx.DeleteBuffer(vertices);
         gfx.DeleteBuffer(indices);
@@ -2146,16 +2133,16 @@ TEST(MetalDevice, NullGeometryDrawsOncePerEnabledEyeInMultiPassStereo)
         gfx.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
         const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
         const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
-        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives:Triangle vertexStart:0 vertexCount:3 instanceCount:1")) << Joined(lines);
+        EXPECT_EQ(c.draws, CountRecordLines(lines, "drawPrimitives:Triangle vertexStart:0 vertexCount:3 instanceCount:1")) << JoinRecordLines(lines);
         if (c.draws == 2)
-            EXPECT_LT(LineIndex(lines, "setViewport:"), lines.size() - 1) << Joined(lines);
+            EXPECT_LT(LineIndex(lines, "setViewport:"), lines.size() - 1) << JoinRecordLines(lines);
     }
     gfx.SetStereoActiveEye(3);
     gfx.SetSinglePassStereoMode(0);
     gfx.SetShadersThreadable(nullptr, nullptr, nullptr);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }
 
 // The indexed indirect null-geometry draw: the GPU reads the words where the device draws indirectly;
@@ -2201,9 +2188,9 @@ TEST(MetalDevice, AnIndexedIndirectNullGeometryDrawReadsItsWords)
         gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, nullptr, desc.computeBufferID, 0);  // no index buffer: nothing
         gfx.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indices, gfx.CreateComputeBufferID(), 0);  // unknown id: nothing
         const std::vector<std::string> lines = gfx.GetCommandBuffer()->Record();
-        EXPECT_EQ(1, CountLines(lines, "drawIndexedPrimitives:")) << Joined(lines);
+        EXPECT_EQ(1, CountRecordLines(lines, "drawIndexedPrimitives:")) << JoinRecordLines(lines);
         const size_t draw = LineIndex(lines, "drawIndexedPrimitives:");
-        ASSERT_LT(draw, lines.size()) << Joined(lines);
+        ASSERT_LT(draw, lines.size()) << JoinRecordLines(lines);
         EXPECT_NE(std::string::npos, lines[draw].find(c.draw)) << lines[draw];
         EXPECT_NE(std::string::npos, lines[draw].find("indexBufferOffset:0")) << lines[draw];
         if (c.featureSets.size() == 1)
@@ -2213,7 +2200,7 @@ TEST(MetalDevice, AnIndexedIndirectNullGeometryDrawReadsItsWords)
         gfx.DeleteBuffer(indices);
         shell.Present();
         shell.WaitIdle();
-        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+        EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
     }
 }
 
@@ -2262,8 +2249,8 @@ TEST(MetalDevice, DrawBuffersGoesThroughTheStereoComponent)
         gfx.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration);
         const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
         const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
-        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives:")) << Joined(lines);
-        EXPECT_EQ(c.draws, CountLines(lines, c.instances)) << Joined(lines);
+        EXPECT_EQ(c.draws, CountRecordLines(lines, "drawPrimitives:")) << JoinRecordLines(lines);
+        EXPECT_EQ(c.draws, CountRecordLines(lines, c.instances)) << JoinRecordLines(lines);
     }
 
     // The indirect draw goes once per enabled eye in both single-pass modes, once otherwise.
@@ -2284,7 +2271,7 @@ TEST(MetalDevice, DrawBuffersGoesThroughTheStereoComponent)
         gfx.DrawBuffersIndirect(nullptr, &stream, 1, declaration, kPrimitiveTriangles, argumentDesc.computeBufferID, 0);
         const std::vector<std::string> all = gfx.GetCommandBuffer()->Record();
         const std::vector<std::string> lines(all.begin() + (std::ptrdiff_t)before, all.end());
-        EXPECT_EQ(c.draws, CountLines(lines, "drawPrimitives")) << Joined(lines);
+        EXPECT_EQ(c.draws, CountRecordLines(lines, "drawPrimitives")) << JoinRecordLines(lines);
     }
     gfx.DeleteBuffer(arguments);
     gfx.SetStereoActiveEye(3);
@@ -2293,5 +2280,5 @@ TEST(MetalDevice, DrawBuffersGoesThroughTheStereoComponent)
     gfx.DeleteBuffer(vertices);
     shell.Present();
     shell.WaitIdle();
-    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << Joined(shell.device->ValidationFailures());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
 }

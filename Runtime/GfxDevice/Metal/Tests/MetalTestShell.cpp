@@ -1,8 +1,13 @@
 #include "Runtime/GfxDevice/Metal/Tests/MetalTestShell.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/MetalClassTable.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
 MetalTestShell* MetalTestShell::s_Current = nullptr;
@@ -175,3 +180,48 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(MetalDeviceTestEnvironment);
+
+namespace
+{
+    bool CaptureMetalConsole(int, const char* format, va_list args)
+    {
+        char text[1024];
+        vsnprintf(text, sizeof(text), format, args);
+        MetalConsoleCapture::Text() += text;
+        return false;
+    }
+}
+
+MetalConsoleCapture::MetalConsoleCapture()
+{
+    Text().clear();
+    SetLogPrintHook(&CaptureMetalConsole);
+}
+
+MetalConsoleCapture::~MetalConsoleCapture() { SetLogPrintHook(nullptr); }
+
+std::string& MetalConsoleCapture::Text()
+{
+    static std::string text;
+    return text;
+}
+
+std::string JoinRecordLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+int CountRecordLines(const std::vector<std::string>& lines, const std::string& needle)
+{
+    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(needle) != std::string::npos; }));
+}
+
+std::vector<std::string> RecordLinesSince(const mtl::CommandBufferRef& buffer, size_t start)
+{
+    std::vector<std::string> lines = buffer->Record();
+    lines.erase(lines.begin(), lines.begin() + ptrdiff_t(std::min(start, lines.size())));
+    return lines;
+}

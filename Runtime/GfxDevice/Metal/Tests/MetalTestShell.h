@@ -61,3 +61,22 @@ private:
     MetalServices m_PreviousServices;
     GraphicsCaps m_PreviousCaps;
 };
+
+// The console text logged while a capture lives (through the log's print hook), for the tests that
+// look for a device message.
+class MetalConsoleCapture
+{
+public:
+    MetalConsoleCapture();
+    ~MetalConsoleCapture();
+    bool Has(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    // The text logged since the newest capture began.
+    static std::string& Text();
+};
+
+// A command buffer's record lines joined one a line, for failure messages.
+std::string JoinRecordLines(const std::vector<std::string>& lines);
+// How many of the lines contain the needle.
+int CountRecordLines(const std::vector<std::string>& lines, const std::string& needle);
+// The buffer's record from line start on.
+std::vector<std::string> RecordLinesSince(const mtl::CommandBufferRef& buffer, size_t start);
