@@ -181,19 +181,7 @@ void DisplayConnection::Present()
             return;
         PreparePresentMTL(*m_SurfaceMTL);
         PresentSurfaceMTL(*m_SurfaceMTL);
-        if (!m_NeedRecreateSurface)
-            return;
-        RenderingSurfaceParams params;
-        params.msaaSamples = m_SurfaceMTL->msaaSamples;
-        params.renderW = m_RequestedWidth;
-        params.renderH = m_RequestedHeight;
-        params.disableDepthAndStencil = m_SurfaceMTL->disableDepthAndStencil;
-        if (RecreateSurface(params))
-        {
-            m_RequestedWidth = int(m_SurfaceMTL->targetW);
-            m_RequestedHeight = int(m_SurfaceMTL->targetH);
-        }
-        m_NeedRecreateSurface = false;
+        RecreateRequestedSurface(*m_SurfaceMTL);
         return;
     }
     if (m_Surface == nullptr || m_Surface->systemFB == 0 || !IsGfxDeviceCreated())
@@ -205,17 +193,23 @@ void DisplayConnection::Present()
             ++m_WindowPresents;
         GetGfxDevice().InvalidateState();  // GL was used behind the device's back
     }
+    RecreateRequestedSurface(*m_Surface);
+}
+
+template <class Surface>
+void DisplayConnection::RecreateRequestedSurface(const Surface& surface)
+{
     if (!m_NeedRecreateSurface)
         return;
     RenderingSurfaceParams params;
-    params.msaaSamples = m_Surface->msaaSamples;
+    params.msaaSamples = surface.msaaSamples;
     params.renderW = m_RequestedWidth;
     params.renderH = m_RequestedHeight;
-    params.disableDepthAndStencil = m_Surface->disableDepthAndStencil;
+    params.disableDepthAndStencil = surface.disableDepthAndStencil;
     if (RecreateSurface(params))
     {
-        m_RequestedWidth = int(m_Surface->targetW);
-        m_RequestedHeight = int(m_Surface->targetH);
+        m_RequestedWidth = int(surface.targetW);
+        m_RequestedHeight = int(surface.targetH);
     }
     m_NeedRecreateSurface = false;
 }

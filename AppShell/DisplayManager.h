@@ -85,6 +85,9 @@ public:
     int RequestedHeight() const { return m_RequestedHeight; }
 
 private:
+    // After a present: the surface rebuilt at the requested rendering resolution when one was asked for.
+    template <class Surface>
+    void RecreateRequestedSurface(const Surface& surface);
     ShellScreen* m_Screen;
     bool m_IsMain;
     bool m_HasView = false;

@@ -237,6 +237,8 @@ public:
     // (its eye enabled; the eye is switched before the second).
     int NullGeometryStereoPasses() const;
     bool BeginNullGeometryStereoPass(int pass, int passes);
+    // An indirect null-geometry draw (indexed when given the index buffer), once per stereo pass.
+    void DrawNullGeometryIndirectPasses(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset);
     // The draw of an argument buffer's words, read by the GPU when the device draws indirectly, else on
     // the CPU: indexed (count, instances) or not (count, instances, first vertex); false when the
     // words lie past the buffer.

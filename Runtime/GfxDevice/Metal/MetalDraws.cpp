@@ -304,25 +304,21 @@ void GfxDeviceMetalBase::DrawBuffersIndirect(GfxBuffer* indexBuffer, const Verte
 
 void GfxDeviceMetalBase::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
 {
-    if (Self().FindComputeBuffer(argumentBuffer) == nullptr)
-        return;
-    metal::PipeKey key;
-    if (!PrepareDraw(nullptr, nullptr, 0, key))
-        return;
-    SetDrawCallInfo(0, 0);
-    const int passes = NullGeometryStereoPasses();
-    for (int pass = 0; pass < passes; ++pass)
-    {
-        if (BeginNullGeometryStereoPass(pass, passes))
-            (void)IssueIndirectDraw(topology, nullptr, argumentBuffer, argumentOffset);
-    }
-    AfterDrawCall();
+    DrawNullGeometryIndirectPasses(topology, nullptr, argumentBuffer, argumentOffset);
 }
 
 void GfxDeviceMetalBase::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
 {
     BufferMetal* indices = static_cast<BufferMetal*>(indexBuffer);
-    if (indices == nullptr || indices->GetRegion().buffer == nullptr || Self().FindComputeBuffer(argumentBuffer) == nullptr)
+    if (indices == nullptr || indices->GetRegion().buffer == nullptr)
+        return;
+    DrawNullGeometryIndirectPasses(topology, indexBuffer, argumentBuffer, argumentOffset);
+}
+
+void GfxDeviceMetalBase::DrawNullGeometryIndirectPasses(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer,
+                                                        uint32_t argumentOffset)
+{
+    if (Self().FindComputeBuffer(argumentBuffer) == nullptr)
         return;
     metal::PipeKey key;
     if (!PrepareDraw(nullptr, nullptr, 0, key))
