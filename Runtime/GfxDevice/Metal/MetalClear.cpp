@@ -87,29 +87,20 @@ bool GfxDeviceMetalBase::EnsureClearShader()
     if (m_ClearShader.vertex != nullptr)
         return true;
     const size_t length = std::strlen(kClearShaderSource);
-    GpuProgramMetal* vertex = VELTO_NEW(GpuProgramMetal, kMemGfxDevice);
-    if (vertex->CreateFromSource(1, kClearShaderSource, length, "mtlClearVertexShader"))
-    {
-        vertex->label = kClearShaderName;
-        m_ClearShader.vertex = vertex;
-    }
-    else
-    {
-        VELTO_DELETE(vertex, kMemGfxDevice);
-    }
+    // The stage's program of the clear source (1 vertex, 2 fragment); null when it does not compile.
+    auto makeProgram = [length](int stage, const char* entry) -> GpuProgramMetal* {
+        GpuProgramMetal* program = VELTO_NEW(GpuProgramMetal, kMemGfxDevice);
+        if (program->CreateFromSource(stage, kClearShaderSource, length, entry))
+        {
+            program->label = kClearShaderName;
+            return program;
+        }
+        VELTO_DELETE(program, kMemGfxDevice);
+        return nullptr;
+    };
+    m_ClearShader.vertex = makeProgram(1, "mtlClearVertexShader");
     if (m_ClearShader.fragment == nullptr)
-    {
-        GpuProgramMetal* fragment = VELTO_NEW(GpuProgramMetal, kMemGfxDevice);
-        if (fragment->CreateFromSource(2, kClearShaderSource, length, "mtlClearFragmentShader"))
-        {
-            fragment->label = kClearShaderName;
-            m_ClearShader.fragment = fragment;
-        }
-        else
-        {
-            VELTO_DELETE(fragment, kMemGfxDevice);
-        }
-    }
+        m_ClearShader.fragment = makeProgram(2, "mtlClearFragmentShader");
     if (m_ClearShader.vertexParameters == nullptr)
     {
         GpuProgramParameters* parameters = VELTO_NEW(GpuProgramParameters, kMemGfxDevice);

@@ -53,15 +53,7 @@ namespace
             device.DestroyRenderSurface(color);
             device.DestroyRenderSurface(depth);
         }
-        RenderTargetSetup Setup() const
-        {
-            RenderTargetSetup setup;
-            setup.color[0] = color;
-            setup.depth = depth;
-            setup.colorCount = 1;
-            setup.cubemapFace = -1;
-            return setup;
-        }
+        RenderTargetSetup Setup() const { return ColorDepthSetup(color, depth); }
         GfxDevice& device;
         RenderSurfaceBase* color = nullptr;
         RenderSurfaceBase* depth = nullptr;

@@ -151,7 +151,9 @@ MetalTestShell::~MetalTestShell()
     s_Current = nullptr;
 }
 
-RenderTargetSetup MetalTestShell::BackBufferSetup() const
+RenderTargetSetup MetalTestShell::BackBufferSetup() const { return ColorDepthSetup(color, depth); }
+
+RenderTargetSetup ColorDepthSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     RenderTargetSetup setup;
     setup.color[0] = color;

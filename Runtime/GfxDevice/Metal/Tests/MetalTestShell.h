@@ -80,3 +80,5 @@ std::string JoinRecordLines(const std::vector<std::string>& lines);
 int CountRecordLines(const std::vector<std::string>& lines, const std::string& needle);
 // The buffer's record from line start on.
 std::vector<std::string> RecordLinesSince(const mtl::CommandBufferRef& buffer, size_t start);
+// One colour surface and a depth surface as a render target setup.
+RenderTargetSetup ColorDepthSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth);
