@@ -67,7 +67,7 @@ bool GfxDeviceAsyncCommandArg::Release()
 }
 
 // A counter added to the record must also be copied (and so reset) by CopyDrawCounters.
-static_assert(sizeof(GfxDeviceStats) == 208, "copy the new counter in CopyDrawCounters, then update this size");
+static_assert(sizeof(GfxDeviceStats) == 248, "copy the new counter in CopyDrawCounters, then update this size");
 
 namespace
 {
@@ -88,6 +88,12 @@ namespace
         to.dynamicBatchedPrimitives = from.dynamicBatchedPrimitives;
         to.dynamicBatchedVertices = from.dynamicBatchedVertices;
         to.dynamicBatchingTime = from.dynamicBatchingTime;
+        to.vertexUploadBytes = from.vertexUploadBytes;
+        to.indexUploadBytes = from.indexUploadBytes;
+        to.dynamicVertexUploadBytes = from.dynamicVertexUploadBytes;
+        to.vertexUploads = from.vertexUploads;
+        to.indexUploads = from.indexUploads;
+        to.dynamicVertexUploads = from.dynamicVertexUploads;
         std::memcpy(to.furtherCounters, from.furtherCounters, sizeof(to.furtherCounters));
     }
 }

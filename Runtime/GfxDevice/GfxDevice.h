@@ -131,6 +131,14 @@ struct GfxDeviceStats
     int dynamicBatchedPrimitives = 0;
     int dynamicBatchedVertices = 0;
     double dynamicBatchingTime = 0.0;
+    // Buffer uploads: vertex and index buffers written (a buffer of both kinds counts for each) and
+    // the dynamic vertex data the frame's chunks took, with their bytes.
+    int64_t vertexUploadBytes = 0;
+    int64_t indexUploadBytes = 0;
+    int64_t dynamicVertexUploadBytes = 0;
+    int vertexUploads = 0;
+    int indexUploads = 0;
+    int dynamicVertexUploads = 0;
     ScreenMemory screen;
     int32_t furtherCounters[16] = {};
     double frameStartTime = 0.0;
@@ -335,6 +343,26 @@ public:
     virtual void EndDynamicBatching(int transformType);
     virtual void AddSetPassCallStat() { m_Stats.setPassCalls++; }
     void AddGrabStat() { m_Stats.grabs++; }
+    // An upload of the bytes to a buffer of the target kinds (bit 0 vertex, bit 1 index); uploads can
+    // come from graphics jobs, so the counts add atomically.
+    void AddBufferUploadStats(int targetKinds, size_t bytes)
+    {
+        if ((targetKinds & 1) != 0)
+        {
+            __atomic_add_fetch(&m_Stats.vertexUploads, 1, __ATOMIC_RELAXED);
+            __atomic_add_fetch(&m_Stats.vertexUploadBytes, int64_t(bytes), __ATOMIC_RELAXED);
+        }
+        if ((targetKinds & 2) != 0)
+        {
+            __atomic_add_fetch(&m_Stats.indexUploads, 1, __ATOMIC_RELAXED);
+            __atomic_add_fetch(&m_Stats.indexUploadBytes, int64_t(bytes), __ATOMIC_RELAXED);
+        }
+    }
+    void AddDynamicVertexUploadStats(size_t bytes)
+    {
+        __atomic_add_fetch(&m_Stats.dynamicVertexUploads, 1, __ATOMIC_RELAXED);
+        __atomic_add_fetch(&m_Stats.dynamicVertexUploadBytes, int64_t(bytes), __ATOMIC_RELAXED);
+    }
     void AddShadowCasterStats(int count) { __atomic_add_fetch(&m_Stats.shadowCasters, count, __ATOMIC_RELAXED); }
     // One draw call and one batch of the given primitive and vertex counts.
     void AddDrawCallStats(int primitives, int vertices)

@@ -152,6 +152,8 @@ void GfxDeviceMetalBase::DeleteBuffer(GfxBuffer*) { ErrorString("Can't delete bu
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
 {
     BufferMetal* buffer = VELTO_NEW(BufferMetal, kMemGfxDevice, *this, desc, initialData, false);
+    if (initialData != nullptr)
+        AddBufferUploadStats(desc.target, buffer->GetBufferSize());
     AddBufferToDeviceList(buffer);
     return buffer;
 }
@@ -166,8 +168,10 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 
 void GfxDeviceMetalBase::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
 {
-    if (buffer != nullptr)
-        static_cast<BufferMetal*>(buffer)->WriteWhole(data, buffer->GetBufferSize());
+    if (buffer == nullptr)
+        return;
+    static_cast<BufferMetal*>(buffer)->WriteWhole(data, buffer->GetBufferSize());
+    AddBufferUploadStats(buffer->GetDesc().target, buffer->GetBufferSize());
 }
 
 void* GfxDeviceMetalBase::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
@@ -175,10 +179,12 @@ void* GfxDeviceMetalBase::BeginBufferWrite(GfxBuffer* buffer, size_t offset, siz
     return buffer != nullptr ? static_cast<BufferMetal*>(buffer)->BeginWrite(offset, size) : nullptr;
 }
 
-void GfxDeviceMetalBase::EndBufferWrite(GfxBuffer* buffer, size_t)
+void GfxDeviceMetalBase::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    if (buffer != nullptr)
-        static_cast<BufferMetal*>(buffer)->EndWrite();
+    if (buffer == nullptr)
+        return;
+    static_cast<BufferMetal*>(buffer)->EndWrite();
+    AddBufferUploadStats(buffer->GetDesc().target, bytesWritten);
 }
 
 void GfxDeviceMetal::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t length, size_t offset)

@@ -50,6 +50,8 @@ void* MetalDynamicVBO::Map(size_t bytes, const DynamicVBOChunkHandle& handle, bo
     uint8_t* memory = m_Scratch.Allocate((uint32_t)bytes, &allocation, chunk->stride);
     if (memory == nullptr)
         allocation = metal::ScratchAllocation();
+    else if (!index)
+        m_Device.AddDynamicVertexUploadStats(bytes);
     return memory;
 }
 

@@ -735,6 +735,46 @@ TEST(MetalDevice, BuffersRelocateWhenTheGPUMayStillReadThem)
     EXPECT_EQ(2, gfx.GetDeviceBufferCount());
 }
 
+// Every buffer write counts one upload of its bytes for each of the buffer's kinds; the dynamic vertex
+// buffer's chunks count as dynamic vertex data.
+TEST(MetalDevice, BufferWritesCountAsUploadsOfTheirKinds)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    const GfxDeviceStats before = gfx.GetFrameStats();
+
+    GfxBufferDesc both;
+    both.size = 64;
+    both.target = kGfxBufferTargetVertex | kGfxBufferTargetIndex;
+    const uint8_t data[64] = {};
+    GfxBuffer* vertexAndIndex = gfx.CreateBuffer(both, data, 0);  // 64 bytes, counted twice
+    GfxBufferDesc vertexOnly = both;
+    vertexOnly.target = kGfxBufferTargetVertex;
+    vertexOnly.usage = 1;
+    GfxBuffer* vertices = gfx.CreateBuffer(vertexOnly, nullptr, 0);  // no data: no upload
+    gfx.UpdateBuffer(vertices, data, 0);                               // the whole 64 bytes
+    ASSERT_NE(nullptr, gfx.BeginBufferWrite(vertices, 0, 16));
+    gfx.EndBufferWrite(vertices, 12);                                  // the 12 bytes written
+    const GfxDeviceStats& after = gfx.GetFrameStats();
+    EXPECT_EQ(3, after.vertexUploads - before.vertexUploads);
+    EXPECT_EQ(64 + 64 + 12, after.vertexUploadBytes - before.vertexUploadBytes);
+    EXPECT_EQ(1, after.indexUploads - before.indexUploads);
+    EXPECT_EQ(64, after.indexUploadBytes - before.indexUploadBytes);
+
+    DynamicVBO& vbo = *gfx.GetDynamicVBO();
+    vbo.ResetFrame(DynamicVBO::GetRenderThreadFrame());
+    const int dynamicBefore = gfx.GetFrameStats().dynamicVertexUploads;
+    const int64_t dynamicBytesBefore = gfx.GetFrameStats().dynamicVertexUploadBytes;
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 6, kPrimitiveTriangles, &handle));  // 3 x 12 vertex bytes, 6 indices
+    EXPECT_EQ(1, gfx.GetFrameStats().dynamicVertexUploads - dynamicBefore);
+    EXPECT_EQ(36, gfx.GetFrameStats().dynamicVertexUploadBytes - dynamicBytesBefore);
+    vbo.ReleaseChunk(handle, 3, 6);
+
+    gfx.DeleteBuffer(vertexAndIndex);
+    gfx.DeleteBuffer(vertices);
+}
+
 TEST(MetalDevice, ComputeBuffersKeepTheirCounterInFrontAndWaitForTheirWriter)
 {
     MetalTestShell shell;
