@@ -212,19 +212,8 @@ namespace
         default: return nullptr;
         }
     }
-    ve::GameObject* HudServiceToggled(int32_t index)
-    {
-        GameHud* hud = GameHud_Find();
-        if (hud == nullptr)
-            return nullptr;
-        switch (index)
-        {
-        case 0: return hud->hudObjectA;
-        case 1: return hud->hudObjectB;
-        case 2: return hud->hudObjectC;
-        default: return nullptr;
-        }
-    }
+    // The toggled objects are the first three.
+    ve::GameObject* HudServiceToggled(int32_t index) { return index >= 0 && index <= 2 ? HudServiceObject(index) : nullptr; }
     managed::Array* HudServiceItemButtons()
     {
         GameHud* hud = GameHud_Find();
