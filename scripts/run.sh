@@ -20,11 +20,13 @@ if [ "$#" -gt 1 ]; then
     exit 2
 fi
 bash "$root/scripts/setup.sh"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# The tree and its settings are the test command's normal build (scripts/build_options.sh): running
+# the tests afterwards builds only what the game does not need.
+source "$root/scripts/build_options.sh"
 # Quiet while the build succeeds; a failing build shows its output (less the progress lines).
 log="$(mktemp)"
-if ! VELTO_BUILD_TARGETS="velto-player VeltoSampleBundle VeltoGameBundle" CC="${CC:-clang}" CXX="${CXX:-clang++}" \
-    bash "$root/scripts/build.sh" build -DVELTO_LINKER=lld >"$log" 2>&1; then
+if ! VELTO_BUILD_TARGETS="velto-player VeltoSampleBundle VeltoGameBundle" \
+    bash "$root/scripts/build.sh" build "${normal_build_options[@]}" >"$log" 2>&1; then
     grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
     rm -f "$log"
     echo "scripts/run.sh: the build failed" >&2
