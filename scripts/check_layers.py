@@ -12,7 +12,7 @@ Fails (exit 1, one line per problem) when:
 
   check_layers.py [--root DIR] [--table FILE]   check (the table defaults to DIR/Layers.txt)
   check_layers.py --graph                        print what each library's files really include
-  check_layers.py --markdown                     print the layer table for the README
+  check_layers.py --markdown                     print the layer table for docs/architecture.md
 """
 import argparse
 import os

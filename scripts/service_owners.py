@@ -11,9 +11,9 @@ A member that is an array of entries names its owners per entry instead:
     // Filled per entry: <where the entries name their owners>.   (or "Filled per entry by ...")
 and is not checked for emptiness here.
 
-  service_owners.py [--root DIR]                       check the owner lines and that the README's
+  service_owners.py [--root DIR]                       check the owner lines and that docs/architecture.md's
                                                        service-record table is the generated one
-  service_owners.py --markdown                         print the README's service-record table
+  service_owners.py --markdown                         print docs/architecture.md's service-record table
   service_owners.py --cpp FILE --player-link "LIBS"    write the start-up test's table of members
                                                        (LIBS: the libraries the player links; what
                                                        they use is linked too)
@@ -41,7 +41,9 @@ RECORD = re.compile(r'\bstruct\s+(\w+Services)\s*\{')
 FUNCTION_TYPEDEF = re.compile(r'\btypedef\b[^;]*?\(\s*\*\s*(\w+)\s*\)\s*\(|\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)')
 # Names of function-pointer types the headers define (members of such a type are pointers).
 FUNCTION_TYPES = set()
-README_TABLE_HEADER = "| record | header | members | filled in the player by |"
+# The document that carries the service-record table, relative to the tree's root.
+TABLE_DOCUMENT = "docs/architecture.md"
+TABLE_HEADER = "| record | header | members | filled in the player by |"
 
 # The table of the modules "// Waits for the <name> module." may name: one line per module,
 # "<name> | <library>" with the library (a target of Layers.txt) that builds it, or "-" while it is
@@ -96,7 +98,7 @@ def module_problems(root, members, libraries):
                             f"library {modules[member.module]} is linked into the player: fill it and name the library that "
                             f"fills it ('// Filled by VeltoLibrary.'), or name what it really waits for")
     return problems
-OLD_README_TABLE_HEADER = "| record | header | members |"
+OLD_TABLE_HEADER = "| record | header | members |"
 
 
 class Member:
@@ -286,7 +288,7 @@ def read_members(root):
 
 
 def owner_column(record_members):
-    """The README's "filled in the player by" cell of one record."""
+    """The table's "filled in the player by" cell of one record."""
     groups = {}
     for member in record_members:
         if member.owner is not None:
@@ -307,8 +309,8 @@ def owner_column(record_members):
 
 
 def readme_descriptions(root):
-    """record -> (header cell, members cell) of the README's current table."""
-    path = os.path.join(root, "README.md")
+    """record -> (header cell, members cell) of the document's current table."""
+    path = os.path.join(root, TABLE_DOCUMENT)
     descriptions = {}
     if not os.path.isfile(path):
         return descriptions
@@ -322,7 +324,7 @@ def readme_descriptions(root):
 
 def markdown(root, members):
     descriptions = readme_descriptions(root)
-    lines = [README_TABLE_HEADER, "| --- | --- | --- | --- |"]
+    lines = [TABLE_HEADER, "| --- | --- | --- | --- |"]
     records = []
     for member in members:
         if member.record not in records:
@@ -334,13 +336,13 @@ def markdown(root, members):
 
 
 def readme_table(root):
-    """The README's service-record table as it stands, or None."""
-    path = os.path.join(root, "README.md")
+    """The document's service-record table as it stands, or None."""
+    path = os.path.join(root, TABLE_DOCUMENT)
     if not os.path.isfile(path):
         return None
     with open(path, encoding="utf-8") as readme:
         text = readme.read()
-    for header in (README_TABLE_HEADER, OLD_README_TABLE_HEADER):
+    for header in (TABLE_HEADER, OLD_TABLE_HEADER):
         start = text.find(header + "\n")
         if start >= 0:
             end = text.find("\n\n", start)
@@ -447,7 +449,7 @@ def main():
         problems += module_problems(root, members, libraries)
     if not problems and not arguments.cpp:
         if readme_table(root) != markdown(root, members):
-            problems.append("README.md: the service-record table is not the one the owner lines give; replace it with "
+            problems.append(f"{TABLE_DOCUMENT}: the service-record table is not the one the owner lines give; replace it with "
                             "the output of 'python3 scripts/service_owners.py --markdown'")
     for problem in problems:
         print("service owners: " + problem)

@@ -89,7 +89,7 @@ More text.
 
 def run_reader(record=RECORD, readme=README, arguments=(), modules=MODULES):
     with tempfile.TemporaryDirectory() as root:
-        files = {"Layers.txt": TABLE, "README.md": readme, "Runtime/Low/LowServices.h": record, "scripts/service_modules.txt": modules,
+        files = {"Layers.txt": TABLE, "docs/architecture.md": readme, "Runtime/Low/LowServices.h": record, "scripts/service_modules.txt": modules,
                  "Runtime/Top/Top.h": "#pragma once\n", "Runtime/Shell/Shell.h": "#pragma once\n"}
         for relative, text in files.items():
             path = os.path.join(root, relative)
@@ -188,7 +188,7 @@ class ServiceOwners(unittest.TestCase):
         readme = README.replace("`Shell`: twoLines; ", "")
         code, output, _ = run_reader(readme=readme)
         self.assertEqual(1, code, output)
-        self.assertIn("README.md: the service-record table is not the one the owner lines give", output)
+        self.assertIn("docs/architecture.md: the service-record table is not the one the owner lines give", output)
         code, output, _ = run_reader(arguments=("--markdown",))
         self.assertEqual(0, code, output)
         self.assertIn(README.split("\n\n")[1], output)
