@@ -3,6 +3,7 @@
 // call slots, and bools as the Int32 the calls take.
 #include <cstdint>
 
+#include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace VeltoEngine::uimodule

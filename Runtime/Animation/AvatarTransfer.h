@@ -1,6 +1,7 @@
 #pragma once
 // The transfer functions of the human description and the avatar constant, which convert older stored
 // forms (included by Avatar.h).
+#include "Runtime/Animation/Avatar.h"
 
 namespace jorvane
 {

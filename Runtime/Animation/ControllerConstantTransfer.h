@@ -1,6 +1,7 @@
 #pragma once
 // The transfer functions of states and blend-tree nodes, which convert older stored forms (included
 // by ControllerConstant.h).
+#include "Runtime/Animation/ControllerConstant.h"
 
 namespace jorvane
 {

@@ -1,5 +1,6 @@
 #pragma once
 // The transfer functions of the muscle clip constant and its human pose (included by MuscleClip.h).
+#include "Runtime/Animation/MuscleClip.h"
 
 namespace jorvane
 {

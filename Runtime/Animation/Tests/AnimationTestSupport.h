@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the animation tests: a counting allocator placed under a custom memory label, and
 // the streamed and safe transfers over memory.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <map>
 

@@ -5,6 +5,7 @@
 // default texture is copied at every grab pass and a named texture once per camera render. Named
 // textures are also shared by every camera render of the frame until ReleaseGrabTextures. Main
 // thread only.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
