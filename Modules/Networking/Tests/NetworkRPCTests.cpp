@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ManagedApi/NetworkModule/NetworkModule.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkRPC.h"
 #include "Modules/Networking/NetworkViewIDStream.h"
