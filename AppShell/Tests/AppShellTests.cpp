@@ -936,6 +936,28 @@ TEST(PlayerProcessTest, ANoticeThatFellDueWhileClosedIsDeliveredAtTheStart)
     EXPECT_NE(std::string::npos, text.find("Tomorrow")) << text;
 }
 
+// A schedule file of a million nested arrays is refused as it is read, not by running out of stack:
+// the player starts, names the file and moves it aside, and runs its frames.
+TEST(PlayerProcessTest, AScheduleNestedAMillionDeepIsMovedAsideAndThePlayerRuns)
+{
+    TemporaryFolder home;
+    const std::string folder = home.path + "/.local/share/velto3d/Documents";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/SampleBundle.notifications";
+    std::ofstream(file) << std::string(1000000, '[') << std::string(1000000, ']');
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3"}, 0,
+                                           {"HOME=" + home.path, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velto-bus"});
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The scheduled notifications in '" + file +
+                                                 "' are damaged (nested deeper than 256 levels); the file was moved to '" + file +
+                                                 ".damaged'"))
+        << run.output;
+    ASSERT_TRUE(std::filesystem::exists(file + ".damaged"));
+    EXPECT_EQ(2000000u, std::filesystem::file_size(file + ".damaged"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // Quit asked by a script: the quit message, managed code's quit notice, then the behaviour's
 // OnDisable and OnDestroy once each, then the core's runtime clean-ups (the higher order first), and
 // the process exits with 0.

@@ -1,5 +1,6 @@
 // The manager's side of NAT punch-through: the facilitator connection, the plug-in's results, pongs
 // of internal connects, and the default hosts of the outside services.
+#include <algorithm>
 #include <string>
 
 #include "Modules/Networking/ConnectionTester.h"
@@ -108,8 +109,19 @@ int32_t NetworkManager::ConnectInternally(const std::vector<std::pair<core::stri
         return -3;
     }
     bool sent = false;
+    m_InternalConnectTargets.clear();
     for (const auto& target : targets)
-        sent = m_Peer->Ping(target.first.c_str(), target.second, false) || sent;
+    {
+        if (!m_Peer->Ping(target.first.c_str(), target.second, false))
+            continue;
+        sent = true;
+        SystemAddress pinged;
+        if (pinged.SetBinaryAddress(target.first.c_str()))
+        {
+            pinged.port = target.second;
+            m_InternalConnectTargets.push_back(pinged);
+        }
+    }
     if (!sent)
     {
         NetworkError(this, "Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
@@ -137,6 +149,15 @@ void NetworkManager::ProcessServicePacket(unsigned char messageID)
     const std::string senderText = sender.ToString();
     BitStream stream(packet.data, packet.length, false);
     stream.IgnoreBits(8);
+    // The facilitator's answers come from the facilitator: anyone else could fail our connects.
+    const bool fromFacilitatorOnly = messageID == peernet::ID_NAT_TARGET_NOT_CONNECTED || messageID == peernet::ID_NAT_CONNECTION_TO_TARGET_LOST ||
+                                     messageID == peernet::ID_NAT_PUNCHTHROUGH_FAILED;
+    if (fromFacilitatorOnly && sender != m_FacilitatorAddress)
+    {
+        NetworkError(this, "Ignored NAT punch-through message %d from %s: it is not the NAT facilitator of this system.", int(messageID),
+                     senderText.c_str());
+        return;
+    }
     switch (messageID)
     {
         case peernet::ID_NAT_TARGET_NOT_CONNECTED:
@@ -168,7 +189,12 @@ void NetworkManager::ProcessServicePacket(unsigned char messageID)
             break;
         }
         case peernet::ID_NAT_PUNCHTHROUGH_SUCCEEDED:
-            if (packet.length >= 2 && packet.data[1] != 0)
+            // The introduction names the system reached (the plug-in made it the packet's sender):
+            // connected to only when it is the target this system asked the facilitator for.
+            if (packet.length >= 2 && packet.data[1] != 0 && (!m_UseNAT || packet.guid != m_NATTargetGUID))
+                NetworkError(this, "Ignored a NAT punch-through to %s: this system did not ask to reach %s.", senderText.c_str(),
+                             packet.guid.ToString().c_str());
+            else if (packet.length >= 2 && packet.data[1] != 0)
             {
                 NetworkLogInfo(this, "Successfully performed NAT punchthrough to %s\n", senderText.c_str());
                 m_ServerAddress = sender;
@@ -181,7 +207,10 @@ void NetworkManager::ProcessServicePacket(unsigned char messageID)
             break;
         case peernet::ID_PONG:
             NetworkMessage(this, "Received pong from %s", senderText.c_str());
-            if (m_InternalConnectPending)
+            if (m_InternalConnectPending &&
+                std::find(m_InternalConnectTargets.begin(), m_InternalConnectTargets.end(), sender) == m_InternalConnectTargets.end())
+                NetworkError(this, "Ignored a pong from %s: it is not one of the systems pinged for an internal connect.", senderText.c_str());
+            else if (m_InternalConnectPending)
             {
                 m_InternalConnectPending = false;
                 const std::string host = sender.ToString(false);

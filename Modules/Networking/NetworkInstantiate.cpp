@@ -220,6 +220,12 @@ void NetworkManager::HandleNetworkInstantiateRPC(const peernet::RPCParameters& c
 
 void NetworkManager::HandleNetworkDestroyRPC(const peernet::RPCParameters& call)
 {
+    // As an instantiate: from a player of this server, or a client's server.
+    if (FindPlayer(call.sender) == nullptr)
+    {
+        NetworkError(this, "Ignored a Network.Destroy from %s: it is not a player of this system.", call.sender.ToString().c_str());
+        return;
+    }
     peernet::BitStream stream = InstantiateCallStream(call);
     NetworkViewID viewID;
     (void)ReadCompressedViewID(stream, viewID);

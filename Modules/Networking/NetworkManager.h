@@ -268,6 +268,8 @@ public:
     peernet::SystemAddress m_FacilitatorAddress;
     bool m_InternalConnectPending = false;
     double m_InternalConnectStart = 0.0;
+    // The systems an internal connect pinged: only their pongs are answered by a connect.
+    std::vector<peernet::SystemAddress> m_InternalConnectTargets;
     peernet::SystemAddress m_PreviousMasterServerAddress;
     peernet::SystemAddress m_PreviousFacilitatorAddress;
     std::vector<bool> m_UsedInitIndices;

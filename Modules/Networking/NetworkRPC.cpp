@@ -137,6 +137,13 @@ void NetworkManager::HandleRemoveBufferedRPCs()
         NetworkLogError(this, "Ignored a remove RPCs command from %s: only a server keeps buffered RPCs", RPCAddressText(packet.systemAddress).c_str());
         return;
     }
+    // The command comes from a player: a system that connected without being set up has no calls
+    // to remove.
+    if (FindPlayer(packet.systemAddress) == nullptr)
+    {
+        NetworkLogError(this, "Ignored a remove RPCs command from %s: it is not a player of this server", RPCAddressText(packet.systemAddress).c_str());
+        return;
+    }
     m_ScratchStream = peernet::BitStream(packet.data, packet.length, true);
     m_ScratchStream.IgnoreBytes(1);
     int32_t playerID = -1;
@@ -469,6 +476,14 @@ namespace
         NetworkManager* manager = call != nullptr ? FindNetworkManagerForPeer(call->recipient) : nullptr;
         if (manager == nullptr || call->functionName == nullptr)
             return;
+        // A server hears its players' calls, a client its server's (the proxy's, when relayed):
+        // anyone else would have its calls relayed and buffered in a player's name.
+        if (manager->FindPlayer(call->sender) == nullptr)
+        {
+            NetworkError(manager, "Ignored the RPC '%s' from %s: it is not a player of this system", call->functionName,
+                         RPCAddressText(call->sender).c_str());
+            return;
+        }
         peernet::BitStream stream;
         stream.WriteBits(call->input, call->numberOfBitsOfData, false);
         uint8_t mode = 0;

@@ -79,11 +79,17 @@ void NetworkManager::HandleProxyRelaySetup()
 void NetworkManager::HandleProxyRelayedMessage()
 {
     const peernet::Packet& packet = *m_CurrentPacket;
-    // Relayed messages name the client they come from: taken only by a server in proxy mode, or any
-    // direct client could speak (and disconnect) as any other player.
+    // Relayed messages name the client they come from: taken only by a server in proxy mode, and only
+    // from the proxy it registered with, or any directly connected system could speak (and
+    // disconnect) as any other player. The proxy's address is never taken from a packet.
     if (!m_UseProxy || m_PeerType != kNetworkServer)
     {
         NetworkError(this, "Ignored a relayed message from %s: proxy support not enabled.", packet.systemAddress.ToString().c_str());
+        return;
+    }
+    if (packet.systemAddress != m_ProxyAddress)
+    {
+        NetworkError(this, "Ignored a relayed message from %s: it is not the proxy server of this server.", packet.systemAddress.ToString().c_str());
         return;
     }
     m_ScratchStream = BitStream(packet.data, packet.length, true);
@@ -96,7 +102,6 @@ void NetworkManager::HandleProxyRelayedMessage()
         NetworkError(this, "Ignored a relayed message from %s: it ends before its inner message.", packet.systemAddress.ToString().c_str());
         return;
     }
-    m_ProxyAddress = packet.systemAddress;
     const std::string clientText = client.ToString();
     uint8_t inner = packet.data[kInner];
     if (inner == peernet::ID_TIMESTAMP && packet.length > kInner + 9)

@@ -1,16 +1,5 @@
 #include "Platform/Notifications/LocalNotifications.h"
 
-// The library's parse stack adds an offset to its null pointer when it takes its first entry:
-// harmless, but undefined, so its functions are compiled without that one sanitizer check.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
-#endif
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +12,7 @@
 
 #include "Platform/Notifications/DesktopNotifications.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/BoundedJSONParse.h"
 
 namespace
 {
@@ -198,12 +188,8 @@ namespace
     bool ReadScheduleText(const std::string& text, NotificationModule& module, std::string& problem)
     {
         rapidjson::Document document;
-        document.Parse(text.c_str(), text.size());
-        if (document.HasParseError())
-        {
-            problem = std::string("not JSON (") + rapidjson::GetParseError_En(document.GetParseError()) + ")";
+        if (!ParseBoundedJSON(document, text.data(), text.size(), problem))
             return false;
-        }
         if (!document.IsObject() || !document.HasMember("notifications") || !document["notifications"].IsArray())
         {
             problem = "no list of notifications";
@@ -474,12 +460,9 @@ bool ParseRemoteNotification(RemoteNotificationRecord& record, const char* paylo
 {
     record = RemoteNotificationRecord();
     rapidjson::Document payload;
-    payload.Parse(payloadJson != nullptr ? payloadJson : "");
-    if (payload.HasParseError())
-    {
-        problem = std::string("not JSON (") + rapidjson::GetParseError_En(payload.GetParseError()) + ")";
+    // Bounded: the user information is copied and written out again by recursion.
+    if (!ParseBoundedJSON(payload, payloadJson, payloadJson != nullptr ? std::strlen(payloadJson) : 0, problem))
         return false;
-    }
     if (!payload.IsObject())
     {
         problem = "not a JSON object";

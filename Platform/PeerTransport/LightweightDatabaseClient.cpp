@@ -16,6 +16,11 @@ namespace peernet
         constexpr unsigned kDatabaseColumnMinBytes = 3;
         constexpr unsigned kDatabaseRowMinBytes = 4;
         constexpr unsigned kDatabaseCellUpdateMinBytes = 3;
+        // A table reply's limits. An absent cell costs one byte on the wire but a whole cell in
+        // memory, so the cells (rows times columns, a row without columns counting as one) are capped
+        // beside the reply's size: a host list is some thousands of rows of a dozen columns.
+        constexpr unsigned kDatabaseReplyMaxBytes = 8u * 1024u * 1024u;
+        constexpr uint64_t kDatabaseReplyMaxCells = 256u * 1024u;
 
         unsigned DatabaseBytesLeft(const BitStream& stream) { return stream.GetNumberOfUnreadBits() / 8u; }
 
@@ -280,69 +285,95 @@ namespace peernet
         }
     }
 
-    bool ReadDatabaseTable(BitStream& stream, std::string& tableName, DatabaseTable& table, std::string& error)
+    namespace
     {
-        table = DatabaseTable();
-        uint8_t id = 0;
-        if (!stream.Read(id) || id != ID_DATABASE_QUERY_REPLY)
+        bool ReadDatabaseTableWhole(BitStream& stream, std::string& tableName, DatabaseTable& table, std::string& error)
         {
-            error = "not a table reply";
-            return false;
-        }
-        uint16_t columnCount = 0;
-        if (!ReadDatabaseText(stream, tableName) || !stream.Read(columnCount))
-        {
-            error = "the table name or column count is cut off";
-            return false;
-        }
-        if (columnCount > DatabaseBytesLeft(stream) / kDatabaseColumnMinBytes)
-        {
-            error = "the column count " + std::to_string(columnCount) + " runs past the message's end";
-            return false;
-        }
-        table.columns.resize(columnCount);
-        for (DatabaseColumn& column : table.columns)
-        {
-            uint8_t type = 0;
-            if (!ReadDatabaseText(stream, column.name) || !stream.Read(type) || !DatabaseKnownType(type))
+            table = DatabaseTable();
+            uint8_t id = 0;
+            if (!stream.Read(id) || id != ID_DATABASE_QUERY_REPLY)
             {
-                error = "a column's name or type is cut off or unknown";
+                error = "not a table reply";
                 return false;
             }
-            column.type = DatabaseCellType(type);
-        }
-        uint32_t rowCount = 0;
-        if (!stream.Read(rowCount))
-        {
-            error = "the row count is cut off";
-            return false;
-        }
-        if (uint64_t(rowCount) * (kDatabaseRowMinBytes + columnCount) > DatabaseBytesLeft(stream))
-        {
-            error = "the row count " + std::to_string(rowCount) + " runs past the message's end";
-            return false;
-        }
-        table.rows.resize(rowCount);
-        for (DatabaseRow& row : table.rows)
-        {
-            if (!stream.Read(row.rowId))
+            const uint64_t replyBytes = uint64_t(DatabaseBytesLeft(stream)) + 1u;
+            if (replyBytes > kDatabaseReplyMaxBytes)
             {
-                error = "a row id is cut off";
+                error = "the reply of " + std::to_string(replyBytes) + " bytes is larger than " + std::to_string(kDatabaseReplyMaxBytes) + " bytes";
                 return false;
             }
-            row.cells.resize(columnCount);
-            for (uint16_t c = 0; c < columnCount; ++c)
+            uint16_t columnCount = 0;
+            if (!ReadDatabaseText(stream, tableName) || !stream.Read(columnCount))
             {
-                uint8_t present = 0;
-                if (!stream.Read(present) || present > 1)
+                error = "the table name or column count is cut off";
+                return false;
+            }
+            if (columnCount > DatabaseBytesLeft(stream) / kDatabaseColumnMinBytes)
+            {
+                error = "the column count " + std::to_string(columnCount) + " runs past the message's end";
+                return false;
+            }
+            table.columns.resize(columnCount);
+            for (DatabaseColumn& column : table.columns)
+            {
+                uint8_t type = 0;
+                if (!ReadDatabaseText(stream, column.name) || !stream.Read(type) || !DatabaseKnownType(type))
                 {
-                    error = "a cell's presence byte is cut off or invalid";
+                    error = "a column's name or type is cut off or unknown";
                     return false;
                 }
-                if (present == 1 && !ReadDatabaseCell(stream, table.columns[c].type, row.cells[c], error))
-                    return false;
+                column.type = DatabaseCellType(type);
             }
+            uint32_t rowCount = 0;
+            if (!stream.Read(rowCount))
+            {
+                error = "the row count is cut off";
+                return false;
+            }
+            if (uint64_t(rowCount) * (kDatabaseRowMinBytes + columnCount) > DatabaseBytesLeft(stream))
+            {
+                error = "the row count " + std::to_string(rowCount) + " runs past the message's end";
+                return false;
+            }
+            const uint64_t cellCount = uint64_t(rowCount) * (columnCount > 0 ? columnCount : 1u);
+            if (cellCount > kDatabaseReplyMaxCells)
+            {
+                error = "the " + std::to_string(rowCount) + " rows of " + std::to_string(columnCount) + " columns hold more than " +
+                        std::to_string(kDatabaseReplyMaxCells) + " cells";
+                return false;
+            }
+            table.rows.resize(rowCount);
+            for (DatabaseRow& row : table.rows)
+            {
+                if (!stream.Read(row.rowId))
+                {
+                    error = "a row id is cut off";
+                    return false;
+                }
+                row.cells.resize(columnCount);
+                for (uint16_t c = 0; c < columnCount; ++c)
+                {
+                    uint8_t present = 0;
+                    if (!stream.Read(present) || present > 1)
+                    {
+                        error = "a cell's presence byte is cut off or invalid";
+                        return false;
+                    }
+                    if (present == 1 && !ReadDatabaseCell(stream, table.columns[c].type, row.cells[c], error))
+                        return false;
+                }
+            }
+            return true;
         }
-        return true;
+    }
+
+    bool ReadDatabaseTable(BitStream& stream, std::string& tableName, DatabaseTable& table, std::string& error)
+    {
+        // Nothing half-read is left behind.
+        if (ReadDatabaseTableWhole(stream, tableName, table, error))
+            return true;
+        tableName.clear();
+        table = DatabaseTable();
+        return false;
     }
 }

@@ -129,7 +129,9 @@ namespace peernet
 
     // The whole request packet, id included. False with the problem in error.
     [[nodiscard]] bool ReadDatabaseRequest(const unsigned char* data, unsigned length, DatabaseRequest& request, std::string& error);
-    // The reply 78, id and table name included; the reader starts at the id.
+    // The reply 78, id and table name included; the reader starts at the id. A reply larger than
+    // 8 MiB or of more than 262144 cells (rows times columns) is refused whole, as is one whose counts
+    // run past its end; a refused reply leaves the name and the table empty.
     void WriteDatabaseTable(BitStream& stream, const std::string& tableName, const DatabaseTable& table);
     [[nodiscard]] bool ReadDatabaseTable(BitStream& stream, std::string& tableName, DatabaseTable& table, std::string& error);
 }

@@ -66,6 +66,11 @@ namespace peernet
         constexpr uint8_t kPeerOfflinePing = 'I';
         constexpr uint8_t kPeerOfflinePong = 'O';
         constexpr size_t kPeerMaxRpcName = 255;
+        // What an outgoing connection keeps of the messages its server sends before the answer: a
+        // server sends little before it hears from us, so more is dropped rather than held for the
+        // whole time-out.
+        constexpr size_t kPeerEarlyMaxPackets = 256;
+        constexpr size_t kPeerEarlyMaxBytes = 1024 * 1024;
 
         void PeerPut64(uint8_t* out, uint64_t value)
         {
@@ -148,8 +153,10 @@ namespace peernet
             uint32_t timeout = kPeerDefaultTimeout;
             Time deadline = 0;
             // Outgoing: messages the server sent before our answer arrived (other channels may
-            // overtake channel 0), delivered after the 14.
+            // overtake channel 0), delivered after the 14; at most kPeerEarlyMaxPackets of at most
+            // kPeerEarlyMaxBytes together.
             std::vector<Packet*> early;
+            size_t earlyBytes = 0;
         };
 
         Packet* PeerNewPacket(const SystemAddress& sender, const RakNetGUID& guid, const uint8_t* bytes, size_t length)
@@ -691,9 +698,14 @@ namespace peernet
                         PushLocked(PeerNewPacket(connection->address, connection->guid, bytes, length));
                     else if (connection->outgoing && (connection->state == PeerConnection::State::AwaitingChallenge || connection->state == PeerConnection::State::AwaitingAnswer))
                     {
+                        if (connection->early.size() >= kPeerEarlyMaxPackets || length > kPeerEarlyMaxBytes - connection->earlyBytes)
+                            return;
                         Packet* packet = PeerNewPacket(connection->address, connection->guid, bytes, length);
                         if (packet != nullptr)
+                        {
                             connection->early.push_back(packet);
+                            connection->earlyBytes += length;
+                        }
                     }
                     // Anything else comes from a system that has not passed the handshake: dropped.
                     return;
@@ -791,6 +803,7 @@ namespace peernet
                     for (Packet* packet : connection.early)
                         PushLocked(packet);
                     connection.early.clear();
+                    connection.earlyBytes = 0;
                     return;
                 }
                 if (outcome == ID_ALREADY_CONNECTED || outcome == ID_NO_FREE_INCOMING_CONNECTIONS || outcome == ID_INVALID_PASSWORD)

@@ -7,6 +7,7 @@
 // the end trigger ("DirectorRun: runner into the end"). When the director's state is back to 0 it
 // logs "DirectorRun: run finished" and quits 100 frames later, once the run's score report has had
 // its answer; after 1500 frames it logs "DirectorRun: gave up" and quits.
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 
 #include <cstdio>

@@ -5,6 +5,7 @@
 // when it first finds the viewer open, and two frames after it joined its thread (the viewer
 // stores what was logged in its next update) "LogViewerScript: counters logs <n> warnings <n>
 // errors <n>" with the viewer's received counters.
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Testing/PlayerScripts/LogViewerScript.h"
 
 #include <SDL2/SDL.h>

@@ -33,6 +33,7 @@
 // gone it logs "PickupDriver: done" and quits. Without a run after 900 updates, a pick-up from the
 // pool, or that end within 1500 playing frames it logs "PickupDriver: no run", "PickupDriver: no
 // pick-up" or "PickupDriver: unfinished" and quits.
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "Testing/PlayerScripts/TrackDriverScript.h"
 
 #include <SDL2/SDL.h>

@@ -1,18 +1,6 @@
 #include "GameScripts/Game/Online/SocialNetwork.h"
 
-#include <iterator>
 #include <string>
-
-// The library's stacks add an offset to their null pointer when they take their first entry:
-// harmless, but undefined, so its functions are compiled without that one sanitizer check. The
-// standard headers it includes come first, so that the attribute applies to its functions only.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
-#endif
-#include <rapidjson/document.h>
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
 
 #include "GameScripts/Game/Core/GamePlatformServices.h"
 #include "GameScripts/Game/Core/WebTransfer.h"
@@ -24,6 +12,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Utilities/BoundedJSONParse.h"
 
 namespace
 {
@@ -154,9 +143,11 @@ namespace
         const std::string body = download != nullptr ? OnlineText::Utf8(net::DownloadHandler_get_text(download)) : "";
         SocialNetworkResult* result = SocialNetworkResult_New();
         result->rawResult = OnlineText::New(body);
-        result->resultDictionary = SocialNetwork_ParseObject(body);
+        std::string problem;
+        result->resultDictionary = SocialNetwork_ParseObject(body, &problem);
         if (result->resultDictionary == nullptr)
-            result->error = managed::StringNew(SocialNetworkTexts::kNotAnObject);
+            result->error = OnlineText::New(problem.empty() ? std::string(SocialNetworkTexts::kNotAnObject)
+                                                            : std::string(SocialNetworkTexts::kNotAnObject) + " (" + problem + ")");
         SocialNetwork_Answer(callback, result);
     }
 
@@ -232,11 +223,15 @@ bool SocialNetwork_TryGet(managed::KeyedStoreObject* dictionary, const char* key
     return true;
 }
 
-managed::KeyedStoreObject* SocialNetwork_ParseObject(const std::string& json)
+managed::KeyedStoreObject* SocialNetwork_ParseObject(const std::string& json, std::string* problem)
 {
+    // Bounded: the answer comes from a server, and its conversion recurses once per level.
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError() || !document.IsObject())
+    std::string refused;
+    const bool parsed = ParseBoundedJSON(document, json.data(), json.size(), refused);
+    if (problem != nullptr)
+        *problem = parsed ? std::string() : refused;
+    if (!parsed || !document.IsObject())
         return nullptr;
     return SocialJsonObject(document);
 }

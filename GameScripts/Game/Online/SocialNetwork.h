@@ -57,8 +57,10 @@ void SocialNetwork_Answer(managed::Delegate* callback, SocialNetworkResult* resu
 managed::Delegate* SocialNetwork_Callback(managed::Object* target, managed::Class* owner, const char* method);
 // The value under the key of a Dictionary<string, object>, null when it lacks it.
 bool SocialNetwork_TryGet(managed::KeyedStoreObject* dictionary, const char* key, managed::Object** value);
-// JSON object text to Dictionary<string, object>; null for another text.
-managed::KeyedStoreObject* SocialNetwork_ParseObject(const std::string& json);
+// JSON object text to Dictionary<string, object>; null for another text, with why in problem (empty
+// for JSON that is not an object) when one is given. Text nested deeper than kBoundedJSONMaxDepth
+// levels is refused.
+managed::KeyedStoreObject* SocialNetwork_ParseObject(const std::string& json, std::string* problem = nullptr);
 
 struct GamePlatformServices;
 // The stand-ins' members, set on the record by its filler.

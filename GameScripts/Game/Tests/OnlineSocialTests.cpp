@@ -17,6 +17,7 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Utilities/BoundedJSONParse.h"
 
 namespace
 {
@@ -249,6 +250,27 @@ namespace
         g_Screens.tutorialFinished = true;
         ProfileScreen_Update(screen);
         EXPECT_EQ(4u, g_Screens.calls.size());
+    }
+
+    TEST_F(SocialTest, AnAnswerNestedDeeperThanTheLimitIsRefusedWithoutConversion)
+    {
+        // The answer object is the first level; arrays become lists, objects dictionaries.
+        const auto nested = [](size_t levels) { return "{\"deep\": " + std::string(levels, '[') + std::string(levels, ']') + "}"; };
+        std::string problem = "left over";
+        managed::KeyedStoreObject* kept = SocialNetwork_ParseObject(nested(size_t(kBoundedJSONMaxDepth) - 1), &problem);
+        ASSERT_NE(nullptr, kept);
+        EXPECT_EQ("", problem);
+        managed::Object* deep = nullptr;
+        EXPECT_TRUE(SocialNetwork_TryGet(kept, "deep", &deep));
+        EXPECT_NE(nullptr, deep);
+        for (const std::string& text : {std::string(1000000, '[') + std::string(1000000, ']'), nested(1000000), nested(size_t(kBoundedJSONMaxDepth))})
+        {
+            problem.clear();
+            EXPECT_EQ(nullptr, SocialNetwork_ParseObject(text, &problem)) << text.size();
+            EXPECT_EQ("nested deeper than 256 levels", problem) << text.size();
+        }
+        EXPECT_EQ(nullptr, SocialNetwork_ParseObject("[1]", &problem));
+        EXPECT_EQ("", problem);  // JSON, only not an object
     }
 
     TEST_F(SocialTest, UploadWritesTheSocialCopyOnlyForALoggedInProfileWithAnId)

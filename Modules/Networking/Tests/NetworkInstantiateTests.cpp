@@ -205,7 +205,9 @@ namespace rpctests
 
         // A client only applies it.
         NetworkManager* client = NewManager(kNetworkClient, 1, kFirstClientPort);
+        AddPlayer(client, 0, kServerPort);
         Arrive(client, "__RPCNetworkDestroy", unknown, Address(kServerPort));
+        EXPECT_EQ(2, log.Count("Couldn't perform remote Network.Destroy because the network view 'AllocatedID: 99' could not be located."));
         EXPECT_TRUE(PeerOf(client).sent.empty());
     }
 

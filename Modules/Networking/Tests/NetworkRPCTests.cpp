@@ -113,6 +113,52 @@ namespace rpctests
         EXPECT_TRUE(client->m_RPCBuffer.empty());
     }
 
+    // A server hears calls and destroys from its players, a client from its server: from a system
+    // that is neither, nothing runs, is relayed or buffered.
+    TEST_F(NetworkRPCTest, CallsAndDestroysFromASystemThatIsNoPlayerAreIgnored)
+    {
+        const uint16_t kStrangerPort = 6666;
+        struct Case
+        {
+            int32_t peerType;
+            uint16_t port;
+            int32_t playerID;
+            uint16_t rightfulPort;  // the one player entry
+        };
+        const Case cases[] = {{kNetworkServer, kServerPort, 0, kFirstClientPort}, {kNetworkClient, kFirstClientPort, 1, kServerPort}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.peerType);
+            NetworkManager* manager = NewManager(c.peerType, c.playerID, c.port);
+            AddPlayer(manager, c.peerType == kNetworkServer ? 1 : 0, c.rightfulPort);
+            AddPlayer(manager, 2, kSecondClientPort);
+            if (c.peerType == kNetworkClient)
+                manager->m_Players.pop_back();  // a client lists its server only
+            const NetworkViewID viewID = NetworkViewID::Allocated(7);
+            NetworkView* view = NewView(manager, viewID);
+            ASSERT_TRUE(RegisterScriptRPC(*manager, "Ping"));
+            Heard().clear();
+            PeerOf(manager).sent.clear();
+            const int before = log.Count("it is not a player of this system");
+
+            Arrive(manager, "Ping", PingCall(kRPCAllBuffered, viewID, 5), Address(kStrangerPort));
+            peernet::BitStream destroy;
+            WriteCompressedViewID(destroy, viewID);
+            Arrive(manager, "__RPCNetworkDestroy", destroy, Address(kStrangerPort));
+            EXPECT_TRUE(Heard().empty());
+            EXPECT_TRUE(PeerOf(manager).sent.empty());
+            EXPECT_TRUE(manager->m_RPCBuffer.empty());
+            EXPECT_TRUE(view->GetEnabled());
+            EXPECT_NE(nullptr, log.Find("Ignored the RPC 'Ping' from 127.0.0.1:6666: it is not a player of this system"));
+            EXPECT_NE(nullptr, log.Find("Ignored a Network.Destroy from 127.0.0.1:6666: it is not a player of this system."));
+            EXPECT_EQ(before + 2, log.Count("it is not a player of this system"));
+
+            // From the player the call runs.
+            Arrive(manager, "Ping", PingCall(kRPCAllBuffered, viewID, 6), Address(c.rightfulPort));
+            EXPECT_EQ(std::vector<std::string>{"Ping 6"}, Heard());
+        }
+    }
+
     TEST_F(NetworkRPCTest, APlayerWhoJoinsLaterGetsTheBufferWithItsJoinTimeWhateverItsGroups)
     {
         NetworkManager* server = NewManager(kNetworkServer, 0, kServerPort);
@@ -220,6 +266,7 @@ namespace rpctests
         EXPECT_NE(nullptr, log.Find("Sent remove RPCs player command to server"));
 
         fill();
+        AddPlayer(server, 1, kFirstClientPort);  // the command is taken from a player only
         peernet::Packet packet{};
         packet.data = const_cast<unsigned char*>(request.bytes.data());
         packet.length = unsigned(request.bytes.size());

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "Modules/Networking/ConnectionTester.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkManager.h"
+#include "Modules/Networking/NetworkViewIDStream.h"
 #include "Modules/Networking/Tests/NetworkTestSupport.h"
 #include "Testing/NetworkServices/ConnectionTesterService.h"
 #include "Testing/NetworkServices/Facilitator.h"
@@ -289,6 +291,100 @@ TEST(NetworkProxy, RelayMessagesAreTakenOnlyByAServerInProxyMode)
     EXPECT_EQ(4000, server->m_RelayPort);
     EXPECT_TRUE(server->m_Players.empty());
     EXPECT_EQ((std::vector<std::string>{"OnServerInitialized -2", "OnPlayerDisconnected 1"}), ReceivedMessages());
+}
+
+// Each message of the facilitator, the proxy, an internal connect's target and a player, sent by
+// a directly connected system that is none of them: logged, and nothing else happens.
+TEST(NetworkServices, EachServiceMessageIsTakenOnlyFromItsRightfulSender)
+{
+    NewRecorderObject("");
+    const peernet::SystemAddress rightful = LoopbackAddress(10746);
+    const peernet::SystemAddress stranger = LoopbackAddress(3002);
+    const peernet::SystemAddress player = LoopbackAddress(3001);
+    const uint64_t target = 4242;
+    const auto message = [](uint8_t id, const std::function<void(peernet::BitStream&)>& rest) {
+        peernet::BitStream stream;
+        stream.Write(id);
+        rest(stream);
+        return stream;
+    };
+    // A server in proxy mode with player 1 and one buffered call.
+    const auto proxyServer = [&](NetworkManager& manager) {
+        EXPECT_TRUE(manager.InitializeServer(4, 0));
+        manager.m_ProxyAddress = rightful;
+        manager.SetUseProxy(true);
+        manager.m_Players.push_back(NetworkPlayerEntry{});
+        manager.m_Players[0].playerID = 1;
+        manager.m_Players[0].address = player;
+        manager.AddRPCToBuffer("Ping", 1, NetworkViewID(), 0, peernet::BitStream());
+    };
+    // A client asking the facilitator to reach the target.
+    const auto natClient = [&](NetworkManager& manager) {
+        manager.m_FacilitatorAddress = rightful;
+        manager.m_NATTargetGUID = peernet::RakNetGUID(target);
+        manager.SetUseNAT(true);
+    };
+    const auto unchangedServer = [&](NetworkManager& manager) {
+        return manager.m_Players.size() == 1 && manager.m_ProxyAddress == rightful && manager.m_RelayPort == 0 && manager.m_RPCBuffer.size() == 1;
+    };
+    const auto unchangedClient = [&](NetworkManager& manager) {
+        return manager.m_ServerAddress == peernet::UNASSIGNED_SYSTEM_ADDRESS && manager.m_PeerType == kNetworkDisconnected;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(NetworkManager&)> setUp;
+        peernet::BitStream packet;
+        std::string log;
+        std::function<bool(NetworkManager&)> unchanged;
+    };
+    const Case cases[] = {
+        {"135 relayed disconnect", proxyServer, message(ID_PROXY_RELAYED_FROM_CLIENT, [&](peernet::BitStream& s) {
+             s.Write(player);
+             s.Write(uint8_t(peernet::ID_DISCONNECTION_NOTIFICATION));
+         }),
+         "Ignored a relayed message from 127.0.0.1:3002: it is not the proxy server of this server.", unchangedServer},
+        {"136 relay setup", proxyServer, message(ID_PROXY_RELAY_SETUP, [](peernet::BitStream& s) {
+             s.Write(int32_t(2));
+             s.Write(uint16_t(4000));
+         }),
+         "Ignored a relay setup from 127.0.0.1:3002: it is not the proxy server of this server.", unchangedServer},
+        {"130 remove buffered calls", proxyServer, message(ID_REMOVE_BUFFERED_RPCS, [](peernet::BitStream& s) {
+             s.Write(int32_t(-1));
+             WriteCompressedViewID(s, NetworkViewID());
+             s.Write(~0u);
+         }),
+         "Ignored a remove RPCs command from 127.0.0.1:3002: it is not a player of this server", unchangedServer},
+        {"69 target not connected", natClient, message(peernet::ID_NAT_TARGET_NOT_CONNECTED, [&](peernet::BitStream& s) { s.Write(target); }),
+         "Ignored NAT punch-through message 69 from 127.0.0.1:3002: it is not the NAT facilitator of this system.", unchangedClient},
+        {"71 connection to target lost", natClient, message(peernet::ID_NAT_CONNECTION_TO_TARGET_LOST, [&](peernet::BitStream& s) { s.Write(target); }),
+         "Ignored NAT punch-through message 71 from 127.0.0.1:3002: it is not the NAT facilitator of this system.", unchangedClient},
+        {"73 punch-through failed", natClient, message(peernet::ID_NAT_PUNCHTHROUGH_FAILED, [&](peernet::BitStream& s) {
+             s.Write(uint8_t(1));
+             s.Write(target);
+         }),
+         "Ignored NAT punch-through message 73 from 127.0.0.1:3002: it is not the NAT facilitator of this system.", unchangedClient},
+        // An introduction to a system that is not the target (the packet's GUID is 7).
+        {"74 punch-through succeeded", natClient, message(peernet::ID_NAT_PUNCHTHROUGH_SUCCEEDED, [](peernet::BitStream& s) { s.Write(uint8_t(1)); }),
+         "Ignored a NAT punch-through to 127.0.0.1:3002: this system did not ask to reach " + peernet::RakNetGUID(7).ToString() + ".", unchangedClient},
+        {"28 pong", [&](NetworkManager& manager) { ASSERT_EQ(0, manager.ConnectInternally({{core::string("127.0.0.1"), 10746}}, "")); },
+         message(peernet::ID_PONG, [](peernet::BitStream& s) { s.Write(uint64_t(1)); }),
+         "Ignored a pong from 127.0.0.1:3002: it is not one of the systems pinged for an internal connect.",
+         [&](NetworkManager& manager) { return manager.m_InternalConnectPending && manager.m_ServerAddress == peernet::UNASSIGNED_SYSTEM_ADDRESS; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NetworkLogCapture log;
+        ReceivedMessages().clear();
+        NetworkManager* manager = NewNetworkManager();
+        c.setUp(*manager);
+        DispatchPacket(*manager, stranger, c.packet);
+        EXPECT_TRUE(log.Contains(c.log)) << log.Text();
+        EXPECT_TRUE(c.unchanged(*manager));
+        EXPECT_TRUE(ReceivedMessages().empty());
+        DeleteNetworkManager(manager);
+    }
 }
 
 TEST(NetworkProxy, ConnectToServerAnswersByWhatFailed)

@@ -16,6 +16,7 @@
 
 #include "Platform/Notifications/LocalNotifications.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/BoundedJSONParse.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
 
 namespace
@@ -85,6 +86,12 @@ namespace
 
         std::string m_Folder;
     };
+
+    // levels nested arrays around the inner text: "[[inner]]".
+    std::string NestedArrays(size_t levels, const std::string& inner = std::string())
+    {
+        return std::string(levels, '[') + inner + std::string(levels, ']');
+    }
 }
 
 TEST_F(LocalNotificationsTest, AHolderKeepsItsNotificationAndScheduledCopiesAreIndependent)
@@ -173,6 +180,42 @@ TEST_F(LocalNotificationsTest, ADamagedScheduleFileIsMovedAsideAndNamed)
     ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
 }
 
+TEST_F(LocalNotificationsTest, AScheduleNestedDeeperThanTheLimitIsMovedAsideUnread)
+{
+    CloseLocalNotificationSchedule();
+    const std::string file = m_Folder + "/notify-test.notifications";
+    // The schedule object is the first level, the member's array the second.
+    const auto withExtra = [](size_t levels) {
+        return "{\"next\": 4, \"notifications\": [], \"extra\": " + NestedArrays(levels) + "}";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a million nested arrays", NestedArrays(1000000), false},
+        {"arrays nested one level past the limit inside the schedule", withExtra(size_t(kBoundedJSONMaxDepth)), false},
+        {"arrays nested up to the limit inside the schedule", withExtra(size_t(kBoundedJSONMaxDepth) - 1), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file) << c.text;
+        g_NoticeLog.clear();
+        EXPECT_EQ(c.read, OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+        EXPECT_TRUE(ScheduledLocalNotifications().empty());
+        EXPECT_EQ(c.read ? 0 : 1, NoticeLogCount("The scheduled notifications in '" + file + "' are damaged (nested deeper than 256 levels)"));
+        EXPECT_EQ(c.read ? -1 : 0, ::access((file + ".damaged").c_str(), F_OK));
+        EXPECT_EQ(c.read ? 0 : -1, ::access(file.c_str(), F_OK));
+        ::unlink((file + ".damaged").c_str());
+        ::unlink(file.c_str());
+        CloseLocalNotificationSchedule();
+    }
+    ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+}
+
 TEST_F(LocalNotificationsTest, ClearingResetsTheBadgeAndCancelsEveryReceivedNotice)
 {
     ScheduleNotice(100.0, "one");
@@ -249,6 +292,23 @@ TEST(RemoteNotificationPayloads, ReadAsTheirApsEntryAndUserInfo)
         std::string problem;
         EXPECT_FALSE(ParseRemoteNotification(record, bad, problem)) << bad;
         EXPECT_FALSE(problem.empty()) << bad;
+    }
+}
+
+TEST(RemoteNotificationPayloads, APayloadNestedDeeperThanTheLimitIsRefused)
+{
+    // The payload object is the first level; its user information is copied and written out again.
+    const std::string atLimit = "{\"deep\": " + NestedArrays(size_t(kBoundedJSONMaxDepth) - 1) + "}";
+    RemoteNotificationRecord record;
+    std::string problem;
+    ASSERT_TRUE(ParseRemoteNotification(record, atLimit.c_str(), problem)) << problem;
+    EXPECT_EQ("{\"deep\":" + NestedArrays(size_t(kBoundedJSONMaxDepth) - 1) + "}", record.userInfo);
+    for (const std::string& deep : {NestedArrays(1000000), "{\"aps\": {\"alert\": " + NestedArrays(1000000) + "}}",
+                                    "{\"deep\": " + NestedArrays(size_t(kBoundedJSONMaxDepth)) + "}"})
+    {
+        problem.clear();
+        EXPECT_FALSE(ParseRemoteNotification(record, deep.c_str(), problem)) << deep.size();
+        EXPECT_EQ("nested deeper than 256 levels", problem) << deep.size();
     }
 }
 

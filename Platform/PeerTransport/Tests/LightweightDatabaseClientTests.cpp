@@ -92,13 +92,60 @@ TEST(LightweightDatabase, ReadersRefuseCountsAndLengthsPastTheEnd)
         EXPECT_FALSE(ReadDatabaseTable(stream, name, table, error)) << c.what;
         EXPECT_NE(std::string::npos, error.find(c.problem)) << c.what << ": " << error;
     }
-    // Every cut of a good table is refused.
+    // Every cut of a good table is refused, and leaves nothing half-read.
     for (size_t length = 0; length < good.size(); ++length)
     {
         BitStream stream(good.data(), unsigned(length), false);
+        std::string name = "left over", error;
+        DatabaseTable table = SampleTable();
+        EXPECT_FALSE(ReadDatabaseTable(stream, name, table, error)) << length;
+        EXPECT_TRUE(name.empty() && table.columns.empty() && table.rows.empty()) << length;
+    }
+}
+
+TEST(LightweightDatabase, ARepliesCellsAndSizeAreCappedWhateverItsBytesHold)
+{
+    // An absent cell is one byte on the wire and a whole cell in memory.
+    const auto emptyRows = [](unsigned columns, unsigned rows) {
+        DatabaseTable table;
+        table.columns.resize(columns);
+        table.rows.resize(rows);
+        for (DatabaseRow& row : table.rows)
+            row.cells.resize(columns);
+        return table;
+    };
+    DatabaseTable large;
+    large.columns = {{"Blob", DATABASE_BINARY}};
+    large.rows.resize(1);
+    large.rows[0].cells.resize(1);
+    large.rows[0].cells[0].Set(std::vector<uint8_t>(8u * 1024u * 1024u).data(), 8u * 1024u * 1024u);
+    struct Case
+    {
+        const char* what;
+        DatabaseTable table;
+        const char* problem;  // null: read
+    };
+    const Case cases[] = {
+        {"262144 cells", emptyRows(64, 4096), nullptr},
+        {"300000 cells", emptyRows(100, 3000), "the 3000 rows of 100 columns hold more than 262144 cells"},
+        {"rows without columns", emptyRows(0, 300000), "the 300000 rows of 0 columns hold more than 262144 cells"},
+        {"an 8 MiB cell", large, "bytes is larger than 8388608 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = TableBytes(c.table);
+        BitStream stream(bytes.data(), unsigned(bytes.size()), false);
         std::string name, error;
         DatabaseTable table;
-        EXPECT_FALSE(ReadDatabaseTable(stream, name, table, error)) << length;
+        EXPECT_EQ(c.problem == nullptr, ReadDatabaseTable(stream, name, table, error)) << error;
+        if (c.problem == nullptr)
+            EXPECT_EQ(c.table.rows.size(), table.rows.size());
+        else
+        {
+            EXPECT_NE(std::string::npos, error.find(c.problem)) << error;
+            EXPECT_TRUE(table.rows.empty() && table.columns.empty());
+        }
     }
 }
 

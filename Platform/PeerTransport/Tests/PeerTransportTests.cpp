@@ -586,3 +586,73 @@ TEST(PeerTransport, AServersMessagesBeforeItsAnswerArriveAfterTheAcceptance)
     ASSERT_TRUE(WaitFor(client.get(), 220, early));
     EXPECT_EQ(early.data, (std::vector<uint8_t>{220, 7}));
 }
+
+TEST(PeerTransport, WhatAServerSendsBeforeItsAnswerIsKeptOnlyUpToACountAndASize)
+{
+    // Kept for delivery after the 14: at most 256 messages of at most 1 MiB together; the rest is
+    // dropped, not held for the whole time-out.
+    struct Case
+    {
+        const char* what;
+        size_t messages;
+        size_t bytes;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"many small messages", 300, 2, 256},
+        {"a few large ones", 5, 300 * 1024, 3},
+        {"as many as may be kept", 256, 4 * 1024, 256},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RawHandshakeHost server;
+        ASSERT_NE(server.host, nullptr);
+        PeerHandle client = StartPeer(1);
+        ASSERT_TRUE(client && client->Connect("127.0.0.1", server.Port(), nullptr, 0));
+        ASSERT_TRUE(server.Next(ENET_EVENT_TYPE_CONNECT));
+        std::vector<uint8_t> challenge = {1, 1};
+        challenge.resize(2 + 16 + 8, 9);
+        server.SendOn(0, challenge);
+        std::vector<uint8_t> hello;
+        ASSERT_TRUE(server.Next(ENET_EVENT_TYPE_RECEIVE, &hello));
+        for (size_t i = 0; i < c.messages; ++i)
+        {
+            std::vector<uint8_t> message(c.bytes, uint8_t(i));
+            message[0] = 220;
+            server.SendOn(3, message);
+        }
+        std::vector<uint8_t> answer = {3, 1, ID_CONNECTION_REQUEST_ACCEPTED};
+        answer.insert(answer.end(), challenge.end() - 8, challenge.end());
+        server.SendOn(0, answer);
+
+        // Both ends serviced until the client has heard the 14, then the server's 221 after it.
+        std::vector<uint8_t> ids;
+        bool sentLast = false;
+        const Time end = GetTime() + 10000;
+        while (GetTime() < end && (ids.empty() || ids.back() != 221))
+        {
+            ENetEvent event;
+            while (enet_host_service(server.host, &event, 0) > 0)
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+            while (Packet* packet = client->Receive())
+            {
+                ids.push_back(GetPacketIdentifier(*packet));
+                EXPECT_TRUE(ids.back() != 220 || packet->length == c.bytes);
+                client->DeallocatePacket(packet);
+            }
+            if (!sentLast && !ids.empty())
+            {
+                server.SendOn(3, {221});
+                sentLast = true;
+            }
+            SleepMilliseconds(1);
+        }
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ID_CONNECTION_REQUEST_ACCEPTED, ids.front());
+        ASSERT_EQ(221, ids.back());
+        EXPECT_EQ(c.kept, size_t(std::count(ids.begin(), ids.end(), uint8_t(220))));
+        EXPECT_EQ(c.kept + 2, ids.size());
+    }
+}
