@@ -642,7 +642,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
             // The streamed images are sized (and read) from this range: it must lie in the file.
             std::snprintf(streamProblem, sizeof(streamProblem), "m_StreamData: offset %u and size %u run past the %llu bytes of '%s'",
                           unsigned(m_StreamData.offset), unsigned(m_StreamData.size), static_cast<unsigned long long>(resourceLength),
-                          m_StreamData.path.c_str());
+                          PathToAbsolutePath(m_StreamData.path).c_str());
             problem = streamProblem;
         }
         if (problem != nullptr)
