@@ -3,6 +3,7 @@
 // output, sorting, texture-sheet coordinates, sprites, mirroring and the custom-stream vertex.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -626,7 +627,7 @@ TEST(BillboardWriterTests, CustomListsWithoutPositionGetAStrideTheWrittenVertice
         job.Fill(5);
         job.settings.m_UseCustomVertexStreams = true;
         std::memset(job.settings.m_VertexStreams, 0, sizeof(job.settings.m_VertexStreams));
-        std::memcpy(job.settings.m_VertexStreams, list.data(), list.size());
+        std::copy(list.begin(), list.end(), job.settings.m_VertexStreams);
         job.settings.m_VertexStreams[list.size()] = kParticleStreamEnd;
         VertexChannelsInfo channels;
         ComputeParticleVertexLayout(job.settings, nullptr, false, 0, channels);
