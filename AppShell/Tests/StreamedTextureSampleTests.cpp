@@ -1,8 +1,8 @@
 // The real player on the streamed-texture sample, headless: the sample texture, three more large
 // textures and a cube map have their pixels only in the archive's resource file, so the quad shows the
 // sample's picture only when the asynchronous upload brought them to the device. With the resource
-// file cut to half, the textures past the cut print their failure and stay empty, and the player
-// still runs to its last frame.
+// file cut to half, the textures whose streamed range runs past the cut are refused when they load,
+// naming the file, and stay empty, and the player still runs to its last frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,18 +78,27 @@ TEST(StreamedTextureSampleProcessTest, TheQuadShowsTheStreamedSampleTextureAndNo
     ExpectTheSamplePicture(frame);
 }
 
-TEST(StreamedTextureSampleProcessTest, TexturesPastTheEndOfAShortResourceFilePrintTheirFailureAndThePlayerRunsOn)
+TEST(StreamedTextureSampleProcessTest, TexturesPastTheEndOfAShortResourceFileAreRefusedWhenTheyLoadAndThePlayerRunsOn)
 {
     const std::string bundle = VELTO_TEST_BUNDLES "/StreamedTexturesTruncated";
     const SavedFrame frame = RunPlayerSavingFrame(bundle, 3, "streamed-truncated");
     EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
     ASSERT_TRUE(frame.read) << frame.run.output;
-    // The file keeps the sample texture and the first large one; the rest lie past the cut.
+    // The file keeps the sample texture and the first large one; the rest lie past the cut. Their
+    // streamed ranges are checked against the file when they load: nothing is sized or read for them.
+    const auto refusal = [&](const char* name) {
+        const size_t at = frame.run.output.find(std::string("Texture '") + name + "' in file '");
+        const size_t end = at == std::string::npos ? at : frame.run.output.find('\n', at);
+        return at == std::string::npos ? std::string() : frame.run.output.substr(at, end == std::string::npos ? end : end - at);
+    };
     for (const char* name : {"Streamed2", "Streamed3", "StreamedCube"})
-        EXPECT_NE(std::string::npos, frame.run.output.find(std::string("async texture load: failed to load ") + name + " from "))
-            << name << "\n" << frame.run.output;
+    {
+        const std::string line = refusal(name);
+        EXPECT_NE(std::string::npos, line.find("has damaged data (m_StreamData: offset ")) << name << "\n" << frame.run.output;
+        EXPECT_NE(std::string::npos, line.find("/Data/sharedassets0.resS'): left without pixel data")) << "the refusal names the resource file: " << line;
+    }
     for (const char* name : {"SampleTexture", "Streamed1"})
-        EXPECT_EQ(std::string::npos, frame.run.output.find(std::string("async texture load: failed to load ") + name + " from ")) << name;
-    EXPECT_NE(std::string::npos, frame.run.output.find("/Data/sharedassets0.resS\n")) << "the failure names the resource file";
+        EXPECT_EQ("", refusal(name)) << name;
+    EXPECT_EQ(std::string::npos, frame.run.output.find("async texture load: failed to load ")) << frame.run.output;
     ExpectTheSamplePicture(frame);
 }

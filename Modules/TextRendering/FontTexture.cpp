@@ -85,8 +85,17 @@ namespace TextRendering
                 }
                 return;
             }
-            if (IsGfxDeviceCreated())
-                GetGfxDevice().UploadTextureSubData2D(texture.GetTextureID(), data, w * h, 0, x, y, w, h, kAlpha8GraphicsFormat);
+            // The device gets the rows the CPU path would write: only rows inside the texture, and
+            // nothing when the columns leave it.
+            const int64_t width = texture.GetDataWidth(), height = texture.GetDataHeight();
+            if (x < 0 || int64_t(x) + w > width)
+                return;
+            const int64_t first = std::max<int64_t>(y, 0), last = std::min<int64_t>(int64_t(y) + h, height);
+            if (first >= last || !IsGfxDeviceCreated())
+                return;
+            const int rows = int(last - first);
+            GetGfxDevice().UploadTextureSubData2D(texture.GetTextureID(), data + size_t(first - y) * size_t(w), w * rows, 0, x, int(first), w, rows,
+                                                  kAlpha8GraphicsFormat);
         }
 
         bool CharacterSetContains(const std::vector<CharacterInfo>& set, const CharacterInfo& key)

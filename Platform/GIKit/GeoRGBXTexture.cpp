@@ -51,6 +51,14 @@ namespace Geo
         if (!RGBXReadChunkHeader(stream, id, length) || id != RGBXChunkId("FORM"))
             return false;
         const uint64_t formEnd = stream.GetPosition() + length;
+        // The form must lie inside the stream: every chunk is checked against the form's end, and so
+        // each body's texels against what the stream holds before they are allocated.
+        const uint64_t left = GeoBytesLeft(stream);
+        if (left != IGeoInputStream::kUnknownLength && length > left)
+        {
+            ReportError("GeoRGBXTexture: a FORM length of %u bytes with %llu bytes left", length, static_cast<unsigned long long>(left));
+            return false;
+        }
         if (!RGBXReadWord(stream, formType))
             return false;
         if (formType != RGBXChunkId("RTEX"))

@@ -174,6 +174,14 @@ namespace Enlighten
             state.height = core.GetOutputHeight();
             if (state.width <= 0 || state.height <= 0 || state.width > 16384 || state.height > 16384)
                 return false;
+            // Every cluster is made of input points, so a system has no more clusters than points;
+            // the per-cluster arrays below are sized only after this holds.
+            if (state.clusterCount > state.pointCount)
+            {
+                Geo::ReportError("RadSystemCore: the header's cluster count %u exceeds the input workspace's %u input points; the system is not solved",
+                                 state.clusterCount, state.pointCount);
+                return false;
+            }
             const size_t texels = size_t(state.width) * size_t(state.height);
             state.points = KitBlockArray<InputPoint>(workspace->main, 0, state.pointCount);
             state.outputLinks = KitBlockArray<OutputTexelLinks>(core.main, 0, texels);

@@ -1,6 +1,7 @@
 #include "Platform/GameService/GameServiceJson.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -279,7 +280,18 @@ namespace gameservice
         const JsonValue* member = Find(name);
         if (member == nullptr || member->type != kNumber)
             return 0;
-        return member->integral ? member->integer : int64_t(member->number);
+        if (member->integral)
+            return member->integer;
+        // A number past what 64 bits hold reads as the nearest end of the range (a NaN as 0): the
+        // conversion of such a double is undefined.
+        const double number = member->number;
+        if (number != number)
+            return 0;
+        if (number >= 9223372036854775808.0)
+            return INT64_MAX;
+        if (number <= -9223372036854775808.0)
+            return INT64_MIN;
+        return int64_t(number);
     }
     bool JsonValue::Bool(const char* name) const
     {

@@ -37,6 +37,8 @@ namespace gameservice
         // A member's value of the expected type, or the empty value of that type.
         std::string String(const char* name) const;
         double Number(const char* name) const;
+        // A number with a fraction is truncated towards zero; one past what 64 bits hold gives the
+        // nearest end of the range.
         int64_t Integer(const char* name) const;
         bool Bool(const char* name) const;
         // The member's items when it is an array; null otherwise.

@@ -2,6 +2,7 @@
 // states, the queue, and sampling and blending the states onto the bound targets.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -181,7 +182,11 @@ namespace jorvane
                 const char* dot = std::strchr(rest, '.');
                 if (dot == nullptr)
                     return false;
-                index = std::strtol(rest + 1, nullptr, 10);
+                // The index is applied as an int: one past 32 bits would wrap onto another material.
+                const long parsed = std::strtol(rest + 1, nullptr, 10);
+                if (parsed < long(INT32_MIN) || parsed > long(INT32_MAX))
+                    return false;
+                index = intptr_t(parsed);
                 rest = dot + 1;
             }
             const char* dot = std::strchr(rest, '.');

@@ -69,12 +69,18 @@ void CompressedAnimationCurve::CompressQuaternionCurve(CompressedAnimationCurve&
 bool CompressedAnimationCurve::DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& target, core::string* outProblem)
 {
     const uint32_t n = compressed.m_Times.m_NumItems;
-    // The file's counts are checked before anything is sized from them: every vector must hold its
-    // items, and there must be one value per key and no more than 8 slope floats per key. The values
+    // The file's counts are checked before anything is sized from them: the bit sizes must be ones
+    // the vectors' kinds can have, every vector must hold its items, and there must be one value per key and no more than 8 slope floats per key. The values
     // take 32 bits each whatever the times' bit size, so they bound the key count even when the
     // times are packed in 0 bits.
     char problem[160] = {};
-    if (!compressed.m_Times.HoldsItems())
+    if (compressed.m_Times.m_BitSize > PackedBitVector::kMaxIntBitSize)
+        std::snprintf(problem, sizeof(problem), "m_Times: %u bits per item, more than %u", unsigned(compressed.m_Times.m_BitSize),
+                      unsigned(PackedBitVector::kMaxIntBitSize));
+    else if (compressed.m_Slopes.m_BitSize > PackedBitVector::kMaxFloatBitSize)
+        std::snprintf(problem, sizeof(problem), "m_Slopes: %u bits per item, more than %u", unsigned(compressed.m_Slopes.m_BitSize),
+                      unsigned(PackedBitVector::kMaxFloatBitSize));
+    else if (!compressed.m_Times.HoldsItems())
         std::snprintf(problem, sizeof(problem), "m_Times: %u items of %u bits need more than its %u bytes", n, unsigned(compressed.m_Times.m_BitSize),
                       unsigned(compressed.m_Times.m_Data.size()));
     else if (!compressed.m_Values.HoldsQuaternions())

@@ -24,7 +24,8 @@ struct CompressedAnimationCurve
     int32_t m_PostInfinity = 0;
 
     static void CompressQuaternionCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& source);
-    // Rebuilds the keys, modes and path. A record whose vectors do not hold their items, whose value
+    // Rebuilds the keys, modes and path. A record with a bit size past its vector's kind (32 bits for
+    // the times, 24 for the slopes), whose vectors do not hold their items, whose value
     // count differs from its key count or with more than 8 slopes per key changes nothing and returns
     // false; the problem, naming the field, goes to outProblem when given, else to an error naming the
     // path.

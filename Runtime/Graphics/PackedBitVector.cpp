@@ -66,6 +66,13 @@ namespace
     template<class T>
     void UnpackIntValues(const PackedBitVector& vector, T* out)
     {
+        // A bit size past 32 would shift past the value's width, and items past the data would be
+        // read from beyond it.
+        if (!vector.HoldsInts())
+        {
+            std::fill(out, out + vector.m_NumItems, T(0));
+            return;
+        }
         BitReader reader(vector.m_Data.data(), 0);
         for (uint32_t i = 0; i < vector.m_NumItems; ++i)
             out[i] = (T)reader.Read(vector.m_BitSize);
@@ -121,9 +128,22 @@ void PackedBitVector::PackFloats(PackedBitVector& vector, const float* data, int
 void PackedBitVector::UnpackFloats(const PackedBitVector& vector, float* destination, int itemsPerChunk, int chunkStride, int firstItem, int chunkCount)
 {
     const uint32_t bits = vector.m_BitSize;
-    const double step = bits == 0 ? (double)vector.m_Range : (double)vector.m_Range / (double)(((uint64_t)1 << bits) - 1u);
     if (chunkCount == -1)
-        chunkCount = (int)(vector.m_NumItems / (uint32_t)itemsPerChunk);
+        chunkCount = itemsPerChunk > 0 ? (int)(vector.m_NumItems / (uint32_t)itemsPerChunk) : 0;
+    // Only whole chunks inside the vector's items are read, and only from a vector whose bit size a
+    // float can have and whose data holds its items.
+    const bool readable = vector.HoldsFloats() && firstItem >= 0 && itemsPerChunk >= 0 && chunkCount >= 0 &&
+                          (uint64_t)firstItem + (uint64_t)chunkCount * (uint64_t)itemsPerChunk <= vector.m_NumItems;
+    if (!readable)
+    {
+        for (int c = 0; c < chunkCount; ++c)
+        {
+            float* chunk = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(destination) + (size_t)c * chunkStride);
+            std::fill(chunk, chunk + std::max(itemsPerChunk, 0), 0.0f);
+        }
+        return;
+    }
+    const double step = bits == 0 ? (double)vector.m_Range : (double)vector.m_Range / (double)(((uint64_t)1 << bits) - 1u);
     BitReader reader(vector.m_Data.data(), (uint64_t)firstItem * bits);
     for (int c = 0; c < chunkCount; ++c)
     {
@@ -176,6 +196,11 @@ void PackedBitVector::PackQuaternions(PackedBitVector& vector, const Quaternionf
 
 void PackedBitVector::UnpackQuaternions(const PackedBitVector& vector, Quaternionf* out)
 {
+    if (!vector.HoldsQuaternions())
+    {
+        std::fill(out, out + vector.m_NumItems, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+        return;
+    }
     BitReader reader(vector.m_Data.data(), 0);
     for (uint32_t k = 0; k < vector.m_NumItems; ++k)
     {

@@ -40,3 +40,14 @@ inline int32_t TruncateToInt32Saturated(float value)
         return INT32_MIN;
     return int32_t(value);
 }
+
+// The one real root of the depressed cubic y^3 + 3q y + 2s = 0 when q^3 + s^2 > 0 (Cardano's form
+// u - q / u). The cube root is taken of whichever of -s + sqrt(q^3 + s^2) and -s - sqrt(q^3 + s^2)
+// is larger in magnitude (both give the same root): the other one vanishes when q does, and would
+// make the root 0 / 0.
+inline double DepressedCubicSingleRealRoot(double q, double s)
+{
+    const double root = std::sqrt(q * q * q + s * s);
+    const double u = std::cbrt(s > 0.0 ? -s - root : root - s);
+    return u == 0.0 ? 0.0 : u - q / u;
+}

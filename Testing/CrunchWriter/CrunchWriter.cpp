@@ -234,8 +234,8 @@ namespace
         const uint32_t colorCount = uint32_t(texture.colorEndpoints.size()), alphaCount = uint32_t(texture.alphaEndpoints.size());
         auto at = [&](uint32_t face, uint32_t k, uint32_t j) -> const CrunchWriterBlock& { return blocks[(size_t(face) * gy + j) * gx + k]; };
         const uint32_t format = texture.format;
-        if (columns.size() < gx + 1)
-            columns.resize(gx + 1);
+        // The decoder starts every level from fresh column state.
+        columns.assign(size_t(gx) + 1, CrunchWriterColumn());
         if (!CrunchWriterIsEtc(format))
         {
             const bool hasColor = format == 0 || (format >= 2 && format <= 6), hasAlpha = format != 0, twoAlpha = format == 7 || format == 8;
@@ -335,7 +335,7 @@ std::vector<uint8_t> WriteCrunchFile(const CrunchWriterTexture& texture)
     std::vector<uint8_t> file(headerSize, 0);
     const bool etc = CrunchWriterIsEtc(texture.format);
 
-    // The level models: counted over every level, in order, with the columns the decoder keeps.
+    // The level models: counted over every level, in order, with the columns as the decoder keeps them.
     std::vector<CrunchWriterModel> levelModels(5);
     auto walkLevels = [&](uint32_t level, const CrunchWriterSink& sink, std::vector<CrunchWriterColumn>& columns) {
         CrunchWriterLevel(texture, level, columns, sink);

@@ -6,6 +6,7 @@
 
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/MathUtility.h"
 
 namespace
 {
@@ -355,11 +356,7 @@ int SolveCubic(float af, float bf, float cf, float df, float roots[3])
     double t0;
     if (discriminant > 0.0)
     {
-        // One real root. The cube root is taken of the larger of -s +- sqrt(D) (both give the same
-        // root), so that it is never 0 when q is.
-        const double root = std::sqrt(discriminant);
-        const double u = std::cbrt(s > 0.0 ? -s - root : root - s);
-        t0 = u - q / u - p;
+        t0 = DepressedCubicSingleRealRoot(q, s) - p;  // one real root
     }
     else if (q == 0.0)
         t0 = -p;  // a triple root

@@ -358,7 +358,8 @@ void ParticleSystemRenderer::TransferStreamList(TransferFunction& transfer)
         // ends the list where it stands.
         std::memset(s.m_VertexStreams, 0, sizeof s.m_VertexStreams);
         const size_t kept = std::min<size_t>(streams.size(), kMaxParticleVertexStreams);
-        std::memcpy(s.m_VertexStreams, streams.data(), kept);
+        if (kept != 0)  // an empty stored list has no bytes to copy (and no data pointer)
+            std::memcpy(s.m_VertexStreams, streams.data(), kept);
         s.m_VertexStreams[kept] = kParticleStreamEnd;
     }
     s.m_VertexStreamHash = 0;

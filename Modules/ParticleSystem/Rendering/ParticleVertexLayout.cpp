@@ -90,11 +90,15 @@ void ComputeParticleVertexLayout(ParticleRendererSettings& s, const Mesh* firstM
     int listCount = 0;
     if (custom)
     {
-        while (listCount < kMaxParticleVertexStreams && s.m_VertexStreams[listCount] != kParticleStreamEnd)
-        {
-            list[listCount] = s.m_VertexStreams[listCount];
-            ++listCount;
-        }
+        // Every vertex begins with its position, whatever the stored list says: the writers always
+        // write it. A list without stream 0 gets it first (a full list then loses its last stream).
+        bool hasPosition = false;
+        for (int i = 0; i < kMaxParticleVertexStreams && s.m_VertexStreams[i] != kParticleStreamEnd; ++i)
+            hasPosition = hasPosition || s.m_VertexStreams[i] == kParticleStreamPosition;
+        if (!hasPosition)
+            list[listCount++] = kParticleStreamPosition;
+        for (int i = 0; listCount < kMaxParticleVertexStreams && s.m_VertexStreams[i] != kParticleStreamEnd; ++i)
+            list[listCount++] = s.m_VertexStreams[i];
     }
     else
     {
@@ -115,6 +119,7 @@ void ComputeParticleVertexLayout(ParticleRendererSettings& s, const Mesh* firstM
     LayoutChannels channels;
     uint8_t kept[kMaxParticleVertexStreams + 1] = {};
     int keptCount = 0;
+    bool baseCounted[kParticleStreamColor + 1] = {};
     uint32_t pending = 0;
     uint32_t next = 0;
     for (int i = 0; i < listCount; ++i)
@@ -130,7 +135,11 @@ void ComputeParticleVertexLayout(ParticleRendererSettings& s, const Mesh* firstM
         const bool texCoord = id >= kParticleStreamTexCoord0 && id <= kParticleStreamTexCoord3;
         if (id <= kParticleStreamColor)
         {
-            // Position and normal three floats, the tangent four, the colour four bytes.
+            // Position and normal three floats, the tangent four, the colour four bytes; the writers
+            // write each once per vertex, however often the list names it.
+            if (baseCounted[id])
+                continue;
+            baseCounted[id] = true;
             s.m_VertexStride = uint16_t(s.m_VertexStride + bytes);
             channels.Set(int(id), id == kParticleStreamColor ? kChannelFormatColor : kChannelFormatFloat, id == kParticleStreamColor ? 4u : bytes / 4);
         }

@@ -3,6 +3,7 @@
 // output, sorting, texture-sheet coordinates, sprites, mirroring and the custom-stream vertex.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "Modules/ParticleSystem/Rendering/BillboardWriters.h"
 #include "Modules/ParticleSystem/Rendering/ParticleVertexStreams.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
+#include "Runtime/Graphics/VertexData.h"
 
 namespace billboard_writer_tests
 {
@@ -608,6 +610,41 @@ TEST(BillboardWriterTests, CustomStreamsWritePositionNormalTangentAndColourPrefi
         ExpectVector(v + 6, Vector3f(0.0f, -1.0f, 0.0f), "tangent");
         EXPECT_EQ(v[9], -1.0f);
         EXPECT_EQ(color, job.colors[0]);
+    }
+}
+
+// The chunk a geometry job writes into is sized from the layout's stride: a stored custom list that
+// leaves out the position (or names nothing) must still give a stride the writer's vertices fit.
+TEST(BillboardWriterTests, CustomListsWithoutPositionGetAStrideTheWrittenVerticesFill)
+{
+    if (ParticleVertexStreamBytes(kParticleStreamTexCoord0) == 0)
+        GTEST_SKIP() << "the vertex stream writer is not built";
+    const std::vector<std::vector<uint8_t>> lists = {{kParticleStreamColor, kParticleStreamTexCoord0}, {kParticleStreamColor}, {}};
+    for (const std::vector<uint8_t>& list : lists)
+    {
+        SCOPED_TRACE(testing::Message() << list.size() << " streams");
+        BillboardJob job;
+        job.Fill(5);
+        job.settings.m_UseCustomVertexStreams = true;
+        std::memset(job.settings.m_VertexStreams, 0, sizeof(job.settings.m_VertexStreams));
+        std::copy(list.begin(), list.end(), job.settings.m_VertexStreams);
+        job.settings.m_VertexStreams[list.size()] = kParticleStreamEnd;
+        VertexChannelsInfo channels;
+        ComputeParticleVertexLayout(job.settings, nullptr, false, 0, channels);
+        const size_t stride = job.settings.m_VertexStride;
+        ASSERT_GE(stride, 12u);
+        const std::vector<uint8_t> bytes = job.Write(stride);
+        ASSERT_EQ(bytes.size(), 32 * stride);
+        // Every vertex starts with its corner, as in the standard vertex.
+        BillboardJob standardJob;
+        standardJob.Fill(5);
+        const std::vector<BillboardVertex> standard = standardJob.WriteStandard();
+        for (size_t v = 0; v < standard.size(); ++v)
+        {
+            float corner[3];
+            std::memcpy(corner, bytes.data() + v * stride, sizeof(corner));
+            ExpectVector(corner, Vector3f(standard[v].position[0], standard[v].position[1], standard[v].position[2]), "position");
+        }
     }
 }
 

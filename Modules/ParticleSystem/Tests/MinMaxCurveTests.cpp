@@ -490,6 +490,7 @@ namespace
             { "one root", 1, 0, 1, 2, { -1 } },
             { "one root with q = 0", 1, 0, 0, 8, { -2 } },
             { "one root with q = 0, negative", 1, 0, 0, -8, { 2 } },
+            { "one root with q = 0 after the shift", 1, 3, 3, 1.001f, { -1.0f - std::cbrt(1.001f - 1.0f) } },
             { "triple root", 1, -3, 3, -1, { 1 } },
             { "two roots of a quadratic", 0, 1, -3, 2, { 1, 2 } },
             { "linear", 0, 0, 2, -4, { 2 } },

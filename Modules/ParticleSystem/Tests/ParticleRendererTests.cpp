@@ -369,6 +369,22 @@ TEST_F(ParticleRendererTest, AStoredListLongerThanTheFixedListKeepsItsFirst45Str
     EXPECT_EQ((std::vector<int>{0, 3}), StreamsOf(renderer->GetSettings().m_VertexStreams));
 }
 
+TEST_F(ParticleRendererTest, AnEmptyStoredListReadsAsAnEmptyListWhoseVerticesHoldThePositionOnly)
+{
+    StoredRenderer stored;
+    stored.useCustomStreams = true;
+    stored.streams.clear();
+    ParticleSystemRenderer* renderer = NewRenderer("Empty");
+    ReadStored(stored, *renderer);
+    const ParticleRendererSettings& s = renderer->GetSettings();
+    EXPECT_TRUE(s.m_UseCustomVertexStreams);
+    EXPECT_TRUE(StreamsOf(s.m_VertexStreams).empty());
+    EXPECT_EQ(kParticleStreamEnd, s.m_VertexStreams[0]);
+    renderer->BuildVertexLayout();
+    EXPECT_EQ((std::vector<int>{kParticleStreamPosition}), StreamsOf(s.m_ActiveVertexStreams));
+    EXPECT_EQ(12, s.m_VertexStride);
+}
+
 TEST_F(ParticleRendererTest, OlderVersionsConvertInstancingAlignmentPivotAndTheStreamMask)
 {
     const struct

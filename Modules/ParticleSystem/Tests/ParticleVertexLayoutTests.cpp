@@ -105,6 +105,13 @@ TEST(ParticleVertexLayout, ListsPackIntoChannelsWhoseSizesAddUpToTheStride)
         {"mesh mode without a mesh", kParticleRenderMesh, false, {}, kLayoutNoMesh, false, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0, 0, 0},
         {"instanced custom list keeps only uvs", kParticleRenderMesh, true, {0, 3, 4, 12, 26}, kLayoutMeshTwoUVSetsWithNormals, true, {0, 3, 4, 12, 26},
          {3, 0, 0, 4, 2, 0, 0, 0, 0, 0, 0, 0}, 24, 8, 1, 0},
+        // The writers put the position first in every vertex: a custom list that leaves it out (or
+        // names a base stream twice) still counts it, once.
+        {"a custom list without position", kParticleRenderBillboard, true, {3, 4}, kLayoutNoMesh, false, {0, 3, 4},
+         {3, 0, 0, 4, 2, 0, 0, 0, 0, 0, 0, 0}, 24, 8, 1, 0},
+        {"an empty custom list", kParticleRenderBillboard, true, {}, kLayoutNoMesh, false, {0}, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 12, 0, 0, 0},
+        {"base streams listed twice", kParticleRenderBillboard, true, {0, 3, 0, 3, 4}, kLayoutNoMesh, false, {0, 3, 4},
+         {3, 0, 0, 4, 2, 0, 0, 0, 0, 0, 0, 0}, 24, 8, 1, 0},
         {"a terminator inside the stored list ends it", kParticleRenderBillboard, true, {0, 3, 45, 4}, kLayoutNoMesh, false, {0, 3},
          {3, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0}, 16, 0, 0, 0},
         {"an invalid id stays listed and adds nothing", kParticleRenderBillboard, true, {0, 200, 3, 4}, kLayoutNoMesh, false, {0, 200, 3, 4},

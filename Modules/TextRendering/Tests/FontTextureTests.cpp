@@ -374,6 +374,26 @@ TEST_F(FontTextureTest, CharacterIndexAtWidthAndFontsWithoutATexture)
     EXPECT_FALSE(ResetDynamicFontTexture(bare->GetState()));
 }
 
+TEST_F(FontTextureTest, AGlyphRectangleOutsideTheTextureIsNotUploadedToTheDevice)
+{
+    // The packer's sizes claim twice the texture's height and the next glyph's tile lies in the half
+    // the texture does not have: as on the CPU path, nothing is written there.
+    Font* font = NewDynamicFont(DejaVuSansPath(), 16);
+    ASSERT_TRUE(Request(*font, "A", 16));
+    FontState& state = font->GetState();
+    Texture2D* texture = GetFontTexture2D(state);
+    ASSERT_NE(nullptr, texture);
+    ASSERT_EQ(state.textureHeight, texture->GetDataHeight());
+    ASSERT_GT(state.tileSize, 0);
+    const int before = device.subUploads;
+    state.textureHeight *= 2;
+    state.tileIndex = (state.textureWidth / state.tileSize) * (texture->GetDataHeight() / state.tileSize);
+    ResetTexturePacker(state);
+    ASSERT_TRUE(Request(*font, "B", 16));
+    EXPECT_EQ(before, device.subUploads);
+    ASSERT_NE(nullptr, Find(*font, 'B', 16));
+}
+
 TEST_F(FontTextureTest, DevicesThatUpdateThroughTheImageGetTheGlyphInTheTexturesImage)
 {
     GetGraphicsCaps().updatesTexturesThroughCPUImage = true;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -138,6 +139,15 @@ TEST(GameServiceJsonTest, TheReaderTakesWholeDocumentsAndRefusesTheRest)
     const char* document = " {\"a\": [1, 2.5, -3e2], \"big\": 1099511627777, \"s\": \"x\\u00e9\\ud83d\\ude00\\n\", \"t\": true, \"n\": null} ";
     ASSERT_TRUE(ParseJson(document, std::strlen(document), value));
     EXPECT_EQ(1099511627777, value.Integer("big"));
+    // Numbers past 64 bits (or with a fraction) read as the nearest integer 64 bits hold.
+    const char* numbers = "{\"huge\": 1e300, \"low\": -1e300, \"past\": 9223372036854775808, \"frac\": -2.75, \"edge\": -9223372036854775808}";
+    JsonValue limits;
+    ASSERT_TRUE(ParseJson(numbers, std::strlen(numbers), limits));
+    EXPECT_EQ(INT64_MAX, limits.Integer("huge"));
+    EXPECT_EQ(INT64_MIN, limits.Integer("low"));
+    EXPECT_EQ(INT64_MAX, limits.Integer("past"));
+    EXPECT_EQ(-2, limits.Integer("frac"));
+    EXPECT_EQ(INT64_MIN, limits.Integer("edge"));
     EXPECT_EQ("x\xc3\xa9\xf0\x9f\x98\x80\n", value.String("s"));
     ASSERT_NE(nullptr, value.Array("a"));
     EXPECT_EQ(-300.0, (*value.Array("a"))[2].number);

@@ -486,6 +486,11 @@ namespace
         } cases[] = {
             {"[1]._Color.a", true, 15, 3, 1, "_Color"},
             {"[1]", false, 0, 0, 0, ""},
+            // Material indices past 32 bits would wrap onto material 0 or 1 when applied.
+            {"[4294967296]._Color.a", false, 0, 0, 0, ""},
+            {"[4294967297]._Color.a", false, 0, 0, 0, ""},
+            {"[99999999999999999999]._Color.a", false, 0, 0, 0, ""},
+            {"[2147483647]._Color.a", true, 15, 3, 2147483647, "_Color"},
             {"_MainTex.ox", true, 16, 2, 0, "_MainTex"},
             {"_MainTex.sy", true, 16, 1, 0, "_MainTex"},
             {"_MainTex.oy", true, 16, 3, 0, "_MainTex"},

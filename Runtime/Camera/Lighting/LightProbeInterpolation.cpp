@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Lighting/LightProbes.h"
 #include "Runtime/Camera/Lighting/SceneLightProbes.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Math/MathUtility.h"
 
 namespace
 {
@@ -27,11 +28,7 @@ namespace
         const double D = A * A * A - A * b * 0.5 + c * 0.5;
         const double discriminant = B * B * B + D * D;
         if (discriminant > 0.0)
-        {
-            const double s = std::sqrt(discriminant) - D;
-            const double u = s > 0.0 ? std::pow(s, kProbeThird) : -std::pow(-s, kProbeThird);
-            return u - A - B / u;
-        }
+            return DepressedCubicSingleRealRoot(B, D) - A;
         const double r = std::sqrt(-B * B * B);
         // A triple root: the angle below would divide zero by zero.
         if (r == 0.0)

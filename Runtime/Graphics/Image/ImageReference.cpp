@@ -326,9 +326,14 @@ uint64_t CalculateMipChainSize(int32_t w, int32_t h, int32_t format, int32_t lev
 {
     if (w <= 0 || h <= 0)
         return 0;
+    // Levels from 31 on are all the size of level 31 (no side halves further): they are counted at
+    // once, so that a huge level count costs no loop.
+    const int32_t distinct = std::min(levelCount, 32);
     uint64_t total = 0;
-    for (int32_t i = 0; i < levelCount; ++i)
+    for (int32_t i = 0; i < distinct; ++i)
         total += CalculateMipLevelSize(w, h, format, i);
+    if (levelCount > distinct)
+        total += uint64_t(levelCount - distinct) * CalculateMipLevelSize(w, h, format, 31);
     return total;
 }
 

@@ -101,6 +101,58 @@ namespace
         EXPECT_NEAR(0.6f, decoded[1].z, 4e-3f);
     }
 
+    // Whoever unpacks a stored vector without checking it first gets zeros, never a shift past the
+    // value's width or a read past m_Data.
+    TEST(PackedBitVector, VectorsThatCannotHoldTheirItemsUnpackZeros)
+    {
+        struct Case
+        {
+            const char* name;
+            uint32_t items;
+            uint8_t bits;
+            size_t bytes;
+            bool ints;
+            bool floats;
+        };
+        const Case cases[] = {
+            {"32-bit items", 2, 32, 8, true, false},
+            {"24-bit items", 2, 24, 6, true, true},
+            {"33-bit items", 2, 33, 9, false, false},
+            {"25-bit items", 2, 25, 7, true, false},
+            {"255-bit items", 2, 255, 64, false, false},
+            {"data one byte short", 3, 8, 2, false, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            PackedBitVector v;
+            v.m_NumItems = c.items;
+            v.m_BitSize = c.bits;
+            v.m_Range = 1.0f;
+            v.m_Data.resize_initialized(c.bytes, 0xFF);
+            EXPECT_EQ(c.ints, v.HoldsInts());
+            EXPECT_EQ(c.floats, v.HoldsFloats());
+            std::vector<uint32_t> ints(c.items, 7u);
+            PackedBitVector::UnpackInts(v, ints.data());
+            std::vector<float> floats(c.items, 7.0f);
+            PackedBitVector::UnpackFloats(v, floats.data(), 1, 4, 0, -1);
+            for (uint32_t i = 0; i < c.items; ++i)
+            {
+                EXPECT_EQ(c.ints ? (c.bits == 32 ? 0xFFFFFFFFu : (1u << c.bits) - 1u) : 0u, ints[i]);
+                EXPECT_EQ(c.floats ? 1.0f : 0.0f, floats[i]);
+            }
+        }
+
+        // Chunks past the items are not read from beyond the data either.
+        PackedBitVector v;
+        const float values[] = {0.0f, 1.0f};
+        PackedBitVector::PackFloats(v, values, 1, 4, 2, 8, false);
+        float back[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+        PackedBitVector::UnpackFloats(v, back, 2, 8, 1, 2);
+        for (float value : back)
+            EXPECT_EQ(0.0f, value);
+    }
+
     QuaternionCurve MakeCurve(const std::vector<float>& times, bool differentOutSlope)
     {
         QuaternionCurve curve;
@@ -177,6 +229,11 @@ namespace
             // Times packed in 0 bits take no bytes however many there are: the values bound them.
             {"2^31 keys in 0 bits", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 0, c.m_Times.m_Data.clear(), c.m_Times.m_NumItems = 0x80000000u; }},
             {"4 billion keys in 0 bits", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 0, c.m_Times.m_Data.clear(), c.m_Times.m_NumItems = 0xFFFFFFFFu; }},
+            // Bit sizes past the kind's width, with data enough for every item at that size.
+            {"times of 40 bits", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 40, c.m_Times.m_Data.resize_initialized(10, 0xFF); }},
+            {"times of 255 bits", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 255, c.m_Times.m_Data.resize_initialized(64, 0xFF); }},
+            {"slopes of 25 bits", [](CompressedAnimationCurve& c) { c.m_Slopes.m_BitSize = 25, c.m_Slopes.m_Data.resize_initialized(32, 0xFF); }},
+            {"slopes of 200 bits", [](CompressedAnimationCurve& c) { c.m_Slopes.m_BitSize = 200, c.m_Slopes.m_Data.resize_initialized(256, 0xFF); }},
         };
         for (const Case& c : cases)
         {
@@ -201,5 +258,12 @@ namespace
         EXPECT_FALSE(CompressedAnimationCurve::DecompressQuaternionCurve(zeroBits, target, &problem));
         EXPECT_EQ("m_Times holds 2147483648 keys but m_Values 1 values", problem);
         EXPECT_TRUE(log.Text().empty()) << log.Text();
+
+        CompressedAnimationCurve wideSlopes;
+        CompressedAnimationCurve::CompressQuaternionCurve(wideSlopes, MakeCurve({0.0f, 1.0f}, true));
+        wideSlopes.m_Slopes.m_BitSize = 33;
+        wideSlopes.m_Slopes.m_Data.resize_initialized(80, 0);
+        EXPECT_FALSE(CompressedAnimationCurve::DecompressQuaternionCurve(wideSlopes, target, &problem));
+        EXPECT_EQ("m_Slopes: 33 bits per item, more than 24", problem);
     }
 }

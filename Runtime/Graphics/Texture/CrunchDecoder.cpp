@@ -727,7 +727,9 @@ bool crnd_decode_level(crnd_decoder* decoder, void** faces, uint32_t destination
     if (format == 1 || format > 12)
         return false;
     const bool etc = CrunchIsEtc(format);
-    decoder->columns.resize(std::max<size_t>(decoder->columns.size(), size_t((blocksX + 1) & ~1u) + 1));
+    // Each level starts from fresh column state: what a level left behind (a failed level's endpoint
+    // indices among it) is never read by the next.
+    decoder->columns.assign(size_t((blocksX + 1) & ~1u) + 1, CrunchColumn());
     decoder->reader.Start(decoder->data + begin, end - begin);
     CrunchLevelDecoder routine{*decoder, reinterpret_cast<uint8_t**>(faces), rowPitch, blocksX, blocksY};
     return etc ? routine.Etc() : routine.Dxt();

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
@@ -617,21 +619,32 @@ void Texture2D::Transfer(TransferFunction& transfer)
             streamDataRead = true;
         }
         // The stored sizes come from outside: they must describe one another before anything is sized
-        // from them.
+        // from them. The image size is computed from the mip count and the dimensions only once those
+        // are known to be in range.
         const char* problem = nullptr;
-        const uint64_t expectedImageSize = ImageSizeFor(width, height, format, mipCount, true);
+        char streamProblem[256] = {};
+        uint64_t resourceLength = 0;
         if ((uint32_t)width > kMaxTextureDimension || (uint32_t)height > kMaxTextureDimension)
             problem = "width or height out of range";
         else if (!IsValidTextureFormat(format))
             problem = "invalid texture format";
         else if (mipCount < 1 || mipCount > CalculateMipMapCount3D(std::max(width, 1), std::max(height, 1), 1) + 1 || imageCount < 0)
             problem = "invalid mip or image count";
-        else if (!IsCrunchedTextureFormat(format) && uint64_t(uint32_t(completeImageSize)) != expectedImageSize)
+        else if (!IsCrunchedTextureFormat(format) && uint64_t(uint32_t(completeImageSize)) != ImageSizeFor(width, height, format, mipCount, true))
             problem = "image size does not match width, height, format and mip count";
         else if (byteCount != 0 && uint64_t(byteCount) != uint64_t(uint32_t(completeImageSize)) * uint64_t(imageCount))
             problem = "stored byte count does not match the image size and count";
         else if (byteCount == 0 && uint64_t(uint32_t(completeImageSize)) * uint64_t(imageCount) > (m_StreamData.path.empty() ? 0 : m_StreamData.size))
             problem = "m_ImageCount: with no stored image bytes the images are more than the streamed data holds";
+        else if (streamDataRead && !m_StreamData.path.empty() &&
+                 uint64_t(m_StreamData.offset) + uint64_t(m_StreamData.size) > (resourceLength = GetFileLength(m_StreamData.path)))
+        {
+            // The streamed images are sized (and read) from this range: it must lie in the file.
+            std::snprintf(streamProblem, sizeof(streamProblem), "m_StreamData: offset %u and size %u run past the %llu bytes of '%s'",
+                          unsigned(m_StreamData.offset), unsigned(m_StreamData.size), static_cast<unsigned long long>(resourceLength),
+                          PathToAbsolutePath(m_StreamData.path).c_str());
+            problem = streamProblem;
+        }
         if (problem != nullptr)
         {
             PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "Texture '%s' in file '%s' has damaged data (%s): left without pixel data",

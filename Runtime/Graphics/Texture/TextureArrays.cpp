@@ -236,9 +236,14 @@ uint64_t Texture2DArray::StreamedImageBytes() const
 uint64_t Texture3D::VolumeSize(int width, int height, int depth, int format, int mipCount)
 {
     const uint64_t pixelBytes = uint64_t(std::max(GetBytesPerPixel(format), 0));
+    // From level 31 on every side is 1 texel: those levels are counted at once, and no side is
+    // shifted by 32 or more.
+    const int shifted = std::min(mipCount, 31);
     uint64_t size = 0;
-    for (int level = 0; level < mipCount; ++level)
+    for (int level = 0; level < shifted; ++level)
         size += pixelBytes * uint64_t(std::max(width >> level, 1)) * uint64_t(std::max(height >> level, 1)) * uint64_t(std::max(depth >> level, 1));
+    if (mipCount > shifted)
+        size += pixelBytes * uint64_t(mipCount - shifted);
     return size;
 }
 
@@ -381,7 +386,10 @@ namespace
 
     // What is wrong with stored sizes, or null. The sizes come from outside and are checked against
     // one another before anything is allocated from them.
-    const char* TextureStackStoredProblem(int width, int height, int depth, int format, int mipCount, uint64_t expected, uint32_t dataSize,
+    // The image size (expected()) is computed only once the sizes, format and mip count it is computed
+    // from are known to be in range.
+    template<class ExpectedSize>
+    const char* TextureStackStoredProblem(int width, int height, int depth, int format, int mipCount, const ExpectedSize& expected, uint32_t dataSize,
                                           uint32_t byteCount, int mipLimit)
     {
         if (uint32_t(width) > kTextureStackMaxStoredSide || uint32_t(height) > kTextureStackMaxStoredSide ||
@@ -391,7 +399,7 @@ namespace
             return "invalid texture format";
         if (mipCount < 1 || mipCount > mipLimit)
             return "invalid mip count";
-        if (byteCount != 0 && !IsCrunchedTextureFormat(format) && uint64_t(byteCount) != expected)
+        if (byteCount != 0 && !IsCrunchedTextureFormat(format) && uint64_t(byteCount) != expected())
             return "stored byte count does not match the size, format and mip count";
         if (byteCount != 0 && dataSize != byteCount)
             return "m_DataSize does not match the stored byte count";
@@ -424,8 +432,9 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
     {
         FreeData();
         TextureStackDeleteDeviceTexture(m_TexID, m_Uploaded);
-        const uint64_t expected = uint64_t(uint32_t(std::max(m_Depth, 0))) *
-                                  CalculateMipChainSize(std::max(m_Width, 1), std::max(m_Height, 1), m_Format, std::max(m_MipCount, 1));
+        const auto expected = [&] {
+            return uint64_t(uint32_t(std::max(m_Depth, 0))) * CalculateMipChainSize(std::max(m_Width, 1), std::max(m_Height, 1), m_Format, std::max(m_MipCount, 1));
+        };
         const char* problem = TextureStackStoredProblem(m_Width, m_Height, m_Depth, m_Format, m_MipCount, expected, storedDataSize, byteCount,
                                                         CalculateMipMapCount3D(std::max(m_Width, 1), std::max(m_Height, 1), 1));
         if (problem != nullptr)
@@ -485,7 +494,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
     {
         FreeData();
         TextureStackDeleteDeviceTexture(m_TexID, m_Uploaded);
-        const uint64_t expected = VolumeSize(m_Width, m_Height, m_Depth, m_Format, std::max(m_MipCount, 1));
+        const auto expected = [&] { return VolumeSize(m_Width, m_Height, m_Depth, m_Format, std::max(m_MipCount, 1)); };
         const bool sideTooLarge = uint32_t(m_Width) > kVolumeSideLimit || uint32_t(m_Height) > kVolumeSideLimit || uint32_t(m_Depth) > kVolumeSideLimit;
         const char* problem = sideTooLarge ? "width, height or depth out of range"
                                            : TextureStackStoredProblem(m_Width, m_Height, m_Depth, m_Format, m_MipCount, expected, storedDataSize, byteCount,

@@ -569,6 +569,10 @@ TEST(LightProbeInterpolation, HullCellsSolveTheirExtrusion)
         {"cubic with roots -3, -1, 2: the non-negative one", -1, 2, -5, -6, 2},
         {"cubic with roots -1, 1, 2: the smallest non-negative", -1, -2, -1, 2, 1},
         {"cubic with a triple root", -1, 3, 3, 1, -1},
+        // One real root where the t term of the shifted cubic cancels: t^3 + 8, (t + 1)^3 + 1e-6.
+        {"cubic t^3 + 8", -1, 0, 0, 8, -2},
+        {"cubic (t + 1)^3 + 1e-6", -1, 3, 3, 1.000001f, -1.0f - std::cbrt(1.000001f - 1.0f)},
+        {"cubic (t + 1)^3 + 1e-3", -1, 3, 3, 1.001f, -1.0f - std::cbrt(1.001f - 1.0f)},
     };
     for (const auto& c : cases)
     {

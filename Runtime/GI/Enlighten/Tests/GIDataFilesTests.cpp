@@ -250,8 +250,20 @@ TEST_F(GIDataFilesTest, SizesInRecordsAreCheckedAgainstTheFileBeforeAllocating)
     giwriter::RGBXContent bigTexture = giwriter::SampleRGBXTexture();
     giwriter::Bytes bigTextureBytes = giwriter::WriteRGBXTexture(bigTexture);
     bigTextureBytes[bigTextureBytes.size() - 32 - 16 + 3] = 0x40; // width 0x40000004
+    // A form and its body whose lengths agree with each other and with the body's 65536 x 16383
+    // texels, but not with the file.
+    giwriter::Bytes hugeForm = giwriter::WriteRGBXTexture(giwriter::SampleRGBXTexture());
+    const auto putWord = [](giwriter::Bytes& bytes, size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[offset + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    putWord(hugeForm, 4, 0xFFFFFFF0u);   // FORM length
+    putWord(hugeForm, 28, 0xFFFC0010u);  // BODY length: 16 + 0xFFFC0000 texel bytes
+    putWord(hugeForm, 32, 0x10000u);     // width
+    putWord(hugeForm, 36, 0x3FFFu);      // height
     const Case cases[] = {
         {"ecm of 65536 x 65536", giwriter::kChartIndexMapTag, giwriter::WriteChartIndexMap(bigMap)},
+        {"rgb form and body longer than the file", giwriter::kRGBXTextureTag, hugeForm},
         {"ecm of -4 x -4", giwriter::kChartIndexMapTag, giwriter::WriteChartIndexMap(negativeMap)},
         {"pos claiming more entries than it holds", giwriter::kProbeSetPositionsTag, manyPositions},
         {"rgb body larger than its chunk", giwriter::kRGBXTextureTag, bigTextureBytes},

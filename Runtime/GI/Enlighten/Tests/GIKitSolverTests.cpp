@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -782,6 +784,34 @@ TEST_F(GIKitSolverTest, DataThatDoesNotHoldWhatItsHeadersClaimIsNeverSolvedOrWri
     room.manager->RemoveSystem(system->GetGuid(), 0);
     room.manager->FlushCommands();
     texture->Release();
+}
+
+TEST_F(GIKitSolverTest, ASystemCoreClaimingMoreClustersThanInputPointsIsNeverSolved)
+{
+    // The room's "rsc" file with only the header's cluster count (file offset 8 + 24) changed.
+    const std::string path = folder + "/" + giwriter::RelativePath(kRoomHash, "rsc.neo");
+    std::vector<uint8_t> bytes;
+    {
+        FILE* file = fopen(path.c_str(), "rb");
+        ASSERT_NE(nullptr, file);
+        for (int c; (c = fgetc(file)) != EOF;)
+            bytes.push_back(uint8_t(c));
+        fclose(file);
+    }
+    ASSERT_GT(bytes.size(), size_t(36));
+    for (int i = 0; i < 4; ++i)
+        bytes[32 + size_t(i)] = 0xFF;
+    {
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), file));
+        fclose(file);
+    }
+    SolverRoom room(folder, {});
+    room.Frames(2);
+    for (uint8_t byte : room.irradiance)
+        ASSERT_EQ(0xCD, byte);
+    EXPECT_EQ(1, LogCount("cluster count 4294967295")) << (logged.empty() ? std::string() : logged.back());
 }
 
 TEST_F(GIKitSolverTest, PointLightsFallOffWithinTheirRangeAndSpotLightsLightTheirConeOnly)

@@ -460,6 +460,41 @@ TEST(CrunchDecoder, DamagedAndTruncatedFilesStayInsideTheirBuffer)
         }
 }
 
+TEST(CrunchDecoder, ALevelThatFailedLeavesNothingTheNextLevelReads)
+{
+    // Level 0's first block is new with colour 6; level 1's blocks all take the endpoints "above",
+    // which at a level's first row are the fresh column state's. With only the header's colour
+    // endpoint count changed from 7 to 2, level 0's delta points past the palette and the level
+    // fails; level 1, decoded next on the same decoder, must not take the failed block's index.
+    CrunchWriterTexture texture = CrunchTestDxt1(8, 8, 2, 1, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0u; },
+                                                 [](uint32_t, uint32_t, uint32_t, uint32_t) { return 1u; });
+    texture.levels[0][0].color = 6;
+    for (CrunchWriterBlock& block : texture.levels[1])
+        block.reference = 2;
+    std::vector<uint8_t> file = WriteCrunchFile(texture);
+    ASSERT_EQ(7u, uint32_t(file[39]) << 8 | file[40]);
+    file[40] = 2;
+    const auto decodeLevelOne = [&](crnd_decoder* decoder) {
+        std::vector<uint8_t> out(8, 0xAB);
+        void* faces[1] = {out.data()};
+        EXPECT_TRUE(crnd_decode_level(decoder, faces, 8, 0, 1));
+        return out;
+    };
+    crnd_decoder* fresh = crnd_open(file.data(), uint32_t(file.size()));
+    ASSERT_NE(nullptr, fresh);
+    const std::vector<uint8_t> expected = decodeLevelOne(fresh);
+    EXPECT_EQ(texture.colorEndpoints[0], CrunchTestLE32(expected.data()));
+    EXPECT_TRUE(crnd_close(fresh));
+
+    crnd_decoder* decoder = crnd_open(file.data(), uint32_t(file.size()));
+    ASSERT_NE(nullptr, decoder);
+    std::vector<uint8_t> levelZero(4 * 8, 0xAB);
+    void* faces[1] = {levelZero.data()};
+    EXPECT_FALSE(crnd_decode_level(decoder, faces, uint32_t(levelZero.size()), 0, 0));
+    EXPECT_EQ(expected, decodeLevelOne(decoder));
+    EXPECT_TRUE(crnd_close(decoder));
+}
+
 TEST(CrunchDecoder, Etc2RgbaBlocksCarryTheirAlphaThroughEveryReference)
 {
     CrunchWriterTexture texture;

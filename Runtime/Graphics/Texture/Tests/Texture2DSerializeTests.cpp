@@ -1,6 +1,9 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -202,6 +205,11 @@ TEST_F(TextureTest, StoredSizesThatDisagreeLeaveTheTextureWithoutData)
         {"invalid format", [](StoredTexture2D& s) { s.format = 40; }},
         {"negative image count", [](StoredTexture2D& s) { s.imageCount = -3; }},
         {"mip count beyond the chain", [](StoredTexture2D& s) { s.mipCount = 30; }},
+        // Each a single field of a 16 x 32 texture's record (a count that, summed level by level,
+        // would take 2^31 steps; a width whose row bytes overflow).
+        {"mip count 2^31-1", [](StoredTexture2D& s) { s.width = 16, s.height = 32, s.completeImageSize = 2048, s.bytes.assign(2048, 0), s.mipCount = 0x7FFFFFFF; }},
+        {"width 2^30", [](StoredTexture2D& s) { s.width = 0x40000000; }},
+        {"width 2^31-1", [](StoredTexture2D& s) { s.width = 0x7FFFFFFF; }},
     };
     for (const Case& c : cases)
     {
@@ -223,27 +231,50 @@ TEST_F(TextureTest, StoredSizesThatDisagreeLeaveTheTextureWithoutData)
     EXPECT_EQ(0x11, texture->GetImageData()->GetData()[63]);
 }
 
-TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedData)
+TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedDataAndTheStreamItsFile)
 {
     // No stored bytes: the images can only lie in the streamed data, and the count is checked
-    // against it before a block is sized from it.
+    // against it, and the streamed range against its resource file (64 bytes here), before a block
+    // is sized from it.
+    const bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    char pattern[] = "/tmp/velto-texture-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    const std::string resource = folder + "/sharedassets0.resource";
+    {
+        FILE* file = fopen(resource.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        const std::vector<uint8_t> pixels(64, 0x5A);
+        ASSERT_EQ(pixels.size(), fwrite(pixels.data(), 1, pixels.size(), file));
+        fclose(file);
+    }
+    const std::string missing = folder + "/missing.resource";
+    const char* const kCountProblem = "m_ImageCount: with no stored image bytes the images are more than the streamed data holds";
     struct Case
     {
         const char* what;
         int32_t imageCount;
+        uint32_t streamOffset;
         uint32_t streamSize;
-        const char* streamPath;
+        std::string streamPath;
         bool readable;
-        bool accepted;
+        std::string problem;  // empty: accepted
     };
     const Case cases[] = {
-        {"2^31-1 images, nothing streamed, readable", 0x7FFFFFFF, 0, "", true, false},
-        {"2^31-1 images, nothing streamed", 0x7FFFFFFF, 0, "", false, false},
-        {"2^31-1 images in a 64-byte stream", 0x7FFFFFFF, 64, "sharedassets0.resource", false, false},
-        {"two images in a 64-byte stream", 2, 64, "sharedassets0.resource", false, false},
-        {"a size without a path", 1, 64, "", false, false},
-        {"one image in a 64-byte stream", 1, 64, "sharedassets0.resource", false, true},
-        {"no image", 0, 0, "", true, true},
+        {"2^31-1 images, nothing streamed, readable", 0x7FFFFFFF, 0, 0, "", true, kCountProblem},
+        {"2^31-1 images, nothing streamed", 0x7FFFFFFF, 0, 0, "", false, kCountProblem},
+        {"2^31-1 images in a 64-byte stream", 0x7FFFFFFF, 0, 64, resource, false, kCountProblem},
+        {"two images in a 64-byte stream", 2, 0, 64, resource, false, kCountProblem},
+        {"a size without a path", 1, 0, 64, "", false, kCountProblem},
+        {"a stream claiming 4 GiB of a 64-byte file", 1, 0, 0xFFFFFFFFu, resource, true,
+         "m_StreamData: offset 0 and size 4294967295 run past the 64 bytes of '" + resource + "'"},
+        {"a stream starting inside the file and ending past it", 1, 1, 64, resource, false,
+         "m_StreamData: offset 1 and size 64 run past the 64 bytes of '" + resource + "'"},
+        {"a stream of a missing file", 1, 0, 64, missing, false, "m_StreamData: offset 0 and size 64 run past the 0 bytes of '" + missing + "'"},
+        {"one image in a 64-byte stream", 1, 0, 64, resource, false, ""},
+        {"no image", 0, 0, 0, "", true, ""},
     };
     for (const Case& c : cases)
     {
@@ -251,8 +282,9 @@ TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedData)
         stored.bytes.clear();
         stored.imageCount = c.imageCount;
         stored.isReadable = c.readable;
+        stored.streamData.offset = c.streamOffset;
         stored.streamData.size = c.streamSize;
-        stored.streamData.path = c.streamPath;
+        stored.streamData.path = c.streamPath.c_str();
         for (bool safe : {false, true})
         {
             Texture2D* texture = NewTexture();
@@ -261,23 +293,25 @@ TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedData)
                 SafeRead(*texture, stored);
             else
                 ReadStreamed(*texture, WriteStored(stored), 0);
-            if (c.accepted)
+            if (c.problem.empty())
             {
                 EXPECT_FALSE(log.Contains("has damaged data")) << c.what;
                 EXPECT_EQ(4, texture->GetDataWidth()) << c.what;
                 EXPECT_EQ(c.imageCount, texture->GetImageCount()) << c.what;
-                EXPECT_STREQ(c.streamPath, texture->GetStreamData().path.c_str()) << c.what;
+                EXPECT_EQ(c.streamPath, texture->GetStreamData().path.c_str()) << c.what;
                 continue;
             }
-            EXPECT_TRUE(log.Contains("Texture 'stored' in file '<no file>' has damaged data (m_ImageCount: with no stored image bytes the images are "
-                                     "more than the streamed data holds): left without pixel data"))
-                << c.what << " safe " << safe;
+            EXPECT_TRUE(log.Contains(("Texture 'stored' in file '<no file>' has damaged data (" + c.problem + "): left without pixel data").c_str()))
+                << c.what << " safe " << safe << ": " << log.Text();
             EXPECT_EQ(nullptr, texture->GetImageData()) << c.what;
             EXPECT_EQ(0, texture->GetImageCount()) << c.what;
             EXPECT_EQ(0, texture->GetDataWidth()) << c.what;
             EXPECT_TRUE(texture->GetStreamData().path.empty()) << c.what << ": a refused texture streams nothing";
         }
     }
+    (void)system(("rm -rf '" + folder + "'").c_str());
+    if (ownFileSystem)
+        DestroyFileSystem();
 }
 
 TEST_F(TextureTest, ATextureWithoutPixelsWritesZeroSizesAndOneMip)

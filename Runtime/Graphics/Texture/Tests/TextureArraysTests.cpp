@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureArrays.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
@@ -485,6 +486,8 @@ TEST_F(TextureArraysTest, StoredVolumesOfTheOldVersionAndDamagedOnesAreRead)
         {"invalid format", [](StoredTexture3D& s) { s.format = 0; }, "invalid texture format"},
         {"m_DataSize other than the bytes", [](StoredTexture3D& s) { s.dataSize += 4; }, "m_DataSize does not match the stored byte count"},
         {"mip count past the chain", [](StoredTexture3D& s) { s.version = 2, s.mipCount = 9; }, "invalid mip count"},
+        // Summed level by level, this count would shift the sides past 31 bits and take 2^31 steps.
+        {"mip count 2^31-1", [](StoredTexture3D& s) { s.version = 2, s.mipCount = 0x7FFFFFFF; }, "invalid mip count"},
     };
     for (const Case& c : cases)
     {
@@ -516,6 +519,32 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(TextureArraysTestEnvironment);
+
+TEST_F(TextureArraysTest, AnArrayWhoseStoredMipCountIsHugeIsRefusedAtOnce)
+{
+    // A written 4 x 2 x 3 array with only its m_MipCount (the word after width, height, depth and
+    // format) changed.
+    Texture2DArray* array = New<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(4, 2, 3, kTexFormatRGBA32, true));
+    dynamic_array<uint8_t> bytes = WriteStack(*array);
+    const int32_t fields[5] = {4, 2, 3, kTexFormatRGBA32, 3};
+    size_t at = 0;
+    for (; at + sizeof(fields) <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, fields, sizeof(fields)) == 0)
+            break;
+    ASSERT_LT(at + sizeof(fields), bytes.size());
+    const int32_t huge = 0x7FFFFFFF;
+    std::memcpy(bytes.data() + at + 16, &huge, sizeof(huge));
+    Texture2DArray* back = New<Texture2DArray>();
+    GfxLogCapture log;
+    ReadStack(*back, bytes);
+    EXPECT_TRUE(log.Contains("has damaged data (invalid mip count)")) << log.Text();
+    EXPECT_EQ(back->GetData(), nullptr);
+    EXPECT_EQ(back->GetDataWidth(), 0);
+    // The sizes themselves take no loop of that length either, and shift no side past 31 bits.
+    EXPECT_EQ(Texture3D::VolumeSize(4, 2, 2, kTexFormatRGBA32, 0x7FFFFFFF), Texture3D::VolumeSize(4, 2, 2, kTexFormatRGBA32, 3) + 4ull * (0x7FFFFFFF - 3));
+    EXPECT_EQ(CalculateMipChainSize(16, 32, kTexFormatRGBA32, 0x7FFFFFFF), CalculateMipChainSize(16, 32, kTexFormatRGBA32, 6) + 4ull * (0x7FFFFFFF - 6));
+}
 
 TEST_F(TextureArraysTest, StreamedSlicesFillTheUploadCommandWithTheirByteCount)
 {
