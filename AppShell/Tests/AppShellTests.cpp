@@ -831,6 +831,64 @@ TEST(PlayerProcessTest, AFailedStartEndsThePlayerWithExitCodeOne)
     }
 }
 
+// A copy of the sample whose data archive is cut in half, or has 64 bytes flipped in its first or a
+// middle block, reads its header but not every object the start needs (the settings, the default
+// resources, the first scene): the start ends with exit code 1 after a line naming the archive and
+// what was wrong with it, instead of running on without them. The reader's error lines also reach
+// standard error when it is not where standard output goes.
+TEST(PlayerProcessTest, ADamagedDataArchiveEndsTheStartWithExitCodeOneNamingIt)
+{
+    struct Case
+    {
+        const char* name;
+        int cutPercent;   // 0: not cut
+        int flipPercent;  // -1: nothing flipped; else where the 64 flipped bytes start, in percent
+    };
+    const Case cases[] = {{"cut in half", 50, -1}, {"flipped near the start", 0, 0}, {"flipped in the middle", 0, 45}};
+    TemporaryFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = folder.path + "/" + c.name;
+        std::filesystem::copy(VELTO_SAMPLE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+        const std::string archive = std::filesystem::canonical(bundle).string() + "/Data/data.velto3d";
+        const uintmax_t size = std::filesystem::file_size(archive);
+        if (c.cutPercent > 0)
+            std::filesystem::resize_file(archive, size * uintmax_t(c.cutPercent) / 100);
+        if (c.flipPercent >= 0)
+        {
+            std::fstream file(archive, std::ios::in | std::ios::out | std::ios::binary);
+            // Near the start: past the header, block table and directory, inside the first block.
+            const std::streamoff at = c.flipPercent == 0 ? std::streamoff(1024) : std::streamoff(size * uintmax_t(c.flipPercent) / 100);
+            char bytes[64];
+            file.seekg(at);
+            ASSERT_TRUE(file.read(bytes, sizeof bytes));
+            for (char& byte : bytes)
+                byte = char(~byte);
+            file.seekp(at);
+            ASSERT_TRUE(file.write(bytes, sizeof bytes));
+        }
+        const std::string output = folder.path + "/output.txt";
+        const std::string errors = folder.path + "/errors.txt";
+        const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME='" + folder.path + "' '" VELTO_PLAYER_EXECUTABLE "' --bundle '" +
+                                    bundle + "' --frames 3 > '" + output + "' 2> '" + errors + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        std::ifstream outputFile(output);
+        const std::string out((std::istreambuf_iterator<char>(outputFile)), std::istreambuf_iterator<char>());
+        std::ifstream errorFile(errors);
+        const std::string err((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(1, WEXITSTATUS(status)) << out;
+        EXPECT_TRUE(ContainsInOrder(out, {"The player data file '" + archive + "' could not be read (", "), quitting player!\n"})) << out;
+        EXPECT_TRUE(out.ends_with(" failed\n")) << out;
+        EXPECT_EQ(std::string::npos, out.find("-> applicationWillTerminate()")) << out;
+        // The reader's error line, on both streams; plain lines stay on standard output.
+        EXPECT_NE(std::string::npos, out.find("The file '" + archive + "' is corrupted!")) << out;
+        EXPECT_NE(std::string::npos, err.find("The file '" + archive + "' is corrupted!")) << err;
+        EXPECT_EQ(std::string::npos, err.find("Loading player data from")) << err;
+    }
+}
+
 // The player's own options are checked before anything starts. --help prints the usage (exit code
 // 0); a bad value or a "--" word that is no player option ends it with exit code 2 (words with a
 // single "-" are the engine's); a bundle folder that cannot be used is named, exit code 1.

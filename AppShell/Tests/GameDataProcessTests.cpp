@@ -5,7 +5,7 @@
 // loads "Menu". The local cloud database holds the device copy. Then the version check against the
 // loopback server, each case on a bundle written at test time with --web-base: a version text equal
 // to the shipped definitions' (no download), one higher (download, replace, export), one that is not
-// a number, and none at all.
+// a number, and none at all. Last, the shipped game on a damaged local save beside a cloud copy.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -129,4 +129,40 @@ TEST(GameDataProcessTest, TheVersionCheckDownloadsOnlyNewerDefinitions)
     unsetenv(GameLog::kSwitchVariable);
     server.Stop();
     std::filesystem::remove_all(folder);
+}
+
+// The shipped game on a home whose local progress file is damaged and whose local cloud database
+// holds the device's copy: the damaged file is kept aside, the new save the store makes takes the
+// cloud copy, which is stored as the preferences copy and written back to the cloud, not replaced
+// by a new save.
+TEST(GameDataProcessTest, ADamagedLocalSaveComesBackFromTheCloudCopy)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-game-data-cloud-" + std::to_string(getpid()));
+    std::filesystem::remove_all(home);
+    const std::filesystem::path documents = home / ".local/share/velto3d/Documents";
+    const std::string device = "0A1B2C3D-4E5F-4A7B-8C9D-0E1F2A3B4C5D";
+    const std::filesystem::path cloudCopy = documents / "cloud/velto/progress" / device / "save";
+    std::filesystem::create_directories(cloudCopy.parent_path());
+    std::ofstream(documents / "vendor-identifier") << device;
+    const std::string damaged = "{\"coins\":42";
+    std::ofstream(documents / GameNames::kProgressKey) << damaged;
+    std::ofstream(cloudCopy) << "{\"coins\":4242,\"saveDate\":\"2026-12-20 10:00:00\",\"deviceId\":\"" << device << "\"}";
+
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--frames", "150"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameLog::kSwitchVariable);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "DataStore: the cloud copy replaces the new save")) << run.output;
+
+    // The damaged file is kept aside as it was.
+    EXPECT_FALSE(std::filesystem::exists(documents / GameNames::kProgressKey));
+    EXPECT_EQ(damaged, DataProcessRead(documents / (std::string(GameNames::kProgressKey) + ".damaged")));
+    // The cloud copy went back up as it came (with the new save's stamp), and is the stored progress.
+    const std::string uploaded = DataProcessRead(cloudCopy);
+    EXPECT_NE(std::string::npos, uploaded.find("\"coins\":4242,")) << uploaded;
+    EXPECT_EQ(std::string::npos, uploaded.find("\"saveDate\":\"2026-12-20 10:00:00\"")) << uploaded;
+    const std::string preferences = DataProcessRead(documents / "GameBundle.prefs");
+    EXPECT_NE(std::string::npos, preferences.find("\"coins\":4242,"));
+    EXPECT_EQ(std::string::npos, preferences.find("\"coins\":1300,"));
+    std::filesystem::remove_all(home);
 }

@@ -7,6 +7,7 @@
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "PlatformDependent/rAziduZarezo/VeltoTouches.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -61,6 +62,10 @@ namespace
     // output is flushed and the process ends at once, the threads with it.
     [[noreturn]] void FailStart(const char* reason)
     {
+        // Data that did not read is named first: it is what a failed start most often comes from.
+        const DamagedDataFile damage = GetDamagedDataFile();
+        if (!damage.path.empty())
+            LogPrintf("The player data file '%s' could not be read (%s), quitting player!\n", damage.path.c_str(), damage.problem.c_str());
         LogPrintf("   %s\n", reason);
         // The engine services the start already runs stop first (the managed runtime's finaliser
         // thread would otherwise end the process with an abort at exit instead of the exit code).
@@ -68,6 +73,14 @@ namespace
             stopServices();
         std::fflush(nullptr);
         std::_Exit(1);
+    }
+
+    // A start step whose reads found damaged data fails, though it went on: objects it needed did not
+    // load, and the player would run without them.
+    void FailStartOnDamagedData(const char* reason)
+    {
+        if (!GetDamagedDataFile().path.empty())
+            FailStart(reason);
     }
 }
 
@@ -129,6 +142,7 @@ void VeltoInitApplicationNoGraphics(const char* bundlePath)
     EngineStartStep failed = EngineStartStep::kCount;
     if (!StartEngine(EngineStartProfile::kPlayerNoGraphics, options, &failed))
         FailStart(failed == EngineStartStep::kScriptingRuntime ? "AOTRUN intialization failed" : "engine intialization failed");
+    FailStartOnDamagedData("engine intialization failed");
     ApplyPlayerSettingsToScreen();
 }
 
@@ -138,6 +152,7 @@ void VeltoInitApplicationGraphics()
     EngineStartStep failed = EngineStartStep::kCount;
     if (!StartEngine(EngineStartProfile::kPlayer, EngineStartOptions(), &failed))
         FailStart(failed == EngineStartStep::kGraphicsDevice ? "gfx device intialization failed" : "gfx intialization failed");
+    FailStartOnDamagedData("gfx intialization failed");
     if (void (*start)() = g_EngineEntryServices.startMotionSensors)
         start();
     ResetInput();
@@ -164,6 +179,7 @@ void VeltoLoadApplication()
 {
     // The first scene loads synchronously: there is no logo splash to hold it.
     (void)StartFirstSceneLoad();
+    FailStartOnDamagedData("first scene load failed");
     if (IsGfxDeviceCreated())
         GetGfxDevice().BeginFrameStats();
 }

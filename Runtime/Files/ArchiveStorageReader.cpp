@@ -1,4 +1,5 @@
 #include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/Decompressor.h"
 #include "Runtime/Files/MemoryFile.h"
 #include "Runtime/Files/PathNameUtility.h"
@@ -309,6 +310,7 @@ void ArchiveStorageReader::FreeCachedBlocks()
 void ArchiveStorageReader::ReportCorrupted(const char* problem) const
 {
     ErrorStringFormat("The file '%s' is corrupted! Remove it and launch velto again!\n[%s]", m_ArchiveEntry.path, problem);
+    NoteDamagedDataFile(m_ArchiveEntry.path, problem);
 }
 
 int ArchiveStorageReader::Initialize(const FileEntryData& entry, uint64_t offset, bool closeWhenIdle)

@@ -1,4 +1,5 @@
 #include "Runtime/Files/CachedReader.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Logging/LogAssert.h"
 #include <string>
 
@@ -69,6 +70,7 @@ void CachedReader::ReportCorrupted(const char* reason)
     message += reason;
     message += "]";
     ErrorString(message.c_str());
+    NoteDamagedDataFile(m_Source != nullptr ? m_Source->GetPath().c_str() : "", reason);
     m_OutOfBounds = true;
     // Nothing more is read inline: every read takes the checked path and yields zeros.
     m_BlockEnd = m_BlockStart;

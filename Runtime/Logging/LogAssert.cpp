@@ -1,9 +1,12 @@
 // The log: classifies entries, attaches stack traces, hands them to the log-entry handlers and
-// prints them through the print hook and standard output.
+// prints them through the print hook and standard output, errors and exceptions also to standard
+// error.
 #include "Runtime/Logging/LogAssert.h"
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -31,6 +34,17 @@ namespace
 
     // Nesting of log processing on this thread; entries beyond kMaxLogDepth are dropped.
     thread_local int t_LogDepth = 0;
+
+    // Errors and exceptions also go to standard error, unless it is the file standard output goes to
+    // (a terminal, or both streams into one pipe), where each would show twice.
+    bool ErrorStreamIsSeparate()
+    {
+        struct stat error;
+        if (fstat(fileno(stderr), &error) != 0)
+            return false;
+        struct stat output;
+        return fstat(fileno(s_ConsoleStream), &output) != 0 || output.st_dev != error.st_dev || output.st_ino != error.st_ino;
+    }
 
     int PrintTypeFromMode(int mode)
     {
@@ -199,8 +213,16 @@ void PrintToConsole(int printType, const char* format, va_list args)
         if (!printAlso)
             return;
     }
+    va_list errorArgs;
+    va_copy(errorArgs, args);
     vfprintf(s_ConsoleStream, format, args);
     fflush(s_ConsoleStream);
+    if (printType == kPrintError && ErrorStreamIsSeparate())
+    {
+        vfprintf(stderr, format, errorArgs);
+        fflush(stderr);
+    }
+    va_end(errorArgs);
 }
 
 void LogPrintf(const char* format, ...)

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TransferStream.h"
 #include <cstring>
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 
@@ -46,6 +47,7 @@ void PostStreamOutOfBoundsError(const char* path)
     message += path;
     message += "' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]";
     ErrorString(message.c_str());
+    NoteDamagedDataFile(path, "Position out of bounds!");
 }
 
 MemoryStreamReader::MemoryStreamReader(const void* data, size_t size, const char* path)

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 
@@ -72,6 +74,9 @@ namespace
         static LocalCloudWorker worker;
         return worker;
     }
+
+    // An entry larger than this is no progress document: it is refused before it is read.
+    constexpr off_t kLocalCloudEntryLimit = 16 * 1024 * 1024;
 
     std::mutex g_LocalCloudRootLock;
     std::string g_LocalCloudRoot;
@@ -173,13 +178,32 @@ namespace
     {
         const std::string file = LocalCloudFile(LocalCloudRoot(), databasePath, childPath);
         LocalCloudWorkerInstance().Post([file, databasePath, childPath, done = std::move(done)] {
-            struct stat info;
-            if (file.empty() || ::stat(file.c_str(), &info) != 0)
+            const std::string place = "\"" + databasePath + "/" + childPath + "\"";
+            FILE* in = file.empty() ? nullptr : std::fopen(file.c_str(), "rb");
+            if (in == nullptr)
             {
-                done(LocalCloudFault("no entry at \"" + databasePath + "/" + childPath + "\""));
+                const int error = file.empty() ? ENOENT : errno;
+                const bool missing = error == ENOENT || error == ENOTDIR;
+                GamePlatform::TaskResult fault = LocalCloudFault(missing ? "no entry at " + place : "could not read " + place + ": " + std::strerror(error));
+                fault.missing = missing;
+                done(fault);
                 return;
             }
+            struct stat info;
             GamePlatform::TaskResult result;
+            const bool regular = ::fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLocalCloudEntryLimit;
+            if (regular)
+            {
+                result.value.resize(size_t(info.st_size));
+                result.value.resize(std::fread(result.value.data(), 1, result.value.size(), in));
+            }
+            const bool failed = !regular || std::ferror(in) != 0;
+            std::fclose(in);
+            if (failed)
+            {
+                done(LocalCloudFault("could not read " + place + ": not a whole entry file of at most " + std::to_string(kLocalCloudEntryLimit) + " bytes"));
+                return;
+            }
             result.status = GamePlatform::TaskStatus::Done;
             result.unixSeconds = int64_t(info.st_mtime);
             done(result);

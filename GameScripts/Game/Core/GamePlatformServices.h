@@ -37,6 +37,8 @@ namespace GamePlatform
         TaskStatus status = TaskStatus::Faulted;
         std::string error;         // the fault's text
         int64_t unixSeconds = 0;   // read entry: the entry's date (seconds since 1970, UTC)
+        std::string value;         // read entry: the entry's bytes
+        bool missing = false;      // read entry: faulted because there is no entry at the path
     };
     using TaskDone = std::function<void(const TaskResult&)>;
 
@@ -58,7 +60,8 @@ struct GamePlatformServices
     // Writes the bytes at the database path + "/" + child path.
     // Filled by VeltoAppShell.
     void (*cloudWrite)(const std::string& databasePath, const std::string& childPath, const std::string& bytes, GamePlatform::TaskDone done) = nullptr;
-    // Reads the entry at the path back: its date arrives in the result.
+    // Reads the entry at the path back: its date and bytes arrive in the result; a path without an
+    // entry faults with `missing` set.
     // Filled by VeltoAppShell.
     void (*cloudReadEntry)(const std::string& databasePath, const std::string& childPath, GamePlatform::TaskDone done) = nullptr;
 

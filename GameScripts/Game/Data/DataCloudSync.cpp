@@ -67,6 +67,8 @@ namespace
     constexpr const char* kCloudWritten = "DataCloudSync: written at ";
     constexpr const char* kCloudReadFailed = "DataCloudSync: the cloud read-back failed: ";
     constexpr const char* kCloudReadBack = "DataCloudSync: the cloud copy is dated ";
+    constexpr const char* kCloudFetching = "DataCloudSync: the new save waits for the cloud copy, fetching ";
+    constexpr const char* kCloudFetchFailed = "DataCloudSync: the cloud copy could not be fetched, nothing is uploaded over it: ";
     constexpr int32_t kCloudTransferTimeoutCount = 1;
     constexpr float kCloudTransferTimeout = 4.0f;
 
@@ -196,6 +198,50 @@ namespace
         }
         platform.cloudWrite(databasePath, path, document, [databasePath, path, social](const GamePlatform::TaskResult& result) {
             CloudPost([databasePath, path, social, result]() { CloudOnWritten(databasePath, path, social, result); });
+        });
+    }
+
+    // The device copy's answer for a new save that waits for it. A copy, or the word that there is
+    // none, settles the save and the upload follows; any other failure leaves the cloud copy alone
+    // (a later upload asks again) and ends the upload's part of the start-up wait.
+    void CloudOnFetched(const std::string& path, const GamePlatform::TaskResult& result)
+    {
+        DataCloudSync* self = CloudInstance();
+        if (self == nullptr)
+            return;
+        if (result.status == GamePlatform::TaskStatus::Done)
+            DataStore_TakeCloudCopy(GameData::NewText(result.value));
+        else if (result.missing)
+            DataStore_TakeCloudCopy(nullptr);
+        else
+        {
+            LogTool_Log(std::string(kCloudFetchFailed) + CloudFaultText(result) + " (" + path + ")", 5, 12);
+            self->uploadDone = true;
+            return;
+        }
+        if (!DataStore_AwaitsCloudCopy())
+            DataCloudSync_Upload(self);
+    }
+
+    void CloudFetchCopy(DataCloudSync* self)
+    {
+        DataStore* store = DataStore::GetInstance();
+        SaveData* save = ve::Object_op_Implicit(store) ? store->save : nullptr;
+        const std::string path = GameData::CloudChildPath(GameData::TextOf(save != nullptr ? save->deviceId : nullptr));
+        const std::string databasePath = GameData::TextOf(self->databasePath);
+        LogTool_Log(std::string(kCloudFetching) + path, 1, 12);
+        const GamePlatformServices& platform = GetGamePlatformServices();
+        if (platform.cloudReadEntry == nullptr)
+        {
+            // A platform that cannot read holds nothing to keep.
+            GamePlatform::TaskResult missing;
+            missing.error = kCloudNoPlatform;
+            missing.missing = true;
+            CloudOnFetched(path, missing);
+            return;
+        }
+        platform.cloudReadEntry(databasePath, path, [path](const GamePlatform::TaskResult& read) {
+            CloudPost([path, read]() { CloudOnFetched(path, read); });
         });
     }
 
@@ -366,6 +412,11 @@ void DataCloudSync_DownloadDefinitions(DataCloudSync* self) { CloudRequest(self,
 
 void DataCloudSync_Upload(DataCloudSync* self)
 {
+    if (DataStore_AwaitsCloudCopy())
+    {
+        CloudFetchCopy(self);
+        return;
+    }
     LogTool_Log(kCloudUploading, 1, 12);
     DataStore* store = DataStore::GetInstance();
     SaveData* save = ve::Object_op_Implicit(store) ? store->save : nullptr;

@@ -11,6 +11,11 @@
 // Copies are written below `databasePath` at "progress/<identity>/save", the identity (the save's
 // `deviceId` for the device copy, `socialUserId` for the social copy) as one path element with
 // everything but letters, digits, "-" and "_" percent-encoded.
+//
+// An upload while the data store's new save waits for the cloud copy (no stored copy could be used
+// at load) first reads the device copy: a readable one replaces the new save, which is then written
+// as usual, and so is the new save when the cloud holds none. A read that fails otherwise writes
+// nothing, so a good cloud copy is never replaced by a new save; the next upload asks again.
 #include <atomic>
 #include <string>
 

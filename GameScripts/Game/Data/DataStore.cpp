@@ -1,5 +1,6 @@
 #include "GameScripts/Game/Data/DataStore.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -101,6 +102,10 @@ namespace
     constexpr const char* kStorePrefsWins = "DataStore: the preferences copy is current";
     constexpr const char* kStoreNeitherDated = "DataStore: no stored copy is dated, making a new save";
     constexpr const char* kStoreKeptAside = "DataStore: an unreadable or undated stored copy was kept aside as ";
+    constexpr const char* kStoreCloudCopyTaken = "DataStore: the cloud copy replaces the new save";
+    constexpr const char* kStoreCloudCopyUnusable = "DataStore: the cloud copy is unreadable or undated, keeping the new save";
+    constexpr const char* kStoreNoCloudCopy = "DataStore: the cloud holds no copy, keeping the new save";
+    constexpr const char* kStoreLevelStatsRepaired = "DataStore: the per-level statistics were incomplete and were filled in";
     constexpr const char* kStoreSaving = "DataStore: saving";
     constexpr const char* kStoreSaveFailed = "DataStore: the save failed: ";
     constexpr const char* kStoreUploadDue = "DataStore: the periodic cloud upload is due";
@@ -279,10 +284,34 @@ namespace
         self->progressKey = managed::StringNew(GameNames::kProgressKey);
     }
 
+    // A save read from storage may hold fewer per-level records than the game counts into (an older
+    // or hand-edited document), or empty places: the missing ones are added as new records.
+    void StoreRepairLevelStats(SaveData* save)
+    {
+        if (save == nullptr)
+            return;
+        const size_t length = save->levelStats != nullptr ? save->levelStats->Length() : 0;
+        bool complete = length >= size_t(GameData::kLevelStatsCount);
+        for (size_t i = 0; complete && i < length; ++i)
+            complete = save->levelStats->Elements<StatsRecord*>()[i] != nullptr;
+        if (complete)
+            return;
+        const size_t count = std::max(length, size_t(GameData::kLevelStatsCount));
+        managed::Array* repaired = managed::ArrayNew(managed::ClassOf<StatsRecord>(), count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            StatsRecord* kept = i < length ? save->levelStats->Elements<StatsRecord*>()[i] : nullptr;
+            repaired->Elements<StatsRecord*>()[i] = kept != nullptr ? kept : NewStatsRecord();
+        }
+        save->levelStats = repaired;
+        LogTool_Log(kStoreLevelStatsRepaired, 4, 12);
+    }
+
     void StoreMarkLoaded(DataStore* self)
     {
         self->loaded = true;
         DataStore_EnsureDeviceId();
+        StoreRepairLevelStats(self->save);
         if (self->save != nullptr)
             self->save->lastDiscoveryTime = 0.0f;
     }
@@ -391,6 +420,7 @@ void DataStore_ChooseSave(DataStore* self, SaveData* fileCopy, SaveData* prefsCo
     {
         LogTool_Log(kStoreNoCopies, 1, 12);
         DataStore_ResetSave();
+        self->awaitsCloudCopy = true;
         self->loaded = true;
         return;
     }
@@ -412,6 +442,7 @@ void DataStore_ChooseSave(DataStore* self, SaveData* fileCopy, SaveData* prefsCo
     {
         LogTool_Log(kStoreNeitherDated, 4, 12);
         DataStore_ResetSave();
+        self->awaitsCloudCopy = true;
     }
     StoreMarkLoaded(self);
 }
@@ -486,6 +517,36 @@ managed::String* DataStore_ProgressDocument()
 {
     SaveData* save = StoreSave();
     return save != nullptr ? ve::JsonUtility_ToJson(save, false) : nullptr;
+}
+
+bool DataStore_AwaitsCloudCopy()
+{
+    DataStore* store = StoreInstance();
+    return store != nullptr && store->awaitsCloudCopy;
+}
+
+void DataStore_TakeCloudCopy(managed::String* document)
+{
+    DataStore* store = StoreInstance();
+    if (store == nullptr || !store->awaitsCloudCopy)
+        return;
+    store->awaitsCloudCopy = false;
+    if (document == nullptr)
+    {
+        LogTool_Log(kStoreNoCloudCopy, 1, 12);
+        return;
+    }
+    SaveData* copy = StoreParse<SaveData>(document, "the cloud copy");
+    GameData::Stamp stamp;
+    if (!StoreDated(copy, stamp))
+    {
+        LogTool_Log(kStoreCloudCopyUnusable, 4, 12);
+        return;
+    }
+    LogTool_Log(kStoreCloudCopyTaken, 1, 12);
+    store->save = copy;
+    StoreMarkLoaded(store);
+    DataStore_Save();
 }
 
 void DataStore_Save()

@@ -10,6 +10,13 @@
 // new file renamed over the old. A stored copy that cannot be read or is undated is kept aside
 // under "<progressKey>.damaged" (numbered when taken) before anything is written over it.
 //
+// When no stored copy could be used the new save waits for the cloud copy: the cloud save fetches
+// the device copy before its first upload, and a readable, dated one replaces the new save (a new
+// save is never newer than what the cloud holds) instead of being written over by it.
+//
+// A loaded save whose `levelStats` holds fewer than GameData::kLevelStatsCount records (or empty
+// places) is given the missing records, so the per-level statistics keep counting.
+//
 // Stamps (`saveDate` and the cloud and daily-reward dates): local time "yyyy-MM-dd HH:mm:ss",
 // written and read by GameData::FormatStamp / ParseStamp whatever the locale.
 #include <cstdint>
@@ -59,6 +66,9 @@ public:
     managed::String* progressKey;           // [GameNames::kProgressKey]
     bool fileMode;                          // [false]
     bool loaded;                            // [false]
+    // Not a script field: the current save was made new because no stored copy could be used, and
+    // the cloud copy has not been asked for yet.
+    bool awaitsCloudCopy;
 };
 void DataStore_ctor(DataStore* self);
 
@@ -82,6 +92,12 @@ void DataStore_ExportDefinitions(DataStore* self);
 void DataStore_ApplyDefinitionsText(DataStore* self, managed::String* text);
 // The registered store's progress document now (null without a store or save).
 managed::String* DataStore_ProgressDocument();
+// Whether the registered store's save was made new at load and waits for the cloud copy.
+bool DataStore_AwaitsCloudCopy();
+// The cloud's answer for a new save that waits for it: the cloud copy's document, or null when the
+// cloud holds none. A readable, dated copy becomes the current save and is stored; otherwise the new
+// save stays. Either way the save no longer waits.
+void DataStore_TakeCloudCopy(managed::String* document);
 
 // ---- Lookups (first match wins; nothing without a table or a match) ----
 CharacterDefinition* DataStore_FindCharacterDefinition(managed::String* key);

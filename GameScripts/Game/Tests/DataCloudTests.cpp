@@ -44,25 +44,38 @@ namespace
         int64_t entryDate = 1766309405;  // what a read-back reports
         std::vector<std::string> writes;  // child paths
         std::vector<std::string> documents;
+        std::map<std::string, std::string> entries;  // what the database holds, by child path
         std::vector<TaskDone> unanswered;  // kept so a call that never answers does not end
     };
     CloudDouble g_Cloud;
 
-    // Completes on a worker thread, which has finished by the time the call returns.
-    void CloudAnswerOnWorker(CloudAnswer answer, TaskDone done, int64_t date = 0)
+    // Completes on a worker thread, which has finished by the time the call returns. A read that is
+    // answered finds the entry, or faults as missing.
+    void CloudAnswerOnWorker(CloudAnswer answer, TaskDone done, const std::string* entry = nullptr, bool read = false)
     {
         if (answer == CloudAnswer::Never)
         {
             g_Cloud.unanswered.push_back(std::move(done));
             return;
         }
-        std::thread worker([answer, done, date] {
-            TaskResult result;
-            result.status = answer == CloudAnswer::Done ? TaskStatus::Done : answer == CloudAnswer::Canceled ? TaskStatus::Canceled : TaskStatus::Faulted;
-            result.error = answer == CloudAnswer::Faulted ? "the double faulted" : "";
-            result.unixSeconds = date;
-            done(result);
-        });
+        TaskResult result;
+        result.status = answer == CloudAnswer::Done ? TaskStatus::Done : answer == CloudAnswer::Canceled ? TaskStatus::Canceled : TaskStatus::Faulted;
+        result.error = answer == CloudAnswer::Faulted ? "the double faulted" : "";
+        if (read && answer == CloudAnswer::Done)
+        {
+            if (entry != nullptr)
+            {
+                result.value = *entry;
+                result.unixSeconds = g_Cloud.entryDate;
+            }
+            else
+            {
+                result.status = TaskStatus::Faulted;
+                result.error = "no entry";
+                result.missing = true;
+            }
+        }
+        std::thread worker([result, done] { done(result); });
         worker.join();
     }
     void CloudDoubleSignIn(TaskDone done) { CloudAnswerOnWorker(g_Cloud.signIn, std::move(done)); }
@@ -70,9 +83,27 @@ namespace
     {
         g_Cloud.writes.push_back(child);
         g_Cloud.documents.push_back(bytes);
+        if (g_Cloud.write == CloudAnswer::Done)
+            g_Cloud.entries[child] = bytes;
         CloudAnswerOnWorker(g_Cloud.write, std::move(done));
     }
-    void CloudDoubleRead(const std::string&, const std::string&, TaskDone done) { CloudAnswerOnWorker(g_Cloud.read, std::move(done), g_Cloud.entryDate); }
+    void CloudDoubleRead(const std::string&, const std::string& child, TaskDone done)
+    {
+        const auto found = g_Cloud.entries.find(child);
+        CloudAnswerOnWorker(g_Cloud.read, std::move(done), found != g_Cloud.entries.end() ? &found->second : nullptr, true);
+    }
+
+    // The device copy's child path for the test's device identifier.
+    const std::string kDevicePath = "progress/device-1/save";
+
+    // A stored copy's text: a save with the coins as its mark and the stamp as given.
+    std::string CloudCopyText(int32_t coins, const char* stamp)
+    {
+        SaveData* save = NewSaveData();
+        save->coins = coins;
+        save->saveDate = GameData::NewText(stamp);
+        return GameData::TextOf(ve::JsonUtility_ToJson(save, false));
+    }
 
     int CloudLinesWith(const GameLogCapture& log, const std::string& part)
     {
@@ -139,6 +170,7 @@ namespace
             const char* name;
             CloudAnswer signIn, write, read;
             float lowest, highest;  // seconds until the first scene loads
+            bool newSave = false;   // no stored copy: the new save asks for the cloud copy first
         };
         const Case cases[] = {
             // Every answer arrives within the first frame: the first scene loads in it.
@@ -146,10 +178,14 @@ namespace
             {"sign-in canceled", CloudAnswer::Canceled, CloudAnswer::Never, CloudAnswer::Never, 0.5f, 0.5f},
             {"sign-in faulted", CloudAnswer::Faulted, CloudAnswer::Never, CloudAnswer::Never, 0.5f, 0.5f},
             {"read-back faulted", CloudAnswer::Done, CloudAnswer::Done, CloudAnswer::Faulted, 0.5f, 0.5f},
+            {"new save, no cloud copy", CloudAnswer::Done, CloudAnswer::Done, CloudAnswer::Done, 0.5f, 0.5f, true},
+            // The cloud copy cannot be fetched: nothing is written over it and the wait ends.
+            {"new save, fetch faulted", CloudAnswer::Done, CloudAnswer::Done, CloudAnswer::Faulted, 0.5f, 0.5f, true},
             // A write that fails, or an answer that never comes, leaves the wait to its 5 s.
             {"write faulted", CloudAnswer::Done, CloudAnswer::Faulted, CloudAnswer::Done, 5.0f, 5.5f},
             {"write canceled", CloudAnswer::Done, CloudAnswer::Canceled, CloudAnswer::Done, 5.0f, 5.5f},
             {"no answer", CloudAnswer::Never, CloudAnswer::Never, CloudAnswer::Never, 5.0f, 5.5f},
+            {"new save, fetch unanswered", CloudAnswer::Done, CloudAnswer::Done, CloudAnswer::Never, 5.0f, 5.5f, true},
         };
         for (const Case& c : cases)
         {
@@ -162,6 +198,9 @@ namespace
             g_Cloud.signIn = c.signIn;
             g_Cloud.write = c.write;
             g_Cloud.read = c.read;
+            ve::PlayerPrefs_DeleteAll();
+            if (!c.newSave)
+                SetPrefsText(CloudCopyText(5, "2026-12-21 09:00:00"));
             DataCloudSync* cloud = AddLaunchScene();
             const float seconds = SecondsToFirstScene(10.0f);
             EXPECT_GE(seconds, c.lowest);
@@ -173,10 +212,107 @@ namespace
             for (int i = 0; i < 4; ++i)
                 Advance(0.5f);
             EXPECT_EQ(1u, DataEngine().sceneLoads.size());
+            // Only an answer that the cloud holds no copy lets the new save be written.
+            if (c.newSave)
+                EXPECT_EQ(c.read == CloudAnswer::Done ? 1u : 0u, g_Cloud.writes.size());
             ve::Object_Destroy(ve::Component_get_gameObject(cloud));
             Advance(0.1f);
         }
         EXPECT_EQ(0, DataEngine().offMainThreadCalls);
+    }
+
+    // A stored copy that cannot be used (damaged, or absent) gives a new save; the device copy in the
+    // cloud then replaces it, is stored locally and goes back up, and the damaged copy stays aside. A
+    // cloud copy that cannot be used keeps the new save, which is then written.
+    TEST_F(DataCloudTest, ANewSaveTakesTheCloudCopyInsteadOfReplacingIt)
+    {
+        struct Case
+        {
+            const char* name;
+            const char* local;      // the preferences copy's text (null: none)
+            const char* cloudCopy;  // the device copy's text in the cloud (null: none)
+            int32_t coins;          // of the current, stored and uploaded save
+        };
+        const std::string good = CloudCopyText(4242, "2026-12-20 10:00:00");
+        const std::string undated = CloudCopyText(4343, "");
+        const Case cases[] = {
+            {"damaged local copy", "{\"coins\":", good.c_str(), 4242},
+            {"no local copy", nullptr, good.c_str(), 4242},
+            {"damaged local copy, undated cloud copy", "{\"coins\":", undated.c_str(), 1300},
+            {"damaged local copy, damaged cloud copy", "{\"coins\":", "{oops", 1300},
+            {"damaged local copy, no cloud copy", "{\"coins\":", nullptr, 1300},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            DataStore::InstanceSlot() = nullptr;
+            DataCloudSync::InstanceSlot() = nullptr;
+            Launcher::InstanceSlot() = nullptr;
+            DataEngine().sceneLoads.clear();
+            ve::PlayerPrefs_DeleteAll();
+            g_Cloud = CloudDouble{};
+            if (c.cloudCopy != nullptr)
+                g_Cloud.entries[kDevicePath] = c.cloudCopy;
+            if (c.local != nullptr)
+                SetPrefsText(c.local);
+            DataCloudSync* cloud = AddLaunchScene();
+            EXPECT_EQ(1300, store->save->coins);
+            Advance(0.5f);
+            EXPECT_EQ(c.coins, store->save->coins);
+            SaveData* stored = ve::JsonUtility_FromJson<SaveData>(GameData::NewText(PrefsText()));
+            ASSERT_NE(nullptr, stored);
+            EXPECT_EQ(c.coins, stored->coins);
+            EXPECT_TRUE(GameData::ParseStamp(GameData::TextOf(stored->saveDate)).has_value());
+            ASSERT_EQ(1u, g_Cloud.writes.size());
+            EXPECT_EQ(kDevicePath, g_Cloud.writes[0]);
+            SaveData* uploaded = ve::JsonUtility_FromJson<SaveData>(GameData::NewText(g_Cloud.documents[0]));
+            ASSERT_NE(nullptr, uploaded);
+            EXPECT_EQ(c.coins, uploaded->coins);
+            if (c.local != nullptr)
+                EXPECT_EQ(c.local, PrefsText((std::string(GameNames::kProgressKey) + ".damaged").c_str()));
+            EXPECT_EQ(1u, DataEngine().sceneLoads.size());
+            // Later uploads write the save as it is, without asking again.
+            DataCloudSync_Upload(cloud);
+            Advance(0.1f);
+            EXPECT_EQ(2u, g_Cloud.writes.size());
+            ve::Object_Destroy(ve::Component_get_gameObject(cloud));
+            Advance(0.1f);
+        }
+        EXPECT_EQ(0, DataEngine().offMainThreadCalls);
+    }
+
+    // A fetch that fails leaves the cloud copy alone; the next upload asks again and takes it. A save
+    // read from storage is never replaced: it is written as it is.
+    TEST_F(DataCloudTest, AFailedFetchWritesNothingAndTheNextUploadAsksAgain)
+    {
+        g_Cloud.entries[kDevicePath] = CloudCopyText(4242, "2026-12-20 10:00:00");
+        g_Cloud.read = CloudAnswer::Faulted;
+        DataCloudSync* cloud = AddLaunchScene();
+        Advance(0.5f);
+        EXPECT_EQ(1300, store->save->coins);
+        EXPECT_TRUE(g_Cloud.writes.empty());
+        EXPECT_EQ(1u, DataEngine().sceneLoads.size());
+        g_Cloud.read = CloudAnswer::Done;
+        DataCloudSync_Upload(cloud);
+        Advance(0.1f);
+        EXPECT_EQ(4242, store->save->coins);
+        ASSERT_EQ(1u, g_Cloud.writes.size());
+
+        // The next start reads the stored copy, and its upload does not ask for the cloud copy.
+        store->save->coins = 4250;
+        DataStore_Save();
+        ve::Object_Destroy(ve::Component_get_gameObject(cloud));
+        Advance(0.1f);
+        DataStore::InstanceSlot() = nullptr;
+        DataCloudSync::InstanceSlot() = nullptr;
+        Launcher::InstanceSlot() = nullptr;
+        g_Cloud.entries[kDevicePath] = CloudCopyText(9999, "2030-01-01 00:00:00");
+        GameLogCapture log;
+        AddLaunchScene();
+        Advance(0.5f);
+        EXPECT_EQ(4250, store->save->coins);
+        ASSERT_EQ(2u, g_Cloud.writes.size());
+        EXPECT_EQ(0, CloudLinesWith(log, "waits for the cloud copy"));
     }
 
     TEST_F(DataCloudTest, ReadBackDateLandsInTheSaveOnTheMainThread)
@@ -303,7 +439,9 @@ namespace
         struct stat info;
         ASSERT_EQ(0, ::stat((root + "/velto/progress/dev/save").c_str(), &info));
         EXPECT_EQ(int64_t(info.st_mtime), s_Outcome.results[2].unixSeconds);
+        EXPECT_EQ("{\"coins\":1}", s_Outcome.results[2].value);
         EXPECT_EQ(TaskStatus::Faulted, s_Outcome.results[3].status);
+        EXPECT_TRUE(s_Outcome.results[3].missing);
         EXPECT_EQ(TaskStatus::Faulted, s_Outcome.results[4].status);
         EXPECT_FALSE(FileThere(persistentFolder + "/escape"));
         for (const std::thread::id& thread : s_Outcome.threads)

@@ -1,6 +1,7 @@
 // The data store on real files and preferences: which stored copy becomes current, what a save
 // writes and where, what happens to a copy that cannot be read, the device id, and the timers of
 // the frame update.
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Tests/GameDataTestSupport.h"
 #include "ManagedApi/CoreModule/JsonUtility.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 
 namespace
@@ -87,6 +89,56 @@ namespace
                 EXPECT_TRUE(GameData::ParseStamp(GameData::TextOf(stored->saveDate)).has_value());
             }
         }
+    }
+
+    // A stored save with fewer per-level records than the game counts into (none, one, or an empty
+    // place) gets the missing ones at load, keeping those it has, so every level's statistics count.
+    TEST_F(DataStoreTest, ShortLevelStatisticsAreFilledInAtLoad)
+    {
+        struct Case
+        {
+            const char* name;
+            int32_t length;  // the stored array's length
+            int32_t empty;   // the index of an empty place, or -1
+        };
+        const Case cases[] = {{"none", 0, -1}, {"one", 1, -1}, {"an empty place", 3, 1}, {"complete", 3, -1}, {"longer", 4, -1}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            DataStore::InstanceSlot() = nullptr;
+            DataStore* store = AddStore();
+            SaveData* copy = NewSaveData();
+            copy->saveDate = GameData::NewText("2026-12-21 09:00:00");
+            copy->levelStats = managed::ArrayNew(managed::ClassOf<StatsRecord>(), size_t(c.length));
+            for (int32_t i = 0; i < c.length; ++i)
+            {
+                StatsRecord* record = i == c.empty ? nullptr : NewStatsRecord();
+                if (record != nullptr)
+                    record->gamesPlayed = 10 + i;
+                copy->levelStats->Elements<StatsRecord*>()[i] = record;
+            }
+            DataStore_ChooseSave(store, nullptr, copy);
+            ASSERT_EQ(copy, store->save);
+            ASSERT_NE(nullptr, store->save->levelStats);
+            const int32_t expected = std::max(c.length, GameData::kLevelStatsCount);
+            ASSERT_EQ(size_t(expected), store->save->levelStats->Length());
+            for (int32_t i = 0; i < expected; ++i)
+            {
+                StatsRecord* level = DataStore_GetLevelStats(i);
+                ASSERT_NE(nullptr, level) << i;
+                EXPECT_EQ(i < c.length && i != c.empty ? 10 + i : 0, level->gamesPlayed) << i;
+            }
+        }
+        // Through the stored document: a save written without its per-level records.
+        DataStore::InstanceSlot() = nullptr;
+        SetPrefsText("{\"coins\":9,\"saveDate\":\"2026-12-21 09:00:00\"}");
+        DataStore* store = AddStore();
+        EXPECT_EQ(9, store->save->coins);
+        DataStore_AddPlayedGame();
+        StatsRecord* first = DataStore_GetLevelStats(0);
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(1, first->gamesPlayed);
+        EXPECT_NE(nullptr, DataStore_GetLevelStats(GameData::kLevelStatsCount - 1));
     }
 
     TEST_F(DataStoreTest, ShippedFileCopyIsReadWhenThePersistentOneIsMissing)

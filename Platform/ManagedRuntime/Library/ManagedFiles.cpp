@@ -1,11 +1,15 @@
 // System.IO.File and System.IO.Path: whole-file text reads and writes in UTF-8, existence, moving
-// and deleting files, and joining two path parts. Failures raise System.IO.IOException (a missing
-// file System.IO.FileNotFoundException) with a message naming the file and the problem.
+// and deleting files, and joining two path parts. A move brings the file to the disk before the
+// rename and its folder after it, so that a file renamed over another survives a power loss whole.
+// Failures raise System.IO.IOException (a missing file System.IO.FileNotFoundException) with a
+// message naming the file and the problem.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibraryDeclare.h"
@@ -62,6 +66,26 @@ namespace managed
         }
 
         void FilesMoveTwo(String* from, String* to) { FileMove(from, to, false); }
+
+        // The folder part of a path ("." for a bare name, "/" for a name in the root).
+        std::string FilesFolderOf(const std::string& path)
+        {
+            const size_t slash = path.find_last_of('/');
+            if (slash == std::string::npos)
+                return ".";
+            return slash == 0 ? std::string("/") : path.substr(0, slash);
+        }
+
+        // Brings what was written to the file or folder to the disk; the error number, or 0.
+        int FilesSync(const std::string& path, bool folder)
+        {
+            const int descriptor = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+            if (descriptor < 0)
+                return errno;
+            const int error = ::fsync(descriptor) == 0 ? 0 : errno;
+            ::close(descriptor);
+            return error;
+        }
     }
 
     bool FileExists(String* path) { return FilesExistsCall(path); }
@@ -120,12 +144,25 @@ namespace managed
         struct stat info;
         if (!overwrite && ::stat(target.c_str(), &info) == 0)
             FilesRaise("IOException", "Could not move '" + source + "' to '" + target + "': the destination exists.");
+        // The file's data reaches the disk before the rename and the folders' entries after it, so
+        // that after a power loss the target is the old file or the whole new one, never a torn or
+        // empty one.
+        if (const int error = FilesSync(source, false); error != 0)
+            FilesRaise("IOException", "Could not move '" + source + "' to '" + target + "': the file could not be synced: " + std::strerror(error));
         // rename replaces an existing file in one step, so a reader sees the old or the new file.
         if (std::rename(source.c_str(), target.c_str()) != 0)
         {
             const int error = errno;
             FilesRaise("IOException", "Could not move '" + source + "' to '" + target + "': " + std::strerror(error));
         }
+        const std::string targetFolder = FilesFolderOf(target);
+        const std::string sourceFolder = FilesFolderOf(source);
+        int error = FilesSync(targetFolder, true);
+        if (error == 0 && sourceFolder != targetFolder)
+            error = FilesSync(sourceFolder, true);
+        // A file system that cannot sync a folder keeps its entries its own way.
+        if (error != 0 && error != EINVAL && error != ENOTSUP)
+            FilesRaise("IOException", "Moved '" + source + "' to '" + target + "', but the folder could not be synced: " + std::strerror(error));
     }
 
     void FileDelete(String* path)

@@ -66,7 +66,7 @@ std::string LogCapture::Text()
         fflush(stdout);
         fflush(stderr);
         m_Text = ::testing::internal::GetCapturedStdout();
-        m_Text += ::testing::internal::GetCapturedStderr();
+        (void)::testing::internal::GetCapturedStderr();
         m_Done = true;
     }
     return m_Text;

@@ -35,7 +35,9 @@ protected:
     void TearDown() override;
 };
 
-// Everything printed to standard output and error between construction and Text().
+// The log's lines printed between construction and Text(): standard output, which every line
+// reaches (standard error, which errors also reach, is held back and left out, so that each line
+// counts once).
 class LogCapture
 {
 public:

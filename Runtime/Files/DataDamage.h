@@ -1,0 +1,15 @@
+#pragma once
+// The first damaged data file this process found: the readers of archives, cached files and
+// serialized streams note each file they report as corrupted, and the player's start, which cannot
+// run on data that does not read, ends when its reads found one. From any thread.
+#include <string>
+
+struct DamagedDataFile
+{
+    std::string path;     // empty: no damage was found
+    std::string problem;  // what the reader found
+};
+
+// Keeps the first file noted; later ones are already reported in the log.
+void NoteDamagedDataFile(const char* path, const char* problem);
+DamagedDataFile GetDamagedDataFile();
