@@ -114,6 +114,35 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     EXPECT_NEAR(0.64f, stoppedAt - downAt, 0.001f) << run.output;
 }
 
+// At the fixed frame time a run is the same on any machine, however fast or loaded: two runs of the
+// track's first 600 frames log the same frames, with the same positions, health, charge, director
+// state and engine times.
+TEST(TrackRunProcessTest, TwoRunsAtTheFixedFrameTimeLogTheSameFramesAndEngineTimes)
+{
+    std::vector<std::string> logs;
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::filesystem::path home =
+            std::filesystem::path(::testing::TempDir()) / ("velto-home-track-again-" + std::to_string(i) + "-" + std::to_string(getpid()));
+        std::filesystem::create_directories(home);
+        const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "600", "--frame-time", "0.02"}, home.string(),
+                                        {"DISPLAY", "WAYLAND_DISPLAY"});
+        std::filesystem::remove_all(home);
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        std::string lines;
+        for (const TrackFrame& f : TrackFrames(run.output))
+            lines += run.output.substr(f.at, run.output.find('\n', f.at) - f.at) + "\n";
+        logs.push_back(lines);
+    }
+    unsetenv(GameInput::kControlsVariable);
+    unsetenv(GameLog::kSwitchVariable);
+    ASSERT_GE(std::count(logs[0].begin(), logs[0].end(), '\n'), 20) << logs[0];
+    EXPECT_NE(std::string::npos, logs[0].find(" time 8.")) << "the run reached engine second 8\n" << logs[0];
+    EXPECT_EQ(logs[0], logs[1]);
+}
+
 // The charge driver (--driver TrackChargeDriverScript) lowers the player's charge and spawns the
 // pool's charge pick-up in its lane: the charge rises, the director counts one collection and the
 // pick-up goes back to the pool.
