@@ -106,10 +106,41 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     EXPECT_EQ(0, death->charge) << run.output;
     EXPECT_GT(death->health, 0.0f) << "the wall, not the drain, ended the run\n" << run.output;
 
-    // The director stops 0.6 s (engine seconds) after the death, give or take a frame or two.
+    // The director stops 0.6 s (engine seconds) after the death; at the tests' fixed frame time the
+    // driver sees the stop 32 frames of 0.02 s after it saw the death (the wait's 30 frames, and the
+    // two it takes the player's game-over routine and then the driver to see its end).
     const float downAt = TimeAfter(run.output, "TrackDriver: player down at ");
     const float stoppedAt = TimeAfter(run.output, "TrackDriver: director stopped at ");
-    EXPECT_NEAR(0.6f, stoppedAt - downAt, 0.1f) << run.output;
+    EXPECT_NEAR(0.64f, stoppedAt - downAt, 0.001f) << run.output;
+}
+
+// At the fixed frame time a run is the same on any machine, however fast or loaded: two runs of the
+// track's first 600 frames log the same frames, with the same positions, health, charge, director
+// state and engine times.
+TEST(TrackRunProcessTest, TwoRunsAtTheFixedFrameTimeLogTheSameFramesAndEngineTimes)
+{
+    std::vector<std::string> logs;
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::filesystem::path home =
+            std::filesystem::path(::testing::TempDir()) / ("velto-home-track-again-" + std::to_string(i) + "-" + std::to_string(getpid()));
+        std::filesystem::create_directories(home);
+        const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "600", "--frame-time", "0.02"}, home.string(),
+                                        {"DISPLAY", "WAYLAND_DISPLAY"});
+        std::filesystem::remove_all(home);
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        std::string lines;
+        for (const TrackFrame& f : TrackFrames(run.output))
+            lines += run.output.substr(f.at, run.output.find('\n', f.at) - f.at) + "\n";
+        logs.push_back(lines);
+    }
+    unsetenv(GameInput::kControlsVariable);
+    unsetenv(GameLog::kSwitchVariable);
+    ASSERT_GE(std::count(logs[0].begin(), logs[0].end(), '\n'), 20) << logs[0];
+    EXPECT_NE(std::string::npos, logs[0].find(" time 8.")) << "the run reached engine second 8\n" << logs[0];
+    EXPECT_EQ(logs[0], logs[1]);
 }
 
 // The charge driver (--driver TrackChargeDriverScript) lowers the player's charge and spawns the
@@ -267,7 +298,8 @@ TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTa
     }
     ASSERT_NE(nullptr, on) << run.output;
     ASSERT_NE(nullptr, off) << run.output;
-    EXPECT_NEAR(5.0f, off->time - on->time, 0.3f) << run.output;
+    // The driver sees the end one frame of 0.02 s after the 5 seconds.
+    EXPECT_NEAR(5.02f, off->time - on->time, 0.001f) << run.output;
     EXPECT_EQ("pooled", on->effect) << "the taken power-up goes back to the pool\n" << run.output;
 
     // The ammunition: taken, the empty reserve refilled (by 30 % to 100 % of its 20 rounds by speed),

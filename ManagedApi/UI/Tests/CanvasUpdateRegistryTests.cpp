@@ -104,11 +104,16 @@ namespace canvas_update_registry_tests
     protected:
         static void SetUpTestSuite()
         {
-            managed::RegisterImageContents("UIRegistryTests.dll", &DeclareTestClasses);
-            managed::AddInternalCall("VeltoEngine.Transform::get_parentInternal", reinterpret_cast<const void*>(&ParentOf));
-            managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_LogException", reinterpret_cast<const void*>(&LogException));
-            managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample", reinterpret_cast<const void*>(&BeginSample));
-            managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample", reinterpret_cast<const void*>(&EndSample));
+            // Once per process: a repeated run finds the image's classes declared already.
+            static const bool registered = [] {
+                managed::RegisterImageContents("UIRegistryTests.dll", &DeclareTestClasses);
+                managed::AddInternalCall("VeltoEngine.Transform::get_parentInternal", reinterpret_cast<const void*>(&ParentOf));
+                managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_LogException", reinterpret_cast<const void*>(&LogException));
+                managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::BeginSample", reinterpret_cast<const void*>(&BeginSample));
+                managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::EndSample", reinterpret_cast<const void*>(&EndSample));
+                return true;
+            }();
+            (void)registered;
         }
         void SetUp() override
         {

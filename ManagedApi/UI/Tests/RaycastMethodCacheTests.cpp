@@ -1,5 +1,6 @@
 // The method cache in a process without the physics images: all six queries stay empty and nothing
-// is logged; the one instance keeps what its first look-up found, also after a physics image appears.
+// is logged; the one instance keeps what its first look-up found, also after a physics image appears
+// (and so on a repeated run, which finds the image there already).
 #include <gtest/gtest.h>
 
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
@@ -11,7 +12,8 @@ using namespace VeltoEngine::UI;
 
 TEST(UIToolkitRaycastMethodCacheTest, WithoutThePhysicsImagesEveryQueryIsEmptyAndTheLookUpRunsOnce)
 {
-    ASSERT_EQ(nullptr, managed::ImageFromName("VeltoEngine.PhysicsModule.dll"));
+    static const bool physicsBeforeFirstLookUp = managed::ImageFromName("VeltoEngine.PhysicsModule.dll") != nullptr;
+    ASSERT_FALSE(physicsBeforeFirstLookUp);
     managed::Class* cacheClass = managed::ClassFromName(managed::ImageFromName("VeltoEngine.UI.dll"), "VeltoEngine.UI", "RaycastMethodCache");
     ASSERT_NE(nullptr, cacheClass);
     managed::Object* exception = nullptr;

@@ -250,16 +250,26 @@ namespace director_tests
             graph->DestroyPlayable(p->GetHandle());
             graph->FlushPendingDestroys();
             EXPECT_EQ(inUse, pool.GetInUse(0));
-            PlayablePortBlock* a = pool.Acquire(3);
-            PlayablePortBlock* b = pool.Acquire(3);
-            EXPECT_TRUE(pool.RanDry());
-            const int created = pool.GetCreated(3);
-            pool.Grow();
-            EXPECT_FALSE(pool.RanDry());
-            EXPECT_EQ(2 * created, pool.GetCreated(3));
-            pool.Release(a);
-            pool.Release(b);
-            EXPECT_EQ(0, pool.GetInUse(3));
+
+            // A pool of its own: the process-wide one keeps what earlier tests (and repeats) grew.
+            PlayablePortPool fresh;
+            PlayablePortBlock* a = fresh.Acquire(3);
+            PlayablePortBlock* b = fresh.Acquire(3);
+            EXPECT_TRUE(fresh.RanDry());
+            EXPECT_EQ(2, fresh.GetCreated(3));
+            fresh.Grow();
+            EXPECT_FALSE(fresh.RanDry());
+            EXPECT_EQ(4, fresh.GetCreated(3));
+            EXPECT_EQ(0, fresh.GetCreated(2)) << "only the dry class is refilled";
+            fresh.Release(a);
+            fresh.Release(b);
+            EXPECT_EQ(0, fresh.GetInUse(3));
+            // Refilled once: blocks to spare, so taking one again runs nothing dry and grows nothing.
+            PlayablePortBlock* again = fresh.Acquire(3);
+            EXPECT_FALSE(fresh.RanDry());
+            fresh.Grow();
+            EXPECT_EQ(4, fresh.GetCreated(3));
+            fresh.Release(again);
         }
     }
 }
