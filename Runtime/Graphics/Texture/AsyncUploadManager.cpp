@@ -715,7 +715,7 @@ int GetAsyncUploadBufferSizeSetting()
 
 void RunAsyncUploadStep()
 {
-    GfxDevice* device = GetRealGfxDevicePointer();
+    GfxDevice* device = GetGfxDevicePointer();
     if (device == nullptr || s_AsyncUploadManager == nullptr)
         return;
     const QualitySettings* quality = GetQualitySettingsPtr();
