@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedGeometryObjects.h"
@@ -195,6 +196,9 @@ void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
 {
     if (!m_Threaded)
         return m_RealDevice->ReleaseSharedMeshData(data);
+    // The worker may still read the arrays of commands written before: it drops this reference.
+    if (data != nullptr && GetGfxDeviceServices().holdSharedMeshData != nullptr)
+        GetGfxDeviceServices().holdSharedMeshData(data, true);
     WriteCommand(kGfxCmd_ReleaseSharedMeshData);
     WriteA8(data);
 }
@@ -203,6 +207,9 @@ void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
     if (!m_Threaded)
         return m_RealDevice->ReleaseSharedTextureData(data);
+    // The worker may still read the pixels of uploads written before: it drops this reference.
+    if (data != nullptr && GetGfxDeviceServices().holdSharedTextureData != nullptr)
+        GetGfxDeviceServices().holdSharedTextureData(data, true);
     WriteCommand(kGfxCmd_ReleaseSharedTextureData);
     WriteA8(data);
 }
