@@ -96,6 +96,8 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ac
     }
     const bool hadChunk = m_ChunkValid;
     m_ChunkValid = false;
+    m_LastReleasedChunk = handle.chunkIndex;
+    m_LastReleasedFrame = handle.frame;
     // Counts above what was staged would send bytes that were never written.
     const uint32_t vertexCount = m_VertexStride != 0 ? std::min<uint32_t>(actualVertices, uint32_t(m_VertexStaging.size() / m_VertexStride)) : 0;
     const uint32_t indexCount = m_IndexSize != 0 ? std::min<uint32_t>(actualIndices, uint32_t(m_IndexStaging.size() / m_IndexSize)) : 0;
@@ -131,7 +133,10 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, VertexDe
     }
     if (ranges == nullptr)
         rangeCount = 0;
-    const uint32_t vertices = rangeCount > 0 ? ranges[0].vertexCount : m_LastVertexCount;
+    // Without ranges the counts are the chunk's own: the last released chunk's are known here; a
+    // chunk the worker fills itself (geometry jobs) is drawn with the counts the worker knows.
+    const bool releasedHere = handle.chunkIndex == m_LastReleasedChunk && handle.frame == m_LastReleasedFrame;
+    const uint32_t vertices = rangeCount > 0 ? ranges[0].vertexCount : releasedHere ? m_LastVertexCount : 1;
     if (vertices == 0)
         return;
     struct Block { VertexDeclaration* declaration; DynamicVBOChunkHandle chunk; uint32_t rangeCount; uint32_t pad; };
