@@ -379,8 +379,18 @@ bool Texture::UploadFromStreamData()
     }
     if (!AsyncUploadManager::IsUploadDone(m_UploadFence.command, m_UploadFence.version))
     {
-        if (GfxDevice* device = GetGfxDevicePointer())
-            device->AsyncUploadSync(m_TexID.id, m_UploadFence.command, m_UploadFence.version, GetAsyncUploadBufferSizeSetting());
+        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* real = GetRealGfxDevicePointer();
+        if (device != nullptr && real != nullptr)
+        {
+            // The upload finishes here, on the real device, borrowed from a render worker.
+            const bool borrowed = device != real;
+            if (borrowed)
+                device->AcquireThreadOwnership();
+            real->AsyncUploadSync(m_TexID.id, m_UploadFence.command, m_UploadFence.version, GetAsyncUploadBufferSizeSetting());
+            if (borrowed)
+                device->ReleaseThreadOwnership();
+        }
     }
     return true;
 }
