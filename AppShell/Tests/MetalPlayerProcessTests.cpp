@@ -4,9 +4,23 @@
 // and the option's other values.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
@@ -39,6 +53,73 @@ namespace
         std::filesystem::remove_all(home);
         return run;
     }
+
+    // The player started with posix_spawn, so that several runs can go at once from the test's
+    // threads: no descriptor of one run leaks into another's child. Headless, with its own home,
+    // at the tests' fixed frame time.
+    PlayerRun SpawnHeadless(const std::vector<std::string>& arguments, const std::string& home)
+    {
+        std::vector<std::string> words = {VELTO_PLAYER_EXECUTABLE, "--frame-time", kTestFrameTime};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables = {"HOME=" + home, "SDL_AUDIODRIVER=dummy"};
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string variable(*entry);
+            const std::string name = variable.substr(0, variable.find('='));
+            if (name != "HOME" && name != "SDL_AUDIODRIVER" && name != "DISPLAY" && name != "WAYLAND_DISPLAY")
+                variables.push_back(variable);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        PlayerRun run;
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return run;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        if (spawned != 0)
+        {
+            close(ends[0]);
+            return run;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        for (;;)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(pid, SIGKILL);
+                break;
+            }
+            pollfd readable{ends[0], POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t count = read(ends[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            run.output.append(buffer, size_t(count));
+        }
+        close(ends[0]);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid)
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        return run;
+    }
+
+    const char* const kModeFlags[3] = {"-force-gfx-direct", "-force-gfx-st", "-force-gfx-mt"};
 
     const std::regex kFrameLine(
         "Metal frame (\\d+): (\\d+) command buffers, (\\d+) render passes, (\\d+) draws, (\\d+) dispatches, (\\d+) blit passes, "
@@ -153,4 +234,110 @@ TEST(MetalPlayerProcess, UnderADisplayNoWindowOpensAndTheFramesAreTheSame)
     EXPECT_EQ(1u, Occurrences(shown.output, "(headless)"));
     EXPECT_EQ(0u, Occurrences(shown.output, "(window)"));
     EXPECT_EQ(LinesStarting(headless.output, "Metal frame "), LinesStarting(shown.output, "Metal frame "));
+}
+
+namespace
+{
+    // One bundle's runs: the three threading modes, and the threaded client once more.
+    struct BundleRuns
+    {
+        std::string name;
+        std::string path;
+        int frames = 6;
+        PlayerRun runs[4];
+    };
+
+    // The bundles of the test-bundle folder that reach graphics (the two whose managers are missing
+    // end before), and the game bundle for 300 frames.
+    std::vector<BundleRuns> MetalBundleTable()
+    {
+        const std::set<std::string> beforeGraphics = {"no-managers", "no-manager-assets"};
+        std::vector<BundleRuns> table;
+        for (const auto& entry : std::filesystem::directory_iterator(VELTO_TEST_BUNDLES))
+        {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory() && std::filesystem::exists(entry.path() / "Data" / "data.velto3d") && beforeGraphics.count(name) == 0)
+                table.push_back({name, entry.path().string(), 6, {}});
+        }
+        std::sort(table.begin(), table.end(), [](const BundleRuns& a, const BundleRuns& b) { return a.name < b.name; });
+        table.push_back({"GameBundle", VELTO_GAME_BUNDLE, 300, {}});
+        return table;
+    }
+
+    // Every run of the table, four players at a time.
+    void RunMetalBundleTable(std::vector<BundleRuns>& table)
+    {
+        std::atomic<size_t> next{0};
+        const size_t jobs = table.size() * 4;
+        auto worker = [&](int slot) {
+            for (size_t job = next++; job < jobs; job = next++)
+            {
+                BundleRuns& bundle = table[job / 4];
+                const size_t run = job % 4;
+                const std::string home = Home("table-" + std::to_string(slot));
+                bundle.runs[run] = SpawnHeadless({"--bundle", bundle.path, "--graphics-api", "metal", "--frames", std::to_string(bundle.frames),
+                                                  kModeFlags[run < 3 ? run : 2]},
+                                                 home);
+                std::filesystem::remove_all(home);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int slot = 0; slot < 4; ++slot)
+            threads.emplace_back(worker, slot);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+}
+
+// Every test bundle the OpenGL ES process tests run, and the game bundle for 300 frames, on the Metal
+// device in the three threading modes, the threaded client twice: each run exits 0 without a Metal
+// validation line, and every run of a test bundle prints the frame lines of the direct run (the mode
+// does not change the work: render textures, read-backs, image effects, shadows and deferred passes
+// included).
+TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
+{
+    std::vector<BundleRuns> table = MetalBundleTable();
+    for (const char* name : {"CameraScript", "ImageEffectScript", "PostTest", "DeferredSample", "ShadowSample", "RenderTargetScript"})
+        ASSERT_TRUE(std::any_of(table.begin(), table.end(), [&](const BundleRuns& b) { return b.name == name; })) << name << " was not built";
+    RunMetalBundleTable(table);
+    const char* const runNames[4] = {"direct", "non-threaded client", "threaded client", "threaded client again"};
+    for (const BundleRuns& bundle : table)
+    {
+        const std::vector<std::string> direct = LinesStarting(bundle.runs[0].output, "Metal frame ");
+        for (int run = 0; run < 4; ++run)
+        {
+            const PlayerRun& result = bundle.runs[run];
+            EXPECT_EQ(0, result.exitCode) << bundle.name << ", " << runNames[run] << "\n" << result.output;
+            EXPECT_EQ(0u, Occurrences(result.output, "Metal validation")) << bundle.name << ", " << runNames[run] << "\n" << result.output;
+            // The game's bundles load scenes on the loading thread: the frame a scene appears in
+            // follows that thread, not the device mode, so only their exits and validation count.
+            if (bundle.name.rfind("Game", 0) != 0)
+                EXPECT_EQ(direct, LinesStarting(result.output, "Metal frame ")) << bundle.name << ", " << runNames[run];
+        }
+    }
+    // The game bundle drew its frames on Metal.
+    EXPECT_EQ(300u, LinesStarting(table.back().runs[0].output, "Metal frame ").size());
+}
+
+// A script's OnRenderImage runs on Metal: the image-effect bundle's camera blits through its
+// material in every mode, and from frame 2 on every frame presents the drawable.
+TEST(MetalPlayerProcess, AScriptsImageEffectRunsOnMetal)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ImageEffectScript";
+    for (const char* mode : kModeFlags)
+    {
+        const PlayerRun run = SpawnHeadless({"--bundle", bundle, "--graphics-api", "metal", "--frames", "4", mode}, Home("effect"));
+        ASSERT_EQ(0, run.exitCode) << mode << "\n" << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "ImageEffectScript: OnRenderImage source=1 destination=")) << mode << "\n" << run.output;
+        const std::vector<std::string> frames = LinesStarting(run.output, "Metal frame ");
+        ASSERT_EQ(4u, frames.size()) << mode << "\n" << run.output;
+        for (size_t i = 1; i < frames.size(); ++i)
+        {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(frames[i], match, kFrameLine)) << frames[i];
+            EXPECT_EQ("drawable presented", match[7].str()) << mode << ": " << frames[i];
+            EXPECT_LE(2, std::stoi(match[4].str())) << mode << ": the scene and the effect's blit draw: " << frames[i];
+            EXPECT_EQ("0", match[8].str()) << frames[i];
+        }
+    }
 }

@@ -8,6 +8,8 @@
 
 class GfxDevice;
 class GfxDeviceWorker;
+class SharedMeshData;
+class SharedTextureData;
 class ThreadedStreamBuffer;
 
 enum class GfxShellQuery : int32_t
@@ -136,6 +138,14 @@ struct GfxDeviceServices
     // command itself.
     // Filled by VeltoGfxDeviceMetal.
     int (*runMetalWorkerCommand)(GfxDeviceWorker& worker, ThreadedStreamBuffer& stream) = nullptr;
+    // Takes (hold true) or drops (false) one reference to a mesh's or a texture's shared data: a
+    // threaded client holds the data its worker still reads (arrays and pixels passed by pointer)
+    // from the release call until the worker has executed it. Null: nothing is held, and data passed
+    // by pointer must outlive the worker's reading of it.
+    // Filled by VeltoMesh.
+    void (*holdSharedMeshData)(SharedMeshData* data, bool hold) = nullptr;
+    // Filled by VeltoTextures.
+    void (*holdSharedTextureData)(SharedTextureData* data, bool hold) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

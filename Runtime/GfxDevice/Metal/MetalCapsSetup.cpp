@@ -118,6 +118,8 @@ void InitializeMetalCaps(GraphicsCaps& caps, const MetalDeviceAnswers& answers)
     metal.hasMirrorOnce = false;
     caps.has3DTextures = true;
     caps.npotRenderTextureLevel = 2;
+    // Image effects render into screen-sized textures: full non-power-of-two render textures allow them.
+    caps.hasImageEffects = caps.npotRenderTextureLevel == 2;
     caps.hasSRGBReadWrite = true;
     caps.hasNativeDepthRenderTextures = true;
     caps.hasSampleableDepthTextures = true;

@@ -712,9 +712,13 @@ void GfxDeviceClient::UpdateConstantBuffer(int bufferID, const void* data, int s
         return m_RealDevice->UpdateConstantBuffer(bufferID, data, size);
     WriteCommand(kGfxCmd_UpdateConstantBuffer);
     WriteA8(int64_t(bufferID));
-    Write(int64_t(size));
-    if (size != 0)
+    // A buffer declared without contents (no data) travels with its size negated and no bytes.
+    const bool declared = data == nullptr && size > 0;
+    Write(int64_t(declared ? -int64_t(size) : int64_t(size)));
+    if (size > 0 && !declared)
         WriteBufferData(data, size_t(size), false);
+    if (size <= 0 || declared)
+        SubmitCommands();
 }
 
 // ---- Buffers and draws -------------------------------------------------------------------------

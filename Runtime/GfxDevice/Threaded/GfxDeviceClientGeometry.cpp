@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedGeometryObjects.h"
@@ -95,6 +96,8 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ac
     }
     const bool hadChunk = m_ChunkValid;
     m_ChunkValid = false;
+    m_LastReleasedChunk = handle.chunkIndex;
+    m_LastReleasedFrame = handle.frame;
     // Counts above what was staged would send bytes that were never written.
     const uint32_t vertexCount = m_VertexStride != 0 ? std::min<uint32_t>(actualVertices, uint32_t(m_VertexStaging.size() / m_VertexStride)) : 0;
     const uint32_t indexCount = m_IndexSize != 0 ? std::min<uint32_t>(actualIndices, uint32_t(m_IndexStaging.size() / m_IndexSize)) : 0;
@@ -130,7 +133,10 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, VertexDe
     }
     if (ranges == nullptr)
         rangeCount = 0;
-    const uint32_t vertices = rangeCount > 0 ? ranges[0].vertexCount : m_LastVertexCount;
+    // Without ranges the counts are the chunk's own: the last released chunk's are known here; a
+    // chunk the worker fills itself (geometry jobs) is drawn with the counts the worker knows.
+    const bool releasedHere = handle.chunkIndex == m_LastReleasedChunk && handle.frame == m_LastReleasedFrame;
+    const uint32_t vertices = rangeCount > 0 ? ranges[0].vertexCount : releasedHere ? m_LastVertexCount : 1;
     if (vertices == 0)
         return;
     struct Block { VertexDeclaration* declaration; DynamicVBOChunkHandle chunk; uint32_t rangeCount; uint32_t pad; };
@@ -195,6 +201,9 @@ void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
 {
     if (!m_Threaded)
         return m_RealDevice->ReleaseSharedMeshData(data);
+    // The worker may still read the arrays of commands written before: it drops this reference.
+    if (data != nullptr && GetGfxDeviceServices().holdSharedMeshData != nullptr)
+        GetGfxDeviceServices().holdSharedMeshData(data, true);
     WriteCommand(kGfxCmd_ReleaseSharedMeshData);
     WriteA8(data);
 }
@@ -203,6 +212,9 @@ void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
     if (!m_Threaded)
         return m_RealDevice->ReleaseSharedTextureData(data);
+    // The worker may still read the pixels of uploads written before: it drops this reference.
+    if (data != nullptr && GetGfxDeviceServices().holdSharedTextureData != nullptr)
+        GetGfxDeviceServices().holdSharedTextureData(data, true);
     WriteCommand(kGfxCmd_ReleaseSharedTextureData);
     WriteA8(data);
 }

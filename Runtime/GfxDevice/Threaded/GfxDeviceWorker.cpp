@@ -338,9 +338,10 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
         {
             const int64_t bufferID = WorkerReadA8<int64_t>(stream);
             const int64_t size = WorkerRead<int64_t>(stream);
-            const uint8_t* data = size != 0 ? ReadBufferData(stream, size_t(size), false) : nullptr;
-            device.UpdateConstantBuffer(int(bufferID), data, int(size));
-            if (size != 0)
+            // A negative size: the buffer declared without contents.
+            const uint8_t* data = size > 0 ? ReadBufferData(stream, size_t(size), false) : nullptr;
+            device.UpdateConstantBuffer(int(bufferID), data, int(size < 0 ? -size : size));
+            if (size > 0)
                 ReleaseBufferData(stream);
             break;
         }

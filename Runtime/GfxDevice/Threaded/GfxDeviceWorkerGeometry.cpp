@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -103,8 +104,22 @@ bool GfxDeviceWorker::ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& 
         }
         case kGfxCmd_EndAllGeometryJobs: device.EndAllGeometryJobs(); return true;
         case kGfxCmd_EndGeometryJob: device.EndGeometryJobAtIndex(WorkerGeometryRead<uint32_t>(stream) & kGeometryJobIndexMask); return true;
-        case kGfxCmd_ReleaseSharedMeshData: device.ReleaseSharedMeshData(WorkerGeometryReadA8<SharedMeshData*>(stream)); return true;
-        case kGfxCmd_ReleaseSharedTextureData: device.ReleaseSharedTextureData(WorkerGeometryReadA8<SharedTextureData*>(stream)); return true;
+        case kGfxCmd_ReleaseSharedMeshData:
+        {
+            SharedMeshData* data = WorkerGeometryReadA8<SharedMeshData*>(stream);
+            device.ReleaseSharedMeshData(data);
+            if (data != nullptr && GetGfxDeviceServices().holdSharedMeshData != nullptr)
+                GetGfxDeviceServices().holdSharedMeshData(data, false);
+            return true;
+        }
+        case kGfxCmd_ReleaseSharedTextureData:
+        {
+            SharedTextureData* data = WorkerGeometryReadA8<SharedTextureData*>(stream);
+            device.ReleaseSharedTextureData(data);
+            if (data != nullptr && GetGfxDeviceServices().holdSharedTextureData != nullptr)
+                GetGfxDeviceServices().holdSharedTextureData(data, false);
+            return true;
+        }
         case kGfxCmd_CreateGPUSkinPoseBuffer:
         {
             ThreadedGPUSkinPoseBuffer* poses = WorkerGeometryReadA8<ThreadedGPUSkinPoseBuffer*>(stream);

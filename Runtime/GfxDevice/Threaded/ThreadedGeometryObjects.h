@@ -51,6 +51,9 @@ private:
     dynamic_array<uint8_t, 32> m_IndexStaging;
     uint32_t m_LastVertexCount = 0;
     uint32_t m_LastIndexCount = 0;
+    // The identity of the last chunk released through this buffer.
+    uint32_t m_LastReleasedChunk = kInvalidDynamicVBOChunk;
+    uint32_t m_LastReleasedFrame = 0;
     uint32_t m_VertexStride = 0;
     uint32_t m_IndexSize = 0;
     uint32_t m_RenderMode = 0;

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/MeshLayer.h"
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshServices.h"
@@ -13,6 +14,14 @@ namespace
         if (GetGfxDevicePointer() != nullptr)
             mesh.UploadMeshData(releaseCPUCopy);
     }
+
+    void HoldSharedMeshData(SharedMeshData* data, bool hold)
+    {
+        if (hold)
+            data->AddRef();
+        else
+            data->Release();
+    }
 }
 
 void FillMeshServices(MeshServices& services) { services.uploadMeshData = &UploadLoadedMesh; }
@@ -22,6 +31,9 @@ void InstallMeshLayer()
     MeshServices services = GetMeshServices();
     FillMeshServices(services);
     InstallMeshServices(services);
+    GfxDeviceServices gfx = GetGfxDeviceServices();
+    gfx.holdSharedMeshData = &HoldSharedMeshData;
+    InstallGfxDeviceServices(gfx);
 }
 
 namespace

@@ -715,12 +715,20 @@ int GetAsyncUploadBufferSizeSetting()
 
 void RunAsyncUploadStep()
 {
-    GfxDevice* device = GetRealGfxDevicePointer();
-    if (device == nullptr || s_AsyncUploadManager == nullptr)
+    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* real = GetRealGfxDevicePointer();
+    if (device == nullptr || real == nullptr || s_AsyncUploadManager == nullptr)
         return;
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int slice = quality != nullptr ? quality->GetCurrent().asyncUploadTimeSlice : 2;
-    device->AsyncUploadProcess(slice, GetAsyncUploadBufferSizeSetting(), 0);
+    // The uploads run here, on the real device: a render worker in front of it lets go of the
+    // device first (it has run everything recorded before) and takes it back after.
+    const bool borrowed = device != real;
+    if (borrowed)
+        device->AcquireThreadOwnership();
+    real->AsyncUploadProcess(slice, GetAsyncUploadBufferSizeSetting(), 0);
+    if (borrowed)
+        device->ReleaseThreadOwnership();
 }
 
 void ProcessAsyncUploads(GfxDevice& device, int timeSliceMs, int bufferSizeMB, int stopTextureID)

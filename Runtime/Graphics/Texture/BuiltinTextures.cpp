@@ -211,7 +211,7 @@ namespace
 
 void CreateBuiltinTextures()
 {
-    GfxDevice* device = GetRealGfxDevicePointer();
+    GfxDevice* device = GetGfxDevicePointer();
     if (s_BuiltinsCreated || device == nullptr)
         return;
     s_BuiltinsCreated = true;

@@ -116,7 +116,7 @@ void Texture::SetName(const char* name)
 {
     if (m_TexID.id != 0 && strcmp(name, GetName()) != 0)
     {
-        if (GfxDevice* device = GetRealGfxDevicePointer())
+        if (GfxDevice* device = GetGfxDevicePointer())
             device->SetTextureName(m_TexID, name);
     }
     NamedObject::SetName(name);
@@ -126,7 +126,7 @@ int Texture::GetActiveTextureColorSpace() const { return GetActiveColorSpace() =
 
 void Texture::ApplySettings()
 {
-    GfxDevice* device = GetRealGfxDevicePointer();
+    GfxDevice* device = GetGfxDevicePointer();
     if (device == nullptr)
         return;
     const bool npot = !(IsPowerOfTwo(GetDeviceWidth()) && IsPowerOfTwo(GetDeviceHeight()));
@@ -379,8 +379,18 @@ bool Texture::UploadFromStreamData()
     }
     if (!AsyncUploadManager::IsUploadDone(m_UploadFence.command, m_UploadFence.version))
     {
-        if (GfxDevice* device = GetRealGfxDevicePointer())
-            device->AsyncUploadSync(m_TexID.id, m_UploadFence.command, m_UploadFence.version, GetAsyncUploadBufferSizeSetting());
+        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* real = GetRealGfxDevicePointer();
+        if (device != nullptr && real != nullptr)
+        {
+            // The upload finishes here, on the real device, borrowed from a render worker.
+            const bool borrowed = device != real;
+            if (borrowed)
+                device->AcquireThreadOwnership();
+            real->AsyncUploadSync(m_TexID.id, m_UploadFence.command, m_UploadFence.version, GetAsyncUploadBufferSizeSetting());
+            if (borrowed)
+                device->ReleaseThreadOwnership();
+        }
     }
     return true;
 }
@@ -433,7 +443,7 @@ bool Texture::UploadTexture2DData(TextureUploadRequest request)
     while (skipped < request.mipCount - 1 && (request.width > maxSize || request.height > maxSize))
         skipLevel();
 
-    GfxDevice* device = request.device != nullptr ? request.device : GetRealGfxDevicePointer();
+    GfxDevice* device = request.device != nullptr ? request.device : GetGfxDevicePointer();
     if (device == nullptr)
     {
         VELTO_FREE(kMemTempAlloc, decoded);

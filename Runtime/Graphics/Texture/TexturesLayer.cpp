@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Texture/GPUFencePool.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/TextureArrays.h"
@@ -72,7 +73,7 @@ namespace
             return -1;
         const RenderTexture* texture = static_cast<const RenderTexture*>(&object);
         const int format = texture->GetColorFormat();
-        GfxDevice* device = GetRealGfxDevicePointer();
+        GfxDevice* device = GetGfxDevicePointer();
         if (!texture->IsCreated() || device == nullptr)
             return format;
         return format == 9 ? device->GetDefaultHDRRenderTextureFormat() : format == 7 ? device->GetDefaultRenderTextureFormat() : format;
@@ -172,6 +173,17 @@ namespace
     }
 }
 
+namespace
+{
+    void HoldSharedTextureData(SharedTextureData* data, bool hold)
+    {
+        if (hold)
+            data->AddRef();
+        else
+            data->Release();
+    }
+}
+
 void InstallTexturesLayer()
 {
     GfxDeviceServices gfx = GetGfxDeviceServices();
@@ -182,6 +194,7 @@ void InstallTexturesLayer()
     gfx.getDefaultTextureID = &GetBuiltinDefaultTextureID;
     gfx.asyncUploadProcess = &ProcessAsyncUploads;
     gfx.asyncUploadSync = &SyncAsyncUpload;
+    gfx.holdSharedTextureData = &HoldSharedTextureData;
     InstallGfxDeviceServices(gfx);
 
     LoadingServices loading = GetLoadingServices();

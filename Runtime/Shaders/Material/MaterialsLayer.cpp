@@ -216,7 +216,7 @@ namespace
         out.pixelRect[1] = pixels.y;
         out.pixelRect[2] = pixels.width;
         out.pixelRect[3] = pixels.height;
-        GfxDevice* device = GetRealGfxDevicePointer();
+        GfxDevice* device = GetGfxDevicePointer();
         if (RenderTexture* target = CameraTargetTexture(*camera))
         {
             out.renderTexture = true;
