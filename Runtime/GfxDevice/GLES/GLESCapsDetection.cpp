@@ -555,7 +555,7 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     f.hasShadowCompare = f.hasShadowSamplers;
     f.isDesktopFlag = desktop;
     // No GPU skinning: skinned meshes are skinned by the CPU geometry jobs. Compute skinning stays off
-    // while the build carries no skinning compute kernel.
+    // on this device, also on the ES 3.1 levels that run compute.
     f.hasGPUSkinning = false;
     f.hasComputeSkinning = false;
     f.isES2 = es2;
