@@ -1240,7 +1240,8 @@ TEST(PlayerProcessTest, WithoutES3ThePlayerStartsOnES2AndScriptsReadSystemInfo)
         int deviceType;
     };
     const Case cases[] = {
-        {"ES 3", {}, "Context level  <OpenGL ES 3.0> ;", 11},
+        // The highest ES 3 context Mesa offers, 3.2, which holds the extension pack.
+        {"ES 3", {}, "Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.1 AEP> ;", 11},
         {"ES 3 withheld", {std::string(kEGLWithholdES3Variable) + "=1"}, "Context level  <OpenGL ES 2.0> ;", 8},
     };
     for (const Case& c : cases)

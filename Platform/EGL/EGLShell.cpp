@@ -211,9 +211,19 @@ intptr_t CreateEAGLContext(int api)
 {
     if ((api == 3 && IsES3Withheld()) || !OpenEGLDisplay(api))
         return 0;
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-    EGLContext context = eglCreateContext(s_EGL.display, s_EGL.config, EGL_NO_CONTEXT, attributes);
-    return context != EGL_NO_CONTEXT ? reinterpret_cast<intptr_t>(context) : 0;
+    // API 3 takes the highest ES 3 context the driver gives: 3.2, else 3.1, else 3.0.
+    static const EGLint kES3Minors[] = {2, 1, 0};
+    static const EGLint kES2Minors[] = {0};
+    const EGLint* minors = api == 2 ? kES2Minors : kES3Minors;
+    const int minorCount = api == 2 ? 1 : 3;
+    for (int i = 0; i < minorCount; ++i)
+    {
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3, EGL_CONTEXT_MINOR_VERSION, minors[i], EGL_NONE};
+        EGLContext context = eglCreateContext(s_EGL.display, s_EGL.config, EGL_NO_CONTEXT, attributes);
+        if (context != EGL_NO_CONTEXT)
+            return reinterpret_cast<intptr_t>(context);
+    }
+    return 0;
 }
 
 bool SetCurrentEAGLContext(intptr_t context)

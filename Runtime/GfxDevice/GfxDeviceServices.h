@@ -120,7 +120,7 @@ struct GfxDeviceServices
     // Runs one kernel of the built-in skinning compute shader ("internalskinning.compute", looked up
     // once and kept) with its vertex count and four buffers bound; false when the shader does not
     // exist. Null: nothing is skinned on the GPU.
-    // Waits for the skinned mesh module.
+    // Empty in the player: no device of this build offers compute skinning (the OpenGL ES capabilities keep it off even with compute), so nothing reaches it, and the built-in resources carry no skinning kernels.
     bool (*dispatchSkinningKernel)(const GfxSkinningDispatch& dispatch) = nullptr;
     // Whether the camera motion-vector pass can draw on this device (its shader exists and is
     // supported, and the device renders into two half floats); what the scripting

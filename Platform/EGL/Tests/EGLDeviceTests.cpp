@@ -97,7 +97,13 @@ TEST(EGLDevice, HeadlessStartUpPicksES3AndLogsTheContext)
     GfxDevice* device = StartDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES3x);
-    EXPECT_EQ(device->GetDeviceLevel(), 2);
+    // The shell takes the driver's highest ES 3 context (Mesa's is 3.2, which holds the extension
+    // pack): the device runs at the level that context reaches.
+    const GraphicsCaps& context = GetGraphicsCaps();
+    ASSERT_EQ(context.gles.majorVersion, 3);
+    EXPECT_EQ(context.gles.minorVersion, 2);
+    EXPECT_EQ(device->GetDeviceLevel(), 4);
+    EXPECT_NE(context.shaderCaps & 0x4000u, 0u) << "compute";
     // Plug-ins asking the graphics interface learn the created device's renderer.
     CreatePluginInterfaceRegistry();
     const auto* graphics = reinterpret_cast<const PluginGraphicsInterface*>(GetPluginInterfaces()->FindInterface(&kGraphicsInterfaceGUID));
@@ -110,7 +116,7 @@ TEST(EGLDevice, HeadlessStartUpPicksES3AndLogsTheContext)
     EXPECT_NE(s_EGLPrinted.find("Version:  " + std::string(caps.driverVersionString.c_str()) + "\n"), std::string::npos);
     EXPECT_NE(s_EGLPrinted.find("GLES:     3\n"), std::string::npos);
     const std::string line = "OPENGL LOG: Creating OpenGL ES " + std::to_string(caps.gles.majorVersion) + "." +
-                             std::to_string(caps.gles.minorVersion) + " graphics device ; Context level  <OpenGL ES 3.0> ; Context handle " +
+                             std::to_string(caps.gles.minorVersion) + " graphics device ; Context level  <OpenGL ES 3.1 AEP> ; Context handle " +
                              std::to_string((long long)VeltoGetEAGLContext()) + "\n";
     EXPECT_NE(s_EGLPrinted.find(line), std::string::npos) << s_EGLPrinted;
     // The limits are the context's, clamped to what the device keeps.
@@ -120,8 +126,10 @@ TEST(EGLDevice, HeadlessStartUpPicksES3AndLogsTheContext)
     EXPECT_EQ(caps.gles.maxUniformBufferBindings, std::min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64));
     EXPECT_GT(caps.gles.maxVertexAttributes, 0);
     EXPECT_EQ(api.GetTextureTarget(4, 1), (uint32_t)GL_TEXTURE_CUBE_MAP);
-    ASSERT_EQ(caps.gles.programTypeCount, 1);
+    ASSERT_EQ(caps.gles.programTypeCount, 3);
     EXPECT_EQ(caps.gles.programTypes[0], 4);
+    EXPECT_EQ(caps.gles.programTypes[1], 3);
+    EXPECT_EQ(caps.gles.programTypes[2], 2);
     EXPECT_NE(caps.shaderCaps & 0x0800u, 0u);
     EXPECT_TRUE(caps.gles.isPowerVR);
     EXPECT_TRUE(CheckGPURequirements(caps).empty()) << CheckGPURequirements(caps).c_str();
@@ -132,7 +140,7 @@ TEST(EGLDevice, ForceClampedNamesTheLevelWithoutExtensions)
     static const char* argv[] = {"tests", "-force-clamped"};
     SetupArgv(2, argv);
     ASSERT_NE(StartDevice(), nullptr);
-    EXPECT_NE(s_EGLPrinted.find("Context level  <OpenGL ES 3.0 (no extensions)> ;"), std::string::npos);
+    EXPECT_NE(s_EGLPrinted.find("Context level  <OpenGL ES 3.1 AEP (no extensions)> ;"), std::string::npos);
 }
 
 TEST(EGLDevice, ClearsReadBackThroughTheTable)

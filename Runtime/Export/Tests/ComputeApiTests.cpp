@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ManagedApi/CoreModule/ComputeApi.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/ComputeShader.h"
@@ -61,6 +67,52 @@ namespace compute_api_device_tests
         shader.GetVariants().push_back(variant);
     }
 
+    // "CSRead" writes, for element i, the red of texel i of "_Source" (0..255) times "_Scale" plus
+    // "_Offset".y into "_Result": a float, a vector and a texture the script sets, all loose uniforms
+    // and a sampler on this device.
+    void FillReadingShader(ComputeShader& shader)
+    {
+        static const char kSource[] = "#version 310 es\nlayout(local_size_x = 4) in;\n"
+                                      "layout(binding = 3) uniform highp sampler2D _Source;\n"
+                                      "uniform highp float _Scale;\nuniform highp vec4 _Offset;\n"
+                                      "layout(std430, binding = 0) buffer _Result { uint data[]; } result;\n"
+                                      "void main() {\n"
+                                      "  highp float red = texelFetch(_Source, ivec2(int(gl_GlobalInvocationID.x), 0), 0).r * 255.0;\n"
+                                      "  result.data[gl_GlobalInvocationID.x] = uint(red * _Scale + _Offset.y + 0.5); }\n";
+        ComputeShaderKernel kernel;
+        kernel.name = ShaderPropertyNameToID("CSRead");
+        kernel.code.assign(reinterpret_cast<const uint8_t*>(kSource), reinterpret_cast<const uint8_t*>(kSource) + sizeof kSource - 1);
+        ComputeShaderResource output;
+        output.name = ShaderPropertyNameToID("_Result");
+        output.bindPoint = 0;
+        kernel.outBuffers.push_back(output);
+        ComputeShaderResource source;
+        source.name = ShaderPropertyNameToID("_Source");
+        source.bindPoint = 3;
+        kernel.textures.push_back(source);
+        kernel.threadGroupSize[0] = 4;
+        kernel.threadGroupSize[1] = kernel.threadGroupSize[2] = 1;
+        ComputeShaderVariant variant;
+        variant.targetRenderer = kGfxRendererOpenGLES3x;
+        variant.targetLevel = 3;
+        variant.kernels.push_back(kernel);
+        shader.GetVariants().clear();
+        shader.GetVariants().push_back(variant);
+    }
+
+    // A 4 x 1 point-filtered texture whose texel i has the red (i + 1) * step / 255.
+    Texture2D* MakeRamp(int step)
+    {
+        Texture2D* texture = CreateObjectOfType<Texture2D>();
+        if (!texture->InitTexture(4, 1, kTexFormatRGBA32, 0, 1, 1, 0, 2))
+            return texture;
+        for (int x = 0; x < 4; ++x)
+            texture->SetPixel(0, x, 0, ColorRGBAf(float(step * (x + 1)) / 255.0f, 0, 0, 1));
+        texture->GetSettingsForWrite().m_FilterMode = 0;
+        texture->Apply(false, false);
+        return texture;
+    }
+
     // The device answers level 3 (ES 3.1, with compute) to the renderer choice.
     int64_t (*s_ShellAnswer)(GfxShellQuery) = nullptr;
     int64_t LevelThreeShell(GfxShellQuery query)
@@ -83,6 +135,8 @@ namespace compute_api_device_tests
             device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
             if (device == nullptr)
                 GTEST_SKIP() << "no headless OpenGL ES 3 context";
+            // Textures find their device records through the id map.
+            TextureIdMap::Create();
             SetGfxDeviceForTests(device);
             if ((GetGraphicsCaps().shaderCaps & kShaderCapsCompute) == 0)
                 GTEST_SKIP() << "no ES 3.1 compute on this context";
@@ -106,6 +160,7 @@ namespace compute_api_device_tests
                 SetGfxDeviceForTests(nullptr);
                 VELTO_DELETE(device, kMemGfxDevice);
                 ShutdownDisplayForGLES();
+                TextureIdMap::Destroy();
             }
             ResetGfxDeviceServices();
             ExportCallTest::TearDown();
@@ -169,6 +224,53 @@ TEST_F(ComputeApiTest, ScriptsUploadDispatchTheDoublingKernelAndTheDeviceHoldsTh
     ve::ComputeShader_Dispatch(Script(), kernel, 0, 1, 1);
     EXPECT_EQ(1, log.Count("Thread group size must be above zero"));
     EXPECT_EQ((std::vector<uint32_t>{2, 4, 6, 8, 10, 12, 14, 200000}), ReadBackUInts(buffer, 8));
+}
+
+// What a script sets on a compute shader reaches the kernel: a float and a vector (loose uniforms
+// on this device) and a texture, each changing what the kernel writes.
+TEST_F(ComputeApiTest, ScriptSetFloatVectorAndTextureChangeWhatTheKernelWrites)
+{
+    ComputeShader* reading = CreateObjectOfType<ComputeShader>();
+    reading->SetName("Reading");
+    FillReadingShader(*reading);
+    reading->AwakeAfterLoad(kDidLoadFromDisk);
+    Texture2D* tens = MakeRamp(10);
+    Texture2D* fives = MakeRamp(5);
+    auto* script = Wrap<ve::ComputeShader>(reading);
+    ve::ComputeBuffer* result = NewBuffer(4, 4);
+    const int32_t kernel = ve::ComputeShader_FindKernel(script, managed::StringNew("CSRead"));
+    ASSERT_EQ(0, kernel);
+    ve::ComputeShader_SetBuffer(script, kernel, managed::StringNew("_Result"), result);
+    ve::ComputeShader_SetTexture(script, kernel, managed::StringNew("_Source"), Wrap<ve::Texture>(tens));
+    ScriptLogCapture log;
+    // The script's only setter is the vector one: the float takes its x.
+    ve::ComputeShader_SetVector(script, managed::StringNew("_Scale"), ve::Vector4{2, 0, 0, 0});
+    EXPECT_EQ(1, log.Count("ComputeShader: Trying to set uniform with 4 elements whereas only 1 were expected. The excess data is being discarded."));
+    ve::ComputeShader_SetVector(script, managed::StringNew("_Offset"), ve::Vector4{0, 3, 0, 0});
+    ve::ComputeShader_Dispatch(script, kernel, 1, 1, 1);
+    EXPECT_EQ((std::vector<uint32_t>{23, 43, 63, 83}), ReadBackUInts(result, 4));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> set;
+        std::vector<uint32_t> expected;
+    };
+    const Step steps[] = {
+        {"float", [&] { ve::ComputeShader_SetVector(script, managed::StringNew("_Scale"), ve::Vector4{3, 0, 0, 0}); }, {33, 63, 93, 123}},
+        {"vector", [&] { ve::ComputeShader_SetVector(script, ShaderPropertyNameToID("_Offset"), ve::Vector4{100, 7, 0, 0}); }, {37, 67, 97, 127}},
+        {"texture", [&] { ve::ComputeShader_SetTexture(script, kernel, managed::StringNew("_Source"), Wrap<ve::Texture>(fives)); }, {22, 37, 52, 67}},
+    };
+    for (const Step& step : steps)
+    {
+        step.set();
+        ve::ComputeShader_Dispatch(script, kernel, 1, 1, 1);
+        EXPECT_EQ(step.expected, ReadBackUInts(result, 4)) << step.what;
+    }
+    EXPECT_EQ(0, log.Count("Could not set uniform"));
+    DeleteEngineObject(fives);
+    DeleteEngineObject(tens);
+    DeleteEngineObject(reading);
 }
 
 TEST_F(ComputeApiTest, TenSixteenByteStructuresFillTheFirst160Bytes)

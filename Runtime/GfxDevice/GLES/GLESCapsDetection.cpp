@@ -82,7 +82,17 @@ namespace
         gles.minorVersion = api.GetInteger(GL_MINOR_VERSION);
         int detected;
         if (requested <= 4)
-            detected = gles.majorVersion == 2 ? 1 : (gles.majorVersion == 3 && gles.minorVersion == 0 ? 2 : 12);
+        {
+            // ES 3.1 is level 3; with the extension pack (part of ES 3.2) it is level 4.
+            if (gles.majorVersion == 2)
+                detected = 1;
+            else if (gles.majorVersion == 3 && gles.minorVersion == 0)
+                detected = 2;
+            else if (gles.majorVersion == 3 && gles.minorVersion == 1)
+                detected = api.QueryExtension("GL_ANDROID_extension_pack_es31a") ? 4 : 3;
+            else
+                detected = 12;
+        }
         else if (gles.majorVersion == 4)
             detected = gles.minorVersion + 7;
         else if (gles.majorVersion == 3)
@@ -545,7 +555,7 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     f.hasShadowCompare = f.hasShadowSamplers;
     f.isDesktopFlag = desktop;
     // No GPU skinning: skinned meshes are skinned by the CPU geometry jobs. Compute skinning stays off
-    // while the build carries no skinning compute kernel.
+    // on this device, also on the ES 3.1 levels that run compute.
     f.hasGPUSkinning = false;
     f.hasComputeSkinning = false;
     f.isES2 = es2;

@@ -123,8 +123,10 @@ int GetRequestedGLESLevel(int renderer)
             return 1;
         case kGfxRendererOpenGLES3x:
         {
+            // The chosen API 3 asks for the highest ES 3 level: the capability detection lowers it
+            // to what the shell's context offers (3.0, 3.1 or 3.2). The other values name a level.
             const int api = (int)QueryGfxShell(GfxShellQuery::SelectedRenderingAPI);
-            return api >= 2 && api <= 5 ? api - 1 : 4;
+            return api == 2 || api == 4 || api == 5 ? api - 1 : 4;
         }
         case kGfxRendererOpenGLCore:
             return 12;

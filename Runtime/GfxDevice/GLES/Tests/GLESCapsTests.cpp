@@ -29,11 +29,15 @@ TEST(GLESCaps, LevelNegotiation)
 {
     struct Case
     {
-        int requested, major, minor, expected;
+        int requested, major, minor;
+        bool extensionPack;
+        int expected;
     };
+    // ES 3.1 reaches level 4 only with the extension pack; ES 3.2 holds it.
     const Case cases[] = {
-        {4, 3, 1, 4}, {2, 3, 1, 2}, {4, 3, 0, 2}, {4, 2, 0, 1}, {1, 3, 2, 1},
-        {12, 3, 2, 5}, {12, 3, 3, 6}, {12, 4, 1, 8}, {12, 4, 6, 12}, {7, 4, 5, 7},
+        {4, 3, 1, false, 3}, {4, 3, 1, true, 4}, {4, 3, 2, false, 4}, {3, 3, 2, false, 3}, {2, 3, 1, true, 2},
+        {4, 3, 0, true, 2},  {4, 2, 0, false, 1}, {1, 3, 2, false, 1}, {12, 3, 2, false, 5}, {12, 3, 3, false, 6},
+        {12, 4, 1, false, 8}, {12, 4, 6, false, 12}, {7, 4, 5, false, 7},
     };
     for (const Case& c : cases)
     {
@@ -41,7 +45,9 @@ TEST(GLESCaps, LevelNegotiation)
         gl.ScriptES3Limits();
         gl.script.integers[GL_MAJOR_VERSION] = c.major;
         gl.script.integers[GL_MINOR_VERSION] = c.minor;
-        EXPECT_EQ(DetectWith(gl, c.requested), c.expected) << c.requested << " " << c.major << "." << c.minor;
+        if (c.extensionPack)
+            gl.script.extensions.push_back("GL_ANDROID_extension_pack_es31a");
+        EXPECT_EQ(DetectWith(gl, c.requested), c.expected) << c.requested << " " << c.major << "." << c.minor << " " << c.extensionPack;
         EXPECT_EQ(GetGraphicsCaps().gles.level, c.expected);
     }
 }

@@ -263,9 +263,13 @@ TEST(GfxDeviceGLESOnRecordingGL, LevelAndRendererByRequest)
         int level;
         int deviceRenderer;
     };
+    // API 3 takes the context's own ES 3 level; 2, 4 and 5 name one.
     const Case cases[] = {
         {11, 2, 3, 0, 1, 8},
-        {11, 3, 3, 2, 2, 11},
+        {11, 3, 3, 2, 4, 11},
+        {11, 3, 3, 1, 3, 11},
+        {11, 3, 3, 0, 2, 11},
+        {11, 4, 3, 2, 3, 11},
         {11, 9, 3, 0, 2, 11},
         {8, 3, 3, 0, 1, 8},
         {17, 3, 3, 3, 6, 17},

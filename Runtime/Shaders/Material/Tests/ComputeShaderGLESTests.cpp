@@ -193,11 +193,14 @@ TEST_F(ComputeShaderGLESTest, TheDepthEffectShadersCompileEveryVariant)
     EXPECT_GT(linked, 60);
 }
 
-class ComputeShaderES30Test : public MaterialDeviceTest
+// Mesa's ES 3 context is 3.2, with compute: the ES 2 device stands for one without it.
+class ComputeShaderWithoutComputeTest : public MaterialDeviceTest
 {
+protected:
+    int RenderingAPI() const override { return 2; }
 };
 
-TEST_F(ComputeShaderES30Test, WithoutComputeTheDispatchIsRefused)
+TEST_F(ComputeShaderWithoutComputeTest, TheDispatchIsRefused)
 {
     if ((GetGraphicsCaps().shaderCaps & kShaderCapsCompute) != 0)
         GTEST_SKIP() << "this context has compute";
