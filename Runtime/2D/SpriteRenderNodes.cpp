@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/Camera/InstancedDrawing.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -332,31 +333,62 @@ void DrawSpriteNodeDynamic(const RenderNode* nodes, int nodeIndex, int subsetInd
     vbo->DrawChunk(chunk, declaration, nullptr, 0);
 }
 
+namespace
+{
+    // The node's GPU buffer streams (up to the first empty one; default streams for needed channels
+    // the mesh lacks) and their declaration for the needed channels, the own vertex buffer as stream 0
+    // when asked for. False when the set has no vertex format or the mesh no vertices.
+    bool GatherSpriteDrawBuffers(GfxDevice& device, const SpriteNodeData& data, uint32_t channels, bool ownVertexBuffer, MeshDrawBuffers& draw)
+    {
+        if (data.mesh == nullptr || data.buffers == nullptr)
+            return false;
+        const SharedMeshData& mesh = *data.mesh;
+        const MeshBuffers& buffers = *data.buffers;
+        const uint32_t vertexCount = mesh.m_VertexData.GetVertexCount();
+        if (buffers.vertexFormat == nullptr || vertexCount == 0)
+            return false;
+        draw.indexBuffer = buffers.indexBuffer;
+        for (int stream = 0; stream < kMaxVertexStreams && buffers.streams[stream].buffer != nullptr; ++stream)
+            draw.streams[draw.streamCount++] = buffers.streams[stream];
+        if (ownVertexBuffer && data.ownVertexBuffer != nullptr)
+        {
+            draw.streams[0].buffer = data.ownVertexBuffer;
+            if (draw.streamCount == 0)
+                draw.streamCount = 1;
+        }
+        AddDefaultVertexStream(device, draw, vertexCount, channels, mesh.m_VertexData.GetChannelMask());
+        draw.vertexDeclaration = buffers.vertexFormat->GetVertexDeclaration(device, channels);
+        return true;
+    }
+
+    // The sub-mesh's draw range (a quad sub-mesh over its triangle-converted range); false when it
+    // draws nothing.
+    bool GetSpriteDrawRange(GfxDevice& device, const SharedMeshData& mesh, DrawBuffersRange& range)
+    {
+        const bool tessellation = device.IsShaderActive(4) || device.IsShaderActive(5);
+        const MeshSubMeshDrawRange checked = GetSubMeshDrawRange(mesh, 0, tessellation);
+        if (checked.indexCount == 0)
+            return false;
+        range.topology = checked.topology;
+        range.firstIndexByte = checked.firstByte;
+        range.indexCount = checked.indexCount;
+        range.baseVertex = checked.baseVertex;
+        range.firstVertex = checked.firstVertex;
+        range.vertexCount = checked.vertexCount;
+        return true;
+    }
+}
+
 void DrawSpriteNodeFromBuffers(const RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra)
 {
     const RenderNode& node = nodes[nodeIndex];
     const SpriteNodeData* data = static_cast<const SpriteNodeData*>(node.nodeData);
-    if (data == nullptr || data->mesh == nullptr || data->buffers == nullptr)
+    if (data == nullptr || data->mesh == nullptr)
         return;
-    const SharedMeshData& mesh = *data->mesh;
-    const MeshBuffers& buffers = *data->buffers;
-    const uint32_t vertexCount = mesh.m_VertexData.GetVertexCount();
-    if (buffers.vertexFormat == nullptr || vertexCount == 0)
-        return;
-    const uint32_t channels = ChannelsOf(extra, mesh);
     GfxDevice& device = GetGfxDevice();
     MeshDrawBuffers draw;
-    draw.indexBuffer = buffers.indexBuffer;
-    for (int stream = 0; stream < kMaxVertexStreams && buffers.streams[stream].buffer != nullptr; ++stream)
-        draw.streams[draw.streamCount++] = buffers.streams[stream];
-    if (data->ownVertexBuffer != nullptr)
-    {
-        draw.streams[0].buffer = data->ownVertexBuffer;
-        if (draw.streamCount == 0)
-            draw.streamCount = 1;
-    }
-    AddDefaultVertexStream(device, draw, vertexCount, channels, mesh.m_VertexData.GetChannelMask());
-    draw.vertexDeclaration = buffers.vertexFormat->GetVertexDeclaration(device, channels);
+    if (!GatherSpriteDrawBuffers(device, *data, ChannelsOf(extra, *data->mesh), true, draw))
+        return;
     if (draw.streamCount == 0 && draw.indexBuffer == nullptr)
         return;
     ApplyRenderNodeCustomProperties(device, node, subsetIndex);
@@ -365,19 +397,24 @@ void DrawSpriteNodeFromBuffers(const RenderNode* nodes, int nodeIndex, int subse
     perDraw.SetVector(GetSpriteRendererColorPropertyID(), Vector4f(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f), 0);
     perDraw.SetVector(GetSpriteFlipPropertyID(), Vector4f(1.0f - 2.0f * data->flipX, 1.0f - 2.0f * data->flipY, 0, 0), 0);
     device.SetShaderPropertiesCopied(perDraw);
-    const bool tessellation = device.IsShaderActive(4) || device.IsShaderActive(5);
-    const MeshSubMeshDrawRange checked = GetSubMeshDrawRange(mesh, 0, tessellation);
-    if (checked.indexCount == 0)
-        return;
     DrawBuffersRange range;
-    range.topology = checked.topology;
-    range.firstIndexByte = checked.firstByte;
-    range.indexCount = checked.indexCount;
-    range.baseVertex = checked.baseVertex;
-    range.firstVertex = checked.firstVertex;
-    range.vertexCount = checked.vertexCount;
+    if (!GetSpriteDrawRange(device, *data->mesh, range))
+        return;
     BindMaskInteraction(device, data->maskInteraction);
     device.DrawBuffersFromIndexBuffer(draw.indexBuffer, draw.streams, draw.streamCount, &range, 1, draw.vertexDeclaration);
+}
+
+int FillSpriteInstanceDrawBuffers(const RenderNode& node, uint32_t channelMask, int, MeshDrawBuffers& buffers, DrawBuffersRange& range)
+{
+    const SpriteNodeData* data = static_cast<const SpriteNodeData*>(node.nodeData);
+    if (data == nullptr || data->mesh == nullptr)
+        return 0;
+    GfxDevice& device = GetGfxDevice();
+    if (!GatherSpriteDrawBuffers(device, *data, channelMask, false, buffers))
+        return 0;
+    if (buffers.indexBuffer == nullptr || buffers.streamCount == 0)
+        return 0;
+    return GetSpriteDrawRange(device, *data->mesh, range) ? 1 : 0;
 }
 
 uint32_t WidenSpriteBatchChannels(uint32_t channels)
@@ -404,6 +441,16 @@ void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchedDrawItem* item
 {
     if (itemCount <= 0)
         return;
+    // Instanced: the instances draw from the sprites' shared GPU buffers, their colours and flips
+    // packed per instance.
+    const BatchedDrawContext* context = static_cast<const BatchedDrawContext*>(extra);
+    if (context != nullptr && context->instancing != nullptr && context->instancing->HasInstancing() && context->queue != nullptr &&
+        context->instanceSlotCount > 0)
+    {
+        DrawInstancedBatch(*context->instancing, *context->queue, context->instanceEntries, context->instanceSlotCount, context->channels,
+                           &FillSpriteInstanceDrawBuffers);
+        return;
+    }
     GfxDevice& device = GetGfxDevice();
     const RenderNode& firstNode = nodes[items[0].nodeIndex];
     const SpriteNodeData* firstData = static_cast<const SpriteNodeData*>(firstNode.nodeData);

@@ -13,6 +13,8 @@ class MeshBuffers;
 class SharedMeshData;
 class SpriteRenderer;
 class SpriteRenderData;
+struct DrawBuffersRange;
+struct MeshDrawBuffers;
 struct RenderNodePrepareContext;
 
 // The per-node data. Colour and flips lead: instancing reads them there (SpriteInstanceData).
@@ -45,11 +47,17 @@ enum
 void PrepareSpriteNodesMainThread(RenderNodePrepareContext& context);
 void PrepareSpriteNodesJob(RenderNodePrepareContext& context);
 
-// The callbacks. The draw callbacks' extra argument leads with the channel mask the pass reads.
+// The callbacks. The draw callbacks' extra argument leads with the channel mask the pass reads; the
+// batched draw's is a BatchedDrawContext: with instancing data the batch goes to the instanced draw,
+// each instance's buffers from FillSpriteInstanceDrawBuffers.
 void DrawSpriteNodeDynamic(const RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra);
 void DrawSpriteNodeFromBuffers(const RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra);
 void DrawSpriteNodesBatched(const RenderNode* nodes, const BatchedDrawItem* items, int itemCount, int batchOptions, void* extra);
 void ReleaseSpriteNodeData(RenderNodeQueue& queue, int nodeIndex);
+// An instance's draw buffers: the sprite's GPU streams (no own vertex buffer), declaration and
+// sub-mesh range. Bit 0 of the result set when filled; 0 without a vertex format, vertices, an index
+// buffer or a stream.
+int FillSpriteInstanceDrawBuffers(const RenderNode& node, uint32_t channelMask, int subMesh, MeshDrawBuffers& buffers, DrawBuffersRange& range);
 
 // Whether the node is a sprite renderer's (its draw callback is one of the sprite draws).
 bool IsSpriteRendererNode(const RenderNode& node);

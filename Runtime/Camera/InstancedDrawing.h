@@ -79,6 +79,21 @@ void PackInstancedPropertiesFromSheet(const InstancedPropertyRecord* records, in
 
 // ---- Drawing -------------------------------------------------------------------------------------
 
+// What a batched-draw callback's extra argument points to. The channel mask comes first, so that a
+// callback reading the extra argument as the single draw's channel mask reads the same.
+struct BatchedDrawContext
+{
+    uint32_t channels = 0;
+    // The instancing layout of the applied pass, null when the batch is not instanced; then the
+    // entries of the instances (node and sub-mesh, then the layout's per-instance built-ins).
+    const InstancedPropertyLayout* instancing = nullptr;
+    const InstanceEntrySlot* instanceEntries = nullptr;
+    int instanceSlotCount = 0;
+    // The queue the batch's nodes belong to.
+    RenderNodeQueue* queue = nullptr;
+};
+
+
 // A renderer type's draw buffers of one node: bit 0 of the result set when the buffers and the
 // sub-mesh's range were filled.
 typedef int InstancedDrawBuffersCallback(const RenderNode& node, uint32_t channelMask, int subMesh, MeshDrawBuffers& buffers, DrawBuffersRange& range);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/GfxDevice/AsyncReadbackManager.h"
@@ -21,6 +22,7 @@
 namespace
 {
     GfxDevice* s_GfxDevice = nullptr;
+    std::atomic<uint32_t> s_DeviceGeneration{0};
     GfxDevice* s_RealGfxDevice = nullptr;
     // The thread that runs static initialisation, until device creation names another.
     ThreadId s_RealGfxDeviceThread = CurrentThreadID();
@@ -243,6 +245,7 @@ void DestroyGfxDevice()
             s_RealGfxDevice = nullptr;
         VELTO_DELETE(device, kMemGfxDevice);
         s_GfxDevice = nullptr;
+        s_DeviceGeneration.fetch_add(1, std::memory_order_relaxed);
     }
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.ClearStrings();
@@ -251,6 +254,8 @@ void DestroyGfxDevice()
     RunGfxTextureService(GfxTextureService::DestroyGpuFenceQueue);
     TextureIdMap::Destroy();
 }
+
+uint32_t GetGfxDeviceGeneration() { return s_DeviceGeneration.load(std::memory_order_relaxed); }
 
 void DestroyRealGfxDevice()
 {

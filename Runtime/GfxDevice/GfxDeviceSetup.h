@@ -48,6 +48,8 @@ GfxDevice* CreateGfxDevice(int renderer, int flags);
 GfxDevice* InitializeGfxDevice();
 // Destroys the device (and, through the client, the real device) and the device-side objects.
 void DestroyGfxDevice();
+// Counts the devices destroyed: what was obtained from a device before a change of it is stale.
+uint32_t GetGfxDeviceGeneration();
 void DestroyRealGfxDevice();
 void WaitForGfxDeviceGeometryJobs();
 // The late-frame step "PreLateUpdate/EndGraphicsJobsLate".

@@ -1,10 +1,13 @@
 #include "Runtime/Graphics/MeshVertexFormat.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -51,7 +54,7 @@ namespace
 }
 
 MeshVertexFormat::MeshVertexFormat(const VertexChannelsInfo& layout)
-    : m_Layout(layout), m_CachedDeclarations{nullptr, nullptr, nullptr, nullptr}, m_AvailableChannels(0), m_StreamCount(StreamCountOf(layout))
+    : m_Layout(layout), m_CachedDeclarations{nullptr, nullptr, nullptr, nullptr}, m_CachedGeneration(GetGfxDeviceGeneration()), m_AvailableChannels(0), m_StreamCount(StreamCountOf(layout))
 {
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
         if (layout.channels[channel].IsValid())
@@ -115,6 +118,13 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
         return device.GetVertexDeclaration(BuildLayout(requiredChannels, extra));
     const uint32_t missing = requiredChannels & ~m_AvailableChannels;
     const int slot = ((missing & kMissingDefaultChannelsMask) ? 1 : 0) + ((missing & kTexCoordChannelsMask) ? 2 : 0);
+    // Declarations die with their device: a format outliving one builds them again on the next.
+    const uint32_t generation = GetGfxDeviceGeneration();
+    if (generation != m_CachedGeneration)
+    {
+        std::fill(std::begin(m_CachedDeclarations), std::end(m_CachedDeclarations), nullptr);
+        m_CachedGeneration = generation;
+    }
     if (m_CachedDeclarations[slot] == nullptr)
     {
         uint32_t mask = m_AvailableChannels;

@@ -34,6 +34,7 @@ public:
 private:
     VertexChannelsInfo m_Layout;
     VertexDeclaration* m_CachedDeclarations[4];
+    uint32_t m_CachedGeneration;  // the device generation the cached declarations belong to
     uint32_t m_AvailableChannels;
     uint8_t m_StreamCount;
 };

@@ -86,6 +86,17 @@ template<class T, class Allocator>
 struct SerializeTraits<std::vector<T, Allocator>, typename std::enable_if<!std::is_same<T, bool>::value>::type>
     : SerializeTraitsArray<std::vector<T, Allocator>> {};
 
+// A list of positions or directions: the type tree marks its element node as a vector value; every
+// other transfer moves it as any list.
+template<class TransferFunction, class Container>
+void TransferVectorValueList(TransferFunction& transfer, Container& list, const char* name)
+{
+    if constexpr (requires { transfer.TransferArrayWithElementFlags(list, name, uint32_t(kMetaFlagVectorValue)); })
+        transfer.TransferArrayWithElementFlags(list, name, uint32_t(kMetaFlagVectorValue));
+    else
+        transfer.Transfer(list, name);
+}
+
 // Engine strings: node "string" holding a hidden character array, aligned after it.
 template<>
 struct SerializeTraits<core::string>

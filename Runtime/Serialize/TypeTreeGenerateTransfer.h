@@ -48,6 +48,19 @@ public:
         Transfer(element, "data");
         EndArrayTransfer();
     }
+    // A list field whose "data" element node carries the given meta flags.
+    template<class Container>
+    void TransferArrayWithElementFlags(Container& data, const char* name, uint32_t elementMetaFlags)
+    {
+        typedef typename Container::value_type Element;
+        BeginTransfer(name, SerializeTraits<Container>::GetTypeString(data), &data, kNoTransferMetaFlags);
+        int32_t size = 0;
+        BeginArrayTransfer("Array", "Array", &size, kNoTransferMetaFlags);
+        Element element = Element();
+        Transfer(element, "data", elementMetaFlags);
+        EndArrayTransfer();
+        EndTransfer();
+    }
 
     // A pointer record: "m_FileID" (int) and "m_PathID" (SInt64) under the field's node.
     void TransferPPtr(int32_t& instanceID, uint32_t fieldMetaFlags);

@@ -150,7 +150,7 @@ namespace serializedwriter
             {
                 u.Transfer(owner.cells, "m_Tetrahedra");
                 u.Align();
-                u.Transfer(owner.rays, "m_HullRays");
+                TransferVectorValueList(u, owner.rays, "m_HullRays");
                 u.Align();
             }
         };
@@ -165,7 +165,7 @@ namespace serializedwriter
                 u.Transfer(tetrahedralization, "m_Tetrahedralization");
                 u.Transfer(owner.sets, "m_ProbeSets");
                 u.Align();
-                u.Transfer(owner.positions, "m_Positions");
+                TransferVectorValueList(u, owner.positions, "m_Positions");
                 u.Align();
                 u.TransferWithTypeString(owner.map, "m_NonTetrahedralizedProbeSetIndexMap", "map");
             }

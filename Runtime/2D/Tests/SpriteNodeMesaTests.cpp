@@ -10,6 +10,8 @@
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/2D/SpriteRenderNodes.h"
 #include "Runtime/2D/Tests/SpriteRendererTestSupport.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/InstancedDrawing.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
@@ -17,6 +19,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -280,13 +283,130 @@ TEST_F(SpriteNodeMesaTest, SmallMeshesBatchIntoRunsOfOneMaskInteraction)
             nodes[i].drawCallback = &DrawSpriteNodeDynamic;
         }
         const BatchedDrawItem items[2] = {{0, 0}, {1, 0}};
-        uint32_t channels = kChannels;
+        BatchedDrawContext context;
+        context.channels = kChannels;
         device->ResetFrameStats();
-        DrawSpriteNodesBatched(nodes, items, 2, 1, &channels);
+        DrawSpriteNodesBatched(nodes, items, 2, 1, &context);
         EXPECT_EQ(c.drawCalls, device->GetFrameStats().drawCalls);
         meshes[0]->Release();
         meshes[1]->Release();
     }
+}
+
+namespace
+{
+    // Instanced sprites: each instance placed by its world matrix in its renderer colour.
+    const char kSpriteInstancedMesaProgram[] =
+        "#version 300 es\n"
+        "layout(std140) uniform VeltoInstancing_Props {\n"
+        "    highp mat4 velto_ObjectToWorldArray[8];\n"
+        "    highp vec4 velto_SpriteRendererColorArray[8];\n"
+        "};\n"
+        "uniform highp float velto_BaseInstanceID;\n"
+        "uniform highp mat4 velto_MatrixVP;\n"
+        "#ifdef VERTEX\nin highp vec4 in_POSITION0;\nflat out lowp vec4 color;\n"
+        "void main() {\n"
+        "    int i = int(velto_BaseInstanceID) + gl_InstanceID;\n"
+        "    gl_Position = velto_MatrixVP * (velto_ObjectToWorldArray[i] * in_POSITION0);\n"
+        "    color = velto_SpriteRendererColorArray[i];\n"
+        "}\n#endif\n"
+        "#ifdef FRAGMENT\nflat in lowp vec4 color;\nout lowp vec4 c;\nvoid main() { c = color; }\n#endif\n";
+}
+
+// With instancing data the batch is one instanced draw from the sprite's GPU buffers, each instance in
+// its own place and renderer colour; a node whose buffers are missing gets no draw buffers.
+TEST_F(SpriteNodeMesaTest, AnInstancedBatchDrawsEverySpriteOnceFromItsBuffersInItsOwnColour)
+{
+    GpuProgramCreationParams params;
+    GlslGpuProgramGLES* instanced =
+        static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kSpriteInstancedMesaProgram, std::strlen(kSpriteInstancedMesaProgram), params));
+    ASSERT_NE(nullptr, instanced);
+    GpuProgramParameters instancedParameters;
+    if (params.outputParameters != nullptr)
+        instancedParameters = *params.outputParameters;
+    InstancedPropertyLayout layout;
+    const GpuProgramParameters* layouts[1] = {&instancedParameters};
+    layout.Build(layouts, 1);
+    ASSERT_TRUE(layout.HasInstancing());
+    std::vector<uint8_t> instancedValues;
+    auto word = [&](int32_t w) { instancedValues.insert(instancedValues.end(), (uint8_t*)&w, (uint8_t*)&w + 4); };
+    word(kValueBlockTerminator);
+    for (size_t b = 0; b < instancedParameters.m_ConstantBuffers.size(); ++b)
+        word(kValueBlockTerminator);
+    word(0);
+    word(-1);
+    word(0);
+    GpuProgram* programs[5] = {instanced, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* stages[5] = {&instancedParameters, nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* streams[5] = {instancedValues.data(), nullptr, nullptr, nullptr, nullptr};
+    device->SetShadersThreadable(programs, stages, streams);
+    const CameraServices saved = GetCameraServices();
+    CameraServices services = saved;
+    services.isSpriteRendererNode = &IsSpriteRendererNode;
+    InstallCameraServices(services);
+
+    // The sprite's quad covers the target's upper-right quarter; the second instance moves to the
+    // lower-left one.
+    Sprite* sprite = NewPreparedSprite();
+    const SpriteRenderData& spriteData = sprite->GetRenderData();
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.GetNodeArray().resize_initialized(2, RenderNode{});
+    SpriteNodeData data[2] = {NodeData(spriteData, false), NodeData(spriteData, false)};
+    const float colors[2][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}};
+    std::vector<InstanceEntrySlot> entries;
+    for (int i = 0; i < 2; ++i)
+    {
+        std::memcpy(data[i].color, colors[i], sizeof(colors[i]));
+        RenderNode& node = queue.GetNode(i);
+        node.worldMatrix.SetIdentity();
+        node.worldMatrix.m_Data[12] = node.worldMatrix.m_Data[13] = i == 0 ? 0.0f : -1.0f;
+        node.nodeData = &data[i];
+        node.meshID = 1;
+        node.drawCallback = &DrawSpriteNodeDynamic;
+        entries.push_back(MakeInstanceEntryHead(uint32_t(i), 0));
+    }
+    const BatchedDrawItem items[2] = {{0, 0}, {1, 0}};
+    BatchedDrawContext context;
+    context.channels = 1u << kShaderChannelVertex;
+    context.instancing = &layout;
+    context.instanceEntries = entries.data();
+    context.instanceSlotCount = int(entries.size());
+    context.queue = &queue;
+    Clear();
+    device->ResetFrameStats();
+    DrawSpriteNodesBatched(queue.GetNodes(), items, 2, 1, &context);
+    queue.WaitForFences();
+    EXPECT_EQ(1, device->GetFrameStats().drawCalls);
+    const std::vector<uint8_t> pixels = Read();
+    struct Probe
+    {
+        int x, y;
+        uint8_t r, g;
+    };
+    const Probe probes[] = {{6, 6, 255, 0}, {1, 1, 0, 255}, {1, 6, 0, 0}, {6, 1, 0, 0}};
+    for (const Probe& p : probes)
+    {
+        const size_t at = size_t(p.y * kSize + p.x) * 4;
+        EXPECT_EQ(p.r, pixels[at]) << p.x << "," << p.y;
+        EXPECT_EQ(p.g, pixels[at + 1]) << p.x << "," << p.y;
+    }
+
+    // The instance buffers: the sprite's own streams and sub-mesh range; none without its buffers.
+    MeshDrawBuffers buffers;
+    DrawBuffersRange range;
+    EXPECT_EQ(1, FillSpriteInstanceDrawBuffers(queue.GetNode(0), context.channels, 0, buffers, range));
+    EXPECT_EQ(data[0].buffers->indexBuffer, buffers.indexBuffer);
+    EXPECT_EQ(6u, range.indexCount);
+    MeshBuffers* held = data[1].buffers;
+    data[1].buffers = nullptr;
+    MeshDrawBuffers none;
+    EXPECT_EQ(0, FillSpriteInstanceDrawBuffers(queue.GetNode(1), context.channels, 0, none, range));
+    data[1].buffers = held;
+
+    for (SpriteNodeData& d : data)
+        Release(d);
+    InstallCameraServices(saved);
+    device->DestroyGpuProgram(instanced);
 }
 
 TEST_F(SpriteNodeMesaTest, AMeshOfTwoSubMeshesIsReportedAndGivesNoNode)

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 // Spherical harmonics take part in the transfers as "SphericalHarmonicsL2" with the 27 coefficients
@@ -55,7 +56,7 @@ void ProbeSetTetrahedralization::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Tetrahedra, "m_Tetrahedra");
     transfer.Align();
-    transfer.Transfer(m_HullRays, "m_HullRays");
+    TransferVectorValueList(transfer, m_HullRays, "m_HullRays");
     transfer.Align();
 }
 
@@ -82,7 +83,7 @@ void LightProbeData::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Tetrahedralization, "m_Tetrahedralization");
     transfer.Transfer(m_ProbeSets, "m_ProbeSets");
     transfer.Align();
-    transfer.Transfer(m_Positions, "m_Positions");
+    TransferVectorValueList(transfer, m_Positions, "m_Positions");
     transfer.Align();
     transfer.TransferWithTypeString(m_NonTetrahedralizedProbeSetIndexMap, "m_NonTetrahedralizedProbeSetIndexMap", "map");
 }

@@ -316,6 +316,7 @@ void BatchRenderer::RenderBatch(bool useAlternate)
     m_DrawContext.instancing = IsInstancing() ? &m_Instancing : nullptr;
     m_DrawContext.instanceEntries = IsInstancing() ? m_InstanceSlots.data() : nullptr;
     m_DrawContext.instanceSlotCount = IsInstancing() ? int(m_InstanceSlots.size()) : 0;
+    m_DrawContext.queue = &m_Queue;
     node.batchDrawCallback(nodes, m_Items.data(), int(m_Items.size()), options, &m_DrawContext);
 }
 

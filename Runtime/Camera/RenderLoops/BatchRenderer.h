@@ -44,18 +44,6 @@ int ApplyShaderPassForNode(const SharedMaterialData& material, ShaderPassContext
 // The channels a pass id asks of the geometry (the position channel always).
 inline uint32_t GetPassIDChannels(int passID) { return uint32_t(passID) | 1u; }
 
-// What a batched-draw callback's extra argument points to. The channel mask comes first, so that a
-// callback reading the extra argument as the single draw's channel mask reads the same.
-struct BatchedDrawContext
-{
-    uint32_t channels = 0;
-    // The instancing layout of the applied pass, null when the batch is not instanced; then the
-    // entries of the instances (node and sub-mesh, then the layout's per-instance built-ins).
-    const InstancedPropertyLayout* instancing = nullptr;
-    const InstanceEntrySlot* instanceEntries = nullptr;
-    int instanceSlotCount = 0;
-};
-
 // Bits of the batch options handed to a batched-draw callback.
 enum BatchOptionBits
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/ShaderLightValues.h"
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Camera/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/Camera/RenderLoops/ShadowMapJobs.h"
 #include "Runtime/Camera/RenderLoops/ShadowMapRendering.h"
+#include "Runtime/Camera/RenderNodeDrawing.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
@@ -755,6 +758,11 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
     // The shadow maps draw before the camera's target is cleared: they take over the device's
     // target and matrices and set the camera's up again.
     RenderForwardShadowMaps(*loop, passContext);
+    // The baked and realtime lightmaps' decode values for this run's draws.
+    const TextureDecodeValues plain = GetTextureDecodeValues(0, false);
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    SetLightmapDecodeValues(lightmaps != nullptr ? lightmaps->GetLightmapDecodeValues() : Vector4f(plain.x, plain.y, plain.z, plain.w),
+                            LightmapSettings::GetDynamicLightmapDecodeValues(), passContext.properties);
 
     const Matrix4x4f savedView = device.GetViewMatrix();
     device.SetViewMatrix(context.viewMatrix);

@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/MemoryCacheStreams.h"
 #include "Runtime/Serialize/ObjectCopy.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
@@ -311,6 +312,35 @@ TEST_F(LightProbesTest, TheStoredFormReadsBackFieldForField)
         EXPECT_EQ(2, probes->GetBakedLightOcclusion()[2].m_ProbeOcclusionLightIndex[0]);
         EXPECT_EQ(0.5f, probes->GetBakedLightOcclusion()[2].m_Occlusion[0]);
         EXPECT_EQ(2, probes->GetBakedLightOcclusion()[2].m_OcclusionMaskChannel[0]);
+    }
+}
+
+TEST_F(LightProbesTest, PositionsAndHullRaysAreMarkedAsVectorValuesInTheTypeTree)
+{
+    TypeTree tree;
+    GenerateTypeTree(*CreateObjectOfType<LightProbes>(), tree, 0);
+    const TypeTreeIterator data = tree.Root().FindChild("m_Data");
+    ASSERT_FALSE(data.IsNull());
+    struct Case
+    {
+        TypeTreeIterator list;
+        bool vectorValues;
+    };
+    const Case cases[] = {
+        {data.FindChild("m_Positions"), true},
+        {data.FindChild("m_Tetrahedralization").FindChild("m_HullRays"), true},
+        {data.FindChild("m_Tetrahedralization").FindChild("m_Tetrahedra"), false},
+        {data.FindChild("m_ProbeSets"), false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_FALSE(c.list.IsNull());
+        const TypeTreeIterator element = c.list.FindChild("Array").FindChild("data");
+        ASSERT_FALSE(element.IsNull()) << c.list.Name();
+        EXPECT_EQ(c.vectorValues, (element.GetNode().m_MetaFlag & kMetaFlagVectorValue) != 0) << c.list.Name();
+        // The list keeps its own flags (its array node the align flag): only the element is a vector value.
+        EXPECT_EQ(0u, c.list.GetNode().m_MetaFlag & kMetaFlagVectorValue) << c.list.Name();
+        EXPECT_NE(0u, c.list.FindChild("Array").GetNode().m_MetaFlag & kMetaFlagAlignBytes) << c.list.Name();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
+#include "Runtime/Camera/Lighting/LightmapSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderJobs.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
@@ -30,7 +31,9 @@
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -765,6 +768,68 @@ TEST_F(RenderLoopTest, AnEmptySceneStillRunsTheCameraEventsAroundBothListsInOrde
             seen.push_back(event);
     EXPECT_EQ(expected, seen);
     for (int event = 0; event < kCameraEventCount; ++event)
+        m_Camera->RemoveCommandBuffer(event, reinterpret_cast<RenderingCommandBuffer*>(&s_CommandBuffers[event]));
+    ResetCameraServices();
+}
+
+// The forward runs bind the lightmaps' decode values on the pass context before their draws: the
+// opaque and the transparent run's first events see them in place of what the context held before.
+TEST_F(RenderLoopTest, ForwardRunsBindTheLightmapDecodeValuesBeforeTheirDraws)
+{
+    static bool probed = false;
+    probed = false;
+    m_Camera->AddRenderCallback(Camera::RenderCallback{[](Camera&, void*) { probed = true; }, nullptr, 1});
+    RenderNodeQueue probeQueue(kMemTempAlloc);
+    m_Camera->ExecuteCommandBuffers(10, *GetGlobalPassContext(), probeQueue);
+    m_Camera->RemoveRenderCallback(m_Camera->GetRenderCallbacks()[0].function, nullptr);
+    if (!probed)
+        GTEST_SKIP() << "cameras do not run their events yet";
+
+    struct SeenDecode
+    {
+        int event;
+        Vector4f baked, realtime;
+    };
+    static std::vector<SeenDecode> seen;
+    seen.clear();
+    static const int32_t bakedName = ShaderPropertyNameToID("velto_Lightmap_HDR");
+    static const int32_t realtimeName = ShaderPropertyNameToID("velto_DynamicLightmap_HDR");
+    CameraServices services = GetCameraServices();
+    services.executeCommandBuffer = [](RenderingCommandBuffer& buffer, ShaderPassContext& context, RenderNodeQueue*, int32_t) {
+        const int event = int(reinterpret_cast<char*>(&buffer) - s_CommandBuffers);
+        const auto read = [&](int32_t name) {
+            const int index = context.properties.FindPropertyIndex(name, kShaderPropertyVector);
+            return index >= 0 ? *context.properties.GetVectorValue(index) : Vector4f(-1, -1, -1, -1);
+        };
+        if (event == 10 || event == 16)
+            seen.push_back(SeenDecode{event, read(bakedName), read(realtimeName)});
+    };
+    InstallCameraServices(services);
+    for (int event : {10, 16})
+        m_Camera->AddCommandBuffer(event, reinterpret_cast<RenderingCommandBuffer*>(&s_CommandBuffers[event]));
+    // What the context held before the loop.
+    ShaderPassContext& passContext = GetRenderLoopPassContext();
+    passContext.properties.SetVector(bakedName, Vector4f(-7, -7, -7, -7), 0);
+    passContext.properties.SetVector(realtimeName, Vector4f(-7, -7, -7, -7), 0);
+
+    RenderLoop* loop = CreateRenderLoop(*m_Camera);
+    CullResults results;
+    DoRenderLoop(*loop, kRenderingPathForward, results, nullptr, false);
+    DeleteRenderLoop(loop);
+
+    const TextureDecodeValues plain = GetTextureDecodeValues(0, false);
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    const Vector4f baked = lightmaps != nullptr ? lightmaps->GetLightmapDecodeValues() : Vector4f(plain.x, plain.y, plain.z, plain.w);
+    const Vector4f realtime = LightmapSettings::GetDynamicLightmapDecodeValues();
+    ASSERT_EQ(2u, seen.size());
+    for (const SeenDecode& s : seen)
+    {
+        SCOPED_TRACE(s.event);
+        EXPECT_EQ(baked, s.baked);
+        EXPECT_EQ(realtime, s.realtime);
+        EXPECT_NE(Vector4f(-7, -7, -7, -7), s.realtime);
+    }
+    for (int event : {10, 16})
         m_Camera->RemoveCommandBuffer(event, reinterpret_cast<RenderingCommandBuffer*>(&s_CommandBuffers[event]));
     ResetCameraServices();
 }
