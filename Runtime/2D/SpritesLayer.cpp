@@ -5,6 +5,7 @@
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderNodes.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -16,6 +17,13 @@ namespace
         if (SortingGroupManager* manager = GetSortingGroupManager())
             manager->UpdateRendererSortingGroup(renderer);
     }
+    void CopySortingGroupRecords(SharedSceneRenderData& data)
+    {
+        if (SortingGroupManager* manager = GetSortingGroupManager())
+            manager->CopySortRecords(data.sortingGroups);
+        else
+            data.sortingGroups.clear();
+    }
 }
 
 void InstallSpritesLayer()
@@ -26,10 +34,12 @@ void InstallSpritesLayer()
     InstallTextureServices(textures);
 
     // A renderer in a sorting group whose sorting key changed finds its group again; instancing reads
-    // the colour and flips of the nodes that are sprite renderers'.
+    // the colour and flips of the nodes that are sprite renderers'; each camera's scene data copies
+    // the groups' sort records.
     CameraServices camera = GetCameraServices();
     camera.updateRendererSortingGroup = &UpdateRendererSortingGroup;
     camera.isSpriteRendererNode = &IsSpriteRendererNode;
+    camera.copySortingGroupRecords = &CopySortingGroupRecords;
     InstallCameraServices(camera);
 
     // The start-up splash, whose logos are sprites, draws over each display until it has finished.
