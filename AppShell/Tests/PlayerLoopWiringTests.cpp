@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -81,10 +82,8 @@ namespace
         const char* what;
         const char* module;
     };
-    const Waiting kWaiting[] = {
-        // Steps the modules register.
-        {"step UpdateRectTransform", "UI"},
-    };
+    // Empty while every module a core step needs is built.
+    const std::vector<Waiting> kWaiting = {};
 
     const char* WaitingModule(const std::string& what)
     {

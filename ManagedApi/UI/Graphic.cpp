@@ -774,8 +774,12 @@ void DeclareUIGraphicMembers(managed::Image* image)
     graphic.InstanceMethod<&Graphic_DoMeshGeneration>("DoMeshGeneration", kMethodPrivate);
     graphic.InstanceMethod<&Graphic_DoLegacyMeshGeneration>("DoLegacyMeshGeneration", kMethodPrivate);
     graphic.Method<&Graphic_get_workerMesh>("get_workerMesh", kMethodPublic | kMethodStatic);
-    DeclareVirtual<&OnFillVertexListOwn>(graphic, "OnFillVertexList").Param(0, vertexList).Attribute(obsolete);
-    g_Methods.populateMesh = DeclareVirtual<&PopulateMeshThunk>(graphic, "OnPopulateMesh").Attribute(obsolete).Get();
+    DeclareVirtual<&OnFillVertexListOwn>(graphic, "OnFillVertexList")
+        .Param(0, vertexList)
+        .Attribute(obsolete, {AttributeArgument("Use OnPopulateMesh instead."), AttributeArgument(true)});
+    g_Methods.populateMesh = DeclareVirtual<&PopulateMeshThunk>(graphic, "OnPopulateMesh")
+                                 .Attribute(obsolete, {AttributeArgument("Use OnPopulateMesh(VertexHelper vh) instead.")})
+                                 .Get();
     g_Methods.populateVertexHelper = DeclareVirtual<&PopulateVertexHelperThunk>(graphic, "OnPopulateMesh").Get();
     DeclareVirtual<&Graphic_OnRectTransformDimensionsChange>(graphic, "OnRectTransformDimensionsChange");
     DeclareVirtual<&Graphic_OnBeforeTransformParentChanged>(graphic, "OnBeforeTransformParentChanged");

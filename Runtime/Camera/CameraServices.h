@@ -38,6 +38,7 @@ struct RectInt;
 class PerThreadPageAllocator;
 struct CameraCullingKey;
 struct CullResults;
+struct SharedSceneRenderData;
 struct LODParameters;
 class CullingGroup;
 struct CullingGroupEvent;
@@ -189,6 +190,10 @@ struct CameraServices
     // nothing.
     // Filled by VeltoSprites.
     void (*updateRendererSortingGroup)(Renderer& renderer) = nullptr;
+    // Copies the sorting groups' sort records (bounds and sorting key by group index) into a
+    // camera's new shared scene render data. Null: the data has no sorting groups.
+    // Filled by VeltoSprites.
+    void (*copySortingGroupRecords)(SharedSceneRenderData& data) = nullptr;
 
     // ---- Render textures and the screen ----------------------------------------------------------
     // Creates the texture's GPU surfaces when needed. Null: nothing.

@@ -182,9 +182,13 @@ SharedSceneRenderData* CullResults::GetOrCreateSharedSceneRenderData(CullResults
     data->defaultReflectionBlend = results.defaultReflectionBlend;
     SchedulePerObjectReflectionProbeCulling(data->queue, data->reflectionProbes, data->perObjectLists);
 
+    // The sorting groups' records, which sorted members of a group read.
+    const CameraServices& services = GetCameraServices();
+    if (services.copySortingGroupRecords)
+        services.copySortingGroupRecords(*data);
+
     // The scene settings.
     data->sceneSettings = VELTO_NEW(SceneRenderSettings, kMemTempJobAlloc);
-    const CameraServices& services = GetCameraServices();
     if (services.captureSceneRenderSettings && data->sceneSettings != nullptr)
         services.captureSceneRenderSettings(*data->sceneSettings);
     data->realtimeGIEnabled = false;

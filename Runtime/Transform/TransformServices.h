@@ -38,7 +38,7 @@ typedef void (*RegisterAnimationBindingFunction)(const TypeRecord* type, int bin
 // Other modules' services to rect transforms; each null member is skipped.
 struct RectTransformServiceHooks
 {
-    // Waits for the sprites module.
+    // Filled by VeltoSprites.
     RectTransformSpriteQuery querySprite = nullptr;
     // Filled by VeltoScriptingClasses.
     RectTransformReapplyDrivenProperties reapplyDrivenProperties = nullptr;

@@ -3,7 +3,9 @@
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
 namespace
 {
@@ -37,9 +39,12 @@ PlayWorldEffects PlayWorldEffectsOption()
     return option;
 }
 
-// The player's animators belong to the player controller, which is not built yet: its reaction
-// trigger has nothing to fire.
-void PlayWorldTriggerPlayerReaction(VeltoEngine::MonoBehaviour* player) { (void)player; }
+// The player fires its shared reaction trigger on all its animators.
+void PlayWorldTriggerPlayerReaction(VeltoEngine::MonoBehaviour* player)
+{
+    if (PlayerController* controller = VeltoEngine::CastAs<PlayerController>(player); playmanaged::Exists(controller))
+        PlayerController_TriggerAllAnimators(controller);
+}
 
 void PlayWorldReportPassed(managed::String* passKey)
 {

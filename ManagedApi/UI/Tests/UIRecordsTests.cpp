@@ -205,3 +205,56 @@ TEST(UIToolkitSetPropertyTest, SettersStoreOnlyAChange)
         EXPECT_EQ(slot, managedSlot);
     }
 }
+
+// The toolkit's obsolete members carry their messages, and the vertex-list fill is marked as an
+// error: the attribute objects built from them answer the message and the error flag.
+TEST(UIToolkitObsoleteTest, ObsoleteMembersCarryTheirMessageAndSeverity)
+{
+    managed::Class* obsolete = managed::GetCoreClass("System", "ObsoleteAttribute");
+    managed::Method* getMessage = managed::ClassGetMethodFromName(obsolete, "get_Message", 0);
+    managed::Method* getIsError = managed::ClassGetMethodFromName(obsolete, "get_IsError", 0);
+    ASSERT_NE(getMessage, nullptr);
+    ASSERT_NE(getIsError, nullptr);
+    struct Expected
+    {
+        const char* klass;
+        const char* method;
+        const char* message;
+        bool error;
+    };
+    const Expected expected[] = {
+        {"Graphic", "OnFillVertexList", "Use OnPopulateMesh instead.", true},
+        {"Graphic", "OnPopulateMesh", "Use OnPopulateMesh(VertexHelper vh) instead.", false},
+        {"InputField", "get_onValueChange", "onValueChange has been renamed to onValueChanged", false},
+    };
+    for (const Expected& entry : expected)
+    {
+        SCOPED_TRACE(entry.method);
+        managed::Class* klass = UIClass(entry.klass);
+        ASSERT_NE(klass, nullptr);
+        int found = 0;
+        for (int i = 0; i < managed::ClassGetMethodCount(klass); ++i)
+        {
+            managed::Method* method = managed::ClassGetMethod(klass, i);
+            if (std::string(managed::MethodGetName(method)) != entry.method || !managed::MethodHasAttribute(method, obsolete))
+                continue;
+            ++found;
+            managed::Attribute* attribute = nullptr;
+            for (int a = 0; a < managed::MethodGetAttributeCount(method); ++a)
+                if (managed::AttributeGetClass(managed::MethodGetAttribute(method, a)) == obsolete)
+                    attribute = managed::MethodGetAttribute(method, a);
+            managed::Object* exception = nullptr;
+            managed::Object* object = managed::AttributeCreateObject(attribute, &exception);
+            ASSERT_NE(object, nullptr);
+            ASSERT_EQ(exception, nullptr);
+            auto* message = reinterpret_cast<managed::String*>(managed::RuntimeInvoke(getMessage, object, nullptr, &exception));
+            char* text = managed::StringToUtf8(message);
+            EXPECT_STREQ(text, entry.message);
+            managed::FreeText(text);
+            managed::Object* isError = managed::RuntimeInvoke(getIsError, object, nullptr, &exception);
+            ASSERT_NE(isError, nullptr);
+            EXPECT_EQ(*static_cast<bool*>(managed::ObjectUnbox(isError)), entry.error);
+        }
+        EXPECT_EQ(found, 1);
+    }
+}

@@ -404,14 +404,22 @@ namespace managed
         }
         AttributeTargets UsageValidOn(AttributeUsageObject* self) { return self->m_ValidOn; }
 
-        // System.ObsoleteAttribute: marks a member that newer code should not use, with a message.
+        // System.ObsoleteAttribute: marks a member that newer code should not use, with a message;
+        // an error-marked one makes its use an error rather than a warning.
         class ObsoleteObject : public AttributeObject
         {
         public:
             String* m_Message;
+            bool m_Error;
         };
         void ObsoleteConstruct(ObsoleteObject* self, String* message) { self->m_Message = message; }
+        void ObsoleteConstructWithError(ObsoleteObject* self, String* message, bool error)
+        {
+            self->m_Message = message;
+            self->m_Error = error;
+        }
         String* ObsoleteMessage(ObsoleteObject* self) { return self->m_Message; }
+        bool ObsoleteIsError(ObsoleteObject* self) { return self->m_Error; }
         // System.Environment.GetEnvironmentVariable: the process's value, null when unset.
         String* GetEnvironmentVariable(String* name)
         {
@@ -643,7 +651,10 @@ namespace managed
         gc.Method<&GCGetTotalMemory>("GetTotalMemory");
         auto obsolete = DeclareClass<ObsoleteObject>(image, "System", "ObsoleteAttribute", core.attribute, sealedSerializable);
         obsolete.Field("_message", &ObsoleteObject::m_Message, kFieldPrivate);
+        obsolete.Field("_error", &ObsoleteObject::m_Error, kFieldPrivate);
         obsolete.InstanceMethod<&ObsoleteConstruct>(".ctor");
+        obsolete.InstanceMethod<&ObsoleteConstructWithError>(".ctor");
         obsolete.InstanceMethod<&ObsoleteMessage>("get_Message");
+        obsolete.InstanceMethod<&ObsoleteIsError>("get_IsError");
     }
 }

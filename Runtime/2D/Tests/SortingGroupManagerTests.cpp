@@ -8,6 +8,7 @@
 #include "Runtime/2D/SortingGroupManager.h"
 #include "Runtime/2D/SpritesLayer.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
@@ -182,6 +183,14 @@ TEST_F(SortingGroupManagerTest, TopLevelRecordsSitAtTheGroupWithKeysOrderedByThe
     ASSERT_EQ(2u, copied.size());
     EXPECT_EQ(0x7FFF8002u, copied[root.index].sortingKey);
     EXPECT_EQ(Vector3f(4, 5, 6), copied[root.index].bounds.m_Center);
+    // A camera's scene render data takes the same records when it is created.
+    InstallSpritesLayer();
+    CullResults results;
+    SharedSceneRenderData* shared = CullResults::GetOrCreateSharedSceneRenderData(results);
+    ASSERT_NE(nullptr, shared);
+    ASSERT_EQ(2u, shared->sortingGroups.size());
+    EXPECT_EQ(0x7FFF8002u, shared->sortingGroups[root.index].sortingKey);
+    EXPECT_EQ(Vector3f(4, 5, 6), shared->sortingGroups[root.index].bounds.m_Center);
 
     // Unsigned key order is (low, high) order, each half signed.
     const int16_t pairs[][2] = {{-32768, 5}, {-1, -32768}, {-1, 2}, {0, -1}, {0, 0}, {1, -32768}, {32767, 32767}};

@@ -1,5 +1,9 @@
 // This layer's one wiring call: the scripting layer's registries and core members, and the hooks of
-// the player loop, scene loading and rect transforms that reach core-table classes and methods.
+// the player loop, scene loading and rect transforms that reach core-table classes and methods, and
+// the rect transforms' frame step.
+#include <cstring>
+
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
@@ -107,6 +111,12 @@ void InstallScriptingClassesLayer()
     TransformServices transform = GetTransformServices();
     transform.rectTransform.reapplyDrivenProperties = &ReapplyDrivenPropertiesThroughCoreTable;
     InstallTransformServices(transform);
+
+    // Rect transforms changed by other code during the frame are brought up to date once, late in it.
+    for (int step = 0; step < kPlayerLoopStepCount; ++step)
+        if (std::strcmp(GetPlayerLoopStepName(step), "UpdateRectTransform") == 0 &&
+            std::strcmp(GetPlayerLoopPhaseName(GetPlayerLoopStepPhase(step)), "PostLateUpdate") == 0)
+            GetPlayerLoopCallbacks().steps[step] = &RectTransform::UpdateRectTransforms;
 }
 
 namespace
