@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"

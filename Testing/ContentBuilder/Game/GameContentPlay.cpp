@@ -16,6 +16,7 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"

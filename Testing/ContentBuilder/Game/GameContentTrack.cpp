@@ -12,6 +12,7 @@
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
