@@ -7,6 +7,7 @@
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Camera/DeviceMatrixUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"

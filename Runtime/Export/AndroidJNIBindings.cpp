@@ -5,6 +5,7 @@
 // "INTERNAL_CALL_…" write their handle (a reference, class, method or field id), 0, through the
 // trailing out parameter; the others return their result directly.
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 
 #include "Runtime/Export/ScriptingBindings.h"

@@ -3,6 +3,7 @@
 // count) or a counted block {32-bit count, 32-bit label, characters, terminator} shared by copies.
 // Counts change with full-barrier atomic adds, so counted names may be shared across threads while
 // each ConstantString object is used by one thread at a time.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 

@@ -20,6 +20,7 @@
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Camera/CameraRenderInfo.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

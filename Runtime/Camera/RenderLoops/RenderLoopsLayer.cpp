@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/RenderLoops/LightHalos.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopServices.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ManagedApi/CoreModule/AndroidJavaApi.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace

@@ -17,8 +17,6 @@
 
 namespace
 {
-    const int32_t kGIReconcileRGBXFormat = 4;
-
     Geo::GeoGuid GIReconcileGuid(const Hash128& hash) { return Geo::GeoGuid::FromBytes(hash.bytes); }
 
     const EnlightenSceneMapping& GIReconcileMapping()

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedGeometryObjects.h"
+#include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 

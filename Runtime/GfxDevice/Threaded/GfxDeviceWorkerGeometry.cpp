@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedGeometryObjects.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
+#include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture/ExrPiz.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace

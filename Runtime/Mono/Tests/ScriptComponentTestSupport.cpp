@@ -1,5 +1,6 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 
+#include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"

@@ -14,6 +14,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"

@@ -17,6 +17,7 @@
 #include "Runtime/GI/Enlighten/GIOutputTextures.h"
 #include "Runtime/GI/Enlighten/Tests/GITestSupport.h"
 #include "Testing/GIWriter/GIPrecompute.h"
+#include "Testing/GIWriter/GIWriter.h"
 
 namespace
 {

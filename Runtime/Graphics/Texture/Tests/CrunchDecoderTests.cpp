@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/CrunchDecoder.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"

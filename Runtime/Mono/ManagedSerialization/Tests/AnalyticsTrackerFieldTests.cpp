@@ -10,6 +10,7 @@
 #include "ManagedApi/AnalyticsTracker/AnalyticsTrackerImages.h"
 #include "ManagedApi/AnalyticsTracker/TrackerPayload.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/FieldTestSupport.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
