@@ -4,6 +4,7 @@
 #include "ManagedApi/GameCenterModule/GameCenterPlatform.h"
 #include "Modules/GameCenter/GameCenterInternal.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Utilities/CoreString.h"
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include "Modules/IMGUI/GUIManagerDrawing.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Input/InputEvent.h"

@@ -10,6 +10,7 @@
 
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkManager.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"

@@ -1,5 +1,7 @@
 #include "Modules/Terrain/TerrainStatics.h"
 
+#include <iterator>
+
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/MemoryPool.h"

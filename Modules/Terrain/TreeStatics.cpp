@@ -1,5 +1,7 @@
 // The tree renderer's start-up declarations: its shader property names, the shared 64-byte pool,
 // an engine thread that is never started and an empty list head.
+#include <iterator>
+
 #include "Modules/Terrain/TerrainStatics.h"
 
 #include "Runtime/Shaders/FastPropertyName.h"

@@ -1,6 +1,7 @@
 #include "Modules/XR/XRInput.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Modules/XR/XREngineCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"

@@ -6,6 +6,7 @@
 #include "ManagedApi/AnalyticsTracker/AnalyticsTracker.h"
 #include "ManagedApi/AnalyticsTracker/Tests/AnalyticsTrackerTestSupport.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace trackertests

@@ -5,6 +5,7 @@
 #include "ManagedApi/AnalyticsTracker/Tests/AnalyticsTrackerTestSupport.h"
 #include "ManagedApi/AnalyticsTracker/TrackedValue.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace trackertests

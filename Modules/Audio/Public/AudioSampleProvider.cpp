@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <shared_mutex>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

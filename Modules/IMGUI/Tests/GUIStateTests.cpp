@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/IMGUI/Tests/GUIDispatchFixture.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/NetworkModule/NetworkModule.h"
 #include "Modules/Networking/NetworkLog.h"
 #include "Modules/Networking/NetworkRPC.h"
 #include "Modules/Networking/NetworkViewIDStream.h"

@@ -24,6 +24,7 @@
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/GameObject.h"

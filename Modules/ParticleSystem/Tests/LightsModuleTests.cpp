@@ -22,6 +22,7 @@
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace lights_module_tests

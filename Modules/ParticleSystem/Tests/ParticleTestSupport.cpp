@@ -1,6 +1,7 @@
 // What the particle tests share.
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 
+#include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
 #include "Modules/ParticleSystem/ParticleSystemLayer.h"
 #include "Modules/Physics/PhysicsManager.h"

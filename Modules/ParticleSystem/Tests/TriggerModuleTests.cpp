@@ -14,6 +14,7 @@
 #include "Modules/ParticleSystem/Tests/ParticlePhysicsSceneSupport.h"
 #include "Modules/ParticleSystem/Tests/ParticleTestSupport.h"
 #include "Modules/ParticleSystem/Tests/SimulationTestSupport.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Modules/CloudWebServices/CloudClock.h"
+#include "Modules/CloudWebServices/CloudServiceEvent.h"
 #include "Modules/CloudWebServices/QueuedEvent.h"
 #include "Modules/VeltoAnalytics/PerformanceReportingManager.h"
 #include "Modules/VeltoConnect/ConnectConfig.h"
