@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -22,10 +23,12 @@
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace

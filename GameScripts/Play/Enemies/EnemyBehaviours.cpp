@@ -14,8 +14,10 @@
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace

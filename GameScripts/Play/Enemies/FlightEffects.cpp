@@ -1,6 +1,7 @@
 #include "GameScripts/Play/Enemies/FlightEffects.h"
 
 #include <string>
+#include <vector>
 
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
@@ -16,6 +17,7 @@
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Platform/ManagedRuntime/ManagedHandles.h"
+#include "Platform/ManagedRuntime/ManagedObjects.h"
 
 class PlayerStats : public managed::Object
 {

@@ -15,6 +15,7 @@
 #include "GameScripts/Play/Track/TrackText.h"
 #include "GameScripts/Play/Track/SegmentChain.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Mathf.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Play/Damage/BurstShot.h"
@@ -17,6 +18,7 @@
 #include "GameScripts/Play/Damage/Tests/DamageTestSupport.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
+#include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
 
 namespace
 {

@@ -29,8 +29,6 @@ namespace
     namespace pm = playmanaged;
     using ve::Vector3;
 
-    constexpr float kSourceEpsilon = 1e-4f;
-
     class DamageSourceTest : public DamageTest
     {
     protected:

@@ -14,6 +14,7 @@
 #include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "GameScripts/Play/Input/InputHub.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"

@@ -7,6 +7,7 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Input/TouchControls.h"
 #include "GameScripts/Play/Input/Tests/InputTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

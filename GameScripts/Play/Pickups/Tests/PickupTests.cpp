@@ -27,6 +27,7 @@
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Track/HitZoneRelay.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/UIBehaviour.h"

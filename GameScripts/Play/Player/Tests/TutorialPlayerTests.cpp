@@ -14,6 +14,7 @@
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
 #include "GameScripts/Play/Player/TutorialPlayerController.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"

@@ -10,6 +10,7 @@
 
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Play/Player/Tests/PlayerTestSupport.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/World/Presentation.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/UI/Graphic.h"
