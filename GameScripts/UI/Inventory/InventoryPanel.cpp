@@ -11,6 +11,7 @@
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"

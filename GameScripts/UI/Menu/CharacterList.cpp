@@ -9,6 +9,7 @@
 #include "GameScripts/UI/Menu/MenuSupport.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"

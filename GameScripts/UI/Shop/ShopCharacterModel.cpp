@@ -5,6 +5,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/UI/Graphic.h"

@@ -26,6 +26,7 @@
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/UI/Text.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"

@@ -19,6 +19,7 @@
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"

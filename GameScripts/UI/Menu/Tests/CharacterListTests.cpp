@@ -10,6 +10,7 @@
 #include "GameScripts/UI/Menu/Tests/MenuTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/GameObject.h"
