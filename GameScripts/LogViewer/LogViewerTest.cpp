@@ -5,6 +5,7 @@
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
 #include "ManagedApi/IMGUIModule/GUIStyle.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"

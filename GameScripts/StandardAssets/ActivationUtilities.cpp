@@ -5,6 +5,7 @@
 #include "GameScripts/StandardAssets/VirtualInput.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"

@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Flow/FlowSupport.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/InputApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"

@@ -13,6 +13,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"

@@ -1,7 +1,11 @@
 #include "GameScripts/Game/Online/SocialNetwork.h"
 
+#include <iterator>
+#include <string>
+
 // The library's stacks add an offset to their null pointer when they take their first entry:
-// harmless, but undefined, so its functions are compiled without that one sanitizer check.
+// harmless, but undefined, so its functions are compiled without that one sanitizer check. The
+// standard headers it includes come first, so that the attribute applies to its functions only.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
 #endif
@@ -9,8 +13,6 @@
 #if defined(__clang__)
 #pragma clang attribute pop
 #endif
-
-#include <string>
 
 #include "GameScripts/Game/Core/GamePlatformServices.h"
 #include "GameScripts/Game/Core/WebTransfer.h"

@@ -9,6 +9,7 @@
 #include "GameScripts/Game/Online/PushScheduler.h"
 #include "GameScripts/Game/Tests/OnlineTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace

@@ -11,6 +11,7 @@
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/LogViewer/LogViewerGui.h"
 #include "GameScripts/LogViewer/Tests/LogViewerStoreTestSupport.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/Core/PPtr.h"
