@@ -89,6 +89,14 @@ namespace contentbuilder
             director->environmentB = FlowObjectWrapper(environmentB);
             director->materialA = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(assets.materials.at("WorldA")));
             director->materialB = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(assets.materials.at("WorldB")));
+            // The camera's effects control, whose presets carry the looks the director asks for.
+            if (GameObject* camera = scene.Named("Main Camera"))
+                director->cameraFx = FlowScriptOn<ve::MonoBehaviour>(camera, "CameraFxControl");
+            if (director->cameraFx == nullptr)
+            {
+                error = "the level's camera has no CameraFxControl for its director";
+                return false;
+            }
             director->multiplierCurve = FlowLinearCurve(1.0f, 5.0f, 0.2f);
             director->difficultyCurve = FlowLinearCurve(0.0f, 1.0f, 1.0f);
             return true;
