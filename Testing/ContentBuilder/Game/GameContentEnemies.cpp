@@ -92,8 +92,9 @@ namespace contentbuilder
         {
             auto* stats = static_cast<EnemyStats*>(managed::ObjectNew(managed::ClassOf<EnemyStats>()));
             stats->hover = true;
-            stats->hoverHeightA = 2.0f;
-            stats->hoverHeightB = 2.5f;
+            // Low enough that the runner's guns, a unit above the track, hit the body at either end.
+            stats->hoverHeightA = 1.0f;
+            stats->hoverHeightB = 1.4f;
             stats->hoverLegTime = 1.5f;
             stats->health = stats->maxHealth = 1;
             stats->pointsCurve = EnemyFlatCurve();

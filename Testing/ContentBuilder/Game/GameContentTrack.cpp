@@ -510,7 +510,7 @@ namespace contentbuilder
                  {{"Left", Vector3f(-3.0f, 1.2f, 70.0f), {{0.0f, 0.25f, {GameNames::kTestHoverEnemy}}, {0.25f, 99.0f, {GameNames::kTestTurretEnemy}}}, false},
                   {"Right", Vector3f(3.0f, 1.2f, 105.0f), {{0.1f, 99.0f, {GameNames::kTestHoverEnemy, GameNames::kTestPathEnemy}}}, true}},
                  1.0f, 2.0f,
-                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 1.0f}, {"ExtraLifePickup", 0.5f}},
+                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 1.0f}},
                  {Vector3f(0, 1.0f, 40.0f), Vector3f(-2.5f, 1.0f, 85.0f), Vector3f(2.5f, 1.0f, 20.0f)},
                  {Vector3f(-4.0f, 0.75f, 90.0f), Vector3f(4.0f, 0.75f, 50.0f), Vector3f(0.0f, 0.75f, 115.0f)}, 0.6f, false},
                 {kRunSegmentNames[2], kRunTailKey, kRunEndDifficulty, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, true},
@@ -565,6 +565,9 @@ namespace contentbuilder
                     group->label = managed::StringNew(description.label);
                     group->spawnPoint = TrackWrapped(TrackChildNamed(made, (std::string("Spawn") + description.label).c_str()));
                     group->speedOverride = -1.0f;  // the definitions' speeds
+                    // The test enemies engage (and can be hit) from their spawn: no activation or
+                    // engage distance.
+                    group->activationDistance = 0.0f;
                     for (const RunEnemyEntry& entry : description.entries)
                     {
                         EnemySpawnEntry* spawn = NewEnemySpawnEntry(entry.minDifficulty, entry.maxDifficulty);

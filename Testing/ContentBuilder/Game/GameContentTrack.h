@@ -50,7 +50,7 @@ namespace contentbuilder
     // follows: "RunOpen" (a hover enemy 100 ahead and a health pick-up 55 ahead, both on the runner's
     // lane), "RunFight" (chosen while the difficulty is below kRunEndDifficulty: two enemy groups
     // whose kinds change and whose count grows from one to two with the difficulty, one weighted
-    // pick-up of five kinds at one of three spots, contact hazards scattered at three spots),
+    // pick-up of four kinds at one of three spots, contact hazards scattered at three spots),
     // "RunEnd" (the level end, "LevelEnd", across the track in its middle) and "RunTail" (empty, for
     // ever). A "KillVolume" tagged "Blocking" lies under the track at kRunKillVolumeY; the player's
     // "HitZone" (a trigger box tagged "Player" with a HitZoneRelay, under a kinematic rigid body) sits
