@@ -559,7 +559,8 @@ void VeltoAppController::Quit()
         m_QuitHandler();
         return;
     }
-    std::exit(0);
+    // The run's outcome as at any other end: a frame still to be saved makes it a failure.
+    std::exit(FinishRun());
 }
 
 // ---- Views and orientation ----

@@ -1,6 +1,7 @@
 // The player's process entry; kUsage below is its usage text.
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,15 +21,23 @@
 #include "GameScripts/StandardAssets/StandardAssets.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Runtime/Files/PlatformFolders.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Utilities/BootConfig.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 
 namespace
 {
     const char kUsage[] =
-        "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n"
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n"
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
+        "  --frame-time SECONDS\n"
+        "                   the engine's clock advances by exactly SECONDS (a decimal above 0, such as\n"
+        "                   0.02) in every frame instead of following the real time, so every frame's\n"
+        "                   delta time, the fixed steps and all engine times come out the same however\n"
+        "                   fast the machine is; anything else gives exit code 2. A bundle may ask for\n"
+        "                   it with the line frame-time=SECONDS in Data/boot.config; this option wins.\n"
         "  --graphics-api metal|gles\n"
         "                   metal: the Metal framework is there, so a bundle whose graphics APIs list\n"
         "                   Metal runs on the Metal device over the recording Metal layer, which draws\n"
@@ -83,6 +92,31 @@ namespace
         frames = int(value);
         return true;
     }
+
+    // A plain decimal above 0 ("0.02", "1", ".5"): no sign, exponent, hexadecimal or words.
+    bool ParseFrameTime(const char* text, double& seconds)
+    {
+        bool digit = false;
+        bool point = false;
+        for (const char* c = text; *c != '\0'; ++c)
+        {
+            if (*c >= '0' && *c <= '9')
+                digit = true;
+            else if (*c == '.' && !point)
+                point = true;
+            else
+                return false;
+        }
+        if (!digit)
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(text, &end);
+        if (*end != '\0' || errno != 0 || !std::isfinite(value) || !(value > 0))
+            return false;
+        seconds = value;
+        return true;
+    }
 }
 
 int main(int argc, char** argv)
@@ -96,6 +130,7 @@ int main(int argc, char** argv)
     if (bundle.empty())
         bundle = ".";
     int frames = 0;
+    double frameTime = 0;
     struct SaveRequest
     {
         int frame = 0;
@@ -136,6 +171,16 @@ int main(int argc, char** argv)
                 return 2;
             }
             movieFile = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--frame-time") == 0)
+        {
+            if (i + 1 >= argc || !ParseFrameTime(argv[i + 1], frameTime))
+            {
+                std::fprintf(stderr, "velto-player: --frame-time needs a number of seconds above 0, not '%s'\n", i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            ++i;
             continue;
         }
         if (std::strcmp(argv[i], "--graphics-api") == 0)
@@ -195,6 +240,21 @@ int main(int argc, char** argv)
         return 1;
     SetAppShellBundleFolder(bundle);  // the data and streaming-assets folders lie in the bundle
     VeltoInitRuntime(bundle.c_str(), argc, argv);
+    // The bundle's frame time (boot.config, or an engine option -frame-time) when the command line
+    // gives none.
+    if (frameTime == 0 && GetGlobalBootConfig().HasKey("frame-time"))
+    {
+        const char* value = GetGlobalBootConfig().GetValue("frame-time");
+        if (value == nullptr)
+            value = "";
+        if (!ParseFrameTime(value, frameTime))
+        {
+            std::fprintf(stderr, "velto-player: the engine option frame-time (from '%s/Data/boot.config' or -frame-time) needs a number of seconds above 0, not '%s'\n",
+                         bundle.c_str(), value);
+            return 1;
+        }
+    }
+    SetFixedFrameTime(frameTime);
     RegisterSampleScripts();  // the game's assembly
     RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly
     RegisterStandardAssetsScripts();  // the standard assets' scene scripts, in the game's assembly

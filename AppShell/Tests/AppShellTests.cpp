@@ -844,7 +844,8 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         int exitCode;
         std::vector<std::string> messages;
     };
-    const std::string usage = "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n";
+    const std::string usage =
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n";
     std::vector<Case> cases = {
         {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
         {{"--frames", "-1"}, 2, {"not '-1'"}},
@@ -859,11 +860,21 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         {{"--frames", "3", "--save-frame", "4", "x.png"}, 2, {"--save-frame 4 comes after the --frames limit of 3"}},
         // Every frame of a repeated --save-frame is checked.
         {{"--frames", "3", "--save-frame", "2", "x.png", "--save-frame", "4", "y.png"}, 2, {"--save-frame 4 comes after the --frames limit of 3"}},
+        // Only a plain decimal above 0 is a frame time.
+        {{"--frame-time", "0"}, 2, {"--frame-time needs a number of seconds above 0, not '0'"}},
+        {{"--frame-time", "-0.02"}, 2, {"not '-0.02'"}},
+        {{"--frame-time", "1e-2"}, 2, {"not '1e-2'"}},
+        {{"--frame-time", "inf"}, 2, {"not 'inf'"}},
+        {{"--frame-time", "."}, 2, {"not '.'"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--frame-time"}, 2, {"--frame-time needs a number of seconds above 0, not ''"}},
+        // The engine option (as a bundle's boot.config gives it) is checked once the bundle is read.
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "-frame-time", "fast"}, 1,
+         {"velto-player: the engine option frame-time (from '", "/Data/boot.config' or -frame-time) needs a number of seconds above 0, not 'fast'\n"}},
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--movie"}, 2, {"--movie needs a file"}},
         {{"--movie", ""}, 2, {"--movie needs a file"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
         {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
-        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --save-frame N FILE", "  --bundle FOLDER ",
+        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --frame-time SECONDS\n", "  --save-frame N FILE", "  --bundle FOLDER ",
                                                       "  --movie FILE ", "are engine\noptions"}},
         {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
         {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},
@@ -1607,6 +1618,29 @@ TEST(PlayerProcessTest, TheChosenFrameIsSavedAsAPNGOfTheDisplaysSize)
     EXPECT_EQ(1, failed.exitCode) << failed.output;
     EXPECT_EQ(1u, CountOccurrences(failed.output, "velto-player: cannot write the frame to '" + unwritable + "': No such file or directory\n"))
         << failed.output;
+}
+
+// A script's quit ends the run before a --save-frame frame as any other early end does: the
+// frame is named and the run fails with exit code 1, no file written. The preferences script quits
+// in its start, during frame 2, which so never completes either.
+TEST(PlayerProcessTest, AScriptsQuitBeforeASavedFrameEndsTheRunWithExitCode1)
+{
+    TemporaryFolder folder;
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/PrefsScript";
+    for (const int frame : {2, 20})
+    {
+        SCOPED_TRACE(frame);
+        const std::string file = folder.path + "/frame" + std::to_string(frame) + ".png";
+        const PlayerRun run =
+            RunPlayerProcess({"--bundle", bundle, "--frames", "20", "--save-frame", std::to_string(frame), file}, 0, {"HOME=" + folder.path});
+        EXPECT_TRUE(run.exited) << run.output;
+        ASSERT_NE(std::string::npos, run.output.find("PrefsScript: stored")) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("-> applicationWillTerminate()")) << "the script's quit ended it\n" << run.output;
+        EXPECT_EQ(1, run.exitCode) << run.output;
+        EXPECT_EQ(1u, CountOccurrences(run.output, "velto-player: frame " + std::to_string(frame) + " was not reached; '" + file + "' was not written\n"))
+            << run.output;
+        EXPECT_FALSE(std::filesystem::exists(file)) << run.output;
+    }
 }
 
 // A mesh whose stored position channel passes its stream's stride (the sample's "Quad", drawn and

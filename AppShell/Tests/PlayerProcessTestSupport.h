@@ -36,8 +36,17 @@ struct PlayerRun
     std::string output;
 };
 
+// The fixed frame time the process tests run the player at, the game's 50 frames a second: engine
+// times, delta times, fixed steps and what a numbered frame shows then come out the same on a quiet
+// and on a fully loaded machine.
+inline constexpr const char* kTestFrameTime = "0.02";
+
+// Runs the player with the arguments, at the tests' fixed frame time unless they give their own
+// --frame-time.
 inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
 {
+    if (std::find(arguments.begin(), arguments.end(), "--frame-time") == arguments.end())
+        arguments.insert(arguments.begin(), {"--frame-time", kTestFrameTime});
     arguments.insert(arguments.begin(), VELTO_PLAYER_EXECUTABLE);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -118,12 +127,13 @@ inline PlayerRun RunShellCommand(const std::string& command)
 
 #ifdef VELTO_XVFB_RUN
 // The shell's start of a player command line in the given home: headless (no display variables)
-// or under xvfb-run; the caller appends the player's arguments.
+// or under xvfb-run, at the tests' fixed frame time (a later --frame-time replaces it); the caller
+// appends the player's arguments.
 inline std::string PlayerShellPrefix(const std::string& home, bool inWindow)
 {
     std::string command = "HOME='" + home + "' SDL_AUDIODRIVER=dummy ";
     command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
-    return command + VELTO_PLAYER_EXECUTABLE;
+    return command + VELTO_PLAYER_EXECUTABLE + " --frame-time " + kTestFrameTime;
 }
 
 // The player run through the shell with the given arguments, in a home of its own named by tag,

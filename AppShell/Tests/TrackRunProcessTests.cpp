@@ -106,10 +106,12 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     EXPECT_EQ(0, death->charge) << run.output;
     EXPECT_GT(death->health, 0.0f) << "the wall, not the drain, ended the run\n" << run.output;
 
-    // The director stops 0.6 s (engine seconds) after the death, give or take a frame or two.
+    // The director stops 0.6 s (engine seconds) after the death; at the tests' fixed frame time the
+    // driver sees the stop 32 frames of 0.02 s after it saw the death (the wait's 30 frames, and the
+    // two it takes the player's game-over routine and then the driver to see its end).
     const float downAt = TimeAfter(run.output, "TrackDriver: player down at ");
     const float stoppedAt = TimeAfter(run.output, "TrackDriver: director stopped at ");
-    EXPECT_NEAR(0.6f, stoppedAt - downAt, 0.1f) << run.output;
+    EXPECT_NEAR(0.64f, stoppedAt - downAt, 0.001f) << run.output;
 }
 
 // The charge driver (--driver TrackChargeDriverScript) lowers the player's charge and spawns the
@@ -267,7 +269,8 @@ TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTa
     }
     ASSERT_NE(nullptr, on) << run.output;
     ASSERT_NE(nullptr, off) << run.output;
-    EXPECT_NEAR(5.0f, off->time - on->time, 0.3f) << run.output;
+    // The driver sees the end one frame of 0.02 s after the 5 seconds.
+    EXPECT_NEAR(5.02f, off->time - on->time, 0.001f) << run.output;
     EXPECT_EQ("pooled", on->effect) << "the taken power-up goes back to the pool\n" << run.output;
 
     // The ammunition: taken, the empty reserve refilled (by 30 % to 100 % of its 20 rounds by speed),

@@ -1,6 +1,8 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -72,6 +74,9 @@ namespace
         bool recursionGuard = false;
         bool textFieldInputAtPreUpdate = false;
         int targetFrameRate = -1;
+        // A fixed frame time (0: none) and the player-loop frames run under it.
+        double fixedFrameTime = 0;
+        int64_t fixedFrames = 0;
     };
     PlayerLoopState& LoopState()
     {
@@ -496,6 +501,8 @@ void PlayerLoop()
         ~GuardReset() { guard = false; }
     } guardReset{state.recursionGuard};
     state.recursionGuard = true;
+    if (state.fixedFrameTime > 0)
+        ++state.fixedFrames;  // the frame clock's step comes before the time manager reads it
     state.worldPlayingThisFrame = IsWorldPlaying();
 
     if (state.pendingLoop != nullptr)
@@ -569,4 +576,21 @@ double GetPlayerLoopTimeSinceStartup()
     if (GetPlayerLoopServices().getTimeSinceStartup != nullptr)
         return GetPlayerLoopServices().getTimeSinceStartup();
     return SteadySeconds();
+}
+
+void SetFixedFrameTime(double seconds)
+{
+    PlayerLoopState& state = LoopState();
+    state.fixedFrameTime = seconds > 0 && std::isfinite(seconds) ? seconds : 0;
+    state.fixedFrames = 0;
+}
+
+double GetFixedFrameTime() { return LoopState().fixedFrameTime; }
+
+double GetPlayerLoopFrameClock()
+{
+    const PlayerLoopState& state = LoopState();
+    if (state.fixedFrameTime > 0)
+        return double(state.fixedFrames) * state.fixedFrameTime;
+    return GetPlayerLoopTimeSinceStartup();
 }

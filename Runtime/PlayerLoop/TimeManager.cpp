@@ -77,7 +77,7 @@ void TimeManager::Update()
 {
     ++m_FrameCount;
     ++m_RenderFrameCount;
-    const double now = GetPlayerLoopTimeSinceStartup();
+    const double now = GetPlayerLoopFrameClock();
     const double real = now - m_ZeroTime;
     m_DynamicTime.unscaledDeltaTime = float(real - m_DynamicTime.unscaledTime);
     m_DynamicTime.unscaledTime = real;
@@ -187,7 +187,7 @@ void TimeManager::ResetTime(bool isPlaying)
     m_FrameCount = 0;
     m_RenderFrameCount = 0;
 
-    const double now = GetPlayerLoopTimeSinceStartup();
+    const double now = GetPlayerLoopFrameClock();
     m_RealTimeOffset = now;
     m_ZeroTime = now;
     m_LevelLoadOffset = 0;
@@ -208,7 +208,7 @@ void TimeManager::SetTimeScale(float scale)
         ErrorString("Time.timeScale is out of range. Needs to be between 0 and 100.");
 }
 
-double TimeManager::GetRealtimeSinceStartup() const { return GetPlayerLoopTimeSinceStartup() - m_ZeroTime; }
+double TimeManager::GetRealtimeSinceStartup() const { return GetPlayerLoopFrameClock() - m_ZeroTime; }
 
 TimeManager* GetTimeManagerPtr() { return static_cast<TimeManager*>(GetManagerInSlot(kTimeManagerSlot)); }
 TimeManager& GetTimeManager() { return *GetTimeManagerPtr(); }

@@ -91,6 +91,17 @@ TimeManager* GetTimeManagerPtr();
 // The real clock: the loop services' clock when installed, else a monotonic clock (seconds).
 double GetPlayerLoopTimeSinceStartup();
 
+// A fixed frame time in seconds (0 or anything not positive and finite: none). Under it the frame
+// clock advances by exactly that much at the start of every player-loop frame instead of following
+// the real clock, so delta times, fixed steps and everything counted in engine seconds come out the
+// same on any machine. Setting it restarts the frame clock at 0.
+void SetFixedFrameTime(double seconds);
+double GetFixedFrameTime();
+// The real clock the time manager reads, and with it what follows the game's frames (level-of-detail
+// fades, the GI overlay's cycle): the player-loop frames run times the fixed frame time when one is
+// set, else GetPlayerLoopTimeSinceStartup. Timeouts and other wall-clock waits keep reading the latter.
+double GetPlayerLoopFrameClock();
+
 void ProvideTimeManagerClassImplementation();
 // Makes the time manager the delayed calls' clock source and the loading's first-frame mark.
 void InstallTimeManagerServices();

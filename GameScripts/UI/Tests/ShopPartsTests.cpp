@@ -10,6 +10,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace ve = VeltoEngine;

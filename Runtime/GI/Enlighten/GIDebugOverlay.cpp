@@ -123,7 +123,7 @@ void UpdateGIDebugOverlay(GIDebugOverlay& overlay)
         return;
     if (overlay.autoCycle != 0 && overlay.cyclePaused == 0)
     {
-        const double now = GetPlayerLoopTimeSinceStartup();
+        const double now = GetPlayerLoopFrameClock();
         if (now > overlay.nextCycleTime)
         {
             overlay.nextCycleTime = now + double(overlay.cyclePeriod);

@@ -383,7 +383,7 @@ LODData LODGroupManager::GetLODData(int32_t cameraID, const LODCameraParameters&
 
 LODData LODGroupManager::GetLODData(int32_t cameraID, const LODCameraParameters& camera, float deltaTime)
 {
-    return GetLODData(cameraID, camera, deltaTime, GetPlayerLoopTimeSinceStartup());
+    return GetLODData(cameraID, camera, deltaTime, GetPlayerLoopFrameClock());
 }
 
 void LODGroupManager::RemoveStaleLODData(double now)
@@ -401,7 +401,7 @@ void LODGroupManager::RemoveStaleLODData(double now)
     }
 }
 
-void LODGroupManager::RemoveStaleLODData() { RemoveStaleLODData(GetPlayerLoopTimeSinceStartup()); }
+void LODGroupManager::RemoveStaleLODData() { RemoveStaleLODData(GetPlayerLoopFrameClock()); }
 
 void LODGroupManager::RemoveCameraLODData(int32_t cameraID)
 {
