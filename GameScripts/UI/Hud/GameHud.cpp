@@ -151,18 +151,24 @@ namespace
             LevelDefinition* first = HudLevelAt(0);
             scene = first != nullptr ? first->sceneName : nullptr;
         }
-        // A level that cannot be played is refused where it was chosen: the lobby shows again.
+        // A level that cannot be played is refused where it was chosen: the HUD and the loading
+        // overlay go, the lobby shows again.
+        auto backToLobby = [] {
+            CloseScreen(GameNames::kLoadingScreen);
+            CloseScreen(GameNames::kHudScreen);
+            OpenScreen(GameNames::kMenuScreen);
+        };
         if (scene == nullptr || ToStd(scene).empty())
         {
             LogTool_Log(HudText::kNoPlayableLevel, 4, 12);
-            OpenScreen(GameNames::kMenuScreen);
+            backToLobby();
             co_return;
         }
         ve::AsyncOperation* loading = ve::SceneManager_LoadSceneAsync(scene);
         if (loading == nullptr)
         {
             LogTool_Log(HudText::kMissingLevelScene + ToStd(scene), 4, 12);
-            OpenScreen(GameNames::kMenuScreen);
+            backToLobby();
             co_return;
         }
         co_yield loading;
