@@ -194,8 +194,8 @@ TEST_F(GameBundleTest, TheManagersListTheScenesInOrderWithTheScreenQualityAndLay
         EXPECT_EQ(name, std::string(tags->LayerToName(layer).c_str())) << layer;
 }
 
-// Each scene holds the roots of the game's scene table, in order, no two of one name; the level
-// end and the target registry are triggers on the trigger layer.
+// Each scene holds the roots of the game's scene table, in order, no two of one name; the target
+// registry is a trigger on the trigger layer.
 TEST_F(GameBundleTest, EachSceneHoldsTheRootsOfTheSceneTable)
 {
     Write();
