@@ -115,6 +115,8 @@ namespace contentbuilder
                 settings->gunIndex = 0;
             }
             managed::ArraySetRef(stats->settings, 0, settings);
+            // The turret counts among the middle category (types 5 to 8), whose kill a weapon run asks for.
+            stats->kind = std::string(row.slotKey) == "aim" ? 5 : 0;
             return stats;
         }
 
