@@ -28,9 +28,9 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
     return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
             {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage"},
             with({"Tutorial"}),
-            level,
+            with({"RunClock"}),  // the timed run's clock
             with({"Targets", "TargetRegistry"}),
-            with({"WeaponView"}),
+            with({"WeaponView", "RunClock"}),
             {"Main Camera", "Directional Light", "TransferTest"},
             {"Main Camera", "Directional Light", "SoundTestPanel", "Clips"},
             {"Main Camera", "Directional Light", "LogViewerTest", "LogViewer"}};
