@@ -70,10 +70,12 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
         expected.push_back(line);
     }
     const std::regex walked("^scene \\d+ .*$");
+    // A run's chain has spawned its first segments by then: pooled instances, no roots of the scene.
+    const std::regex segment(", Run[A-Za-z]+\\(Clone\\)[0-9]*");
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);)
         if (std::regex_match(line, walked))
-            logged.push_back(line);
+            logged.push_back(std::regex_replace(line, segment, ""));
     EXPECT_EQ(expected, logged) << run.output;
 }
 

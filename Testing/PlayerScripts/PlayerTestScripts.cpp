@@ -92,6 +92,9 @@
 //   PlayerTests.MenuProbe (MenuProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks
 //     the lobby's next arrow, claims the first daily reward and opens the statistics page, logging
 //     what each click did.
+//   PlayerTests.RunInput (RunInputScript.cpp): on the game bundle's "Driver" (--driver), a player's
+//   hands only: keys and clicks at the layout's points, timed by the log's lines, from the tutorial's
+//   skip through a run and its summary back to the lobby.
 //   PlayerTests.RunProbe (RunProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks the
 //     lobby's play button, adds points, downs the player, logs the game-over summary's values and
 //     clicks its menu button; on a later start it opens the statistics page and logs its values.
@@ -190,6 +193,7 @@
 #include "Testing/PlayerScripts/DataRunScript.h"
 #include "Testing/PlayerScripts/ShopProbeScript.h"
 #include "Testing/PlayerScripts/MenuProbeScript.h"
+#include "Testing/PlayerScripts/RunInputScript.h"
 #include "Testing/PlayerScripts/RunProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
@@ -1042,6 +1046,7 @@ namespace PlayerTests
             DeclareShopProbeScript(image);
             DeclareMenuProbeScript(image);
             DeclareRunProbeScript(image);
+            DeclareRunInputScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);

@@ -490,7 +490,12 @@ namespace PostProcessing
         for (int32_t i = 0; i < kDitheringTextureCount; ++i)
         {
             const std::string path = pattern.substr(0, at) + std::to_string(i) + pattern.substr(at + 3);
-            noiseTextures->Elements<ve::Texture2D*>()[i] = ve::Resources_Load<ve::Texture2D>(managed::StringNew(path.c_str()));
+            ve::Texture2D* noise = ve::Resources_Load<ve::Texture2D>(managed::StringNew(path.c_str()));
+            // The array is no reference the unused-asset unload of a scene load sees: the textures
+            // keep themselves loaded for as long as the stack may use them.
+            if (Alive(noise))
+                ve::Object_set_hideFlags(noise, int32_t(ve::HideFlags::DontUnloadUnusedAsset));
+            noiseTextures->Elements<ve::Texture2D*>()[i] = noise;
         }
     }
 

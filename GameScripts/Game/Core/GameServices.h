@@ -204,6 +204,9 @@ struct GameServices
     VeltoEngine::MonoBehaviour* (*getTrackManager)() = nullptr;
     // Filled by VeltoGamePlay.
     void (*trackManagerResetPieces)() = nullptr;
+    // A level restart's rebuild of the segment chain, when the scene has one (the chain after a
+    // track manager's start ground): its segments back to the pool and a new chain from its start.
+    void (*segmentChainClear)() = nullptr;
     // Filled by VeltoGamePlay.
     void (*activeItemsHideItemButtons)() = nullptr;
     // Filled by VeltoGamePlay.

@@ -227,6 +227,8 @@ void LevelEndScreen_RestartRun()
         managed::RaiseNullReference("no prefab pool or track manager for the restart");
     services.prefabPoolDespawnAll();
     services.trackManagerResetPieces();
+    if (services.segmentChainClear != nullptr)
+        services.segmentChainClear();
     GameFlow::OpenScreen(GameNames::kHudScreen);
     if (director != nullptr)
         director->ResetRunState();

@@ -7,6 +7,7 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
+#include "GameScripts/Play/Track/SegmentChain.h"
 #include "GameScripts/Play/Track/TrackSegment.h"
 #include "GameScripts/Play/Track/TrackText.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -198,6 +199,10 @@ void FillTrackServices(GameServices& services)
     services.setTrackManagerScrolling = &TmServiceSetScrolling;
     services.getTrackManager = &TmServiceGet;
     services.trackManagerResetPieces = &TmServiceReset;
+    services.segmentChainClear = [] {
+        if (SegmentChain* chain = SegmentChain::GetInstance(); pm::Exists(chain))
+            SegmentChain_Clear(chain);
+    };
 }
 
 void DeclareTrackManagerClasses(managed::Image* image)

@@ -15,6 +15,7 @@
 #include "GameScripts/UI/Menu/MenuSupport.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
@@ -150,9 +151,27 @@ namespace
             LevelDefinition* first = HudLevelAt(0);
             scene = first != nullptr ? first->sceneName : nullptr;
         }
-        if (scene == nullptr)
+        // A level that cannot be played is refused where it was chosen: the HUD and the loading
+        // overlay go, the lobby shows again.
+        auto backToLobby = [] {
+            CloseScreen(GameNames::kLoadingScreen);
+            CloseScreen(GameNames::kHudScreen);
+            OpenScreen(GameNames::kMenuScreen);
+        };
+        if (scene == nullptr || ToStd(scene).empty())
+        {
+            LogTool_Log(HudText::kNoPlayableLevel, 4, 12);
+            backToLobby();
             co_return;
-        co_yield ve::SceneManager_LoadSceneAsync(scene);
+        }
+        ve::AsyncOperation* loading = ve::SceneManager_LoadSceneAsync(scene);
+        if (loading == nullptr)
+        {
+            LogTool_Log(HudText::kMissingLevelScene + ToStd(scene), 4, 12);
+            backToLobby();
+            co_return;
+        }
+        co_yield loading;
         if (Live(self))
             GameHud_ApplyControlOpacity(self);
     }

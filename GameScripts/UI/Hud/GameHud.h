@@ -44,6 +44,8 @@ namespace HudText
     inline constexpr const char* kLoadingStarts = "GameHud: level loading starts";
     inline constexpr const char* kLoadingInMenu = "GameHud: in the menu, loading the selected level";
     inline constexpr const char* kLoadingScene = "GameHud: loading the level scene ";
+    inline constexpr const char* kNoPlayableLevel = "GameHud: the definitions give no playable level, the lobby stays";
+    inline constexpr const char* kMissingLevelScene = "GameHud: the build has no level scene ";
     inline constexpr const char* kLoadingFirstLevel = "GameHud: no level has the selected key, loading the first level";
     // The pause menu's analytics-free close: the after-countdown preference's resume value.
     inline constexpr const char* kPauseClosed = "PauseMenu: closed, resuming through the countdown";

@@ -287,6 +287,9 @@ void GameOverScreen_StartNewGame()
     {
         if (services.trackManagerResetPieces != nullptr)
             services.trackManagerResetPieces();
+        // A chain after the start ground is built anew from its start.
+        if (services.segmentChainClear != nullptr)
+            services.segmentChainClear();
     }
     else if (services.pickupSpawnerClear != nullptr)
     {

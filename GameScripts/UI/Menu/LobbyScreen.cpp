@@ -14,6 +14,7 @@
 #include "GameScripts/UI/Menu/LeaderboardPanel.h"
 #include "GameScripts/UI/Menu/MenuSupport.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/SingleInstanceGuard.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -164,10 +165,22 @@ namespace
         if (LobbyScreen* lobby = LobbyScreen_Find())
             LobbyScreen_OnSocialLogin(lobby);
     }
+    // The object that keeps the lobby alive across loads: the single-instance root it lies under
+    // (the UI root), so that removing it lets the next scene's own copy take over; the lobby's own
+    // object when no such root holds it.
     ve::GameObject* LobbyServiceInstanceObject()
     {
         LobbyScreen* lobby = LobbyScreen_Find();
-        return lobby != nullptr ? ve::Component_get_gameObject(lobby) : nullptr;
+        if (lobby == nullptr)
+        {
+            // A lobby that never showed has not registered: the root is found by its guard.
+            SingleInstanceGuard* guard = ve::Object_FindObjectOfType<SingleInstanceGuard>();
+            return Live(guard) ? ve::Component_get_gameObject(guard) : nullptr;
+        }
+        for (ve::Transform* at = ve::Component_get_transform(lobby); Live(at); at = ve::Transform_get_parent(at))
+            if (SingleInstanceGuard* guard = ve::Component_GetComponent<SingleInstanceGuard>(at); Live(guard))
+                return ve::Component_get_gameObject(guard);
+        return ve::Component_get_gameObject(lobby);
     }
     void LobbyServiceShowSignedIn(bool)
     {

@@ -7,6 +7,8 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -45,6 +47,7 @@
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentTrack.h"
 #include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
@@ -73,6 +76,13 @@ namespace contentbuilder
 
     namespace
     {
+        VeltoEngine::Transform* GameWrappedTransform(GameObject* object)
+        {
+            if (object == nullptr)
+                return nullptr;
+            return VeltoEngine::GameObject_get_transform(reinterpret_cast<VeltoEngine::GameObject*>(GetOrCreateScriptingWrapper(object)));
+        }
+
         Quaternionf GameRotation(float pitchDegrees, float yawDegrees, float rollDegrees)
         {
             const float toRadians = 3.14159265358979f / 180.0f;
@@ -118,7 +128,7 @@ namespace contentbuilder
             "SingleInstanceGuard", "GameUIRoot",  // the UI root kept across loads (GameContentUI.h)
             "AchievementScreen", "AchievementCard", "AchievementTabButton", "AchievementPopup",  // (GameContentUI.h)
             "ShopScreen", "ShopUpgradeEntry", "ShopCharacterModel", "InventoryPanel", "ItemSlot",  // the shop and the inventory (GameContentShop.h)
-            "TrackSegment", "SegmentChain", "HealthPickup", "HitZoneRelay", "ChargePickup",  // the track's play test (GameContentTrack.h)
+            "TrackManager", "TrackSegment", "SegmentChain", "HealthPickup", "HitZoneRelay", "ChargePickup",  // the track's play test (GameContentTrack.h)
             "EffectPickup", "AmmoPickup", "ExtraLifePickup", "EffectController", "EffectTimerDisplay", "ActiveItems",  // and its pick-ups and effects
             "LaserBolt", "Grenade", "BurstShot", "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile",  // the damage dealers
             "MissileBarrage", "ShockwaveField", "ShockwaveRelay", "LandingSurface", "DebugSpawner",  // (GameContentDamage.h)
@@ -252,6 +262,7 @@ namespace contentbuilder
         private:
             bool MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
             bool MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
+            bool MakeWeaponPrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const;
             std::vector<GameSceneDescription> DescribeScenes(const GameAssetSet& assets, MonoScript* driverScript) const;
 
             GameBundleOptions m_Options;
@@ -396,7 +407,6 @@ namespace contentbuilder
         {
             Mesh* capsule = assets.meshes.at("Capsule");
             Mesh* cube = assets.meshes.at("Cube");
-            Mesh* cylinder = assets.meshes.at("Cylinder");
             auto figure = [&](const std::string& name, Material* body, bool player) {
                 GameSceneDescription prefab;
                 prefab.name = name;
@@ -428,37 +438,6 @@ namespace contentbuilder
             const char* bodies[3] = {"RunnerBody", "ScoutBody", "HeavyBody"};
             for (int i = 0; i < 3; ++i)
                 prefabs.push_back(figure(GameNames::kCharacterKeys[i], assets.materials.at(bodies[i]), true));
-            for (const char* key : GameNames::kUpgradeKeys)
-            {
-                GameSceneDescription weapon;
-                weapon.name = key;
-                GameSceneObject root;
-                root.name = key;
-                const int rootIndex = weapon.Add(root);
-                GameSceneObject barrel;
-                barrel.name = "Barrel";
-                barrel.parent = rootIndex;
-                barrel.position = Vector3f(0, 0.1f, 0.4f);
-                barrel.rotation = GameRotation(90, 0, 0);
-                barrel.scale = Vector3f(0.12f, 0.6f, 0.12f);
-                barrel.mesh = cylinder;
-                barrel.materials = {assets.materials.at("Gunmetal")};
-                weapon.Add(barrel);
-                GameSceneObject grip;
-                grip.name = "Grip";
-                grip.parent = rootIndex;
-                grip.position = Vector3f(0, -0.1f, 0);
-                grip.scale = Vector3f(0.15f, 0.3f, 0.4f);
-                grip.mesh = cube;
-                grip.materials = {assets.materials.at("Gunmetal")};
-                weapon.Add(grip);
-                GameSceneObject muzzle;
-                muzzle.name = "Muzzle";
-                muzzle.parent = rootIndex;
-                muzzle.position = Vector3f(0, 0.1f, 1.0f);
-                weapon.Add(muzzle);
-                prefabs.push_back(weapon);
-            }
             for (const char* key : GameNames::kAttachmentKeys)
             {
                 GameSceneDescription attachment;
@@ -487,10 +466,78 @@ namespace contentbuilder
             return true;
         }
 
+        // The fourteen upgrades' weapons, each a gun that fires the pooled laser bolt from its muzzle
+        // (after MakeGameDamageAssets): a barrel, a grip and the muzzle; every second one is automatic.
+        bool GameContent::MakeWeaponPrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
+        {
+            Mesh* cube = assets.meshes.at("Cube");
+            Mesh* cylinder = assets.meshes.at("Cylinder");
+            GameObject* bolt = assets.prefabs.at("LaserBolt");
+            for (size_t index = 0; index < std::size(GameNames::kUpgradeKeys); ++index)
+            {
+                const char* key = GameNames::kUpgradeKeys[index];
+                const bool automatic = index % 2 == 1;
+                GameSceneDescription weapon;
+                weapon.name = key;
+                GameSceneObject root;
+                root.name = key;
+                GameScript gun = GameScriptOf(assets, "WeaponGun");
+                gun.fields = [automatic, bolt](MonoBehaviour& behaviour) {
+                    auto* self = static_cast<WeaponGun*>(behaviour.GetInstance());
+                    self->projectilePrefab = GameWrappedTransform(bolt);
+                    self->automatic = automatic;
+                    self->roundsPerMinute = automatic ? 480 : 300;
+                    self->maxRounds = 0;  // a main gun never runs dry
+                    self->heatCapacity = automatic ? 12.0f : 0.0f;
+                    self->spreadX = 2.0f;
+                    self->spreadY = 2.0f;
+                };
+                root.scripts.push_back(gun);
+                root.link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+                    MonoBehaviour* behaviour = go.QueryComponent<MonoBehaviour>();
+                    GameObject* muzzle = made.Named("Muzzle");
+                    if (behaviour != nullptr && behaviour->GetInstance() != nullptr && muzzle != nullptr)
+                        static_cast<WeaponGun*>(behaviour->GetInstance())->muzzle = GameWrappedTransform(muzzle);
+                    return true;
+                };
+                const int rootIndex = weapon.Add(root);
+                GameSceneObject barrel;
+                barrel.name = "Barrel";
+                barrel.parent = rootIndex;
+                barrel.position = Vector3f(0, 0.1f, 0.4f);
+                barrel.rotation = GameRotation(90, 0, 0);
+                barrel.scale = Vector3f(0.12f, 0.6f, 0.12f);
+                barrel.mesh = cylinder;
+                barrel.materials = {assets.materials.at("Gunmetal")};
+                weapon.Add(barrel);
+                GameSceneObject grip;
+                grip.name = "Grip";
+                grip.parent = rootIndex;
+                grip.position = Vector3f(0, -0.1f, 0);
+                grip.scale = Vector3f(0.15f, 0.3f, 0.4f);
+                grip.mesh = cube;
+                grip.materials = {assets.materials.at("Gunmetal")};
+                weapon.Add(grip);
+                GameSceneObject muzzle;
+                muzzle.name = "Muzzle";
+                muzzle.parent = rootIndex;
+                muzzle.position = Vector3f(0, 0.1f, 1.0f);
+                weapon.Add(muzzle);
+                GameSceneObjects made;
+                if (!MakeGameSceneObjects(make, weapon, made, error))
+                    return false;
+                assets.prefabs[weapon.name] = made.gameObjects.front();
+                shared.AddPrefab(made);
+            }
+            return true;
+        }
+
         // The parts every level scene shares: camera behind and above the runner looking down the
         // track, the sun, the track of extruded pieces, the two environments, the level end and the
         // spawn point.
-        void AddGameLevelParts(GameSceneDescription& scene, const GameAssetSet& assets)
+        // A run's level has no level end of its own (its chain's end stretch carries it) and a longer
+        // ground beside the track.
+        void AddGameLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, bool run)
         {
             GameSceneObject camera;
             camera.name = "Main Camera";
@@ -540,8 +587,9 @@ namespace contentbuilder
                     GameSceneObject ground;
                     ground.name = side == 0 ? "GroundLeft" : "GroundRight";
                     ground.parent = environmentIndex;
-                    ground.position = Vector3f(side == 0 ? -14.0f : 14.0f, -0.5f, kPieceLength * kPieces / 2);
-                    ground.scale = Vector3f(20.0f, 1.0f, kPieceLength * kPieces);
+                    const float groundLength = run ? kRunGroundLength : kPieceLength * kPieces;
+                    ground.position = Vector3f(side == 0 ? -14.0f : 14.0f, -0.5f, groundLength / 2);
+                    ground.scale = Vector3f(20.0f, 1.0f, groundLength);
                     ground.mesh = assets.meshes.at("Cube");
                     ground.materials = {material};
                     scene.Add(ground);
@@ -559,12 +607,15 @@ namespace contentbuilder
                 }
             }
 
-            GameSceneObject levelEnd;
-            levelEnd.name = "LevelEnd";
-            levelEnd.position = Vector3f(0, 1.5f, kPieceLength * kPieces - 2.0f);
-            levelEnd.layer = GameNames::kTriggerLayer;
-            levelEnd.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(8, 3, 1), 0.5f});
-            scene.Add(levelEnd);
+            if (!run)
+            {
+                GameSceneObject levelEnd;
+                levelEnd.name = "LevelEnd";
+                levelEnd.position = Vector3f(0, 1.5f, kPieceLength * kPieces - 2.0f);
+                levelEnd.layer = GameNames::kTriggerLayer;
+                levelEnd.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(8, 3, 1), 0.5f});
+                scene.Add(levelEnd);
+            }
             GameSceneObject spawn;
             spawn.name = "SpawnPoint";
             spawn.position = Vector3f(0, 0, 2);
@@ -693,7 +744,7 @@ namespace contentbuilder
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
-                DescribeGameLevelScene(scenes[index], assets);
+                DescribeGameRunScene(scenes[index], assets);
             }
             {
                 GameSceneObject tutorial;
@@ -836,8 +887,8 @@ namespace contentbuilder
                 !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
-                !MakeGameDamageAssets(context.make, shared, assets, error) ||
-                !MakeGameEnemyAssets(context.make, shared, assets, error) ||
+                !MakeGameDamageAssets(context.make, shared, assets, error) || !MakeWeaponPrefabs(context.make, shared, assets, error) ||
+                !MakeGameEnemyAssets(context.make, shared, assets, error) || !MakeGameRunAssets(context.make, shared, assets, error) ||
                 !MakeGameLogViewerAssets(context.make, shared, error) || !MakeGamePostMotionAssets(context.make, shared, assets, error))
                 return false;
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
@@ -889,6 +940,8 @@ namespace contentbuilder
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameEnemyPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameRunPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameLogViewerPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     sceneShared.AddObject(*scenePreload, 1);
@@ -903,18 +956,29 @@ namespace contentbuilder
         bool MakeGameFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
     }
 
-    void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets)
+    namespace
     {
-        AddGameServices(level, assets, false);
-        AddGameFlowRoots(level, assets, true);
-        AddGameLevelParts(level, assets);
-        AddGamePlayLevelParts(level, assets);
-        AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
-        AddGamePlayerParts(level, assets);
-        AddGameDamageLevelParts(level, assets);
-        AddGameEnemyLevelParts(level, assets);
-        AddGameUIRoot(level, assets, GameNames::kHudScreen);
+        void DescribeGameLevel(GameSceneDescription& level, const GameAssetSet& assets, bool run)
+        {
+            AddGameServices(level, assets, false);
+            AddGameFlowRoots(level, assets, true);
+            AddGameLevelParts(level, assets, run);
+            std::vector<GamePooledPrefab> runPrefabs;
+            if (run)
+                AddGameRunPooledPrefabs(runPrefabs);
+            AddGamePlayLevelParts(level, assets, runPrefabs);
+            AddGameInputHub(level, GameScriptOf(assets, kGameInputHubClass));
+            AddGamePlayerParts(level, assets);
+            AddGameDamageLevelParts(level, assets);
+            AddGameEnemyLevelParts(level, assets);
+            if (run)
+                AddGameRunTrack(level, assets);
+            AddGameUIRoot(level, assets, GameNames::kHudScreen);
+        }
     }
+
+    void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets) { DescribeGameLevel(level, assets, false); }
+    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets) { DescribeGameLevel(level, assets, true); }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {

@@ -86,4 +86,7 @@ namespace contentbuilder
     // play-test scenes built on one): the services root, the clock, the registry and the director,
     // camera, sun, track, environments, level end and spawn point, the play's pool, the input hub.
     void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets);
+    // A shipped level's run: the level scene whose track is the chain of run segments after the
+    // start ground, with the kill volume under it, the player's hit zone and the run's pick-ups.
+    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets);
 }

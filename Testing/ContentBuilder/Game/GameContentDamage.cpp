@@ -183,6 +183,16 @@ namespace contentbuilder
             }
         }
 
+        // The test character's main guns fire the laser bolt where they have no probe shot.
+        for (const char* key : kGamePlayerGuns)
+        {
+            auto found = assets.prefabs.find(key);
+            if (found == assets.prefabs.end())
+                continue;
+            if (auto* gun = DamageScriptOn<WeaponGun>(*found->second); gun != nullptr && gun->projectilePrefab == nullptr)
+                gun->projectilePrefab = DamageWrapped(assets.prefabs.at("LaserBolt"));
+        }
+
         // The secondary and special guns, each firing its own dealer at a slow, semi-automatic rate.
         const char* gunShots[] = {"Grenade", "RollingBomb"};
         for (size_t g = 0; g < std::size(kGameDamageGuns); ++g)

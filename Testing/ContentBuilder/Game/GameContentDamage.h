@@ -33,8 +33,8 @@ namespace contentbuilder
     inline constexpr const char* kGameDamageGuns[] = {"TestGrenadeGun", "TestBombGun"};
 
     // The dealers' colour materials and prefabs and the two guns into the shared file and the asset
-    // set, and the main test gun pointed at "LaserBolt" (after MakeGamePlayerAssets); false with the
-    // reason.
+    // set, and the main test guns without a probe shot pointed at "LaserBolt" (after
+    // MakeGamePlayerAssets); false with the reason.
     [[nodiscard]] bool MakeGameDamageAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
     // The dealers' game objects and components with the scripts they carry, which every later scene
     // preloads (as the play's pooled prefabs).

@@ -92,8 +92,9 @@ namespace contentbuilder
         {
             auto* stats = static_cast<EnemyStats*>(managed::ObjectNew(managed::ClassOf<EnemyStats>()));
             stats->hover = true;
-            stats->hoverHeightA = 2.0f;
-            stats->hoverHeightB = 2.5f;
+            // Low enough that the runner's guns, a unit above the track, hit the body at either end.
+            stats->hoverHeightA = 1.0f;
+            stats->hoverHeightB = 1.4f;
             stats->hoverLegTime = 1.5f;
             stats->health = stats->maxHealth = 1;
             stats->pointsCurve = EnemyFlatCurve();
@@ -114,6 +115,8 @@ namespace contentbuilder
                 settings->gunIndex = 0;
             }
             managed::ArraySetRef(stats->settings, 0, settings);
+            // The turret counts among the middle category (types 5 to 8), whose kill a weapon run asks for.
+            stats->kind = std::string(row.slotKey) == "aim" ? 5 : 0;
             return stats;
         }
 

@@ -9,11 +9,15 @@
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "ManagedApi/UI/CanvasScaler.h"
+#include "ManagedApi/UI/Text.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
 namespace contentbuilder
 {
@@ -89,8 +93,61 @@ namespace contentbuilder
             director->environmentB = FlowObjectWrapper(environmentB);
             director->materialA = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(assets.materials.at("WorldA")));
             director->materialB = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(assets.materials.at("WorldB")));
+            // The camera's effects control, whose presets carry the looks the director asks for.
+            if (GameObject* camera = scene.Named("Main Camera"))
+                director->cameraFx = FlowScriptOn<ve::MonoBehaviour>(camera, "CameraFxControl");
+            if (director->cameraFx == nullptr)
+            {
+                error = "the level's camera has no CameraFxControl for its director";
+                return false;
+            }
             director->multiplierCurve = FlowLinearCurve(1.0f, 5.0f, 0.2f);
             director->difficultyCurve = FlowLinearCurve(0.0f, 1.0f, 1.0f);
+            return true;
+        }
+
+        // The clock of a run against time: a text at the top of a screen-space canvas of the level's
+        // own, below the HUD's bars.
+        void FlowAddRunClock(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            GameSceneObject canvas;
+            canvas.name = kRunClockCanvasObject;
+            canvas.rect = true;
+            canvas.rectPlaced = true;
+            canvas.overlayCanvas = true;
+            GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
+            scaler.fields = [](MonoBehaviour& behaviour) {
+                auto* canvasScaler = static_cast<ve::UI::CanvasScaler*>(behaviour.GetInstance());
+                canvasScaler->m_UiScaleMode = ve::UI::ScaleMode::ScaleWithScreen;
+                canvasScaler->m_ReferenceResolution = ve::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
+                canvasScaler->m_ScreenMatchMode = ve::UI::ScreenMatchMode::BlendWidthHeight;
+                canvasScaler->m_MatchWidthOrHeight = 0.5f;
+            };
+            canvas.scripts.push_back(scaler);
+            const int canvasIndex = scene.Add(canvas);
+            GameUIBuilder b(scene, assets);
+            b.Text(canvasIndex, kRunClockTextObject, 375, 1080, 300, 50);
+        }
+
+        // The run's director shows its time left on the clock's text.
+        bool FlowLinkRunClock(const GameSceneObjects& scene, GameObject& made, const char* className, std::string& error)
+        {
+            GameObject* clock = scene.Named(kRunClockTextObject);
+            if (clock == nullptr)
+            {
+                error = "the run has no clock";
+                return false;
+            }
+            auto* text = reinterpret_cast<ve::UI::Text*>(GameScriptInstanceOn(clock, "Text"));
+            if (text == nullptr)
+                return true;  // the UI toolkit's classes are not loaded here: nothing to wire
+            if (std::string(className) == "TimedRunDirector")
+            {
+                if (auto* director = FlowScriptOn<TimedRunDirector>(&made, className))
+                    director->timerText = text;
+            }
+            else if (auto* director = FlowScriptOn<WeaponRunDirector>(&made, className))
+                director->timerText = text;
             return true;
         }
 
@@ -213,6 +270,9 @@ namespace contentbuilder
             {
                 if (scene.name != level.scene)
                     continue;
+                // Before the director is looked up: adding objects moves the scene's objects.
+                if (std::string(level.director) == "TimedRunDirector" || std::string(level.director) == "WeaponRunDirector")
+                    FlowAddRunClock(scene, assets);
                 if (GameSceneObject* director = FlowObjectNamed(scene, "Director"))
                 {
                     director->scripts.push_back(FlowDirectorScript(assets, level.director, level.levelIndex));
@@ -220,8 +280,11 @@ namespace contentbuilder
                     const GameAssetSet* set = &assets;
                     const bool target = scene.name == GameNames::kTargetRunScene;
                     const bool weapon = scene.name == GameNames::kWeaponRunScene;
-                    director->link = [className, set, target, weapon](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                    const bool clock = std::string(level.director) == "TimedRunDirector" || weapon;
+                    director->link = [className, set, target, weapon, clock](const GameSceneObjects& made, GameObject& go, std::string& error) {
                         if (!FlowLinkDirector(made, go, className, *set, error))
+                            return false;
+                        if (clock && !FlowLinkRunClock(made, go, className, error))
                             return false;
                         if (target && !FlowLinkTargets(made, go, error))
                             return false;

@@ -8,7 +8,9 @@
 // curves (the score multiplier 1 + 0.2 a minute, the difficulty unchanged); the target mode gets its
 // boards under "Targets" with their "Rest"/"Open" poses and the "TargetRegistry" volume's registry;
 // the weapon mode its "WeaponView" with "ViewStart" and "ViewEnd"; the aim guide its "AimLine" and
-// "AimNear" children and the "Player". Its classes are listed in GameBundle.cpp's kGameSceneScripts.
+// "AimNear" children and the "Player"; the timed and the weapon modes show their time left on the
+// "RunClockText" of their scene's "RunClock" canvas. Its classes are listed in GameBundle.cpp's
+// kGameSceneScripts.
 #include <vector>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
@@ -16,6 +18,8 @@
 
 namespace contentbuilder
 {
+    inline constexpr const char* kRunClockCanvasObject = "RunClock";
+    inline constexpr const char* kRunClockTextObject = "RunClockText";
     // The "Services" root's achievement tracker.
     GameScript GameFlowTrackerScript(const GameAssetSet& assets);
     // An inactive child of the launch scene's lasting "Services" root holding one (never woken) copy

@@ -245,7 +245,9 @@ namespace contentbuilder
             };
         }
 
-        void AddGameOver(RunScreenBuilder& b, const GameAssetSet& assets, int content, int screen)
+        // The summary on a screen's content; the first one's badges are the ones the root hands to the
+        // achievement tracker.
+        void AddGameOver(RunScreenBuilder& b, const GameAssetSet& assets, int content, int screen, bool rootBadges)
         {
             b.At(content).scripts.push_back(GameScriptOf(assets, "GameOverScreen"));
             float panelColour[4], restart[4], menu[4];
@@ -318,13 +320,13 @@ namespace contentbuilder
                     badgeObjects->Elements<managed::Object*>()[i] = HudObject(object(badges[i]));
                 }
                 auto* root = reinterpret_cast<GameUIRoot*>(HudScriptOn(made.Named(kGameUIRootObject), "GameUIRoot"));
-                if (root != nullptr)
+                if (root != nullptr && rootBadges)
                     root->badges = badgeObjects;
                 // The screen's show prepares the summary, then shows it.
                 auto* uiScreen = reinterpret_cast<UIScreen*>(HudScriptOn(object(screen), "UIScreen"));
                 if (uiScreen == nullptr)
                 {
-                    error = "the defeat screen has no UIScreen";
+                    error = "the summary's screen has no UIScreen";
                     return false;
                 }
                 if (uiScreen->onShow == nullptr)
@@ -336,7 +338,7 @@ namespace contentbuilder
                     AddStoredCall(reinterpret_cast<managed::Object*>(uiScreen->onShow), reinterpret_cast<managed::Object*>(over), "ShowSummary", 1) ==
                         nullptr)
                 {
-                    error = "cannot store the defeat screen's show calls";
+                    error = "cannot store the summary screen's show calls";
                     return false;
                 }
                 return true;
@@ -353,7 +355,10 @@ namespace contentbuilder
         if (hud < 0 || defeat < 0 || pause < 0)
             return;
         AddHud(builder, assets, hud);
-        AddGameOver(builder, assets, defeat, parts.screens.at(GameNames::kDefeatScreen));
+        AddGameOver(builder, assets, defeat, parts.screens.at(GameNames::kDefeatScreen), true);
+        // A finished run's result shows the same summary: its buttons find the run's results written.
+        if (const int result = parts.ContentOf(GameNames::kResultScreen); result >= 0)
+            AddGameOver(builder, assets, result, parts.screens.at(GameNames::kResultScreen), false);
         builder.At(pause).scripts.push_back(GameScriptOf(assets, "PauseMenu"));
     }
 }

@@ -210,13 +210,14 @@ namespace contentbuilder
         return pool;
     }
 
-    void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets)
+    void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, const std::vector<GamePooledPrefab>& extra)
     {
         std::vector<GamePooledPrefab> prefabs;
         prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
         AddGameDamagePooledPrefabs(prefabs);
         AddGameEnemyPooledPrefabs(prefabs);
+        prefabs.insert(prefabs.end(), extra.begin(), extra.end());
         scene.Add(MakeGamePrefabPoolObject(assets, prefabs));
     }
 

@@ -54,7 +54,7 @@ namespace contentbuilder
     // A "PrefabPool" root holding the prefabs.
     GameSceneObject MakeGamePrefabPoolObject(const GameAssetSet& assets, const std::vector<GamePooledPrefab>& prefabs);
     // What the level scenes add: their "PrefabPool" with the play's pooled prefabs.
-    void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets);
+    void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, const std::vector<GamePooledPrefab>& extra = {});
 
     // The play-test scenes, by name.
     struct GamePlayTestScene

@@ -26,7 +26,7 @@ namespace contentbuilder
 
     // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets, whose colour shader the
     // model draws with). Only a play-test bundle, whose player loads the player tests' assembly, has
-    // the probe shot (probeShots); elsewhere the guns carry no projectile and fire nothing.
+    // the probe shot (probeShots); elsewhere the guns fire the laser bolt (MakeGameDamageAssets).
     [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error);
 
     // The level scenes' player names the test character in its characterKeyOverride; the play-test

@@ -3,6 +3,8 @@
 #include "GameScripts/Effects/Camera/CameraImageEffects.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 #include "GameScripts/Effects/Post/PostProcessingModels.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/RunModes.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -189,12 +191,21 @@ namespace contentbuilder
             control->postProcessingBehaviour = behaviour;
             if (control->presets == nullptr)
                 CameraFxControl_ctor(control);
-            for (const char* name : {kGameLookPreset, kAltLookPreset})
+            // The look and its alternative under their own names and under the names the game's
+            // directors ask for: the environments' looks and the target run's hit and normal looks.
+            struct PresetRow
+            {
+                const char* name;
+                bool alternative;
+            };
+            const PresetRow presets[] = {{kGameLookPreset, false},        {kAltLookPreset, true},           {GameFlow::kProfileA, false},
+                                         {GameFlow::kProfileB, true},     {GameFlow::kNormalProfile, false}, {GameFlow::kHitProfile, true}};
+            for (const PresetRow& row : presets)
             {
                 auto* preset = static_cast<CameraFxPreset*>(managed::ObjectNew(managed::ClassOf<CameraFxPreset>()));
-                preset->name = managed::StringNew(name);
+                preset->name = managed::StringNew(row.name);
                 preset->profile = profile;
-                preset->extraComponent = std::string(name) == kAltLookPreset ? retro : nullptr;
+                preset->extraComponent = row.alternative ? retro : nullptr;
                 managed::ListOf<CameraFxPreset*>(control->presets).Add(preset);
             }
             if (g_ColorLookupShader != nullptr)

@@ -14,11 +14,14 @@
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder
@@ -61,18 +64,28 @@ namespace contentbuilder
             object.active = active;
             return scene.Add(object);
         }
+        // A flat-coloured image; a filled one (a bar) fills horizontally from the left on the UI's
+        // white sprite, full at the start.
         int PresentImage(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
-                         float height, const int rgb[3], bool active = true)
+                         float height, const int rgb[3], bool active = true, bool filled = false)
         {
             const int index = PresentRect(scene, parent, name, x, y, width, height, active);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
             GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
             const ve::Color c = {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
-            image.fields = [c](MonoBehaviour& behaviour) {
+            image.fields = [c, filled](MonoBehaviour& behaviour) {
                 auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
                 graphic->m_Color = c;
                 graphic->m_RaycastTarget = false;
+                if (!filled)
+                    return;
+                auto* bar = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
+                if (Sprite* white = GameUIWhiteSprite())
+                    bar->m_Sprite = reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(white));
+                bar->m_Type = ve::UI::ImageType::Filled;
+                bar->m_FillMethod = ve::UI::ImageFillMethod::Horizontal;
+                bar->m_FillAmount = 1.0f;
             };
             object.scripts.push_back(image);
             return index;
@@ -122,9 +135,11 @@ namespace contentbuilder
                 return true;
             };
             const int root = scene.Add(widgets);
-            PresentImage(scene, assets, root, kHudHealthBarObject, kHudHealthBarX, kHudHealthBarY, kHudHealthBarWidth, kHudHealthBarHeight, kHudHealthBarColour);
-            PresentImage(scene, assets, root, "PlayerHudHeat", 375, 178, 300, 12, kHeatColour);
-            const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 202, 300, 16, kChargeColour);
+            // The three bars follow their values.
+            PresentImage(scene, assets, root, kHudHealthBarObject, kHudHealthBarX, kHudHealthBarY, kHudHealthBarWidth, kHudHealthBarHeight, kHudHealthBarColour,
+                         true, true);
+            PresentImage(scene, assets, root, "PlayerHudHeat", 375, 178, 300, 12, kHeatColour, true, true);
+            const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 202, 300, 16, kChargeColour, true, true);
             for (size_t i = 0; i < std::size(kSegmentNames); ++i)
                 PresentImage(scene, assets, charge, kSegmentNames[i], 60.0f * float(i + 1), 8, 4, 16, kSegmentColour);
             PresentText(scene, assets, root, "PlayerHudScore", 650, 150, 180, 40);

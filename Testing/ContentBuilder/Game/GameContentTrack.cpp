@@ -1,11 +1,15 @@
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
 
+#include <functional>
+#include <map>
+
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Pickups/ActiveItems.h"
 #include "GameScripts/Play/Pickups/EffectController.h"
 #include "GameScripts/Play/Pickups/Pickups.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Track/SegmentChain.h"
+#include "GameScripts/Play/Track/TrackManager.h"
 #include "GameScripts/Play/Track/TrackSegment.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -440,6 +444,335 @@ namespace contentbuilder
         };
         scene.Add(chain);
         TrackAddHitZone(scene, assets);
+        TrackAddEffectsAndItems(scene, assets);
+    }
+}
+
+namespace contentbuilder
+{
+    namespace
+    {
+        std::vector<Object*> g_RunPreload;
+
+        // A curve from (0, from) to (1, to), straight between them.
+        ve::AnimationCurve* RunLine(float from, float to)
+        {
+            const ve::Keyframe keys[2] = {{0.0f, from, to - from, to - from, 0, 0.0f, 0.0f}, {1.0f, to, to - from, to - from, 0, 0.0f, 0.0f}};
+            return ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+        }
+
+        // One enemy group of a run segment: its spawn point, an optional route of two points, and its
+        // entries' difficulty ranges with the enemy keys of each.
+        struct RunEnemyEntry
+        {
+            float minDifficulty;
+            float maxDifficulty;
+            std::vector<const char*> keys;
+        };
+        struct RunEnemyGroup
+        {
+            const char* label;
+            Vector3f point;
+            std::vector<RunEnemyEntry> entries;
+            bool route;
+        };
+        struct RunPickup
+        {
+            const char* prefab;
+            float weight;
+        };
+        struct RunSegmentRow
+        {
+            const char* name;
+            const char* nextKey;
+            float minDifficulty;
+            float maxDifficulty;
+            std::vector<RunEnemyGroup> groups;
+            float enemiesAtEasiest;  // the enemy count curve's ends over the difficulty
+            float enemiesAtHardest;
+            std::vector<RunPickup> pickups;   // weighted, one spot at a time
+            std::vector<Vector3f> pickupPoints;
+            std::vector<Vector3f> hazardPoints;  // scattered contact hazards
+            float hazardChance;
+            bool levelEnd;
+        };
+
+        // The chain of a level: the opening stretch (a hover enemy and a health pick-up on the
+        // runner's lane), fights whose enemies grow in number and kind with the difficulty until the
+        // level's end stretch is chosen, then the run-out for ever.
+        const std::vector<RunSegmentRow>& RunSegmentRows()
+        {
+            static const std::vector<RunSegmentRow> rows = {
+                {kRunSegmentNames[0], kRunFightKey, 0.0f, 99.0f,
+                 {{"Lane", Vector3f(0, 1.2f, 100.0f), {{0.0f, 99.0f, {GameNames::kTestHoverEnemy}}}, false}}, 1.0f, 1.0f,
+                 {{"HealthPickup", 1.0f}}, {Vector3f(0, 1.0f, 55.0f)}, {}, 0.0f, false},
+                {kRunSegmentNames[1], kRunFightKey, 0.0f, kRunEndDifficulty,
+                 {{"Left", Vector3f(-3.0f, 1.2f, 70.0f), {{0.0f, 0.25f, {GameNames::kTestHoverEnemy}}, {0.25f, 99.0f, {GameNames::kTestTurretEnemy}}}, false},
+                  {"Right", Vector3f(3.0f, 1.2f, 105.0f), {{0.1f, 99.0f, {GameNames::kTestHoverEnemy, GameNames::kTestPathEnemy}}}, true}},
+                 1.0f, 2.0f,
+                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 1.0f}},
+                 {Vector3f(0, 1.0f, 40.0f), Vector3f(-2.5f, 1.0f, 85.0f), Vector3f(2.5f, 1.0f, 20.0f)},
+                 {Vector3f(-4.0f, 0.75f, 90.0f), Vector3f(4.0f, 0.75f, 50.0f), Vector3f(0.0f, 0.75f, 115.0f)}, 0.6f, false},
+                {kRunSegmentNames[2], kRunTailKey, kRunEndDifficulty, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, true},
+                {kRunSegmentNames[3], kRunTailKey, 0.0f, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, false},
+            };
+            return rows;
+        }
+
+        managed::Array* RunTransforms(const std::vector<ve::Transform*>& transforms)
+        {
+            managed::Array* array = managed::ArrayNew(managed::ClassOf<ve::Transform>(), transforms.size());
+            for (size_t i = 0; i < transforms.size(); ++i)
+                managed::ArraySetRef(array, i, transforms[i]);
+            return array;
+        }
+
+        // A run segment prefab: the track's surface and its floor, the end point, its enemy groups'
+        // spawn points and routes, its pick-up and hazard spots and, on the end stretch, the level end.
+        GameSceneDescription RunSegmentPrefab(const GameAssetSet& assets, const RunSegmentRow& row)
+        {
+            GameSceneDescription prefab;
+            prefab.name = row.name;
+            GameSceneObject root = TrackPart(row.name, -1, Vector3f(0, 0, 0));
+            GameScript script = GameScriptOf(assets, "TrackSegment");
+            script.fields = [row](MonoBehaviour& behaviour) {
+                auto* segment = static_cast<TrackSegment*>(behaviour.GetInstance());
+                segment->length = kRunSegmentLength;
+                segment->nextKey = managed::StringNew(row.nextKey);
+                segment->minDifficulty = row.minDifficulty;
+                segment->maxDifficulty = row.maxDifficulty;
+                segment->enemySpawning = row.groups.empty() ? 0 : 1;
+                segment->scatterChance = row.hazardChance;
+                segment->extraChance = 0.0f;
+                segment->supplyChance = 0.0f;
+            };
+            root.scripts.push_back(script);
+            std::map<std::string, GameObject*> prefabs;
+            for (const RunPickup& pickup : row.pickups)
+                prefabs[pickup.prefab] = assets.prefabs.at(pickup.prefab);
+            GameObject* hazard = assets.prefabs.at("ContactHazard");
+            root.finish = [row, prefabs, hazard](const MakeBuiltObject&, GameObject& made, std::string&) {
+                auto* segment = TrackScriptOn<TrackSegment>(made);
+                if (segment == nullptr)
+                    return true;  // the game's classes are not loaded here: the fields stay unset
+                segment->endPoint = TrackWrapped(TrackChildNamed(made, "End"));
+                segment->enemyCountCurve = RunLine(row.enemiesAtEasiest, row.enemiesAtHardest);
+                segment->enemyGroups = managed::ArrayNew(managed::ClassOf<EnemySpawnGroup>(), row.groups.size());
+                for (size_t g = 0; g < row.groups.size(); ++g)
+                {
+                    const RunEnemyGroup& description = row.groups[g];
+                    EnemySpawnGroup* group = NewEnemySpawnGroup();
+                    group->label = managed::StringNew(description.label);
+                    group->spawnPoint = TrackWrapped(TrackChildNamed(made, (std::string("Spawn") + description.label).c_str()));
+                    group->speedOverride = -1.0f;  // the definitions' speeds
+                    // The test enemies engage (and can be hit) from their spawn: no activation or
+                    // engage distance.
+                    group->activationDistance = 0.0f;
+                    for (const RunEnemyEntry& entry : description.entries)
+                    {
+                        EnemySpawnEntry* spawn = NewEnemySpawnEntry(entry.minDifficulty, entry.maxDifficulty);
+                        for (const char* key : entry.keys)
+                            pm::Add<managed::String*>(spawn->enemyKeys, managed::StringNew(key));
+                        pm::Add<EnemySpawnEntry*>(group->entries, spawn);
+                    }
+                    if (description.route)
+                        if (Transform* route = TrackChildNamed(made, (std::string("Route") + description.label).c_str()))
+                            for (Transform* point : route->GetChildrenInternal())
+                                pm::Add<ve::Transform*>(group->pathPoints, TrackWrapped(point));
+                    managed::ArraySetRef(segment->enemyGroups, g, group);
+                }
+                std::vector<ve::Transform*> pickupPoints, hazardPoints;
+                for (Transform* child : made.QueryComponent<Transform>()->GetChildrenInternal())
+                {
+                    const std::string name = child->GetGameObject().GetName();
+                    if (name.rfind("PickupSpot", 0) == 0)
+                        pickupPoints.push_back(TrackWrapped(child));
+                    else if (name.rfind("HazardSpot", 0) == 0)
+                        hazardPoints.push_back(TrackWrapped(child));
+                }
+                if (!row.pickups.empty())
+                {
+                    segment->weightedPrefabs = managed::ArrayNew(managed::ClassOf<WeightedPrefab>(), row.pickups.size());
+                    for (size_t i = 0; i < row.pickups.size(); ++i)
+                        managed::ArraySetRef(segment->weightedPrefabs, i, NewWeightedPrefab(TrackWrapped(prefabs.at(row.pickups[i].prefab)), row.pickups[i].weight));
+                    segment->weightedPoints = RunTransforms(pickupPoints);
+                    segment->weightedChanceCurve = TrackAlwaysCurve();
+                }
+                if (!hazardPoints.empty())
+                {
+                    segment->scatterPrefabs = RunTransforms({TrackWrapped(hazard)});
+                    segment->scatterPoints = RunTransforms(hazardPoints);
+                }
+                return true;
+            };
+            const int rootIndex = prefab.Add(root);
+            GameSceneObject surface = TrackPart("Surface", rootIndex, Vector3f(0, 0, 0));
+            surface.scale = Vector3f(1.0f, 1.0f, kRunSegmentLength / kRunPieceMeshLength);
+            surface.layer = GameNames::kTrackLayer;
+            surface.mesh = assets.meshes.at("TrackPiece");
+            surface.materials = {assets.materials.at("Track")};
+            prefab.Add(surface);
+            prefab.Add(TrackPart("End", rootIndex, Vector3f(0, 0, kRunSegmentLength)));
+            for (const RunEnemyGroup& group : row.groups)
+            {
+                prefab.Add(TrackPart((std::string("Spawn") + group.label).c_str(), rootIndex, group.point));
+                if (group.route)
+                {
+                    const int route = prefab.Add(TrackPart((std::string("Route") + group.label).c_str(), rootIndex, Vector3f(0, 0, 0)));
+                    prefab.Add(TrackPart("Point0", route, Vector3f(-group.point.x, 2.0f, group.point.z - 30.0f)));
+                    prefab.Add(TrackPart("Point1", route, Vector3f(group.point.x, 1.5f, group.point.z - 70.0f)));
+                }
+            }
+            for (size_t i = 0; i < row.pickupPoints.size(); ++i)
+                prefab.Add(TrackPart(("PickupSpot" + std::to_string(i)).c_str(), rootIndex, row.pickupPoints[i]));
+            for (size_t i = 0; i < row.hazardPoints.size(); ++i)
+                prefab.Add(TrackPart(("HazardSpot" + std::to_string(i)).c_str(), rootIndex, row.hazardPoints[i]));
+            if (row.levelEnd)
+            {
+                GameSceneObject end = TrackPart(kRunLevelEndObject, rootIndex, Vector3f(0, 1.5f, kRunSegmentLength / 2));
+                end.layer = GameNames::kTriggerLayer;
+                end.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(60, 6, 2), 0.5f});
+                end.scripts.push_back(GameScriptOf(assets, "LevelEndTrigger"));
+                prefab.Add(end);
+            }
+            return prefab;
+        }
+
+        GameScript RunScript(const GameAssetSet& assets, const char* name, std::function<void(MonoBehaviour&)> fields)
+        {
+            GameScript script = GameScriptOf(assets, name);
+            script.fields = std::move(fields);
+            return script;
+        }
+    }
+
+    bool MakeGameRunAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    {
+        g_RunPreload.clear();
+        for (const char* script : {"TrackManager", "LevelEndTrigger"})
+            g_RunPreload.push_back(assets.scripts.at(script));
+        for (const RunSegmentRow& row : RunSegmentRows())
+            if (!TrackAddPrefab(make, shared, assets, g_RunPreload, RunSegmentPrefab(assets, row), error))
+                return false;
+        return true;
+    }
+
+    const std::vector<Object*>& GameRunPreloadObjects() { return g_RunPreload; }
+
+    void AddGameRunPooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
+    {
+        prefabs.push_back({"HealthPickup", "health", 60, 2, true, true, false});
+        prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 65, 2, true, true, false});
+        prefabs.push_back({"EffectPickup", kTrackEffectPoolKey, 66, 2, true, true, false});
+        prefabs.push_back({"AmmoPickup", kTrackAmmoPoolKey, 67, 2, true, true, false});
+        prefabs.push_back({"ExtraLifePickup", kTrackLifePoolKey, 68, 2, true, true, false});
+        for (size_t i = 0; i < std::size(kRunSegmentNames); ++i)
+            prefabs.push_back({kRunSegmentNames[i], kRunSegmentNames[i], int32_t(70 + i), i == 1 ? 4 : 1, true, true, false});
+    }
+
+    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        // The ground the runner starts on, the track manager's one piece: it scrolls away with the
+        // world and is retired behind the player.
+        const int start = TrackObjectIndex(scene, "Track");
+        if (start >= 0)
+        {
+            GameSceneObject& track = scene.objects[size_t(start)];
+            track.scripts.push_back(RunScript(assets, "TrackSegment", [](MonoBehaviour& behaviour) {
+                auto* segment = static_cast<TrackSegment*>(behaviour.GetInstance());
+                segment->length = kRunStartLength;
+                segment->enemySpawning = 0;
+            }));
+            track.finish = [](const MakeBuiltObject&, GameObject& made, std::string&) {
+                if (auto* segment = TrackScriptOn<TrackSegment>(made))
+                    segment->endPoint = TrackWrapped(TrackChildNamed(made, "TrackEnd"));
+                return true;
+            };
+            scene.Add(TrackPart("TrackEnd", start, Vector3f(0, 0, kRunStartLength)));
+            GameSceneObject manager = TrackPart("TrackManager", -1, Vector3f(0, 0, 0));
+            manager.scripts.push_back(RunScript(assets, "TrackManager", [](MonoBehaviour& behaviour) {
+                auto* self = static_cast<TrackManager*>(behaviour.GetInstance());
+                self->sequential = true;
+                self->initialActiveCount = 1;
+            }));
+            manager.link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+                auto* self = TrackScriptOn<TrackManager>(go);
+                GameObject* piece = made.Named("Track");
+                if (self != nullptr && piece != nullptr)
+                    self->pieces = TrackTransforms({TrackWrapped(piece)});
+                return true;
+            };
+            scene.Add(manager);
+        }
+
+        // The chain of pooled segments from the start ground's end on.
+        GameSceneObject chain = TrackPart("SegmentChain", -1, Vector3f(0, 0, kRunStartLength));
+        chain.scripts.push_back(RunScript(assets, "SegmentChain", [](MonoBehaviour& behaviour) {
+            auto* self = static_cast<SegmentChain*>(behaviour.GetInstance());
+            self->initialSegmentCount = kRunInitialSegments;
+            self->recycleZ = -kRunSegmentLength;
+        }));
+        std::map<std::string, GameObject*> segments;
+        for (const char* name : kRunSegmentNames)
+            segments[name] = assets.prefabs.at(name);
+        chain.finish = [segments](const MakeBuiltObject&, GameObject& made, std::string&) {
+            auto* self = TrackScriptOn<SegmentChain>(made);
+            if (self == nullptr)
+                return true;  // the game's classes are not loaded here: the fields stay unset
+            auto segmentOf = [&segments](const char* name) { return TrackScriptOn<TrackSegment>(*segments.at(name)); };
+            self->startPoint = TrackWrapped(made.QueryComponent<Transform>());
+            self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
+            // A fight leads to a fight until the difficulty reaches the end stretch's; the end leads
+            // to the run-out, which leads to itself.
+            self->segmentChoices = managed::ArrayNew(managed::ClassOf<SegmentChoice>(), 2);
+            SegmentChoice* fight = NewSegmentChoice(managed::StringNew(kRunFightKey), 2);
+            managed::ArraySetRef(fight->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[1]), 1));
+            managed::ArraySetRef(fight->options, 1, NewSegmentOption(segmentOf(kRunSegmentNames[2]), 1));
+            managed::ArraySetRef(self->segmentChoices, 0, fight);
+            SegmentChoice* tail = NewSegmentChoice(managed::StringNew(kRunTailKey), 1);
+            managed::ArraySetRef(tail->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[3]), 1));
+            managed::ArraySetRef(self->segmentChoices, 1, tail);
+            return true;
+        };
+        scene.Add(chain);
+
+        // Under the track, the volume that ends a fall: the runner's hit zone falls with its body.
+        GameSceneObject kill = TrackPart(kRunKillVolumeObject, -1, Vector3f(0, kRunKillVolumeY, 400.0f));
+        kill.tag = kFirstUserTag;  // the blocking tag
+        kill.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(200.0f, 2.0f, 1200.0f), 0.5f});
+        scene.Add(kill);
+
+        // The player's hit zone on its kept body part, so that it falls with the body, and the
+        // kinematic body that carries its trigger contacts.
+        const int player = TrackObjectIndex(scene, kGamePlayerObject);
+        int kept = -1;
+        for (size_t i = 0; i < scene.objects.size(); ++i)
+            if (scene.objects[i].name == "Kept" && scene.objects[i].parent >= 0 && scene.objects[size_t(scene.objects[i].parent)].parent == player)
+                kept = int(i);
+        if (player >= 0 && kept >= 0)
+        {
+            auto previous = scene.objects[size_t(player)].finish;
+            scene.objects[size_t(player)].finish = [previous](const MakeBuiltObject& make, GameObject& made, std::string& error) {
+                if (previous && !previous(make, made, error))
+                    return false;
+                auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
+                if (body == nullptr)
+                {
+                    error = "the rigid body class is not registered";
+                    return false;
+                }
+                body->Reset();
+                body->SetIsKinematic(true);
+                body->SetUseGravity(false);
+                made.AddComponentInternal(body);
+                return true;
+            };
+            GameSceneObject zone = TrackPart("HitZone", kept, Vector3f(0, -1.0f, 0));
+            zone.tag = kPlayerTag;
+            zone.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 1.0f, 0), Vector3f(1.6f, 2.0f, 1.6f), 0.5f});
+            zone.scripts.push_back(GameScriptOf(assets, "HitZoneRelay"));
+            scene.Add(zone);
+        }
         TrackAddEffectsAndItems(scene, assets);
     }
 }

@@ -11,10 +11,12 @@
 // "TestStraight", "TestWall", then "TestTail" for ever) and whose player carries a "HitZone" (a
 // trigger box tagged "Player" with a HitZoneRelay) under a kinematic rigid body, with the
 // "EffectController" (its "EffectTimer" display of three sprites) and "ActiveItems".
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
 namespace contentbuilder
@@ -42,4 +44,37 @@ namespace contentbuilder
                                            std::string& error);
 
     void DescribeTrackPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+
+    // The shipped levels' run: the level's start ground ("Track", 100 long) becomes the one piece of
+    // a sequential "TrackManager"; from its end a "SegmentChain" of pooled run segments 120 long
+    // follows: "RunOpen" (a hover enemy 100 ahead and a health pick-up 55 ahead, both on the runner's
+    // lane), "RunFight" (chosen while the difficulty is below kRunEndDifficulty: two enemy groups
+    // whose kinds change and whose count grows from one to two with the difficulty, one weighted
+    // pick-up of four kinds at one of three spots, contact hazards scattered at three spots),
+    // "RunEnd" (the level end, "LevelEnd", across the track in its middle) and "RunTail" (empty, for
+    // ever). A "KillVolume" tagged "Blocking" lies under the track at kRunKillVolumeY; the player's
+    // "HitZone" (a trigger box tagged "Player" with a HitZoneRelay, under a kinematic rigid body) sits
+    // on the body's kept part, so that a fall carries it into the volume; the run has the
+    // "EffectController" and "ActiveItems" of the track's play test.
+    inline constexpr const char* kRunSegmentNames[] = {"RunOpen", "RunFight", "RunEnd", "RunTail"};
+    inline constexpr const char* kRunFightKey = "fight";
+    inline constexpr const char* kRunTailKey = "tail";
+    inline constexpr float kRunSegmentLength = 120.0f;
+    inline constexpr float kRunPieceMeshLength = 25.0f;
+    inline constexpr float kRunStartLength = 100.0f;
+    inline constexpr float kRunGroundLength = 700.0f;
+    inline constexpr int32_t kRunInitialSegments = 4;
+    inline constexpr float kRunEndDifficulty = 0.4f;
+    inline constexpr float kRunKillVolumeY = -6.0f;
+    inline constexpr const char* kRunLevelEndObject = "LevelEnd";
+    inline constexpr const char* kRunKillVolumeObject = "KillVolume";
+    // The run segments into the shared file and the asset set (after MakeGameDamageAssets and
+    // MakeGameEnemyAssets), with the list every later scene preloads.
+    [[nodiscard]] bool MakeGameRunAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    const std::vector<Object*>& GameRunPreloadObjects();
+    // The run's pool rows: the pick-ups and the run segments.
+    void AddGameRunPooledPrefabs(std::vector<GamePooledPrefab>& prefabs);
+    // The track manager, the chain, the kill volume, the hit zone and the effects (after
+    // AddGamePlayerParts).
+    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets);
 }

@@ -27,6 +27,7 @@
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
@@ -59,10 +60,14 @@ namespace
     int32_t HudOrientation() { return g_Hud.orientation; }
     void HudActiveScene(int32_t* handle) { *handle = 1; }
     managed::String* HudSceneName(int32_t) { return managed::StringNew(g_Hud.sceneName.c_str()); }
+    // A scene the build has gives a load operation; one whose name starts with "Missing" gives none.
     managed::Object* HudLoad(managed::String* const* name, int32_t, bool, bool)
     {
-        g_Hud.loads.push_back(GameMenu::ToStd(*name));
-        return nullptr;
+        const std::string scene = GameMenu::ToStd(*name);
+        g_Hud.loads.push_back(scene);
+        if (scene.rfind("Missing", 0) == 0)
+            return nullptr;
+        return managed::ObjectNew(managed::ClassOf<ve::AsyncOperation>());
     }
 
     struct HudCall
@@ -545,6 +550,46 @@ namespace
             EXPECT_NEAR(applied ? 0.5f : 1.0f, Alpha(h->stickBase), 1e-5f);
             EXPECT_NEAR(applied ? 0.15f : 1.0f, Alpha(h->stickOverlay), 1e-5f);
             ve::Object_Destroy(Managed(object));
+            Frame(0.1f);
+        }
+    }
+
+    TEST_F(HudTest, ALevelWithoutASceneOrWhoseSceneTheBuildLacksIsRefusedAndTheLobbyShowsAgain)
+    {
+        struct Case
+        {
+            const char* scene;
+            std::vector<std::string> loads;
+            const char* line;
+        };
+        for (const Case& c : {Case{"", {}, HudText::kNoPlayableLevel}, Case{"MissingRun", {"MissingRun"}, HudText::kMissingLevelScene}})
+        {
+            SCOPED_TRACE(c.scene);
+            managed::ListClearRaw(static_cast<managed::ListObject*>(GameMenu::Definitions()->levelDefs));
+            AddLevel("timed", "Timed", 0);
+            static_cast<LevelDefinition*>(GameMenu::ListItem(GameMenu::Definitions()->levelDefs, 0))->sceneName = Text(c.scene);
+            GameMenu::Save()->selectedLevel = Text("timed");
+            UIScreenStack* stack = AddStack();
+            Frame(0.1f);  // the stack starts on its first screen, the HUD
+            ASSERT_TRUE(Open(stack, GameNames::kHudScreen));
+            g_Hud.sceneName = GameNames::kMenuScene;
+            g_Hud.loads.clear();
+            GameHud::InstanceSlot() = nullptr;
+            GameObject* object = NewRectObject("Hud", false);
+            AddGame<GameHud>("GameHud", object);
+            GameLogCapture log;
+            object->Activate();
+            Frame(0.1f);
+            Frame(0.1f);
+            EXPECT_EQ(c.loads, g_Hud.loads);
+            EXPECT_TRUE(Open(stack, GameNames::kMenuScreen));
+            EXPECT_FALSE(Open(stack, GameNames::kHudScreen));
+            size_t lines = 0;
+            for (const std::string& message : log.messages)
+                lines += message.find(c.line) != std::string::npos ? 1 : 0;
+            EXPECT_EQ(1u, lines);
+            ve::Object_Destroy(Managed(object));
+            ve::Object_Destroy(ve::Component_get_gameObject(stack));
             Frame(0.1f);
         }
     }

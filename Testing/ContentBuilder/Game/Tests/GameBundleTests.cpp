@@ -48,6 +48,7 @@
 #include "Testing/ContentBuilder/Game/GameBundle.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
+#include "Testing/ContentBuilder/Game/GameContentTrack.h"
 #include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
@@ -194,8 +195,8 @@ TEST_F(GameBundleTest, TheManagersListTheScenesInOrderWithTheScreenQualityAndLay
         EXPECT_EQ(name, std::string(tags->LayerToName(layer).c_str())) << layer;
 }
 
-// Each scene holds the roots of the game's scene table, in order, no two of one name; the level
-// end and the target registry are triggers on the trigger layer.
+// Each scene holds the roots of the game's scene table, in order, no two of one name; the target
+// registry is a trigger on the trigger layer.
 TEST_F(GameBundleTest, EachSceneHoldsTheRootsOfTheSceneTable)
 {
     Write();
@@ -286,6 +287,49 @@ TEST_F(GameBundleTest, ThePrefabsCoverEveryUpgradeCharacterAndAttachmentKey)
     // The registry's entries name each of them once per list.
     for (const contentbuilder::GamePrefabEntry& entry : contentbuilder::GamePrefabEntries())
         EXPECT_EQ(1u, prefabs.count(entry.objectName)) << entry.name;
+}
+
+// Every upgrade's weapon carries its gun (a WeaponGun on the prefab's root, a "Muzzle" child to fire
+// from); the run's end stretch carries the level end, a trigger on the trigger layer with its
+// LevelEndTrigger, and only that segment does.
+TEST_F(GameBundleTest, TheUpgradeWeaponsAreGunsAndTheRunsEndStretchCarriesTheLevelEnd)
+{
+    Write();
+    std::map<std::string, GameObject*> prefabs;
+    for (GameObject* root : Roots(contentbuilder::kGameSharedAssets, 2))
+        prefabs.emplace(root->GetName(), root);
+    auto scriptOf = [](GameObject* go) {
+        MonoBehaviour* behaviour = go != nullptr ? go->QueryComponent<MonoBehaviour>() : nullptr;
+        return behaviour != nullptr && behaviour->GetScript() != nullptr ? std::string(behaviour->GetScript()->GetScriptClassName().c_str()) : std::string();
+    };
+    auto childNamed = [](GameObject* go, const char* name) -> GameObject* {
+        Transform* transform = go->QueryComponent<Transform>();
+        for (size_t i = 0; i < transform->GetChildCount(); ++i)
+            if (std::string(transform->GetChild(i).GetGameObject().GetName()) == name)
+                return &transform->GetChild(i).GetGameObject();
+        return nullptr;
+    };
+    for (const char* key : GameNames::kUpgradeKeys)
+    {
+        ASSERT_EQ(1u, prefabs.count(key)) << key;
+        EXPECT_EQ("WeaponGun", scriptOf(prefabs[key])) << key;
+        EXPECT_NE(nullptr, childNamed(prefabs[key], "Muzzle")) << key;
+    }
+    for (const char* name : contentbuilder::kRunSegmentNames)
+    {
+        ASSERT_EQ(1u, prefabs.count(name)) << name;
+        EXPECT_EQ("TrackSegment", scriptOf(prefabs[name])) << name;
+        GameObject* end = childNamed(prefabs[name], contentbuilder::kRunLevelEndObject);
+        const bool endStretch = std::string(name) == "RunEnd";
+        EXPECT_EQ(endStretch, end != nullptr) << name;
+        if (end == nullptr)
+            continue;
+        EXPECT_EQ("LevelEndTrigger", scriptOf(end));
+        EXPECT_EQ(uint32_t(GameNames::kTriggerLayer), end->GetLayer());
+        BoxCollider* box = end->QueryComponent<BoxCollider>();
+        ASSERT_NE(nullptr, box);
+        EXPECT_TRUE(box->GetIsTrigger());
+    }
 }
 
 // Every track and clip of the names table is a clip of the shared assets whose length is that of

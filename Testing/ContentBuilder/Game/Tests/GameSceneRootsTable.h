@@ -7,13 +7,18 @@
 
 inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
 {
+    // A level's end lies on its chain's end stretch, no root of its own.
     std::vector<std::string> level = {"Services", "TimeScaler",   "Registry",     "Director", "Main Camera", "Directional Light",
-                                      "Track",    "EnvironmentA", "EnvironmentB", "LevelEnd", "SpawnPoint"};
+                                      "Track",    "EnvironmentA", "EnvironmentB", "SpawnPoint"};
     level.push_back("PrefabPool");  // the play's pool and its pooled prefabs
     level.push_back("InputHub");
     level.push_back("CameraRigParent");  // the player's camera rig and the player
     level.push_back("Player");
     level.push_back("EnemyAtlas");  // the enemy atlas with the test enemies
+    // The run: the start ground's manager, the segment chain, the volume under the track, the
+    // power-ups' controller and the in-play items.
+    for (const char* run : {"TrackManager", "SegmentChain", "KillVolume", "EffectController", "ActiveItems"})
+        level.push_back(run);
     level.push_back("GameUI");  // the screens
     auto with = [&level](std::vector<std::string> more) {
         std::vector<std::string> roots = level;
@@ -23,9 +28,9 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
     return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
             {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage"},
             with({"Tutorial"}),
-            level,
+            with({"RunClock"}),  // the timed run's clock
             with({"Targets", "TargetRegistry"}),
-            with({"WeaponView"}),
+            with({"WeaponView", "RunClock"}),
             {"Main Camera", "Directional Light", "TransferTest"},
             {"Main Camera", "Directional Light", "SoundTestPanel", "Clips"},
             {"Main Camera", "Directional Light", "LogViewerTest", "LogViewer"}};

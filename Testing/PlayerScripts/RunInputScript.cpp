@@ -1,0 +1,281 @@
+// PlayerTests.RunInput, on the game bundle's "Driver" (--driver RunInput): a player's hands and nothing
+// more. It keeps its game object across loads, reads the log as it comes (Application's log
+// callback) and pushes SDL events as a person at a desktop would (the game's keyboard scheme:
+// the arrows steer, left control fires); it calls nothing of the game and reads none of its state.
+// Positions are the bundle's layout points (a 750 x 1334 reference screen, from the bottom left).
+//   - The tutorial's first step ("TutorialDirector: step 1"): 20 frames later a click on the
+//     tutorial's skip button.
+//   - The lobby ("Lobby: selected level "): 30 frames later a click on its play button.
+//   - The run's start ("GameDirector: BeginRun"): left control held (the guns fire), released and
+//     pressed again every 12 frames; the left arrow held from frame 40 to 52 of the run, the right
+//     arrow from 70 to 82 (out of the lane and back); once an enemy was killed ("Enemy: killed ") and
+//     a pick-up taken ("HealthPickup: taken"), X (the jump, which costs health) every 45 frames, so
+//     that the spent runner falls.
+//   - The run's summary, on the defeat or the result screen ("GameOver: run share "): the keys are let
+//     go; 60 frames later a click on the game-over summary's menu button.
+//   - The lobby again ("GameOver: back in the lobby"): "RunInput: lobby again", and 30 frames later
+//     it quits.
+// Each push is logged ("RunInput: <key> down|up", "RunInput: press|release at (x, y)"); after 6000
+// updates it logs the step it stands at and quits.
+#include "Testing/PlayerScripts/RunInputScript.h"
+
+#include <SDL2/SDL.h>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
+
+namespace PlayerTests
+{
+    namespace run_input
+    {
+        namespace ve = VeltoEngine;
+
+        // The layout's reference screen and its points (Testing/ContentBuilder/Game: the tutorial's
+        // skip button, the lobby's play button, the game-over summary's menu button).
+        constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
+        constexpr float kSkipX = 650, kSkipY = 1250;
+        constexpr float kPlayX = 375, kPlayY = 400;
+        constexpr float kMenuX = 530, kMenuY = 420;
+
+        constexpr int32_t kGiveUpAfter = 6000;
+
+        enum Step : int32_t
+        {
+            kWaitStart = 0,  // the tutorial or the lobby
+            kSkipTutorial,
+            kWaitLobby,
+            kPlay,
+            kWaitRun,
+            kRunning,
+            kEnded,
+            kWaitLobbyAgain,
+            kQuit,
+            kDone,
+        };
+
+        // What the log said since the last update.
+        struct Heard
+        {
+            bool tutorial = false, lobby = false, begun = false, ended = false, lobbyAgain = false, kill = false, pickup = false;
+        };
+        Heard g_Heard;
+        managed::Class* g_Class = nullptr;
+
+        class RunInput : public ve::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+            int32_t m_Step;
+            int32_t m_Since;      // updates since the step began
+            int32_t m_JumpsFrom;  // the run's frame of the first jump, -1 before
+        };
+
+        void InputLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
+
+        bool Starts(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+        void OnLogMessage(managed::String* condition, managed::String*, int32_t)
+        {
+            char* text = managed::StringToUtf8(condition);
+            // Game lines may come decorated with their colour and size.
+            const char* plain = text;
+            while (*plain == '<')
+            {
+                const char* close = std::strchr(plain, '>');
+                if (close == nullptr)
+                    break;
+                plain = close + 1;
+            }
+            if (Starts(plain, "TutorialDirector: step 1"))
+                g_Heard.tutorial = true;
+            if (Starts(plain, "Lobby: selected level "))
+                g_Heard.lobby = true;
+            if (Starts(plain, "GameDirector: BeginRun"))
+                g_Heard.begun = true;
+            if (Starts(plain, "GameOver: run share "))
+                g_Heard.ended = true;
+            if (Starts(plain, "Enemy: killed "))
+                g_Heard.kill = true;
+            if (Starts(plain, "HealthPickup: taken"))
+                g_Heard.pickup = true;
+            if (Starts(plain, "GameOver: back in the lobby"))
+                g_Heard.lobbyAgain = true;
+            managed::FreeText(text);
+        }
+
+        void Key(SDL_Keycode key, bool down, const char* name)
+        {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            InputLog(std::string("RunInput: ") + name + (down ? " down" : " up"));
+            if (SDL_PushEvent(&event) != 1)
+                InputLog(std::string("RunInput: cannot push an event: ") + SDL_GetError());
+        }
+
+        // A layout point on this screen.
+        void Mouse(MouseEvent kind, float x, float y)
+        {
+            PushMouse("RunInput", kind, x * float(ve::Screen_get_width()) / kReferenceWidth, y * float(ve::Screen_get_height()) / kReferenceHeight);
+        }
+
+        void Next(RunInput* self, int32_t step)
+        {
+            self->m_Step = step;
+            self->m_Since = 0;
+        }
+
+        void InputAwake(RunInput* self)
+        {
+            ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
+            g_Heard = Heard{};
+            ve::Application_add_logMessageReceived(
+                managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_Class, "OnLogMessage", 3)));
+        }
+
+        // The run's hands: fire held and tapped again, a step out of the lane and back; once a kill
+        // and a pick-up were heard, a jump every 45 frames (each costs health) until the runner
+        // is spent.
+        void RunHands(RunInput* self, int32_t frame)
+        {
+            if (g_Heard.kill && g_Heard.pickup)
+            {
+                if (self->m_JumpsFrom < 0)
+                    self->m_JumpsFrom = frame;
+                const int32_t jump = frame - self->m_JumpsFrom;
+                if (jump % 45 == 0)
+                    Key(SDLK_x, true, "x");
+                else if (jump % 45 == 1)
+                    Key(SDLK_x, false, "x");
+            }
+            if (frame == 0)
+                Key(SDLK_LCTRL, true, "left control");
+            else if (frame % 12 == 0)
+                Key(SDLK_LCTRL, true, "left control");
+            else if (frame % 12 == 10)
+                Key(SDLK_LCTRL, false, "left control");
+            if (frame == 40)
+                Key(SDLK_LEFT, true, "left arrow");
+            if (frame == 52)
+                Key(SDLK_LEFT, false, "left arrow");
+            if (frame == 70)
+                Key(SDLK_RIGHT, true, "right arrow");
+            if (frame == 82)
+                Key(SDLK_RIGHT, false, "right arrow");
+        }
+
+        void InputUpdate(RunInput* self)
+        {
+            if (self->m_Step == kDone)
+                return;
+            if (++self->m_Updates == kGiveUpAfter)
+            {
+                InputLog("RunInput: gave up at step " + std::to_string(self->m_Step));
+                self->m_Step = kDone;
+                ve::Application_Quit();
+                return;
+            }
+            const int32_t since = self->m_Since++;
+            switch (self->m_Step)
+            {
+                case kWaitStart:
+                    if (g_Heard.tutorial)
+                        Next(self, kSkipTutorial);
+                    else if (g_Heard.lobby)
+                        Next(self, kPlay);
+                    return;
+                case kSkipTutorial:
+                    if (since == 20)
+                        Mouse(MouseEvent::Press, kSkipX, kSkipY);
+                    else if (since == 21)
+                    {
+                        Mouse(MouseEvent::Release, kSkipX, kSkipY);
+                        g_Heard.lobby = false;
+                        Next(self, kWaitLobby);
+                    }
+                    return;
+                case kWaitLobby:
+                    if (g_Heard.lobby)
+                        Next(self, kPlay);
+                    return;
+                case kPlay:
+                    if (since == 30)
+                        Mouse(MouseEvent::Press, kPlayX, kPlayY);
+                    else if (since == 31)
+                    {
+                        Mouse(MouseEvent::Release, kPlayX, kPlayY);
+                        g_Heard.begun = false;
+                        Next(self, kWaitRun);
+                    }
+                    return;
+                case kWaitRun:
+                    if (g_Heard.begun)
+                    {
+                        g_Heard.ended = g_Heard.kill = g_Heard.pickup = false;
+                        self->m_JumpsFrom = -1;
+                        Next(self, kRunning);
+                    }
+                    return;
+                case kRunning:
+                    if (g_Heard.ended)
+                    {
+                        Key(SDLK_LCTRL, false, "left control");
+                        Next(self, kEnded);
+                        return;
+                    }
+                    RunHands(self, since);
+                    return;
+                case kEnded:
+                    if (since == 60)
+                        Mouse(MouseEvent::Press, kMenuX, kMenuY);
+                    else if (since == 61)
+                    {
+                        Mouse(MouseEvent::Release, kMenuX, kMenuY);
+                        Next(self, kWaitLobbyAgain);
+                    }
+                    return;
+                case kWaitLobbyAgain:
+                    if (g_Heard.lobbyAgain)
+                    {
+                        InputLog("RunInput: lobby again");
+                        Next(self, kQuit);
+                    }
+                    return;
+                case kQuit:
+                    if (since == 30)
+                    {
+                        InputLog("RunInput: done");
+                        self->m_Step = kDone;
+                        ve::Application_Quit();
+                    }
+                    return;
+                default:
+                    return;
+            }
+        }
+    }
+
+    void DeclareRunInputScript(managed::Image* image)
+    {
+        using namespace managed;
+        namespace ve = VeltoEngine;
+        auto input = DeclareClass<run_input::RunInput>(image, "PlayerTests", "RunInput", ClassOf<ve::MonoBehaviour>());
+        run_input::g_Class = input.Get();
+        input.Field("m_Updates", &run_input::RunInput::m_Updates, kFieldPrivate | kFieldNotSerialized);
+        input.Field("m_Step", &run_input::RunInput::m_Step, kFieldPrivate | kFieldNotSerialized);
+        input.Field("m_Since", &run_input::RunInput::m_Since, kFieldPrivate | kFieldNotSerialized);
+        input.Field("m_JumpsFrom", &run_input::RunInput::m_JumpsFrom, kFieldPrivate | kFieldNotSerialized);
+        input.InstanceMethod<&run_input::InputAwake>("Awake", kMethodPrivate);
+        input.InstanceMethod<&run_input::InputUpdate>("Update", kMethodPrivate);
+        input.Method<&run_input::OnLogMessage>("OnLogMessage", kMethodPrivate).Param(2, ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "LogType"));
+    }
+}
