@@ -4,10 +4,21 @@
 The builds compile the files of a library in units of several files with the most used standard
 headers precompiled, so a file that uses a name only a neighbour's include or the precompiled
 header brings still builds there, and fails for anyone who builds it alone. This check takes each
-file's own flags from a configured build's compile commands (the flags of the unit that holds it),
-drops the precompiled header and runs the compiler with -fsyntax-only on the file by itself. A
-header is checked as the only include of an otherwise empty file, with the flags of a unit of its
-own folder (or the nearest folder above with one).
+file's flags from a configured build's compile commands (the flags of the unit that holds it), and
+runs the compiler with -fsyntax-only on the file by itself. A header is checked as the only include
+of an otherwise empty file, with the flags of a file of its own folder (or the nearest folder above
+with one). Headers without an include guard are lists meant to be included inside a macro
+definition, several times over, and are not checked on their own.
+
+Nine tenths of what a file of this tree reads are the standard library's and the test framework's
+headers, which would make the check cost as much as a build without units. So a file is checked
+with a precompiled header made only of standard and test-framework headers that the file itself
+includes (directly or through its own headers), found by a scan of its includes first: the file then
+sees exactly the declarations it sees on its own. That holds where the file's own code follows its
+includes; a file with an include after its first line of code is checked without a precompiled
+header, and so is a file whose check fails with one (its verdict and errors are always those of the
+plain compile). Every header is also checked on its own, so a header that leans on the order its
+includer gives it fails there.
 
     scripts/check_standalone.py BUILD_DIR [--jobs N] [--only PATH ...]
 
@@ -16,6 +27,7 @@ the build's compile commands cannot be read. A file that passed is not checked a
 anything it includes changes (BUILD_DIR/standalone-check/, from the compiler's dependency lists).
 """
 import argparse
+import collections
 import concurrent.futures
 import hashlib
 import json
@@ -27,9 +39,18 @@ import sys
 
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx")
 HEADER_SUFFIXES = (".h", ".hpp")
-# Flags that belong to the unit's precompiled header or to its output, not to a file on its own.
+# Flags of the unit's output and of its precompiled header, not of a file on its own.
 DROP_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ"}
 DROP_ALONE = {"-c", "-MD", "-MMD", "-Winvalid-pch"}
+# Optimisation and debug information change no verdict of a syntax check; without them every file
+# can share one family of precompiled headers.
+DROP_PREFIXES = ("-O", "-g")
+# The standard library's public headers and the test framework's, as the preprocessor names them.
+STD_HEADER = re.compile(r"/usr/include/c\+\+/[0-9]+/([a-z_]+)$")
+FRAMEWORK_HEADERS = {"gtest/gtest.h": "<gtest/gtest.h>", "gmock/gmock.h": "<gmock/gmock.h>"}
+# How many precompiled headers the check makes at most, and how many files a header set must serve.
+MAX_PRECOMPILED = 48
+MIN_SHARED = 3
 
 
 def fail(message):
@@ -59,7 +80,8 @@ def unit_sources(unit_path):
 
 
 def own_flags(command):
-    """The unit's compiler and flags without its output, its input and its precompiled header."""
+    """The unit's compiler and flags without its output, its precompiled header and its
+    optimisation and debug settings."""
     words = shlex.split(command)
     flags = []
     i = 0
@@ -68,7 +90,7 @@ def own_flags(command):
         if word in DROP_WITH_VALUE:
             i += 2
             continue
-        if word in DROP_ALONE:
+        if word in DROP_ALONE or (word.startswith(DROP_PREFIXES) and i > 0):
             i += 1
             continue
         if word == "-Xclang" and i + 1 < len(words) and words[i + 1] in ("-include-pch", "-include"):
@@ -132,6 +154,40 @@ def flags_for_header(header, by_folder, root):
     return None
 
 
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            return file.read()
+    except OSError:
+        return ""
+
+
+def is_macro_list(text):
+    """A header without an include guard: a list included inside a macro definition."""
+    return "#pragma once" not in text and not re.search(r"^\s*#\s*ifndef\s", text, re.M)
+
+
+def includes_follow_code(text):
+    """Whether an include stands after the first line of code (outside the preprocessor)."""
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    seen_code = False
+    continued = False
+    for line in text.splitlines():
+        stripped = line.split("//", 1)[0].strip()
+        if continued:
+            continued = stripped.endswith("\\")
+            continue
+        if not stripped:
+            continue
+        if stripped.startswith("#"):
+            continued = stripped.endswith("\\")
+            if seen_code and re.match(r"#\s*include\b", stripped):
+                return True
+            continue
+        seen_code = True
+    return False
+
+
 def digest(paths):
     hasher = hashlib.sha256()
     for path in paths:
@@ -144,6 +200,12 @@ def digest(paths):
     return hasher.hexdigest()
 
 
+def parse_depfile(text):
+    text = text.replace("\\\n", " ")
+    body = text.partition(":")[2].replace("\\ ", "\0")
+    return [os.path.normpath(word.replace("\0", " ")) for word in body.split()]
+
+
 class Stamps:
     """What passed before: for each file, its command and the digest of every file it read."""
 
@@ -154,51 +216,134 @@ class Stamps:
     def _path(self, key):
         return os.path.join(self.folder, hashlib.sha256(key.encode()).hexdigest()[:32] + ".json")
 
-    def passed_before(self, key, command):
+    def passed_before(self, key, signature):
         try:
             with open(self._path(key), encoding="utf-8") as file:
                 stamp = json.load(file)
-            return stamp["command"] == command and stamp["digest"] == digest(stamp["inputs"])
+            return stamp["signature"] == signature and stamp["digest"] == digest(stamp["inputs"])
         except (OSError, ValueError, KeyError, TypeError):
             return False
 
-    def record(self, key, command, depfile):
-        try:
-            with open(depfile, encoding="utf-8") as file:
-                text = file.read().replace("\\\n", " ")
-        except OSError:
-            return
-        inputs = [word for word in shlex.split(text.partition(":")[2].replace("\\ ", "\0"))]
-        inputs = [os.path.normpath(word.replace("\0", " ")) for word in inputs]
-        stamp = {"command": command, "inputs": inputs, "digest": digest(inputs)}
+    def record(self, key, signature, inputs):
+        stamp = {"signature": signature, "inputs": inputs, "digest": digest(inputs)}
         with open(self._path(key), "w", encoding="utf-8") as file:
             json.dump(stamp, file)
 
 
-def check(job, stamps, scratch):
-    name, directory, flags, source_text = job
-    key = name
-    command = flags + ["-fsyntax-only"]
-    index = hashlib.sha256(name.encode()).hexdigest()[:16]
-    depfile = os.path.join(scratch, index + ".d")
-    if source_text is None:
-        command = command + [name]
-    else:
-        command = command + ["-x", "c++", "-"]
-    signature = json.dumps([directory, command, source_text])
-    if stamps.passed_before(key, signature):
-        return name, True, ""
-    full = command[:-1] + ["-MD", "-MF", depfile, "-MT", "check", command[-1]]
-    result = subprocess.run(full, cwd=directory, input=(source_text or "").encode(), capture_output=True)
+class Item:
+    def __init__(self, name, directory, flags, source_text, may_precompile):
+        self.name = name
+        self.directory = directory
+        self.flags = flags
+        self.source_text = source_text  # the one-line file that includes a header; None for a source
+        self.may_precompile = may_precompile
+        self.headers = frozenset()  # the standard and framework headers it reads
+        self.inputs = []
+        self.signature = json.dumps([directory, flags, source_text])
+
+    def command(self, extra):
+        tail = [self.name] if self.source_text is None else ["-x", "c++", "-"]
+        return self.flags + extra + tail
+
+    def run(self, extra):
+        return subprocess.run(self.command(extra), cwd=self.directory,
+                              input=(self.source_text or "").encode(), capture_output=True)
+
+
+def scan(item, scratch):
+    """The files the item reads, from the preprocessor alone."""
+    depfile = os.path.join(scratch, hashlib.sha256(item.name.encode()).hexdigest()[:16] + ".d")
+    result = item.run(["-E", "-o", os.devnull, "-MD", "-MF", depfile, "-MT", "check"])
     if result.returncode != 0:
-        lines = result.stderr.decode(errors="replace").splitlines()
-        errors = [line for line in lines if "error:" in line][:5] or lines[:5]
-        return name, False, "\n".join(errors)
-    if source_text is not None:
-        # The empty file's own name in the dependency list is "-"; the header is what matters.
-        pass
-    stamps.record(key, signature, depfile)
-    return name, True, ""
+        return item, False
+    item.inputs = [path for path in parse_depfile(read_text(depfile)) if path != "-"]
+    headers = set()
+    for path in item.inputs:
+        match = STD_HEADER.search(path)
+        if match:
+            headers.add("<%s>" % match.group(1))
+        for suffix, name in FRAMEWORK_HEADERS.items():
+            if path.endswith("/" + suffix):
+                headers.add(name)
+    item.headers = frozenset(headers)
+    return item, True
+
+
+def choose_header_sets(items):
+    """A few header sets that serve many files: each file then takes the largest one it reads whole."""
+    counts = collections.Counter(item.headers for item in items if item.may_precompile and item.headers)
+    # Header sets read by several files, and the sets of the most read headers in order of how
+    # often they are read (a file that reads one header fewer than its neighbours still finds one).
+    candidates = {headers for headers, count in counts.items() if count >= MIN_SHARED}
+    popularity = collections.Counter(h for item in items if item.may_precompile for h in item.headers)
+    ordered = [header for header, _ in popularity.most_common()]
+    for size in range(8, len(ordered) + 1, 8):
+        candidates.add(frozenset(ordered[:size]))
+    for framework in FRAMEWORK_HEADERS.values():
+        for size in range(8, len(ordered) + 1, 8):
+            candidates.add(frozenset(ordered[:size]) | {framework})
+    served = collections.Counter()
+    chosen_for = {}
+    ranked = sorted(candidates, key=lambda c: (-len(c), sorted(c)))
+    for item in items:
+        if not item.may_precompile:
+            continue
+        for candidate in ranked:
+            if candidate <= item.headers:
+                served[candidate] += len(candidate)
+                chosen_for[item.name] = candidate
+                break
+    keep = {c for c, _ in served.most_common(MAX_PRECOMPILED)}
+    for item in items:
+        if chosen_for.get(item.name) not in keep:
+            chosen_for.pop(item.name, None)
+            # The largest kept set the file reads whole, if any.
+            for candidate in ranked:
+                if candidate in keep and candidate <= item.headers:
+                    chosen_for[item.name] = candidate
+                    break
+    return chosen_for
+
+
+def precompile_flags(flags):
+    """A file's flags without its own include folders and macros: what the standard library's and
+    the test framework's headers are precompiled with (a file may add macros of its own)."""
+    kept = []
+    words = iter(flags)
+    for word in words:
+        if word in ("-I", "-D", "-isystem", "-include", "-iquote"):
+            next(words, None)
+            continue
+        if word.startswith(("-I", "-D", "-isystem", "-iquote")):
+            continue
+        kept.append(word)
+    return kept + ["-DNDEBUG"]
+
+
+def build_precompiled(headers, compiler, folder):
+    """One precompiled header of the given standard and framework headers."""
+    name = hashlib.sha256(" ".join(sorted(headers)).encode()).hexdigest()[:16]
+    text_path = os.path.join(folder, name + ".hxx")
+    pch_path = text_path + ".pch"
+    # The framework's headers first, then the standard ones in a fixed order.
+    ordered = sorted(headers, key=lambda h: (h not in FRAMEWORK_HEADERS.values(), h))
+    with open(text_path, "w", encoding="utf-8") as file:
+        file.write("".join("#include %s\n" % header for header in ordered))
+    result = subprocess.run(compiler + ["-x", "c++-header", text_path, "-o", pch_path], capture_output=True)
+    if result.returncode != 0:
+        return headers, None
+    return headers, ["-Xclang", "-include-pch", "-Xclang", pch_path, "-Xclang", "-include", "-Xclang", text_path]
+
+
+def check(item, precompiled):
+    if precompiled is not None and item.run(precompiled + ["-fsyntax-only"]).returncode == 0:
+        return item, True, ""
+    result = item.run(["-fsyntax-only"])
+    if result.returncode == 0:
+        return item, True, ""
+    lines = result.stderr.decode(errors="replace").splitlines()
+    errors = [line for line in lines if "error:" in line][:5] or lines[:5]
+    return item, False, "\n".join(errors)
 
 
 def main():
@@ -217,35 +362,56 @@ def main():
         wanted = {os.path.normpath(os.path.abspath(f)) for f in args.only}
         files = [f for f in files if f in wanted]
 
-    jobs = []
+    items = []
     unchecked = []
     for path in files:
+        if not path.endswith(SOURCE_SUFFIXES + HEADER_SUFFIXES):
+            continue
+        text = read_text(path)
         if path.endswith(SOURCE_SUFFIXES):
-            if path in flags_of:
-                directory, flags = flags_of[path]
-                jobs.append((path, directory, flags, None))
-            else:
+            if path not in flags_of:
                 unchecked.append(path)
-        elif path.endswith(HEADER_SUFFIXES):
+                continue
+            directory, flags = flags_of[path]
+            items.append(Item(path, directory, flags, None, not includes_follow_code(text)))
+        else:
+            if is_macro_list(text):
+                continue
             found = flags_for_header(path, by_folder, root)
             if found is None:
                 unchecked.append(path)
                 continue
             directory, flags = found
-            jobs.append((path, directory, flags, '#include "%s"\n' % path))
+            items.append(Item(path, directory, flags, '#include "%s"\n' % path, not includes_follow_code(text)))
 
-    scratch = os.path.join(build, "standalone-check", "deps")
+    work = os.path.join(build, "standalone-check")
+    scratch = os.path.join(work, "deps")
+    precompiled_folder = os.path.join(work, "precompiled")
     os.makedirs(scratch, exist_ok=True)
-    stamps = Stamps(os.path.join(build, "standalone-check", "stamps"))
+    os.makedirs(precompiled_folder, exist_ok=True)
+    stamps = Stamps(os.path.join(work, "stamps"))
+    todo = [item for item in items if not stamps.passed_before(item.name, item.signature)]
+
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for name, ok, errors in pool.map(lambda job: check(job, stamps, scratch), jobs):
-            if not ok:
-                failures.append((name, errors))
-    for name, errors in failures:
+        scanned = []
+        for item, ok in pool.map(lambda item: scan(item, scratch), todo):
+            scanned.append(item)
+        chosen_for = choose_header_sets(scanned)
+        compiler = precompile_flags(scanned[0].flags) if scanned else []
+        sets = set(chosen_for.values())
+        precompiled = dict(pool.map(lambda headers: build_precompiled(headers, compiler, precompiled_folder), sets))
+        for item, ok, errors in pool.map(
+                lambda item: check(item, precompiled.get(chosen_for.get(item.name))), scanned):
+            if ok:
+                if item.inputs:
+                    stamps.record(item.name, item.signature, item.inputs)
+            else:
+                failures.append((item.name, errors))
+    for name, errors in sorted(failures):
         print("%s does not compile on its own:\n%s" % (os.path.relpath(name, root), errors))
     print("check_standalone: %d files compiled on their own, %d failed%s" % (
-        len(jobs) - len(failures), len(failures),
+        len(items) - len(failures), len(failures),
         "; not compiled by any target of this build: %d" % len(unchecked) if unchecked else ""))
     return 1 if failures else 0
 
