@@ -90,7 +90,8 @@ TEST(DeviceFoldersTest, FoldersAreNamedBelowTheXDGFoldersOrTheirDefaultsUnderHom
 // given. The shell keeps its answers, so this is the only test of the process that reads them.
 TEST(DeviceFoldersTest, PersistentAndTemporaryFoldersAreMadeUnderTheGivenXDGFolders)
 {
-    FoldersTemp temp;
+    // One folder for the whole process: a repeated run meets the answers the first run made.
+    static FoldersTemp temp;
     ASSERT_FALSE(temp.path.empty());
     const char* savedHome = std::getenv("HOME");
     const std::string home = savedHome != nullptr ? savedHome : "";

@@ -245,4 +245,5 @@ void FillTimeManagerServices(ObjectServices& objectServices, LoadingServices& lo
 {
     objectServices.delayedCallTimeSource = &gTimeManagerDelayedCallClocks;
     loadingServices.markFirstFrame = &MarkTimeManagerFirstFrame;
+    loadingServices.isFrameTimeFixed = []() { return GetFixedFrameTime() > 0; };
 }

@@ -155,6 +155,11 @@ struct LoadingServices
     // The time manager: the next frame counts as the first.
     // Filled by VeltoPlayerLoop.
     void (*markFirstFrame)() = nullptr;
+    // True while the player's clock advances a fixed time per frame: the main thread's loading work
+    // then goes by whole operations instead of by the wall clock, so a load takes the same frames on
+    // any machine. Null: the wall clock.
+    // Filled by VeltoPlayerLoop.
+    bool (*isFrameTimeFixed)() = nullptr;
     // The managed methods registered for after the scene load.
     // Filled by VeltoRuntimeInitialize.
     void (*runAfterSceneLoadInitializers)() = nullptr;

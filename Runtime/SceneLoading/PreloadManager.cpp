@@ -19,6 +19,23 @@ namespace
 #endif
 
     float TicksToMilliseconds(int64_t ticks) { return float(double(ticks) / 1000000.0); }
+
+    // At a fixed frame time the main thread's loading work is not measured by the wall clock: a step
+    // waits for what it needs (the loading thread's part, texture uploads, the integration lock) and
+    // finishes the operation's objects in one go, so a load takes the same frames on any machine.
+    bool LoadsByWholeOperations()
+    {
+        const LoadingServices& services = GetLoadingServices();
+        return services.isFrameTimeFixed != nullptr && services.isFrameTimeFixed();
+    }
+
+    // One pause while waiting for the loading thread or an upload; the uploads move on meanwhile.
+    void PauseForLoadingWork()
+    {
+        if (GetLoadingServices().runAsyncUploadStep != nullptr)
+            GetLoadingServices().runAsyncUploadStep();
+        Thread::Sleep(0.001);
+    }
 }
 
 int64_t GetLoadingTicks()
@@ -98,8 +115,9 @@ bool LoadOperation::IntegrateQueues(int milliseconds)
     if (persistence == nullptr)
         return false;
 
+    const bool whole = LoadsByWholeOperations();
     const int64_t start = GetLoadingTicks();
-    auto timeLeft = [&]() { return (GetLoadingTicks() - start) / 1000000 < int64_t(milliseconds); };
+    auto timeLeft = [&]() { return whole || (GetLoadingTicks() - start) / 1000000 < int64_t(milliseconds); };
 
     while (timeLeft())
     {
@@ -107,9 +125,19 @@ bool LoadOperation::IntegrateQueues(int milliseconds)
         if (record == nullptr)
             break;
         if (record->fence->load(std::memory_order_acquire) == record->fenceValue)
-            return false;  // still uploading
+        {
+            if (!whole)
+                return false;  // still uploading
+            PauseForLoadingWork();
+            continue;
+        }
         if (!persistence->TryLockIntegration())
-            return false;  // the loading thread holds it: try again next frame
+        {
+            if (!whole)
+                return false;  // the loading thread holds it: try again next frame
+            PauseForLoadingWork();
+            continue;
+        }
         persistence->IntegrateObjectAndUnlock(record->instanceID);
         m_Queues.uploads.Pop();
     }
@@ -119,7 +147,12 @@ bool LoadOperation::IntegrateQueues(int milliseconds)
         if (id == nullptr)
             break;
         if (!persistence->TryLockIntegration())
-            return false;
+        {
+            if (!whole)
+                return false;
+            PauseForLoadingWork();
+            continue;
+        }
         persistence->IntegrateObjectAndUnlock(*id);
         m_Queues.objects.Pop();
     }
@@ -263,6 +296,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int milliseconds)
         StartThreadIfNeeded();
     if (GetLoadingServices().runAsyncUploadStep != nullptr)
         GetLoadingServices().runAsyncUploadStep();
+    if ((flags & kStepStopping) == 0 && LoadsByWholeOperations())
+        WaitForLoadedHead();
 
     PreloadManagerOperation* operation = nullptr;
     {
@@ -329,6 +364,21 @@ void PreloadManager::UpdatePreloading()
         return;
     }
 
+    if (LoadsByWholeOperations())
+    {
+        // Every operation pending now gets one step; each step finishes its operation's objects.
+        size_t pending;
+        {
+            Mutex::AutoLock lock(m_QueueLock);
+            pending = m_Waiting.size() + m_Integrating.size();
+        }
+        for (size_t i = 0; i < pending; ++i)
+            if (!UpdatePreloadingSingleStep(0, INT_MAX))
+                break;
+        GetGlobalCallbacks().onLoadingStateChanged.Invoke(false);
+        return;
+    }
+
     const int budget = GetBudgetMilliseconds(GetThreadPriority());
     const int64_t start = GetLoadingTicks();
     for (;;)
@@ -340,6 +390,19 @@ void PreloadManager::UpdatePreloading()
             break;
     }
     GetGlobalCallbacks().onLoadingStateChanged.Invoke(false);
+}
+
+void PreloadManager::WaitForLoadedHead()
+{
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(m_QueueLock);
+            if (m_Integrating.empty() ? m_Waiting.empty() : m_Integrating[0]->GetPreloadState() != PreloadManagerOperation::kQueued)
+                return;
+        }
+        PauseForLoadingWork();
+    }
 }
 
 void PreloadManager::WaitForAllOperations()

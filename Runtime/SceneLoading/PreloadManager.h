@@ -139,6 +139,8 @@ public:
     bool UpdatePreloadingSingleStep(int flags, int milliseconds);
     // Blocks the main thread until no operation is waiting or integrating.
     void WaitForAllOperations();
+    // Blocks until the oldest operation's loading part has finished (or nothing is pending).
+    void WaitForLoadedHead();
     bool HasPendingOperations();
     // Finishes the started operations, stops the thread and releases the unstarted ones.
     void Stop();

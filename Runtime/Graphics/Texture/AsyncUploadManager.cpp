@@ -21,6 +21,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
 
@@ -512,11 +513,13 @@ void AsyncUploadManager::FreeSlot(AsyncReadCommand& slot)
     slot.userData = nullptr;
 }
 
-void AsyncUploadManager::CompleteReads()
+void AsyncUploadManager::CompleteReads(bool waitForWork)
 {
     for (int i = 0; i < kReadSlotCount; ++i)
     {
         AsyncReadCommand& slot = m_Slots[m_ReadIndex];
+        if (waitForWork && slot.status.load(std::memory_order_acquire) == kSlotPending)
+            AsyncReadWaitDone(slot);
         const int32_t status = slot.status.load(std::memory_order_acquire);
         if (status == kSlotPending || status == kSlotFree)
             return;
@@ -531,6 +534,8 @@ void AsyncUploadManager::CompleteReads()
                     command->jobKind = convert ? 1 : 2;
                     AsyncUploadScheduleJobOrRun(*command, convert ? &AsyncUploadConvertImagesJob : &AsyncUploadDecrunchJob);
                 }
+                if (waitForWork && !command->jobFence.IsEmpty())
+                    SyncFence(command->jobFence);
                 // Later slots wait: uploads keep the order of the reads.
                 if (!IsFenceDone(command->jobFence))
                     return;
@@ -647,13 +652,17 @@ void AsyncUploadManager::ResizeBuffer(int bufferSizeMB)
 
 void AsyncUploadManager::ProcessUploads(GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID)
 {
+    // At a fixed frame time the frame's step does not follow the wall clock: it waits for the reads
+    // and jobs issued before it and uploads everything ready, so a texture reaches the device at the
+    // same frame on any machine. A step that waits for one texture keeps its own bound.
+    const bool wholeStep = stopTextureID == 0 && GetFixedFrameTime() > 0;
     const double budget = double(timeSliceMs) / 1000.0;
     const auto start = std::chrono::steady_clock::now();
-    CompleteReads();
+    CompleteReads(wholeStep);
     for (;;)
     {
         const double elapsed = double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()) * 1e-9;
-        if (elapsed >= budget)
+        if (!wholeStep && elapsed >= budget)
             break;
         AtomicNode* node = m_Ready->Dequeue();
         if (node == nullptr)

@@ -70,7 +70,9 @@ public:
     // Blocks until the read at the read index has ended, when anything is queued.
     void WaitForCurrentRead();
     // One step: finish reads, upload ready commands while the time slice lasts (stopping after the
-    // command of stopTextureID when it is not 0), size the ring buffer, issue reads.
+    // command of stopTextureID when it is not 0), size the ring buffer, issue reads. At a fixed frame
+    // time the per-frame step (stopTextureID 0) waits for the reads issued before and uploads every
+    // ready command.
     void ProcessUploads(GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID);
     // The texture of a queued command is going away: the command completes without an upload.
     static void CancelUpload(AsyncUploadCommand* command, uint64_t version);
@@ -82,7 +84,9 @@ public:
     uint32_t GetQueuedCount() const { return m_QueuedCount.load(); }
 
 private:
-    void CompleteReads();
+    // Moves finished reads to the ready queue in read order; waitForWork first waits for a pending
+    // read and for the conversion job of each read.
+    void CompleteReads(bool waitForWork);
     void IssueReads();
     [[nodiscard]] bool IssueRead(AtomicNode* entry, AsyncReadCommand* slot);
     void ResizeBuffer(int bufferSizeMB);

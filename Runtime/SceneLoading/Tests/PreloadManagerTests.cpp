@@ -2,10 +2,13 @@
 
 #include <pthread.h>
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/PreloadManager.h"
@@ -465,4 +468,82 @@ TEST(IntegrationQueueTest, OneProducerAndOneConsumerKeepEveryItemInOrder)
     EXPECT_TRUE(ordered);
     EXPECT_TRUE(queues.IsEmpty());
     EXPECT_LE(queues.objects.GetAllocatedBlockCount(), 1u);
+}
+
+// --- At a fixed frame time -------------------------------------------------------------------------
+
+namespace
+{
+    int gUploadSteps = 0;
+    FakeLoadingPersistence* gSteppedPersistence = nullptr;
+
+    // The upload step the main thread runs while it waits: the lock frees up after two steps, the
+    // texture's upload ends after four.
+    void CountedUploadStep()
+    {
+        ++gUploadSteps;
+        if (gUploadSteps == 2 && gSteppedPersistence != nullptr)
+            gSteppedPersistence->integrationLockAvailable = true;
+        if (gUploadSteps == 4)
+            gUploadFence.store(8);
+    }
+}
+
+TEST_F(PreloadManagerTest, AtAFixedFrameTimeAFrameWaitsForTheLoadingPartAndFinishesWholeOperations)
+{
+    services.isFrameTimeFixed = []() { return true; };
+    InstallLoadingServices(services);
+
+    // However long the loading thread takes, the frame after the queueing finishes the operation,
+    // and every operation pending at the frame's start gets its step. One waiting for activation
+    // stays.
+    ScriptedOperation* slow = NewOperation("slow");
+    ScriptedOperation* second = NewOperation("second");
+    ScriptedOperation* held = NewOperation("held");
+    slow->hold.store(true);
+    held->SetAllowSceneActivation(false);
+    GetPreloadManager().QueueOperation(slow);
+    GetPreloadManager().QueueOperation(second);
+    GetPreloadManager().QueueOperation(held);
+    std::thread releaser([slow]() {
+        WaitUntil([slow]() { return slow->loading.load(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        slow->hold.store(false);
+    });
+    GetPreloadManager().UpdatePreloading();
+    releaser.join();
+    EXPECT_TRUE(slow->IsDone());
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_EQ(std::vector<int>{ INT_MAX }, slow->budgets);
+    held->SetAllowSceneActivation(true);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(held->IsDone());
+    for (ScriptedOperation* op : { slow, second, held })
+        op->Release();
+
+    // A load's step waits out a held integration lock and a running upload instead of leaving them
+    // to a later frame, running the upload step meanwhile.
+    services.getUploadFence = &UploadFenceOf;
+    services.runAsyncUploadStep = &CountedUploadStep;
+    InstallLoadingServices(services);
+    gUploadSteps = 0;
+    gSteppedPersistence = &persistence;
+    gUploadFence.store(7);
+    const int32_t mesh = persistence.AddLoadableObject(TYPEOF(Mesh), "mesh");
+    const int32_t texture = persistence.AddLoadableObject(TYPEOF(Texture2D), "texture");
+    gUploadingTexture = texture;
+    LoadOperation* load = VELTO_NEW(LoadOperation, kMemDefault, kMemDefault);
+    load->GetInstanceIDsToLoad().push_back(mesh);
+    load->GetInstanceIDsToLoad().push_back(texture);
+    load->LoadOnPreloadThread();
+    persistence.integrationLockAvailable = false;
+    EXPECT_TRUE(load->IntegrateStep(0));
+    EXPECT_EQ(4, gUploadSteps);
+    EXPECT_EQ((std::vector<int32_t>{ texture, mesh }), persistence.integrated);
+    gSteppedPersistence = nullptr;
+    load->FinishOnMainThread();
+    load->Release();
+    for (int32_t id : { mesh, texture })
+        DeleteEngineObject(ResolveInstanceID(id));
 }

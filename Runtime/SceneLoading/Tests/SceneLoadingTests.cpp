@@ -30,6 +30,7 @@ namespace
             DestroySceneManager();
             CreateSceneManager();
             Events().Clear();
+            Timings().clear();
             services = LoadingServices();
             services.sceneLoaded = [](int handle, int mode) { Events().Add("scripts-loaded:" + std::to_string(handle) + ":" + std::to_string(mode)); };
             services.collectUnusedAssets = [](int flag) { Events().Add("collect:" + std::to_string(flag)); };
