@@ -20,7 +20,7 @@ header, and so is a file whose check fails with one (its verdict and errors are 
 plain compile). Every header is also checked on its own, so a header that leans on the order its
 includer gives it fails there.
 
-    scripts/check_standalone.py BUILD_DIR [--jobs N] [--only PATH ...]
+    scripts/check_standalone.py BUILD_DIR [--jobs N] [--only PATH ...] [--root TREE]
 
 Exits 0 when every file compiles, 1 with each failing file and its first errors otherwise, 2 when
 the build's compile commands cannot be read. A file that passed is not checked again until it or
@@ -295,7 +295,7 @@ def choose_header_sets(items):
                 break
     keep = {c for c, _ in served.most_common(MAX_PRECOMPILED)}
     for item in items:
-        if chosen_for.get(item.name) not in keep:
+        if item.may_precompile and chosen_for.get(item.name) not in keep:
             chosen_for.pop(item.name, None)
             # The largest kept set the file reads whole, if any.
             for candidate in ranked:
@@ -351,9 +351,11 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--only", nargs="*", default=None, help="check only these files (paths in the tree)")
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+                        help="the tree (default: the one this script belongs to)")
     args = parser.parse_args()
 
-    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    root = os.path.normpath(os.path.abspath(args.root))
     build = os.path.abspath(args.build)
     flags_of = read_commands(build)
     by_folder = folder_flags(flags_of, root)
