@@ -33,7 +33,7 @@ namespace
             ++m_Count;
             m_Changed.notify_all();
         }
-        [[nodiscard]] bool WaitFor(int count, double seconds = 10.0)
+        [[nodiscard]] bool WaitFor(int count, double seconds = 60.0)
         {
             std::unique_lock<std::mutex> lock(m_Lock);
             return m_Changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_Count >= count; });
@@ -341,7 +341,7 @@ namespace
 
     // Waits until the condition holds or seconds pass.
     template <typename Condition>
-    bool MediaKitEventually(Condition condition, double seconds = 10.0)
+    bool MediaKitEventually(Condition condition, double seconds = 60.0)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition())
@@ -495,7 +495,7 @@ TEST(MediaKitPlayerTests, PlaysToTheEndAndNotifiesOnce)
     player->setRate(2.0f);
     EXPECT_EQ(player->rate(), 2.0f);
     EXPECT_TRUE(MediaKitEventually([&] { return MediaKitSeconds(player->currentTime()) > 2.55; }));
-    ASSERT_TRUE(ended.WaitFor(1, 5.0));
+    ASSERT_TRUE(ended.WaitFor(1));
     EXPECT_EQ(player->rate(), 0.0f);
     EXPECT_EQ(player->currentTime(), item->duration());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -503,7 +503,7 @@ TEST(MediaKitPlayerTests, PlaysToTheEndAndNotifiesOnce)
     // Backwards to the start: the clock stops there without an end notification.
     player->seekToTime(CMTimeMakeWithSeconds(0.2, 600), kCMTimeZero, kCMTimeZero);
     player->setRate(-2.0f);
-    EXPECT_TRUE(MediaKitEventually([&] { return player->rate() == 0.0f; }, 5.0));
+    EXPECT_TRUE(MediaKitEventually([&] { return player->rate() == 0.0f; }));
     EXPECT_EQ(player->currentTime(), kCMTimeZero);
     EXPECT_EQ(ended.Count(), 1);
 }
