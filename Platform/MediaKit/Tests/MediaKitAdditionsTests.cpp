@@ -178,7 +178,9 @@ TEST(MediaKitCompositionTests, ItemsPlayTheScaledTime)
 TEST(MediaKitResourceLoaderTests, OtherSchemesReadThroughTheDelegate)
 {
     // Only registered schemes make assets, and only as "scheme://…".
-    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory://clips/rgb.mp4")), nullptr);
+    // (A scheme stays registered for the process: a repeated run finds it there already.)
+    if (!MKIsResourceLoaderScheme("kitmemory"))
+        EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory://clips/rgb.mp4")), nullptr);
     MKRegisterResourceLoaderScheme("KitMemory");
     EXPECT_TRUE(MKIsResourceLoaderScheme("kitmemory"));
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory:clips/rgb.mp4")), nullptr);
