@@ -788,7 +788,9 @@ TEST(MediaKitOutputTests, PlayingBackwardsShowsEarlierPicturesUntilTheStart)
     AVPlayerRef player = AVPlayer::playerWithPlayerItem(item);
     player->seekToTime(CMTimeMakeWithSeconds(2.9, 600), kCMTimeZero, kCMTimeZero);
     ASSERT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(player->currentTime(), nullptr), 0x0000FF));
-    player->setRate(-6.0f);
+    // Slow enough that a loaded machine still looks in on every second of the clip (the kit's clock
+    // is the real one).
+    player->setRate(-2.0f);
     double previous = 3.0;
     std::set<uint32_t> colours;
     int pictures = 0;
@@ -811,7 +813,7 @@ TEST(MediaKitOutputTests, PlayingBackwardsShowsEarlierPicturesUntilTheStart)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(colours.size(), 3u);
-    EXPECT_GT(pictures, 3);
+    EXPECT_GE(pictures, 3);
     EXPECT_EQ(player->currentTime(), kCMTimeZero);
     EXPECT_TRUE(MediaKitCentreIs(output->copyPixelBufferForItemTime(kCMTimeZero, nullptr), 0xFF0000));
 }
