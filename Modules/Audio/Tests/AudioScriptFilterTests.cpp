@@ -416,7 +416,7 @@ TEST_F(AudioScriptFilterTest, AClipMadeByAScriptPlaysWhatItsReaderWrites)
         manager->Update();
         ASSERT_TRUE(source.IsPlaying());
         size_t sounding = 0, other = 0;
-        for (int tries = 0; tries < 2000 && sounding < 9600; ++tries)
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); sounding < 9600 && std::chrono::steady_clock::now() < deadline;)
         {
             const std::vector<float> mixed = MixOnAnotherThread(480);
             for (size_t i = 0; i + 1 < mixed.size(); i += 2)

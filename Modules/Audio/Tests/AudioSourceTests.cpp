@@ -867,7 +867,7 @@ TEST_F(AudioSceneTest, AMovieClipPlaysItsQueueAndAShortQueueIsNotReady)
     manager->Update();
     clip->QueueAudioData(samples.data(), samples.size() * sizeof(int16_t));
     size_t sounding = 0;
-    for (int tries = 0; tries < 500 && sounding < 4800; ++tries)
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); sounding < 4800 && std::chrono::steady_clock::now() < deadline;)
     {
         const std::vector<float> mixed = PumpAudio(*manager, 480);
         for (size_t i = 0; i < mixed.size(); i += 2)
@@ -1031,21 +1031,27 @@ TEST_F(AudioSceneTest, AStreamedDownloadPlaysWhatHasArrivedAndWaitsForTheRest)
     AudioSource& source = MakeSource(clip);
     source.Play();
     manager->Update();
-    auto soundingFrames = [&](int blocks) {
+    // Mixes until the frames that have arrived sounded (the stream thread takes what time it is
+    // given), then 20 blocks more, which stay silent.
+    auto soundingFrames = [&](size_t arrived) {
         size_t sounding = 0;
-        for (int i = 0; i < blocks; ++i)
-        {
+        auto pump = [&] {
             const std::vector<float> mixed = PumpAudio(*manager, 480);
             for (size_t s = 0; s + 1 < mixed.size(); s += 2)
                 sounding += mixed[s] == 0.5f && mixed[s + 1] == 0.5f ? 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (sounding < arrived && std::chrono::steady_clock::now() < deadline)
+            pump();
+        for (int i = 0; i < 20; ++i)
+            pump();
         return sounding;
     };
-    EXPECT_EQ(2400u, soundingFrames(40));
+    EXPECT_EQ(2400u, soundingFrames(2400));
     download.received = uint32_t(download.bytes.size());
     download.done = true;
-    EXPECT_EQ(7200u, soundingFrames(60));
+    EXPECT_EQ(7200u, soundingFrames(7200));
     EXPECT_FALSE(source.IsPlaying());  // played to its end
     source.Stop(true);
     source.SetAudioClip(nullptr);

@@ -52,7 +52,7 @@ namespace
         FMOD::System* Kit() const { return manager->GetFMODSystem(); }
         void WaitForOpen(SoundHandle& handle)
         {
-            for (int i = 0; i < 2000 && handle.IsValid() && handle.GetLoadState() != SoundHandle::kLoaded && handle.GetLoadState() != SoundHandle::kFailed; ++i)
+            for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); handle.IsValid() && handle.GetLoadState() != SoundHandle::kLoaded && handle.GetLoadState() != SoundHandle::kFailed && std::chrono::steady_clock::now() < deadline;)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 sounds->Update();
@@ -149,7 +149,7 @@ TEST_F(SoundManagerTest, ALastHandleDroppedWhileLoadingDoesNotDisposeAndAFailedL
     EXPECT_EQ(1u, sounds->m_Loading.size());
     EXPECT_TRUE(sounds->m_Disposed.empty());
     ASSERT_EQ(FMOD_OK, Kit()->holdStreamThread(false));
-    for (int i = 0; i < 2000 && sounds->m_Loaded.empty(); ++i)
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); sounds->m_Loaded.empty() && std::chrono::steady_clock::now() < deadline;)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sounds->Update();
@@ -292,7 +292,7 @@ TEST_F(SoundManagerTest, AChannelDeferredBecauseItsSoundWasNotReadyStartsOnceItI
     EXPECT_EQ(1u, log.Count("Streaming system overload -- deferring playback. FMOD Error: Operation could not be performed because specified sound/DSP connection is not ready."));
     EXPECT_EQ(nullptr, channel->GetFMODChannel());
     ASSERT_EQ(FMOD_OK, Kit()->holdStreamThread(false));
-    for (int i = 0; i < 2000 && channel.IsValid() && channel->GetFMODChannel() == nullptr; ++i)
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); channel.IsValid() && channel->GetFMODChannel() == nullptr && std::chrono::steady_clock::now() < deadline;)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         sounds->Update();

@@ -34,10 +34,10 @@ namespace
             service.Stop();
             GameCenterBridgeTest::TearDown();
         }
-        // Runs frames until the probes heard count lines (or 10 s).
+        // Runs frames until the probes heard count lines (or a minute, against a hang).
         bool FramesUntilHeard(size_t count)
         {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (Heard().size() < count)
             {
                 if (std::chrono::steady_clock::now() > deadline)

@@ -169,7 +169,7 @@ namespace masterservertests
         }
 
         // Polls both managers as the frame does until the condition holds.
-        bool Pump(const std::function<bool()>& condition, double seconds = 10.0)
+        bool Pump(const std::function<bool()>& condition, double seconds = 30.0)
         {
             return PumpUntil({m_Network}, [&] {
                 m_Interface->PollNetwork();

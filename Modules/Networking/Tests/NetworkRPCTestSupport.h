@@ -128,7 +128,7 @@ namespace rpctests
         // A manager on its own transport peer (not started), logging errors only.
         NetworkManager* NewLiveManager();
         // Polls the managers until the condition holds or the seconds pass; true when it held.
-        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0);
+        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 30.0);
         static RecordingPeer& PeerOf(NetworkManager* manager) { return *static_cast<RecordingPeer*>(manager->m_Peer); }
         // A player entry as the handshake adds it.
         static NetworkPlayerEntry& AddPlayer(NetworkManager* manager, int32_t playerID, uint16_t port);

@@ -59,5 +59,5 @@ namespace networktest
     std::function<void(const std::string& message)>& OnMessage();
 
     // Polls the managers until the condition holds or the seconds pass; true when it held.
-    bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0);
+    bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 30.0);
 }

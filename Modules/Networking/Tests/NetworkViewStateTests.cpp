@@ -295,7 +295,7 @@ namespace
             return manager;
         }
         // Polls the managers as the frames would until the condition holds; false after the seconds.
-        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 5.0)
+        static bool PumpUntil(const std::vector<NetworkManager*>& managers, const std::function<bool()>& condition, double seconds = 30.0)
         {
             const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
             while (!condition())

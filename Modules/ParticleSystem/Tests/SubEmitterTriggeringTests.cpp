@@ -566,7 +566,7 @@ namespace
             m_Armed = false;
             m_Held = true;
             m_Changed.notify_all();
-            m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Released; });
+            m_Changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_Released; });
         }
 
         void Arm()
@@ -577,7 +577,7 @@ namespace
         bool WaitHeld()
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            return m_Changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_Held; });
+            return m_Changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_Held; });
         }
         void Release()
         {

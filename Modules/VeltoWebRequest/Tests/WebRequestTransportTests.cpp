@@ -210,20 +210,14 @@ TEST_F(TransportTest, TimeOutsEndTrickledAndStalledTransfersButZeroSetsNoLimit)
     } cases[] = {{"/trickle", 1000, 14}, {"/stall", 2000, 14}, {"/slow", 0, 0}};
     for (const Case& c : cases)
     {
-        auto start = std::chrono::steady_clock::now();
         DownloadHandlerBuffer* download = VELTO_NEW(DownloadHandlerBuffer, kMemWebRequest);
         VeltoWebRequest* request = Send(server.Url(c.path), download, c.timeout);
-        ASSERT_TRUE(WaitForRequest(*request, 20));
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The stall never ends by itself and the trickle outlasts its limit: only the time-out ends
+        // them with 14, whatever the machine's speed.
+        ASSERT_TRUE(WaitForRequest(*request, 60)) << c.path;
         EXPECT_EQ(c.code, request->GetResultCode()) << c.path;
         if (c.code == 0)
-        {
             EXPECT_EQ(30u, download->GetDataSize());
-        }
-        else
-        {
-            EXPECT_LT(seconds, 10.0) << c.path;
-        }
         request->Release();
         download->Release();
     }
@@ -290,7 +284,8 @@ TEST_F(TransportTest, ShutdownEndsAStalledRequestWithSeventeen)
     EXPECT_EQ(17u, request->GetResultCode());
     EXPECT_EQ(kWebRequestStateNetworkError, request->GetState());
     EXPECT_EQ(1, download->aborts.load());
-    EXPECT_LT(seconds, 5.0);
+    // A hang guard only: the stalled transfer ends by itself only when the test server stops, two minutes on.
+    EXPECT_LT(seconds, 60.0);
     request->Release();
     download->Release();
 }

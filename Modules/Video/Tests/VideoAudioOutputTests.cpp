@@ -479,7 +479,7 @@ TEST(VideoAudioPlaybackTests, TrackZeroFillsItsProviderWith440Hz)
     VideoErrorSink sink;
     playback.SetErrorCallback(&VideoErrorSink::OnError, &sink);
     ASSERT_TRUE(playback.OpenFile(MediaClipPath(kMediaClipRgb).c_str()));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a hang guard only
     while (!playback.IsReady() && sink.errors.empty() && std::chrono::steady_clock::now() < until)
     {
         RunVideoMainQueue();

@@ -23,7 +23,7 @@ namespace
 {
     // Runs the module's main queue until the condition holds (or the time is up).
     template<class Condition>
-    bool VideoPumpUntil(Condition condition, double seconds = 20.0)
+    bool VideoPumpUntil(Condition condition, double seconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;)
@@ -160,8 +160,7 @@ TEST_F(VideoPlaybackFixture, AZeroToleranceSeekShowsThePictureAtItsTime)
     // Playing moves the time on from there.
     playback->Play();
     EXPECT_TRUE(playback->IsPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_GT(playback->GetTime(), 2.25);
+    EXPECT_TRUE(VideoPumpUntil([&] { return playback->GetTime() > 2.25; }));
     playback->Pause();
     EXPECT_FALSE(playback->IsPlaying());
 }

@@ -42,8 +42,9 @@ namespace
 
     uint16_t PortOf(const PeerHandle& peer) { return peer->GetInternalID().port; }
 
-    // Takes packets until one with the id arrives (others are kept in skipped) or the time runs out.
-    bool WaitFor(RakPeerInterface* peer, uint8_t id, Received& out, unsigned milliseconds = 3000, bool raw = false, std::vector<Received>* skipped = nullptr)
+    // Takes packets until one with the id arrives (others are kept in skipped) or the time runs out;
+    // the default bound only guards against a hang.
+    bool WaitFor(RakPeerInterface* peer, uint8_t id, Received& out, unsigned milliseconds = 30000, bool raw = false, std::vector<Received>* skipped = nullptr)
     {
         const Time end = GetTime() + milliseconds;
         do
@@ -248,17 +249,24 @@ TEST(PeerTransport, DisconnectionsAreNotifiedAndVanishedPeersTimeOut)
     ASSERT_TRUE(WaitFor(server.get(), ID_DISCONNECTION_NOTIFICATION, gone));
     EXPECT_EQ(gone.sender, leavingAddress);
 
-    // Gone without a word: the server notices within its time-out, and so would the client.
+    // Gone without a word: the server notices after each connection's own time-out, and so would
+    // the client. The peer with the longer time-out vanishes first and is still noticed last: the
+    // order shows the time-outs, whatever the machine's speed.
     const uint32_t timeout = 800;
     server->SetTimeoutTime(timeout, UNASSIGNED_SYSTEM_ADDRESS);
+    PeerHandle patient = StartPeer(1);
+    ASSERT_TRUE(patient && ConnectPair(server.get(), patient.get()));
+    const SystemAddress patientAddress = patient->GetInternalID();
+    server->SetTimeoutTime(6000, patientAddress);
     PeerHandle vanishing = StartPeer(1);
     ASSERT_TRUE(vanishing && ConnectPair(server.get(), vanishing.get()));
     const SystemAddress vanishingAddress = vanishing->GetInternalID();
+    patient->Shutdown(0);
     vanishing->Shutdown(0);
-    const Time start = GetTime();
-    ASSERT_TRUE(WaitFor(server.get(), ID_CONNECTION_LOST, gone, 5000));
-    EXPECT_LE(GetTime() - start, Time(timeout) + 300u); // a loaded machine may be late to look
+    ASSERT_TRUE(WaitFor(server.get(), ID_CONNECTION_LOST, gone));
     EXPECT_EQ(gone.sender, vanishingAddress);
+    ASSERT_TRUE(WaitFor(server.get(), ID_CONNECTION_LOST, gone));
+    EXPECT_EQ(gone.sender, patientAddress);
     EXPECT_EQ(server->NumberOfConnections(), 0);
 
     PeerHandle client = StartPeer(1);
@@ -266,7 +274,7 @@ TEST(PeerTransport, DisconnectionsAreNotifiedAndVanishedPeersTimeOut)
     Received accepted;
     ASSERT_TRUE(WaitFor(client.get(), ID_CONNECTION_REQUEST_ACCEPTED, accepted));
     server->Shutdown(0);
-    ASSERT_TRUE(WaitFor(client.get(), ID_CONNECTION_LOST, gone, 5000));
+    ASSERT_TRUE(WaitFor(client.get(), ID_CONNECTION_LOST, gone));
     EXPECT_EQ(client->NumberOfConnections(), 0);
 }
 
@@ -393,7 +401,7 @@ TEST(PeerTransport, UnconnectedPingsArePonged)
     ASSERT_TRUE(pinger->Ping("127.0.0.1", PortOf(server), true));
     EXPECT_FALSE(SeesWithin(pinger.get(), ID_PONG, 300));
     ASSERT_TRUE(pinger->Ping("127.0.0.1", PortOf(server), false));
-    EXPECT_TRUE(SeesWithin(pinger.get(), ID_PONG, 3000));
+    EXPECT_TRUE(SeesWithin(pinger.get(), ID_PONG, 30000));
 }
 
 namespace
@@ -429,7 +437,7 @@ TEST(PeerTransport, PluginsSeePacketsFirstAndStartupRefusesWhatItCannotDo)
     ASSERT_TRUE(client->Send(&passed, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server->GetInternalID(), false));
     std::vector<Received> skipped;
     Received got;
-    ASSERT_TRUE(WaitFor(server.get(), 211, got, 3000, false, &skipped));
+    ASSERT_TRUE(WaitFor(server.get(), 211, got, 30000, false, &skipped));
     EXPECT_TRUE(skipped.empty());
     EXPECT_EQ(plugin.kept, 1);
     EXPECT_GT(plugin.updates, 0);
@@ -437,7 +445,7 @@ TEST(PeerTransport, PluginsSeePacketsFirstAndStartupRefusesWhatItCannotDo)
     server->DetachPlugin(&plugin);
     EXPECT_EQ(plugin.detached, 1);
     ASSERT_TRUE(client->Send(&kept, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, server->GetInternalID(), false));
-    EXPECT_TRUE(SeesWithin(server.get(), 210, 3000));
+    EXPECT_TRUE(SeesWithin(server.get(), 210, 30000));
 
     // A taken port, no connections, no descriptor, a second start.
     PeerHandle other(RakNetworkFactory::GetRakPeerInterface());

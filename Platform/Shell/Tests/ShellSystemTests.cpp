@@ -130,12 +130,15 @@ TEST(StartupClockTest, BootTimeIsReadAgainOnlyAfterThirtyThreeMilliseconds)
 TEST(StartupClockTest, TheProcessClockCountsFromItsFirstReading)
 {
     RecordStartupTime();
+    const auto before = std::chrono::steady_clock::now();
     const double first = GetTimeSinceStartup();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const double second = GetTimeSinceStartup();
+    const double around = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     EXPECT_GE(first, 0.0);
     EXPECT_GE(second - first, 0.045);
-    EXPECT_LT(second - first, 5.0);
+    // In seconds, and never more than the time that passed around the two readings, however long.
+    EXPECT_LE(second - first, around + 1e-3);
 }
 
 TEST(ShellNotificationCenterTest, ObserversOfTheNameRunInRegistrationOrder)

@@ -16,6 +16,21 @@
 
 namespace
 {
+    // Sleeps a little between looks until the step reports done. The minute is only a guard against
+    // a hang: a loaded machine takes as long as it takes.
+    template<class Step>
+    bool SoundKitEventually(Step step)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!step())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     void Put32(std::vector<unsigned char>& out, uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -437,12 +452,7 @@ TEST(SoundKitThreadTest, MainThreadCallsDoNotWaitForARunningUnitAndAReleasedUnit
     EXPECT_EQ(FMOD_OK, system->update());
     EXPECT_FALSE(released);  // the mixer still holds it
     letGo = true;
-    for (int i = 0; i < 2000 && !released; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(FMOD_OK, system->update());
-    }
-    EXPECT_TRUE(released);
+    EXPECT_TRUE(SoundKitEventually([&] { return system->update() == FMOD_OK && released; }));
     EXPECT_EQ(FMOD_OK, system->release());
 }
 
@@ -522,11 +532,7 @@ TEST(SoundKitFormatTest, AHeldNonBlockingOpenStaysLoadingAndCannotPlayUntilRelea
     FMOD::Channel* channel = nullptr;
     EXPECT_EQ(FMOD_ERR_NOTREADY, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
     ASSERT_EQ(FMOD_OK, kit.system->holdStreamThread(false));
-    for (int i = 0; i < 2000 && state != FMOD_OPENSTATE_READY; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(FMOD_OK, sound->getOpenState(&state, nullptr, nullptr));
-    }
+    EXPECT_TRUE(SoundKitEventually([&] { return sound->getOpenState(&state, nullptr, nullptr) == FMOD_OK && state == FMOD_OPENSTATE_READY; }));
     EXPECT_EQ(FMOD_OPENSTATE_READY, state);
     EXPECT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
 }
@@ -552,11 +558,7 @@ TEST(SoundKitOutputTest, SDLDummyDriverIsADeviceOfFortyEightKilohertzStereoThatM
     EXPECT_EQ(FMOD_SPEAKERMODE_STEREO, mode);
     ASSERT_EQ(FMOD_OK, system->init(32, 0, nullptr));
     unsigned int hi = 0, lo = 0;
-    for (int i = 0; i < 2000 && lo == 0; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(FMOD_OK, system->getDSPClock(&hi, &lo));
-    }
+    EXPECT_TRUE(SoundKitEventually([&] { return system->getDSPClock(&hi, &lo) == FMOD_OK && lo > 0; }));
     EXPECT_GT(lo, 0u);
     EXPECT_EQ(FMOD_ERR_UNSUPPORTED, system->pumpOutput(16, nullptr));
     EXPECT_EQ(FMOD_OK, system->release());
@@ -628,11 +630,12 @@ namespace
     }
 
     // Pumps blocks until the channel has mixed the wanted frames that are not silent (a stream that
-    // starves waits in silence), giving the stream thread time.
+    // starves waits in silence), giving the stream thread time, however long it is kept waiting.
     std::vector<float> PumpStream(PumpedSystem& kit, unsigned int frames)
     {
         std::vector<float> mixed;
-        for (int tries = 0; mixed.size() < size_t(frames) * 2 && tries < 4000; ++tries)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (mixed.size() < size_t(frames) * 2 && std::chrono::steady_clock::now() < deadline)
         {
             const std::vector<float> block = kit.Pump(64);
             for (size_t i = 0; i < block.size(); i += 2)
@@ -719,8 +722,7 @@ TEST(SoundKitStreamTest, AStreamAtANegativeFrequencyHoldsSilentWhereItIs)
     FMOD::Channel* channel = nullptr;
     ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
     ASSERT_EQ(FMOD_OK, channel->setFrequency(-48000.0f));
-    for (int i = 0; i < 2000 && ramp.reads.load() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)SoundKitEventually([&] { return ramp.reads.load() >= 1; });
     ASSERT_GE(ramp.reads.load(), 1);
     ASSERT_EQ(FMOD_OK, channel->setPaused(false));
     const std::vector<float> held = kit.Pump(256);
@@ -752,8 +754,7 @@ TEST(SoundKitStreamTest, AStreamOpenedLoopingButPlayedOnceEndsAtItsLength)
     FMOD::Channel* channel = nullptr;
     ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
     ASSERT_EQ(FMOD_OK, channel->setMode(FMOD_LOOP_OFF | FMOD_SOFTWARE));
-    for (int i = 0; i < 2000 && ramp.reads.load() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)SoundKitEventually([&] { return ramp.reads.load() >= 2; });
     ASSERT_EQ(2, ramp.reads.load());  // the whole pass is buffered
     ASSERT_EQ(FMOD_OK, channel->setPaused(false));
     size_t sounding = 0;

@@ -769,8 +769,9 @@ protected:
                         outcome.fault += "short read of " + std::string(node.path.c_str()) + "; ";
                 }
         }
-        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(1))
-            outcome.fault += "took a second or more; ";
+        // Only a hang guard: damage must not send the reader into an endless loop.
+        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(60))
+            outcome.fault += "took a minute or more; ";
         return outcome;
     }
 

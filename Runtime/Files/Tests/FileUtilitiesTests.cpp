@@ -1,6 +1,7 @@
 // File utilities and the File class over the file system.
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 #include <chrono>
 #include <sys/stat.h>
@@ -142,15 +143,34 @@ TEST_F(FileUtilitiesTest, ReadsThroughTheWindowAnswerTheFilesBytes)
     EXPECT_EQ(changed[10], byte);
 }
 
+namespace
+{
+    // The disk, counting the opens that reach it.
+    class CountingLocalFileSystem : public LocalFileSystemPosix
+    {
+    public:
+        bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override
+        {
+            ++opens;
+            return LocalFileSystemPosix::Open(entry, mode, flags);
+        }
+        int opens = 0;
+    };
+}
+
 TEST_F(FileUtilitiesTest, OpeningAMissingFileRetriesOnlyWhenAsked)
 {
+    CountingLocalFileSystem disk;
+    ASSERT_TRUE(FS().Mount(&disk));
     File file;
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(C(*temp / "missing"), kFileOpenRead));
-    const auto once = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(once, std::chrono::milliseconds(150));
-    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, disk.opens) << "one attempt";
+    disk.opens = 0;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(file.Open(C(*temp / "missing"), kFileOpenRead, kFileOpenFlagRetry));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(790)) << "five attempts, 0.2 s apart";
+    EXPECT_EQ(5, disk.opens) << "five attempts";
+    // A sleep lasts at least what it asks for, however loaded the machine.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(790)) << "0.2 s apart";
     EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(FS().Unmount(&disk));
 }

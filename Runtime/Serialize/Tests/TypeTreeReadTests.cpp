@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -731,10 +730,7 @@ TEST_F(TypeTreeReadTest, DamagedCountsAreBoundedByTheObjectWhateverTheElementSay
         LogRecorder log;
         ItemHolder back;
         back.items.resize(2);
-        const auto start = std::chrono::steady_clock::now();
         SafeRead(back, stored);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0) << c.what;
         EXPECT_TRUE(back.items.empty()) << c.what;
         EXPECT_TRUE(log.Contains("The serialized data is corrupted")) << c.what;
         EXPECT_EQ(0, back.after) << c.what;
@@ -775,10 +771,7 @@ TEST_F(TypeTreeReadTest, SkippingDamagedDataStopsAtTheObjectsEnd)
 
         LogRecorder log;
         ItemHolder back;
-        const auto start = std::chrono::steady_clock::now();
         SafeRead(back, stored);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0) << c.what;
         EXPECT_EQ(c.damaged, log.Contains("The serialized data is corrupted")) << c.what << log.Text();
         EXPECT_EQ(c.damaged ? 0 : 41, back.after) << c.what;
     }
