@@ -7,7 +7,8 @@ void InstallAppShellLayer();
 
 // The statistics record of the frame the device is presenting, as the device's present hands it to
 // the shell: the player's timing of the frame and the counters of the device that draws it (run on
-// the thread that owns that device).
+// the thread that owns that device). Called once per present: each call takes the next frame's
+// timing record.
 struct VeltoFrameStats;
 void FillPresentedFrameStats(VeltoFrameStats& stats);
 

@@ -158,11 +158,10 @@ namespace
         return pictures;
     }
 
-    // The records the device's present handed the shell, taken as it presents (on the thread that
-    // owns the device), before the shell's own present runs.
+    // The records the device's present hands the shell, kept as it presents (on the thread that
+    // owns the device): the shell's present step, with the record copied on its way.
     std::mutex s_PresentedLock;
     std::vector<VeltoFrameStats> s_Presented;
-    void (*s_ShellPresent)() = nullptr;
 
     void RecordPresented()
     {
@@ -172,7 +171,7 @@ namespace
             std::lock_guard<std::mutex> lock(s_PresentedLock);
             s_Presented.push_back(stats);
         }
-        s_ShellPresent();
+        VeltoNotifyPresent(&stats);
     }
 
     // Three frames of the sample presented, each with the device's counters reset before it; answers
@@ -186,7 +185,6 @@ namespace
             std::printf("stack %d: the player did not start on the stack, or hands the shell nothing at present\n", int(stack));
             return {};
         }
-        s_ShellPresent = services.reportGfxDeviceStatsToAppShell;
         services.reportGfxDeviceStatsToAppShell = &RecordPresented;
         InstallGLESServices(services);
         for (int frame = 0; frame < 3; ++frame)
@@ -293,7 +291,8 @@ TEST(ThreadedClientFrameTests, PresentHandsTheShellTheFrameStatisticsOfTheDevice
         for (size_t i = 0; i < records->size(); ++i)
         {
             const VeltoFrameStats& stats = (*records)[i];
-            SCOPED_TRACE(::testing::Message() << (records == &direct ? "direct" : "threaded") << " frame " << i);
+            SCOPED_TRACE(::testing::Message() << (records == &direct ? "direct" : "threaded") << " frame " << i << " (number " << stats.frameNumber
+                                              << ", presented at " << stats.presentTime << " ns)");
             EXPECT_GT(stats.frameNumber, 0u);
             EXPECT_EQ(1, stats.displaysRendered);
             EXPECT_GT(stats.presentTime, stats.previousPresentTime);

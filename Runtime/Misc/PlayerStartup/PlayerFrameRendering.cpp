@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
 
+#include <deque>
 #include <mutex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,9 +17,14 @@ namespace
     bool s_FrameRenderedNotPresented = false;
     int s_DisplaysRendered = 0;
 
-    // Written on the main thread at present; the render worker reads it when the device presents.
+    // Written on the main thread at present. The device may present later, on the render worker,
+    // when the main thread has handed it further frames: each frame's record waits in order until
+    // the device's present of that frame takes it.
+    constexpr size_t kMaxPendingPresentStats = 16;
     std::mutex s_PresentStatsLock;
     PresentFrameStats s_PresentStats;
+    PresentFrameStats s_PresentingStats;
+    std::deque<PresentFrameStats> s_PendingPresentStats;
 
     uint64_t Nanoseconds(double seconds) { return seconds > 0.0 ? uint64_t(seconds * 1e9) : 0; }
 
@@ -36,6 +42,10 @@ namespace
         record.mainThreadRenderTime = Nanoseconds(stats.renderTime);
         record.workerRenderTime = Nanoseconds(stats.workerRenderTime);
         record.displaysRendered = uint32_t(s_DisplaysRendered);
+        // A device that never takes the records (none reports its presents) keeps the newest only.
+        if (s_PendingPresentStats.size() == kMaxPendingPresentStats)
+            s_PendingPresentStats.pop_front();
+        s_PendingPresentStats.push_back(record);
     }
 
     void SetBackBufferAsRenderTarget(GfxDevice& device)
@@ -133,7 +143,12 @@ void RenderDisplay(int displayIndex)
 PresentFrameStats GetPresentFrameStats()
 {
     std::lock_guard<std::mutex> lock(s_PresentStatsLock);
-    return s_PresentStats;
+    if (!s_PendingPresentStats.empty())
+    {
+        s_PresentingStats = s_PendingPresentStats.front();
+        s_PendingPresentStats.pop_front();
+    }
+    return s_PresentingStats;
 }
 
 void PresentFrame()

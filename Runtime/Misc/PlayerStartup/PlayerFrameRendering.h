@@ -23,7 +23,9 @@ struct PresentFrameStats
     uint64_t workerRenderTime = 0;     // the render worker's rendering time of the frame
     uint32_t displaysRendered = 0;     // displays the frame rendered
 };
-// A copy of the record of the frame last handed to the device (safe from any thread).
+// The record of the frame the device is presenting, for its present to call (from any thread):
+// the records are handed out in the order the frames were handed to the device, one per call; with
+// none waiting, the last one handed out again.
 PresentFrameStats GetPresentFrameStats();
 
 // Presents for all eyes and clears the rendered-not-presented mark.
