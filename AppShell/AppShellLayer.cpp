@@ -22,10 +22,13 @@
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/MetalServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/Files/FilesServices.h"
 #include "Runtime/Misc/MiscServices.h"
+#include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -76,8 +79,13 @@ namespace
     {
         return DisplayManager::Instance().RenderingResolution(screen, width, height);
     }
-    // The device presents: the shell shows the frame (its statistics are not read here).
-    void DevicePresented() { VeltoNotifyPresent(nullptr); }
+    // The device presents: the shell shows the frame, handed its statistics.
+    void DevicePresented()
+    {
+        VeltoFrameStats stats;
+        FillPresentedFrameStats(stats);
+        VeltoNotifyPresent(&stats);
+    }
 
     mtl::DeviceRef ShellMetalDevice() { return VeltoGetMetalDevice(); }
     mtl::BundleRef ShellMetalBundle() { return VeltoGetMetalBundle(); }
@@ -183,6 +191,41 @@ static void InstallShellPlatformServices()
     gui.getSystemCopyBuffer = &GetSystemCopyBuffer;
     gui.setSystemCopyBuffer = &SetSystemCopyBuffer;
     InstallIMGUIServices(gui);
+}
+
+void FillPresentedFrameStats(VeltoFrameStats& stats)
+{
+    stats = VeltoFrameStats();
+    const PresentFrameStats timing = GetPresentFrameStats();
+    stats.frameNumber = timing.frameNumber;
+    stats.presentTime = timing.presentTime;
+    stats.previousPresentTime = timing.previousPresentTime;
+    stats.frameInterval = timing.frameInterval;
+    stats.frameStartTime = timing.frameStartTime;
+    stats.mainThreadRenderTime = timing.mainThreadRenderTime;
+    stats.workerRenderTime = timing.workerRenderTime;
+    stats.displaysRendered = int32_t(timing.displaysRendered);
+    // The counters of the device that draws: the worker's record when a client is in front of it.
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr)
+        return;
+    const GfxDeviceStats& counters = device->GetFrameStats();
+    stats.screenMemoryBytes = uint64_t(counters.screen.totalBytes);
+    stats.uploadBytes = uint64_t(counters.vertexUploadBytes + counters.indexUploadBytes + counters.dynamicVertexUploadBytes);
+    stats.drawCalls = counters.drawCalls;
+    stats.triangles = uint64_t(counters.triangles);
+    stats.batches = counters.batches;
+    stats.setPassCalls = counters.setPassCalls;
+    stats.dynamicBatchedDrawCalls = counters.dynamicBatchedDrawCalls;
+    stats.vertices = uint64_t(counters.vertices);
+    stats.instancedBatchedDrawCalls = counters.instancedBatchedDrawCalls;
+    stats.grabs = counters.grabs;
+    stats.shadowCasters = counters.shadowCasters;
+    stats.dynamicBatches = counters.dynamicBatches;
+    stats.dynamicBatchedMeshes = counters.dynamicBatchedMeshes;
+    stats.renderTargetChanges = counters.state.renderTargetChanges;
+    stats.vertexUploads = counters.vertexUploads;
+    stats.indexUploads = counters.indexUploads;
 }
 
 void InstallAppShellLayer()

@@ -520,7 +520,7 @@ void VeltoAppController::ProcessTouchEvents()
         m_Application->DrainInput();
 }
 
-void VeltoNotifyPresent(const void* frameStats)
+void VeltoNotifyPresent(const VeltoFrameStats* frameStats)
 {
     (void)frameStats;  // not read by the shell
     if (g_AppController != nullptr)

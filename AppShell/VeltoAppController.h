@@ -2,6 +2,7 @@
 // The application controller: starts the engine in two steps (without graphics at launch, with
 // graphics at the first activation), drives frames from the shell's paced timer, pauses and resumes
 // the player with the application's activity and ends the process on a quit request.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -241,6 +242,37 @@ struct ScreenAnswer
 ScreenAnswer ChooseScreenAnswer(int requestedWidth, int requestedHeight, int requestedOrientation,
                                 const ShellWindowMetrics* window, float contentScaleOverride);
 
+// The statistics of the frame being presented, handed to the shell with it: the player's timing of
+// the frame (nanoseconds since start-up, and the displays it rendered), two device totals, then the
+// device's draw counters of the frame. The shell does not read it.
+struct VeltoFrameStats
+{
+    uint64_t frameNumber;
+    uint64_t presentTime;
+    uint64_t previousPresentTime;
+    uint64_t frameInterval;
+    uint64_t frameStartTime;
+    uint64_t mainThreadRenderTime;
+    uint64_t workerRenderTime;
+    uint64_t screenMemoryBytes;  // the device's estimate of the screen's memory
+    uint64_t uploadBytes;        // vertex, index and dynamic vertex data written in the frame
+    int32_t displaysRendered;
+    int32_t drawCalls;
+    uint64_t triangles;
+    int32_t batches;
+    int32_t setPassCalls;
+    int32_t dynamicBatchedDrawCalls;
+    uint64_t vertices;
+    int32_t instancedBatchedDrawCalls;
+    int32_t grabs;
+    int32_t shadowCasters;
+    int32_t dynamicBatches;
+    int32_t dynamicBatchedMeshes;
+    int32_t renderTargetChanges;
+    int32_t vertexUploads;
+    int32_t indexUploads;
+};
+
 // What the engine calls on the shell's controller (nothing without one).
-void VeltoNotifyPresent(const void* frameStats);
+void VeltoNotifyPresent(const VeltoFrameStats* frameStats);
 void VeltoNotifyFramerateChange(int fps);

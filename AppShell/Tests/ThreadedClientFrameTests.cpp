@@ -9,7 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include <mutex>
+
+#include "AppShell/AppShellLayer.h"
 #include "AppShell/Tests/ThreadedClientPlayer.h"
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 namespace
@@ -72,6 +79,136 @@ namespace
         return pictures;
     }
 
+    // The sample's texture, loaded with the scene, or null.
+    Texture2D* FindSampleTexture()
+    {
+        std::vector<Object*> textures;
+        Object::CollectObjectsOfType(TYPEOF(Texture2D), textures, false);
+        for (Object* texture : textures)
+            if (std::strcmp(texture->GetName(), "SampleTexture") == 0)
+                return static_cast<Texture2D*>(texture);
+        return nullptr;
+    }
+
+    // Fills the texture's 4 x 4 pixels with one colour and uploads them to the device.
+    bool RecolourTexture(Texture2D& texture, ColorRGBA32 colour)
+    {
+        const std::vector<ColorRGBA32> pixels(size_t(texture.GetDataWidth()) * size_t(texture.GetDataHeight()), colour);
+        texture.SetIsReadable(true);
+        texture.SetPixels32(0, pixels.data(), int64_t(pixels.size()));
+        texture.Apply(false, false);
+        return texture.IsUploaded();
+    }
+
+    // The frames around two uploads of the sample texture's pixels in the middle of a frame: the
+    // sample's frame, then a frame drawn once with the old pixels, the texture filled with blue and
+    // uploaded, and drawn again; then the same with yellow. Answers whether the uploads were recorded
+    // into the client's stream while the worker owned the device, then the three pictures.
+    std::vector<uint8_t> DrawTextureUploadFrames(ThreadedClientPlayerStack stack)
+    {
+        ThreadedClientPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE, stack);
+        Texture2D* texture = player.Started() ? FindSampleTexture() : nullptr;
+        if (texture == nullptr)
+        {
+            std::printf("stack %d: the player did not start on the stack, or has no sample texture\n", int(stack));
+            return {};
+        }
+        GfxDeviceClient* client = ThreadedClientPlayer::Client();
+        bool uploadsRecorded = client != nullptr && client->IsThreaded() && !IsRealGfxDeviceThread();
+        std::vector<std::vector<uint8_t>> pictures;
+        pictures.push_back(RenderAndReadThreadedPlayerFrame());
+        for (const ColorRGBA32 colour : {ColorRGBA32(0, 0, 255), ColorRGBA32(255, 255, 0)})
+        {
+            GetRenderManager()->RenderDisplayCameras(0);
+            const uint32_t before = client != nullptr ? client->GetMainQueue()->GetWritePosition() : 0;
+            if (!RecolourTexture(*texture, colour))
+            {
+                std::printf("stack %d: the texture was not uploaded\n", int(stack));
+                return {};
+            }
+            uploadsRecorded = uploadsRecorded && client->GetMainQueue()->GetWritePosition() != before;
+            pictures.push_back(RenderAndReadThreadedPlayerFrame());
+        }
+        std::vector<uint8_t> answer(1, uploadsRecorded ? 1 : 0);
+        for (const std::vector<uint8_t>& picture : pictures)
+        {
+            if (picture.empty())
+                return {};
+            answer.insert(answer.end(), picture.begin(), picture.end());
+        }
+        return answer;
+    }
+
+    struct TextureUploadPictures
+    {
+        bool uploadsRecorded = false;
+        std::vector<uint8_t> frames[3];
+    };
+
+    TextureUploadPictures DrawTextureUploadFramesInChild(ThreadedClientPlayerStack stack)
+    {
+        const std::vector<uint8_t> bytes = RunInChildProcess([stack] { return DrawTextureUploadFrames(stack); });
+        TextureUploadPictures pictures;
+        if (bytes.empty() || (bytes.size() - 1) % 3 != 0)
+            return pictures;
+        pictures.uploadsRecorded = bytes[0] != 0;
+        const size_t size = (bytes.size() - 1) / 3;
+        for (size_t i = 0; i < 3; ++i)
+            pictures.frames[i].assign(bytes.begin() + 1 + long(i * size), bytes.begin() + 1 + long((i + 1) * size));
+        return pictures;
+    }
+
+    // The records the device's present hands the shell, kept as it presents (on the thread that
+    // owns the device): the shell's present step, with the record copied on its way.
+    std::mutex s_PresentedLock;
+    std::vector<VeltoFrameStats> s_Presented;
+
+    void RecordPresented()
+    {
+        VeltoFrameStats stats;
+        FillPresentedFrameStats(stats);
+        {
+            std::lock_guard<std::mutex> lock(s_PresentedLock);
+            s_Presented.push_back(stats);
+        }
+        VeltoNotifyPresent(&stats);
+    }
+
+    // Three frames of the sample presented, each with the device's counters reset before it; answers
+    // the three records the present handed the shell.
+    std::vector<uint8_t> PresentFramesWithStats(ThreadedClientPlayerStack stack)
+    {
+        ThreadedClientPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE, stack);
+        GLESServices services = GetGLESServices();
+        if (!player.Started() || services.reportGfxDeviceStatsToAppShell == nullptr)
+        {
+            std::printf("stack %d: the player did not start on the stack, or hands the shell nothing at present\n", int(stack));
+            return {};
+        }
+        services.reportGfxDeviceStatsToAppShell = &RecordPresented;
+        InstallGLESServices(services);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            GetGfxDevice().ResetFrameStats();
+            GetRenderManager()->RenderDisplayCameras(0);
+            PresentFrame();
+        }
+        if (RenderAndReadThreadedPlayerFrame().empty())  // waits for the worker's presents
+            return {};
+        std::lock_guard<std::mutex> lock(s_PresentedLock);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(s_Presented.data());
+        return std::vector<uint8_t>(bytes, bytes + s_Presented.size() * sizeof(VeltoFrameStats));
+    }
+
+    std::vector<VeltoFrameStats> PresentFramesWithStatsInChild(ThreadedClientPlayerStack stack)
+    {
+        const std::vector<uint8_t> bytes = RunInChildProcess([stack] { return PresentFramesWithStats(stack); });
+        std::vector<VeltoFrameStats> records(bytes.size() / sizeof(VeltoFrameStats));
+        if (!records.empty())
+            std::memcpy(records.data(), bytes.data(), records.size() * sizeof(VeltoFrameStats));
+        return records;
+    }
+
     // Equal pictures, or where the first texel differs and how many bytes do.
     ::testing::AssertionResult SamePicture(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected)
     {
@@ -121,4 +258,63 @@ TEST(ThreadedClientFrameTests, SampleAndQuadGridFramesReadBackThroughTheClientAs
     EXPECT_FALSE(nonThreaded.throughWorker);
     EXPECT_TRUE(SamePicture(nonThreaded.sample, direct.sample));
     EXPECT_TRUE(SamePicture(nonThreaded.grid, direct.grid));
+}
+
+// Texture uploads in the middle of a frame while the worker owns the OpenGL ES device: the quad drawn
+// after the upload shows the new pixels, as the device draws it directly.
+TEST(ThreadedClientFrameTests, TextureUploadsInTheMiddleOfAThreadedFrameShowTheNewPixels)
+{
+    const TextureUploadPictures direct = DrawTextureUploadFramesInChild(kPlayerStackDirect);
+    ASSERT_FALSE(direct.frames[2].empty()) << "the player did not draw the uploads directly";
+    // Each upload changes the picture.
+    EXPECT_FALSE(SamePicture(direct.frames[1], direct.frames[0]));
+    EXPECT_FALSE(SamePicture(direct.frames[2], direct.frames[1]));
+
+    const TextureUploadPictures threaded = DrawTextureUploadFramesInChild(kPlayerStackThreadedClient);
+    ASSERT_FALSE(threaded.frames[2].empty()) << "the player did not draw the uploads through the threaded client";
+    EXPECT_TRUE(threaded.uploadsRecorded) << "the uploads did not go through the worker";
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(SamePicture(threaded.frames[i], direct.frames[i])) << "frame " << i;
+}
+
+// The device's present hands the shell the frame's statistics record: consecutive frame numbers and
+// present times, one display, and the draw counters of the device that drew the frame, the same
+// through the threaded client (its worker's counters) as drawn directly.
+TEST(ThreadedClientFrameTests, PresentHandsTheShellTheFrameStatisticsOfTheDeviceThatDrew)
+{
+    const std::vector<VeltoFrameStats> direct = PresentFramesWithStatsInChild(kPlayerStackDirect);
+    ASSERT_EQ(3u, direct.size()) << "the presents handed the shell no records";
+    const std::vector<VeltoFrameStats> threaded = PresentFramesWithStatsInChild(kPlayerStackThreadedClient);
+    ASSERT_EQ(3u, threaded.size()) << "the presents through the threaded client handed the shell no records";
+    for (const std::vector<VeltoFrameStats>* records : {&direct, &threaded})
+    {
+        for (size_t i = 0; i < records->size(); ++i)
+        {
+            const VeltoFrameStats& stats = (*records)[i];
+            SCOPED_TRACE(::testing::Message() << (records == &direct ? "direct" : "threaded") << " frame " << i << " (number " << stats.frameNumber
+                                              << ", presented at " << stats.presentTime << " ns)");
+            EXPECT_GT(stats.frameNumber, 0u);
+            EXPECT_EQ(1, stats.displaysRendered);
+            EXPECT_GT(stats.presentTime, stats.previousPresentTime);
+            EXPECT_EQ(stats.presentTime - stats.previousPresentTime, stats.frameInterval);
+            EXPECT_GT(stats.screenMemoryBytes, 0u);
+            EXPECT_GT(stats.drawCalls, 0);
+            EXPECT_GE(stats.triangles, 2u * uint64_t(stats.drawCalls));
+            EXPECT_GT(stats.vertices, 0u);
+            if (i > 0)
+            {
+                const VeltoFrameStats& previous = (*records)[i - 1];
+                EXPECT_EQ(previous.frameNumber + 1, stats.frameNumber);
+                EXPECT_EQ(previous.presentTime, stats.previousPresentTime);
+                // Each frame's counters start from the reset before it: every frame counts the same.
+                EXPECT_EQ(previous.drawCalls, stats.drawCalls);
+                EXPECT_EQ(previous.triangles, stats.triangles);
+            }
+            const VeltoFrameStats& drawnDirectly = direct[i];
+            EXPECT_EQ(drawnDirectly.drawCalls, stats.drawCalls);
+            EXPECT_EQ(drawnDirectly.triangles, stats.triangles);
+            EXPECT_EQ(drawnDirectly.vertices, stats.vertices);
+            EXPECT_EQ(drawnDirectly.setPassCalls, stats.setPassCalls);
+        }
+    }
 }

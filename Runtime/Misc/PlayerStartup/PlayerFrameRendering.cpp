@@ -1,5 +1,8 @@
 #include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
 
+#include <deque>
+#include <mutex>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
@@ -7,10 +10,43 @@
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 namespace
 {
     bool s_FrameRenderedNotPresented = false;
+    int s_DisplaysRendered = 0;
+
+    // Written on the main thread at present. The device may present later, on the render worker,
+    // when the main thread has handed it further frames: each frame's record waits in order until
+    // the device's present of that frame takes it.
+    constexpr size_t kMaxPendingPresentStats = 16;
+    std::mutex s_PresentStatsLock;
+    PresentFrameStats s_PresentStats;
+    PresentFrameStats s_PresentingStats;
+    std::deque<PresentFrameStats> s_PendingPresentStats;
+
+    uint64_t Nanoseconds(double seconds) { return seconds > 0.0 ? uint64_t(seconds * 1e9) : 0; }
+
+    void RecordPresentFrameStats(const GfxDevice& device)
+    {
+        const GfxDeviceStats& stats = device.GetFrameStats();
+        const uint64_t now = Nanoseconds(GetPlayerLoopTimeSinceStartup());
+        std::lock_guard<std::mutex> lock(s_PresentStatsLock);
+        PresentFrameStats& record = s_PresentStats;
+        record.previousPresentTime = record.frameNumber > 0 ? record.presentTime : 0;
+        record.presentTime = now;
+        record.frameInterval = record.previousPresentTime != 0 && now > record.previousPresentTime ? now - record.previousPresentTime : 0;
+        ++record.frameNumber;
+        record.frameStartTime = Nanoseconds(stats.frameStartTime);
+        record.mainThreadRenderTime = Nanoseconds(stats.renderTime);
+        record.workerRenderTime = Nanoseconds(stats.workerRenderTime);
+        record.displaysRendered = uint32_t(s_DisplaysRendered);
+        // A device that never takes the records (none reports its presents) keeps the newest only.
+        if (s_PendingPresentStats.size() == kMaxPendingPresentStats)
+            s_PendingPresentStats.pop_front();
+        s_PendingPresentStats.push_back(record);
+    }
 
     void SetBackBufferAsRenderTarget(GfxDevice& device)
     {
@@ -60,10 +96,12 @@ void PlayerRenderFrame(bool presentNow)
 
     ScreenManager* screen = GetScreenManagerPtr();
     const int displays = DisplayCount();
+    s_DisplaysRendered = 0;
     for (int index = 0; index < displays; ++index)
     {
         if (!DisplayRenders(index))
             continue;
+        ++s_DisplaysRendered;
         device.SetActiveDisplay(index);
         if (player.renderDisplayCameras != nullptr)
             player.renderDisplayCameras(index);
@@ -102,10 +140,22 @@ void RenderDisplay(int displayIndex)
     device.SetSRGBWrite(srgbWrite);
 }
 
+PresentFrameStats GetPresentFrameStats()
+{
+    std::lock_guard<std::mutex> lock(s_PresentStatsLock);
+    if (!s_PendingPresentStats.empty())
+    {
+        s_PresentingStats = s_PendingPresentStats.front();
+        s_PendingPresentStats.pop_front();
+    }
+    return s_PresentingStats;
+}
+
 void PresentFrame()
 {
     GfxDevice& device = GetGfxDevice();
     device.SetInvertProjectionMatrix(false);
+    RecordPresentFrameStats(device);
     device.PresentFrameForEye(-1);
     s_FrameRenderedNotPresented = false;
 }
