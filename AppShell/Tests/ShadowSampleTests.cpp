@@ -198,7 +198,8 @@ TEST(ShadowSampleProcessTest, ThePointAndTheSpotLightEachDarkenTheFloorInTheCube
             for (float z = -extent; z <= extent; z += 0.25f)
             {
                 const Vector3f point(x, 0, z);
-                if (SegmentHitsShadowCube(camera, point, 0.3f) || LitFloorChannel(point, light.position) < 85)
+                int low = 0, high = 0;
+                if (!read(point, light.channel, low, high) || SegmentHitsShadowCube(camera, point, 0.3f) || LitFloorChannel(point, light.position) < 85)
                     continue;
                 const FloorLight state = ClassifyFloorPoint(point, light.position);
                 if (state == FloorLight::shadowed)
