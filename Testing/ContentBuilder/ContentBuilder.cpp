@@ -840,6 +840,8 @@ namespace contentbuilder
                     build.GetGraphicsAPIs().push_back(api);
                 if (options.shadows)
                     build.SetSwitch(BuildSettings::kHasShadows, true);
+                if (options.shadows && options.localShadowLights)
+                    build.SetSwitch(BuildSettings::kHasLocalLightShadows, true);
             }
             else if (manager->Is(TYPEOF(MonoManager)))
             {
@@ -982,6 +984,8 @@ namespace contentbuilder
                         quality.shadows = 1;
                         quality.shadowDistance = 20.0f;
                         quality.shadowCascades = 1;
+                        if (options.localShadowLights)
+                            quality.pixelLightCount = 4;
                     }
                     if (options.noVSync)
                         quality.vSyncCount = 0;
@@ -1205,8 +1209,11 @@ namespace contentbuilder
             sunTransform->SetSerializedLocalValues(kSampleSunPosition,
                                                    Quaternionf(shadowLightRotation[0], shadowLightRotation[1], shadowLightRotation[2], shadowLightRotation[3]),
                                                    Vector3f::one);
-            sunLight->GetSharedLightData()->m_Shadows.m_Type = options.shadowType;
+            sunLight->GetSharedLightData()->m_Shadows.m_Type = options.localShadowLights ? 0 : options.shadowType;
             sunLight->GetSharedLightData()->m_Shadows.m_Strength = 1.0f;
+            // The local lights' sample lights the scene by them alone.
+            if (options.localShadowLights)
+                sunLight->GetSharedLightData()->m_Intensity = 0.0f;
         }
         float realtimeGISunRotation[4];
         if (options.realtimeGI && RealtimeGISunRotation(realtimeGISunRotation))
@@ -1445,6 +1452,7 @@ namespace contentbuilder
                                                   localID, emitter, error))
             return false;
         ShadowSample shadowSample;
+        shadowSample.localLights = options.localShadowLights;
         if (options.shadows && !AddShadowSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, quad->GetInstanceID(), level,
                                                        levelShared, localID, shadowSample, error))
             return false;

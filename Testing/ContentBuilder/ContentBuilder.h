@@ -230,6 +230,10 @@ namespace contentbuilder
         bool shadows = false;
         // The light's shadow type in the shadow sample (0 none, 1 hard, 2 soft).
         int32_t shadowType = 1;
+        // With the shadow sample (--shadows local): its sun dark and without shadows, a point and a
+        // spot light casting hard shadows from either side, the build's "hasLocalLightShadows" on and
+        // four pixel lights in every quality level.
+        bool localShadowLights = false;
         // The probe sample (ProbeSampleWriter.h): "ProbeLit" lit by the scene's light probes and
         // "Lightmapped" lit by its lightmap in place of the sample's "Quad", with the scene's
         // LightmapSettings holding the probes and the lightmap.

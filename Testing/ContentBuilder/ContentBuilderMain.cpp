@@ -38,8 +38,8 @@
 // UISampleWriter.h).
 // [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
 // the first scene).
-// [--shadows [off]] (the shadow sample: a cube over a white floor under a shadowed directional light,
-// ShadowSampleWriter.h; with off the light casts no shadows) [--probes] (the probe sample: a quad lit
+// [--shadows [off|local]] (the shadow sample: a cube over a white floor under a shadowed directional light,
+// ShadowSampleWriter.h; with off the light casts no shadows, with local a point and a spot light cast them) [--probes] (the probe sample: a quad lit
 // by light probes and one lit by a lightmap, ProbeSampleWriter.h) [--realtime-gi [nobounce]] (the realtime GI
 // sample: a white floor and a red wall in one realtime GI system, with its GI data files,
 // RealtimeGISampleWriter.h) [--sky] (the sky sample: the camera
@@ -242,6 +242,11 @@ int main(int argc, char** argv)
                 options.shadowType = 0;
                 ++i;
             }
+            else if (i < argc && std::strcmp(argv[i], "local") == 0)
+            {
+                options.localShadowLights = true;
+                ++i;
+            }
         }
         else if (std::strcmp(argv[i], "--launch-screen") == 0 && i + 1 < argc)
         {
@@ -372,7 +377,7 @@ int main(int argc, char** argv)
                      "       [--scene-skin builtin|copy]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off]] [--probes] [--realtime-gi] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
+                     "       [--script-on Emitter] [--shadows [off|local]] [--probes] [--realtime-gi] [--sky] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
                      "       [--log-viewer] [--controls-scene] [--water [plain]]\n"

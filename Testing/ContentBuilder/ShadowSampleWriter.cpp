@@ -1,8 +1,12 @@
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "Runtime/Camera/LightTypes.h"
+#include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
@@ -292,6 +296,81 @@ namespace contentbuilder
             "    out_Color = vec4(shadow);\n"
             "}\n"
             "#endif\n";
+
+        const char kShadowLocalLitProgram[] =
+            "#version 300 es\n"
+            "uniform highp mat4 velto_ObjectToWorld;\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "uniform highp vec4 _WorldSpaceLightPos0;\n"
+            "uniform mediump vec4 _LightColor0;\n"
+            "uniform mediump vec4 velto_SHAr;\n"
+            "uniform mediump vec4 velto_SHAg;\n"
+            "uniform mediump vec4 velto_SHAb;\n"
+            "uniform mediump vec4 _Color;\n"
+            "#ifdef SHADOWS_DEPTH\n"
+            "uniform highp mat4 velto_WorldToShadow0;\n"
+            "#endif\n"
+            "#ifdef SHADOWS_CUBE\n"
+            "uniform highp vec4 _LightPositionRange;\n"
+            "uniform highp vec4 _LightProjectionParams;\n"
+            "#endif\n"
+            "#ifdef VERTEX\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in mediump vec3 in_NORMAL0;\n"
+            "out mediump vec3 v_Normal;\n"
+            "out highp vec3 v_World;\n"
+            "void main()\n"
+            "{\n"
+            "    highp vec4 world = velto_ObjectToWorld * in_POSITION0;\n"
+            "    v_Normal = mat3(velto_ObjectToWorld) * in_NORMAL0;\n"
+            "    v_World = world.xyz;\n"
+            "    gl_Position = velto_MatrixVP * world;\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "#ifdef SHADOWS_DEPTH\n"
+            "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+            "#endif\n"
+            "#ifdef SHADOWS_CUBE\n"
+            "uniform highp samplerCubeShadow _ShadowMapTexture;\n"
+            "#endif\n"
+            "in mediump vec3 v_Normal;\n"
+            "in highp vec3 v_World;\n"
+            "layout(location = 0) out mediump vec4 out_Color;\n"
+            "highp float Shadow()\n"
+            "{\n"
+            "#if defined(SHADOWS_DEPTH)\n"
+            "    highp vec4 coord = velto_WorldToShadow0 * vec4(v_World, 1.0);\n"
+            "    if (coord.w <= 0.0)\n"
+            "        return 1.0;\n"
+            "    highp vec3 c = coord.xyz / coord.w;\n"
+            "    if (any(lessThan(c.xy, vec2(0.0))) || any(greaterThan(c.xy, vec2(1.0))))\n"
+            "        return 1.0;\n"
+            "    return texture(_ShadowMapTexture, c);\n"
+            "#elif defined(SHADOWS_CUBE)\n"
+            "    // The face's depth of the fragment: its distance along the face's axis through the\n"
+            "    // light's projection, pulled towards the light a little against acne.\n"
+            "    highp vec3 d = v_World - _LightPositionRange.xyz;\n"
+            "    highp float z = max(abs(d.x), max(abs(d.y), abs(d.z))) * _LightProjectionParams.w;\n"
+            "    highp float depth = _LightProjectionParams.y / z - _LightProjectionParams.x;\n"
+            "    return texture(_ShadowMapTexture, vec4(d, depth));\n"
+            "#else\n"
+            "    return 1.0;\n"
+            "#endif\n"
+            "}\n"
+            "void main()\n"
+            "{\n"
+            "    mediump vec3 n = normalize(v_Normal);\n"
+            "#ifdef FORWARD_ADD\n"
+            "    highp vec3 l = normalize(_WorldSpaceLightPos0.xyz - v_World);\n"
+            "    out_Color = vec4(_LightColor0.rgb * _Color.rgb * (max(0.0, dot(n, l)) * Shadow()), 0.0);\n"
+            "#else\n"
+            "    mediump vec4 n4 = vec4(n, 1.0);\n"
+            "    mediump vec3 ambient = max(vec3(dot(velto_SHAr, n4), dot(velto_SHAg, n4), dot(velto_SHAb, n4)), vec3(0.0));\n"
+            "    out_Color = vec4(ambient * _Color.rgb, 1.0);\n"
+            "#endif\n"
+            "}\n"
+            "#endif\n";
     }
 
     ShaderPassDescription MakeShadowCasterPass()
@@ -351,6 +430,64 @@ namespace contentbuilder
         description.subShaders.push_back(subShader);
         description.properties.push_back(GIMetaColorProperty());
         description.properties.push_back(GIMetaEmissionProperty());
+        return description;
+    }
+
+    ShaderAssetDescription MakeShadowLocalLitShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Sample/ShadowLocalLit";
+        description.platforms = {9, 5};
+        ShaderPassDescription base;
+        base.name = "FORWARD";
+        base.tags = {{"LIGHTMODE", "FORWARDBASE"}};
+        ShaderVariantDescription ambient;
+        ambient.programText = kShadowLocalLitProgram;
+        ambient.channels = {{0, 0}, {1, 1}};
+        ambient.parameters = ShadowParameters({{"velto_ObjectToWorld", true}, {"velto_MatrixVP", true}, {"velto_SHAr", false}, {"velto_SHAg", false},
+                                               {"velto_SHAb", false}, {"_Color", false}});
+        base.variants.push_back(ambient);
+
+        ShaderPassDescription added;
+        added.name = "FORWARD_DELTA";
+        added.tags = {{"LIGHTMODE", "FORWARDADD"}};
+        added.zWrite = 0.0f;
+        added.srcBlend = 1.0f;   // one
+        added.destBlend = 1.0f;  // one
+        // Each light type with and without its shadows.
+        for (const std::vector<std::string>& keywords : {std::vector<std::string>{"POINT"}, std::vector<std::string>{"POINT", "SHADOWS_CUBE"},
+                                                         std::vector<std::string>{"SPOT"}, std::vector<std::string>{"SPOT", "SHADOWS_DEPTH"}})
+        {
+            std::vector<std::string> defines = keywords;
+            defines.push_back("FORWARD_ADD");
+            ShaderVariantDescription variant;
+            variant.keywords = keywords;
+            variant.programText = ShadowProgramWithDefines(kShadowLocalLitProgram, defines);
+            variant.channels = {{0, 0}, {1, 1}};
+            std::vector<std::pair<std::string, bool>> parameters = {
+                {"velto_ObjectToWorld", true}, {"velto_MatrixVP", true}, {"_WorldSpaceLightPos0", false}, {"_LightColor0", false}, {"_Color", false}};
+            if (keywords.size() > 1 && keywords[1] == "SHADOWS_DEPTH")
+            {
+                parameters.push_back({"velto_WorldToShadow0", true});
+                variant.textures.push_back({"_ShadowMapTexture", 0, 2});
+            }
+            if (keywords.size() > 1 && keywords[1] == "SHADOWS_CUBE")
+            {
+                parameters.push_back({"_LightPositionRange", false});
+                parameters.push_back({"_LightProjectionParams", false});
+                variant.textures.push_back({"_ShadowMapTexture", 0, 4});
+            }
+            variant.parameters = ShadowParameters(parameters);
+            added.variants.push_back(variant);
+        }
+
+        ShaderSubShaderDescription subShader;
+        subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
+        subShader.passes.push_back(base);
+        subShader.passes.push_back(added);
+        subShader.passes.push_back(MakeShadowCasterPass());
+        description.subShaders.push_back(subShader);
+        description.properties.push_back(GIMetaColorProperty());
         return description;
     }
 
@@ -428,6 +565,68 @@ namespace contentbuilder
 
     bool ShadowLightRotation(float out[4]) { return ShadowLookRotation(Vector3f(1, -1, 0), out); }
 
+    namespace
+    {
+        // The red point light and the green spot light of the local-lights sample.
+        bool AddShadowLocalLights(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                                  std::string& error)
+        {
+            struct LocalLight
+            {
+                const char* name;
+                int type;
+                const float* position;
+                Vector3f direction;
+                float range;
+                float spotAngle;
+                ColorRGBAf color;
+            };
+            const LocalLight lights[2] = {
+                {"Point Light", kLightPoint, kShadowPointLightPosition, Vector3f(0, 0, 1), kShadowPointLightRange, 30.0f, ColorRGBAf(1, 0, 0, 1)},
+                {"Spot Light", kLightSpot, kShadowSpotLightPosition,
+                 Vector3f(kShadowSpotLightDirection[0], kShadowSpotLightDirection[1], kShadowSpotLightDirection[2]), kShadowSpotLightRange,
+                 kShadowSpotLightAngle, ColorRGBAf(0, 1, 0, 1)}};
+            for (const LocalLight& each : lights)
+            {
+                GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
+                Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
+                Light* light = static_cast<Light*>(make(TYPEOF(Light)));
+                float rotation[4];
+                if (go == nullptr || transform == nullptr || light == nullptr)
+                {
+                    error = "the shadow sample's light classes are not registered";
+                    return false;
+                }
+                if (!ShadowLookRotation(each.direction, rotation))
+                {
+                    error = std::string("the shadow sample's ") + each.name + " has no direction";
+                    return false;
+                }
+                go->SetName(each.name);
+                transform->Reset();
+                transform->SetSerializedLocalValues(Vector3f(each.position[0], each.position[1], each.position[2]),
+                                                    Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]), Vector3f::one);
+                go->AddComponentInternal(transform);
+                light->Reset();
+                SharedLightData& data = *light->GetSharedLightData();
+                data.m_Type = each.type;
+                data.m_Range = each.range;
+                data.m_SpotAngle = each.spotAngle;
+                data.m_Color = each.color;
+                data.m_Intensity = 1.0f;
+                data.m_Shadows.m_Type = 1;
+                data.m_Shadows.m_Strength = 1.0f;
+                light->SetEnabledFlagInternal(true);
+                go->AddComponentInternal(light);
+                go->SetActiveFlagInternal(true);
+                level.AddObject(*go, localID++);
+                for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                    level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+            }
+            return true;
+        }
+    }
+
     bool AddShadowSampleObjects(const std::function<Object*(const TypeRecord*)>& make, int32_t quadMeshID, serializedwriter::SerializedFileWriter& level,
                                 int32_t levelShared, int64_t& localID, ShadowSample& sample, std::string& error)
     {
@@ -456,8 +655,12 @@ namespace contentbuilder
             Vector3f scale;
             int32_t mesh;
         };
-        const Placed placed[2] = {{floor, "Floor", Vector3f(0, 0, 0), Quaternionf(half, 0, 0, half), Vector3f(5, 5, 5), quadMeshID},
-                                  {cube, "Cube", Vector3f(0, 1.5f, 0), Quaternionf::identity, Vector3f(1, 1, 1), sample.cube->GetInstanceID()}};
+        const float floorScale = kShadowFloorHalfSize;
+        const float cubeScale = kShadowCubeHalfSize * 2.0f;
+        const Placed placed[2] = {
+            {floor, "Floor", Vector3f(0, 0, 0), Quaternionf(half, 0, 0, half), Vector3f(floorScale, floorScale, floorScale), quadMeshID},
+            {cube, "Cube", Vector3f(kShadowCubeCenter[0], kShadowCubeCenter[1], kShadowCubeCenter[2]), Quaternionf::identity,
+             Vector3f(cubeScale, cubeScale, cubeScale), sample.cube->GetInstanceID()}};
         for (const Placed& object : placed)
         {
             if (AddPlacedMeshRenderer(*object.go, object.name, object.position, object.rotation, object.scale, object.mesh,
@@ -468,7 +671,7 @@ namespace contentbuilder
             }
             AddActiveGameObject(level, *object.go, localID);
         }
-        return true;
+        return !sample.localLights || AddShadowLocalLights(make, level, localID, error);
     }
 
     void AddShadowSampleAssets(const ShadowSample& sample, serializedwriter::SerializedFileWriter& shared, PreloadData& preload, const TypeTree& shaderTree)
@@ -477,7 +680,7 @@ namespace contentbuilder
         serializedwriter::RawObject shader;
         shader.localID = kShadowLitShaderLocalID;
         shader.classID = ClassID::Shader;
-        shader.data = WriteShaderObjectData(MakeShadowLitShaderDescription());
+        shader.data = WriteShaderObjectData(sample.localLights ? MakeShadowLocalLitShaderDescription() : MakeShadowLitShaderDescription());
         shader.tree = &shaderTree;
         shared.AddRawObject(shader);
         shared.AddObject(*sample.material, kShadowMaterialLocalID);

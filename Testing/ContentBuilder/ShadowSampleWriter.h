@@ -62,22 +62,48 @@ namespace contentbuilder
     // 1 - "_LightShadowData".x in full shadow, faded to 1 towards the shadow distance.
     ShaderAssetDescription MakeScreenSpaceShadowsShaderDescription();
 
+    // "Sample/ShadowLocalLit": "_Color" under the ambient spherical harmonics in its "FORWARDBASE"
+    // pass, and in its additive "FORWARDADD" pass lit by a point (POINT) or spot (SPOT) light by the
+    // cosine of the normal to "_WorldSpaceLightPos0" alone (no falloff, no cone). Its shadowed
+    // variants read the light's map "_ShadowMapTexture": SHADOWS_DEPTH the spot light's depth map
+    // through "velto_WorldToShadow0" (texels outside the map lit), SHADOWS_CUBE the point light's cube
+    // of depths along the direction from "_LightPositionRange", comparing the face depth of the
+    // fragment's distance (through "_LightProjectionParams") pulled towards the light by its w; the
+    // shadow caster pass.
+    ShaderAssetDescription MakeShadowLocalLitShaderDescription();
+
     // The shadow sample's objects: "Floor", the sample's "Quad" mesh lying face up at y = 0 scaled
     // to 10 x 10, and "Cube", the unit cube centred at (0, 1.5, 0), both drawn white with
     // "ShadowMaterial" ("Sample/ShadowLit"); their shader and material are made here.
+    // With localLights (--shadows local) the sun is dark and casts nothing; a red point light and a
+    // green spot light, both with hard shadows at full strength, light the floor and the cube from
+    // either side, and the material's shader is "Sample/ShadowLocalLit".
     struct ShadowSample
     {
         Shader* shader = nullptr;  // stands for the shader written from its description
         Material* material = nullptr;
         Mesh* cube = nullptr;
+        bool localLights = false;
     };
+    // The local lights: the point light at (-3, 3, 0) with range 10, the spot light at (3, 3, 0)
+    // pointing along (-1, -1, 0) normalised, 100 degrees wide, range 12.
+    inline constexpr float kShadowPointLightPosition[3] = {-3.0f, 3.0f, 0.0f};
+    inline constexpr float kShadowPointLightRange = 10.0f;
+    inline constexpr float kShadowSpotLightPosition[3] = {3.0f, 3.0f, 0.0f};
+    inline constexpr float kShadowSpotLightDirection[3] = {-1.0f, -1.0f, 0.0f};
+    inline constexpr float kShadowSpotLightAngle = 100.0f;
+    inline constexpr float kShadowSpotLightRange = 12.0f;
+    // The cube's box (centre and half size) and the floor's half size, as the scene places them.
+    inline constexpr float kShadowCubeCenter[3] = {0.0f, 1.5f, 0.0f};
+    inline constexpr float kShadowCubeHalfSize = 0.5f;
+    inline constexpr float kShadowFloorHalfSize = 5.0f;
     // The camera and the light of the shadow sample: the camera at (0, 6, -6) looking at the origin,
     // the directional light shining along (1, -1, 0) normalised.
     inline constexpr float kShadowCameraPosition[3] = {0.0f, 6.0f, -6.0f};
     [[nodiscard]] bool ShadowCameraRotation(float out[4]);
     [[nodiscard]] bool ShadowLightRotation(float out[4]);
-    // Adds the floor and the cube to the scene from the given local id on; false with the reason in
-    // error.
+    // Adds the floor and the cube (and, with localLights, the two lights) to the scene from the given
+    // local id on; false with the reason in error.
     [[nodiscard]] bool AddShadowSampleObjects(const std::function<Object*(const TypeRecord*)>& make, int32_t quadMeshID,
                                               serializedwriter::SerializedFileWriter& level, int32_t levelShared, int64_t& localID,
                                               ShadowSample& sample, std::string& error);

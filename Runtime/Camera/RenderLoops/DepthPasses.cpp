@@ -230,8 +230,9 @@ void BuildDepthPassEntries(DepthPass& pass, const RenderObjectData* records, int
         for (int i = 0; i < queue.GetNodeCount(); ++i)
         {
             const RenderNode& node = queue.GetNode(i);
-            // Callback nodes draw something of their own and have no caster pass.
-            if (node.typeValue == kRenderNodeKindCallback || IsShadowsOnlyNode(node))
+            // Callback nodes count like any other: their material slots (none for a projector's)
+            // are drawn through the batch with the slot's caster pass.
+            if (IsShadowsOnlyNode(node))
                 continue;
             const float depth = DepthPassViewDepth(pass.viewMatrix, node.worldBounds.m_Center);
             for (int j = 0; j < node.materialCount; ++j)
@@ -259,8 +260,6 @@ void BuildReplacementPassEntries(ReplacementPass& pass, const RenderObjectData* 
         for (int i = 0; i < queue.GetNodeCount(); ++i)
         {
             const RenderNode& node = queue.GetNode(i);
-            if (node.typeValue == kRenderNodeKindCallback)
-                continue;
             const float depth = DepthPassViewDepth(pass.viewMatrix, node.worldBounds.m_Center);
             for (int j = 0; j < node.materialCount; ++j)
                 AddReplacementPassEntry(pass, node, uint32_t(i), uint32_t(j), depth, replacement, tags);

@@ -273,6 +273,28 @@ TEST_F(DepthPassTest, ShadowsOnlyNodesAreSkippedByTheDepthPassButNotByTheReplace
     EXPECT_EQ((std::vector<std::string>{"single 0 0", "single 0 0", "single 1 0", "single 1 0"}), SortedDraws());
 }
 
+// A callback node's material slots are drawn as any node's; one without slots (a projector's) adds
+// nothing; shadows-only callback nodes stay out of the depth pass alone.
+TEST_F(DepthPassTest, CallbackNodesAreDrawnByTheirMaterialSlotsInBothPasses)
+{
+    Shader* shader = NewShader({kCaster});
+    Shader* replacement = NewShader({kCaster});
+    RenderNode& withSlot = AddNode({{NewMaterial(shader), -1}});  // 0: drawn by both
+    withSlot.typeValue = kRenderNodeKindCallback;
+    RenderNode& withoutSlots = AddNode({});                       // 1: nothing to draw
+    withoutSlots.typeValue = kRenderNodeKindCallback;
+    RenderNode& shadowsOnly = AddNode({{NewMaterial(shader), -1}});  // 2: the replacement pass only
+    shadowsOnly.typeValue = kRenderNodeKindCallback;
+    shadowsOnly.rendererFlags = 3u << kRendererCastShadowsShift;
+
+    RenderDepthPass(*m_Results, ReplacementRequest(), false, m_State);
+    EXPECT_EQ((std::vector<std::string>{"single 0 0"}), SortedDraws());
+
+    g_Draws.clear();
+    RenderReplacementPass(*m_Results, replacement, nullptr, m_State);
+    EXPECT_EQ((std::vector<std::string>{"single 0 0", "single 0 0", "single 2 0", "single 2 0"}), SortedDraws());
+}
+
 TEST_F(DepthPassTest, TheRenderTypeTagChoosesTheReplacementSubshaderOrSkipsTheObject)
 {
     // The replacement shader's subshaders: "Opaque" with one pass, "Transparent" with two.
