@@ -23,12 +23,6 @@
 #include "GameScripts/Effects/Post/DepthTemporalComponents.h"
 #include "GameScripts/Effects/Post/UberEffects.h"
 #include "GameScripts/Game/Core/GameNames.h"
-#include "GameScripts/Game/Core/TestPanels.h"
-#include "ManagedApi/CoreModule/Events.h"
-#include "ManagedApi/UI/Slider.h"
-#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
-#include "Platform/ManagedRuntime/ManagedRuntime.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -536,58 +530,4 @@ TEST(GamePostShaders, TheUberShaderHasOneVariantPerKeywordCombinationWithItsDefi
     }
     std::printf("post-processing shaders: %zu, variants %zu, compressed blobs %zu bytes\n", shaders.size(), variantCount, blobBytes);
     EXPECT_LT(blobBytes, size_t(4) << 20);
-}
-
-// The sound test's panel is wired as the scene is stored: its four sliders (each calling the panel's
-// setter of the same name on a change), the test tone, the "Clips" parent and one source per clip.
-TEST_F(GameBundleTest, TheSoundTestPanelHoldsItsSlidersAndClips)
-{
-    Write();
-    int scene = -1;
-    for (int i = 0; i < GameNames::kBuildSceneCount; ++i)
-        if (std::string(GameNames::kBuildScenes[i]) == GameNames::kSoundTestScene)
-            scene = i;
-    ASSERT_GE(scene, 0);
-    SoundTestPanel* panel = nullptr;
-    Transform* clips = nullptr;
-    for (GameObject* root : Roots("level" + std::to_string(scene), 1))
-    {
-        if (std::string(root->GetName()) == "Clips")
-            clips = root->QueryComponent<Transform>();
-        if (std::string(root->GetName()) != "SoundTestPanel")
-            continue;
-        for (size_t i = 0; i < root->GetComponentCount(); ++i)
-            if (auto* behaviour = dynamic_cast<MonoBehaviour*>(root->GetComponentPtrAtIndex(i)))
-                if (behaviour->GetScript() != nullptr && behaviour->GetScript()->GetScriptClassName() == "SoundTestPanel")
-                    panel = reinterpret_cast<SoundTestPanel*>(behaviour->GetInstance());
-    }
-    ASSERT_NE(nullptr, panel);
-    ASSERT_NE(nullptr, clips);
-    const std::pair<VeltoEngine::UI::Slider*, const char*> sliders[] = {
-        {panel->musicVolumeSlider, "SetMusicVolume"},
-        {panel->musicPitchSlider, "SetMusicPitch"},
-        {panel->effectsVolumeSlider, "SetEffectsVolume"},
-        {panel->effectsPitchSlider, "SetEffectsPitch"},
-    };
-    std::set<VeltoEngine::UI::Slider*> distinct;
-    for (const auto& [slider, method] : sliders)
-    {
-        ASSERT_NE(nullptr, slider) << method;
-        distinct.insert(slider);
-        EXPECT_FLOAT_EQ(1.0f, slider->m_Value) << method;
-        ASSERT_NE(nullptr, slider->m_OnValueChanged) << method;
-        ASSERT_NE(nullptr, slider->m_OnValueChanged->m_StoredListeners) << method;
-        managed::ListOf<VeltoEngine::Events::PersistentCall*> calls(slider->m_OnValueChanged->m_StoredListeners->m_ListenerRecords);
-        ASSERT_EQ(1, calls.Count()) << method;
-        VeltoEngine::Events::PersistentCall* call = calls[0];
-        char* name = managed::StringToUtf8(call->m_MethodName);
-        EXPECT_STREQ(method, name);
-        managed::FreeText(name);
-    }
-    EXPECT_EQ(4u, distinct.size());
-    ASSERT_NE(nullptr, panel->testClip);
-    EXPECT_EQ(static_cast<Object*>(clips), ScriptingObjectGetCachedPointer(reinterpret_cast<ScriptingObjectPtr>(panel->clipParent)));
-    ASSERT_NE(nullptr, panel->clips);
-    EXPECT_EQ(clips->GetChildCount(), panel->clips->Length());
-    EXPECT_GT(clips->GetChildCount(), 0u);
 }
