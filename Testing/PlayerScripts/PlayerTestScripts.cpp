@@ -116,6 +116,8 @@
 //   PlayerTests.TrackChargeDriverScript (TrackDriverScript.cpp): in the same play test, lowers the
 //     player's charge, spawns the pool's charge pick-up in its lane and logs the charge and the
 //     director's charge pick-up counts until the pick-up has been collected and pooled again.
+//   PlayerTests.CatalogReadScript (CatalogReadScript.cpp): at Start reads the bundle's "res:" files
+//     through System.IO.File, logs what each read gave and quits.
 //   PlayerTests.XRStepsScript (XRStepsScript.cpp): at Awake attaches counters to the XR steps'
 //     callback lists; in its tenth Update logs how often each XR step ran and whether the wind step
 //     moved the tree wind on, and quits.
@@ -186,6 +188,7 @@
 #include "Testing/PlayerScripts/PerfReportScript.h"
 #include "Testing/PlayerScripts/PluginMessageScript.h"
 #include "Testing/PlayerScripts/XRStepsScript.h"
+#include "Testing/PlayerScripts/CatalogReadScript.h"
 #include "Testing/PlayerScripts/PoolCountScript.h"
 #include "Testing/PlayerScripts/SceneWalkerScript.h"
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
@@ -1038,6 +1041,7 @@ namespace PlayerTests
             DeclareLogViewerScript(image);
             DeclarePluginMessageScript(image);
             DeclareXRStepsScript(image);
+            DeclareCatalogReadScript(image);
             DeclareSceneWalkerScript(image);
             DeclarePoolCountScript(image);
             DeclareSoundBoardProbeScript(image);

@@ -2,7 +2,8 @@
 // and deleting files, and joining two path parts. A move brings the file to the disk before the
 // rename and its folder after it, so that a file renamed over another survives a power loss whole.
 // Failures raise System.IO.IOException (a missing file System.IO.FileNotFoundException) with a
-// message naming the file and the problem.
+// message naming the file and the problem. Paths the engine's file system serves from a handler
+// mounted at run time (the asset catalog's "res:" files) are read through it and are read-only.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,16 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibraryDeclare.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntimeServices.h"
+
+namespace
+{
+    constinit ManagedRuntimeServices s_ManagedRuntimeServices{};
+}
+
+const ManagedRuntimeServices& GetManagedRuntimeServices() { return s_ManagedRuntimeServices; }
+void InstallManagedRuntimeServices(const ManagedRuntimeServices& services) { s_ManagedRuntimeServices = services; }
+void ResetManagedRuntimeServices() { s_ManagedRuntimeServices = ManagedRuntimeServices(); }
 
 namespace managed
 {
@@ -58,11 +69,58 @@ namespace managed
             return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
         }
 
+        bool FilesIsMounted(const std::string& path)
+        {
+            const ManagedRuntimeServices& services = s_ManagedRuntimeServices;
+            return services.isMountedFilePath != nullptr && services.isMountedFilePath(path.c_str());
+        }
+
+        // A mounted file system is read-only to scripts: writing there would put a file of that
+        // name on the local disk instead.
+        void FilesRefuseMounted(const std::string& what, const std::string& path)
+        {
+            if (FilesIsMounted(path))
+                FilesRaise("IOException", what + " '" + path + "': the file system there is read-only.");
+        }
+
         bool FilesExistsCall(String* path)
         {
             if (path == nullptr || StringGetLength(path) == 0)
                 return false;
-            return FilesIsRegular(FilesUtf8(path));
+            const std::string name = FilesUtf8(path);
+            if (FilesIsMounted(name))
+                return s_ManagedRuntimeServices.mountedFileExists != nullptr && s_ManagedRuntimeServices.mountedFileExists(name.c_str());
+            return FilesIsRegular(name);
+        }
+
+        String* FilesTextOf(const std::string& bytes)
+        {
+            size_t start = 0;
+            if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
+                static_cast<unsigned char>(bytes[2]) == 0xBF)
+                start = 3;  // a UTF-8 byte-order mark is not part of the text
+            return StringNewLength(bytes.data() + start, bytes.size() - start);
+        }
+
+        String* FilesReadMounted(const std::string& name)
+        {
+            std::string bytes;
+            const ManagedRuntimeServices& services = s_ManagedRuntimeServices;
+            const ManagedMountedRead result = services.readMountedFile != nullptr
+                ? services.readMountedFile(name.c_str(), uint64_t(kFileTextLimit), bytes)
+                : kManagedMountedReadMissing;
+            switch (result)
+            {
+                case kManagedMountedReadDone:
+                    return FilesTextOf(bytes);
+                case kManagedMountedReadMissing:
+                    FilesRaise("FileNotFoundException", "Could not find file '" + name + "'.");
+                case kManagedMountedReadTooLong:
+                    FilesRaise("IOException", "Could not read '" + name + "': the file is longer than a string can hold.");
+                case kManagedMountedReadFailed:
+                    break;
+            }
+            FilesRaise("IOException", "Could not read '" + name + "'.");
         }
 
         void FilesMoveTwo(String* from, String* to) { FileMove(from, to, false); }
@@ -93,6 +151,8 @@ namespace managed
     String* FileReadAllText(String* path)
     {
         const std::string name = FilesCheckedPath(path, "path");
+        if (FilesIsMounted(name))
+            return FilesReadMounted(name);
         FILE* file = std::fopen(name.c_str(), "rb");
         if (file == nullptr)
             FilesRaiseErrno("Could not open the file", name, errno);
@@ -114,16 +174,13 @@ namespace managed
         if (failed)
             FilesRaise("IOException", "Could not read '" + name + "'.");
         bytes.resize(read);
-        size_t start = 0;
-        if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
-            static_cast<unsigned char>(bytes[2]) == 0xBF)
-            start = 3;  // a UTF-8 byte-order mark is not part of the text
-        return StringNewLength(bytes.data() + start, bytes.size() - start);
+        return FilesTextOf(bytes);
     }
 
     void FileWriteAllText(String* path, String* contents)
     {
         const std::string name = FilesCheckedPath(path, "path");
+        FilesRefuseMounted("Could not write", name);
         const std::string bytes = contents != nullptr ? FilesUtf8(contents) : std::string();
         FILE* file = std::fopen(name.c_str(), "wb");
         if (file == nullptr)
@@ -139,6 +196,8 @@ namespace managed
     {
         const std::string source = FilesCheckedPath(from, "sourceFileName");
         const std::string target = FilesCheckedPath(to, "destFileName");
+        FilesRefuseMounted("Could not move", source);
+        FilesRefuseMounted("Could not move a file to", target);
         if (!FilesIsRegular(source))
             FilesRaise("FileNotFoundException", "Could not find file '" + source + "'.");
         struct stat info;
@@ -168,6 +227,7 @@ namespace managed
     void FileDelete(String* path)
     {
         const std::string name = FilesCheckedPath(path, "path");
+        FilesRefuseMounted("Could not delete", name);
         if (std::remove(name.c_str()) != 0 && errno != ENOENT)
         {
             const int error = errno;

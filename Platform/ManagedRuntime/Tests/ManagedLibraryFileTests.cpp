@@ -1,5 +1,6 @@
 // The class library's System.IO.File and System.IO.Path on a test folder: whole-file UTF-8 text,
-// moving with and without replacing, deleting, and the failures each raises.
+// moving with and without replacing, deleting, and the failures each raises; paths of a mounted file
+// system read through the runtime's services and refused for writing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/ManagedRuntimeServices.h"
 
 using namespace managed;
 
@@ -95,6 +97,54 @@ namespace
         FileDelete(At("old"));
         EXPECT_FALSE(FileExists(At("old")));
         EXPECT_EQ("none", FileTestRaised([&] { FileDelete(At("old")); }));
+    }
+
+    // A mounted file system of three files under "mnt:": "mnt:text" (with a byte-order mark),
+    // "mnt:big" (longer than a string can hold) and "mnt:broken" (whose read fails).
+    bool MountedTestIsMounted(const char* path) { return std::string(path).rfind("mnt:", 0) == 0; }
+    bool MountedTestExists(const char* path) { return std::string(path) == "mnt:text" || std::string(path) == "mnt:big"; }
+    ManagedMountedRead MountedTestRead(const char* path, uint64_t limit, std::string& bytes)
+    {
+        const std::string name(path);
+        if (name == "mnt:text")
+            return bytes = "\xef\xbb\xbfhello mounted", kManagedMountedReadDone;
+        if (name == "mnt:big")
+            return limit < (uint64_t(1) << 32) ? kManagedMountedReadTooLong : kManagedMountedReadDone;
+        return name == "mnt:broken" ? kManagedMountedReadFailed : kManagedMountedReadMissing;
+    }
+
+    TEST_F(ManagedFileTest, MountedPathsReadThroughTheServicesAndAreReadOnly)
+    {
+        ManagedRuntimeServices services;
+        services.isMountedFilePath = &MountedTestIsMounted;
+        services.mountedFileExists = &MountedTestExists;
+        services.readMountedFile = &MountedTestRead;
+        InstallManagedRuntimeServices(services);
+        EXPECT_TRUE(FileExists(StringNew("mnt:text")));
+        EXPECT_FALSE(FileExists(StringNew("mnt:missing")));
+        EXPECT_EQ("hello mounted", FileTestUtf8(FileReadAllText(StringNew("mnt:text"))));
+        const struct
+        {
+            const char* path;
+            const char* raised;
+        } reads[] = {
+            { "mnt:missing", "FileNotFoundException: Could not find file 'mnt:missing'." },
+            { "mnt:big", "IOException: Could not read 'mnt:big': the file is longer than a string can hold." },
+            { "mnt:broken", "IOException: Could not read 'mnt:broken'." },
+        };
+        for (const auto& read : reads)
+            EXPECT_EQ(read.raised, FileTestRaised([&] { (void)FileReadAllText(StringNew(read.path)); })) << read.path;
+        // Writing there would make a local file of that name: every change is refused.
+        EXPECT_EQ("IOException: Could not write 'mnt:new': the file system there is read-only.",
+                  FileTestRaised([] { FileWriteAllText(StringNew("mnt:new"), StringNew("x")); }));
+        EXPECT_EQ("IOException: Could not delete 'mnt:text': the file system there is read-only.", FileTestRaised([] { FileDelete(StringNew("mnt:text")); }));
+        FileWriteAllText(At("local.txt"), StringNew("local"));
+        EXPECT_EQ("IOException: Could not move a file to 'mnt:text': the file system there is read-only.",
+                  FileTestRaised([&] { FileMove(At("local.txt"), StringNew("mnt:text"), true); }));
+        EXPECT_EQ("local", FileTestUtf8(FileReadAllText(At("local.txt")))) << "other paths stay on the local disk";
+        EXPECT_FALSE(std::filesystem::exists("mnt:new"));
+        ResetManagedRuntimeServices();
+        EXPECT_FALSE(FileExists(StringNew("mnt:text"))) << "without a provider it is a local name";
     }
 
     TEST(ManagedPathTest, Combine)

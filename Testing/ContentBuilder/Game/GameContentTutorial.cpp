@@ -18,6 +18,11 @@
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
+#include "ManagedApi/UI/Slider.h"
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
@@ -79,6 +84,88 @@ namespace contentbuilder
         ve::UI::Text* TutTextOf(const GameSceneObjects& made, int index)
         {
             return reinterpret_cast<ve::UI::Text*>(TutScriptOn(made.gameObjects[size_t(index)], "Text"));
+        }
+
+        // The sound test's panel: its component, and under it an overlay canvas with the four sliders
+        // (volumes 0 to 1, pitches 0.5 to 2, each at 1) and the buttons "PlayTestClip" and "NextClip",
+        // with the event system that works them. The panel plays its own test tone under "Clips" and
+        // steps through the clips' sources there.
+        void AddSoundTestPanel(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            const int panel = FindObject(scene, "SoundTestPanel");
+            const int clips = FindObject(scene, "Clips");
+            if (panel < 0 || clips < 0)
+                return;
+            scene.objects[size_t(panel)].scripts.push_back(GameScriptOf(assets, "SoundTestPanel"));
+            GameUIBuilder b(scene, assets);
+            GameSceneObject canvas;
+            canvas.name = "SoundTestCanvas";
+            canvas.parent = panel;
+            canvas.rect = true;
+            canvas.rectPlaced = true;
+            canvas.overlayCanvas = true;
+            canvas.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.GraphicRaycaster"));
+            GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
+            scaler.fields = [](MonoBehaviour& behaviour) {
+                auto* canvasScaler = static_cast<ve::UI::CanvasScaler*>(behaviour.GetInstance());
+                canvasScaler->m_UiScaleMode = ve::UI::ScaleMode::ScaleWithScreen;
+                canvasScaler->m_ReferenceResolution = ve::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
+                canvasScaler->m_ScreenMatchMode = ve::UI::ScreenMatchMode::BlendWidthHeight;
+                canvasScaler->m_MatchWidthOrHeight = 0.5f;
+            };
+            canvas.scripts.push_back(scaler);
+            const int canvasIndex = scene.Add(canvas);
+            const float centre = kGameUIReferenceWidth * 0.5f;
+            const struct
+            {
+                const char* name;
+                float y, minimum, maximum;
+                const char* method;
+            } sliders[] = {
+                {kSoundTestMusicVolumeObject, 1000, 0.0f, 1.0f, "SetMusicVolume"},
+                {kSoundTestMusicPitchObject, 850, 0.5f, 2.0f, "SetMusicPitch"},
+                {kSoundTestEffectsVolumeObject, 700, 0.0f, 1.0f, "SetEffectsVolume"},
+                {kSoundTestEffectsPitchObject, 550, 0.5f, 2.0f, "SetEffectsPitch"},
+            };
+            int made[4];
+            for (size_t i = 0; i < 4; ++i)
+                made[i] = b.Slider(canvasIndex, sliders[i].name, centre, sliders[i].y, 600, 60, sliders[i].minimum, sliders[i].maximum, 1.0f, panel,
+                                   "SoundTestPanel", sliders[i].method);
+            const float buttonColour[4] = {0.3f, 0.35f, 0.45f, 1};
+            (void)b.Button(canvasIndex, kSoundTestPlayButtonObject, centre - 160, 350, 280, 100, buttonColour, panel, "SoundTestPanel", "PlayTestClip");
+            (void)b.Button(canvasIndex, kSoundTestNextButtonObject, centre + 160, 350, 280, 100, buttonColour, panel, "SoundTestPanel", "NextClip");
+            GameSceneObject events;
+            events.name = "SoundTestEventSystem";
+            events.parent = panel;
+            events.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.EventSystem"));
+            events.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.StandaloneInputModule"));
+            scene.Add(events);
+
+            AudioClip* tone = assets.clips.at(GameNames::kTestToneClip);
+            scene.objects[size_t(panel)].link = [=](const GameSceneObjects& objects, GameObject& go, std::string& error) {
+                auto* self = reinterpret_cast<SoundTestPanel*>(TutScriptOn(&go, "SoundTestPanel"));
+                if (self == nullptr)
+                    return true;
+                ve::UI::Slider** fields[4] = {&self->musicVolumeSlider, &self->musicPitchSlider, &self->effectsVolumeSlider, &self->effectsPitchSlider};
+                for (size_t i = 0; i < 4; ++i)
+                    *fields[i] = reinterpret_cast<ve::UI::Slider*>(TutScriptOn(objects.gameObjects[size_t(made[i])], "Slider"));
+                GameObject* clipsObject = objects.gameObjects[size_t(clips)];
+                Transform* clipsTransform = clipsObject->QueryComponent<Transform>();
+                self->testClip = reinterpret_cast<ve::AudioClip*>(GetOrCreateScriptingWrapper(tone));
+                self->clipParent = reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(clipsTransform));
+                std::vector<AudioSource*> sources;
+                for (size_t i = 0; i < clipsTransform->GetChildCount(); ++i)
+                    if (AudioSource* source = clipsTransform->GetChild(i).GetGameObject().QueryComponent<AudioSource>())
+                        sources.push_back(source);
+                managed::Array* array = managed::ArrayNew(managed::ClassOf<ve::AudioSource>(), sources.size());
+                for (size_t i = 0; i < sources.size(); ++i)
+                    managed::ArraySetRef(array, i, GetOrCreateScriptingWrapper(sources[i]));
+                self->clips = array;
+                self->clipIndex = 0;
+                if (sources.empty())
+                    return error = "the sound test's clips have no sources", false;
+                return true;
+            };
         }
 
         // The tutorial's root with its canvas, panels, markers, spawn point and enemy.
@@ -399,11 +486,7 @@ namespace contentbuilder
             if (scene.name == GameNames::kLogViewerTestScene && scene.objects.empty())
                 DescribeLogViewerTestScene(scene, assets);
             if (scene.name == GameNames::kSoundTestScene)
-            {
-                const int panel = FindObject(scene, "SoundTestPanel");
-                if (panel >= 0)
-                    scene.objects[size_t(panel)].scripts.push_back(GameScriptOf(assets, "SoundTestPanel"));
-            }
+                AddSoundTestPanel(scene, assets);
         }
     }
 }

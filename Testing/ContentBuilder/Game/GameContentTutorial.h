@@ -27,6 +27,13 @@ namespace contentbuilder
     inline constexpr const char* kTutorialSkipButtonObject = "TutorialSkipButton";
     inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
     inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";
+    // The sound test panel's sliders and buttons.
+    inline constexpr const char* kSoundTestMusicVolumeObject = "MusicVolumeSlider";
+    inline constexpr const char* kSoundTestMusicPitchObject = "MusicPitchSlider";
+    inline constexpr const char* kSoundTestEffectsVolumeObject = "EffectsVolumeSlider";
+    inline constexpr const char* kSoundTestEffectsPitchObject = "EffectsPitchSlider";
+    inline constexpr const char* kSoundTestPlayButtonObject = "PlayTestClip";
+    inline constexpr const char* kSoundTestNextButtonObject = "NextClip";
     // The transfer test's paths under the web base.
     inline constexpr const char* kTransferTestPicturePath = "/picture.png";
     inline constexpr const char* kTransferTestUploadPath = "/echo";

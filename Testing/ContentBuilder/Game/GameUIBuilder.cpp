@@ -3,8 +3,12 @@
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Slider.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
@@ -108,6 +112,43 @@ namespace contentbuilder
                 return false;
             }
             return WireButton(button, image, receiver, method, intArgument, buttonName, error);
+        };
+        return index;
+    }
+
+    int GameUIBuilder::Slider(int parent, const std::string& name, float x, float y, float width, float height, float minimum, float maximum,
+                              float value, int target, const char* targetClass, const char* method)
+    {
+        static const float kTrack[4] = {0.25f, 0.25f, 0.3f, 1};
+        static const float kHandle[4] = {0.8f, 0.8f, 0.85f, 1};
+        const int index = Image(parent, name, x, y, width, height, kTrack, true);
+        const int handle = Image(index, name + "Handle", width * 0.5f, height * 0.5f, height * 0.5f, height, kHandle);
+        At(index).scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.Slider"));
+        const std::string sliderName = name;
+        At(index).link = [=](const GameSceneObjects& made, GameObject&, std::string& error) {
+            GameObject* go = made.gameObjects[size_t(index)];
+            auto* slider = reinterpret_cast<ve::UI::Slider*>(GameScriptInstanceOn(go, "Slider"));
+            managed::Object* image = GameScriptInstanceOn(go, "Image");
+            if (slider == nullptr || image == nullptr)
+                return true;  // the toolkit's classes are not compiled into this builder
+            managed::Object* receiver = GameScriptInstanceOn(made.gameObjects[size_t(target)], targetClass);
+            if (receiver == nullptr)
+            {
+                error = "the slider " + sliderName + " has no " + targetClass + " to call";
+                return false;
+            }
+            slider->m_HandleRect = reinterpret_cast<ve::RectTransform*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(handle)]->QueryComponent<Transform>()));
+            slider->m_Direction = ve::UI::SliderDirection::LeftToRight;
+            slider->m_MinValue = minimum;
+            slider->m_MaxValue = maximum;
+            slider->m_Value = value;
+            slider->m_TargetGraphic = reinterpret_cast<ve::UI::Graphic*>(image);
+            if (AddStoredCall(reinterpret_cast<managed::Object*>(slider->m_OnValueChanged), receiver, method, 1) == nullptr)
+            {
+                error = "cannot store the value call of " + sliderName;
+                return false;
+            }
+            return true;
         };
         return index;
     }

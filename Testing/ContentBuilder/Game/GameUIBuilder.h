@@ -33,6 +33,12 @@ namespace contentbuilder
         int Button(int parent, const std::string& name, float x, float y, float width, float height, const float colour[4], int target,
                    const char* targetClass, const char* method, int32_t intArgument = -1);
 
+        // A left-to-right slider from minimum to maximum at the value over its own image (its handle
+        // the child "<name>Handle"), whose every change calls the method, without an argument, of the
+        // class's component on the target object.
+        int Slider(int parent, const std::string& name, float x, float y, float width, float height, float minimum, float maximum, float value,
+                   int target, const char* targetClass, const char* method);
+
         GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
 
     protected:
