@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Utilities/BoundedJSONParse.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/Word.h"
@@ -27,54 +28,10 @@ struct JSONReadDocument
 
 namespace
 {
-    // Hands the parser's events on to the document and refuses a container that would open past the
-    // nesting limit, which stops the parse there: neither the parse nor the freeing of the document
-    // then recurse deeper than the limit.
-    struct JSONDepthLimitedHandler
-    {
-        JSONDocumentType& document;
-        int depth = 0;
-        bool tooDeep = false;
-
-        bool Null() { return document.Null(); }
-        bool Bool(bool value) { return document.Bool(value); }
-        bool Int(int value) { return document.Int(value); }
-        bool Uint(unsigned value) { return document.Uint(value); }
-        bool Int64(int64_t value) { return document.Int64(value); }
-        bool Uint64(uint64_t value) { return document.Uint64(value); }
-        bool Double(double value) { return document.Double(value); }
-        bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) { return document.RawNumber(text, length, copy); }
-        bool String(const char* text, rapidjson::SizeType length, bool copy) { return document.String(text, length, copy); }
-        bool Key(const char* text, rapidjson::SizeType length, bool copy) { return document.Key(text, length, copy); }
-        bool StartObject() { return Enter() && document.StartObject(); }
-        bool EndObject(rapidjson::SizeType count)
-        {
-            --depth;
-            return document.EndObject(count);
-        }
-        bool StartArray() { return Enter() && document.StartArray(); }
-        bool EndArray(rapidjson::SizeType count)
-        {
-            --depth;
-            return document.EndArray(count);
-        }
-
-        bool Enter()
-        {
-            if (depth == kJSONMaxNestingDepth)
-            {
-                tooDeep = true;
-                return false;
-            }
-            ++depth;
-            return true;
-        }
-    };
-
     template<unsigned kFlags, class Stream>
     void ParseJSONDocument(JSONReadDocument& parsed, Stream& stream)
     {
-        JSONDepthLimitedHandler handler{parsed.document};
+        boundedjson::DepthLimitedHandler<JSONDocumentType> handler{parsed.document, kJSONMaxNestingDepth};
         auto generate = [&parsed, &stream, &handler](JSONDocumentType&) {
             rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator> reader(&parsed.allocator);
             parsed.parseResult = reader.Parse<kFlags>(stream, handler);

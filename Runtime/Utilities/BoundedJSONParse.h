@@ -35,10 +35,12 @@ constexpr int kBoundedJSONMaxDepth = 256;
 namespace boundedjson
 {
     // Hands the parser's events on to the document and refuses a container that would open past the
-    // limit, which stops the parse there.
+    // limit, which stops the parse there: neither the parse nor the freeing of the document then
+    // recurse deeper than the limit.
+    template<class Document>
     struct DepthLimitedHandler
     {
-        rapidjson::Document& document;
+        Document& document;
         int maxDepth;
         int depth = 0;
         bool tooDeep = false;
@@ -85,7 +87,7 @@ namespace boundedjson
 inline bool ParseBoundedJSON(rapidjson::Document& document, const char* text, size_t length, std::string& problem,
                              int maxDepth = kBoundedJSONMaxDepth)
 {
-    boundedjson::DepthLimitedHandler handler{document, maxDepth};
+    boundedjson::DepthLimitedHandler<rapidjson::Document> handler{document, maxDepth};
     rapidjson::ParseResult result;
     auto generate = [&](rapidjson::Document&) {
         rapidjson::MemoryStream memory(text != nullptr ? text : "", text != nullptr ? length : 0);
