@@ -17,16 +17,6 @@
 
 namespace
 {
-    Texture2D* FindSampleTexture()
-    {
-        std::vector<Object*> textures;
-        Object::CollectObjectsOfType(TYPEOF(Texture2D), textures, false);
-        for (Object* object : textures)
-            if (std::strcmp(object->GetName(), "SampleTexture") == 0)
-                return static_cast<Texture2D*>(object);
-        return nullptr;
-    }
-
     std::vector<uint8_t> ReadAttached(ApiGLES& api, GLuint texture, int width, int height)
     {
         auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(api.GetEntry(kGL_glGenFramebuffers));

@@ -13,6 +13,7 @@
 
 #include "AppShell/AppShellLayer.h"
 #include "AppShell/Tests/ThreadedClientPlayer.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -77,17 +78,6 @@ namespace
         pictures.sample.assign(bytes.begin() + 5, bytes.begin() + 5 + sampleSize);
         pictures.grid.assign(bytes.begin() + 5 + sampleSize, bytes.end());
         return pictures;
-    }
-
-    // The sample's texture, loaded with the scene, or null.
-    Texture2D* FindSampleTexture()
-    {
-        std::vector<Object*> textures;
-        Object::CollectObjectsOfType(TYPEOF(Texture2D), textures, false);
-        for (Object* texture : textures)
-            if (std::strcmp(texture->GetName(), "SampleTexture") == 0)
-                return static_cast<Texture2D*>(texture);
-        return nullptr;
     }
 
     // Fills the texture's 4 x 4 pixels with one colour and uploads them to the device.

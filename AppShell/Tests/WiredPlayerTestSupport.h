@@ -15,6 +15,7 @@
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/GameObject.h"
 
 class WiredPlayer
@@ -130,13 +131,26 @@ private:
     std::vector<std::string> m_Files;
 };
 
+// The loaded object of that type and name, or null.
+template<class T>
+T* FindLoadedObjectByName(const char* name)
+{
+    std::vector<Object*> objects;
+    Object::CollectObjectsOfType(TYPEOF(T), objects, false);
+    for (Object* object : objects)
+        if (std::strcmp(object->GetName(), name) == 0)
+            return static_cast<T*>(object);
+    return nullptr;
+}
+
 // The loaded game object of that name, or null.
 inline GameObject* FindGameObjectByName(const char* name)
 {
-    std::vector<Object*> objects;
-    Object::CollectObjectsOfType(TYPEOF(GameObject), objects, false);
-    for (Object* object : objects)
-        if (std::strcmp(object->GetName(), name) == 0)
-            return static_cast<GameObject*>(object);
-    return nullptr;
+    return FindLoadedObjectByName<GameObject>(name);
+}
+
+// The sample's texture, loaded with its scene, or null.
+inline Texture2D* FindSampleTexture()
+{
+    return FindLoadedObjectByName<Texture2D>("SampleTexture");
 }
