@@ -17,15 +17,18 @@
 // The library's parse stack adds an offset to its null pointer when it takes its first entry:
 // harmless, but undefined, so its functions are compiled without that one sanitizer check (the
 // standard headers it uses come first, so that the attribute reaches only the library's functions).
-#if defined(__clang__)
+// Where an earlier include brought the library, its functions were declared there already.
+#if defined(__clang__) && !defined(RAPIDJSON_DOCUMENT_H_)
+#define VELTO_BOUNDED_JSON_ATTRIBUTES
 #pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
 #endif
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
-#if defined(__clang__)
+#if defined(VELTO_BOUNDED_JSON_ATTRIBUTES)
 #pragma clang attribute pop
+#undef VELTO_BOUNDED_JSON_ATTRIBUTES
 #endif
 
 // The deepest nesting of arrays and objects an outside text may hold, the outermost one being the
