@@ -132,25 +132,24 @@ private:
 };
 
 // The loaded object of that type and name, or null.
-template<class T>
-T* FindLoadedObjectByName(const char* name)
+inline Object* FindLoadedObjectByName(const TypeRecord* type, const char* name)
 {
     std::vector<Object*> objects;
-    Object::CollectObjectsOfType(TYPEOF(T), objects, false);
+    Object::CollectObjectsOfType(type, objects, false);
     for (Object* object : objects)
         if (std::strcmp(object->GetName(), name) == 0)
-            return static_cast<T*>(object);
+            return object;
     return nullptr;
 }
 
 // The loaded game object of that name, or null.
 inline GameObject* FindGameObjectByName(const char* name)
 {
-    return FindLoadedObjectByName<GameObject>(name);
+    return static_cast<GameObject*>(FindLoadedObjectByName(TYPEOF(GameObject), name));
 }
 
 // The sample's texture, loaded with its scene, or null.
 inline Texture2D* FindSampleTexture()
 {
-    return FindLoadedObjectByName<Texture2D>("SampleTexture");
+    return static_cast<Texture2D*>(FindLoadedObjectByName(TYPEOF(Texture2D), "SampleTexture"));
 }
