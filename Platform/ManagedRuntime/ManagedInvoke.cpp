@@ -409,7 +409,10 @@ namespace managed
     {
         InternalCallTable& table = InternalCalls();
         std::lock_guard<std::mutex> lock(table.lock);
-        table.functions[fullName] = function;
+        if (function)
+            table.functions[fullName] = function;
+        else
+            table.functions.erase(fullName);
         table.generation.fetch_add(1, std::memory_order_release);
     }
 

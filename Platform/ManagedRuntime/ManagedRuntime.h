@@ -373,7 +373,8 @@ namespace managed
 
     // ---- Internal calls ----
     // Full managed names: "VeltoEngine.Transform::INTERNAL_get_position", optionally with the
-    // parameter list. Registering a name again replaces it. May be called before start-up.
+    // parameter list. Registering a name again replaces it; registering null takes it away (members
+    // bound to it bind afresh on their next call). May be called before start-up.
     void AddInternalCall(const char* fullName, const void* function);
     // Exact name, then the name cut at "(". Null when missing.
     const void* LookupInternalCall(const char* fullName);

@@ -152,12 +152,15 @@ namespace
 
 namespace
 {
-    GameObject* s_IdentityObject = nullptr;
+    int32_t s_IdentityObjectID = 0;
 
     // The hidden object whose transform stands for statically batched renderers without a loaded root.
+    // Kept by its id: when something destroyed it (a clean-up of every object), it is made again.
     Transform& InternalIdentityTransform()
     {
-        if (s_IdentityObject == nullptr)
+        Object* existing = s_IdentityObjectID != 0 ? FindLoadedObject(s_IdentityObjectID) : nullptr;
+        GameObject* identity = existing != nullptr && existing->Is(TYPEOF(GameObject)) ? static_cast<GameObject*>(existing) : nullptr;
+        if (identity == nullptr || identity->QueryComponent<Transform>() == nullptr)
         {
             GameObject* go = static_cast<GameObject*>(ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
             go->Reset();
@@ -165,9 +168,10 @@ namespace
             go->SetHideFlags(125);
             go->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
             (void)CreateAndAddComponentUnchecked(*go, TYPEOF(Transform));
-            s_IdentityObject = go;
+            s_IdentityObjectID = go->GetInstanceID();
+            identity = go;
         }
-        return *s_IdentityObject->QueryComponent<Transform>();
+        return *identity->QueryComponent<Transform>();
     }
 }
 
@@ -190,7 +194,7 @@ void ForgetRendererHierarchySystem()
             dispatch->UnregisterSystem(s_HierarchySystem);
     s_HierarchySystem = -1;
     RenderersPerGameObject().clear();
-    s_IdentityObject = nullptr;
+    s_IdentityObjectID = 0;
 }
 
 TransformHierarchyChangeSystemHandle GetRendererHierarchySystem()

@@ -205,7 +205,13 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     StoreU64(user - 8, (word & ~(static_cast<uint64_t>(0xFFFFFFF) << 32)) | (static_cast<uint64_t>(kFreedTag) << 32));
-    m_FrameAllocationCount[FrameOf(word) & 3].fetch_sub(1);
+    // Never below zero: the frame's count was cleared when its allocations were reported as too
+    // old, and a late free of one of them must not hide the next leak made in that frame slot.
+    std::atomic<int32_t>& frameCount = m_FrameAllocationCount[FrameOf(word) & 3];
+    int32_t count = frameCount.load();
+    while (count > 0 && !frameCount.compare_exchange_weak(count, count - 1))
+    {
+    }
 
     if (IsOverflow(word))
     {

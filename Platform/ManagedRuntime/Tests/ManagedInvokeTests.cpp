@@ -194,6 +194,16 @@ TEST(ManagedInternalCalls, BoundByFullNameCachedReplacedAndRetriedWhenMissing)
     int32_t value = 5;
     void* args[] = {&value};
     Object* exception = nullptr;
+    // The table is the process's: on leaving, both names go back to holding nothing, so a repeated
+    // run finds the call missing again.
+    struct ClearPoke
+    {
+        ~ClearPoke()
+        {
+            AddInternalCall("Fixtures.Animal::INTERNAL_Poke(System.Int32)", nullptr);
+            AddInternalCall("Fixtures.Animal::INTERNAL_Poke", nullptr);
+        }
+    } clearPoke;
 
     // Missing: MissingMethodException naming the call, and no binding is kept.
     EXPECT_EQ(RuntimeInvoke(callPoke, animal, args, &exception), nullptr);

@@ -43,11 +43,16 @@ TEST(ManagedRuntimeStartup, ImagesAreFoundByFileNameWithOrWithoutFolderAndExtens
 
 TEST(ManagedRuntimeStartup, ContentsRegisteredAfterStartRunAtOnceAndMayExtendAnImage)
 {
+    // An image of its own on each run: a repeated run would find the last one's class declared.
+    static int run = 0;
+    const std::string name = "Late" + std::to_string(++run);
     static Class* added = nullptr;
-    RegisterImageContents("Data/Late.dll", [](Image* image) {
+    added = nullptr;
+    RegisterImageContents(("Data/" + name + ".dll").c_str(), [](Image* image) {
         added = DeclareDerivedClass(image, "Late", "Thing", nullptr);
     });
-    Image* late = ImageFromName("Late.dll");
+    ASSERT_NE(added, nullptr);
+    Image* late = ImageFromName((name + ".dll").c_str());
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(ClassFromName(late, "Late", "Thing"), added);
     EXPECT_EQ(ClassGetImage(added), late);

@@ -184,6 +184,10 @@ Light::Light(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
 
 Light::~Light()
 {
+    // A light destroyed without being deactivated first leaves the manager's list and its halo and
+    // flare slots here: the list would point at freed memory on the next walk.
+    if (IsInList() || m_HaloHandle != 0 || m_FlareHandle != -1)
+        RemoveFromManager();
     if (m_LightData != nullptr)
         m_LightData->Release();
 }

@@ -464,7 +464,8 @@ TEST_F(CameraRenderTest, ClearColourIsLinearOnlyInTheLinearColourSpace)
 TEST_F(CameraRenderTest, SkyboxRunsItsEventsAroundTheDraw)
 {
     Camera* camera = NewCamera("Main");
-    static int32_t s_Skybox = 0;
+    static int32_t s_Skybox;
+    s_Skybox = 0;  // a repeated run starts without the material again
     CameraServices services = GetCameraServices();
     services.getSkyboxMaterial = [] { return s_Skybox; };
     services.drawSkybox = [](int32_t material, Camera&) { GetCameraMessageLog().messages.push_back("skybox " + std::to_string(material)); };

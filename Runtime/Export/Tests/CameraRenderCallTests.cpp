@@ -116,7 +116,9 @@ namespace
 
 TEST_F(CameraRenderCallTest, ACullsGroupEventsReachTheManagedCallbackInOrder)
 {
-    managed::RegisterImageContents("CameraRenderCallTests.dll", &DeclareGroupListener);
+    // Once per process: a repeated run finds the listener's class declared already.
+    static const bool declared = (managed::RegisterImageContents("CameraRenderCallTests.dll", &DeclareGroupListener), true);
+    (void)declared;
     GameObject* eye = NewGameObject("Eye");
     Camera* camera = CreateObjectOfType<Camera>();
     camera->Reset();

@@ -105,6 +105,7 @@ TEST_F(SceneLoadingTest, ASingleLoadReplacesTheScenesKeepsDontDestroyOnLoadObjec
     keeperChild->Object::SetHideFlags(4);  // carried the flag before the load: keeps it
     const int32_t oldID = old->GetInstanceID(), keeperID = keeper->GetInstanceID(), childID = keeperChild->GetInstanceID();
     ASSERT_TRUE(manager.DontDestroyOnLoad(keeper));
+    Timings().clear();
     GetSceneLoadTimingCallbacks().Register(&RecordTiming);
 
     LoadSceneOperation* op = manager.LoadSceneAsyncByNameOrIndex(core::string("forest"), -1, false, false);

@@ -138,6 +138,7 @@ TEST(RegisterRuntimeInitializeAndCleanup, StaticRegistrationObjectRegistersAndUn
 {
     RuntimeInitializeTable& table = RegisterRuntimeInitializeAndCleanup::GetTable();
     uint32_t before = table.Count();
+    s_RegistrationObjectInits = 0;
     {
         RegisterRuntimeInitializeAndCleanup registration(&CountInit, nullptr, 7);
         EXPECT_EQ(before + 1, table.Count());

@@ -1,5 +1,6 @@
 // The light manager: its list, the main light and transform changes.
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 
 namespace
@@ -25,6 +26,17 @@ TEST_F(LightingFixture, EnablingALightTwiceListsItOnceAtTheEnd)
     EXPECT_FALSE(a->IsInList());
     a->SetEnabled(true);
     EXPECT_EQ(Listed(), (std::vector<Light*>{b, a}));
+}
+
+// A light destroyed while listed (never deactivated) leaves the list: the next walk must not meet it.
+TEST_F(LightingFixture, ALightDestroyedWhileListedLeavesTheList)
+{
+    Light* kept = NewLight(kLightPoint);
+    Light* loose = CreateObjectOfType<Light>();
+    GetLightManager()->AddLight(*loose);
+    ASSERT_EQ(Listed(), (std::vector<Light*>{kept, loose}));
+    DeleteEngineObject(loose);
+    EXPECT_EQ(Listed(), (std::vector<Light*>{kept}));
 }
 
 TEST_F(LightingFixture, TheMainLightIsTheBrightestDirectionalLightShadowsCountingSixteenfold)

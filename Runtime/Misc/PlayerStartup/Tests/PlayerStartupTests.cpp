@@ -187,14 +187,29 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     services.selectGraphicsTierSettings = &RecordTierSettings;
     services.setGlobalShaderTime = &RecordShaderTime;
     InstallPlayerServices(services);
+    // The graphics start once per process: a repeated run's phase 2 only loads the managers again.
+    static bool s_GraphicsStartedBefore = false;
+    const bool firstGraphicsStart = !s_GraphicsStartedBefore;
+    s_GraphicsStartedBefore = true;
+    g_GraphicsSteps.clear();
     ASSERT_TRUE(PlayerInitEngineGraphics()) << g_StartupPrinted;
-    EXPECT_NE(std::string::npos, g_StartupPrinted.find(std::string("Initialize engine version: ") + GetEngineVersionString() + "\n"));
-    // The graphics settings are an early manager: their tier settings are chosen at once, their
-    // always-included shaders resolved before the first scene; the shader time follows the managers.
-    EXPECT_EQ((std::vector<std::string>{"frame managers", "shader globals, first", "built-in assets", "tier settings", "shader time -1"}),
-              g_GraphicsSteps);
+    const std::string versionLine = std::string("Initialize engine version: ") + GetEngineVersionString() + "\n";
+    if (firstGraphicsStart)
+    {
+        EXPECT_NE(std::string::npos, g_StartupPrinted.find(versionLine));
+        // The graphics settings are an early manager: their tier settings are chosen at once, their
+        // always-included shaders resolved before the first scene; the shader time follows the managers.
+        EXPECT_EQ((std::vector<std::string>{"frame managers", "shader globals, first", "built-in assets", "tier settings", "shader time -1"}),
+                  g_GraphicsSteps);
+    }
+    else
+    {
+        EXPECT_EQ(std::string::npos, g_StartupPrinted.find(versionLine));
+        EXPECT_EQ(std::vector<std::string>{"shader time -1"}, g_GraphicsSteps);
+    }
+    const size_t stepsAfterStart = g_GraphicsSteps.size();
     EXPECT_TRUE(InitializeEngineGraphics());  // once per process: a second call runs nothing
-    EXPECT_EQ(5u, g_GraphicsSteps.size());
+    EXPECT_EQ(stepsAfterStart, g_GraphicsSteps.size());
     EXPECT_NE(nullptr, GetManagerInSlot(kTimeManagerSlot));
     // The script manager woke with the assemblies it names: the engine's, the core module, the
     // physics, web-request, audio, UI, text-rendering, animation, particle system, immediate-mode

@@ -81,14 +81,18 @@ namespace
     TEST_F(TypeTreeFieldTransferTest, AReferenceToAClassWithAVeryLongNameKeepsTheWholeName)
     {
         const std::string longName(200, 'L');
-        managed::Image* image = managed::ImageFromName("FieldScripts.dll");
-        managed::Class* component = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "Component");
-        auto target = managed::DeclareDerivedClass(image, "Fields", longName.c_str(), component);
-        auto script = managed::DeclareDerivedClass(image, "Fields", "LongReferenceHolder",
-                                                   managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "MonoBehaviour"));
-        script.FieldAt("reference", managed::TypeRef{target.Get()});
+        // Declared once per process: a repeated run finds the classes there already.
+        static managed::Class* const holder = [&longName] {
+            managed::Image* image = managed::ImageFromName("FieldScripts.dll");
+            managed::Class* component = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "Component");
+            auto target = managed::DeclareDerivedClass(image, "Fields", longName.c_str(), component);
+            auto script = managed::DeclareDerivedClass(image, "Fields", "LongReferenceHolder",
+                                                       managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "MonoBehaviour"));
+            script.FieldAt("reference", managed::TypeRef{target.Get()});
+            return script.Get();
+        }();
         TypeTree tree;
-        field_fixtures::GenerateFieldTree(tree, managed::ObjectNew(script.Get()));
+        field_fixtures::GenerateFieldTree(tree, managed::ObjectNew(holder));
         const TypeTreeIterator node = tree.Root().FindChild("reference");
         ASSERT_FALSE(node.IsNull());
         EXPECT_EQ("PPtr<$" + longName + ">", std::string(node.Type()));
