@@ -79,6 +79,7 @@ bool IsGfxDeviceCreated() { return s_GfxDevice != nullptr; }
 GfxDevice& GetGfxDevice() { return *s_GfxDevice; }
 GfxDevice& GetRealGfxDevice() { return *s_RealGfxDevice; }
 GfxDevice* GetGfxDevicePointer() { return s_GfxDevice; }
+GfxDevice* GetFrontGfxDevicePointer() { return s_GfxDevice != nullptr ? s_GfxDevice : s_RealGfxDevice; }
 GfxDevice* GetRealGfxDevicePointer() { return s_RealGfxDevice; }
 void SetRealGfxDevice(GfxDevice* device) { s_RealGfxDevice = device; }
 void SetGfxDeviceForTests(GfxDevice* device)

@@ -16,6 +16,9 @@ GfxDevice& GetGfxDevice();
 // The real device itself.
 GfxDevice& GetRealGfxDevice();
 GfxDevice* GetGfxDevicePointer();
+// The device the engine's own calls go through: the threaded client where one stands in front of
+// the real device, else the real device (also where only a real device is set, as device tests do).
+GfxDevice* GetFrontGfxDevicePointer();
 GfxDevice* GetRealGfxDevicePointer();
 void SetRealGfxDevice(GfxDevice* device);
 // Makes the device the engine's device and the real one without creating it (tests; null clears both).

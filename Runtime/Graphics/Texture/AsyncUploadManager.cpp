@@ -724,7 +724,7 @@ int GetAsyncUploadBufferSizeSetting()
 
 void RunAsyncUploadStep()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     GfxDevice* real = GetRealGfxDevicePointer();
     if (device == nullptr || real == nullptr || s_AsyncUploadManager == nullptr)
         return;

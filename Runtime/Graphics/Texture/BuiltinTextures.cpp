@@ -211,7 +211,7 @@ namespace
 
 void CreateBuiltinTextures()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (s_BuiltinsCreated || device == nullptr)
         return;
     s_BuiltinsCreated = true;

@@ -65,7 +65,7 @@ void Cubemap::UploadTexture(bool)
     // Without six faces of bytes the device would read past the block: nothing goes up.
     if (!sixFaces || !m_TexData->HasBytes())
         return;
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
 

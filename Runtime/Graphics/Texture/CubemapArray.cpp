@@ -206,14 +206,14 @@ void CubemapArray::ReleaseDeviceTexture()
 {
     if (!m_Uploaded)
         return;
-    if (GfxDevice* device = GetGfxDevicePointer())
+    if (GfxDevice* device = GetFrontGfxDevicePointer())
         device->DeleteTexture(m_TexID);
     m_Uploaded = false;
 }
 
 void CubemapArray::UploadTexture()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr || !CubeArraysSupported() || m_Data == nullptr || m_FaceSize == 0)
         return;
     // The bytes must hold every face the upload reads (a damaged read leaves fewer).

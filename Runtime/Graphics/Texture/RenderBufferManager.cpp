@@ -72,7 +72,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
 
 RenderTexture* RenderBufferManager::GetTempBufferWithDesc(RenderTextureDescriptor& desc)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     const int hdr = device != nullptr ? device->GetDefaultHDRRenderTextureFormat() : 2;
     int resolved = desc.colorFormat;
     if (resolved == 9)
@@ -164,7 +164,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
     }
     m_Free.push_back({m_FrameCounter, found->first, found->second});
     m_InUse.erase(found);
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device != nullptr)
     {
         if (texture->GetColorSurface() != nullptr)

@@ -148,7 +148,7 @@ bool RenderTexture::GetSRGBReadWrite() const
 {
     if ((m_Flags & kRTSRGB) == 0 || GetActiveColorSpace() != 1)
         return false;
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     const int hdr = device != nullptr ? device->GetDefaultHDRRenderTextureFormat() : 2;
     return m_ColorFormat != hdr;
 }
@@ -167,7 +167,7 @@ void RenderTexture::UpdateTexelSizeAndMipCount()
 
 void RenderTexture::ApplySettings()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (IsDepthLikeFormat() || m_DepthIsTexture || (m_Flags & kRTNoAniso) != 0)
         m_TextureSettings.m_Aniso = 0;
     RestrictFilterForRenderTextureFormat(m_TextureSettings, m_ColorFormat);
@@ -185,7 +185,7 @@ bool RenderTexture::Create()
     if (IsCreated())
         return true;
     const int id = GetInstanceID();
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return false;
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -433,7 +433,7 @@ void RenderTexture::DestroySurfaces()
         s_SurfaceMap->erase(m_DepthSurface);
     }
     m_RegisteredMemorySize = 0;
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     RenderSurfaceBase** surfaces[3] = {&m_ColorSurface, &m_ResolvedColorSurface, &m_DepthSurface};
     for (RenderSurfaceBase** surface : surfaces)
     {
@@ -445,7 +445,7 @@ void RenderTexture::DestroySurfaces()
 
 void RenderTexture::Release()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device != nullptr && IsCreated())
     {
         bool warned = false;
@@ -483,7 +483,7 @@ void RenderTexture::ReleaseAll()
 
 bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return false;
     RenderTexture* created = EnsureCreated(texture);
@@ -529,7 +529,7 @@ namespace
 bool RenderTexture::SetRenderTargetSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* textures, int mipLevel,
                                             int cubeFace, int depthSlice, uint32_t flags)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr || count < 0 || count > kMaxColorRenderTargets)
         return false;
     RenderTargetSetup setup;
@@ -561,7 +561,7 @@ bool RenderTexture::SetRenderTargetSurfaces(int count, RenderSurfaceBase* const*
 
 bool RenderTexture::SetRenderTargetsAndViewport(const RenderTargetSetup& setup, RenderTexture* const* textures, int textureCount, uint32_t flags)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return false;
     // Anti-aliased textures that stop being targets (or are asked to) resolve into their single-sample surface.
@@ -630,7 +630,7 @@ bool RenderTexture::SetRenderTargetsAndViewport(const RenderTargetSetup& setup, 
 
 RenderTexture* RenderTexture::GetActive(int index)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return nullptr;
     RenderTexture* texture = FindRenderTextureBySurface(device->GetActiveRenderColorSurface(index));
@@ -649,7 +649,7 @@ bool RenderTexture::ClampGrabRect(int& x, int& y, int& width, int& height) const
 
 void GrabIntoSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr || color == nullptr)
         return;
     device->GrabIntoRenderTexture(color, depth, x, y, width, height);
@@ -667,7 +667,7 @@ void RenderTexture::GrabFromActiveTarget(int x, int y, int width, int height)
 
 void RenderTexture::ResolveAntiAliasedSurface()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device != nullptr && m_ResolvedColorSurface != nullptr && m_ColorSurface != nullptr)
         device->ResolveColorSurface(m_ColorSurface, m_ResolvedColorSurface);
 }
@@ -691,13 +691,13 @@ void RenderTexture::GenerateMips()
                           GetInstanceID());
         return;
     }
-    if (GfxDevice* device = GetGfxDevicePointer())
+    if (GfxDevice* device = GetFrontGfxDevicePointer())
         device->GenerateMips(m_ColorSurface);
 }
 
 void RenderTexture::DiscardSurfaceContents(RenderTexture* texture, bool color, bool depth)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
     RenderSurfaceBase* colorSurface = texture != nullptr ? texture->m_ColorSurface : device->GetBackBufferColorSurface();
@@ -756,7 +756,7 @@ int RenderTexture::GetScaledHeight() const
 
 void RenderTexture::SetSurfacesLoadStoreAction(int value)
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr || !IsCreated())
         return;
     if (m_ColorSurface != nullptr)
@@ -770,7 +770,7 @@ void RenderTexture::SetSurfacesLoadStoreAction(int value)
 void RenderTexture::SetSurfacesResolveOptions(int mask, int a, int b, int c, float value)
 {
     (void)value;
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr || !IsCreated())
         return;
     if ((mask & 0x02) != 0 && m_ColorSurface != nullptr)
@@ -864,7 +864,7 @@ void RenderTexture::SetColorFormat(int format)
 {
     if (format == 7)
     {
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         format = device != nullptr ? device->GetDefaultRenderTextureFormat() : 0;
     }
     if (format < 0 || format >= kRenderTextureFormatCount)

@@ -116,7 +116,7 @@ void Texture::SetName(const char* name)
 {
     if (m_TexID.id != 0 && strcmp(name, GetName()) != 0)
     {
-        if (GfxDevice* device = GetGfxDevicePointer())
+        if (GfxDevice* device = GetFrontGfxDevicePointer())
             device->SetTextureName(m_TexID, name);
     }
     NamedObject::SetName(name);
@@ -126,7 +126,7 @@ int Texture::GetActiveTextureColorSpace() const { return GetActiveColorSpace() =
 
 void Texture::ApplySettings()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
     const bool npot = !(IsPowerOfTwo(GetDeviceWidth()) && IsPowerOfTwo(GetDeviceHeight()));
@@ -379,7 +379,7 @@ bool Texture::UploadFromStreamData()
     }
     if (!AsyncUploadManager::IsUploadDone(m_UploadFence.command, m_UploadFence.version))
     {
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         GfxDevice* real = GetRealGfxDevicePointer();
         if (device != nullptr && real != nullptr)
         {
@@ -443,7 +443,7 @@ bool Texture::UploadTexture2DData(TextureUploadRequest request)
     while (skipped < request.mipCount - 1 && (request.width > maxSize || request.height > maxSize))
         skipLevel();
 
-    GfxDevice* device = request.device != nullptr ? request.device : GetGfxDevicePointer();
+    GfxDevice* device = request.device != nullptr ? request.device : GetFrontGfxDevicePointer();
     if (device == nullptr)
     {
         VELTO_FREE(kMemTempAlloc, decoded);

@@ -167,7 +167,7 @@ bool Texture2D::InitTexture(int width, int height, int format, uint32_t flags, i
 
     if (nativeTexture != 0)
     {
-        if (GfxDevice* device = GetGfxDevicePointer())
+        if (GfxDevice* device = GetFrontGfxDevicePointer())
             device->RegisterNativeTexture(m_TexID, nativeTexture);
         (void)nativeDimension;
         flags |= kNativeTextureMask;
@@ -212,7 +212,7 @@ void Texture2D::ReleaseImageDataAndDeviceTextures()
 
 void Texture2D::DestroyDeviceTextures()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
     if ((m_CreationFlags & kNativeTextureMask) != 0 && m_TexID.id != 0)
@@ -325,7 +325,7 @@ void Texture2D::UploadTexture(bool)
     }
     if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
         return;
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
 
@@ -402,7 +402,7 @@ void Texture2D::UploadTexture(bool)
 
 void Texture2D::ApplySettings()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
     GLTextureSettings settings = m_TextureSettings;

@@ -242,7 +242,7 @@ void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int h
         Error(*this, "Negative read pixels rectangle width|height");
         return;
     }
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
     if (!device->GetRenderState().insideFrame && device->IsRenderingToBackBuffer())

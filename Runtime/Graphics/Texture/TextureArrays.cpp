@@ -52,7 +52,7 @@ namespace
     void TextureStackDeleteDeviceTexture(TextureID id, bool& uploaded)
     {
         if (uploaded)
-            if (GfxDevice* device = GetGfxDevicePointer())
+            if (GfxDevice* device = GetFrontGfxDevicePointer())
                 device->DeleteTexture(id);
         uploaded = false;
     }
@@ -116,7 +116,7 @@ void StackedTexture::UnloadFromDevice(bool force)
 {
     if (m_MadeUnreadable && !force)
         return;
-    if (GfxDevice* device = GetGfxDevicePointer())
+    if (GfxDevice* device = GetFrontGfxDevicePointer())
         device->DeleteTexture(m_TexID);
     m_Uploaded = false;
 }
@@ -196,7 +196,7 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, int format, b
 
 void Texture2DArray::UploadTexture()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr || !GetGraphicsCaps().features.has2DArrayTextures || m_Data == nullptr || m_SliceSize == 0)
         return;
     // The device reads depth slices from the buffer: a buffer shorter than that (a stored texture
@@ -303,7 +303,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool m
 
 void Texture3D::UploadTexture()
 {
-    GfxDevice* device = GetGfxDevicePointer();
+    GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr || !GetGraphicsCaps().features.has3DTextures)
         return;
     device->UploadTexture3D(m_TexID, m_Data, int(m_DataSize), m_Width, m_Height, m_Depth, int(GetGraphicsFormat(m_Format, false)), CountMipmaps(), 0);

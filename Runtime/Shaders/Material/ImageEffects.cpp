@@ -57,7 +57,7 @@ namespace
 
     void SetBlitRenderTarget(RenderTexture* destination, int slice, int flags, int face)
     {
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         RenderTexture* active = RenderTexture::GetActive(0);
         const bool multisampled = active != nullptr && active->GetAntiAliasing() > 1;
         const bool randomWrite = device != nullptr && device->HasActiveRandomWriteTarget();
@@ -73,7 +73,7 @@ namespace
     {
         if (int (*format)(bool) = GetMaterialsServices().getCameraTargetColorFormat)
             return format(hdr);
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         if (device == nullptr)
             return hdr ? 2 : 0;
         return hdr ? device->GetDefaultHDRRenderTextureFormat() : device->GetDefaultRenderTextureFormat();

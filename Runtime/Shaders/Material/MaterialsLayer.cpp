@@ -216,7 +216,7 @@ namespace
         out.pixelRect[1] = pixels.y;
         out.pixelRect[2] = pixels.width;
         out.pixelRect[3] = pixels.height;
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         if (RenderTexture* target = CameraTargetTexture(*camera))
         {
             out.renderTexture = true;
@@ -310,7 +310,7 @@ namespace
     void CopyActiveTargetRect(int32_t destinationID, const RectInt& rect, bool clearDepth)
     {
         RenderTexture* destination = RenderTextureOfInstanceID(destinationID);
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         if (destination == nullptr || device == nullptr || !destination->Create())
             return;
         RenderTexture* source = RenderTexture::GetActive(0);

@@ -24,7 +24,7 @@ namespace
     {
         if (program == nullptr)
             return;
-        if (GfxDevice* device = GetGfxDevicePointer())
+        if (GfxDevice* device = GetFrontGfxDevicePointer())
             device->DestroyGpuProgram(program);
         else
             VELTO_DELETE(program, kMemGfxDevice);
@@ -33,7 +33,7 @@ namespace
     // Through the device when one runs (so that its own queue orders the destruction), else at once.
     void DestroySubProgramOnDevice(Prism::SubProgram* subProgram)
     {
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         if (device != nullptr && GetGfxDeviceServices().destroySubProgram != nullptr)
             device->DestroySubProgram(subProgram);
         else
@@ -103,7 +103,7 @@ namespace Prism
             existing = m_GpuProgram.load(std::memory_order_relaxed);
             if (existing == nullptr)
             {
-                GfxDevice* device = GetGfxDevicePointer();
+                GfxDevice* device = GetFrontGfxDevicePointer();
                 if (device == nullptr)
                     return false;
                 GpuProgramCreationParams params;

@@ -153,7 +153,7 @@ namespace
         GpuProgramParameters& table = sub->GetParameters();
         AddValues(table, record.m_VectorParams, record.m_MatrixParams, -1, -1, used);
 
-        GfxDevice* device = GetGfxDevicePointer();
+        GfxDevice* device = GetFrontGfxDevicePointer();
         for (size_t i = 0; i < record.m_ConstantBuffers.size(); ++i)
         {
             const ConstantBuffer& source = record.m_ConstantBuffers[i];
