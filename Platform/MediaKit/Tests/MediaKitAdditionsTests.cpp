@@ -177,8 +177,10 @@ TEST(MediaKitCompositionTests, ItemsPlayTheScaledTime)
 
 TEST(MediaKitResourceLoaderTests, OtherSchemesReadThroughTheDelegate)
 {
-    // Only registered schemes make assets, and only as "scheme://…".
-    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory://clips/rgb.mp4")), nullptr);
+    // Only registered schemes make assets, and only as "scheme://…". Registrations are the process's
+    // and stay: the unregistered scheme is one no run registers.
+    EXPECT_FALSE(MKIsResourceLoaderScheme("kitnever"));
+    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitnever://clips/rgb.mp4")), nullptr);
     MKRegisterResourceLoaderScheme("KitMemory");
     EXPECT_TRUE(MKIsResourceLoaderScheme("kitmemory"));
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory:clips/rgb.mp4")), nullptr);
