@@ -188,6 +188,14 @@ TEST(DesktopNotifications, ANoticeOneSecondAheadIsQueuedAndShownOnce)
     const std::string folder = pattern;
     ASSERT_TRUE(OpenLocalNotificationSchedule(folder.c_str(), "Bus Test"));
     ResetLocalNotificationsForTests();
+    {
+        std::lock_guard<std::mutex> lock(g_NotifyMutex);
+        g_Notified.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_BusLogMutex);
+        g_BusLog.clear();
+    }
     SetLogPrintHook(&BusLogHook);
 
     const double now = LocalNotificationNow();
