@@ -472,6 +472,13 @@ void Transform::RemoveFromSceneRootList()
 {
     if (IsInSceneRootList() && SceneHooks()->removeRoot != nullptr)
         SceneHooks()->removeRoot(*this);
+    // Still listed (no scene layer to ask, or none that took it out): the link leaves its neighbours
+    // itself, so that the scene's list never keeps a transform that is going away.
+    if (IsInSceneRootList())
+    {
+        m_SceneRootLink.prev->next = m_SceneRootLink.next;
+        m_SceneRootLink.next->prev = m_SceneRootLink.prev;
+    }
     m_SceneRootLink.prev = m_SceneRootLink.next = nullptr;
     m_Scene = nullptr;
 }

@@ -96,13 +96,33 @@ namespace javaworld
         m_ClassObjects[name] = ObjectId(m_Objects.size() - 1);
         m_Superclass[name] = name == "java/lang/Object" ? std::string() : superclass;
     }
+    // A member declared again (the world lives for the process; a repeated test declares its members
+    // anew) replaces its namesake and keeps its index.
     int World::AddMethod(MethodDef method)
     {
+        for (size_t i = 0; i < m_Methods.size(); ++i)
+        {
+            MethodDef& known = m_Methods[i];
+            if (known.className == method.className && known.name == method.name && known.signature == method.signature && known.isStatic == method.isStatic)
+            {
+                known = std::move(method);
+                return int(i);
+            }
+        }
         m_Methods.push_back(std::move(method));
         return int(m_Methods.size() - 1);
     }
     int World::AddField(FieldDef field)
     {
+        for (size_t i = 0; i < m_Fields.size(); ++i)
+        {
+            FieldDef& known = m_Fields[i];
+            if (known.className == field.className && known.name == field.name && known.signature == field.signature && known.isStatic == field.isStatic)
+            {
+                known = std::move(field);
+                return int(i);
+            }
+        }
         m_Fields.push_back(std::move(field));
         return int(m_Fields.size() - 1);
     }

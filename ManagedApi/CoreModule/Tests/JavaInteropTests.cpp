@@ -130,21 +130,16 @@ TEST_F(JavaInteropTest, TheTypedMembersPickOnePerTypeCallForEachRow)
              EXPECT_EQ(9, static_cast<const int32_t*>(managed::ArrayElementAddress(array, 4, 0))[1]);
          }},
     };
-    // Answers is scripted once per process: its methods are added on the first run only.
-    static bool scripted = false;
-    if (!scripted)
+    // Scripted on every run: a repeated run replaces the members with ones answering its own objects.
+    for (const AnswerRow& row : rows)
     {
-        for (const AnswerRow& row : rows)
-        {
-            const std::string signature = std::string("(Ljava/lang/Object;)") + row.descriptor;
-            const jvalue answer = row.answer;
-            auto body = [answer](World&, ObjectId, const std::vector<jvalue>&) { return answer; };
-            world.AddMethod({"test/Answers", "get", signature, false, true, body});
-            world.AddMethod({"test/Answers", "get", signature, true, true, body});
-            world.AddField({"test/Answers", "value", row.descriptor, true, answer});
-            world.AddField({"test/Answers", "value", row.descriptor, false, {}});
-        }
-        scripted = true;
+        const std::string signature = std::string("(Ljava/lang/Object;)") + row.descriptor;
+        const jvalue answer = row.answer;
+        auto body = [answer](World&, ObjectId, const std::vector<jvalue>&) { return answer; };
+        world.AddMethod({"test/Answers", "get", signature, false, true, body});
+        world.AddMethod({"test/Answers", "get", signature, true, true, body});
+        world.AddField({"test/Answers", "value", row.descriptor, true, answer});
+        world.AddField({"test/Answers", "value", row.descriptor, false, {}});
     }
     AndroidJavaInstance* answers = AndroidJavaInstance_WrapLocalInstance(world.NewLocal(object));
 

@@ -71,10 +71,16 @@ TEST(RuntimeSupport, FormatPassesTheLibraryExceptionsThrough)
 TEST(RuntimeSupport, CreateDelegateChecksTheSignature)
 {
     managed::Image* image = CoreModule();
-    managed::Class* helpers = managed::DeclareDerivedClass(image, "Tests", "DelegateTargets", managed::GetCoreClass("System", "Object")).Get();
-    managed::ClassBuilder<void> builder(helpers);
-    managed::Method* twice = builder.Method<&Twice>("Twice").Get();
-    managed::Method* nothing = builder.Method<&Nothing>("Nothing").Get();
+    // Declared once in the process: a repeated run finds the class with its methods.
+    static managed::Method* twice = nullptr;
+    static managed::Method* nothing = nullptr;
+    if (twice == nullptr)
+    {
+        managed::Class* helpers = managed::DeclareDerivedClass(image, "Tests", "DelegateTargets", managed::GetCoreClass("System", "Object")).Get();
+        managed::ClassBuilder<void> builder(helpers);
+        twice = builder.Method<&Twice>("Twice").Get();
+        nothing = builder.Method<&Nothing>("Nothing").Get();
+    }
 
     managed::Class* int32 = managed::GetCoreClass("System", "Int32");
     managed::Class* const funcArguments[] = {int32, int32};

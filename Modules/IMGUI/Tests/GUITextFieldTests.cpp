@@ -435,6 +435,15 @@ namespace
             GUITextFieldTest::SetUp();
             g_TextFieldPlatform = 8;
         }
+        // The fields' editors live on in the control-state cache under the same ids: a keyboard a
+        // test left open would still be theirs in the next test.
+        void TearDown() override
+        {
+            for (int32_t id : {firstId, secondId})
+                if (id != 0)
+                    EditorOf(id)->touchKeyboard = nullptr;
+            GUITextFieldTest::TearDown();
+        }
         static constexpr Rect kFirst{10.0f, 10.0f, 200.0f, 20.0f};
         static constexpr Rect kSecond{10.0f, 40.0f, 200.0f, 20.0f};
         std::u16string first = u"one", second = u"two";

@@ -451,18 +451,23 @@ namespace
     TEST_F(InitialModuleTest, WithoutPhysicsGravityIsNinePointEightOneDownWithOneWarningPerProcess)
     {
         ParticlePhysicsScope scope(nullptr);
-        // No other test of this process runs without physics, so the warning is still due.
-        ASSERT_FALSE(InitialModuleGravityWarningWasLogged());
+        // No other test of this process runs without physics, so the warning is still due on the
+        // first run of this test; a repeated run finds it given and sees none.
+        static bool s_RanBefore = false;
+        const bool due = !s_RanBefore;
+        s_RanBefore = true;
+        ASSERT_EQ(!due, InitialModuleGravityWarningWasLogged());
         module.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
         ParticleLogCapture log;
         EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), module.GetGravity());
         InitialModule other(kMemParticles);
         other.gravityModifier.Reset(kMinMaxCurveScalar, 0.5f);
         EXPECT_EQ(Vector3f(0.0f, -9.81f, 0.0f), other.GetGravity());
-        EXPECT_EQ(1u, log.Count("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
-                                "default value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this."))
+        EXPECT_EQ(due ? 1u : 0u, log.Count("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
+                                           "default value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this."))
             << log.Text();
-        EXPECT_EQ(kLogModeWarning, log.lastMode & kLogModeWarning);
+        if (due)
+            EXPECT_EQ(kLogModeWarning, log.lastMode & kLogModeWarning);
         EXPECT_TRUE(InitialModuleGravityWarningWasLogged());
     }
 

@@ -52,6 +52,14 @@ namespace
 
     class FontEngineTest : public FontTest
     {
+    protected:
+        // The system lookups are remembered for the engine's run: each test starts a fresh run.
+        void SetUp() override
+        {
+            CleanupFontEngine();
+            InitializeFontEngine();
+            FontTest::SetUp();
+        }
     };
 }
 

@@ -335,6 +335,10 @@ TEST_F(ConnectClientTest, QueuedRecordsCarryTheTimeTypeAndFlags)
 
 TEST_F(ConnectClientTest, ThePendingListKeepsTheNewestTenThousandAndWarnsOnce)
 {
+    // The warning is the process's, once: a repeated run of this test sees none.
+    static bool s_WarnedBefore = false;
+    const int expectedWarnings = s_WarnedBefore ? 0 : 1;
+    s_WarnedBefore = true;
     connecttest::LogCounter warnings("the oldest are dropped");
     RecordingClient client;  // never started: no connect settings
     const size_t extra = 5;
@@ -345,11 +349,11 @@ TEST_F(ConnectClientTest, ThePendingListKeepsTheNewestTenThousandAndWarnsOnce)
         client.QueueServiceEvent(event, "perf", 2, false);
     }
     EXPECT_EQ(BaseVeltoConnectClient::kMaxPendingEvents, client.GetPendingCount());
-    EXPECT_EQ(1, warnings.Count());
+    EXPECT_EQ(expectedWarnings, warnings.Count());
     CloudServiceEvent last("probeLast");
     client.QueueServiceEvent(last, "perf", 2, false);
     EXPECT_EQ(BaseVeltoConnectClient::kMaxPendingEvents, client.GetPendingCount());
-    EXPECT_EQ(1, warnings.Count());
+    EXPECT_EQ(expectedWarnings, warnings.Count());
     EXPECT_NE(std::string::npos, std::string(client.m_Pending.back()->text.c_str()).find("probeLast"));
 }
 

@@ -85,6 +85,11 @@ namespace
 TEST(DownloadHandlerTexture, DecodesOnAWorkerAndFinishesOnTheMainThread)
 {
     g_Doubles.mainThread = std::this_thread::get_id();
+    g_Doubles.creates = 0;
+    g_Doubles.finishes = 0;
+    g_Doubles.createdOffMain = g_Doubles.finishedOnMain = g_Doubles.nonReadable = false;
+    g_Doubles.bytes.clear();
+    g_Doubles.texture = nullptr;
     WebRequestServices services = GetWebRequestServices();
     services.createTextureFromImage = &CreateDouble;
     services.finishTextureUpload = &FinishDouble;

@@ -160,7 +160,9 @@ TEST_F(XRTest, TheStepsAndHooksRunTheirListsInOrderAndDoNothingWithoutASubsystem
     XREngineCallbacks& callbacks = GetXREngineCallbacks();
     EXPECT_TRUE(callbacks.update.IsRegistered(&ProcessXRInputSubsystems));
     EXPECT_TRUE(callbacks.frameStarted.IsRegistered(&ProcessXRInputSubsystems));
-    EXPECT_TRUE(GetXRInputManager()->GetSubsystems().empty());
+    // No live subsystem (a removed one leaves its entry empty, so that the others keep their indices).
+    for (XRInputSubsystem* subsystem : GetXRInputManager()->GetSubsystems())
+        EXPECT_EQ(nullptr, subsystem);
     {
         XRLogCapture log;
         loop.steps[4]();
@@ -400,7 +402,11 @@ TEST_F(XRTest, APluginsDescriptorIsTakenOnlyForAnEnabledDeviceAndReplacesItsName
     const auto* registry = reinterpret_cast<const IVeltoXRSubsystemRegistry*>(interfaces->FindInterface(&kXRSubsystemRegistryGUID));
     ASSERT_NE(nullptr, registry);
     const dynamic_array<XRSubsystemDescriptorRecord>& list = *GetXRSubsystemDescriptors();
-    ASSERT_TRUE(list.empty());
+    // The list is the process's: a repeated run of this test finds the two descriptors it took before,
+    // which the same registrations replace.
+    static bool s_RanBefore = false;
+    ASSERT_EQ(s_RanBefore ? 2u : 0u, list.size());
+    s_RanBefore = true;
 
     VeltoXRSubsystemDescriptor first = {"StereoDisplay", "first", nullptr};
     EXPECT_FALSE(registry->RegisterDescriptor(&first));  // no build settings yet
@@ -483,6 +489,7 @@ TEST_F(XRTest, TheDefaultProvidersAndTheSubsystemManagerExistAndDoNothing)
 
     // A live instance is shut down and destroyed with the manager.
     static std::vector<std::string> events;
+    events.clear();
     struct Instance : IXRSubsystemInstance
     {
         void Shutdown() override { events.push_back("shutdown"); }

@@ -17,7 +17,7 @@
 namespace
 {
     template<class Condition>
-    bool KitAdditionsEventually(Condition condition, double seconds = 60.0)
+    bool KitAdditionsEventually(Condition condition, double seconds = 10.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!condition())
@@ -177,10 +177,10 @@ TEST(MediaKitCompositionTests, ItemsPlayTheScaledTime)
 
 TEST(MediaKitResourceLoaderTests, OtherSchemesReadThroughTheDelegate)
 {
-    // Only registered schemes make assets, and only as "scheme://…".
-    // (A scheme stays registered for the process: a repeated run finds it there already.)
-    if (!MKIsResourceLoaderScheme("kitmemory"))
-        EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory://clips/rgb.mp4")), nullptr);
+    // Only registered schemes make assets, and only as "scheme://…". Registrations are the process's
+    // and stay: the unregistered scheme is one no run registers.
+    EXPECT_FALSE(MKIsResourceLoaderScheme("kitnever"));
+    EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitnever://clips/rgb.mp4")), nullptr);
     MKRegisterResourceLoaderScheme("KitMemory");
     EXPECT_TRUE(MKIsResourceLoaderScheme("kitmemory"));
     EXPECT_EQ(AVURLAsset::URLAssetWithURL(NSURL::URLWithString("kitmemory:clips/rgb.mp4")), nullptr);
@@ -251,11 +251,11 @@ TEST(MediaKitDispatchTests, TimerSourcesTickUntilCancelled)
     EXPECT_EQ(ticks.load(), 0);  // not before resume
     timer->resume();
     // The first tick comes at once, then one per interval.
-    ASSERT_TRUE(KitAdditionsEventually([&] { return ticks.load() >= 4; }));
+    ASSERT_TRUE(KitAdditionsEventually([&] { return ticks.load() >= 1; }, 1.0));
+    ASSERT_TRUE(KitAdditionsEventually([&] { return ticks.load() >= 4; }, 5.0));
     timer->cancel();
     EXPECT_TRUE(timer->isCancelled());
-    // A handler already past its check when the timer was cancelled may still finish.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int after = ticks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     EXPECT_EQ(ticks.load(), after);

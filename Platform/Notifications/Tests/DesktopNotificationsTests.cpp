@@ -103,7 +103,7 @@ namespace
             ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 
             m_Service = std::thread([this, address] { RunService(address); });
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a hang guard only
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!m_NameOwned && !m_ServiceFailed && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ASSERT_TRUE(m_NameOwned) << "the recording service did not get its name";
@@ -189,7 +189,6 @@ TEST(DesktopNotifications, ANoticeOneSecondAheadIsQueuedAndShownOnce)
     ASSERT_TRUE(OpenLocalNotificationSchedule(folder.c_str(), "Bus Test"));
     ResetLocalNotificationsForTests();
     {
-        // What an earlier run of the test recorded.
         std::lock_guard<std::mutex> lock(g_NotifyMutex);
         g_Notified.clear();
     }

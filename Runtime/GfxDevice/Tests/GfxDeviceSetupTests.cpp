@@ -279,9 +279,20 @@ TEST(GfxDeviceSetup, DeviceCreatedNotificationRecordsTheRendererAndRaisesTheEven
 TEST(GfxDeviceIds, StartAtOneAndStayUniqueUnderConcurrentCreation)
 {
     TestGfxDevice device(kGfxRendererMetal);
-    // Nothing else in this test program asks for ids: the counters start here.
-    EXPECT_EQ(1u, device.CreateTextureID().id);
-    EXPECT_EQ(1u, device.CreateComputeBufferID().id);
+    // Nothing in this test program asks for ids before the first run of this test: the counters start
+    // here. They are the process's (ids outlive a device), so a repeated run goes on past the last id.
+    static bool s_Ran = false;
+    static uint32_t s_LastTextureId = 0, s_LastBufferId = 0;
+    const uint32_t firstTexture = device.CreateTextureID().id;
+    const uint32_t firstBuffer = device.CreateComputeBufferID().id;
+    if (!s_Ran)
+    {
+        EXPECT_EQ(1u, firstTexture);
+        EXPECT_EQ(1u, firstBuffer);
+    }
+    EXPECT_GT(firstTexture, s_LastTextureId);
+    EXPECT_GT(firstBuffer, s_LastBufferId);
+    s_Ran = true;
 
     const int kThreads = 8;
     const int kPerThread = 2000;
@@ -301,20 +312,27 @@ TEST(GfxDeviceIds, StartAtOneAndStayUniqueUnderConcurrentCreation)
     go = true;
     for (std::thread& thread : threads)
         thread.join();
-    for (std::vector<std::vector<uint32_t>>* ids : {&textures, &buffers})
+    const uint32_t firsts[2] = {firstTexture, firstBuffer};
+    uint32_t* lasts[2] = {&s_LastTextureId, &s_LastBufferId};
+    std::vector<std::vector<uint32_t>>* idLists[2] = {&textures, &buffers};
+    for (int kind = 0; kind < 2; ++kind)
     {
         std::vector<uint32_t> all;
-        for (const std::vector<uint32_t>& perThread : *ids)
+        for (const std::vector<uint32_t>& perThread : *idLists[kind])
             all.insert(all.end(), perThread.begin(), perThread.end());
         std::sort(all.begin(), all.end());
         EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
-        EXPECT_EQ(2u, all.front());
-        EXPECT_EQ((uint32_t)(kThreads * kPerThread + 1), all.back());
+        EXPECT_EQ(firsts[kind] + 1, all.front());
+        EXPECT_EQ(firsts[kind] + (uint32_t)(kThreads * kPerThread), all.back());
+        *lasts[kind] = all.back();
     }
 }
 
 TEST(GfxDeviceSetup, SmallBlockPoolsLiveFromStartUpToCleanUp)
 {
+    // A test that ran the start-up before leaves them made: clean up first, and make them again after.
+    const bool startedUp = GetGfxDeviceSmallBlockPool(0) != nullptr;
+    DestroyGfxDeviceSmallBlockPools();
     EXPECT_EQ(nullptr, GetGfxDeviceSmallBlockPool(0));
     CreateGfxDeviceSmallBlockPools();
     ASSERT_NE(nullptr, GetGfxDeviceSmallBlockPool(0));
@@ -328,4 +346,6 @@ TEST(GfxDeviceSetup, SmallBlockPoolsLiveFromStartUpToCleanUp)
     GetGfxDeviceSmallBlockPool(1)->Deallocate(block);
     DestroyGfxDeviceSmallBlockPools();
     EXPECT_EQ(nullptr, GetGfxDeviceSmallBlockPool(0));
+    if (startedUp)
+        CreateGfxDeviceSmallBlockPools();
 }

@@ -218,10 +218,14 @@ TEST(InputEventQueue, CopiesOwnTheirCommandName)
 
 TEST(Cursor, TheDefaultCursorIsRequestedAndMadeCurrent)
 {
+    // The record is the process's: an earlier run of this test leaves its cursor in it.
+    const CursorState before = GetCursorState() != nullptr ? *GetCursorState() : CursorState();
     SetDefaultCursor(0, 1.0f, 2.0f);
     ASSERT_NE(GetCursorState(), nullptr);
-    EXPECT_EQ(GetCursorState()->current.textureInstanceID, 0) << "without a texture nothing changes";
-    EXPECT_FALSE(GetCursorState()->changed);
+    EXPECT_EQ(GetCursorState()->current.textureInstanceID, before.current.textureInstanceID) << "without a texture nothing changes";
+    EXPECT_EQ(GetCursorState()->current.hotSpotX, before.current.hotSpotX);
+    EXPECT_EQ(GetCursorState()->requested.textureInstanceID, before.requested.textureInstanceID);
+    EXPECT_EQ(GetCursorState()->changed, before.changed);
     SetDefaultCursor(-42, 3.0f, 4.0f);
     const CursorState& cursor = *GetCursorState();
     EXPECT_EQ(cursor.requested.textureInstanceID, -42);

@@ -5,6 +5,7 @@
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
@@ -146,6 +147,28 @@ TEST_F(SceneManagerTest, TheEmptySceneIsLoadedActiveAndHasDefaultLevelManagers)
     EXPECT_STREQ("RenderSettings", renderSettings->GetName());
     EXPECT_EQ(renderSettings, GetManagerInSlot(kRenderSettingsSlot));
     EXPECT_EQ(GetManagerInSlot(kLightmapSettingsSlot), scene->GetLevelManager(kLightmapSettingsSlot));
+}
+
+// A root destroyed while no scene layer answers the transforms' hooks (a process that has not
+// installed them, or has taken them away) still leaves its scene's list: the next root to join that
+// list must not reach the destroyed one.
+TEST_F(SceneManagerTest, ARootDestroyedWithoutTheSceneHooksLeavesItsScenesList)
+{
+    RuntimeSceneManager& manager = GetSceneManager();
+    (void)manager.CreateEmptySceneAndActivate();
+    GameObject* kept = NewSceneObject("Kept");
+    ASSERT_TRUE(manager.DontDestroyOnLoad(kept));
+    const TransformServices saved = GetTransformServices();
+    TransformServices withoutHooks = saved;
+    withoutHooks.scene = TransformSceneHooks{};
+    InstallTransformServices(withoutHooks);
+    DestroyObjectChecked(kept);
+    InstallTransformServices(saved);
+    EXPECT_TRUE(RootNames(manager.GetDontDestroyOnLoadScene()).empty());
+
+    GameObject* next = NewSceneObject("Next");
+    ASSERT_TRUE(manager.DontDestroyOnLoad(next));
+    EXPECT_EQ((std::vector<std::string>{ "Next" }), RootNames(manager.GetDontDestroyOnLoadScene()));
 }
 
 TEST_F(SceneManagerTest, NewRootsJoinTheActiveSceneAndDontDestroyOnLoadMovesWholeRootObjects)

@@ -58,7 +58,7 @@ namespace
     protected:
         void SetUp() override
         {
-            CleanupShaderPropertyNames();
+            // The registry of the first test stays: the forward jobs keep the ids they looked up once.
             InitializeShaderPropertyNames();
             CreateGlobalPassContext();
             SetGfxDeviceForTests(&m_Device);

@@ -410,7 +410,10 @@ TEST_F(ScreenSpaceShadowsTest, ADisabledSettingReportsOnceGivesNoTextureAndLeave
         EXPECT_EQ(nullptr, RenderScreenSpaceShadowMap(camera, *light, nullptr, 1, 1, state, 0)) << frame;
         EXPECT_EQ("CUBE", ScreenShadowKeywordNames(state.keywords));
     }
+    // Once in the engine's run: a repeated run of this test in the same process reports nothing more.
+    static bool s_ReportedBefore = false;
     const std::string message = "Screenspace cascaded shadow map support is disabled in graphics settings\n";
-    EXPECT_EQ(message, MesaPosted());
+    EXPECT_EQ(s_ReportedBefore ? std::string() : message, MesaPosted());
+    s_ReportedBefore = true;
     light->Release();
 }

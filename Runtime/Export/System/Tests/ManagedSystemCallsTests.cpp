@@ -89,6 +89,7 @@ TEST(ManagedSystemCalls, PreferencesThroughManagedStrings)
     EXPECT_EQ(2, PlayerPrefsCall_GetInt(&lowKey, 0));
     EXPECT_EQ(0, PlayerPrefsCall_GetInt(&emptyKey, 0));
 
+    g_DeleteAllPhases.clear();
     ASSERT_TRUE(PlayerPrefsDeleteAllCallbacks().Register(&RecordPhase));
     PlayerPrefsCall_DeleteAll();
     PlayerPrefsDeleteAllCallbacks().Unregister(&RecordPhase);

@@ -84,13 +84,17 @@ namespace
         std::vector<std::string> params;
     };
 
-    // Destroy as registered, counted with the thread it ran on.
+    // Destroy as registered, counted with the thread it ran on when it finds a native keyboard to
+    // destroy (keyboards of an earlier run, destroyed by hand, may be collected now too: their records are gone).
     int g_DestroyCount = 0;
     bool g_DestroyOnMainThread = false;
     void CountingDestroy(ScriptingObjectPtr self)
     {
-        ++g_DestroyCount;
-        g_DestroyOnMainThread = managed::IsMainThread();
+        if (ScriptingObjectGetNativeRecord(self) != nullptr)
+        {
+            ++g_DestroyCount;
+            g_DestroyOnMainThread = managed::IsMainThread();
+        }
         TouchKeyboardCall_Destroy(self);
     }
 

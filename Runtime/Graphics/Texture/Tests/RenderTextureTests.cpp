@@ -80,7 +80,7 @@ namespace
         void SetUp() override
         {
             InstallImageLayer();
-            SetRealGfxDevice(&device);
+            SetGfxDeviceForTests(&device);
             saved = new GraphicsCaps(GetGraphicsCaps());
             GraphicsCaps& caps = GetGraphicsCaps();
             caps.maxTextureSize = 4096;
@@ -104,7 +104,7 @@ namespace
             device.DeallocRenderSurface(backDepth);
             GetGraphicsCaps() = *saved;
             delete saved;
-            SetRealGfxDevice(nullptr);
+            SetGfxDeviceForTests(nullptr);
             ResetTextureServices();
         }
         RenderTexture* NewTexture(int width, int height)
@@ -832,6 +832,7 @@ namespace
 
     TEST_F(RenderTextureTest, CubeVolumeAndArrayBuiltinsComeFromTheirModulesWhereTheDeviceHasThem)
     {
+        s_MadeBuiltins.clear();
         TextureServices services;
         services.makeBuiltinCubemap = [](const char* name, const uint8_t* colour, bool) { return StandIn(name, 4, colour); };
         services.makeBuiltinVolumeTexture = [](const char* name, int, int, int, int, const uint8_t* pixels, bool) { return StandIn(name, 3, pixels); };

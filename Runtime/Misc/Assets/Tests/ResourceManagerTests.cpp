@@ -209,8 +209,10 @@ TEST_F(BuiltinResourceTest, TheDefaultFontsObjectsAreFoundByNameAndType)
 {
     BuiltinResourceManager& builtin = GetBuiltinResourceManager();
     {
+        // A manager not initialised yet (the process's stays ready once a test initialised it).
+        BuiltinResourceManager fresh;
         LogLines log;
-        EXPECT_EQ(builtin.GetResource(TYPEOF(Font), "Arial.ttf"), nullptr);  // not ready: no message
+        EXPECT_EQ(fresh.GetResource(TYPEOF(Font), "Arial.ttf"), nullptr);  // not ready: no message
         EXPECT_EQ(log.Text(), "");
     }
     builtin.InitializeResources();
