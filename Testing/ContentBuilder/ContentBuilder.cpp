@@ -80,6 +80,7 @@
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/FlareSampleWriter.h"
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/ContentBuilder/StreamedTextureWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
@@ -360,6 +361,11 @@ namespace contentbuilder
         if (options.sky && (options.shadows || options.probes))
         {
             error = "--sky draws the sample's \"Quad\" reflective, which --shadows and --probes replace";
+            return false;
+        }
+        if (options.flare && options.deferred)
+        {
+            error = "--flare puts its own flare layer on the camera, which --deferred also gives it";
             return false;
         }
         if (options.deferred && (options.shadows || options.probes || options.sky))
@@ -1327,6 +1333,11 @@ namespace contentbuilder
                 return false;
             ConfigureDeferredSampleScene([&built](const TypeRecord* type) { return built.Make(type); }, deferredSample, mainCamera, *camera, *quadRenderer);
         }
+        // The lens-flare sample: a point light with a flare before the camera's flare layer.
+        FlareSample flareSample;
+        if (options.flare && !AddFlareSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, level, levelShared, localID, *camera,
+                                                    *ground, flareSample, error))
+            return false;
         std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
         if (options.uiSample)
             levelObjects = {camera};
@@ -1509,6 +1520,8 @@ namespace contentbuilder
             AddRealtimeGISampleAssets(realtimeGISample, shared, *sharedPreload, shaderTree);
         if (options.sky)
             AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
+        if (options.flare)
+            AddFlareSampleAssets(flareSample, shared, *sharedPreload);
         if (options.deferred)
             AddDeferredSampleAssets(deferredSample, shared, *sharedPreload, shaderTree);
         if (options.streamedTextures)

@@ -248,6 +248,9 @@ namespace contentbuilder
         // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
         // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".
         bool sky = false;
+        // The lens-flare sample (FlareSampleWriter.h): a FlareLayer on the first scene's camera and
+        // the point light "Flare Light" with the flare "SampleFlare".
+        bool flare = false;
         // The deferred sample (DeferredSampleWriter.h): the first scene's camera on rendering path 3
         // with a FlareLayer, the "Quad" drawn with "Sample/DeferredLitTexture", and a point light with
         // its halo on above the quad.

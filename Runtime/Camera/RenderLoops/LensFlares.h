@@ -6,8 +6,8 @@
 // settings' built-in LensFlare shader, builds each flare's quads in a geometry job straight into the
 // device's dynamic vertex buffer and draws flares that share a texture together.
 //
-// This engine registers no flare asset type, so a light's flare reference resolves to nothing and
-// the list stays empty in the player; the draw takes a resolver for the assets it reads.
+// A light's flare reference names a Flare asset (Flare.h); the draw reads the asset through a
+// resolver, the Flare objects' own unless told otherwise.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -34,6 +34,23 @@ struct FlareElement
     bool rotate = false;
     bool zoom = false;
     bool fade = false;
+
+    // Stored as "FlareElement": "m_ImageIndex", "m_Position", "m_Size", "m_Color", then the bytes
+    // "m_UseLightColor", "m_Rotate", "m_Zoom", "m_Fade", aligned.
+    static const char* GetTypeString() { return "FlareElement"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(imageIndex, "m_ImageIndex");
+        transfer.Transfer(position, "m_Position");
+        transfer.Transfer(size, "m_Size");
+        transfer.Transfer(color, "m_Color");
+        transfer.Transfer(useLightColor, "m_UseLightColor");
+        transfer.Transfer(rotate, "m_Rotate");
+        transfer.Transfer(zoom, "m_Zoom");
+        transfer.Transfer(fade, "m_Fade");
+        transfer.Align();
+    }
 };
 
 // A flare asset as the draw reads it.
@@ -49,8 +66,10 @@ struct FlareAsset
 
 // The asset of a flare reference, or null when it does not resolve.
 typedef const FlareAsset* (*FlareAssetResolver)(int32_t flareInstanceID);
-// The engine's own resolver: no flare asset type exists, so nothing resolves.
+// A resolver to which nothing resolves.
 const FlareAsset* ResolveNoFlareAsset(int32_t flareInstanceID);
+// The engine's own resolver: the Flare object of the instance id (Flare.cpp).
+const FlareAsset* ResolveFlareAsset(int32_t flareInstanceID);
 
 struct FlareEntry
 {
@@ -116,7 +135,7 @@ public:
     // The occlusion test and fade of every used slot for the render manager's current camera.
     void UpdateVisibility();
     // Draws the current camera's flares with the view matrix after updating their visibility.
-    void RenderFlares(const Matrix4x4f& view, FlareAssetResolver resolve = &ResolveNoFlareAsset);
+    void RenderFlares(const Matrix4x4f& view, FlareAssetResolver resolve = &ResolveFlareAsset);
 
 private:
     std::map<int32_t, std::vector<float>> m_CameraBrightness;

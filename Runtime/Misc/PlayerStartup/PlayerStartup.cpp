@@ -20,6 +20,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/Flare.h"
 #include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
@@ -276,6 +277,7 @@ void ProvidePlayerClassImplementations()
     // stands in for it) keeps it.
     if (EngineClassImplementation provided; !GetProvidedEngineClassImplementation(ClassID::FlareLayer, provided))
         ProvideFlareLayerClassImplementation();
+    ProvideFlareClassImplementation();
     ProvideRendererClassImplementation();
     ProvideMeshRendererClassImplementations();
     ProvideLineRendererClassImplementations();

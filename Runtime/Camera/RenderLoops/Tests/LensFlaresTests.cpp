@@ -1,13 +1,16 @@
 // Lens flares: slots and per-camera brightness, the fade and its occlusion rays for the current
 // camera, the FlareLayer's registration, the quads of one flare, and on a recording device the draw
-// in runs of one texture. Flare assets are handed to the draw by a resolver of the tests.
+// in runs of one texture, and the Flare asset's stored form. Flare assets are handed to the draw by a
+// resolver of the tests or by the engine's own.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/Flare.h"
 #include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/RenderLoops/Tests/HaloFlareTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -17,6 +20,10 @@
 #include "Runtime/Misc/RaycastInterface.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -356,4 +363,112 @@ TEST_F(LensFlareTest, TheLightsFillTheirSlotAndTheCameraDrawsOnlyWithAnEnabledLa
     EXPECT_FLOAT_EQ(1.0f, entry.position.z);
     lighting.releaseFlareSlot(slot);
     EXPECT_FALSE(entry.used);
+}
+
+namespace
+{
+    std::vector<uint8_t> WriteFlare(Flare& flare, uint32_t flags)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryStreamWriter stream(bytes);
+        StreamWriteTransfer transfer(stream, flags);
+        flare.TransferStreamedWrite(transfer);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    // Reads by the streamed read, or through the stored tree as a file read does.
+    void ReadFlare(Flare& flare, const std::vector<uint8_t>& bytes, uint32_t flags, const TypeTree* tree)
+    {
+        MemoryStreamReader stream(bytes.data(), bytes.size());
+        flare.Reset();
+        if (tree == nullptr)
+        {
+            StreamReadTransfer transfer(stream, flags);
+            flare.TransferStreamedRead(transfer);
+            EXPECT_EQ(stream.GetPosition(), int64_t(bytes.size()));
+            return;
+        }
+        TypeTreeReadTransfer transfer(stream);
+        transfer.Setup(tree->Root(), 0, int64_t(bytes.size()), flags);
+        flare.TransferSafeRead(transfer);
+    }
+}
+
+TEST_F(LensFlareTest, AFlareAssetReadsBackWhatItStoredAndTheEngineResolverFindsIt)
+{
+    Texture2D* texture = CreateObjectOfType<Texture2D>();
+    texture->Reset();
+    textures.push_back(texture);
+    Flare* source = CreateObjectOfType<Flare>();
+    source->Reset();
+    source->SetName("Sun Flare");
+    FlareAsset& asset = source->GetAsset();
+    asset.texture = texture->GetInstanceID();
+    asset.textureLayout = 3;
+    asset.useFog = true;
+    FlareElement first;
+    first.imageIndex = 2;
+    first.position = -0.5f;
+    first.size = 12.5f;
+    first.color = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    first.useLightColor = true;
+    first.zoom = true;
+    FlareElement second;
+    second.imageIndex = 7;
+    second.position = 2.0f;
+    second.size = 3.0f;
+    second.color = ColorRGBAf(1, 0.5f, 0, 1);
+    second.rotate = true;
+    second.fade = true;
+    asset.elements = {first, second};
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, 0);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < tree.NodeCount(); ++i)
+        if (TypeTreeIterator it(&tree, i); it.GetNode().m_Level == 1)
+            names.push_back(std::string(it.Type()) + " " + it.Name());
+    EXPECT_EQ((std::vector<std::string>{"string m_Name", "PPtr<Texture> m_FlareTexture", "int m_TextureLayout", "vector m_Elements", "bool m_UseFog"}), names);
+
+    for (bool big : {false, true})
+        for (bool throughTree : {false, true})
+        {
+            SCOPED_TRACE(std::string(big ? "big-endian" : "little-endian") + (throughTree ? ", through the tree" : ", streamed"));
+            const uint32_t flags = big ? uint32_t(kTransferSwapEndianess) : 0u;
+            Flare* read = CreateObjectOfType<Flare>();
+            ReadFlare(*read, WriteFlare(*source, flags), flags, throughTree ? &tree : nullptr);
+            const FlareAsset& got = read->GetAsset();
+            EXPECT_STREQ("Sun Flare", read->GetName());
+            EXPECT_EQ(texture->GetInstanceID(), got.texture);
+            EXPECT_EQ(3, got.textureLayout);
+            EXPECT_TRUE(got.useFog);
+            ASSERT_EQ(2u, got.elements.size());
+            for (size_t i = 0; i < 2; ++i)
+            {
+                const FlareElement& want = asset.elements[i];
+                const FlareElement& e = got.elements[i];
+                EXPECT_EQ(want.imageIndex, e.imageIndex) << i;
+                EXPECT_EQ(want.position, e.position) << i;
+                EXPECT_EQ(want.size, e.size) << i;
+                EXPECT_EQ(want.color, e.color) << i;
+                EXPECT_EQ(want.useLightColor, e.useLightColor) << i;
+                EXPECT_EQ(want.rotate, e.rotate) << i;
+                EXPECT_EQ(want.zoom, e.zoom) << i;
+                EXPECT_EQ(want.fade, e.fade) << i;
+            }
+            DeleteEngineObject(read);
+        }
+
+    // The engine's resolver finds a Flare by its id and nothing else.
+    EXPECT_EQ(&source->GetAsset(), ResolveFlareAsset(source->GetInstanceID()));
+    EXPECT_EQ(nullptr, ResolveFlareAsset(texture->GetInstanceID()));
+    EXPECT_EQ(nullptr, ResolveFlareAsset(0));
+
+    // And the camera's draw reads the flare through it.
+    AddFlareAt(Vector3f(0, 0, 10), source->GetInstanceID());
+    const Matrix4x4f view = camera->GetWorldToCameraMatrix();
+    GetFlareManager().RenderFlares(view);
+    ASSERT_EQ(1u, device.recorded.size());
+    EXPECT_EQ(12u, device.recorded[0].indexCount);  // the two elements' quads as triangles
+    DeleteEngineObject(source);
 }

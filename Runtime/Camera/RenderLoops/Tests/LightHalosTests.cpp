@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Camera/RenderLoops/Flare.h"
 #include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/RenderLoops/LightHalos.h"
 #include "Runtime/Camera/RenderLoops/Tests/HaloFlareTestSupport.h"
@@ -40,6 +41,7 @@ namespace
             ProvideTransformClassImplementations();
             ProvideCameraClassImplementation();
             ProvideFlareLayerClassImplementation();
+            ProvideFlareClassImplementation();
             ProvideShaderAssetClassImplementations();
             ProvideMaterialsClassImplementations();
             ProvideTextureClassImplementations();
