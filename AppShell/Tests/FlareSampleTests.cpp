@@ -22,7 +22,7 @@ namespace
     // 17 frames.
     constexpr int kFlareFrame = 40;
     // The camera's clear colour (0.25, 0.5, 0.75).
-    constexpr int kClear[3] = {64, 128, 191};
+    constexpr int kFlareClear[3] = {64, 128, 191};
 }
 
 TEST(FlareSampleProcessTest, TheFlaresSpritesLieAlongTheLineFromTheLightThroughTheCentre)
@@ -51,13 +51,13 @@ TEST(FlareSampleProcessTest, TheFlaresSpritesLieAlongTheLineFromTheLightThroughT
         ASSERT_GT(half, 8);
         int added[3];
         for (int c = 0; c < 3; ++c)
-            added[c] = std::min(255, kClear[c] + element.colour[c]);
+            added[c] = std::min(255, kFlareClear[c] + element.colour[c]);
         // Inside the sprite its colour is added to the clear colour, both near its centre and near
         // its edges; a little beyond its edges the clear colour is left.
         for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{half / 2, half / 2}, std::pair{-half / 2, half / 2}, std::pair{-half / 2, -half / 2}})
             EXPECT_LE(SavedFrameDeviation(frame, column + dx, row + dy, added[0], added[1], added[2]), 3) << "inside, at offset " << dx << "," << dy;
         for (const auto& [dx, dy] : {std::pair{half * 3 / 2, 0}, std::pair{-half * 3 / 2, 0}, std::pair{0, half * 3 / 2}, std::pair{0, -half * 3 / 2}})
-            EXPECT_LE(SavedFrameDeviation(frame, column + dx, row + dy, kClear[0], kClear[1], kClear[2]), 3) << "outside, at offset " << dx << "," << dy;
+            EXPECT_LE(SavedFrameDeviation(frame, column + dx, row + dy, kFlareClear[0], kFlareClear[1], kFlareClear[2]), 3) << "outside, at offset " << dx << "," << dy;
     }
 }
 
