@@ -9,8 +9,8 @@
 //   - The run's start ("GameDirector: BeginRun"): left control held (the guns fire), released and
 //     pressed again every 12 frames; the left arrow held from frame 40 to 52 of the run, the right
 //     arrow from 70 to 82 (out of the lane and back); once an enemy was killed ("Enemy: killed ") and
-//     a pick-up taken ("HealthPickup: taken"), X (the jump, which costs health) every 45 frames, so
-//     that the spent runner falls.
+//     a pick-up taken ("HealthPickup: taken" or "ExtraLifePickup: taken"), X (the jump, which costs
+//     health) every 45 frames, so that the spent runner falls.
 //   - The continue offer ("Screens: opened Continue"): the keys are let go; 40 frames later a click
 //     on its continue button the first time, on its decline button the second time. After the
 //     continue, once the HUD shows again ("Screens: opened Hud"), the hands go on, the jumps 120
@@ -117,7 +117,7 @@ namespace PlayerTests
                 g_Heard.ended = true;
             if (Starts(plain, "Enemy: killed "))
                 g_Heard.kill = true;
-            if (Starts(plain, "HealthPickup: taken"))
+            if (Starts(plain, "HealthPickup: taken") || Starts(plain, "ExtraLifePickup: taken"))
                 g_Heard.pickup = true;
             if (Starts(plain, "Screens: opened Continue"))
                 g_Heard.offered = true;
