@@ -1,12 +1,16 @@
 // The whole game played by a person's hands only: the real player, headless, at the tests' fixed
 // frame time, on the game's bundle with the input-only driver (--driver RunInput, which pushes SDL
 // keys and clicks at the layout's points when the log says so, and calls nothing of the game). From
-// the first start's tutorial it skips to the lobby, starts the run, fires and steers, kills the
-// enemy on its lane and takes the health pick-up there, jumps until the runner is spent, falls into
-// the volume under the track, gets the game-over summary and goes back to the lobby; the save counts
-// the game once, and the next start on the same home comes up in the lobby with that count.
+// the first start's tutorial it skips to the lobby, starts the run, fires and steers, takes the extra
+// life on the opening stretch, kills the enemy on its lane and takes the health pick-up there, jumps
+// until the runner is spent and falls into the volume under the track: the continue offer shows, its
+// continue revives the runner and the same run goes on until the next fall ends it in the game-over
+// summary. Its restart plays a second run, whose continue offer is declined: the summary again, and
+// back to the lobby. The save counts both games, and the next start on the same home comes up in the
+// lobby with that count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -34,14 +38,14 @@ namespace
     }
 }
 
-TEST(GameRunInputProcessTest, KeysAndClicksAloneKillAnEnemyTakeAPickUpEndTheRunInItsSummaryAndCountTheGame)
+TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferAndTheSummaryAndCountTheGames)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-run-input-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
     const std::string home = (folder / "home").string();
 
-    const PlayerRun first = RunShellCommand(RunInputCommand(home, 6000));
+    const PlayerRun first = RunShellCommand(RunInputCommand(home, 12000));
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::string& out = first.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -67,25 +71,54 @@ TEST(GameRunInputProcessTest, KeysAndClicksAloneKillAnEnemyTakeAPickUpEndTheRunI
     EXPECT_NE(std::string::npos, RunInputLine(out, "GameDirector: coins ", begun)) << out;
     const size_t taken = RunInputLine(out, "HealthPickup: taken", begun);
     ASSERT_NE(std::string::npos, taken) << out;
-    // The spent runner falls into the kill volume: game over, its summary, the run written once.
-    const size_t exhausted = RunInputLine(out, "player_death | Runner = exhausted", taken);
+    const size_t life = RunInputLine(out, "ExtraLifePickup: taken", begun);
+    ASSERT_NE(std::string::npos, life) << out;
+    // The spent runner falls into the kill volume with an extra life: the continue offer, not the end.
+    const size_t exhausted = RunInputLine(out, "player_death | Runner = exhausted", std::max(taken, life));
     ASSERT_NE(std::string::npos, exhausted) << out;
-    const size_t down = RunInputLine(out, "Player: down, game over", exhausted);
+    const size_t offered = RunInputLine(out, "Player: down, continue offered", exhausted);
+    ASSERT_NE(std::string::npos, offered) << out;
+    const size_t offer = RunInputLine(out, "Screens: opened Continue", offered);
+    ASSERT_NE(std::string::npos, offer) << out;
+    // Its continue button: the countdown revives the runner and the same run goes on (the chain
+    // moves on, nothing is written) until the next fall, which has no extra life left.
+    const size_t accepted = RunInputLine(out, "RunInput: release at (220, 560)", offer);
+    const size_t revived = RunInputLine(out, "Screens: opened Countdown", accepted);
+    ASSERT_NE(std::string::npos, revived) << out;
+    const size_t down = RunInputLine(out, "Player: down, game over", revived);
     ASSERT_NE(std::string::npos, down) << out;
+    const std::string revivedRun = out.substr(revived, down - revived);
+    EXPECT_NE(std::string::npos, revivedRun.find("SegmentChain: recycled ")) << out;
+    EXPECT_NE(std::string::npos, revivedRun.find("player_death | Runner = exhausted")) << out;
+    EXPECT_EQ(std::string::npos, revivedRun.find("GameDirector: FinishGame done")) << out;
     const size_t defeat = RunInputLine(out, "Screens: opened Defeat", down);
     ASSERT_NE(std::string::npos, defeat) << out;
     const size_t summary = RunInputLine(out, "GameOver: run share ", defeat);
     ASSERT_NE(std::string::npos, summary) << out;
-    EXPECT_EQ(1u, Occurrences(out, "GameDirector: FinishGame done")) << out;
+    // The summary's restart: the first run is written once and a new one begins in place.
+    const size_t restart = RunInputLine(out, "RunInput: release at (220, 420)", summary);
+    const size_t again = RunInputLine(out, "TimedRunDirector: BeginRun", restart);
+    ASSERT_NE(std::string::npos, again) << out;
+    EXPECT_EQ(1u, Occurrences(out.substr(0, again), "GameDirector: FinishGame done")) << out;
+    // The second run's continue offer, declined: the game-over summary.
+    const size_t secondOffer = RunInputLine(out, "Screens: opened Continue", again);
+    ASSERT_NE(std::string::npos, secondOffer) << out;
+    const size_t declined = RunInputLine(out, "RunInput: release at (530, 560)", secondOffer);
+    const size_t secondDefeat = RunInputLine(out, "Screens: opened Defeat", declined);
+    ASSERT_NE(std::string::npos, secondDefeat) << out;
+    EXPECT_EQ(std::string::npos, out.find("Screens: opened Countdown", declined)) << out;
+    const size_t secondSummary = RunInputLine(out, "GameOver: run share ", secondDefeat);
+    ASSERT_NE(std::string::npos, secondSummary) << out;
+    EXPECT_EQ(2u, Occurrences(out, "GameDirector: FinishGame done")) << out;
     EXPECT_EQ(std::string::npos, out.find("GameDirector: the run's results were already written")) << out;
     // The summary's menu button: back in the lobby.
-    const size_t menu = RunInputLine(out, "RunInput: release at (530, 420)", summary);
+    const size_t menu = RunInputLine(out, "RunInput: release at (530, 420)", secondSummary);
     ASSERT_NE(std::string::npos, menu) << out;
     EXPECT_NE(std::string::npos, RunInputLine(out, "RunInput: lobby again", menu)) << out;
 
-    // The save counts the game, with its score.
+    // The save counts both games, with the last one's score.
     const std::string prefs = StoredPreferences(folder / "home");
-    EXPECT_EQ(1, RunInputJsonNumber(prefs, "gamesPlayed")) << prefs;
+    EXPECT_EQ(2, RunInputJsonNumber(prefs, "gamesPlayed")) << prefs;
     EXPECT_GE(RunInputJsonNumber(prefs, "lastScore"), 10) << prefs;
 
     // The next start: the tutorial is done, the lobby shows, the count stands.
@@ -93,6 +126,6 @@ TEST(GameRunInputProcessTest, KeysAndClicksAloneKillAnEnemyTakeAPickUpEndTheRunI
     EXPECT_EQ(0, second.exitCode) << second.output;
     EXPECT_EQ(std::string::npos, second.output.find("TutorialDirector: step 1")) << second.output;
     EXPECT_NE(std::string::npos, second.output.find("Lobby: selected level ")) << second.output;
-    EXPECT_EQ(1, RunInputJsonNumber(StoredPreferences(folder / "home"), "gamesPlayed"));
+    EXPECT_EQ(2, RunInputJsonNumber(StoredPreferences(folder / "home"), "gamesPlayed"));
     std::filesystem::remove_all(folder);
 }

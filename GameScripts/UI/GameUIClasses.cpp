@@ -15,6 +15,7 @@
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
+#include "GameScripts/UI/Hud/ContinueScreen.h"
 #include "GameScripts/UI/Hud/GameHud.h"
 #include "GameScripts/UI/Hud/GameOverScreen.h"
 #include "GameScripts/UI/Hud/HudPlayerWidgets.h"
@@ -51,6 +52,7 @@ namespace
         DeclareLobbyScreenClasses(image);
         DeclareGameHudClasses(image);
         DeclareGameOverScreenClasses(image);
+        DeclareContinueScreenClasses(image);
         DeclareHudPlayerWidgetClasses(image);
         DeclareTutorialClasses(image);
         DeclareCharacterListClasses(image);

@@ -9,13 +9,18 @@
 //   - The run's start ("GameDirector: BeginRun"): left control held (the guns fire), released and
 //     pressed again every 12 frames; the left arrow held from frame 40 to 52 of the run, the right
 //     arrow from 70 to 82 (out of the lane and back); once an enemy was killed ("Enemy: killed ") and
-//     a pick-up taken ("HealthPickup: taken"), X (the jump, which costs health) every 45 frames, so
-//     that the spent runner falls.
+//     a pick-up taken ("HealthPickup: taken" or "ExtraLifePickup: taken"), X (the jump, which costs
+//     health) every 45 frames, so that the spent runner falls.
+//   - The continue offer ("Screens: opened Continue"): the keys are let go; 40 frames later a click
+//     on its continue button the first time, on its decline button the second time. After the
+//     continue, once the HUD shows again ("Screens: opened Hud"), the hands go on, the jumps 120
+//     frames later.
 //   - The run's summary, on the defeat or the result screen ("GameOver: run share "): the keys are let
-//     go; 60 frames later a click on the game-over summary's menu button.
+//     go; 60 frames later a click on the game-over summary's restart button the first time (a new run
+//     in place, played as the first), on its menu button the second time.
 //   - The lobby again ("GameOver: back in the lobby"): "RunInput: lobby again", and 30 frames later
 //     it quits.
-// Each push is logged ("RunInput: <key> down|up", "RunInput: press|release at (x, y)"); after 6000
+// Each push is logged ("RunInput: <key> down|up", "RunInput: press|release at (x, y)"); after 12000
 // updates it logs the step it stands at and quits.
 #include "Testing/PlayerScripts/RunInputScript.h"
 
@@ -44,8 +49,10 @@ namespace PlayerTests
         constexpr float kSkipX = 650, kSkipY = 1250;
         constexpr float kPlayX = 375, kPlayY = 400;
         constexpr float kMenuX = 530, kMenuY = 420;
+        constexpr float kRestartX = 220, kRestartY = 420;
+        constexpr float kContinueX = 220, kDeclineX = 530, kContinueY = 560;
 
-        constexpr int32_t kGiveUpAfter = 6000;
+        constexpr int32_t kGiveUpAfter = 12000;
 
         enum Step : int32_t
         {
@@ -55,6 +62,8 @@ namespace PlayerTests
             kPlay,
             kWaitRun,
             kRunning,
+            kOffered,
+            kRevived,
             kEnded,
             kWaitLobbyAgain,
             kQuit,
@@ -65,6 +74,7 @@ namespace PlayerTests
         struct Heard
         {
             bool tutorial = false, lobby = false, begun = false, ended = false, lobbyAgain = false, kill = false, pickup = false;
+            bool offered = false, hud = false;
         };
         Heard g_Heard;
         managed::Class* g_Class = nullptr;
@@ -76,6 +86,9 @@ namespace PlayerTests
             int32_t m_Step;
             int32_t m_Since;      // updates since the step began
             int32_t m_JumpsFrom;  // the run's frame of the first jump, -1 before
+            int32_t m_Offers;     // continue offers answered
+            int32_t m_Summaries;  // summaries answered
+            int32_t m_Calm;       // frames of the run without jumps (after a revival)
         };
 
         void InputLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
@@ -104,8 +117,12 @@ namespace PlayerTests
                 g_Heard.ended = true;
             if (Starts(plain, "Enemy: killed "))
                 g_Heard.kill = true;
-            if (Starts(plain, "HealthPickup: taken"))
+            if (Starts(plain, "HealthPickup: taken") || Starts(plain, "ExtraLifePickup: taken"))
                 g_Heard.pickup = true;
+            if (Starts(plain, "Screens: opened Continue"))
+                g_Heard.offered = true;
+            if (Starts(plain, "Screens: opened Hud"))
+                g_Heard.hud = true;
             if (Starts(plain, "GameOver: back in the lobby"))
                 g_Heard.lobbyAgain = true;
             managed::FreeText(text);
@@ -147,7 +164,7 @@ namespace PlayerTests
         // is spent.
         void RunHands(RunInput* self, int32_t frame)
         {
-            if (g_Heard.kill && g_Heard.pickup)
+            if (g_Heard.kill && g_Heard.pickup && frame >= self->m_Calm)
             {
                 if (self->m_JumpsFrom < 0)
                     self->m_JumpsFrom = frame;
@@ -220,8 +237,9 @@ namespace PlayerTests
                 case kWaitRun:
                     if (g_Heard.begun)
                     {
-                        g_Heard.ended = g_Heard.kill = g_Heard.pickup = false;
+                        g_Heard.ended = g_Heard.kill = g_Heard.pickup = g_Heard.offered = false;
                         self->m_JumpsFrom = -1;
+                        self->m_Calm = 0;
                         Next(self, kRunning);
                     }
                     return;
@@ -232,17 +250,52 @@ namespace PlayerTests
                         Next(self, kEnded);
                         return;
                     }
+                    if (g_Heard.offered)
+                    {
+                        Key(SDLK_LCTRL, false, "left control");
+                        g_Heard.offered = false;
+                        Next(self, kOffered);
+                        return;
+                    }
                     RunHands(self, since);
                     return;
-                case kEnded:
-                    if (since == 60)
-                        Mouse(MouseEvent::Press, kMenuX, kMenuY);
-                    else if (since == 61)
+                case kOffered:
+                {
+                    const float x = self->m_Offers == 0 ? kContinueX : kDeclineX;
+                    if (since == 40)
+                        Mouse(MouseEvent::Press, x, kContinueY);
+                    else if (since == 41)
                     {
-                        Mouse(MouseEvent::Release, kMenuX, kMenuY);
-                        Next(self, kWaitLobbyAgain);
+                        Mouse(MouseEvent::Release, x, kContinueY);
+                        g_Heard.hud = false;
+                        Next(self, ++self->m_Offers == 1 ? kRevived : kRunning);
                     }
                     return;
+                }
+                case kRevived:
+                    // The same run goes on: its hands from where they were, the jumps a while later.
+                    if (g_Heard.hud)
+                    {
+                        self->m_JumpsFrom = -1;
+                        self->m_Calm = 120;
+                        Next(self, kRunning);
+                    }
+                    return;
+                case kEnded:
+                {
+                    const bool restart = self->m_Summaries == 0;
+                    const float x = restart ? kRestartX : kMenuX, y = restart ? kRestartY : kMenuY;
+                    if (since == 60)
+                        Mouse(MouseEvent::Press, x, y);
+                    else if (since == 61)
+                    {
+                        Mouse(MouseEvent::Release, x, y);
+                        ++self->m_Summaries;
+                        g_Heard.begun = false;
+                        Next(self, restart ? kWaitRun : kWaitLobbyAgain);
+                    }
+                    return;
+                }
                 case kWaitLobbyAgain:
                     if (g_Heard.lobbyAgain)
                     {
@@ -274,6 +327,9 @@ namespace PlayerTests
         input.Field("m_Step", &run_input::RunInput::m_Step, kFieldPrivate | kFieldNotSerialized);
         input.Field("m_Since", &run_input::RunInput::m_Since, kFieldPrivate | kFieldNotSerialized);
         input.Field("m_JumpsFrom", &run_input::RunInput::m_JumpsFrom, kFieldPrivate | kFieldNotSerialized);
+        input.Field("m_Offers", &run_input::RunInput::m_Offers, kFieldPrivate | kFieldNotSerialized);
+        input.Field("m_Summaries", &run_input::RunInput::m_Summaries, kFieldPrivate | kFieldNotSerialized);
+        input.Field("m_Calm", &run_input::RunInput::m_Calm, kFieldPrivate | kFieldNotSerialized);
         input.InstanceMethod<&run_input::InputAwake>("Awake", kMethodPrivate);
         input.InstanceMethod<&run_input::InputUpdate>("Update", kMethodPrivate);
         input.Method<&run_input::OnLogMessage>("OnLogMessage", kMethodPrivate).Param(2, ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "LogType"));

@@ -225,6 +225,12 @@ void LevelEndScreen_RestartRun()
         services.activeItemsHideItemButtons();
     if (services.prefabPoolDespawnAll == nullptr || services.trackManagerResetPieces == nullptr)
         managed::RaiseNullReference("no prefab pool or track manager for the restart");
+    // As the game-over restart: the new chain is chosen at the new run's difficulty.
+    if (director != nullptr)
+    {
+        director->progress = 0.0f;
+        director->distance = 0.0f;
+    }
     services.prefabPoolDespawnAll();
     services.trackManagerResetPieces();
     if (services.segmentChainClear != nullptr)

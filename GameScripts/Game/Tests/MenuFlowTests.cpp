@@ -505,12 +505,17 @@ namespace
         services.spawnedObjectRemoveLive = [](int32_t kind) { MfCall(("RemoveLive" + std::to_string(kind)).c_str()); };
         services.activeItemsHideItemButtons = [] { MfCall("HideItemButtons"); };
         services.prefabPoolDespawnAll = [] { MfCall("DespawnAll"); };
-        services.trackManagerResetPieces = [] { MfCall("ResetPieces"); };
+        // The track's reset sees the new run's difficulty: its progress back to 0, the bonus kept.
+        services.trackManagerResetPieces = [] { MfCall(("ResetPieces at " + std::to_string(GameDirector_Find()->GetDifficulty())).c_str()); };
         InstallGameServices(services);
+        director->progress = 0.7f;
+        director->distance = 1050.0f;
+        director->difficultyOffset = 0.25f;
         SetGameScale(0.0f);
         LevelEndParts parts = NewLevelEnd();
         parts.screen->Restart();
-        EXPECT_EQ((std::vector<std::string>{"RefreshControls", "RemoveLive0", "RemoveLive1", "RemoveLive2", "HideItemButtons", "DespawnAll", "ResetPieces"}),
+        EXPECT_EQ((std::vector<std::string>{"RefreshControls", "RemoveLive0", "RemoveLive1", "RemoveLive2", "HideItemButtons", "DespawnAll",
+                                            "ResetPieces at " + std::to_string(0.25f)}),
                   g_Menu.calls);
         EXPECT_EQ(std::vector<std::string>{"ResetForNewGame"}, Flow().playerCalls);
         EXPECT_EQ(std::vector<std::string>{GameNames::kHudScreen}, Flow().opened);

@@ -134,6 +134,15 @@ namespace
             director->*counter += amount;
     }
 
+    // The run's general pick-up pair, which grades a timed run: every pick-up the pool brings into
+    // the run is offered, every one the player takes is collected.
+    void PkOffered(SpawnedObject* self)
+    {
+        if (self->pooled)
+            PkCount(&GameDirector::pickupsOffered);
+    }
+    void PkCollected() { PkCount(&GameDirector::pickupsCollected); }
+
     // The card that introduces a species the first time it shows (shared by the power-up and the life).
     void PkFirstSighting(managed::String* speciesKey)
     {
@@ -243,6 +252,8 @@ void HealthPickup_OnEnable(HealthPickup* self)
     Actor_OnEnable(self);
     self->taken = false;
     self->tutorialMode = PkTutorialExists() && !PkTutorialHalted();
+    if (!self->tutorialMode)
+        PkOffered(self);
     PkKeepOnFloor(self, self->shadow);
 }
 
@@ -281,6 +292,7 @@ void HealthPickup_Collect(HealthPickup* self, ve::Component* other)
         if (!pm::Exists(player))
             return;
         PkCount(&GameDirector::healthTaken);
+        PkCollected();
         PlayerController_GainHealth(player, self->healFractionLow, self->healFractionHigh);
         self->taken = true;
         LogTool_Log(gp::kHealthTakenText, 3, 18);
@@ -307,6 +319,7 @@ void EffectPickup_OnEnable(EffectPickup* self)
 {
     Actor_OnEnable(self);
     self->taken = false;
+    PkOffered(self);
     PkSightingOnEnable(self, self->effectKey, self->speciesKey);
 }
 
@@ -337,6 +350,7 @@ void EffectPickup_Collect(EffectPickup* self, ve::Component* other)
         return;
     if (const int32_t index = PickupPowerUpIndex(self->effectKey); index >= 0)
         PkCount(kPkTaken[index]);
+    PkCollected();
     PlayerController_RequestEffect(player, self->effectKey);
     self->taken = true;
     LogTool_Log(gp::kEffectTakenText + tracktext::Utf8(self->effectKey), 3, 18);
@@ -356,6 +370,7 @@ void AmmoPickup_OnEnable(AmmoPickup* self)
 {
     Actor_OnEnable(self);
     self->taken = false;
+    PkOffered(self);
 }
 
 void AmmoPickup_Update(AmmoPickup* self)
@@ -380,6 +395,7 @@ void AmmoPickup_Collect(AmmoPickup* self, ve::Component* other)
     if (player == nullptr)
         return;
     PkCount(&GameDirector::ammoTaken);
+    PkCollected();
     const bool given = PlayerController_AddAmmoScaled(player, self->ammoFractionLow, self->ammoFractionHigh);
     self->taken = true;
     if (!given)
@@ -408,6 +424,7 @@ void ExtraLifePickup_OnEnable(ExtraLifePickup* self)
 {
     Actor_OnEnable(self);
     self->taken = false;
+    PkOffered(self);
     PkSightingOnEnable(self, self->effectKey, self->speciesKey);
 }
 
@@ -434,6 +451,7 @@ void ExtraLifePickup_Collect(ExtraLifePickup* self, ve::Component* other)
     if (PkToucher(other) == nullptr)
         return;
     PkCount(&GameDirector::livesCollected);
+    PkCollected();
     PkCount(&GameDirector::livesLeft);
     self->taken = true;
     LogTool_Log(gp::kLifeTakenText, 3, 18);
@@ -448,6 +466,8 @@ void ChargePickup_OnEnable(ChargePickup* self)
     self->collected = false;
     if (PkTutorialExists() && !PkTutorialFinished())
         self->tutorialMode = true;
+    if (!self->tutorialMode)
+        PkOffered(self);
 }
 
 void ChargePickup_Update(ChargePickup* self)
@@ -497,6 +517,7 @@ void ChargePickup_Collect(ChargePickup* self, ve::Component* other)
     if (!pm::Exists(player) || player->stats == nullptr || player->stats->charge >= player->stats->maxCharge)
         return;
     PkCount(&GameDirector::chargePickupsCollected);
+    PkCollected();
     PlayerController_AddRandomCharge(player, self->chargeMin, self->chargeMax);
     self->collected = true;
     LogTool_Log(gp::kChargeTakenText + std::to_string(player->stats->charge), 3, 18);

@@ -1494,7 +1494,8 @@ bool PlayerController_CheckDeath(PlayerController* self)
         PcSetShadowActive(self, false);
         PcDeactivateBodyChildren(self);
         LogTool_Log("Player: down, continue offered", 2, 12);
-        ve::PlayerPrefs_SetString(PcText(GamePlayer::kContinueKey), PcText(GamePlayer::kContinueValue));
+        // The resume countdown the continue screen starts revives the runner: play, not resume.
+        ve::PlayerPrefs_SetString(PcText(GameNames::kAfterCountdownKey), PcText(GameNames::kAfterCountdownPlay));
         ve::PlayerPrefs_Save();
         PcOpenScreen(GameNames::kContinueScreen);
         PcSetScale(0.0f);

@@ -54,9 +54,6 @@ namespace GamePlayer
     inline constexpr const char* kEngineSoundKey = "PlayerEngine";
     // The developer preference that multiplies the charge by 100 (value 1).
     inline constexpr const char* kDeveloperChargeKey = "DeveloperCharge";
-    // What a death that leads to the continue screen stores.
-    inline constexpr const char* kContinueKey = "PlayerContinue";
-    inline constexpr const char* kContinueValue = "continue";
     // Analytics: the death event, the killer event, and the causes.
     inline constexpr const char* kDeathEvent = "player_death";
     inline constexpr const char* kKillerEvent = "player_killer";

@@ -278,7 +278,9 @@ void GameOverScreen_StartNewGame()
         services.playerControllerResetForNewGame(director->player);
     if (services.activeItemsHideItemButtons != nullptr)
         services.activeItemsHideItemButtons();
-    director->difficultyOffset = 0.0f;
+    // The run's own difficulty (its progress; the character's bonus stays) and distance go back to
+    // the start before the track rebuilds, so the new chain is chosen at the new run's difficulty.
+    director->progress = 0.0f;
     director->distance = 0.0f;
     if (services.prefabPoolDespawnAll != nullptr)
         services.prefabPoolDespawnAll();

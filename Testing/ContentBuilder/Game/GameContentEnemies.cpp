@@ -194,11 +194,15 @@ namespace contentbuilder
             const int weaponIndex = prefab.Add(weaponObject);
             GameSceneObject gunObject = EnemyPart("Gun0", weaponIndex, Vector3f(0, 0, 0.8f), Vector3f(1, 1, 1));
             GameScript gunScript = GameScriptOf(assets, "WeaponGun");
-            gunScript.fields = [](MonoBehaviour& behaviour) {
+            // The enemies' shots are the game's laser bolt, as the runner's are.
+            GameObject* bolt = assets.prefabs.count("LaserBolt") != 0 ? assets.prefabs.at("LaserBolt") : nullptr;
+            gunScript.fields = [bolt](MonoBehaviour& behaviour) {
                 auto* self = static_cast<WeaponGun*>(behaviour.GetInstance());
                 self->automatic = true;
                 self->roundsPerMinute = 120;
                 self->maxRounds = 0;
+                if (bolt != nullptr)
+                    self->projectilePrefab = EnemyTransformOf(bolt);
             };
             gunObject.scripts.push_back(gunScript);
             prefab.Add(gunObject);

@@ -7,6 +7,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
+#include "GameScripts/UI/Hud/ContinueScreen.h"
 #include "GameScripts/UI/Hud/GameHud.h"
 #include "GameScripts/UI/Hud/GameOverScreen.h"
 #include "GameScripts/UI/Screens/GameUIRoot.h"
@@ -346,6 +347,30 @@ namespace contentbuilder
         }
     }
 
+    namespace
+    {
+        // The continue offer: its panel, caption and two buttons, which call the offer's component.
+        void AddContinue(RunScreenBuilder& b, const GameAssetSet& assets, int content)
+        {
+            b.At(content).scripts.push_back(GameScriptOf(assets, "ContinueScreen"));
+            float panelColour[4], accept[4], decline[4];
+            HudColour(kContinuePanelColour, panelColour);
+            HudColour(kGameOverRestartColour, accept);
+            HudColour(kGameOverMenuColour, decline);
+            b.Image(content, "ContinuePanel", kContinuePanelX, kContinuePanelY, kContinuePanelWidth, kContinuePanelHeight, panelColour);
+            const int caption = b.Text(content, "ContinueCaption", kContinuePanelX, kContinuePanelY + 120, 560, 80);
+            GameScript& label = b.At(caption).scripts.back();
+            label.fields = [inFont = label.fields](MonoBehaviour& behaviour) {
+                inFont(behaviour);
+                static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(ContinueText::kCaption);
+            };
+            b.Button(content, kContinueAcceptObject, kContinueAcceptX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, accept, content,
+                     "ContinueScreen", "Accept");
+            b.Button(content, kContinueDeclineObject, kContinueDeclineX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, decline, content,
+                     "ContinueScreen", "Decline");
+        }
+    }
+
     void AddRunScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
     {
         RunScreenBuilder builder(scene, assets);
@@ -360,5 +385,7 @@ namespace contentbuilder
         if (const int result = parts.ContentOf(GameNames::kResultScreen); result >= 0)
             AddGameOver(builder, assets, result, parts.screens.at(GameNames::kResultScreen), false);
         builder.At(pause).scripts.push_back(GameScriptOf(assets, "PauseMenu"));
+        if (const int offer = parts.ContentOf(GameNames::kContinueScreen); offer >= 0)
+            AddContinue(builder, assets, offer);
     }
 }

@@ -18,6 +18,8 @@
 // the offer text, the restart and menu buttons (flat colours) in their group, the jingle ("Beep"),
 // and a row of eight achievement badges with four marks each, which the root hands to the tracker.
 // The screen's show runs Prepare, then ShowSummary.
+// The continue offer (ContinueScreen) on the continue screen's content: a flat-coloured panel with its
+// caption and the continue (the restart's colour) and decline (the menu's colour) buttons.
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace contentbuilder
@@ -46,6 +48,13 @@ namespace contentbuilder
     inline constexpr int kGameOverPanelColour[3] = {40, 40, 70};
     inline constexpr int kGameOverRestartColour[3] = {60, 180, 60};
     inline constexpr int kGameOverMenuColour[3] = {200, 70, 50};
+    // The continue offer: a panel with its caption, the continue and the decline button.
+    inline constexpr const char* kContinueAcceptObject = "ContinueAccept";
+    inline constexpr const char* kContinueDeclineObject = "ContinueDecline";
+    inline constexpr float kContinuePanelX = 375, kContinuePanelY = 700, kContinuePanelWidth = 600, kContinuePanelHeight = 500;
+    inline constexpr float kContinueAcceptX = 220, kContinueDeclineX = 530, kContinueButtonY = 560;
+    inline constexpr float kContinueButtonWidth = 240, kContinueButtonHeight = 100;
+    inline constexpr int kContinuePanelColour[3] = {40, 70, 40};
 
     // Hangs the run's screens on the root's screens (its parts from AddGameUIRoot).
     void AddRunScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);

@@ -495,22 +495,24 @@ namespace contentbuilder
             std::vector<Vector3f> hazardPoints;  // scattered contact hazards
             float hazardChance;
             bool levelEnd;
+            const char* extraPrefab = nullptr;  // one sure extra pick-up at its spot
+            Vector3f extraPoint = Vector3f(0, 0, 0);
         };
 
-        // The chain of a level: the opening stretch (a hover enemy and a health pick-up on the
-        // runner's lane), fights whose enemies grow in number and kind with the difficulty until the
+        // The chain of a level: the opening stretch (an extra life, a hover enemy and a health
+        // pick-up on the runner's lane), fights whose enemies grow in number and kind with the difficulty until the
         // level's end stretch is chosen, then the run-out for ever.
         const std::vector<RunSegmentRow>& RunSegmentRows()
         {
             static const std::vector<RunSegmentRow> rows = {
                 {kRunSegmentNames[0], kRunFightKey, 0.0f, 99.0f,
                  {{"Lane", Vector3f(0, 1.2f, 100.0f), {{0.0f, 99.0f, {GameNames::kTestHoverEnemy}}}, false}}, 1.0f, 1.0f,
-                 {{"HealthPickup", 1.0f}}, {Vector3f(0, 1.0f, 55.0f)}, {}, 0.0f, false},
+                 {{"HealthPickup", 1.0f}}, {Vector3f(0, 1.0f, 55.0f)}, {}, 0.0f, false, "ExtraLifePickup", Vector3f(0, 1.0f, 30.0f)},
                 {kRunSegmentNames[1], kRunFightKey, 0.0f, kRunEndDifficulty,
                  {{"Left", Vector3f(-3.0f, 1.2f, 70.0f), {{0.0f, 0.25f, {GameNames::kTestHoverEnemy}}, {0.25f, 99.0f, {GameNames::kTestTurretEnemy}}}, false},
                   {"Right", Vector3f(3.0f, 1.2f, 105.0f), {{0.1f, 99.0f, {GameNames::kTestHoverEnemy, GameNames::kTestPathEnemy}}}, true}},
                  1.0f, 2.0f,
-                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 1.0f}},
+                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 1.0f}, {"ExtraLifePickup", 0.5f}},
                  {Vector3f(0, 1.0f, 40.0f), Vector3f(-2.5f, 1.0f, 85.0f), Vector3f(2.5f, 1.0f, 20.0f)},
                  {Vector3f(-4.0f, 0.75f, 90.0f), Vector3f(4.0f, 0.75f, 50.0f), Vector3f(0.0f, 0.75f, 115.0f)}, 0.6f, false},
                 {kRunSegmentNames[2], kRunTailKey, kRunEndDifficulty, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, true},
@@ -543,13 +545,15 @@ namespace contentbuilder
                 segment->maxDifficulty = row.maxDifficulty;
                 segment->enemySpawning = row.groups.empty() ? 0 : 1;
                 segment->scatterChance = row.hazardChance;
-                segment->extraChance = 0.0f;
+                segment->extraChance = row.extraPrefab != nullptr ? 1.0f : 0.0f;
                 segment->supplyChance = 0.0f;
             };
             root.scripts.push_back(script);
             std::map<std::string, GameObject*> prefabs;
             for (const RunPickup& pickup : row.pickups)
                 prefabs[pickup.prefab] = assets.prefabs.at(pickup.prefab);
+            if (row.extraPrefab != nullptr)
+                prefabs[row.extraPrefab] = assets.prefabs.at(row.extraPrefab);
             GameObject* hazard = assets.prefabs.at("ContactHazard");
             root.finish = [row, prefabs, hazard](const MakeBuiltObject&, GameObject& made, std::string&) {
                 auto* segment = TrackScriptOn<TrackSegment>(made);
@@ -598,6 +602,11 @@ namespace contentbuilder
                     segment->weightedPoints = RunTransforms(pickupPoints);
                     segment->weightedChanceCurve = TrackAlwaysCurve();
                 }
+                if (row.extraPrefab != nullptr)
+                {
+                    segment->extraPrefabs = RunTransforms({TrackWrapped(prefabs.at(row.extraPrefab))});
+                    segment->extraPoints = RunTransforms({TrackWrapped(TrackChildNamed(made, "ExtraSpot"))});
+                }
                 if (!hazardPoints.empty())
                 {
                     segment->scatterPrefabs = RunTransforms({TrackWrapped(hazard)});
@@ -627,6 +636,8 @@ namespace contentbuilder
                 prefab.Add(TrackPart(("PickupSpot" + std::to_string(i)).c_str(), rootIndex, row.pickupPoints[i]));
             for (size_t i = 0; i < row.hazardPoints.size(); ++i)
                 prefab.Add(TrackPart(("HazardSpot" + std::to_string(i)).c_str(), rootIndex, row.hazardPoints[i]));
+            if (row.extraPrefab != nullptr)
+                prefab.Add(TrackPart("ExtraSpot", rootIndex, row.extraPoint));
             if (row.levelEnd)
             {
                 GameSceneObject end = TrackPart(kRunLevelEndObject, rootIndex, Vector3f(0, 1.5f, kRunSegmentLength / 2));

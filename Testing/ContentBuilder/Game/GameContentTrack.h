@@ -47,10 +47,10 @@ namespace contentbuilder
 
     // The shipped levels' run: the level's start ground ("Track", 100 long) becomes the one piece of
     // a sequential "TrackManager"; from its end a "SegmentChain" of pooled run segments 120 long
-    // follows: "RunOpen" (a hover enemy 100 ahead and a health pick-up 55 ahead, both on the runner's
-    // lane), "RunFight" (chosen while the difficulty is below kRunEndDifficulty: two enemy groups
-    // whose kinds change and whose count grows from one to two with the difficulty, one weighted
-    // pick-up of four kinds at one of three spots, contact hazards scattered at three spots),
+    // follows: "RunOpen" (an extra life 30 ahead, a hover enemy 100 ahead and a health pick-up 55
+    // ahead, all on the runner's lane), "RunFight" (chosen while the difficulty is below
+    // kRunEndDifficulty: two enemy groups whose kinds change and whose count grows from one to two
+    // with the difficulty, one weighted pick-up of five kinds at one of three spots, contact hazards scattered at three spots),
     // "RunEnd" (the level end, "LevelEnd", across the track in its middle) and "RunTail" (empty, for
     // ever). A "KillVolume" tagged "Blocking" lies under the track at kRunKillVolumeY; the player's
     // "HitZone" (a trigger box tagged "Player" with a HitZoneRelay, under a kinematic rigid body) sits

@@ -334,6 +334,38 @@ namespace
         EXPECT_EQ(1, director->livesRemoved);
     }
 
+    TEST_F(PickupTest, EveryKindBroughtByThePoolIsOfferedAndEveryOneTakenIsCollected)
+    {
+        PlayerController* runner = Player();
+        runner->stats->charge = 1;
+        director->pickupsOffered = director->pickupsCollected = 0;
+        // Each kind: made outside the pool (not offered), enabled from the pool (offered), taken.
+        auto health = Pickup<HealthPickup>("HealthPickup");
+        auto ammo = Pickup<AmmoPickup>("AmmoPickup");
+        auto life = Pickup<ExtraLifePickup>("ExtraLifePickup");
+        auto charge = Pickup<ChargePickup>("ChargePickup");
+        auto effect = Pickup<EffectPickup>("EffectPickup");
+        EXPECT_EQ(0, director->pickupsOffered) << "made outside the pool";
+        health->pooled = ammo->pooled = life->pooled = charge->pooled = effect->pooled = true;
+        HealthPickup_OnEnable(health);
+        AmmoPickup_OnEnable(ammo);
+        ExtraLifePickup_OnEnable(life);
+        ChargePickup_OnEnable(charge);
+        EffectPickup_OnEnable(effect);
+        EXPECT_EQ(5, director->pickupsOffered);
+        HealthPickup_Collect(health, PlayerCollider());
+        AmmoPickup_Collect(ammo, PlayerCollider());
+        ExtraLifePickup_Collect(life, PlayerCollider());
+        ChargePickup_Collect(charge, PlayerCollider());
+        EXPECT_EQ(4, director->pickupsCollected);
+        // The one left behind stays offered and not collected.
+        ve::Transform_set_position(ve::Component_get_transform(effect), Vector3{0.0f, 0.0f, -400.01f});
+        EffectPickup_Update(effect);
+        EXPECT_FALSE(Active(effect));
+        EXPECT_EQ(5, director->pickupsOffered);
+        EXPECT_EQ(4, director->pickupsCollected);
+    }
+
     TEST_F(PickupTest, APowerUpCountsByItsKeyAndIsRemovedEvenWhenTheRequestIsRefused)
     {
         Player();

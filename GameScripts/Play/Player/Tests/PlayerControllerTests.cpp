@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
@@ -637,6 +638,8 @@ namespace
         EXPECT_EQ(0, run->livesLeft);
         EXPECT_EQ(0.0f, Clock()->timeScale);
         EXPECT_TRUE(player->isFinished);
+        // The countdown the continue screen starts is told to revive the runner.
+        EXPECT_EQ(GameNames::kAfterCountdownPlay, PlayerRecord().textPreferences[GameNames::kAfterCountdownKey]);
 
         PlayerController_ResetForNewGame(player);
         EXPECT_FALSE(player->isFinished);

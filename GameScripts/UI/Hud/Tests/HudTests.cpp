@@ -52,6 +52,7 @@ namespace
         // The play library's members: what the restart asked for, in order.
         std::vector<std::string> calls;
         bool trackManager = true;
+        float difficultyAtTrackReset = -1.0f;
     };
     HudEngine g_Hud;
 
@@ -114,7 +115,12 @@ namespace
             services.activeItemsHideItemButtons = [] { g_Hud.calls.push_back("hide items"); };
             services.prefabPoolDespawnAll = [] { g_Hud.calls.push_back("despawn all"); };
             services.getTrackManager = [] { return g_Hud.trackManager ? g_TrackManager : nullptr; };
-            services.trackManagerResetPieces = [] { g_Hud.calls.push_back("reset track"); };
+            services.trackManagerResetPieces = [] {
+                g_Hud.calls.push_back("reset track");
+                // The difficulty the new chain is chosen at.
+                if (GameDirector* run = GameDirector_Find())
+                    g_Hud.difficultyAtTrackReset = run->GetDifficulty();
+            };
             services.pickupSpawnerClear = [] { g_Hud.calls.push_back("clear spawner"); };
             InstallGameServices(services);
             store = AddMenuStore();
@@ -826,7 +832,9 @@ namespace
             g_Hud.calls.clear();
             director->gameFinished = false;
             director->distance = 300.0f;
-            director->difficultyOffset = 2.0f;
+            director->progress = 0.6f;
+            director->difficultyOffset = 2.0f;  // the character's bonus
+            g_Hud.difficultyAtTrackReset = -1.0f;
             SetScale(0.0f);
             UIScreenStack_OpenScreen(stack, Text(GameNames::kDefeatScreen));
             Frame(0.1f);
@@ -841,7 +849,10 @@ namespace
             ASSERT_LE(expected.size(), g_Hud.calls.size());
             EXPECT_EQ(expected, std::vector<std::string>(g_Hud.calls.begin(), g_Hud.calls.begin() + long(expected.size())));
             EXPECT_EQ(0.0f, director->distance);
-            EXPECT_EQ(0.0f, director->difficultyOffset);
+            EXPECT_EQ(0.0f, director->progress);
+            EXPECT_EQ(2.0f, director->difficultyOffset) << "the character's bonus stays";
+            if (track)
+                EXPECT_EQ(2.0f, g_Hud.difficultyAtTrackReset) << "the new run's difficulty, not the last one's";
             EXPECT_EQ(GameFlow::kStatePlaying, director->state);
             EXPECT_EQ(0, director->runCoins);
             EXPECT_EQ(1.0f, TimeScaler_GetTimeScale(clock));

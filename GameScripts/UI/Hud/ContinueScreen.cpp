@@ -1,0 +1,40 @@
+#include "GameScripts/UI/Hud/ContinueScreen.h"
+
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/UI/Menu/MenuSupport.h"
+#include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+void ContinueScreen_Accept(ContinueScreen* self)
+{
+    VeltoEngine::RequireReceiver(self);
+    LogTool_Log(ContinueText::kAccepted, 3, 12);
+    UIScreenStack* stack = UIScreenStack::GetInstance();
+    if (!GameMenu::Live(stack))
+        managed::RaiseNullReference("no screen stack for the continue");
+    UIScreenStack_OpenScreen(stack, managed::StringNew(GameNames::kCountdownScreen));
+}
+
+void ContinueScreen_Decline(ContinueScreen* self)
+{
+    VeltoEngine::RequireReceiver(self);
+    GameDirector* director = GameDirector_Find();
+    if (director == nullptr)
+    {
+        LogTool_Log(ContinueText::kNoDirector, 5, 12);
+        return;
+    }
+    LogTool_Log(ContinueText::kDeclined, 3, 12);
+    director->PlayerDown();
+}
+
+void DeclareContinueScreenClasses(managed::Image* image)
+{
+    using namespace managed;
+    auto screen = DeclareClass<ContinueScreen>(image, "", "ContinueScreen", ClassOf<VeltoEngine::MonoBehaviour>());
+    screen.InstanceMethod<&ContinueScreen_Accept>("Accept");
+    screen.InstanceMethod<&ContinueScreen_Decline>("Decline");
+}
