@@ -95,26 +95,8 @@ namespace
             close(ends[0]);
             return run;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        for (;;)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pid, SIGKILL);
-                break;
-            }
-            pollfd readable{ends[0], POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t count = read(ends[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            run.output.append(buffer, size_t(count));
-        }
-        close(ends[0]);
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid)
+        const int status = ReadChildUntilItEnds(pid, ends[0], std::chrono::minutes(3), run.output);
+        if (status != -1)
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         return run;
     }

@@ -41,6 +41,32 @@ struct PlayerRun
 // and on a fully loaded machine.
 inline constexpr const char* kTestFrameTime = "0.02";
 
+// Reads what the child writes to readEnd until the pipe closes, killing the child when the limit
+// passes first, then closes readEnd and waits for the child: its wait status, or -1.
+inline int ReadChildUntilItEnds(pid_t pid, int readEnd, std::chrono::seconds limit, std::string& output)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd readable{readEnd, POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t count = read(readEnd, buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        output.append(buffer, size_t(count));
+    }
+    close(readEnd);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
 // Runs the player with the arguments, at the tests' fixed frame time unless they give their own
 // --frame-time.
 inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
@@ -71,26 +97,8 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
         _exit(127);
     }
     close(ends[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (;;)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd readable{ends[0], POLLIN, 0};
-        if (poll(&readable, 1, 100) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t count = read(ends[0], buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        run.output.append(buffer, size_t(count));
-    }
-    close(ends[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    const int status = ReadChildUntilItEnds(pid, ends[0], std::chrono::minutes(2), run.output);
+    if (status != -1 && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
 }
