@@ -238,6 +238,7 @@ class Item:
         self.source_text = source_text  # the one-line file that includes a header; None for a source
         self.may_precompile = may_precompile
         self.headers = frozenset()  # the standard and framework headers it reads
+        self.macros = system_macros(flags)  # the macros a precompiled header for it must carry
         self.inputs = []
         self.signature = json.dumps([directory, flags, source_text])
 
@@ -270,6 +271,20 @@ def scan(item, scratch):
 
 
 def choose_header_sets(items):
+    """For each set of macros the files are compiled with, a few header sets that serve many files:
+    each file then takes the largest one it reads whole, precompiled with its own macros."""
+    chosen_for = {}
+    groups = collections.defaultdict(list)
+    for item in items:
+        groups[item.macros].append(item)
+    for macros, group in groups.items():
+        share = max(1, MAX_PRECOMPILED * len(group) // max(1, len(items)))
+        for name, headers in choose_in_group(group, share).items():
+            chosen_for[name] = (macros, headers)
+    return chosen_for
+
+
+def choose_in_group(items, most):
     """A few header sets that serve many files: each file then takes the largest one it reads whole."""
     counts = collections.Counter(item.headers for item in items if item.may_precompile and item.headers)
     # Header sets read by several files, and the sets of the most read headers in order of how
@@ -293,7 +308,7 @@ def choose_header_sets(items):
                 served[candidate] += len(candidate)
                 chosen_for[item.name] = candidate
                 break
-    keep = {c for c, _ in served.most_common(MAX_PRECOMPILED)}
+    keep = {c for c, _ in served.most_common(most)}
     for item in items:
         if item.may_precompile and chosen_for.get(item.name) not in keep:
             chosen_for.pop(item.name, None)
@@ -303,6 +318,19 @@ def choose_header_sets(items):
                     chosen_for[item.name] = candidate
                     break
     return chosen_for
+
+
+def system_macros(flags):
+    """The file's own macros that the standard and framework headers may read: all but the tree's
+    own (VELTO_...), which those headers never read."""
+    macros = []
+    words = iter(flags)
+    for word in words:
+        if word == "-D":
+            word = "-D" + next(words, "")
+        if word.startswith("-D") and not word.startswith("-DVELTO_"):
+            macros.append(word)
+    return tuple(sorted(set(macros)))
 
 
 def precompile_flags(flags):
@@ -317,22 +345,23 @@ def precompile_flags(flags):
         if word.startswith(("-I", "-D", "-isystem", "-iquote")):
             continue
         kept.append(word)
-    return kept + ["-DNDEBUG"]
+    return kept
 
 
-def build_precompiled(headers, compiler, folder):
-    """One precompiled header of the given standard and framework headers."""
-    name = hashlib.sha256(" ".join(sorted(headers)).encode()).hexdigest()[:16]
+def build_precompiled(key, compiler, folder):
+    """One precompiled header of the given standard and framework headers, with the given macros."""
+    macros, headers = key
+    name = hashlib.sha256(" ".join(list(macros) + sorted(headers)).encode()).hexdigest()[:16]
     text_path = os.path.join(folder, name + ".hxx")
     pch_path = text_path + ".pch"
     # The framework's headers first, then the standard ones in a fixed order.
     ordered = sorted(headers, key=lambda h: (h not in FRAMEWORK_HEADERS.values(), h))
     with open(text_path, "w", encoding="utf-8") as file:
         file.write("".join("#include %s\n" % header for header in ordered))
-    result = subprocess.run(compiler + ["-x", "c++-header", text_path, "-o", pch_path], capture_output=True)
+    result = subprocess.run(compiler + list(macros) + ["-x", "c++-header", text_path, "-o", pch_path], capture_output=True)
     if result.returncode != 0:
-        return headers, None
-    return headers, ["-Xclang", "-include-pch", "-Xclang", pch_path, "-Xclang", "-include", "-Xclang", text_path]
+        return key, None
+    return key, ["-Xclang", "-include-pch", "-Xclang", pch_path, "-Xclang", "-include", "-Xclang", text_path]
 
 
 def check(item, precompiled):
@@ -402,7 +431,7 @@ def main():
         chosen_for = choose_header_sets(scanned)
         compiler = precompile_flags(scanned[0].flags) if scanned else []
         sets = set(chosen_for.values())
-        precompiled = dict(pool.map(lambda headers: build_precompiled(headers, compiler, precompiled_folder), sets))
+        precompiled = dict(pool.map(lambda key: build_precompiled(key, compiler, precompiled_folder), sets))
         for item, ok, errors in pool.map(
                 lambda item: check(item, precompiled.get(chosen_for.get(item.name))), scanned):
             if ok:
