@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "AppShell/AppShellLayer.h"
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "Platform/EGL/EGLShell.h"
@@ -616,47 +617,49 @@ TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
 // deferred start, frames up to the limit, then the terminate path, which cleans up once.
 TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
 {
-    char pattern[] = "/tmp/velto-shell-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string bundle = pattern;
-    std::string error;
-    ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
+    RunInFreshProcess([&] {
+        char pattern[] = "/tmp/velto-shell-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        const std::string bundle = pattern;
+        std::string error;
+        ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
 
-    // The player's preferences go into the test's own folder.
-    const std::string savedHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
-    ASSERT_EQ(0, setenv("HOME", bundle.c_str(), 1));
-    PausingController controller(bundle, 5);
-    ShellApplication application(controller);
-    controller.SetApplication(&application);
-    ::testing::internal::CaptureStdout();
-    application.Run();
-    (void)setenv("HOME", savedHome.c_str(), 1);
-    const std::string output = ::testing::internal::GetCapturedStdout();
-    const size_t launched = output.find("-> applicationDidFinishLaunching()");
-    const size_t active = output.find("-> applicationDidBecomeActive()");
-    ASSERT_NE(std::string::npos, launched) << output;
-    EXPECT_GT(active, launched);
-    EXPECT_NE(std::string::npos, output.find("-> applicationWillTerminate()"));
-    EXPECT_TRUE(controller.Flags().appReady);
-    EXPECT_EQ(5, controller.FramesRun());
-    EXPECT_TRUE(VeltoIsCleanedUp());
-    // Two frames at the start (the first silent), then the display link: paused by the first tick and
-    // resumed by the fourth, the timer goes on ticking and orientation, surface and UI requests run on
-    // every tick, but engine frames only when not paused. The device presents each frame at the next
-    // one's start: four of the five frames are shown.
-    ASSERT_EQ(6u, controller.ticks.size());
-    for (size_t i = 0; i < controller.ticks.size(); ++i)
-    {
-        EXPECT_EQ(3, controller.ticks[i].requests) << i;
-        EXPECT_EQ(i >= 3, controller.ticks[i].frame) << i;
-    }
-    EXPECT_EQ(4, application.PresentCount());
+        // The player's preferences go into the test's own folder.
+        const std::string savedHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
+        ASSERT_EQ(0, setenv("HOME", bundle.c_str(), 1));
+        PausingController controller(bundle, 5);
+        ShellApplication application(controller);
+        controller.SetApplication(&application);
+        ::testing::internal::CaptureStdout();
+        application.Run();
+        (void)setenv("HOME", savedHome.c_str(), 1);
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        const size_t launched = output.find("-> applicationDidFinishLaunching()");
+        const size_t active = output.find("-> applicationDidBecomeActive()");
+        ASSERT_NE(std::string::npos, launched) << output;
+        EXPECT_GT(active, launched);
+        EXPECT_NE(std::string::npos, output.find("-> applicationWillTerminate()"));
+        EXPECT_TRUE(controller.Flags().appReady);
+        EXPECT_EQ(5, controller.FramesRun());
+        EXPECT_TRUE(VeltoIsCleanedUp());
+        // Two frames at the start (the first silent), then the display link: paused by the first tick and
+        // resumed by the fourth, the timer goes on ticking and orientation, surface and UI requests run on
+        // every tick, but engine frames only when not paused. The device presents each frame at the next
+        // one's start: four of the five frames are shown.
+        ASSERT_EQ(6u, controller.ticks.size());
+        for (size_t i = 0; i < controller.ticks.size(); ++i)
+        {
+            EXPECT_EQ(3, controller.ticks[i].requests) << i;
+            EXPECT_EQ(i >= 3, controller.ticks[i].frame) << i;
+        }
+        EXPECT_EQ(4, application.PresentCount());
 
-    // The engine starts once per process.
-    ::testing::internal::CaptureStdout();
-    controller.StartVelto();
-    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("[VeltoAppController startVelto:] called after Velto has been initialized"));
-    nftw(bundle.c_str(), RemoveShellEntry, 16, FTW_DEPTH | FTW_PHYS);
+        // The engine starts once per process.
+        ::testing::internal::CaptureStdout();
+        controller.StartVelto();
+        EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("[VeltoAppController startVelto:] called after Velto has been initialized"));
+        nftw(bundle.c_str(), RemoveShellEntry, 16, FTW_DEPTH | FTW_PHYS);
+    });
 }
 
 // The player executable on the sample bundle: the frame limit, SIGTERM and SIGINT take the terminate

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "PlatformDependent/rAziduZarezo/AssetCatalogFileSystem.h"
 #include "Runtime/Files/FileSystem.h"
@@ -26,19 +27,21 @@ namespace
 
 TEST(AssetCatalogPlayerTest, ThePlayerServesTheBundlesCatalogFilesUnderRes)
 {
-    WiredPlayer player(std::string(VELTO_TEST_BUNDLES) + "/AssetCatalog");
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    ASSERT_NE(nullptr, GetAssetCatalogHandler());
-    EXPECT_EQ("hello from the catalog", ReadCatalogText("res:Greeting"));
-    EXPECT_EQ("hello from the catalog", ReadCatalogText("res:/Greeting"));
-    EXPECT_EQ("level two", ReadCatalogText("res:Levels/Two"));
-    EXPECT_EQ("(not opened)", ReadCatalogText("res:Missing"));
-    EXPECT_EQ("(not opened)", ReadCatalogText("res:Levels")) << "a folder is not an asset";
-    {
-        // Entries refer to their handler: each is gone before the clean-up destroys the catalog's.
-        FileAccessor writer;
-        EXPECT_FALSE(writer.OpenPath("res:Greeting", kFileOpenWrite));
-    }
-    EXPECT_TRUE(player.Terminate());
-    EXPECT_EQ(nullptr, GetAssetCatalogHandler()) << "the clean-up unmounts the catalog";
+    RunInFreshProcess([&] {
+        WiredPlayer player(std::string(VELTO_TEST_BUNDLES) + "/AssetCatalog");
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        ASSERT_NE(nullptr, GetAssetCatalogHandler());
+        EXPECT_EQ("hello from the catalog", ReadCatalogText("res:Greeting"));
+        EXPECT_EQ("hello from the catalog", ReadCatalogText("res:/Greeting"));
+        EXPECT_EQ("level two", ReadCatalogText("res:Levels/Two"));
+        EXPECT_EQ("(not opened)", ReadCatalogText("res:Missing"));
+        EXPECT_EQ("(not opened)", ReadCatalogText("res:Levels")) << "a folder is not an asset";
+        {
+            // Entries refer to their handler: each is gone before the clean-up destroys the catalog's.
+            FileAccessor writer;
+            EXPECT_FALSE(writer.OpenPath("res:Greeting", kFileOpenWrite));
+        }
+        EXPECT_TRUE(player.Terminate());
+        EXPECT_EQ(nullptr, GetAssetCatalogHandler()) << "the clean-up unmounts the catalog";
+    });
 }

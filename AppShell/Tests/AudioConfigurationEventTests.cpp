@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
@@ -15,20 +16,22 @@
 
 TEST(AudioConfigurationEventTest, ResumingFromTheEmulatedOutputRaisesTheEventToTheScriptsHandler)
 {
-    ASSERT_EQ(0, setenv("SDL_AUDIODRIVER", "no-such-driver", 1));
-    RegisterPlayerTestScripts();
-    ::testing::internal::CaptureStdout();
-    WiredPlayer player(std::string(VELTO_TEST_BUNDLES) + "/AudioConfigScript");
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    const std::string started = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(1u, Occurrences(started, "FMOD failed to initialize any audio devices, running on emulated software output with no sound.")) << started;
-    EXPECT_EQ(1u, Occurrences(started, "AudioConfigScript: subscribed with AudioSettings.AudioConfigurationChangeHandler")) << started;
-    EXPECT_EQ(0u, Occurrences(started, "AudioConfigScript: configuration changed")) << started;
+    RunInFreshProcess([&] {
+        ASSERT_EQ(0, setenv("SDL_AUDIODRIVER", "no-such-driver", 1));
+        RegisterPlayerTestScripts();
+        ::testing::internal::CaptureStdout();
+        WiredPlayer player(std::string(VELTO_TEST_BUNDLES) + "/AudioConfigScript");
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        const std::string started = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1u, Occurrences(started, "FMOD failed to initialize any audio devices, running on emulated software output with no sound.")) << started;
+        EXPECT_EQ(1u, Occurrences(started, "AudioConfigScript: subscribed with AudioSettings.AudioConfigurationChangeHandler")) << started;
+        EXPECT_EQ(0u, Occurrences(started, "AudioConfigScript: configuration changed")) << started;
 
-    ::testing::internal::CaptureStdout();
-    VeltoPause(1);
-    VeltoPause(0);
-    const std::string resumed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(1u, Occurrences(resumed, "AudioConfigScript: configuration changed, deviceWasChanged=false")) << resumed;
-    EXPECT_TRUE(player.Terminate());
+        ::testing::internal::CaptureStdout();
+        VeltoPause(1);
+        VeltoPause(0);
+        const std::string resumed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1u, Occurrences(resumed, "AudioConfigScript: configuration changed, deviceWasChanged=false")) << resumed;
+        EXPECT_TRUE(player.Terminate());
+    });
 }

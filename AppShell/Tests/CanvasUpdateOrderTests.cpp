@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/UIModule/CanvasApi.h"
 #include "ManagedApi/UIModule/UIModule.h"
@@ -105,58 +106,60 @@ namespace
 
 TEST(CanvasUpdateOrderTest, TheWillRenderEventRunsAfterTheLateUpdateAndBeforeTheCanvasesRebuild)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    ASSERT_NE(nullptr, UI::GetCanvasManager());
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        ASSERT_NE(nullptr, UI::GetCanvasManager());
 
-    // A world-space canvas with one quad element.
-    GameObject* canvasObject = NewObject("Canvas", nullptr);
-    UI::Canvas* canvas = AddComponent<UI::Canvas>(*canvasObject);
-    canvas->SetRenderMode(UI::kRenderModeWorldSpace);
-    canvasObject->Activate();
-    GameObject* element = NewObject("Element", canvasObject);
-    g_Renderer = AddComponent<UI::CanvasRenderer>(*element);
-    element->Activate();
-    g_Renderer->SetMesh(NewQuad());
-    g_Renderer->SetMaterialCount(1);
-    Material* material = CreateObjectOfType<Material>();
-    material->Reset();
-    g_Renderer->SetMaterial(material, 0);
+        // A world-space canvas with one quad element.
+        GameObject* canvasObject = NewObject("Canvas", nullptr);
+        UI::Canvas* canvas = AddComponent<UI::Canvas>(*canvasObject);
+        canvas->SetRenderMode(UI::kRenderModeWorldSpace);
+        canvasObject->Activate();
+        GameObject* element = NewObject("Element", canvasObject);
+        g_Renderer = AddComponent<UI::CanvasRenderer>(*element);
+        element->Activate();
+        g_Renderer->SetMesh(NewQuad());
+        g_Renderer->SetMaterialCount(1);
+        Material* material = CreateObjectOfType<Material>();
+        material->Reset();
+        g_Renderer->SetMaterial(material, 0);
 
-    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
-    g_LateUpdate = hooks.steps[kStepScriptRunBehaviourLateUpdate];
-    hooks.steps[kStepScriptRunBehaviourLateUpdate] = &LateUpdateStep;
-    VeltoEngine::Canvas_add_willRenderCanvases(NewHandler());
+        PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+        g_LateUpdate = hooks.steps[kStepScriptRunBehaviourLateUpdate];
+        hooks.steps[kStepScriptRunBehaviourLateUpdate] = &LateUpdateStep;
+        VeltoEngine::Canvas_add_willRenderCanvases(NewHandler());
 
-    // The frame that draws the new canvas: the handler runs once, after the late update, before the
-    // rebuild.
-    g_LateUpdateRan = false;
-    const uint64_t before = UI::GetCanvasBatchJobChainCount();
-    player.Controller().DisplayLink()->Fire();
-    ASSERT_EQ(1u, g_Calls.size());
-    EXPECT_TRUE(g_Calls[0].afterLateUpdate);
-    EXPECT_EQ(before, g_Calls[0].rebuildsBefore);
-    const uint64_t afterFirst = UI::GetCanvasBatchJobChainCount();
-    EXPECT_GT(afterFirst, before);
+        // The frame that draws the new canvas: the handler runs once, after the late update, before the
+        // rebuild.
+        g_LateUpdateRan = false;
+        const uint64_t before = UI::GetCanvasBatchJobChainCount();
+        player.Controller().DisplayLink()->Fire();
+        ASSERT_EQ(1u, g_Calls.size());
+        EXPECT_TRUE(g_Calls[0].afterLateUpdate);
+        EXPECT_EQ(before, g_Calls[0].rebuildsBefore);
+        const uint64_t afterFirst = UI::GetCanvasBatchJobChainCount();
+        EXPECT_GT(afterFirst, before);
 
-    // Nothing changed: no rebuild.
-    g_LateUpdateRan = false;
-    player.Controller().DisplayLink()->Fire();
-    ASSERT_EQ(2u, g_Calls.size());
-    EXPECT_TRUE(g_Calls[1].afterLateUpdate);
-    EXPECT_EQ(afterFirst, UI::GetCanvasBatchJobChainCount());
+        // Nothing changed: no rebuild.
+        g_LateUpdateRan = false;
+        player.Controller().DisplayLink()->Fire();
+        ASSERT_EQ(2u, g_Calls.size());
+        EXPECT_TRUE(g_Calls[1].afterLateUpdate);
+        EXPECT_EQ(afterFirst, UI::GetCanvasBatchJobChainCount());
 
-    // A change the handler makes is rebuilt in the same frame.
-    g_ChangeColor = true;
-    player.Controller().DisplayLink()->Fire();
-    ASSERT_EQ(3u, g_Calls.size());
-    EXPECT_EQ(afterFirst, g_Calls[2].rebuildsBefore);
-    EXPECT_EQ(afterFirst + 1, UI::GetCanvasBatchJobChainCount());
-    EXPECT_EQ(ColorRGBAf(0.5f, 0.5f, 0.5f, 1), g_Renderer->GetColor());
-    EXPECT_EQ(0, g_Renderer->GetDirtyBits());
+        // A change the handler makes is rebuilt in the same frame.
+        g_ChangeColor = true;
+        player.Controller().DisplayLink()->Fire();
+        ASSERT_EQ(3u, g_Calls.size());
+        EXPECT_EQ(afterFirst, g_Calls[2].rebuildsBefore);
+        EXPECT_EQ(afterFirst + 1, UI::GetCanvasBatchJobChainCount());
+        EXPECT_EQ(ColorRGBAf(0.5f, 0.5f, 0.5f, 1), g_Renderer->GetColor());
+        EXPECT_EQ(0, g_Renderer->GetDirtyBits());
 
-    hooks.steps[kStepScriptRunBehaviourLateUpdate] = g_LateUpdate;
-    g_Renderer = nullptr;
-    DestroyGameObjectHierarchy(*canvasObject);
-    EXPECT_TRUE(player.Terminate());
+        hooks.steps[kStepScriptRunBehaviourLateUpdate] = g_LateUpdate;
+        g_Renderer = nullptr;
+        DestroyGameObjectHierarchy(*canvasObject);
+        EXPECT_TRUE(player.Terminate());
+    });
 }

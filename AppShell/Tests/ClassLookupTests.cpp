@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
@@ -207,17 +208,19 @@ TEST(ClassLookupPlayerProcessTest, TheSampleRunFindsEveryEngineFacingName)
 // The wired player's core class table, built at its start, holds every member.
 TEST(ClassLookupWiredPlayerTest, TheCoreClassTableHoldsEveryEngineFacingMember)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    const CoreScriptingClasses* classes = GetCoreScriptingClasses();
-    ASSERT_NE(nullptr, classes);
-    for (const TableMember& member : FoundTableMembers())
-        EXPECT_NE(nullptr, member.read(*classes)) << member.name;
-    // The animation module's table: its 28 classes and the override controller's hook.
-    const AnimationScriptingClasses* animation = GetAnimationScriptingClasses();
-    ASSERT_NE(nullptr, animation);
-    const void* const* entries = reinterpret_cast<const void* const*>(animation);
-    for (size_t i = 0; i < sizeof(AnimationScriptingClasses) / sizeof(void*); ++i)
-        EXPECT_NE(nullptr, entries[i]) << "animation table entry " << i + 1;
-    EXPECT_TRUE(player.Terminate());
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+        ASSERT_NE(nullptr, classes);
+        for (const TableMember& member : FoundTableMembers())
+            EXPECT_NE(nullptr, member.read(*classes)) << member.name;
+        // The animation module's table: its 28 classes and the override controller's hook.
+        const AnimationScriptingClasses* animation = GetAnimationScriptingClasses();
+        ASSERT_NE(nullptr, animation);
+        const void* const* entries = reinterpret_cast<const void* const*>(animation);
+        for (size_t i = 0; i < sizeof(AnimationScriptingClasses) / sizeof(void*); ++i)
+            EXPECT_NE(nullptr, entries[i]) << "animation table entry " << i + 1;
+        EXPECT_TRUE(player.Terminate());
+    });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <GLES3/gl3.h>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -31,7 +32,12 @@ TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCame
     ASSERT_NE(nullptr, displays.MainDisplay());
     ASSERT_NE(nullptr, GetDisplayRecord(0));
     ASSERT_EQ(displays.MainDisplay()->Screen(), GetDisplayRecord(0)->screen);
+    // The engine's list keeps the slots of screens that went (the displays after them keep their
+    // index); a new screen takes the first empty one, or one after the last.
     const int count = GetDisplayCount();
+    int slot = 1;
+    while (slot < count && GetDisplayRecord(slot) != nullptr)
+        ++slot;
     RenderSurfaceBase* mainColor = GetGfxDevice().GetBackBufferColorSurface();
     const int mainWidth = mainColor->width;
 
@@ -39,9 +45,9 @@ TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCame
     external.pixelWidth = 640;
     external.pixelHeight = 360;
     displays.ScreenDidConnect(&external);
-    EXPECT_EQ(count + 1, GetDisplayCount());
-    ASSERT_NE(nullptr, GetDisplayRecord(count));
-    EXPECT_EQ(&external, GetDisplayRecord(count)->screen);
+    EXPECT_EQ(std::max(count, slot + 1), GetDisplayCount());
+    ASSERT_NE(nullptr, GetDisplayRecord(slot));
+    EXPECT_EQ(&external, GetDisplayRecord(slot)->screen);
     EXPECT_TRUE(VeltoDisplaysChangedPending());
     DisplayConnection* connection = displays.Display(&external);
     ASSERT_NE(nullptr, connection);
@@ -49,7 +55,7 @@ TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCame
     EXPECT_EQ(nullptr, connection->Surface());
 
     // The first resolution query builds the display: its system and rendering sizes are the screen's.
-    const DisplayRecord* record = VeltoGetDisplayRecord(count);
+    const DisplayRecord* record = VeltoGetDisplayRecord(slot);
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(640, record->renderingWidth);
     EXPECT_EQ(360, record->renderingHeight);
@@ -58,7 +64,7 @@ TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCame
     EXPECT_EQ(640u, connection->Surface()->systemW);
     EXPECT_EQ(640u, connection->Surface()->targetW);
     int width = 0, height = 0;
-    GetCameraServices().getScreenSize(count, width, height);
+    GetCameraServices().getScreenSize(slot, width, height);
     EXPECT_EQ(640, width);
     EXPECT_EQ(360, height);
     int32_t systemWidth = 0, systemHeight = 0;
@@ -99,8 +105,8 @@ TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCame
     EXPECT_EQ(GetGfxDevice().GetBackBufferColorSurface(), camera->GetTargetColorBuffer(0));
     EXPECT_EQ(GetGfxDevice().GetBackBufferColorSurface(), other->GetTargetColorBuffer(0));
     EXPECT_EQ(nullptr, displays.Display(&external));
-    EXPECT_EQ(nullptr, GetDisplayRecord(count));  // the slot is emptied, the count stays
-    EXPECT_EQ(count + 1, GetDisplayCount());
+    EXPECT_EQ(nullptr, GetDisplayRecord(slot));  // the slot is emptied, the count stays
+    EXPECT_EQ(std::max(count, slot + 1), GetDisplayCount());
     DeleteEngineObject(camera);
     DeleteEngineObject(other);
 }

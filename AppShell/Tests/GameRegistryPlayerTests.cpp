@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
@@ -31,50 +32,52 @@ namespace
 
 TEST(GameRegistryPlayerTest, TheMenuScenesRegistryListsTheBundlesPrefabsByName)
 {
-    RegisterGameScripts();
-    WiredPlayer player(VELTO_GAME_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    VeltoEngine::SceneManager_LoadScene(managed::StringNew(GameNames::kMenuScene));
-    for (int frame = 0; frame < 5 && !VeltoEngine::Object_op_Implicit(ResourceRegistry::GetInstance()); ++frame)
-        player.Controller().DisplayLink()->Fire();
-    ResourceRegistry* registry = ResourceRegistry::GetInstance();
-    ASSERT_TRUE(VeltoEngine::Object_op_Implicit(registry));
+    RunInFreshProcess([&] {
+        RegisterGameScripts();
+        WiredPlayer player(VELTO_GAME_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        VeltoEngine::SceneManager_LoadScene(managed::StringNew(GameNames::kMenuScene));
+        for (int frame = 0; frame < 5 && !VeltoEngine::Object_op_Implicit(ResourceRegistry::GetInstance()); ++frame)
+            player.Controller().DisplayLink()->Fire();
+        ResourceRegistry* registry = ResourceRegistry::GetInstance();
+        ASSERT_TRUE(VeltoEngine::Object_op_Implicit(registry));
 
-    std::vector<std::string> characters, displayModels;
-    for (const char* key : GameNames::kCharacterKeys)
-    {
-        characters.push_back(key);
-        displayModels.push_back(std::string(key) + GameNames::kDisplayModelSuffix);
-    }
-    // The player's test character's model and guns follow the game's own.
-    characters.push_back(contentbuilder::kGamePlayerModel);
-    std::vector<std::string> weapons(std::begin(GameNames::kUpgradeKeys), std::end(GameNames::kUpgradeKeys));
-    weapons.insert(weapons.end(), std::begin(contentbuilder::kGamePlayerGuns), std::end(contentbuilder::kGamePlayerGuns));
-    weapons.insert(weapons.end(), std::begin(contentbuilder::kGameDamageGuns), std::end(contentbuilder::kGameDamageGuns));
-    struct Expected
-    {
-        managed::ListObject* list;
-        std::vector<std::string> names;
-    };
-    const Expected lists[] = {
-        {registry->characters, characters},
-        {registry->weapons, weapons},
-        {registry->attachments, {std::begin(GameNames::kAttachmentKeys), std::end(GameNames::kAttachmentKeys)}},
-        {registry->displayModels, displayModels},
-    };
-    for (const Expected& expected : lists)
-    {
-        ASSERT_NE(nullptr, expected.list);
-        managed::ListOf<PrefabEntry*> entries(expected.list);
-        ASSERT_EQ(int32_t(expected.names.size()), entries.Count());
-        for (int32_t i = 0; i < entries.Count(); ++i)
+        std::vector<std::string> characters, displayModels;
+        for (const char* key : GameNames::kCharacterKeys)
         {
-            EXPECT_EQ(expected.names[size_t(i)], RegistryPlayerText(entries[i]->name));
-            VeltoEngine::GameObject* prefab = ResourceRegistry_FindByName(expected.list, entries[i]->name);
-            ASSERT_TRUE(VeltoEngine::Object_op_Implicit(prefab)) << expected.names[size_t(i)];
-            EXPECT_EQ(expected.names[size_t(i)], RegistryPlayerText(VeltoEngine::Object_get_name(prefab)));
+            characters.push_back(key);
+            displayModels.push_back(std::string(key) + GameNames::kDisplayModelSuffix);
         }
-    }
-    EXPECT_EQ(nullptr, ResourceRegistry_GetCharacterPrefab(registry, managed::StringNew("runner")));
-    EXPECT_TRUE(player.Terminate());
+        // The player's test character's model and guns follow the game's own.
+        characters.push_back(contentbuilder::kGamePlayerModel);
+        std::vector<std::string> weapons(std::begin(GameNames::kUpgradeKeys), std::end(GameNames::kUpgradeKeys));
+        weapons.insert(weapons.end(), std::begin(contentbuilder::kGamePlayerGuns), std::end(contentbuilder::kGamePlayerGuns));
+        weapons.insert(weapons.end(), std::begin(contentbuilder::kGameDamageGuns), std::end(contentbuilder::kGameDamageGuns));
+        struct Expected
+        {
+            managed::ListObject* list;
+            std::vector<std::string> names;
+        };
+        const Expected lists[] = {
+            {registry->characters, characters},
+            {registry->weapons, weapons},
+            {registry->attachments, {std::begin(GameNames::kAttachmentKeys), std::end(GameNames::kAttachmentKeys)}},
+            {registry->displayModels, displayModels},
+        };
+        for (const Expected& expected : lists)
+        {
+            ASSERT_NE(nullptr, expected.list);
+            managed::ListOf<PrefabEntry*> entries(expected.list);
+            ASSERT_EQ(int32_t(expected.names.size()), entries.Count());
+            for (int32_t i = 0; i < entries.Count(); ++i)
+            {
+                EXPECT_EQ(expected.names[size_t(i)], RegistryPlayerText(entries[i]->name));
+                VeltoEngine::GameObject* prefab = ResourceRegistry_FindByName(expected.list, entries[i]->name);
+                ASSERT_TRUE(VeltoEngine::Object_op_Implicit(prefab)) << expected.names[size_t(i)];
+                EXPECT_EQ(expected.names[size_t(i)], RegistryPlayerText(VeltoEngine::Object_get_name(prefab)));
+            }
+        }
+        EXPECT_EQ(nullptr, ResourceRegistry_GetCharacterPrefab(registry, managed::StringNew("runner")));
+        EXPECT_TRUE(player.Terminate());
+    });
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
@@ -65,40 +66,42 @@ namespace
 
 TEST(ImmediateDrawingPlayerTest, QuadsDrawnAfterACameraRenderLandInTheOrthographicView)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    ASSERT_NE(GetRealGfxDevicePointer(), nullptr);
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        ASSERT_NE(GetRealGfxDevicePointer(), nullptr);
 
-    Texture2D* green = CreateObjectOfType<Texture2D>();
-    ASSERT_TRUE(green->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1, 0, 2));
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            green->SetPixel(0, x, y, ColorRGBAf(0, 1, 0, 1));
-    green->Apply(false, false);
+        Texture2D* green = CreateObjectOfType<Texture2D>();
+        ASSERT_TRUE(green->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                green->SetPixel(0, x, y, ColorRGBAf(0, 1, 0, 1));
+        green->Apply(false, false);
 
-    ve::Shader* shader = ve::Shader_Find(managed::StringNew("Hidden/BlitCopy"));
-    ASSERT_NE(shader, nullptr);
-    g_GreenMaterial = static_cast<ve::Material*>(managed::ObjectNew(managed::ClassOf<ve::Material>()));
-    const managed::GCHandle keep = managed::GCHandleNew(g_GreenMaterial, false);
-    ve::Material_ctor(g_GreenMaterial, shader);
-    ve::Material_set_mainTexture(g_GreenMaterial, reinterpret_cast<ve::Texture*>(GetOrCreateScriptingWrapper(green)));
+        ve::Shader* shader = ve::Shader_Find(managed::StringNew("Hidden/BlitCopy"));
+        ASSERT_NE(shader, nullptr);
+        g_GreenMaterial = static_cast<ve::Material*>(managed::ObjectNew(managed::ClassOf<ve::Material>()));
+        const managed::GCHandle keep = managed::GCHandleNew(g_GreenMaterial, false);
+        ve::Material_ctor(g_GreenMaterial, shader);
+        ve::Material_set_mainTexture(g_GreenMaterial, reinterpret_cast<ve::Texture*>(GetOrCreateScriptingWrapper(green)));
 
-    const CameraServices saved = GetCameraServices();
-    CameraServices camera = saved;
-    camera.invokeManagedPostRender = &DrawAfterRender;
-    InstallCameraServices(camera);
-    player.Controller().DisplayLink()->Fire();
-    InstallCameraServices(saved);
+        const CameraServices saved = GetCameraServices();
+        CameraServices camera = saved;
+        camera.invokeManagedPostRender = &DrawAfterRender;
+        InstallCameraServices(camera);
+        player.Controller().DisplayLink()->Fire();
+        InstallCameraServices(saved);
 
-    ASSERT_GE(g_PostRenders, 1) << "the sample's camera rendered";
-    EXPECT_TRUE(g_PassSet);
-    ASSERT_EQ(g_TopLeft.size(), 4u);
-    EXPECT_EQ(g_TopLeft, (std::vector<uint8_t>{0, 255, 0, 255}));
-    EXPECT_NE(g_TopRight, (std::vector<uint8_t>{0, 255, 0, 255})) << "only the top-left tenth is drawn";
+        ASSERT_GE(g_PostRenders, 1) << "the sample's camera rendered";
+        EXPECT_TRUE(g_PassSet);
+        ASSERT_EQ(g_TopLeft.size(), 4u);
+        EXPECT_EQ(g_TopLeft, (std::vector<uint8_t>{0, 255, 0, 255}));
+        EXPECT_NE(g_TopRight, (std::vector<uint8_t>{0, 255, 0, 255})) << "only the top-left tenth is drawn";
 
-    DeleteEngineObject(static_cast<Object*>(g_GreenMaterial->m_CachedPtr));
-    managed::GCHandleFree(keep);
-    g_GreenMaterial = nullptr;
-    DeleteEngineObject(green);
-    EXPECT_TRUE(player.Terminate());
+        DeleteEngineObject(static_cast<Object*>(g_GreenMaterial->m_CachedPtr));
+        managed::GCHandleFree(keep);
+        g_GreenMaterial = nullptr;
+        DeleteEngineObject(green);
+        EXPECT_TRUE(player.Terminate());
+    });
 }

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -48,22 +47,20 @@ namespace
         return copy;
     }
 
+    // One player for this file's tests and every repetition of them, with the game's scripts and the
+    // host that runs the transfers.
+    WiredPlayer* s_Player = nullptr;
+    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
+        VELTO_SAMPLE_BUNDLE, s_Player,
+        WiredPlayerSteps{[] { RegisterGameScripts(); },
+                         [] {
+                             ve::GameObject* holder = ve::GameObject_New(managed::StringNew("TransferHost"));
+                             ASSERT_NE(nullptr, ve::GameObject_AddComponent<TransferHost>(holder));
+                         }}));
+
     class OnlineSocialPlayerTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            RegisterGameScripts();
-            s_Player = std::make_unique<WiredPlayer>(VELTO_SAMPLE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-            ve::GameObject* holder = ve::GameObject_New(managed::StringNew("TransferHost"));
-            ASSERT_NE(nullptr, ve::GameObject_AddComponent<TransferHost>(holder));
-        }
-        static void TearDownTestSuite()
-        {
-            EXPECT_TRUE(s_Player->Terminate());
-            s_Player.reset();
-        }
         void SetUp() override
         {
             g_OnlineLoggedIn = false;
@@ -121,14 +118,12 @@ namespace
             }
         }
 
-        static std::unique_ptr<WiredPlayer> s_Player;
         HttpServer server;
         std::string base, api;
 
     private:
         GamePlatformServices m_Saved;
     };
-    std::unique_ptr<WiredPlayer> OnlineSocialPlayerTest::s_Player;
 }
 
 TEST_F(OnlineSocialPlayerTest, LoggedInScoreReportPostsOneFormFieldAndLoggedOutSendsNothing)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/Events.h"
@@ -163,115 +164,117 @@ namespace
 
 TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsForANamedModule)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    // The particle module is published, and the per-frame renderer update reaches it.
-    EXPECT_NE(GetIParticleSystem(), nullptr);
-    EXPECT_NE(GetCameraServices().synchronizeParticleSystems, nullptr);
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        // The particle module is published, and the per-frame renderer update reaches it.
+        EXPECT_NE(GetIParticleSystem(), nullptr);
+        EXPECT_NE(GetCameraServices().synchronizeParticleSystems, nullptr);
 
-    const std::vector<PlayerLoopNode>& nodes = GetDefaultPlayerLoop();
-    ASSERT_EQ(nodes.size(), size_t(kDefaultPlayerLoopNodeCount));
-    std::string problems;
-    int step = 0;
-    for (const PlayerLoopNode& node : nodes)
-    {
-        if (node.nativeFunction == nullptr)
-            continue;  // the root and the phases
-        const std::string name = GetPlayerLoopStepName(step);
-        const bool hasFunction = *node.nativeFunction != nullptr;
-        if (!WithoutFunction(step))
-            Check(name, "step " + name, hasFunction, problems);
-        if (hasFunction)
+        const std::vector<PlayerLoopNode>& nodes = GetDefaultPlayerLoop();
+        ASSERT_EQ(nodes.size(), size_t(kDefaultPlayerLoopNodeCount));
+        std::string problems;
+        int step = 0;
+        for (const PlayerLoopNode& node : nodes)
         {
-            PlayerLoopService services[2];
-            const int count = GetPlayerLoopStepServices(step, services);
-            for (int i = 0; i < count; ++i)
-                Check(name, std::string("service ") + GetPlayerLoopServiceName(services[i]),
-                      GetPlayerLoopServices().steps[int(services[i])].owner != nullptr, problems);
-            for (const OtherProvider& provider : OtherProviders(step))
-                Check(name, provider.name, provider.present, problems);
+            if (node.nativeFunction == nullptr)
+                continue;  // the root and the phases
+            const std::string name = GetPlayerLoopStepName(step);
+            const bool hasFunction = *node.nativeFunction != nullptr;
+            if (!WithoutFunction(step))
+                Check(name, "step " + name, hasFunction, problems);
+            if (hasFunction)
+            {
+                PlayerLoopService services[2];
+                const int count = GetPlayerLoopStepServices(step, services);
+                for (int i = 0; i < count; ++i)
+                    Check(name, std::string("service ") + GetPlayerLoopServiceName(services[i]),
+                          GetPlayerLoopServices().steps[int(services[i])].owner != nullptr, problems);
+                for (const OtherProvider& provider : OtherProviders(step))
+                    Check(name, provider.name, provider.present, problems);
+            }
+            ++step;
         }
-        ++step;
-    }
-    EXPECT_EQ(step, kPlayerLoopStepCount);
-    EXPECT_EQ("", problems) << "The table of steps:\n" << TableListing();
+        EXPECT_EQ(step, kPlayerLoopStepCount);
+        EXPECT_EQ("", problems) << "The table of steps:\n" << TableListing();
 
-    // Every service of the table is used by a step, so the table shows every provider there is.
-    for (const PlayerLoopServiceOwner& entry : ListPlayerLoopServices())
-    {
-        bool used = false;
-        for (int k = 0; k < kPlayerLoopStepCount && !used; ++k)
+        // Every service of the table is used by a step, so the table shows every provider there is.
+        for (const PlayerLoopServiceOwner& entry : ListPlayerLoopServices())
         {
-            PlayerLoopService services[2];
-            const int count = GetPlayerLoopStepServices(k, services);
-            for (int i = 0; i < count; ++i)
-                used = used || services[i] == entry.service;
+            bool used = false;
+            for (int k = 0; k < kPlayerLoopStepCount && !used; ++k)
+            {
+                PlayerLoopService services[2];
+                const int count = GetPlayerLoopStepServices(k, services);
+                for (int i = 0; i < count; ++i)
+                    used = used || services[i] == entry.service;
+            }
+            EXPECT_TRUE(used) << entry.name;
         }
-        EXPECT_TRUE(used) << entry.name;
-    }
 
-    // The loop's and the player's managed calls arrive: a before-render record runs in the next
-    // frame, a memory warning reaches Application.lowMemory.
-    auto handlers = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "WiringHandlers",
-                                                 managed::GetCoreClass("System", "Object"));
-    handlers.Method<&CountBeforeRender>("CountBeforeRender");
-    handlers.Method<&CountLowMemory>("CountLowMemory");
-    managed::Delegate* beforeRender =
-        managed::DelegateNew(VeltoEngine::Events::VeltoActionClass(), nullptr, managed::ClassGetMethodFromName(handlers.Get(), "CountBeforeRender", 0));
-    {
-        std::lock_guard<std::recursive_mutex> lock(VeltoEngine::BeforeRenderHelper_Lock());
-        managed::ListOf<VeltoEngine::OrderBlock>(VeltoEngine::BeforeRenderHelper_OrderBlocks()).Add(VeltoEngine::OrderBlock{0, beforeRender});
-    }
-    VeltoEngine::Application_add_lowMemory(
-        managed::DelegateNew(VeltoEngine::Application_LowMemoryCallbackClass(), nullptr, managed::ClassGetMethodFromName(handlers.Get(), "CountLowMemory", 0)));
-    player.Controller().DisplayLink()->Fire();
-    EXPECT_EQ(1, g_BeforeRenderCalls);
-    VeltoLowMemory();
-    EXPECT_EQ(1, g_LowMemoryCalls);
-
-    // The start with graphics made the frame managers and the readback manager (whose step the
-    // table above found), and the plug-in interfaces are up with the graphics interface.
-    EXPECT_NE(nullptr, GetAsyncReadbackManager());
-    EXPECT_NE(nullptr, GetFrameTimingManager());
-    EXPECT_NE(nullptr, GetDynamicScaleManagerIfCreated());
-    ASSERT_NE(nullptr, GetPluginInterfaces());
-    EXPECT_NE(nullptr, GetPluginInterfaces()->FindInterface(&kGraphicsInterfaceGUID));
-
-    // The director runs its steps every frame: with no graph they log nothing; a played graph of one
-    // script playable gets its callbacks in each of three frames. The player's start filled the two
-    // playable hooks.
-    DirectorManager* director = GetDirectorManager();
-    ASSERT_NE(nullptr, director);
-    EXPECT_NE(nullptr, GetMonoServices().isPlayableHandleValid);
-    EXPECT_NE(nullptr, GetPlayerServices().setPlayablesPaused);
-    GetGlobalCallbacks().onLogEntry.Register(&CountLogEntry);
-    player.Controller().DisplayLink()->Fire();
-    EXPECT_EQ(0, g_LogEntries);
-    GetGlobalCallbacks().onLogEntry.Unregister(&CountLogEntry);
-    auto behaviour = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "CountingPlayable",
-                                                  managed::ClassOf<VeltoEngine::PlayableBehaviour>());
-    auto record = managed::DeclareValueType<FrameRecord>(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "FrameRecord");
-    record.Field("frame", &FrameRecord::frame);
-    record.Field("delta", &FrameRecord::delta);
-    record.Field("parentDelay", &FrameRecord::parentDelay);
-    record.Field("flags", &FrameRecord::flags);
-    record.Field("padding", &FrameRecord::padding);
-    behaviour.InstanceMethod<&CountPrepareFrame>("PrepareFrame");
-    behaviour.InstanceMethod<&CountGraphStart>("OnGraphStart");
-    PlayableGraph* graph = director->CreateGraph("wiring");
-    graph->SetTimeSource(kGraphTimeScaled);
-    Playable* script = graph->CreatePlayable<Playable>(behaviour.Get(), kPlayableKindAny);
-    auto* output = new (AllocateDirectorObject(sizeof(AnyOutput))) AnyOutput(graph);
-    graph->AddOutput(*output);
-    ASSERT_TRUE(output->SetSourcePlayable(script));
-    graph->Play();
-    for (int frame = 0; frame < 3; ++frame)
+        // The loop's and the player's managed calls arrive: a before-render record runs in the next
+        // frame, a memory warning reaches Application.lowMemory.
+        auto handlers = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "WiringHandlers",
+                                                     managed::GetCoreClass("System", "Object"));
+        handlers.Method<&CountBeforeRender>("CountBeforeRender");
+        handlers.Method<&CountLowMemory>("CountLowMemory");
+        managed::Delegate* beforeRender =
+            managed::DelegateNew(VeltoEngine::Events::VeltoActionClass(), nullptr, managed::ClassGetMethodFromName(handlers.Get(), "CountBeforeRender", 0));
+        {
+            std::lock_guard<std::recursive_mutex> lock(VeltoEngine::BeforeRenderHelper_Lock());
+            managed::ListOf<VeltoEngine::OrderBlock>(VeltoEngine::BeforeRenderHelper_OrderBlocks()).Add(VeltoEngine::OrderBlock{0, beforeRender});
+        }
+        VeltoEngine::Application_add_lowMemory(
+            managed::DelegateNew(VeltoEngine::Application_LowMemoryCallbackClass(), nullptr, managed::ClassGetMethodFromName(handlers.Get(), "CountLowMemory", 0)));
         player.Controller().DisplayLink()->Fire();
-    EXPECT_EQ(1, g_GraphStarts);
-    EXPECT_EQ(3, g_PrepareFrames);
-    director->DestroyGraph(graph->GetHandle());
-    player.Controller().DisplayLink()->Fire();
-    EXPECT_TRUE(director->GetPlayingGraphs().empty());
+        EXPECT_EQ(1, g_BeforeRenderCalls);
+        VeltoLowMemory();
+        EXPECT_EQ(1, g_LowMemoryCalls);
 
-    EXPECT_TRUE(player.Terminate());
+        // The start with graphics made the frame managers and the readback manager (whose step the
+        // table above found), and the plug-in interfaces are up with the graphics interface.
+        EXPECT_NE(nullptr, GetAsyncReadbackManager());
+        EXPECT_NE(nullptr, GetFrameTimingManager());
+        EXPECT_NE(nullptr, GetDynamicScaleManagerIfCreated());
+        ASSERT_NE(nullptr, GetPluginInterfaces());
+        EXPECT_NE(nullptr, GetPluginInterfaces()->FindInterface(&kGraphicsInterfaceGUID));
+
+        // The director runs its steps every frame: with no graph they log nothing; a played graph of one
+        // script playable gets its callbacks in each of three frames. The player's start filled the two
+        // playable hooks.
+        DirectorManager* director = GetDirectorManager();
+        ASSERT_NE(nullptr, director);
+        EXPECT_NE(nullptr, GetMonoServices().isPlayableHandleValid);
+        EXPECT_NE(nullptr, GetPlayerServices().setPlayablesPaused);
+        GetGlobalCallbacks().onLogEntry.Register(&CountLogEntry);
+        player.Controller().DisplayLink()->Fire();
+        EXPECT_EQ(0, g_LogEntries);
+        GetGlobalCallbacks().onLogEntry.Unregister(&CountLogEntry);
+        auto behaviour = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "CountingPlayable",
+                                                      managed::ClassOf<VeltoEngine::PlayableBehaviour>());
+        auto record = managed::DeclareValueType<FrameRecord>(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "FrameRecord");
+        record.Field("frame", &FrameRecord::frame);
+        record.Field("delta", &FrameRecord::delta);
+        record.Field("parentDelay", &FrameRecord::parentDelay);
+        record.Field("flags", &FrameRecord::flags);
+        record.Field("padding", &FrameRecord::padding);
+        behaviour.InstanceMethod<&CountPrepareFrame>("PrepareFrame");
+        behaviour.InstanceMethod<&CountGraphStart>("OnGraphStart");
+        PlayableGraph* graph = director->CreateGraph("wiring");
+        graph->SetTimeSource(kGraphTimeScaled);
+        Playable* script = graph->CreatePlayable<Playable>(behaviour.Get(), kPlayableKindAny);
+        auto* output = new (AllocateDirectorObject(sizeof(AnyOutput))) AnyOutput(graph);
+        graph->AddOutput(*output);
+        ASSERT_TRUE(output->SetSourcePlayable(script));
+        graph->Play();
+        for (int frame = 0; frame < 3; ++frame)
+            player.Controller().DisplayLink()->Fire();
+        EXPECT_EQ(1, g_GraphStarts);
+        EXPECT_EQ(3, g_PrepareFrames);
+        director->DestroyGraph(graph->GetHandle());
+        player.Controller().DisplayLink()->Fire();
+        EXPECT_TRUE(director->GetPlayingGraphs().empty());
+
+        EXPECT_TRUE(player.Terminate());
+    });
 }

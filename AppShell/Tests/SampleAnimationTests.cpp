@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -158,107 +159,109 @@ namespace
 
 TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndTheSampleRig)
 {
-    WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
-    auto* controller = static_cast<jorvane::AnimatorController*>(FindNamed(TYPEOF(AnimatorController), "SampleController"));
-    auto* clip = static_cast<jorvane::AnimationClip*>(FindNamed(TYPEOF(AnimationClip), "SampleSpin"));
-    ASSERT_NE(nullptr, controller) << "the scene's shared assets did not load the sample controller";
-    ASSERT_NE(nullptr, clip);
-    ASSERT_NE(nullptr, controller->GetControllerConstant(false)) << "the loaded constant passed its checks";
-    EXPECT_EQ(2u, controller->GetControllerConstant(false)->m_StateMachineArray[0]->m_StateConstantCount);
-    ASSERT_EQ(1u, controller->GetAnimationClips().size());
-    EXPECT_EQ(clip, controller->GetAnimationClips()[0].Resolve());
-    ASSERT_EQ(1u, controller->GetDependencies().size()) << "waking linked the clip";
-    EXPECT_EQ(clip, controller->GetDependencies().GetPartnerOwner(0));
+        auto* controller = static_cast<jorvane::AnimatorController*>(FindNamed(TYPEOF(AnimatorController), "SampleController"));
+        auto* clip = static_cast<jorvane::AnimationClip*>(FindNamed(TYPEOF(AnimationClip), "SampleSpin"));
+        ASSERT_NE(nullptr, controller) << "the scene's shared assets did not load the sample controller";
+        ASSERT_NE(nullptr, clip);
+        ASSERT_NE(nullptr, controller->GetControllerConstant(false)) << "the loaded constant passed its checks";
+        EXPECT_EQ(2u, controller->GetControllerConstant(false)->m_StateMachineArray[0]->m_StateConstantCount);
+        ASSERT_EQ(1u, controller->GetAnimationClips().size());
+        EXPECT_EQ(clip, controller->GetAnimationClips()[0].Resolve());
+        ASSERT_EQ(1u, controller->GetDependencies().size()) << "waking linked the clip";
+        EXPECT_EQ(clip, controller->GetDependencies().GetPartnerOwner(0));
 
-    // The player's start installed the set bindings: the clip's one curve is one float value.
-    EXPECT_NE(nullptr, GetAnimationServices().createAnimationSetBindings);
-    EXPECT_NE(nullptr, GetAnimationServices().bindGeneric);
-    EXPECT_NE(nullptr, GetAnimationServices().bindPPtrGeneric);
-    EXPECT_NE(nullptr, jorvane::GetGenericBindingCache()) << "made by the animation layer's start";
-    jorvane::AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
-    ASSERT_NE(nullptr, bindings);
-    EXPECT_EQ(1u, bindings->genericCount);
-    EXPECT_EQ(0u, bindings->transformCount);
-    ASSERT_NE(nullptr, bindings->animationSet);
-    ASSERT_EQ(1u, bindings->animationSet->clipCount);
-    EXPECT_EQ(clip, bindings->animationSet->clips[0].clip);
-    ASSERT_NE(nullptr, bindings->animationSet->valueArrayConstant);
-    ASSERT_EQ(1u, bindings->animationSet->valueArrayConstant->m_Count);
-    EXPECT_EQ(uint32_t(jorvane::kFloatType), bindings->animationSet->valueArrayConstant->m_ValueArray[0].m_Type);
-    EXPECT_EQ(0, bindings->animationSet->clips[0].floatIndex[0]);
+        // The player's start installed the set bindings: the clip's one curve is one float value.
+        EXPECT_NE(nullptr, GetAnimationServices().createAnimationSetBindings);
+        EXPECT_NE(nullptr, GetAnimationServices().bindGeneric);
+        EXPECT_NE(nullptr, GetAnimationServices().bindPPtrGeneric);
+        EXPECT_NE(nullptr, jorvane::GetGenericBindingCache()) << "made by the animation layer's start";
+        jorvane::AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
+        ASSERT_NE(nullptr, bindings);
+        EXPECT_EQ(1u, bindings->genericCount);
+        EXPECT_EQ(0u, bindings->transformCount);
+        ASSERT_NE(nullptr, bindings->animationSet);
+        ASSERT_EQ(1u, bindings->animationSet->clipCount);
+        EXPECT_EQ(clip, bindings->animationSet->clips[0].clip);
+        ASSERT_NE(nullptr, bindings->animationSet->valueArrayConstant);
+        ASSERT_EQ(1u, bindings->animationSet->valueArrayConstant->m_Count);
+        EXPECT_EQ(uint32_t(jorvane::kFloatType), bindings->animationSet->valueArrayConstant->m_ValueArray[0].m_Type);
+        EXPECT_EQ(0, bindings->animationSet->clips[0].floatIndex[0]);
 
-    auto* rig = static_cast<jorvane::Avatar*>(FindNamed(TYPEOF(Avatar), "SampleRig"));
-    ASSERT_NE(nullptr, rig);
-    ASSERT_NE(nullptr, rig->GetAvatarConstant());
-    EXPECT_EQ(3u, rig->GetAvatarConstant()->GetAvatarNodeCount());
+        auto* rig = static_cast<jorvane::Avatar*>(FindNamed(TYPEOF(Avatar), "SampleRig"));
+        ASSERT_NE(nullptr, rig);
+        ASSERT_NE(nullptr, rig->GetAvatarConstant());
+        EXPECT_EQ(3u, rig->GetAvatarConstant()->GetAvatarNodeCount());
 
-    // The module is published, and the engine classes' handlers are in the binding cache.
-    ASSERT_NE(nullptr, GetIAnimation());
-    EXPECT_EQ(static_cast<IAnimation*>(jorvane::GetJorvaneAnimation()), GetIAnimation());
-    EXPECT_NE(nullptr, dynamic_cast<jorvane::JorvaneAnimation*>(GetIAnimation()));
-    jorvane::GenericBindingCache& cache = *jorvane::GetGenericBindingCache();
-    auto registered = [&cache](const TypeRecord* type, int kind) {
-        for (size_t i = 0; i < cache.GetHandlerClassCount(); ++i)
-            if (cache.GetHandlerClass(i) == type && cache.GetHandlerClassKind(i) == kind)
-                return cache.GetHandler(kind) != nullptr;
-        return false;
-    };
-    EXPECT_TRUE(registered(TYPEOF(Renderer), 21));
-    EXPECT_TRUE(registered(TYPEOF(Renderer), 22));
-    EXPECT_TRUE(registered(TYPEOF(Renderer), 26));
-    EXPECT_TRUE(registered(TYPEOF(MonoBehaviour), 24));
-    EXPECT_TRUE(registered(TYPEOF(RectTransform), 28));
-    EXPECT_TRUE(registered(TYPEOF(Light), 25));
-    EXPECT_TRUE(registered(TYPEOF(SkinnedMeshRenderer), 20)) << "blend-shape weights";
-    // Skinned meshes of optimized hierarchies take their matrices from the module's skin-matrix job,
-    // and the exposed bones find their root bones through the renderers' meshes.
-    EXPECT_EQ(&jorvane::RunSkinMatrixJob, GetAnimatorSkinMatrices());
-    EXPECT_NE(nullptr, GetAnimationServices().rootBoneNameHash);
-    EXPECT_EQ(static_cast<const IAnimationBinding*>(GetLightAnimationBinding()), cache.GetHandler(25));
+        // The module is published, and the engine classes' handlers are in the binding cache.
+        ASSERT_NE(nullptr, GetIAnimation());
+        EXPECT_EQ(static_cast<IAnimation*>(jorvane::GetJorvaneAnimation()), GetIAnimation());
+        EXPECT_NE(nullptr, dynamic_cast<jorvane::JorvaneAnimation*>(GetIAnimation()));
+        jorvane::GenericBindingCache& cache = *jorvane::GetGenericBindingCache();
+        auto registered = [&cache](const TypeRecord* type, int kind) {
+            for (size_t i = 0; i < cache.GetHandlerClassCount(); ++i)
+                if (cache.GetHandlerClass(i) == type && cache.GetHandlerClassKind(i) == kind)
+                    return cache.GetHandler(kind) != nullptr;
+            return false;
+        };
+        EXPECT_TRUE(registered(TYPEOF(Renderer), 21));
+        EXPECT_TRUE(registered(TYPEOF(Renderer), 22));
+        EXPECT_TRUE(registered(TYPEOF(Renderer), 26));
+        EXPECT_TRUE(registered(TYPEOF(MonoBehaviour), 24));
+        EXPECT_TRUE(registered(TYPEOF(RectTransform), 28));
+        EXPECT_TRUE(registered(TYPEOF(Light), 25));
+        EXPECT_TRUE(registered(TYPEOF(SkinnedMeshRenderer), 20)) << "blend-shape weights";
+        // Skinned meshes of optimized hierarchies take their matrices from the module's skin-matrix job,
+        // and the exposed bones find their root bones through the renderers' meshes.
+        EXPECT_EQ(&jorvane::RunSkinMatrixJob, GetAnimatorSkinMatrices());
+        EXPECT_NE(nullptr, GetAnimationServices().rootBoneNameHash);
+        EXPECT_EQ(static_cast<const IAnimationBinding*>(GetLightAnimationBinding()), cache.GetHandler(25));
 
-    // The sample's light and quad animate through their handlers.
-    auto* light = static_cast<Light*>(FindNamed(TYPEOF(Light), "Directional Light"));
-    ASSERT_NE(nullptr, light);
-    Transform& lightTransform = *static_cast<Transform*>(light->GetGameObject().GetTransformComponent());
-    const jorvane::GenericBinding intensity = jorvane::CreateGenericBinding("", TYPEOF(Light), 0, "m_Intensity", false);
-    EXPECT_EQ(25, intensity.customType);
-    BoundCurve bound;
-    ASSERT_EQ(TYPEOF_BUILTIN(float), cache.Bind(intensity, lightTransform, bound));
-    EXPECT_EQ(light, bound.targetObject);
-    const float before = light->GetLightData().m_Intensity;
-    (void)jorvane::SetBoundFloatValue(bound, 0.5f);
-    EXPECT_EQ(0.5f, light->GetLightData().m_Intensity);
-    EXPECT_EQ(0.5f, jorvane::GetBoundFloatValue(bound));
-    (void)jorvane::SetBoundFloatValue(bound, before);
+        // The sample's light and quad animate through their handlers.
+        auto* light = static_cast<Light*>(FindNamed(TYPEOF(Light), "Directional Light"));
+        ASSERT_NE(nullptr, light);
+        Transform& lightTransform = *static_cast<Transform*>(light->GetGameObject().GetTransformComponent());
+        const jorvane::GenericBinding intensity = jorvane::CreateGenericBinding("", TYPEOF(Light), 0, "m_Intensity", false);
+        EXPECT_EQ(25, intensity.customType);
+        BoundCurve bound;
+        ASSERT_EQ(TYPEOF_BUILTIN(float), cache.Bind(intensity, lightTransform, bound));
+        EXPECT_EQ(light, bound.targetObject);
+        const float before = light->GetLightData().m_Intensity;
+        (void)jorvane::SetBoundFloatValue(bound, 0.5f);
+        EXPECT_EQ(0.5f, light->GetLightData().m_Intensity);
+        EXPECT_EQ(0.5f, jorvane::GetBoundFloatValue(bound));
+        (void)jorvane::SetBoundFloatValue(bound, before);
 
-    auto* quad = static_cast<Renderer*>(FindNamed(TYPEOF(Renderer), "Quad"));
-    ASSERT_NE(nullptr, quad);
-    Transform& quadTransform = *static_cast<Transform*>(quad->GetGameObject().GetTransformComponent());
-    const jorvane::GenericBinding sorting = jorvane::CreateGenericBinding("", quad->GetType(), 0, "m_SortingOrder", false);
-    EXPECT_EQ(26, sorting.customType) << "a subclass takes its base's handler";
-    ASSERT_NE(nullptr, cache.Bind(sorting, quadTransform, bound));
-    const int16_t order = quad->GetSortingOrder();
-    (void)jorvane::SetBoundFloatValue(bound, 3.4f);
-    EXPECT_EQ(3, quad->GetSortingOrder());
-    (void)jorvane::SetBoundFloatValue(bound, float(order));
+        auto* quad = static_cast<Renderer*>(FindNamed(TYPEOF(Renderer), "Quad"));
+        ASSERT_NE(nullptr, quad);
+        Transform& quadTransform = *static_cast<Transform*>(quad->GetGameObject().GetTransformComponent());
+        const jorvane::GenericBinding sorting = jorvane::CreateGenericBinding("", quad->GetType(), 0, "m_SortingOrder", false);
+        EXPECT_EQ(26, sorting.customType) << "a subclass takes its base's handler";
+        ASSERT_NE(nullptr, cache.Bind(sorting, quadTransform, bound));
+        const int16_t order = quad->GetSortingOrder();
+        (void)jorvane::SetBoundFloatValue(bound, 3.4f);
+        EXPECT_EQ(3, quad->GetSortingOrder());
+        (void)jorvane::SetBoundFloatValue(bound, float(order));
 
-    // A rect transform's properties go through its table.
-    const char* const components[] = {"RectTransform"};
-    GameObject* panel = CreateGameObjectWithComponentsAndFlags("Panel", true, 0, components, 1);
-    ASSERT_NE(nullptr, panel);
-    auto* rect = dynamic_engine_cast<RectTransform>(panel->GetTransformComponent());
-    ASSERT_NE(nullptr, rect);
-    const jorvane::GenericBinding width = jorvane::CreateGenericBinding("", TYPEOF(RectTransform), 0, "m_SizeDelta.x", false);
-    EXPECT_EQ(28, width.customType);
-    ASSERT_EQ(TYPEOF_BUILTIN(float), cache.Bind(width, *rect, bound));
-    (void)jorvane::SetBoundFloatValue(bound, 120.0f);
-    EXPECT_EQ(120.0f, rect->GetSizeDelta().x);
-    EXPECT_EQ(120.0f, jorvane::GetBoundFloatValue(bound));
-    EXPECT_TRUE(DestroyObjectChecked(panel, false));
+        // A rect transform's properties go through its table.
+        const char* const components[] = {"RectTransform"};
+        GameObject* panel = CreateGameObjectWithComponentsAndFlags("Panel", true, 0, components, 1);
+        ASSERT_NE(nullptr, panel);
+        auto* rect = dynamic_engine_cast<RectTransform>(panel->GetTransformComponent());
+        ASSERT_NE(nullptr, rect);
+        const jorvane::GenericBinding width = jorvane::CreateGenericBinding("", TYPEOF(RectTransform), 0, "m_SizeDelta.x", false);
+        EXPECT_EQ(28, width.customType);
+        ASSERT_EQ(TYPEOF_BUILTIN(float), cache.Bind(width, *rect, bound));
+        (void)jorvane::SetBoundFloatValue(bound, 120.0f);
+        EXPECT_EQ(120.0f, rect->GetSizeDelta().x);
+        EXPECT_EQ(120.0f, jorvane::GetBoundFloatValue(bound));
+        EXPECT_TRUE(DestroyObjectChecked(panel, false));
 
-    ExpectTheWeightClipMovesTheSkinnedVertices(player);
+        ExpectTheWeightClipMovesTheSkinnedVertices(player);
 
-    EXPECT_TRUE(player.Terminate());
+        EXPECT_TRUE(player.Terminate());
+    });
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -34,54 +35,56 @@ namespace
 
 TEST(SampleLightTest, ThePlayerListsTheSunCullsItAsTheMainLightAndAppliesFogAndAmbient)
 {
-    WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
-    LightManager* manager = GetLightManager();
-    ASSERT_NE(nullptr, manager);
-    ASSERT_EQ(1, manager->Count());
-    Light* sun = manager->First();
-    EXPECT_STREQ("Directional Light", sun->GetGameObject().GetName());
-    EXPECT_EQ(kLightDirectional, sun->GetLightData().m_Type);
-    EXPECT_EQ(sun, manager->FindMainLight(true));
-    EXPECT_EQ(Vector4f(0, 0, 1, 0), sun->GetLightData().m_LightVectors.Position());  // its direction, +Z
+        LightManager* manager = GetLightManager();
+        ASSERT_NE(nullptr, manager);
+        ASSERT_EQ(1, manager->Count());
+        Light* sun = manager->First();
+        EXPECT_STREQ("Directional Light", sun->GetGameObject().GetName());
+        EXPECT_EQ(kLightDirectional, sun->GetLightData().m_Type);
+        EXPECT_EQ(sun, manager->FindMainLight(true));
+        EXPECT_EQ(Vector4f(0, 0, 1, 0), sun->GetLightData().m_LightVectors.Position());  // its direction, +Z
 
-    RenderSettings* settings = GetRenderSettings();
-    ASSERT_NE(nullptr, settings);
-    EXPECT_FALSE(settings->m_Fog);
-    EXPECT_EQ(kAmbientFlat, settings->m_AmbientMode);
-    for (float coefficient : settings->GetAmbientProbeForRendering().sh)
-        EXPECT_EQ(0.0f, coefficient);
-    EXPECT_EQ(Vector4f(10000, 10000, 10000, 10000), Builtin("velto_FogStart"));
-    EXPECT_EQ(Vector4f(20000, 20000, 20000, 20000), Builtin("velto_FogEnd"));
-    ASSERT_NE(nullptr, GetGlobalPassContext());
-    for (int keyword : {17, 18, 19})
-        EXPECT_FALSE(GetGlobalPassContext()->keywords.IsEnabled(keyword));
+        RenderSettings* settings = GetRenderSettings();
+        ASSERT_NE(nullptr, settings);
+        EXPECT_FALSE(settings->m_Fog);
+        EXPECT_EQ(kAmbientFlat, settings->m_AmbientMode);
+        for (float coefficient : settings->GetAmbientProbeForRendering().sh)
+            EXPECT_EQ(0.0f, coefficient);
+        EXPECT_EQ(Vector4f(10000, 10000, 10000, 10000), Builtin("velto_FogStart"));
+        EXPECT_EQ(Vector4f(20000, 20000, 20000, 20000), Builtin("velto_FogEnd"));
+        ASSERT_NE(nullptr, GetGlobalPassContext());
+        for (int keyword : {17, 18, 19})
+            EXPECT_FALSE(GetGlobalPassContext()->keywords.IsEnabled(keyword));
 
-    // The main camera's cull runs light culling after its scene culling: the sun is its main light.
-    std::vector<Object*> cameras;
-    Object::CollectObjectsOfType(TYPEOF(Camera), cameras, false);
-    ASSERT_EQ(1u, cameras.size());
-    Camera& camera = *static_cast<Camera*>(cameras[0]);
-    CullResults results;
-    camera.Cull(results);
-    EXPECT_TRUE(results.visibleLights.hasMainLight);
-    ASSERT_EQ(1, results.visibleLights.runCounts[kRunDirectional]);
-    EXPECT_EQ(kLightDirectional, results.visibleLights.lights[0].type);
+        // The main camera's cull runs light culling after its scene culling: the sun is its main light.
+        std::vector<Object*> cameras;
+        Object::CollectObjectsOfType(TYPEOF(Camera), cameras, false);
+        ASSERT_EQ(1u, cameras.size());
+        Camera& camera = *static_cast<Camera*>(cameras[0]);
+        CullResults results;
+        camera.Cull(results);
+        EXPECT_TRUE(results.visibleLights.hasMainLight);
+        ASSERT_EQ(1, results.visibleLights.runCounts[kRunDirectional]);
+        EXPECT_EQ(kLightDirectional, results.visibleLights.lights[0].type);
 
-    // The forward base pass of an object lit by it carries its colour and reversed direction.
-    ActiveLightList lights;
-    CullLightsForCamera(MakeLightCullingParameters(results), nullptr, lights);
-    ASSERT_EQ(1, lights.directionalCount);
-    EXPECT_EQ(sun->GetSharedLightData(), lights.lights[0].lightData);
-    ObjectLightRecord record;
-    const LightCandidate candidate{0, 1.0f};
-    SelectLightsForObject(record, &candidate, 1, lights, 0, Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0), true, 0, 4);
-    EXPECT_EQ(0, record.mainLight);
-    SetForwardBaseLights(record, lights, GetGfxDevice().GetBuiltinParamValues(), GetGlobalPassContext()->keywords, nullptr, 0, 0);
-    EXPECT_EQ(Vector4f(0, 0, -1, 0), Builtin("_WorldSpaceLightPos0"));
-    EXPECT_EQ(Vector4f(1, 1, 1, 1), Builtin("_LightColor0"));
-    lights.Clear();
+        // The forward base pass of an object lit by it carries its colour and reversed direction.
+        ActiveLightList lights;
+        CullLightsForCamera(MakeLightCullingParameters(results), nullptr, lights);
+        ASSERT_EQ(1, lights.directionalCount);
+        EXPECT_EQ(sun->GetSharedLightData(), lights.lights[0].lightData);
+        ObjectLightRecord record;
+        const LightCandidate candidate{0, 1.0f};
+        SelectLightsForObject(record, &candidate, 1, lights, 0, Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0), true, 0, 4);
+        EXPECT_EQ(0, record.mainLight);
+        SetForwardBaseLights(record, lights, GetGfxDevice().GetBuiltinParamValues(), GetGlobalPassContext()->keywords, nullptr, 0, 0);
+        EXPECT_EQ(Vector4f(0, 0, -1, 0), Builtin("_WorldSpaceLightPos0"));
+        EXPECT_EQ(Vector4f(1, 1, 1, 1), Builtin("_LightColor0"));
+        lights.Clear();
 
-    EXPECT_TRUE(player.Terminate());
+        EXPECT_TRUE(player.Terminate());
+    });
 }

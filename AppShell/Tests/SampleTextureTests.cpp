@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -38,24 +39,26 @@ namespace
 
 TEST(SampleTextureTest, ThePlayerUploadsTheSampleTextureAtStart)
 {
-    WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
-    Texture2D* texture = FindSampleTexture();
-    ASSERT_NE(nullptr, texture) << "the scene's shared assets did not load the sample texture";
-    EXPECT_TRUE(texture->IsUploaded());
-    EXPECT_EQ(texture, Texture::FindTextureByTextureID(texture->GetTextureID()));
-    ASSERT_NE(nullptr, texture->GetImageData());  // readable: the pixels stay after the upload
-    const std::vector<uint8_t> expected(texture->GetImageData()->GetData(), texture->GetImageData()->GetData() + 64);
+        Texture2D* texture = FindSampleTexture();
+        ASSERT_NE(nullptr, texture) << "the scene's shared assets did not load the sample texture";
+        EXPECT_TRUE(texture->IsUploaded());
+        EXPECT_EQ(texture, Texture::FindTextureByTextureID(texture->GetTextureID()));
+        ASSERT_NE(nullptr, texture->GetImageData());  // readable: the pixels stay after the upload
+        const std::vector<uint8_t> expected(texture->GetImageData()->GetData(), texture->GetImageData()->GetData() + 64);
 
-    GfxDevice* device = GetRealGfxDevicePointer();
-    ASSERT_NE(nullptr, device);
-    const int renderer = device->GetRenderer();
-    ASSERT_TRUE(renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x) << renderer;
-    ASSERT_TRUE(IsRealGfxDeviceThread()) << "the test reads the texture on the device's own thread";
-    const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(texture->GetTextureID())));
-    ASSERT_NE(0u, name);
-    EXPECT_EQ(expected, ReadAttached(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, 4, 4));
+        GfxDevice* device = GetRealGfxDevicePointer();
+        ASSERT_NE(nullptr, device);
+        const int renderer = device->GetRenderer();
+        ASSERT_TRUE(renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x) << renderer;
+        ASSERT_TRUE(IsRealGfxDeviceThread()) << "the test reads the texture on the device's own thread";
+        const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(texture->GetTextureID())));
+        ASSERT_NE(0u, name);
+        EXPECT_EQ(expected, ReadAttached(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, 4, 4));
 
-    EXPECT_TRUE(player.Terminate());
+        EXPECT_TRUE(player.Terminate());
+    });
 }

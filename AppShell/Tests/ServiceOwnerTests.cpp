@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ServiceOwners.h"
 
@@ -60,17 +61,19 @@ namespace
 
 TEST(ServiceOwnerTest, ThePlayersStartFillsEveryMemberWhoseOwnerItLinksAndNoMemberThatWaits)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
-    std::string problems;
-    for (const ServiceMemberOwner& member : kServiceMemberOwners)
-    {
-        const std::string problem = Problem(member);
-        if (!problem.empty())
-            problems += problem + "\n";
-    }
-    EXPECT_EQ("", problems) << "Members that wait for modules not built yet:\n" << WaitingList();
+        std::string problems;
+        for (const ServiceMemberOwner& member : kServiceMemberOwners)
+        {
+            const std::string problem = Problem(member);
+            if (!problem.empty())
+                problems += problem + "\n";
+        }
+        EXPECT_EQ("", problems) << "Members that wait for modules not built yet:\n" << WaitingList();
 
-    EXPECT_TRUE(player.Terminate());
+        EXPECT_TRUE(player.Terminate());
+    });
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -107,19 +106,13 @@ namespace
         static inline std::string s_Log;
     };
 
+    // One player for this file's tests and every repetition of them.
+    WiredPlayer* s_Player = nullptr;
+    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_Player));
+
     class WWWCallTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            s_Player = std::make_unique<WiredPlayer>(VELTO_SAMPLE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-        }
-        static void TearDownTestSuite()
-        {
-            EXPECT_TRUE(s_Player->Terminate());
-            s_Player.reset();
-        }
         void SetUp() override
         {
             ASSERT_TRUE(server.Start());
@@ -169,10 +162,8 @@ namespace
             return LogCapture::Count("WWWCallTest marker");
         }
 
-        static std::unique_ptr<WiredPlayer> s_Player;
         HttpServer server;
     };
-    std::unique_ptr<WiredPlayer> WWWCallTest::s_Player;
 }
 
 TEST_F(WWWCallTest, ErrorIsNullUntilDoneAndBelow400AndNamesTheHttpError)

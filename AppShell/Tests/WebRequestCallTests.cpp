@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,19 +96,13 @@ namespace
         return image != nullptr ? managed::ClassFromName(image, "VeltoEngine.Networking", name) : nullptr;
     }
 
+    // One player for this file's tests and every repetition of them.
+    WiredPlayer* s_Player = nullptr;
+    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_Player));
+
     class WebRequestCallTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            s_Player = std::make_unique<WiredPlayer>(VELTO_SAMPLE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-        }
-        static void TearDownTestSuite()
-        {
-            EXPECT_TRUE(s_Player->Terminate());
-            s_Player.reset();
-        }
         void SetUp() override
         {
             ASSERT_TRUE(server.Start());
@@ -147,10 +140,8 @@ namespace
             return true;
         }
 
-        static std::unique_ptr<WiredPlayer> s_Player;
         HttpServer server;
     };
-    std::unique_ptr<WiredPlayer> WebRequestCallTest::s_Player;
 }
 
 TEST_F(WebRequestCallTest, EveryCallResolvesByItsNameWithParameterTypes)

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
@@ -61,68 +62,70 @@ namespace
 
 TEST(WebRequestPlayerTest, RedirectsResolveThroughTheManagedModuleAndTheManagedSendWrapsTheOperation)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
-    ASSERT_NE(nullptr, ScriptingGetRootDomain());
-    VeltoWebRequestScriptingClasses* classes = GetVeltoWebRequestScriptingClasses();
-    ASSERT_NE(nullptr, classes);
-    EXPECT_NE(nullptr, classes->webRequestUtils_RedirectTo);
-    EXPECT_NE(nullptr, classes->veltoWebRequestAsyncOperation);
+    RunInFreshProcess([&] {
+        WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+        ASSERT_TRUE(player.LaunchAndRunOneFrame());
+        ASSERT_NE(nullptr, ScriptingGetRootDomain());
+        VeltoWebRequestScriptingClasses* classes = GetVeltoWebRequestScriptingClasses();
+        ASSERT_NE(nullptr, classes);
+        EXPECT_NE(nullptr, classes->webRequestUtils_RedirectTo);
+        EXPECT_NE(nullptr, classes->veltoWebRequestAsyncOperation);
 
-    HttpServer server;
-    ASSERT_TRUE(server.Start());
-    HttpRoute target;
-    target.body = "arrived";
-    server.SetRoute("/a/target", target);
-    server.SetRoute("/rooted", target);
-    server.SetRedirect("/a/relative", 302, "target");
-    server.SetRedirect("/a/root", 301, "/rooted");
-    server.SetRedirect("/a/bad", 302, "bad location");
-    EXPECT_EQ("arrived", Get(server, "/a/relative"));
-    EXPECT_EQ("arrived", Get(server, "/a/root"));
+        HttpServer server;
+        ASSERT_TRUE(server.Start());
+        HttpRoute target;
+        target.body = "arrived";
+        server.SetRoute("/a/target", target);
+        server.SetRoute("/rooted", target);
+        server.SetRedirect("/a/relative", 302, "target");
+        server.SetRedirect("/a/root", 301, "/rooted");
+        server.SetRedirect("/a/bad", 302, "bad location");
+        EXPECT_EQ("arrived", Get(server, "/a/relative"));
+        EXPECT_EQ("arrived", Get(server, "/a/root"));
 
-    GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry);
-    VeltoWebRequest* bad = nullptr;
-    (void)Get(server, "/a/bad", &bad);
-    GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry);
-    // The managed method's exception, with its message, is the reason logged.
-    EXPECT_NE(std::string::npos, g_Log.find("VeltoWebRequest redirect failed: Invalid URI: The format of the URI could not be determined.")) << g_Log;
-    EXPECT_EQ(kWebRequestStateNetworkError, bad->GetState());
-    bad->Release();
+        GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry);
+        VeltoWebRequest* bad = nullptr;
+        (void)Get(server, "/a/bad", &bad);
+        GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry);
+        // The managed method's exception, with its message, is the reason logged.
+        EXPECT_NE(std::string::npos, g_Log.find("VeltoWebRequest redirect failed: Invalid URI: The format of the URI could not be determined.")) << g_Log;
+        EXPECT_EQ(kWebRequestStateNetworkError, bad->GetState());
+        bad->Release();
 
-    VeltoWebRequest* request = VeltoWebRequest::Create();
-    ASSERT_EQ(0u, request->SetUrl(server.Url("/rooted").c_str()));
-    ScriptingObjectPtr wrapper = BeginWebRequest(*request);
-    ASSERT_NE(nullptr, wrapper);
-    EXPECT_EQ(classes->veltoWebRequestAsyncOperation, managed::ObjectGetClass(wrapper));
-    // The module's operation class derives the core module's AsyncOperation.
-    managed::Class* coreOperation = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "AsyncOperation");
-    ASSERT_NE(nullptr, coreOperation);
-    EXPECT_TRUE(managed::ClassIsSubclassOf(classes->veltoWebRequestAsyncOperation, coreOperation));
-    std::string message;
-    try
-    {
-        (void)BeginWebRequest(*request);
-    }
-    catch (const managed::Raised& raised)
-    {
-        char* text = managed::StringToUtf8(managed::ExceptionGetMessage(raised.GetException()));
-        message = text;
-        managed::FreeText(text);
-    }
-    EXPECT_EQ("VeltoWebRequest has already been sent; cannot begin sending the request again", message);
-    EXPECT_TRUE(Wait(*request));
-    EXPECT_EQ(0u, request->GetResultCode());
-    request->Release();
-    // The wrapper's destroy call gives the operation back, as the managed finaliser does.
-    AsyncOperationCall_InternalDestroy(wrapper);
+        VeltoWebRequest* request = VeltoWebRequest::Create();
+        ASSERT_EQ(0u, request->SetUrl(server.Url("/rooted").c_str()));
+        ScriptingObjectPtr wrapper = BeginWebRequest(*request);
+        ASSERT_NE(nullptr, wrapper);
+        EXPECT_EQ(classes->veltoWebRequestAsyncOperation, managed::ObjectGetClass(wrapper));
+        // The module's operation class derives the core module's AsyncOperation.
+        managed::Class* coreOperation = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "AsyncOperation");
+        ASSERT_NE(nullptr, coreOperation);
+        EXPECT_TRUE(managed::ClassIsSubclassOf(classes->veltoWebRequestAsyncOperation, coreOperation));
+        std::string message;
+        try
+        {
+            (void)BeginWebRequest(*request);
+        }
+        catch (const managed::Raised& raised)
+        {
+            char* text = managed::StringToUtf8(managed::ExceptionGetMessage(raised.GetException()));
+            message = text;
+            managed::FreeText(text);
+        }
+        EXPECT_EQ("VeltoWebRequest has already been sent; cannot begin sending the request again", message);
+        EXPECT_TRUE(Wait(*request));
+        EXPECT_EQ(0u, request->GetResultCode());
+        request->Release();
+        // The wrapper's destroy call gives the operation back, as the managed finaliser does.
+        AsyncOperationCall_InternalDestroy(wrapper);
 
-    // A request aborted before its send gives no operation and raises nothing.
-    VeltoWebRequest* aborted = VeltoWebRequest::Create();
-    ASSERT_EQ(0u, aborted->SetUrl(server.Url("/rooted").c_str()));
-    aborted->Abort();
-    EXPECT_EQ(nullptr, BeginWebRequest(*aborted));
-    EXPECT_EQ(kWebRequestStateNetworkError, aborted->GetState());
-    aborted->Release();
-    EXPECT_TRUE(player.Terminate());
+        // A request aborted before its send gives no operation and raises nothing.
+        VeltoWebRequest* aborted = VeltoWebRequest::Create();
+        ASSERT_EQ(0u, aborted->SetUrl(server.Url("/rooted").c_str()));
+        aborted->Abort();
+        EXPECT_EQ(nullptr, BeginWebRequest(*aborted));
+        EXPECT_EQ(kWebRequestStateNetworkError, aborted->GetState());
+        aborted->Release();
+        EXPECT_TRUE(player.Terminate());
+    });
 }

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,25 +108,24 @@ namespace
         return managed::DelegateNew(action, nullptr, managed::ClassGetMethodFromName(klass, method, 1));
     }
 
+    // One player for this file's tests and every repetition of them, with the game's scripts and the
+    // host that runs every transfer, on an object of its own in the running scene.
+    WiredPlayer* s_Player = nullptr;
+    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
+        VELTO_SAMPLE_BUNDLE, s_Player,
+        WiredPlayerSteps{[] {
+                             RegisterGameScripts();
+                             managed::RegisterImageContents("Assembly-CSharp.dll", &TransferDeclareListener);
+                         },
+                         [] {
+                             ve::GameObject* holder = ve::GameObject_New(managed::StringNew("TransferHost"));
+                             ASSERT_NE(nullptr, ve::GameObject_AddComponent<TransferHost>(holder));
+                             ASSERT_TRUE(ve::Object_op_Implicit(TransferHost::GetInstance()));
+                         }}));
+
     class WebTransferTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            RegisterGameScripts();
-            managed::RegisterImageContents("Assembly-CSharp.dll", &TransferDeclareListener);
-            s_Player = std::make_unique<WiredPlayer>(VELTO_SAMPLE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-            // The host that runs every transfer, on an object of its own in the running scene.
-            ve::GameObject* holder = ve::GameObject_New(managed::StringNew("TransferHost"));
-            ASSERT_NE(nullptr, ve::GameObject_AddComponent<TransferHost>(holder));
-            ASSERT_TRUE(ve::Object_op_Implicit(TransferHost::GetInstance()));
-        }
-        static void TearDownTestSuite()
-        {
-            EXPECT_TRUE(s_Player->Terminate());
-            s_Player.reset();
-        }
         void SetUp() override
         {
             g_TransferSeen = TransferSeen{};
@@ -202,10 +200,8 @@ namespace
         }
         managed::String* Url(const char* path) { return managed::StringNew(server.Url(path).c_str()); }
 
-        static std::unique_ptr<WiredPlayer> s_Player;
         HttpServer server;
     };
-    std::unique_ptr<WiredPlayer> WebTransferTest::s_Player;
 }
 
 TEST_F(WebTransferTest, AGetDeliversTheTextAndTheResponseHeadersAndSendsTheHeaderPairs)

@@ -4,10 +4,14 @@
 // on a bundle, then one frame. No test doubles are installed. The engine starts once per process, so
 // a process holds one such player: the files of several players share a test executable, and ctest
 // runs each one's tests in a process of their own (--gtest_filter), where only that player starts.
+// A player serves its tests in one of two ways that both hold when the run repeats them: one player
+// for all the tests of its files and every repetition (WiredPlayerEnvironment below), or one player
+// made inside a test's body, which runs that body in a fresh process (RunInFreshProcess).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,22 +103,40 @@ inline bool RunSelectsTestsOf(const std::vector<std::string>& files)
     return false;
 }
 
+// What a file's tests need around its player's start: the step before the engine starts (scripts
+// to register) and the one after the player's first frame (objects for the tests in its scene).
+struct WiredPlayerSteps
+{
+    std::function<void()> beforeStart;
+    std::function<void()> afterLaunch;
+};
+
 // One player on the bundle for the tests of the files it serves (by default the file that adds it),
 // launched before the first test and terminated after the last when the run selected any of them;
-// `player` points at it meanwhile.
+// `player` points at it meanwhile. A repeated run (--gtest_repeat) sets it up once for all its
+// repetitions, so the tests find the same player each time.
 class WiredPlayerEnvironment : public ::testing::Environment
 {
 public:
     WiredPlayerEnvironment(std::string bundle, WiredPlayer*& player, std::vector<std::string> files = {TestFileName(__builtin_FILE())})
-        : m_Bundle(std::move(bundle)), m_Player(player), m_Files(std::move(files))
+        : WiredPlayerEnvironment(std::move(bundle), player, WiredPlayerSteps(), std::move(files))
+    {
+    }
+    WiredPlayerEnvironment(std::string bundle, WiredPlayer*& player, WiredPlayerSteps steps,
+                           std::vector<std::string> files = {TestFileName(__builtin_FILE())})
+        : m_Bundle(std::move(bundle)), m_Player(player), m_Steps(std::move(steps)), m_Files(std::move(files))
     {
     }
     void SetUp() override
     {
         if (!RunSelectsTestsOf(m_Files))
             return;
+        if (m_Steps.beforeStart)
+            m_Steps.beforeStart();
         m_Player = new WiredPlayer(m_Bundle);
         ASSERT_TRUE(m_Player->LaunchAndRunOneFrame());
+        if (m_Steps.afterLaunch)
+            m_Steps.afterLaunch();
     }
     void TearDown() override
     {
@@ -128,6 +150,7 @@ public:
 private:
     std::string m_Bundle;
     WiredPlayer*& m_Player;
+    WiredPlayerSteps m_Steps;
     std::vector<std::string> m_Files;
 };
 
