@@ -49,9 +49,9 @@ namespace
 
     // One player for this file's tests and every repetition of them, with the game's scripts and the
     // host that runs the transfers.
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
-        VELTO_SAMPLE_BUNDLE, s_Player,
+    WiredPlayer* s_OnlineSocialPlayer = nullptr;
+    ::testing::Environment* const s_OnlineSocialPlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
+        VELTO_SAMPLE_BUNDLE, s_OnlineSocialPlayer,
         WiredPlayerSteps{[] { RegisterGameScripts(); },
                          [] {
                              ve::GameObject* holder = ve::GameObject_New(managed::StringNew("TransferHost"));
@@ -102,7 +102,7 @@ namespace
             {
                 if (std::chrono::steady_clock::now() > until)
                     return false;
-                s_Player->Controller().DisplayLink()->Fire();
+                s_OnlineSocialPlayer->Controller().DisplayLink()->Fire();
                 GetBackgroundWorker()->RunMainThreadCallbacks();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -112,7 +112,7 @@ namespace
         {
             for (int i = 0; i < count; ++i)
             {
-                s_Player->Controller().DisplayLink()->Fire();
+                s_OnlineSocialPlayer->Controller().DisplayLink()->Fire();
                 GetBackgroundWorker()->RunMainThreadCallbacks();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }

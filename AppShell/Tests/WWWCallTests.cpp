@@ -107,8 +107,8 @@ namespace
     };
 
     // One player for this file's tests and every repetition of them.
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_Player));
+    WiredPlayer* s_WWWCallPlayer = nullptr;
+    ::testing::Environment* const s_WWWCallPlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_WWWCallPlayer));
 
     class WWWCallTest : public ::testing::Test
     {

@@ -97,8 +97,8 @@ namespace
     }
 
     // One player for this file's tests and every repetition of them.
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_Player));
+    WiredPlayer* s_WebRequestCallPlayer = nullptr;
+    ::testing::Environment* const s_WebRequestCallPlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_WebRequestCallPlayer));
 
     class WebRequestCallTest : public ::testing::Test
     {

@@ -110,9 +110,9 @@ namespace
 
     // One player for this file's tests and every repetition of them, with the game's scripts and the
     // host that runs every transfer, on an object of its own in the running scene.
-    WiredPlayer* s_Player = nullptr;
-    ::testing::Environment* const s_PlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
-        VELTO_SAMPLE_BUNDLE, s_Player,
+    WiredPlayer* s_WebTransferPlayer = nullptr;
+    ::testing::Environment* const s_WebTransferPlayerEnvironment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(
+        VELTO_SAMPLE_BUNDLE, s_WebTransferPlayer,
         WiredPlayerSteps{[] {
                              RegisterGameScripts();
                              managed::RegisterImageContents("Assembly-CSharp.dll", &TransferDeclareListener);
@@ -181,7 +181,7 @@ namespace
             {
                 if (std::chrono::steady_clock::now() > deadline)
                     return false;
-                s_Player->Controller().DisplayLink()->Fire();
+                s_WebTransferPlayer->Controller().DisplayLink()->Fire();
                 GetBackgroundWorker()->RunMainThreadCallbacks();
                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
             }
@@ -193,7 +193,7 @@ namespace
         {
             for (int i = 0; i < count; ++i)
             {
-                s_Player->Controller().DisplayLink()->Fire();
+                s_WebTransferPlayer->Controller().DisplayLink()->Fire();
                 GetBackgroundWorker()->RunMainThreadCallbacks();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
