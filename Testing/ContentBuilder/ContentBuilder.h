@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Testing/ContentBuilder/MaterialAssetWriter.h"
+#include "Testing/ContentBuilder/ReflectionProbeSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
 class Mesh;
@@ -248,6 +249,9 @@ namespace contentbuilder
         // render settings draw "Sample/SixSidedSky" and reflect the custom cube map
         // "SampleReflection" (mode 1, intensity 1), and the "Quad" is drawn with "Sample/Reflective".
         bool sky = false;
+        // With sky: the reflection probe sample (ReflectionProbeSampleWriter.h), a baked or realtime
+        // probe whose box holds the reflective "Quad".
+        ReflectionProbeSampleMode reflectionProbe = ReflectionProbeSampleMode::kNone;
         // The deferred sample (DeferredSampleWriter.h): the first scene's camera on rendering path 3
         // with a FlareLayer, the "Quad" drawn with "Sample/DeferredLitTexture", and a point light with
         // its halo on above the quad.
