@@ -206,6 +206,7 @@ struct GameServices
     void (*trackManagerResetPieces)() = nullptr;
     // A level restart's rebuild of the segment chain, when the scene has one (the chain after a
     // track manager's start ground): its segments back to the pool and a new chain from its start.
+    // Filled by VeltoGamePlay.
     void (*segmentChainClear)() = nullptr;
     // Filled by VeltoGamePlay.
     void (*activeItemsHideItemButtons)() = nullptr;

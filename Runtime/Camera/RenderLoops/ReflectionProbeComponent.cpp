@@ -51,19 +51,6 @@ void ReflectionProbeComponent::Reset()
     SyncRecord();
 }
 
-void ReflectionProbeComponent::CheckConsistency()
-{
-    Behaviour::CheckConsistency();
-    if (m_Probe.type != kReflectionProbeTypeCube && m_Probe.type != kReflectionProbeTypeCard)
-        m_Probe.type = kReflectionProbeTypeCube;
-    if (m_Probe.mode < kReflectionProbeBaked || m_Probe.mode > kReflectionProbeCustom)
-        m_Probe.mode = kReflectionProbeBaked;
-    if (m_Probe.timeSlicingMode < kReflectionProbeAllFacesAtOnce || m_Probe.timeSlicingMode > kReflectionProbeNoTimeSlicing)
-        m_Probe.timeSlicingMode = kReflectionProbeAllFacesAtOnce;
-    if (m_Probe.farClip < m_Probe.nearClip)
-        m_Probe.farClip = m_Probe.nearClip;
-}
-
 void ReflectionProbeComponent::SyncRecord()
 {
     m_Probe.instanceID = GetInstanceID();

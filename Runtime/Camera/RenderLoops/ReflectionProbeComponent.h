@@ -23,7 +23,6 @@ public:
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(ReflectionProbe); }
 
     void Reset() override;
-    void CheckConsistency() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void CleanupBeforeDelete() override;
     VELTO_DECLARE_OBJECT_TRANSFERS()
