@@ -4,9 +4,9 @@
 // gets when no probe covers it), and the refreshes of realtime probes, rendered by a hidden camera
 // into cube render textures, optionally spread over several frames.
 //
-// Probes are records a probe component registers while it is enabled; no such component is
-// registered in the player, so its list stays empty there and every renderer sees the default
-// (sky) reflection. All of it runs on the main thread; the culling jobs read the two arrays.
+// Probes are records the reflection probe component (ReflectionProbeComponent.h) lists while it is
+// enabled on an active game object; without probes every renderer sees the default (sky)
+// reflection. All of it runs on the main thread; the culling jobs read the two arrays.
 #include <cstdint>
 #include <deque>
 

@@ -81,6 +81,7 @@
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 #include "Testing/ContentBuilder/FlareSampleWriter.h"
+#include "Testing/ContentBuilder/ReflectionProbeSampleWriter.h"
 #include "Testing/ContentBuilder/SkySampleWriter.h"
 #include "Testing/ContentBuilder/StreamedTextureWriter.h"
 #include "Testing/ContentBuilder/ProbeSampleWriter.h"
@@ -366,6 +367,11 @@ namespace contentbuilder
         if (options.flare && options.deferred)
         {
             error = "--flare puts its own flare layer on the camera, which --deferred also gives it";
+            return false;
+        }
+        if (options.reflectionProbe != ReflectionProbeSampleMode::kNone && !options.sky)
+        {
+            error = "--reflection-probe puts its probe around the reflective \"Quad\" of --sky";
             return false;
         }
         if (options.deferred && (options.shadows || options.probes || options.sky))
@@ -981,7 +987,8 @@ namespace contentbuilder
             }
             else if (options.scenes != nullptr && manager->Is(TYPEOF(TagManager)))
                 options.scenes->ConfigureTags(static_cast<TagManager&>(*manager));
-            else if ((options.shadows || options.noVSync) && manager->Is(TYPEOF(QualitySettings)))
+            else if ((options.shadows || options.noVSync || options.reflectionProbe == ReflectionProbeSampleMode::kRealtime) &&
+                     manager->Is(TYPEOF(QualitySettings)))
             {
                 for (QualitySetting& quality : static_cast<QualitySettings&>(*manager).GetLevels())
                 {
@@ -995,6 +1002,9 @@ namespace contentbuilder
                     }
                     if (options.noVSync)
                         quality.vSyncCount = 0;
+                    // A realtime probe renders only where the level allows realtime probes.
+                    if (options.reflectionProbe == ReflectionProbeSampleMode::kRealtime)
+                        quality.realtimeReflectionProbes = true;
                 }
             }
             else if (manager->Is(TYPEOF(ResourceManager)))
@@ -1323,6 +1333,12 @@ namespace contentbuilder
                 return false;
             ConfigureSkySampleScene(skySample, mainCamera, *renderSettings, *quadRenderer);
         }
+        // The reflection probe sample: a probe whose box holds the reflective "Quad".
+        ReflectionProbeSample reflectionProbeSample;
+        if (options.reflectionProbe != ReflectionProbeSampleMode::kNone &&
+            !AddReflectionProbeSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.reflectionProbe, level, levelShared,
+                                             localID, reflectionProbeSample, error))
+            return false;
         // The deferred sample: the camera on path 3 with a flare layer, the "Quad" drawn with the
         // deferred sample shader, and a point light with its halo above it.
         DeferredSample deferredSample;
@@ -1522,6 +1538,7 @@ namespace contentbuilder
             AddSkySampleAssets(skySample, shared, *sharedPreload, shaderTree);
         if (options.flare)
             AddFlareSampleAssets(flareSample, shared, *sharedPreload);
+        AddReflectionProbeSampleAssets(reflectionProbeSample, shared, *sharedPreload);
         if (options.deferred)
             AddDeferredSampleAssets(deferredSample, shared, *sharedPreload, shaderTree);
         if (options.streamedTextures)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Testing/ContentBuilder/MaterialAssetWriter.h"
+#include "Testing/ContentBuilder/ReflectionProbeSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
 class Mesh;
@@ -251,6 +252,9 @@ namespace contentbuilder
         // The lens-flare sample (FlareSampleWriter.h): a FlareLayer on the first scene's camera and
         // the point light "Flare Light" with the flare "SampleFlare".
         bool flare = false;
+        // With sky: the reflection probe sample (ReflectionProbeSampleWriter.h), a baked or realtime
+        // probe whose box holds the reflective "Quad".
+        ReflectionProbeSampleMode reflectionProbe = ReflectionProbeSampleMode::kNone;
         // The deferred sample (DeferredSampleWriter.h): the first scene's camera on rendering path 3
         // with a FlareLayer, the "Quad" drawn with "Sample/DeferredLitTexture", and a point light with
         // its halo on above the quad.

@@ -45,7 +45,8 @@
 // RealtimeGISampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
 // SkySampleWriter.h) [--flare] (the lens-flare sample: a point light with a flare before the camera's
-// flare layer, FlareSampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
+// flare layer, FlareSampleWriter.h) [--reflection-probe baked|realtime] (with --sky: a baked or realtime reflection
+// probe around the reflective quad, ReflectionProbeSampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
 // flare layer, a point light with its halo above the quad, DeferredSampleWriter.h)
 // [--catalog-file <name> <text>]... (a file of the asset catalog, served as "res:<name>",
 // CatalogFileWriter.h).
@@ -280,6 +281,13 @@ int main(int argc, char** argv)
             options.flare = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--reflection-probe") == 0 && i + 1 < argc &&
+                 (std::strcmp(argv[i + 1], "baked") == 0 || std::strcmp(argv[i + 1], "realtime") == 0))
+        {
+            options.reflectionProbe = std::strcmp(argv[i + 1], "baked") == 0 ? contentbuilder::ReflectionProbeSampleMode::kBaked
+                                                                              : contentbuilder::ReflectionProbeSampleMode::kRealtime;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--streamed-textures") == 0)
         {
             options.streamedTextures = true;
@@ -383,7 +391,7 @@ int main(int argc, char** argv)
                      "       [--scene-skin builtin|copy]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off|local]] [--probes] [--realtime-gi] [--sky] [--flare] [--deferred] [--catalog-file <name> <text>]...\n"
+                     "       [--script-on Emitter] [--shadows [off|local]] [--probes] [--realtime-gi] [--sky [--reflection-probe baked|realtime]] [--flare] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
                      "       [--log-viewer] [--controls-scene] [--water [plain]]\n"

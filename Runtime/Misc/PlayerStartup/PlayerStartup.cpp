@@ -23,6 +23,7 @@
 #include "Runtime/Camera/RenderLoops/Flare.h"
 #include "Runtime/Camera/RenderLoops/LensFlares.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbeComponent.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
@@ -273,6 +274,7 @@ void ProvidePlayerClassImplementations()
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
     ProvideSkyboxClassImplementation();
+    ProvideReflectionProbeClassImplementation();
     // A host that brought its own class for the flare layer (the physics tests' message recorder
     // stands in for it) keeps it.
     if (EngineClassImplementation provided; !GetProvidedEngineClassImplementation(ClassID::FlareLayer, provided))

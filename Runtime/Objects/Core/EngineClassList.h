@@ -82,6 +82,7 @@ VELTO_ENGINE_CLASS(ParticleSystem, 198, Component, "", "ParticleSystem", 0, 1, 0
 VELTO_ENGINE_CLASS(ParticleSystemRenderer, 199, Renderer, "", "ParticleSystem", 0, 1, 0)
 VELTO_ENGINE_CLASS(LODGroup, 205, Component, "", "Core", 0, 0, 0)
 VELTO_ENGINE_CLASS(Motion, 207, NamedObject, "", "Animation", 1, 0, 0)
+VELTO_ENGINE_CLASS(ReflectionProbe, 215, Behaviour, "", "Core", 0, 1, 0)
 VELTO_ENGINE_CLASS(SpriteRenderer, 212, Renderer, "", "Core", 0, 1, 0)
 VELTO_ENGINE_CLASS(Sprite, 213, NamedObject, "", "Core", 0, 0, 0)
 VELTO_ENGINE_CLASS(SpriteAtlas, 21300, NamedObject, "U2D", "Core", 0, 0, 0)

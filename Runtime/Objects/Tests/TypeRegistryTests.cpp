@@ -113,12 +113,12 @@ TEST_F(TypeRegistryTest, RuntimeIndicesAndDescendantCountsFollowTheSortedHierarc
         uint32_t descendants;
     };
     const Row rows[] = {
-        {"Object", 0, 98},        {"EditorExtension", 1, 72}, {"Component", 2, 41},
-        {"Behaviour", 3, 18},     {"Animation", 4, 1},        {"Animator", 5, 1},
-        {"AudioBehaviour", 6, 3}, {"Transform", 41, 2},       {"RectTransform", 42, 1},
-        {"GameObject", 43, 1},    {"NamedObject", 44, 29},    {"GameManager", 73, 25},
-        {"GlobalGameManager", 74, 21}, {"LevelGameManager", 95, 3}, {"LightmapSettings", 96, 1},
-        {"RenderSettings", 97, 1}, {"Renderer", 0xFFFFFFFF, 7},
+        {"Object", 0, 99},        {"EditorExtension", 1, 73}, {"Component", 2, 42},
+        {"Behaviour", 3, 19},     {"Animation", 4, 1},        {"Animator", 5, 1},
+        {"AudioBehaviour", 6, 3}, {"Transform", 42, 2},       {"RectTransform", 43, 1},
+        {"GameObject", 44, 1},    {"NamedObject", 45, 29},    {"GameManager", 74, 25},
+        {"GlobalGameManager", 75, 21}, {"LevelGameManager", 96, 3}, {"LightmapSettings", 97, 1},
+        {"RenderSettings", 98, 1}, {"Renderer", 0xFFFFFFFF, 7},
     };
     for (const Row& row : rows)
     {
@@ -135,13 +135,13 @@ TEST_F(TypeRegistryTest, RuntimeIndicesAndDescendantCountsFollowTheSortedHierarc
 
     // The twelve built-in types are roots numbered after the Object subtree.
     const auto& runtime = GetTypeRegistry().GetRuntimeTypes();
-    EXPECT_EQ(runtime.count, 110);
+    EXPECT_EQ(runtime.count, 111);
     for (int id = 100000; id <= 100011; ++id)
     {
         const TypeRecord* builtin = FindTypeByPersistentID(id);
         ASSERT_NE(builtin, nullptr);
-        EXPECT_GE(builtin->runtimeTypeIndex, 97u);
-        EXPECT_LE(builtin->runtimeTypeIndex, 108u);
+        EXPECT_GE(builtin->runtimeTypeIndex, 98u);
+        EXPECT_LE(builtin->runtimeTypeIndex, 109u);
         EXPECT_EQ(builtin->descendantCount, 1u);
         EXPECT_STREQ(builtin->module, "undefined");
         EXPECT_EQ(builtin->size, 0);

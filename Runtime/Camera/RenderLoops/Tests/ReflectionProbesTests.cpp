@@ -3,7 +3,9 @@
 // ES device a realtime probe whose finished cube sees the six coloured quads around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderLoops/ReflectionProbeComponent.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -58,6 +61,10 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Shaders/Material/Tests/CubeSceneTestSupport.h"
@@ -86,6 +93,7 @@ namespace
             ProvideTimeManagerClassImplementation();
             ProvideSettingsClassImplementations();
             ProvideRenderSettingsClassImplementation();
+            ProvideReflectionProbeClassImplementation();
         }
     };
 
@@ -498,6 +506,158 @@ TEST(ReflectionProbeRecords, TheRenderSettingsClassMakesAndDestroysTheManager)
     ResetLightingServices();
     // The environment's own start stays: the class set up again, without the probes.
     RenderSettings::InitializeClass();
+}
+
+// ---- The component ----------------------------------------------------------------------------------------
+
+// Every stored field comes back in the record, and the texture references as file references.
+TEST(ReflectionProbeComponent, StoredProbesKeepEverySettingAndTheirTextureReferences)
+{
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    Cubemap* baked = CreateObjectOfType<Cubemap>();
+    Cubemap* custom = CreateObjectOfType<Cubemap>();
+    ReflectionProbeComponent* written = CreateObjectOfType<ReflectionProbeComponent>();
+    written->Reset();
+    ReflectionProbe& in = written->GetProbe();
+    in.type = kReflectionProbeTypeCard;
+    in.mode = kReflectionProbeRealtime;
+    in.refreshMode = kReflectionProbeRefreshEveryFrame;
+    in.timeSlicingMode = kReflectionProbeIndividualFaces;
+    in.resolution = 256;
+    in.importance = -7;
+    in.boxSize = Vector3f(1, 2, 3);
+    in.boxOffset = Vector3f(-4, 5, -6);
+    in.nearClip = 0.5f;
+    in.farClip = 70.0f;
+    in.shadowDistance = 12.0f;
+    in.cullingMask = 0x5A;
+    in.clearFlags = 2;
+    in.backgroundColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 0.125f);
+    in.intensity = 1.5f;
+    in.blendDistance = 2.5f;
+    in.hdr = 0;
+    in.boxProjection = 1;
+    in.dynamicObjects = 1;
+    written->SetBakedTexture(baked);
+    written->SetCustomTexture(custom);
+    written->SetEnabled(false);
+
+    serializedwriter::SerializedFileWriter writer;
+    writer.AddObject(*written, 1);
+    const int32_t external = writer.AddExternal("probes/cubes.assets");
+    writer.MapObjectToFile(baked->GetInstanceID(), external, 8);
+    writer.MapObjectToFile(custom->GetInstanceID(), external, 9);
+    ReflectionProbeComponent* read = CreateObjectOfType<ReflectionProbeComponent>();
+    read->Reset();
+    ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
+    const ReflectionProbe& out = read->GetProbe();
+    EXPECT_FALSE(read->GetEnabled());
+    EXPECT_EQ(kReflectionProbeTypeCard, out.type);
+    EXPECT_EQ(kReflectionProbeRealtime, out.mode);
+    EXPECT_EQ(kReflectionProbeRefreshEveryFrame, out.refreshMode);
+    EXPECT_EQ(kReflectionProbeIndividualFaces, out.timeSlicingMode);
+    EXPECT_EQ(256, out.resolution);
+    EXPECT_EQ(-7, out.importance);
+    EXPECT_EQ(Vector3f(1, 2, 3), out.boxSize);
+    EXPECT_EQ(Vector3f(-4, 5, -6), out.boxOffset);
+    EXPECT_EQ(0.5f, out.nearClip);
+    EXPECT_EQ(70.0f, out.farClip);
+    EXPECT_EQ(12.0f, out.shadowDistance);
+    EXPECT_EQ(0x5A, out.cullingMask);
+    EXPECT_EQ(2, out.clearFlags);
+    EXPECT_EQ(ColorRGBAf(0.25f, 0.5f, 0.75f, 0.125f), out.backgroundColor);
+    EXPECT_EQ(1.5f, out.intensity);
+    EXPECT_EQ(2.5f, out.blendDistance);
+    EXPECT_EQ(0, out.hdr);
+    EXPECT_EQ(1, out.boxProjection);
+    EXPECT_EQ(1, out.dynamicObjects);
+
+    // The two references close the stored form: custom (file 1, object 9), then baked (file 1, object 8).
+    serializedwriter::BuildInfo info;
+    const std::vector<uint8_t> bytes = writer.Build(&info);
+    ASSERT_EQ(1u, info.objects.size());
+    const serializedwriter::BuildInfo::Placement& placement = info.objects[0];
+    ASSERT_GE(placement.size, 24u);
+    struct Reference
+    {
+        size_t fromEnd;
+        int64_t pathID;
+    };
+    for (const Reference& reference : {Reference{24, 9}, Reference{12, 8}})
+    {
+        int32_t fileID = -1;
+        int64_t pathID = -1;
+        std::memcpy(&fileID, bytes.data() + placement.position + placement.size - reference.fromEnd, 4);
+        std::memcpy(&pathID, bytes.data() + placement.position + placement.size - reference.fromEnd + 4, 8);
+        EXPECT_EQ(1, fileID);
+        EXPECT_EQ(reference.pathID, pathID);
+    }
+    for (Object* object : {static_cast<Object*>(written), static_cast<Object*>(read), static_cast<Object*>(baked), static_cast<Object*>(custom)})
+        DeleteEngineObject(object);
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
+}
+
+// The record is listed while the component is enabled on an active game object, leaves with a
+// disable, a deactivation or the component's end, and shows its baked cube; a realtime probe that
+// refreshes on awake asks for its refresh when it is enabled.
+TEST(ReflectionProbeComponent, TheRecordIsListedWhileEnabledAndActiveAndARealtimeProbeAsksForItsRefresh)
+{
+    InstallMiscLayer();
+    CreateReflectionProbes();
+    ReflectionProbes& manager = *GetReflectionProbes();
+    {
+        ProbeWorld world;
+        GameObject* go = world.NewGameObject("Probe", Vector3f(1, 2, 3));
+        Cubemap* cube = CreateObjectOfType<Cubemap>();
+        ReflectionProbeComponent* probe = CreateObjectOfType<ReflectionProbeComponent>();
+        probe->Reset();
+        probe->SetBakedTexture(cube);
+        probe->SetBoxSize(Vector3f(2, 2, 2));
+        go->AddComponentInternal(probe);
+        probe->SetEnabled(true);
+        ASSERT_TRUE(manager.IsRegistered(probe->GetProbe()));
+        EXPECT_EQ(go, probe->GetProbe().gameObject);
+        EXPECT_EQ(probe->GetInstanceID(), probe->GetProbe().instanceID);
+        EXPECT_EQ(cube->GetInstanceID(), manager.GetProbeTexture(probe->GetProbe()));
+        manager.UpdateProbeData();
+        ASSERT_EQ(1u, manager.GetProbeBounds().size());
+        EXPECT_EQ(Vector3f(1, 2, 3), manager.GetProbeBounds()[0].m_Center);
+        EXPECT_EQ(cube->GetInstanceID(), manager.GetProbeData()[0].textureInstanceID);
+        // The box follows the transform.
+        static_cast<Transform*>(go->QueryComponent(TYPEOF(Transform)))->SetPosition(Vector3f(4, 5, 6));
+        manager.UpdateProbeTransforms();
+        EXPECT_EQ(Vector3f(4, 5, 6), manager.GetProbeBounds()[0].m_Center);
+
+        probe->SetEnabled(false);
+        EXPECT_FALSE(manager.IsRegistered(probe->GetProbe()));
+        probe->SetEnabled(true);
+        EXPECT_TRUE(manager.IsRegistered(probe->GetProbe()));
+        go->SetActive(false);
+        EXPECT_FALSE(manager.IsRegistered(probe->GetProbe()));
+        go->SetActive(true);
+        EXPECT_TRUE(manager.IsRegistered(probe->GetProbe()));
+        EXPECT_TRUE(manager.GetTimeSlicedQueue().empty()) << "a baked probe asks for nothing";
+
+        GameObject* other = world.NewGameObject("Realtime", Vector3f(0, 0, 0));
+        ReflectionProbeComponent* realtime = CreateObjectOfType<ReflectionProbeComponent>();
+        realtime->Reset();
+        realtime->SetMode(kReflectionProbeRealtime);
+        realtime->SetRefreshMode(kReflectionProbeRefreshOnAwake);
+        other->AddComponentInternal(realtime);
+        realtime->SetEnabled(true);
+        ASSERT_EQ(3u, manager.GetTimeSlicedQueue().size()) << "render faces, convolve, finish";
+        EXPECT_EQ(&realtime->GetProbe(), manager.GetTimeSlicedQueue().front().probe);
+        realtime->SetEnabled(false);
+        EXPECT_TRUE(manager.GetTimeSlicedQueue().empty()) << "a disabled probe's steps are dropped";
+
+        const ReflectionProbe* record = &probe->GetProbe();
+        DeleteEngineObject(probe);
+        EXPECT_EQ(0u, std::count(manager.GetProbes().begin(), manager.GetProbes().end(), record));
+        DeleteEngineObject(cube);
+    }
+    DestroyReflectionProbes();
 }
 
 // ---- Blending ---------------------------------------------------------------------------------------------
