@@ -72,4 +72,4 @@ void AddStaticModuleRegistration(StaticModuleRegistrationFunction function);
 void RegisterStaticModules();
 
 // The number of engine classes of this build, Object included.
-enum { kEngineClassCount = 97, kBuiltinTypeCount = 12 };
+enum { kEngineClassCount = 98, kBuiltinTypeCount = 12 };
