@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -54,40 +55,44 @@ namespace
 TEST(PlayerWiringTest, TheGraphicsStartTakesTheDevicesTierThePlatformsDefinesAndTheAlwaysIncludedShaders)
 {
     ASSERT_NE(nullptr, s_PlayerWiringPlayer);
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const int level = caps.gles.level;
-    EXPECT_EQ(level == 1 ? 0 : level == 2 ? 1 : 2, caps.activeTier) << "level " << level;
+    // The shader loaded here stays loaded: a child of the player's process loads it, so that every
+    // repetition finds it not loaded yet.
+    RunInFreshProcess([&] {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const int level = caps.gles.level;
+        EXPECT_EQ(level == 1 ? 0 : level == 2 ? 1 : 2, caps.activeTier) << "level " << level;
 
-    GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    ASSERT_NE(nullptr, settings);
-    ASSERT_NE(nullptr, GetSettingsServices().getShaderCompilerPlatform);
-    PlatformShaderDefines other, running;
-    other.shaderPlatform = GetSettingsServices().getShaderCompilerPlatform() + 1;
-    other.tiers[0] = 0x11;
-    running.shaderPlatform = GetSettingsServices().getShaderCompilerPlatform();
-    running.tiers[0] = 0x5;
-    running.tiers[2] = 0x8;
-    settings->GetShaderDefinesPerShaderCompiler().push_back(other);
-    settings->GetShaderDefinesPerShaderCompiler().push_back(running);
-    ASSERT_NE(nullptr, GetPlayerServices().selectGraphicsTierSettings);
-    GetPlayerServices().selectGraphicsTierSettings();
-    EXPECT_EQ(running.shaderPlatform, settings->GetCurrentPlatformShaderDefines().shaderPlatform);
-    EXPECT_EQ(0x5u, settings->GetCurrentPlatformShaderDefines().tiers[0]);
-    EXPECT_EQ(0x8u, settings->GetCurrentPlatformShaderDefines().tiers[2]);
-    settings->GetShaderDefinesPerShaderCompiler().clear();
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        ASSERT_NE(nullptr, settings);
+        ASSERT_NE(nullptr, GetSettingsServices().getShaderCompilerPlatform);
+        PlatformShaderDefines other, running;
+        other.shaderPlatform = GetSettingsServices().getShaderCompilerPlatform() + 1;
+        other.tiers[0] = 0x11;
+        running.shaderPlatform = GetSettingsServices().getShaderCompilerPlatform();
+        running.tiers[0] = 0x5;
+        running.tiers[2] = 0x8;
+        settings->GetShaderDefinesPerShaderCompiler().push_back(other);
+        settings->GetShaderDefinesPerShaderCompiler().push_back(running);
+        ASSERT_NE(nullptr, GetPlayerServices().selectGraphicsTierSettings);
+        GetPlayerServices().selectGraphicsTierSettings();
+        EXPECT_EQ(running.shaderPlatform, settings->GetCurrentPlatformShaderDefines().shaderPlatform);
+        EXPECT_EQ(0x5u, settings->GetCurrentPlatformShaderDefines().tiers[0]);
+        EXPECT_EQ(0x8u, settings->GetCurrentPlatformShaderDefines().tiers[2]);
+        settings->GetShaderDefinesPerShaderCompiler().clear();
 
-    const int32_t depthBlit = BlitCopyDepthInstanceID();
-    ASSERT_NE(0, depthBlit);
-    ASSERT_EQ(nullptr, FindRegisteredObject(depthBlit)) << "the depth blit shader is loaded already";
-    ShaderRef reference;
-    reference.instanceID = depthBlit;
-    settings->GetAlwaysIncludedShaders().push_back(reference);
-    ASSERT_NE(nullptr, GetPlayerServices().resolveAlwaysIncludedShaders);
-    GetPlayerServices().resolveAlwaysIncludedShaders();
-    settings->GetAlwaysIncludedShaders().clear();
-    Object* loaded = FindRegisteredObject(depthBlit);
-    ASSERT_NE(nullptr, loaded);
-    EXPECT_TRUE(loaded->Is(TYPEOF(Shader)));
+        const int32_t depthBlit = BlitCopyDepthInstanceID();
+        ASSERT_NE(0, depthBlit);
+        ASSERT_EQ(nullptr, FindRegisteredObject(depthBlit)) << "the depth blit shader is loaded already";
+        ShaderRef reference;
+        reference.instanceID = depthBlit;
+        settings->GetAlwaysIncludedShaders().push_back(reference);
+        ASSERT_NE(nullptr, GetPlayerServices().resolveAlwaysIncludedShaders);
+        GetPlayerServices().resolveAlwaysIncludedShaders();
+        settings->GetAlwaysIncludedShaders().clear();
+        Object* loaded = FindRegisteredObject(depthBlit);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_TRUE(loaded->Is(TYPEOF(Shader)));
+    });
 }
 
 // A shader that failed to draw is switched to the error shader when the cameras apply the queued
@@ -95,19 +100,26 @@ TEST(PlayerWiringTest, TheGraphicsStartTakesTheDevicesTierThePlatformsDefinesAnd
 TEST(PlayerWiringTest, TheCamerasApplyQueuedShaderErrorsAndTheDeviceForgetsItsStateAtAReplacement)
 {
     ASSERT_NE(nullptr, s_PlayerWiringPlayer);
-    Shader* shader = dynamic_engine_cast<Shader>(ResolveInstanceID(BlitCopyDepthInstanceID()));
-    ASSERT_NE(nullptr, shader);
-    ASSERT_NE(nullptr, shader->GetRuntimeShader());
-    ASSERT_NE(Shader::GetDefaultRuntimeShader(), shader->GetRuntimeShader());
-    Shader::QueueForErrorShader(shader);
-    ASSERT_NE(nullptr, GetCameraServices().applyPendingShaderUpdates);
-    GetCameraServices().applyPendingShaderUpdates();
-    EXPECT_EQ(Shader::GetDefaultRuntimeShader(), shader->GetRuntimeShader());
+    // The shader switched to the error shader keeps it: a child of the player's process loads and
+    // switches it, so that every repetition starts from the shader as loaded.
+    RunInFreshProcess([&] {
+        const int32_t depthBlit = BlitCopyDepthInstanceID();
+        ASSERT_NE(0, depthBlit);
+        ASSERT_EQ(nullptr, FindRegisteredObject(depthBlit)) << "the depth blit shader is loaded already";
+        Shader* shader = dynamic_engine_cast<Shader>(ResolveInstanceID(depthBlit));
+        ASSERT_NE(nullptr, shader);
+        ASSERT_NE(nullptr, shader->GetRuntimeShader());
+        ASSERT_NE(Shader::GetDefaultRuntimeShader(), shader->GetRuntimeShader());
+        Shader::QueueForErrorShader(shader);
+        ASSERT_NE(nullptr, GetCameraServices().applyPendingShaderUpdates);
+        GetCameraServices().applyPendingShaderUpdates();
+        EXPECT_EQ(Shader::GetDefaultRuntimeShader(), shader->GetRuntimeShader());
 
-    ASSERT_NE(nullptr, GetPlayerServices().invalidateGraphicsState);
-    GetPlayerServices().invalidateGraphicsState();
-    RunFrame();
-    EXPECT_TRUE(GetGfxDevice().IsValidState());
+        ASSERT_NE(nullptr, GetPlayerServices().invalidateGraphicsState);
+        GetPlayerServices().invalidateGraphicsState();
+        RunFrame();
+        EXPECT_TRUE(GetGfxDevice().IsValidState());
+    });
 }
 
 // A render pass's input attachment becomes the global texture of its name: the texture registered

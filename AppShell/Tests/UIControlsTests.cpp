@@ -233,7 +233,9 @@ namespace
         {
             ve::Time_set_timeScale(1.0f);
             UIGraphicTest::TearDown();
-            ResetUIToolkitServices();
+            // The player's own services again: the next test, and the next repetition's capture of
+            // them, find what the player's start installed.
+            InstallUIToolkitServices(g_PlayerUIServices);
             managed::AddInternalCall("VeltoEngine.Time::get_unscaledDeltaTime", g_EngineUnscaledDelta);
             managed::AddInternalCall("VeltoEngine.Time::get_deltaTime", g_EngineDelta);
             managed::AddInternalCall("VeltoEngine.UISystemProfilerApi::AddMarker", g_EngineMarker);

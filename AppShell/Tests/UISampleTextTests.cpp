@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppShell/FontCatalogue.h"
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UISampleTitleSupport.h"
 #include "AppShell/Tests/BackBufferPicture.h"
@@ -186,59 +187,63 @@ TEST(UISampleTextTest, TheThirdFrameShowsTheTitleWhiteWithTheClearInTheHoleOfThe
 TEST(UISampleTextTest, AGUITextDrawnByTheGUILayerShowsItsGlyphWhereTheGeneratorPutIt)
 {
     ASSERT_NE(nullptr, s_UISampleTextPlayer);
-    Camera& camera = MainCamera();
-    GUILayer* layer = CreateObjectOfType<GUILayer>();
-    camera.GetGameObjectPtr()->AddComponentInternal(layer);
-    layer->SetEnabled(true);
+    // The layer and the text stay on the camera's object: a child of the player's process adds and
+    // draws them, so that every repetition finds the camera as the sample's scene made it.
+    RunInFreshProcess([&] {
+        Camera& camera = MainCamera();
+        GUILayer* layer = CreateObjectOfType<GUILayer>();
+        camera.GetGameObjectPtr()->AddComponentInternal(layer);
+        layer->SetEnabled(true);
 
-    GameObject* go = CreateObjectOfType<GameObject>();
-    go->SetName("Label");
-    Transform* transform = CreateObjectOfType<Transform>();
-    transform->Reset();
-    go->AddComponentInternal(transform);
-    transform->SetPosition(Vector3f(0.5f, 0.25f, 0.0f));
-    auto* gui = CreateObjectOfType<TextRenderingPrivate::GUIText>();
-    gui->Reset();
-    gui->SetText("l");
-    gui->SetFontSize(64);
-    gui->SetAnchor(4);
-    go->AddComponentInternal(gui);
-    go->SetActive(true);
-    gui->SetEnabled(true);
+        GameObject* go = CreateObjectOfType<GameObject>();
+        go->SetName("Label");
+        Transform* transform = CreateObjectOfType<Transform>();
+        transform->Reset();
+        go->AddComponentInternal(transform);
+        transform->SetPosition(Vector3f(0.5f, 0.25f, 0.0f));
+        auto* gui = CreateObjectOfType<TextRenderingPrivate::GUIText>();
+        gui->Reset();
+        gui->SetText("l");
+        gui->SetFontSize(64);
+        gui->SetAnchor(4);
+        go->AddComponentInternal(gui);
+        go->SetActive(true);
+        gui->SetEnabled(true);
 
-    TextRendering::Font* font = nullptr;
-    Material* material = nullptr;
-    gui->GetFontAndMaterial(font, material);
-    ASSERT_NE(nullptr, font);
-    ASSERT_NE(nullptr, material);
-    const Rectf cameraRect = camera.GetScreenViewportRect();
-    TextMeshGenerator* generator = gui->GetGenerator(*font);
-    ASSERT_NE(nullptr, generator);
-    ASSERT_NE(nullptr, generator->GetMesh());
-    Matrix4x4f view;
-    ASSERT_TRUE(gui->CalculateDrawMatrix(cameraRect, *generator, *font, view));
-    const Vector3f glyph = view.MultiplyPoint3(QuadCentre(Positions(*generator->GetMesh()), 0));
+        TextRendering::Font* font = nullptr;
+        Material* material = nullptr;
+        gui->GetFontAndMaterial(font, material);
+        ASSERT_NE(nullptr, font);
+        ASSERT_NE(nullptr, material);
+        const Rectf cameraRect = camera.GetScreenViewportRect();
+        TextMeshGenerator* generator = gui->GetGenerator(*font);
+        ASSERT_NE(nullptr, generator);
+        ASSERT_NE(nullptr, generator->GetMesh());
+        Matrix4x4f view;
+        ASSERT_TRUE(gui->CalculateDrawMatrix(cameraRect, *generator, *font, view));
+        const Vector3f glyph = view.MultiplyPoint3(QuadCentre(Positions(*generator->GetMesh()), 0));
 
-    const Picture picture = RenderAndRead();
-    const int x = int(glyph.x), y = int(glyph.y);
-    ASSERT_TRUE(x > 40 && x < picture.width - 40 && y > 40 && y < picture.height - 40) << x << ", " << y;
-    EXPECT_TRUE(uisample::Near(picture.At(x, y), uisample::kWhite)) << picture.At(x, y) << " at " << x << ", " << y;
-    EXPECT_TRUE(uisample::Near(picture.At(x + 30, y), uisample::kClear)) << picture.At(x + 30, y);
-    EXPECT_TRUE(uisample::Near(picture.At(x - 30, y), uisample::kClear)) << picture.At(x - 30, y);
+        const Picture picture = RenderAndRead();
+        const int x = int(glyph.x), y = int(glyph.y);
+        ASSERT_TRUE(x > 40 && x < picture.width - 40 && y > 40 && y < picture.height - 40) << x << ", " << y;
+        EXPECT_TRUE(uisample::Near(picture.At(x, y), uisample::kWhite)) << picture.At(x, y) << " at " << x << ", " << y;
+        EXPECT_TRUE(uisample::Near(picture.At(x + 30, y), uisample::kClear)) << picture.At(x + 30, y);
+        EXPECT_TRUE(uisample::Near(picture.At(x - 30, y), uisample::kClear)) << picture.At(x - 30, y);
 
-    // Measured in the built-in font too (it has no font of its own), its screen rectangle holds the
-    // glyph, and the layer's hit test answers it there and nothing beside the text.
-    const Rectf rect = gui->GetScreenRect(cameraRect);
-    EXPECT_TRUE(rect.x <= glyph.x && glyph.x < rect.x + rect.width && rect.y <= glyph.y && glyph.y < rect.y + rect.height)
-        << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height;
-    EXPECT_EQ(gui, layer->HitTest(Vector3f(glyph.x, glyph.y, 0.0f)));
-    EXPECT_EQ(nullptr, layer->HitTest(Vector3f(glyph.x + 100.0f, glyph.y, 0.0f)));
+        // Measured in the built-in font too (it has no font of its own), its screen rectangle holds the
+        // glyph, and the layer's hit test answers it there and nothing beside the text.
+        const Rectf rect = gui->GetScreenRect(cameraRect);
+        EXPECT_TRUE(rect.x <= glyph.x && glyph.x < rect.x + rect.width && rect.y <= glyph.y && glyph.y < rect.y + rect.height)
+            << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height;
+        EXPECT_EQ(gui, layer->HitTest(Vector3f(glyph.x, glyph.y, 0.0f)));
+        EXPECT_EQ(nullptr, layer->HitTest(Vector3f(glyph.x + 100.0f, glyph.y, 0.0f)));
 
-    // Without the layer's camera drawing it, the place shows the clear again.
-    layer->SetEnabled(false);
-    const Picture without = RenderAndRead();
-    EXPECT_TRUE(uisample::Near(without.At(x, y), uisample::kClear)) << without.At(x, y);
-    gui->SetEnabled(false);
+        // Without the layer's camera drawing it, the place shows the clear again.
+        layer->SetEnabled(false);
+        const Picture without = RenderAndRead();
+        EXPECT_TRUE(uisample::Near(without.At(x, y), uisample::kClear)) << without.At(x, y);
+        gui->SetEnabled(false);
+    });
 }
 
 // The real player without a display saves frame 3 of the UI sample with the same two places.

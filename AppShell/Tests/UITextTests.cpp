@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppShell/Tests/BackBufferPicture.h"
+#include "AppShell/Tests/FreshProcessTestSupport.h"
 #include "AppShell/Tests/UIGraphicTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/Events.h"
@@ -540,27 +541,31 @@ TEST_F(TextTest, ARebuildInsideTheRegistrysPassesRegeneratesAtOnceAndOutsideMark
 TEST_F(TextTest, ARebuildTheTextsOwnGenerationCausesMarksNothing)
 {
     // A big size of many glyphs overflows the built-in font's texture: its generation rebuilds it.
-    ui::Text* big = MakeText("Big", ve::Vector2{4000, 4000});
-    ui::Text* other = MakeText("Other");
-    ui::Text_set_font(big, BuiltinFont());
-    ui::Text_set_font(other, BuiltinFont());
-    ui::Text_set_text(other, managed::StringNew("o"));
-    Frame();
-    std::string marks;
-    RecordMarks(big, &marks);
-    int bigRebuilds = 0, otherRebuilds = 0;
-    CountRebuilds(big, &bigRebuilds);
-    CountRebuilds(other, &otherRebuilds);
-    ui::Text_set_fontSize(big, 200);
-    ui::Text_set_text(big, managed::StringNew("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
-    marks.clear();
-    Frame();
-    EXPECT_GE(otherRebuilds, 1) << "the font's texture was rebuilt and the other text regenerated at once";
-    EXPECT_EQ(1, bigRebuilds);
-    EXPECT_EQ("", marks);
-    EXPECT_FALSE(QueuedForGraphics(big));
-    ui::Text_set_fontSize(big, 14);
-    Frame();
+    // The rebuilt texture keeps those glyphs, so a child of the player's process rebuilds it, and
+    // every repetition starts from the texture as the player's start left it.
+    RunInFreshProcess([&] {
+        ui::Text* big = MakeText("Big", ve::Vector2{4000, 4000});
+        ui::Text* other = MakeText("Other");
+        ui::Text_set_font(big, BuiltinFont());
+        ui::Text_set_font(other, BuiltinFont());
+        ui::Text_set_text(other, managed::StringNew("o"));
+        Frame();
+        std::string marks;
+        RecordMarks(big, &marks);
+        int bigRebuilds = 0, otherRebuilds = 0;
+        CountRebuilds(big, &bigRebuilds);
+        CountRebuilds(other, &otherRebuilds);
+        ui::Text_set_fontSize(big, 200);
+        ui::Text_set_text(big, managed::StringNew("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        marks.clear();
+        Frame();
+        EXPECT_GE(otherRebuilds, 1) << "the font's texture was rebuilt and the other text regenerated at once";
+        EXPECT_EQ(1, bigRebuilds);
+        EXPECT_EQ("", marks);
+        EXPECT_FALSE(QueuedForGraphics(big));
+        ui::Text_set_fontSize(big, 14);
+        Frame();
+    });
 }
 
 // ---- Preferred sizes ----

@@ -41,6 +41,9 @@ TypeAttributeKind* TypeAttributeKind::GetFirst() { return gFirstAttributeKind; }
 
 TypeAttributeKind gWeakReferencesAttribute("WeakReferences");
 
+// The process's registry, made by CreateTypeRegistry.
+static TypeRegistry* gTypeRegistry = nullptr;
+
 // ---------------------------------------------------------------------------------------------
 // Registry
 
@@ -215,6 +218,10 @@ void TypeRegistry::FinalizeTypes()
         if (node.record->runtimeTypeIndex < kMaxRuntimeTypeCount)
             m_RuntimeTypes->types[node.record->runtimeTypeIndex] = node.record;
 
+    // The attribute sets hold the process's runtime indices: a registry of its own numbers its types
+    // apart and leaves them as the process's registry filled them.
+    if (this != gTypeRegistry)
+        return;
     for (TypeAttributeKind* kind = TypeAttributeKind::GetFirst(); kind; kind = const_cast<TypeAttributeKind*>(kind->GetNext()))
         kind->ClearBits();
     for (const FinalizeNode& node : state.nodes)
@@ -322,7 +329,6 @@ void TypeRegistry::CallTypeCleanupCallbacks()
 
 // ---------------------------------------------------------------------------------------------
 
-static TypeRegistry* gTypeRegistry = nullptr;
 
 TypeRegistry& GetTypeRegistry() { return *gTypeRegistry; }
 bool HasTypeRegistry() { return gTypeRegistry != nullptr; }

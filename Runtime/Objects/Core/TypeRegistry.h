@@ -47,7 +47,8 @@ public:
 
     void RegisterType(const TypeRegistrationDesc& desc);
 
-    // Assigns runtime indices and descendant counts, fills the runtime table and the attribute sets.
+    // Assigns runtime indices and descendant counts and fills the runtime table; the process's
+    // registry (GetTypeRegistry) also fills the attribute sets.
     void FinalizeTypes();
 
     const TypeRecord* FindTypeByName(const char* name, bool caseInsensitive = false) const;

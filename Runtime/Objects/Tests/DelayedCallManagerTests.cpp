@@ -301,7 +301,8 @@ TEST_F(DelayedCallTest, DelayedDestructionRunsByTimeOrWhenTheManagerIsCleared)
     EXPECT_EQ(ResolveInstanceID(doomedID), nullptr);
 
     // Cleared before the delay ran out: still destroyed, through the installed destroy.
-    static int destroys = 0;
+    static int destroys;
+    destroys = 0;
     ObjectServices services = GetObjectServices();
     services.delayedDestroy = [](Object* o) { ++destroys; DeleteEngineObject(o); };
     InstallObjectServices(services);

@@ -264,7 +264,8 @@ TEST_F(GameObjectTest, CreateAndAddComponentResetsAndWakesWithMode4UnlessRulesAr
     EXPECT_EQ(static_cast<RecordingComponent*>(added)->awakeModes, (std::vector<int>{0, 4}));
     EXPECT_EQ(go->CreateAndAddComponent(TYPEOF(Behaviour)), nullptr);  // abstract
 
-    static int ruleCalls = 0;
+    static int ruleCalls;
+    ruleCalls = 0;
     {
         ObjectServices services = GetObjectServices();
         services.createAndAddComponent = [](GameObject& g, const TypeRecord* type) { ++ruleCalls; return CreateAndAddComponentUnchecked(g, type); };

@@ -13,8 +13,11 @@ TEST(MessageConflicts, ConflictingDefinitionsAreReportedWhenTheMessagesAreOrdere
 {
     const int layersChanged = kOnLayersChangedMessage.index;
     const int becameVisible = kOnBecameVisibleMessage.index;
-    static MessageDescriptor conflictingParameter("OnLayersChanged", 0, TYPEOF_BUILTIN(int), nullptr);
-    static MessageDescriptor conflictingOptions("OnBecameVisible", 0, nullptr, nullptr);
+    // Each run declares a pair of its own, as a module would: a descriptor joins the list in the
+    // first initialisation pass after it is made. Like the engine's, they live for the process (the
+    // start-up table keeps them).
+    MessageDescriptor& conflictingParameter = *new MessageDescriptor("OnLayersChanged", 0, TYPEOF_BUILTIN(int), nullptr);
+    MessageDescriptor& conflictingOptions = *new MessageDescriptor("OnBecameVisible", 0, nullptr, nullptr);
     {
         LogCapture log;
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();

@@ -140,8 +140,8 @@ TEST_F(TypeRegistryTest, RuntimeIndicesAndDescendantCountsFollowTheSortedHierarc
     {
         const TypeRecord* builtin = FindTypeByPersistentID(id);
         ASSERT_NE(builtin, nullptr);
-        EXPECT_GE(builtin->runtimeTypeIndex, 98u);
-        EXPECT_LE(builtin->runtimeTypeIndex, 109u);
+        EXPECT_GE(builtin->runtimeTypeIndex, 99u);
+        EXPECT_LE(builtin->runtimeTypeIndex, 110u);
         EXPECT_EQ(builtin->descendantCount, 1u);
         EXPECT_STREQ(builtin->module, "undefined");
         EXPECT_EQ(builtin->size, 0);
@@ -316,13 +316,16 @@ TEST(TypeRegistryStandalone, NumbersChildrenByNameAndReportsDuplicateIDs)
 
 TEST_F(TypeRegistryTest, StaticModulesHandTheCoreRequirementsToTheModuleRegistry)
 {
+    // The other module is added once for the process, as a module's own code adds itself.
     static int otherModuleCalls = 0;
-    AddStaticModuleRegistration([] { ++otherModuleCalls; });
+    static const bool otherModuleAdded = (AddStaticModuleRegistration([] { ++otherModuleCalls; }), true);
+    ASSERT_TRUE(otherModuleAdded);
+    const int callsBefore = otherModuleCalls;
     size_t before = ModuleRegistry::Get().classTables.size();
     RegisterStaticModules();
     ASSERT_EQ(ModuleRegistry::Get().classTables.size(), before + 1);
     const ModuleClassTable& core = ModuleRegistry::Get().classTables[before];
-    EXPECT_EQ(otherModuleCalls, 1);
+    EXPECT_EQ(otherModuleCalls, callsBefore + 1);
     EXPECT_EQ(core.count, 18u);
     bool cameraNeedsTransform = false, flareNeedsCamera = false;
     for (uint32_t i = 0; i < core.count; ++i)

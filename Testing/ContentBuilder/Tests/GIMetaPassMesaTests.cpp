@@ -10,6 +10,7 @@
 
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIMetaPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -78,9 +79,11 @@ namespace
 
         void TearDown() override
         {
-            // The meshes' device buffers and the pooled targets go while the device is still there.
+            // The meshes' device buffers, the sky's meshes and the pooled targets go while the device
+            // is still there: each test starts a device of its own.
             for (Mesh* mesh : meshes)
                 DeleteEngineObject(mesh);
+            CleanupSkyboxBuffers();
             if (RenderBufferManager* pool = GetRenderBufferManager())
                 pool->Cleanup();
             Material::ForgetDefaults();
