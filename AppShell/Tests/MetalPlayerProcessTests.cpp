@@ -291,10 +291,8 @@ TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
             const PlayerRun& result = bundle.runs[run];
             EXPECT_EQ(0, result.exitCode) << bundle.name << ", " << runNames[run] << "\n" << result.output;
             EXPECT_EQ(0u, Occurrences(result.output, "Metal validation")) << bundle.name << ", " << runNames[run] << "\n" << result.output;
-            // The game's bundles load scenes on the loading thread: the frame a scene appears in
-            // follows that thread, not the device mode, so only their exits and validation count.
-            if (bundle.name.rfind("Game", 0) != 0)
-                EXPECT_EQ(direct, LinesStarting(result.output, "Metal frame ")) << bundle.name << ", " << runNames[run];
+            // At the fixed frame time a scene load takes the same frames in every run and mode.
+            EXPECT_EQ(direct, LinesStarting(result.output, "Metal frame ")) << bundle.name << ", " << runNames[run];
         }
     }
     // The game bundle drew its frames on Metal.
