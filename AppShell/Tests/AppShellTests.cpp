@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 #include "AppShell/AppShellLayer.h"
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "Platform/EGL/EGLShell.h"

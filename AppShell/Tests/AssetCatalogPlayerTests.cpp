@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "PlatformDependent/rAziduZarezo/AssetCatalogFileSystem.h"
 #include "Runtime/Files/FileSystem.h"

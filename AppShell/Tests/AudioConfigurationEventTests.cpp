@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/UIModule/CanvasApi.h"
 #include "ManagedApi/UIModule/UIModule.h"

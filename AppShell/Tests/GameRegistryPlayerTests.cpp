@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"

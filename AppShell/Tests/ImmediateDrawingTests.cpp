@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"

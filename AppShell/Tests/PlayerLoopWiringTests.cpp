@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/Events.h"

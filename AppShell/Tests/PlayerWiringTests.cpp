@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Camera/CameraServices.h"

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "GameScripts/Effects/Camera/CameraImageEffects.h"
 #include "GameScripts/Effects/GameEffectsScripts.h"

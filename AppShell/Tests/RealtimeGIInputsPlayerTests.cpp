@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/GI/Enlighten/GIDataCache.h"
 #include "Runtime/GI/Enlighten/GIManager.h"

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/VeltoAppController.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ServiceOwners.h"
 

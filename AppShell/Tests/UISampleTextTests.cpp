@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AppShell/FontCatalogue.h"
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UISampleTitleSupport.h"
 #include "AppShell/Tests/BackBufferPicture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AppShell/Tests/BackBufferPicture.h"
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/UIGraphicTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/Events.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "AppShell/Tests/FreshProcessTestSupport.h"
+#include "Testing/Harness/FreshProcess.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"

@@ -242,14 +242,19 @@ TEST_F(TouchTest, InputStepPollsInOrderAndResetsTheTouchesOnce)
     entry.pollGameControllers = [] { s_Calls += "controllers "; };
     ScopedServices<EngineEntryServices, GetEngineEntryServices, InstallEngineEntryServices> scope(entry);
 
+    // The reset belongs to the process's first step: a repeated run of this test keeps the touch.
+    static bool s_FirstStep = true;
+    const bool firstStep = s_FirstStep;
+    s_FirstStep = false;
+
     Send(MakeTouch(10, 10, 1.0));  // before the first step: dropped by its reset
     VeltoUpdateInput();
     EXPECT_EQ("motion accelerometer controllers ", s_Calls);
-    EXPECT_EQ(0u, GetTouchCount());
+    EXPECT_EQ(firstStep ? 0u : 1u, GetTouchCount());
     EXPECT_EQ(2u, GetInputFrameNumber());
 
     Send(MakeTouch(10, 10, 2.0));
     VeltoUpdateInput();
-    EXPECT_EQ(1u, GetTouchCount());
+    EXPECT_EQ(firstStep ? 1u : 2u, GetTouchCount());
     EXPECT_EQ(3u, GetInputFrameNumber());
 }
