@@ -256,7 +256,7 @@ def scan(item, scratch):
     depfile = os.path.join(scratch, hashlib.sha256(item.name.encode()).hexdigest()[:16] + ".d")
     result = item.run(["-E", "-o", os.devnull, "-MD", "-MF", depfile, "-MT", "check"])
     if result.returncode != 0:
-        return item, False
+        return item  # its plain check reports why
     item.inputs = [path for path in parse_depfile(read_text(depfile)) if path != "-"]
     headers = set()
     for path in item.inputs:
@@ -267,7 +267,7 @@ def scan(item, scratch):
             if path.endswith("/" + suffix):
                 headers.add(name)
     item.headers = frozenset(headers)
-    return item, True
+    return item
 
 
 def choose_header_sets(items):
@@ -425,9 +425,7 @@ def main():
 
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        scanned = []
-        for item, ok in pool.map(lambda item: scan(item, scratch), todo):
-            scanned.append(item)
+        scanned = list(pool.map(lambda item: scan(item, scratch), todo))
         chosen_for = choose_header_sets(scanned)
         compiler = precompile_flags(scanned[0].flags) if scanned else []
         sets = set(chosen_for.values())
