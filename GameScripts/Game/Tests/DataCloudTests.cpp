@@ -105,6 +105,14 @@ namespace
         return GameData::TextOf(ve::JsonUtility_ToJson(save, false));
     }
 
+    // A new start finds no data store, cloud sync or launcher of an earlier one.
+    void ForgetGameSingletons()
+    {
+        DataStore::InstanceSlot() = nullptr;
+        DataCloudSync::InstanceSlot() = nullptr;
+        Launcher::InstanceSlot() = nullptr;
+    }
+
     int CloudLinesWith(const GameLogCapture& log, const std::string& part)
     {
         int count = 0;
@@ -190,9 +198,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            DataStore::InstanceSlot() = nullptr;
-            DataCloudSync::InstanceSlot() = nullptr;
-            Launcher::InstanceSlot() = nullptr;
+            ForgetGameSingletons();
             DataEngine().sceneLoads.clear();
             g_Cloud = CloudDouble{};
             g_Cloud.signIn = c.signIn;
@@ -245,9 +251,7 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            DataStore::InstanceSlot() = nullptr;
-            DataCloudSync::InstanceSlot() = nullptr;
-            Launcher::InstanceSlot() = nullptr;
+            ForgetGameSingletons();
             DataEngine().sceneLoads.clear();
             ve::PlayerPrefs_DeleteAll();
             g_Cloud = CloudDouble{};
@@ -303,9 +307,7 @@ namespace
         DataStore_Save();
         ve::Object_Destroy(ve::Component_get_gameObject(cloud));
         Advance(0.1f);
-        DataStore::InstanceSlot() = nullptr;
-        DataCloudSync::InstanceSlot() = nullptr;
-        Launcher::InstanceSlot() = nullptr;
+        ForgetGameSingletons();
         g_Cloud.entries[kDevicePath] = CloudCopyText(9999, "2030-01-01 00:00:00");
         GameLogCapture log;
         AddLaunchScene();
