@@ -5,6 +5,7 @@
 #include <thread>
 #include <cstdlib>
 #include <ftw.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/Harness/FreshProcess.h"
 
 namespace
 {
@@ -70,27 +72,29 @@ TEST(EngineEntryTest, RendererCodesMapToThePreferenceList)
 // process lives on, and a later terminate must not shut the engine down again.
 TEST(EngineEntryTest, AScriptQuitCleansUpOnceThenCallsTheQuitHandler)
 {
-    GetGlobalCallbacks().onPlayerShutdown.Register(&CountShutdown);
-    VeltoCleanup();  // before the engine started: nothing to do
-    EXPECT_FALSE(VeltoIsCleanedUp());
-    ASSERT_TRUE(StartEngine(EngineStartProfile::kEngine));
-    InputManager* input = static_cast<InputManager*>(ProduceObjectFromType(TYPEOF(InputManager), TYPEOF(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
-    ASSERT_NE(nullptr, input);
-    input->Reset();
-    SetManagerInSlot(kInputManagerSlot, input);
-    input->RequestQuitAndStop();
-    static int quits = 0;
-    EngineEntryServices services;
-    services.quit = [] { ++quits; };
-    InstallEngineEntryServices(services);
+    RunInFreshProcess([] {
+        GetGlobalCallbacks().onPlayerShutdown.Register(&CountShutdown);
+        VeltoCleanup();  // before the engine started: nothing to do
+        EXPECT_FALSE(VeltoIsCleanedUp());
+        ASSERT_TRUE(StartEngine(EngineStartProfile::kEngine));
+        InputManager* input = static_cast<InputManager*>(ProduceObjectFromType(TYPEOF(InputManager), TYPEOF(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, input);
+        input->Reset();
+        SetManagerInSlot(kInputManagerSlot, input);
+        input->RequestQuitAndStop();
+        static int quits = 0;
+        EngineEntryServices services;
+        services.quit = [] { ++quits; };
+        InstallEngineEntryServices(services);
 
-    VeltoPlayerLoop();
-    EXPECT_EQ(1, quits);
-    EXPECT_TRUE(VeltoIsCleanedUp());
-    VeltoCleanup();  // the later terminate
-    EXPECT_EQ(1, g_Shutdowns);
-    ResetEngineEntryServices();
-    GetGlobalCallbacks().onPlayerShutdown.Unregister(&CountShutdown);
+        VeltoPlayerLoop();
+        EXPECT_EQ(1, quits);
+        EXPECT_TRUE(VeltoIsCleanedUp());
+        VeltoCleanup();  // the later terminate
+        EXPECT_EQ(1, g_Shutdowns);
+        ResetEngineEntryServices();
+        GetGlobalCallbacks().onPlayerShutdown.Unregister(&CountShutdown);
+    });
 }
 
 TEST(EngineEntryTest, PauseCallsOffTheMainThreadWarn)
@@ -140,93 +144,95 @@ TEST(EngineEntryTest, TheTargetFrameRateDefaultsTo30)
 // shell's answer becomes the screen size, its shape winning over a reported orientation.
 TEST(EngineEntryScreenTest, ThePlayerSettingsScreenRequestReachesTheShellOnce)
 {
-    EngineCoreStartup();  // again after a test's clean-up shut it down
-    ASSERT_TRUE(InitializeEngine());
-    PlayerSettings* settings = static_cast<PlayerSettings*>(
-        ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
-    ASSERT_NE(nullptr, settings);
-    settings->Reset();
-    SettingsServices savedSettings = GetSettingsServices();
-    SettingsServices screen = savedSettings;
-    FillScreenSettingsServices(screen);
-    InstallSettingsServices(screen);
+    RunInFreshProcess([] {
+        EngineCoreStartup();
+        ASSERT_TRUE(InitializeEngine());
+        PlayerSettings* settings = static_cast<PlayerSettings*>(
+            ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, settings);
+        settings->Reset();
+        SettingsServices savedSettings = GetSettingsServices();
+        SettingsServices screen = savedSettings;
+        FillScreenSettingsServices(screen);
+        InstallSettingsServices(screen);
 
-    struct Request
-    {
-        int calls = 0;
-        int32_t width = 0, height = 0, orientation = 0;
-        bool sized = false;
-    };
-    static Request request;
-    EngineEntryServices shell;
-    shell.screenRequested = [] {
-        ++request.calls;
-        request.sized = VeltoGetRequestedWindowSize(&request.width, &request.height);
-        request.orientation = VeltoRequestedOrientation();
-        (void)VeltoUpdateScreenSize(request.width, request.height, request.orientation == 5 ? 3 : request.orientation);
-    };
-    InstallEngineEntryServices(shell);
+        struct Request
+        {
+            int calls = 0;
+            int32_t width = 0, height = 0, orientation = 0;
+            bool sized = false;
+        };
+        static Request request;
+        EngineEntryServices shell;
+        shell.screenRequested = [] {
+            ++request.calls;
+            request.sized = VeltoGetRequestedWindowSize(&request.width, &request.height);
+            request.orientation = VeltoRequestedOrientation();
+            (void)VeltoUpdateScreenSize(request.width, request.height, request.orientation == 5 ? 3 : request.orientation);
+        };
+        InstallEngineEntryServices(shell);
 
-    ApplyPlayerSettingsToScreen();  // no player settings loaded: nothing
-    EXPECT_EQ(0, request.calls);
-    SetManagerInSlot(kPlayerSettingsSlot, settings);
+        ApplyPlayerSettingsToScreen();  // no player settings loaded: nothing
+        EXPECT_EQ(0, request.calls);
+        SetManagerInSlot(kPlayerSettingsSlot, settings);
 
-    struct Case
-    {
-        int32_t width, height, stored;
-        int32_t requestedWidth, requestedHeight, requestedOrientation;
-    };
-    const Case cases[] = {
-        {1280, 720, 0, 720, 1280, 1},  // portrait: the taller side becomes the height
-        {600, 800, 3, 800, 600, 3},    // landscape left
-        {800, 600, 2, 800, 600, 4},    // landscape right
-        {1024, 768, 4, 1024, 768, 5},  // auto-rotation keeps the size as given
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.stored);
+        struct Case
+        {
+            int32_t width, height, stored;
+            int32_t requestedWidth, requestedHeight, requestedOrientation;
+        };
+        const Case cases[] = {
+            {1280, 720, 0, 720, 1280, 1},  // portrait: the taller side becomes the height
+            {600, 800, 3, 800, 600, 3},    // landscape left
+            {800, 600, 2, 800, 600, 4},    // landscape right
+            {1024, 768, 4, 1024, 768, 5},  // auto-rotation keeps the size as given
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.stored);
+            ResetScreenManager();
+            request = Request();
+            settings->Values().defaultScreenWidth = c.width;
+            settings->Values().defaultScreenHeight = c.height;
+            settings->Values().defaultScreenOrientation = c.stored;
+            settings->Values().allowedAutorotateToPortraitUpsideDown = false;
+            ApplyPlayerSettingsToScreen();
+            EXPECT_EQ(1, request.calls);
+            EXPECT_TRUE(request.sized);
+            EXPECT_EQ(c.requestedWidth, request.width);
+            EXPECT_EQ(c.requestedHeight, request.height);
+            EXPECT_EQ(c.requestedOrientation, request.orientation);
+            EXPECT_EQ(c.requestedOrientation == 5, VeltoShouldAutorotate());
+            EXPECT_EQ(c.requestedWidth, ScreenManagerGetWidth());
+            EXPECT_EQ(c.requestedHeight, ScreenManagerGetHeight());
+            EXPECT_TRUE(VeltoIsOrientationEnabled(1));
+            EXPECT_FALSE(VeltoIsOrientationEnabled(2));
+        }
+
+        // The shell's answer: the size's shape wins over a reported portrait or landscape orientation.
+        const struct
+        {
+            int32_t width, height, reported, settled;
+        } answers[] = {{1334, 750, 1, 3}, {1334, 750, 2, 4}, {750, 1334, 3, 2}, {750, 1334, 4, 1}, {750, 1334, 1, 1}, {640, 480, 0, 0}};
+        for (const auto& a : answers)
+        {
+            EXPECT_EQ(a.settled, VeltoUpdateScreenSize(a.width, a.height, a.reported)) << a.width << "x" << a.height << " " << a.reported;
+            EXPECT_EQ(a.settled, ScreenManagerGetOrientation());
+            EXPECT_EQ(a.width, ScreenManagerGetWidth());
+        }
+
+        // No window size asked for: the shell keeps its own.
         ResetScreenManager();
-        request = Request();
-        settings->Values().defaultScreenWidth = c.width;
-        settings->Values().defaultScreenHeight = c.height;
-        settings->Values().defaultScreenOrientation = c.stored;
-        settings->Values().allowedAutorotateToPortraitUpsideDown = false;
+        settings->Values().defaultScreenWidth = 0;
         ApplyPlayerSettingsToScreen();
-        EXPECT_EQ(1, request.calls);
-        EXPECT_TRUE(request.sized);
-        EXPECT_EQ(c.requestedWidth, request.width);
-        EXPECT_EQ(c.requestedHeight, request.height);
-        EXPECT_EQ(c.requestedOrientation, request.orientation);
-        EXPECT_EQ(c.requestedOrientation == 5, VeltoShouldAutorotate());
-        EXPECT_EQ(c.requestedWidth, ScreenManagerGetWidth());
-        EXPECT_EQ(c.requestedHeight, ScreenManagerGetHeight());
-        EXPECT_TRUE(VeltoIsOrientationEnabled(1));
-        EXPECT_FALSE(VeltoIsOrientationEnabled(2));
-    }
+        EXPECT_FALSE(request.sized);
 
-    // The shell's answer: the size's shape wins over a reported portrait or landscape orientation.
-    const struct
-    {
-        int32_t width, height, reported, settled;
-    } answers[] = {{1334, 750, 1, 3}, {1334, 750, 2, 4}, {750, 1334, 3, 2}, {750, 1334, 4, 1}, {750, 1334, 1, 1}, {640, 480, 0, 0}};
-    for (const auto& a : answers)
-    {
-        EXPECT_EQ(a.settled, VeltoUpdateScreenSize(a.width, a.height, a.reported)) << a.width << "x" << a.height << " " << a.reported;
-        EXPECT_EQ(a.settled, ScreenManagerGetOrientation());
-        EXPECT_EQ(a.width, ScreenManagerGetWidth());
-    }
-
-    // No window size asked for: the shell keeps its own.
-    ResetScreenManager();
-    settings->Values().defaultScreenWidth = 0;
-    ApplyPlayerSettingsToScreen();
-    EXPECT_FALSE(request.sized);
-
-    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
-    DeleteEngineObject(settings);
-    ResetScreenManager();
-    ResetEngineEntryServices();
-    InstallSettingsServices(savedSettings);
+        SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+        DeleteEngineObject(settings);
+        ResetScreenManager();
+        ResetEngineEntryServices();
+        InstallSettingsServices(savedSettings);
+    });
 }
 
 namespace
@@ -293,11 +299,21 @@ TEST_F(IPhoneScreenTests, SurfaceParametersFromQualityAndPlayerSettings)
 namespace
 {
     // Player settings with a gamut list and, when asked for, a time manager whose frame the tests
-    // step by hand; both leave their slots when the fixture ends.
+    // step by hand; both leave their slots when the test ends. Each test starts the engine in a
+    // fresh process of its own (Run), so the test runner's process never starts it.
     class IPhoneColorGamutTests : public ::testing::Test
     {
     protected:
-        void SetUp() override
+        void Run(const std::function<void()>& body)
+        {
+            RunInFreshProcess([&] {
+                Start();
+                if (!::testing::Test::HasFatalFailure())
+                    body();
+                Finish();
+            });
+        }
+        void Start()
         {
             EngineCoreStartup();
             ASSERT_TRUE(InitializeEngine());
@@ -308,11 +324,12 @@ namespace
             settings->Reset();
             SetManagerInSlot(kPlayerSettingsSlot, settings);
         }
-        void TearDown() override
+        void Finish()
         {
             ResetScreenManager();
             SetManagerInSlot(kPlayerSettingsSlot, nullptr);
-            DeleteEngineObject(settings);
+            if (settings != nullptr)
+                DeleteEngineObject(settings);
             if (time != nullptr)
             {
                 SetManagerInSlot(kTimeManagerSlot, nullptr);
@@ -340,77 +357,83 @@ namespace
 
 TEST_F(IPhoneColorGamutTests, TheFirstAllowedGamutOfTheListIsRequested)
 {
-    StartTime();
-    struct Case
-    {
-        std::vector<int32_t> gamuts;
-        bool hasP3;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {{3, 0}, false, 0}, {{3, 0}, true, 3}, {{0, 3}, true, 0}, {{1, 3}, true, 3}, {{1, 2}, true, 0}, {{}, true, 0},
-    };
-    for (const Case& c : cases)
-    {
-        SetGamuts(c.gamuts);
-        SetDisplayHasP3Gamut(c.hasP3);
-        time->Update();  // a new frame: the list is read again
-        EXPECT_EQ(c.expected, GetRequestedColorGamut()) << "P3 " << c.hasP3 << ", first " << (c.gamuts.empty() ? -1 : c.gamuts[0]);
-        EXPECT_EQ(c.expected == 3, VeltoGetWideColorRequested());
-    }
-    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
-    time->Update();
-    EXPECT_EQ(0, GetRequestedColorGamut());  // no player settings
+    Run([this] {
+        StartTime();
+        struct Case
+        {
+            std::vector<int32_t> gamuts;
+            bool hasP3;
+            int32_t expected;
+        };
+        const Case cases[] = {
+            {{3, 0}, false, 0}, {{3, 0}, true, 3}, {{0, 3}, true, 0}, {{1, 3}, true, 3}, {{1, 2}, true, 0}, {{}, true, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SetGamuts(c.gamuts);
+            SetDisplayHasP3Gamut(c.hasP3);
+            time->Update();  // a new frame: the list is read again
+            EXPECT_EQ(c.expected, GetRequestedColorGamut()) << "P3 " << c.hasP3 << ", first " << (c.gamuts.empty() ? -1 : c.gamuts[0]);
+            EXPECT_EQ(c.expected == 3, VeltoGetWideColorRequested());
+        }
+        SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+        time->Update();
+        EXPECT_EQ(0, GetRequestedColorGamut());  // no player settings
+    });
 }
 
 TEST_F(IPhoneColorGamutTests, TheAnswerIsWorkedOutOnceAFrameAndIsZeroWithoutATimeManager)
 {
-    SetGamuts({3, 0});
-    SetDisplayHasP3Gamut(true);
-    EXPECT_EQ(0, GetRequestedColorGamut());
-    EXPECT_FALSE(VeltoGetWideColorRequested());
+    Run([this] {
+        SetGamuts({3, 0});
+        SetDisplayHasP3Gamut(true);
+        EXPECT_EQ(0, GetRequestedColorGamut());
+        EXPECT_FALSE(VeltoGetWideColorRequested());
 
-    StartTime();
-    time->Update();
-    EXPECT_EQ(3, GetRequestedColorGamut());
-    // Within the frame the list is not walked again, whatever changed since.
-    SetGamuts({0});
-    EXPECT_EQ(3, GetRequestedColorGamut());
-    time->Update();
-    EXPECT_EQ(0, GetRequestedColorGamut());
+        StartTime();
+        time->Update();
+        EXPECT_EQ(3, GetRequestedColorGamut());
+        // Within the frame the list is not walked again, whatever changed since.
+        SetGamuts({0});
+        EXPECT_EQ(3, GetRequestedColorGamut());
+        time->Update();
+        EXPECT_EQ(0, GetRequestedColorGamut());
+    });
 }
 
 TEST(IPhoneScreenSettingsTests, HomeIndicatorAndDeferredEdgesFollowTheOverrideElseTheSettings)
 {
-    EngineCoreStartup();
-    ASSERT_TRUE(InitializeEngine());
-    PlayerSettings* settings = static_cast<PlayerSettings*>(
-        ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
-    ASSERT_NE(nullptr, settings);
-    settings->Reset();
-    SetManagerInSlot(kPlayerSettingsSlot, settings);
-    ResetScreenManager();
-    settings->Values().hideHomeButton = true;
-    settings->Values().deferSystemGesturesMode = 1 | 8;
-    settings->Values().accelerometerFrequency = 30;
-    settings->Values().useOSAutorotation = false;
-    EXPECT_TRUE(VeltoHideHomeButton());  // no override: the setting
-    EXPECT_TRUE(VeltoDeferSystemGesturesTop());
-    EXPECT_FALSE(VeltoDeferSystemGesturesLeft());
-    EXPECT_FALSE(VeltoDeferSystemGesturesBottom());
-    EXPECT_TRUE(VeltoDeferSystemGesturesRight());
-    EXPECT_EQ(30, VeltoAccelerometerFrequency());
-    EXPECT_FALSE(VeltoUseOSAutorotation());
-    VeltoSetHideHomeButtonOverride(0);
-    VeltoSetDeferSystemGesturesOverride(2 | 4);
-    EXPECT_FALSE(VeltoHideHomeButton());
-    EXPECT_FALSE(VeltoDeferSystemGesturesTop());
-    EXPECT_TRUE(VeltoDeferSystemGesturesLeft());
-    EXPECT_TRUE(VeltoDeferSystemGesturesBottom());
-    EXPECT_FALSE(VeltoDeferSystemGesturesRight());
-    VeltoSetHideHomeButtonOverride(-1);
-    EXPECT_TRUE(VeltoHideHomeButton());
-    ResetScreenManager();
-    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
-    DeleteEngineObject(settings);
+    RunInFreshProcess([] {
+        EngineCoreStartup();
+        ASSERT_TRUE(InitializeEngine());
+        PlayerSettings* settings = static_cast<PlayerSettings*>(
+            ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, settings);
+        settings->Reset();
+        SetManagerInSlot(kPlayerSettingsSlot, settings);
+        ResetScreenManager();
+        settings->Values().hideHomeButton = true;
+        settings->Values().deferSystemGesturesMode = 1 | 8;
+        settings->Values().accelerometerFrequency = 30;
+        settings->Values().useOSAutorotation = false;
+        EXPECT_TRUE(VeltoHideHomeButton());  // no override: the setting
+        EXPECT_TRUE(VeltoDeferSystemGesturesTop());
+        EXPECT_FALSE(VeltoDeferSystemGesturesLeft());
+        EXPECT_FALSE(VeltoDeferSystemGesturesBottom());
+        EXPECT_TRUE(VeltoDeferSystemGesturesRight());
+        EXPECT_EQ(30, VeltoAccelerometerFrequency());
+        EXPECT_FALSE(VeltoUseOSAutorotation());
+        VeltoSetHideHomeButtonOverride(0);
+        VeltoSetDeferSystemGesturesOverride(2 | 4);
+        EXPECT_FALSE(VeltoHideHomeButton());
+        EXPECT_FALSE(VeltoDeferSystemGesturesTop());
+        EXPECT_TRUE(VeltoDeferSystemGesturesLeft());
+        EXPECT_TRUE(VeltoDeferSystemGesturesBottom());
+        EXPECT_FALSE(VeltoDeferSystemGesturesRight());
+        VeltoSetHideHomeButtonOverride(-1);
+        EXPECT_TRUE(VeltoHideHomeButton());
+        ResetScreenManager();
+        SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+        DeleteEngineObject(settings);
+    });
 }
