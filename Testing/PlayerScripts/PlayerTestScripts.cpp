@@ -95,6 +95,10 @@
 //   PlayerTests.RunInput (RunInputScript.cpp): on the game bundle's "Driver" (--driver), a player's
 //   hands only: keys and clicks at the layout's points, timed by the log's lines, from the tutorial's
 //   skip through a run and its summary back to the lobby.
+//   PlayerTests.SoundPanelInput (SoundPanelInputScript.cpp): on the log viewer test scene's
+//     "Driver" (--driver), opens the sound test scene and works its panel by mouse alone: the
+//     music's volume slider down, then (as VELTO_SOUND_PANEL_HANDS says) the effects' volume down or
+//     their pitch up, then its play button.
 //   PlayerTests.RunProbe (RunProbeScript.cpp): on the game bundle's "Driver" (--driver), clicks the
 //     lobby's play button, adds points, downs the player, logs the game-over summary's values and
 //     clicks its menu button; on a later start it opens the statistics page and logs its values.
@@ -197,6 +201,7 @@
 #include "Testing/PlayerScripts/ShopProbeScript.h"
 #include "Testing/PlayerScripts/MenuProbeScript.h"
 #include "Testing/PlayerScripts/RunInputScript.h"
+#include "Testing/PlayerScripts/SoundPanelInputScript.h"
 #include "Testing/PlayerScripts/RunProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
 #include "Testing/PlayerScripts/MasterScript.h"
@@ -1051,6 +1056,7 @@ namespace PlayerTests
             DeclareMenuProbeScript(image);
             DeclareRunProbeScript(image);
             DeclareRunInputScript(image);
+            DeclareSoundPanelInputScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);
             DeclareDirectorRunScript(image);

@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
@@ -88,7 +89,7 @@ namespace contentbuilder
 
         // The sound test's panel: its component, and under it an overlay canvas with the four sliders
         // (volumes 0 to 1, pitches 0.5 to 2, each at 1) and the buttons "PlayTestClip" and "NextClip",
-        // with the event system that works them. The panel plays its own test tone under "Clips" and
+        // with the event system that works them, and a sound board. The panel plays its own test tone under "Clips" and
         // steps through the clips' sources there.
         void AddSoundTestPanel(GameSceneDescription& scene, const GameAssetSet& assets)
         {
@@ -140,6 +141,10 @@ namespace contentbuilder
             events.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.EventSystem"));
             events.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.StandaloneInputModule"));
             scene.Add(events);
+            // Opened on its own rather than from the game's start (whose board lives on across
+            // loads), the scene plays through a board of its own; where a board is alive already,
+            // this one removes itself at its awake and the panel plays through that one.
+            AddGameSoundBoard(scene, panel, assets);
 
             AudioClip* tone = assets.clips.at(GameNames::kTestToneClip);
             scene.objects[size_t(panel)].link = [=](const GameSceneObjects& objects, GameObject& go, std::string& error) {
