@@ -599,7 +599,8 @@ void EmitParticles(ParticleUpdateContext& context, ParticleStore& store, uint64_
 
 void StepParticles(ParticleUpdateContext& context, ParticleStore& store, size_t first, float dt, size_t& emitted)
 {
-    // The step's stages emit nothing until the sub-emitter module is built.
+    // No stage emits into this system's own store (the sub-emitter stage below emits into its child
+    // systems), so the step adds nothing to `emitted`.
     (void)emitted;
     ParticleSystem& system = *context.system;
     // The shape module's per-step stage: the arc and radius sweeps move on before the step's
