@@ -23,6 +23,10 @@ cd "$root"
 bash scripts/setup.sh
 
 jobs="$(nproc)"
+# Many tests wait part of their time (a player's process start, sound on the clock, loopback
+# servers), so ctest runs twice as many tests as there are processors: that keeps both busy on a
+# small machine, and the tests pass on a loaded one.
+test_jobs=$((jobs * 2))
 source scripts/build_options.sh
 sanitizer_test_debug_info=""
 if [ "${CI:-}" = "true" ] && [ -z "${VELTO_DEBUG_INFO:-}" ]; then
@@ -33,7 +37,7 @@ echo "== normal build"
 bash scripts/build.sh build "${normal_build_options[@]}"
 echo "== every file on its own"
 python3 scripts/check_standalone.py build --jobs "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+(cd build && ctest --output-on-failure -j "$test_jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
@@ -45,5 +49,5 @@ if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-    (cd build-asan && ctest --output-on-failure -j "$jobs")
+    (cd build-asan && ctest --output-on-failure -j "$test_jobs")
 fi
