@@ -27,6 +27,10 @@ jobs="$(nproc)"
 # servers), so ctest runs twice as many tests as there are processors: that keeps both busy on a
 # small machine, and the tests pass on a loaded one.
 test_jobs=$((jobs * 2))
+# The process tests start the player hundreds of times, each in a home of its own; Mesa keeps the
+# shaders it compiled in one cache for all of them (by default it would keep one per home, so every
+# start compiled every shader again).
+export MESA_SHADER_CACHE_DIR="${MESA_SHADER_CACHE_DIR:-$root/build/mesa-shader-cache}"
 source scripts/build_options.sh
 sanitizer_test_debug_info=""
 if [ "${CI:-}" = "true" ] && [ -z "${VELTO_DEBUG_INFO:-}" ]; then
