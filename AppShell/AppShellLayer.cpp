@@ -16,6 +16,7 @@
 #include "GameScripts/Game/Core/GamePlatformServices.h"
 #include "GameScripts/Game/Online/SocialNetwork.h"
 #include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellInput.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "ManagedApi/IMGUIModule/IMGUIServices.h"
 #include "Modules/TextRendering/TextRenderingServices.h"
@@ -123,6 +124,9 @@ namespace
     void PollAccelerometer() { GetShellSensors().PollAccelerometer(); }
     void PollGameControllers() { GetShellSensors().PollGameControllers(); }
     bool GyroAvailable() { return GetShellSensors().IsGyroAvailable(); }
+    // The desktop shell always takes keys: from the window system's keyboard in a window, and from
+    // the events in SDL's queue without one.
+    bool ShellHasKeyboard() { return true; }
 
     // The debugger-wait dialog: its completion runs once the dialog is dismissed.
     void DebuggerDialog(const char* message, void (*completion)())
@@ -292,6 +296,8 @@ void InstallAppShellLayer()
     // No social network or push service either: their stand-ins answer as a signed-out device.
     FillSocialNetworkStandIns(gamePlatform);
     FillPushStandIns(gamePlatform);
+    gamePlatform.hasKeyboard = &ShellHasKeyboard;
+    gamePlatform.hasTouchScreen = &ShellHasTouchScreen;
     InstallGamePlatformServices(gamePlatform);
     InstallShellFontServices();
     InstallShellPlatformServices();

@@ -33,7 +33,8 @@ namespace
 
     std::string RunInputCommand(const std::string& home, int frames)
     {
-        return "VELTO_GAME_LOG=1 VELTO_GAME_CONTROLS=keyboard " + PlayerShellPrefix(home, false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
+        // No control variable: the desktop's keyboard scheme is the default.
+        return "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix(home, false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
                "' --frames " + std::to_string(frames);
     }
 }

@@ -1,9 +1,9 @@
 // The real player, headless, on the game's bundle written with the "PlayTest" scene first and the
 // input driver (--play-test PlayTest --driver InputDriverScript): the driver pushes SDL key and
-// mouse events through the shell and logs what the input hub's scheme raises. With
-// VELTO_GAME_CONTROLS=keyboard the keyboard scheme turns the keys into their events in order; without
-// it the stick scheme sets up without a HUD (each missing part logged by name) and turns mouse drags
-// into swipes by their direction.
+// mouse events through the shell and logs what the input hub's scheme raises. On this desktop the
+// keyboard scheme turns the keys into their events in order; with VELTO_GAME_CONTROLS=touch the
+// stick scheme sets up without a HUD (each missing part logged by name) and turns mouse drags into
+// swipes by their direction.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,7 +59,7 @@ namespace
 
 TEST(InputProcessTest, TheKeyboardSchemeRaisesTheKeysEventsInOrder)
 {
-    const PlayerRun run = RunInputDriver("input-keyboard", GameInput::kKeyboardValue);
+    const PlayerRun run = RunInputDriver("input-keyboard", nullptr);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_LE(1u, Occurrences(run.output, "InputDriver: subscribed to KeyboardControls")) << run.output;
     EXPECT_EQ(0u, Occurrences(run.output, "InputDriver: subscribed to StickControls")) << run.output;
@@ -90,7 +90,7 @@ TEST(InputProcessTest, TheKeyboardSchemeRaisesTheKeysEventsInOrder)
 
 TEST(InputProcessTest, TheStickSchemeSetsUpWithoutAHudAndSwipesByTheDragsDirection)
 {
-    const PlayerRun run = RunInputDriver("input-stick", nullptr);
+    const PlayerRun run = RunInputDriver("input-stick", GameInput::kTouchValue);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_LE(1u, Occurrences(run.output, "InputDriver: subscribed to StickControls")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(GameInput::kMissingHudText)) << run.output;

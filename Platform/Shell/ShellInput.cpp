@@ -87,6 +87,8 @@ int32_t ShellKeyCodeForSDLKey(int32_t sdlKey)
     }
 }
 
+bool ShellHasTouchScreen() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetNumTouchDevices() > 0; }
+
 ShellInput::~ShellInput()
 {
     if (!m_Started)

@@ -43,6 +43,10 @@ enum ShellKey : uint8_t
 // 307, left alt 308; 0 for any other key.
 [[nodiscard]] int32_t ShellKeyCodeForSDLKey(int32_t sdlKey);
 
+// Whether the machine has a touch screen: a touch device the window system told SDL of. Touch
+// devices are known while video runs, so a headless player has none.
+[[nodiscard]] bool ShellHasTouchScreen();
+
 class ShellInputListener
 {
 public:

@@ -125,6 +125,15 @@ struct GamePlatformServices
     // The in-focus display option.
     // Filled by VeltoAppShell.
     void (*pushSetInFocusDisplay)(int32_t option) = nullptr;
+
+    // ---- The machine's input devices ----
+    // Whether the machine has a keyboard and whether it has a touch screen: the input hub offers the
+    // desktop schemes where there is a keyboard and no touch screen. Both empty: a touch device
+    // without a keyboard (the hub's touch selection).
+    // Filled by VeltoAppShell.
+    bool (*hasKeyboard)() = nullptr;
+    // Filled by VeltoAppShell.
+    bool (*hasTouchScreen)() = nullptr;
 };
 
 const GamePlatformServices& GetGamePlatformServices();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "GameScripts/Game/Core/GamePlatformServices.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/DataStore.h"
@@ -24,19 +25,16 @@ namespace
         self->mode = int32_t(ControlMode::Stick);
     }
 
-    // The desktop scheme the environment asks for, or null.
-    ControlScheme* HubSchemeFromEnvironment()
-    {
-        const char* value = std::getenv(GameInput::kControlsVariable);
-        if (value == nullptr)
-            return nullptr;
-        if (std::strcmp(value, GameInput::kKeyboardValue) == 0)
-            return NewKeyboardControls();
-        if (std::strcmp(value, GameInput::kMouseValue) == 0)
-            return NewMouseControls();
-        return nullptr;
-    }
+    bool HubIs(const char* value, const char* expected) { return value != nullptr && std::strcmp(value, expected) == 0; }
 
+    // Why the scheme was chosen, for its log line.
+    std::string HubSchemeReason(const GameInput::SchemeConditions& c)
+    {
+        if (HubIs(c.controlsOverride, GameInput::kKeyboardValue) || HubIs(c.controlsOverride, GameInput::kMouseValue) ||
+            HubIs(c.controlsOverride, GameInput::kTouchValue))
+            return std::string(GameInput::kControlsVariable) + "=" + c.controlsOverride;
+        return std::string(c.keyboard ? "a keyboard" : "no keyboard") + (c.touchScreen ? ", a touch screen" : ", no touch screen");
+    }
     InputHub* HubInstance()
     {
         InputHub* hub = InputHub::GetInstance();
@@ -76,6 +74,27 @@ namespace
     }
 }
 
+GameInput::SchemeKind GameInput::ChooseScheme(const SchemeConditions& c)
+{
+    if (HubIs(c.controlsOverride, kKeyboardValue))
+        return SchemeKind::Keyboard;
+    if (HubIs(c.controlsOverride, kMouseValue))
+        return SchemeKind::Mouse;
+    const bool desktop = c.keyboard && !c.touchScreen && !HubIs(c.controlsOverride, kTouchValue);
+    if (desktop)
+        return c.tiltPreferred ? SchemeKind::Mouse : SchemeKind::Keyboard;
+    if (c.tiltPreferred && c.gyroscope && c.tutorialDone)
+        return SchemeKind::Tilt;
+    return SchemeKind::Stick;
+}
+
+void GameInput::ReadInputDevices(SchemeConditions& conditions)
+{
+    const GamePlatformServices& platform = GetGamePlatformServices();
+    conditions.keyboard = platform.hasKeyboard != nullptr && platform.hasKeyboard();
+    conditions.touchScreen = platform.hasTouchScreen == nullptr || platform.hasTouchScreen();
+}
+
 bool GameInput::ReadSaveControlSettings(SaveControlSettings& settings)
 {
     settings = SaveControlSettings{};
@@ -113,23 +132,34 @@ void InputHub_SelectControls(InputHub* self)
     else
         LogTool_Log("Controls: the tutorial is not completed", 6, 12);
 
-    if (ControlScheme* desktop = HubSchemeFromEnvironment())
+    GameInput::SchemeConditions conditions;
+    GameInput::ReadInputDevices(conditions);
+    conditions.tiltPreferred = self->tiltPreferred;
+    conditions.gyroscope = ve::SystemInfo_get_supportsGyroscope();
+    conditions.tutorialDone = tutorialDone;
+    conditions.controlsOverride = std::getenv(GameInput::kControlsVariable);
+    switch (GameInput::ChooseScheme(conditions))
     {
-        LogTool_LogPlain(std::string("Controls: ") + std::getenv(GameInput::kControlsVariable) + " controls");
-        self->scheme = desktop;
-        self->mode = int32_t(ControlMode::Mouse);
-    }
-    else if (self->tiltPreferred && ve::SystemInfo_get_supportsGyroscope() && tutorialDone)
-    {
-        LogTool_LogPlain("Controls: tilt controls");
-        self->scheme = NewTiltControls();
-        self->mode = int32_t(ControlMode::Tilt);
-    }
-    else
-    {
-        LogTool_LogPlain(std::string("Controls: stick controls, tilt preferred ") + (self->tiltPreferred ? "True" : "False"));
-        self->scheme = NewStickControls();
-        self->mode = int32_t(ControlMode::Stick);
+        case GameInput::SchemeKind::Keyboard:
+            LogTool_LogPlain("Controls: keyboard controls (" + HubSchemeReason(conditions) + ")");
+            self->scheme = NewKeyboardControls();
+            self->mode = int32_t(ControlMode::Mouse);
+            break;
+        case GameInput::SchemeKind::Mouse:
+            LogTool_LogPlain("Controls: mouse controls (" + HubSchemeReason(conditions) + ")");
+            self->scheme = NewMouseControls();
+            self->mode = int32_t(ControlMode::Mouse);
+            break;
+        case GameInput::SchemeKind::Tilt:
+            LogTool_LogPlain("Controls: tilt controls");
+            self->scheme = NewTiltControls();
+            self->mode = int32_t(ControlMode::Tilt);
+            break;
+        case GameInput::SchemeKind::Stick:
+            LogTool_LogPlain(std::string("Controls: stick controls, tilt preferred ") + (self->tiltPreferred ? "True" : "False"));
+            self->scheme = NewStickControls();
+            self->mode = int32_t(ControlMode::Stick);
+            break;
     }
     ControlScheme_RunBegin(self->scheme);
 }

@@ -3,12 +3,14 @@
 // hands out that scheme's events; gameplay code subscribes to them and never reads raw input.
 //
 // Selection (Start and RefreshControls): with a data store, tilt preferred := the save's control
-// setting is not 0. The tilt scheme runs when tilt is preferred, the device has a gyroscope and no
-// tutorial runs or it is finished; otherwise the stick scheme. VELTO_GAME_CONTROLS set to "keyboard"
-// or "mouse" selects KeyboardControls or MouseControls instead, both in mode 3. RefreshControls
-// resets a stick scheme's stick first; the new scheme has new events without listeners.
-// Update ticks the scheme every frame, whatever the game's time scale. Before the first selection
-// the getters return null and Update does nothing.
+// setting is not 0 (the options' tilt switch). A machine with a keyboard and no touch screen (the
+// platform's input devices) runs the keyboard scheme, or the mouse scheme when tilt is preferred.
+// A touch device runs the tilt scheme when tilt is preferred, the device has a gyroscope and no
+// tutorial runs or it is finished; otherwise the stick scheme. VELTO_GAME_CONTROLS overrides the
+// machine: "keyboard" or "mouse" selects that scheme, "touch" the touch device's selection. The
+// keyboard and mouse schemes run in mode 3. RefreshControls resets a stick scheme's stick first; the
+// new scheme has new events without listeners. Update ticks the scheme every frame, whatever the
+// game's time scale. Before the first selection the getters return null and Update does nothing.
 #include <cstdint>
 
 #include "GameScripts/Game/Core/SingletonBehaviour.h"
@@ -18,10 +20,33 @@ struct GameServices;
 
 namespace GameInput
 {
-    // The environment variable that selects a desktop scheme, and its two values.
+    // The environment variable that overrides the machine's schemes, and its values.
     inline constexpr const char* kControlsVariable = "VELTO_GAME_CONTROLS";
     inline constexpr const char* kKeyboardValue = "keyboard";
     inline constexpr const char* kMouseValue = "mouse";
+    inline constexpr const char* kTouchValue = "touch";
+
+    enum class SchemeKind : int32_t
+    {
+        Stick,
+        Tilt,
+        Keyboard,
+        Mouse,
+    };
+    // What the selection goes by.
+    struct SchemeConditions
+    {
+        bool keyboard = false;     // the machine has a keyboard
+        bool touchScreen = true;   // and a touch screen
+        bool tiltPreferred = false;
+        bool gyroscope = false;
+        bool tutorialDone = true;  // no tutorial runs, or it is finished
+        const char* controlsOverride = nullptr;  // the variable's value, null when unset
+    };
+    [[nodiscard]] SchemeKind ChooseScheme(const SchemeConditions& conditions);
+    // The machine's input devices as the platform reports them (a touch device without a keyboard
+    // when it reports nothing).
+    void ReadInputDevices(SchemeConditions& conditions);
 
     // The save's two control settings, as the hub and the stick read them.
     struct SaveControlSettings

@@ -532,21 +532,12 @@ namespace contentbuilder
             return true;
         }
 
-        // The parts every level scene shares: camera behind and above the runner looking down the
-        // track, the sun, the track of extruded pieces, the two environments, the level end and the
+        // The parts every level scene shares (the camera rides on the player's rig): the sun, the track of extruded pieces, the two environments, the level end and the
         // spawn point.
         // A run's level has no level end of its own (its chain's end stretch carries it) and a longer
         // ground beside the track.
         void AddGameLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, bool run)
         {
-            GameSceneObject camera;
-            camera.name = "Main Camera";
-            camera.position = Vector3f(0, 4.5f, -7.0f);
-            camera.rotation = GameRotation(18, 0, 0);
-            camera.camera = true;
-            camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
-            AddGameLevelCameraLooks(camera, assets);
-            scene.Add(camera);
             GameSceneObject sun;
             sun.name = "Directional Light";
             sun.position = Vector3f(0, 10, 0);

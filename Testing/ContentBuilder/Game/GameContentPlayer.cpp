@@ -6,12 +6,14 @@
 #include "GameScripts/Effects/World/BlobShadow.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Play/Actors/Follower.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -107,10 +109,25 @@ namespace contentbuilder
             weapon->specialMount = PlayerWrapped(PlayerChildNamed(weaponObject, "SpecialMount"));
             // The rig is a root of its own, made before the player; its script kept its transform.
             Transform* rig = PlayerRigSlot();
+            Transform* rigParent = rig != nullptr ? rig->GetParent() : nullptr;
             player->cameraRig = PlayerWrapped(rig);
-            player->rigSlowPose = PlayerWrapped(PlayerChildNamed(rig, "RigSlowPose"));
-            player->rigFastPose = PlayerWrapped(PlayerChildNamed(rig, "RigFastPose"));
+            player->rigSlowPose = PlayerWrapped(PlayerChildNamed(rigParent, "RigSlowPose"));
+            player->rigFastPose = PlayerWrapped(PlayerChildNamed(rigParent, "RigFastPose"));
             PlayerRigSlot() = nullptr;
+            if (auto* follower = PlayerScriptOn<Follower>(rigParent))
+            {
+                follower->target = player->body;
+                follower->moved = PlayerWrapped(rigParent);
+                follower->followRotation = false;
+                follower->smooth = false;
+                follower->keepOffsets = true;  // straight over the body
+                follower->despawnWhenLost = false;
+            }
+            // The runner keeps to the track's flat: the steering's lane and the body's limit are the
+            // track's half width less half the runner's.
+            player->laneLimitX = kGameRunnerTrackLimit;
+            player->bodyLimitX = kGameRunnerTrackLimit;
+            player->lateralFactor = kGameRunnerLateralFactor;
         }
 
         GameSceneObject PlayerPart(const char* name, int parent, Vector3f position = Vector3f(0, 0, 0))
@@ -203,26 +220,38 @@ namespace contentbuilder
 
     void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets)
     {
-        const int rigParent = scene.Add(PlayerPart("CameraRigParent", -1));
-        GameSceneObject rigObject = PlayerPart("CameraRig", rigParent);
+        GameSceneObject root = PlayerPart(kGamePlayerObject, -1);
+        root.tag = ::kPlayerTag;
+        // The tutorial's scene runs the tutorial's player.
+        GameScript controller = GameScriptOf(assets, scene.name == GameNames::kTutorialScene ? "TutorialPlayerController" : "PlayerController");
+        root.scripts.push_back(controller);
+
+        // The camera rig: its parent rides with the runner's body sideways (a Follower without
+        // rotation, so the body's turns and flips do not swing the picture); the rig moves between
+        // its slow and fast poses beside it, and carries the level's camera.
+        GameSceneObject rigParent = PlayerPart("CameraRigParent", -1);
+        rigParent.scripts.push_back(GameScriptOf(assets, "Follower"));
+        const int rigParentIndex = scene.Add(rigParent);
+        GameSceneObject slow = PlayerPart("RigSlowPose", rigParentIndex, Vector3f(kGameRigSlowPose[0], kGameRigSlowPose[1], kGameRigSlowPose[2]));
+        slow.rotation = PlayerRotation(kGameRigSlowPitch);
+        scene.Add(slow);
+        GameSceneObject fast = PlayerPart("RigFastPose", rigParentIndex, Vector3f(0, 5.5f, -9.0f));
+        fast.rotation = PlayerRotation(24);
+        scene.Add(fast);
+        GameSceneObject rigObject = PlayerPart("CameraRig", rigParentIndex, Vector3f(kGameRigSlowPose[0], kGameRigSlowPose[1], kGameRigSlowPose[2]));
+        rigObject.rotation = PlayerRotation(kGameRigSlowPitch);
         GameScript rigScript = GameScriptOf(assets, "PlayerGlow");
         rigScript.fields = [](MonoBehaviour& behaviour) {
             PlayerRigSlot() = static_cast<Transform*>(behaviour.GetGameObject().GetTransformComponent());
         };
         rigObject.scripts.push_back(rigScript);
         const int rig = scene.Add(rigObject);
-        GameSceneObject slow = PlayerPart("RigSlowPose", rig, Vector3f(0, 4.5f, -7.0f));
-        slow.rotation = PlayerRotation(18);
-        scene.Add(slow);
-        GameSceneObject fast = PlayerPart("RigFastPose", rig, Vector3f(0, 5.5f, -9.0f));
-        fast.rotation = PlayerRotation(24);
-        scene.Add(fast);
+        GameSceneObject camera = PlayerPart("Main Camera", rig);
+        camera.camera = true;
+        camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
+        AddGameLevelCameraLooks(camera, assets);
+        scene.Add(camera);
 
-        GameSceneObject root = PlayerPart(kGamePlayerObject, -1);
-        root.tag = ::kPlayerTag;
-        // The tutorial's scene runs the tutorial's player.
-        GameScript controller = GameScriptOf(assets, scene.name == GameNames::kTutorialScene ? "TutorialPlayerController" : "PlayerController");
-        root.scripts.push_back(controller);
         const int player = scene.Add(root);
         const int body = scene.Add(PlayerPart("Body", player));
         GameSceneObject kept = PlayerPart("Kept", body, Vector3f(0, 1.0f, 0));

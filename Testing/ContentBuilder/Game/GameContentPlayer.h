@@ -2,7 +2,11 @@
 // The game bundle's player: the "Player" root (tag "Player") every level scene carries, with its
 // PlayerController (the "tester" character), body and kept child (a flat-coloured block), reset
 // pivot, shield, glow, a Weapon with two main mounts, one secondary and a special mount, and its
-// PlayerSkin, a "Shadow" projector with its BlobShadow; and "CameraRig" under the fixed "CameraRigParent" with its slow and fast poses.
+// PlayerSkin, a "Shadow" projector with its BlobShadow; and "CameraRig" (carrying the level's "Main
+// Camera") beside its slow and fast poses under "CameraRigParent", whose Follower keeps it over the
+// runner's body sideways (never turning with it). The runner steers on the track's flat: its lane
+// and body limits are kGameRunnerTrackLimit, its sideways speed scaled to the track by
+// kGameRunnerLateralFactor.
 #include <string>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
@@ -11,6 +15,12 @@
 namespace contentbuilder
 {
     inline constexpr const char* kGamePlayerObject = "Player";
+    // The camera's slow pose behind and above the runner, and its pitch (degrees).
+    inline constexpr float kGameRigSlowPose[3] = {0.0f, 4.5f, -7.0f};
+    inline constexpr float kGameRigSlowPitch = 18.0f;
+    // The track's flat is 6 wide and the runner 1: its centre keeps within 2.5 of the middle.
+    inline constexpr float kGameRunnerTrackLimit = 2.5f;
+    inline constexpr float kGameRunnerLateralFactor = 0.4f;
     inline constexpr const char* kGamePlayerCharacter = "tester";
     // The test character's model and guns in the resource registry: a flat-coloured runner, a
     // semi-automatic gun and an automatic gun that heats up.

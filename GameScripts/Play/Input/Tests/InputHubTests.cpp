@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "GameScripts/Game/Core/GamePlatformServices.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/DataStore.h"
@@ -111,11 +112,34 @@ namespace
         DataStore::InstanceSlot() = nullptr;
     }
 
-    TEST_F(InputHubTest, SelectionFollowsTiltPreferenceGyroscopeTutorialAndEnvironment)
+    // The machine's input devices as the platform reports them to the hub.
+    enum HubTestDevice
+    {
+        kUnreported,        // the platform reports nothing: a touch device
+        kKeyboardOnly,      // a desktop: a keyboard and no touch screen
+        kKeyboardAndTouch,  // a keyboard and a touch screen
+        kTouchOnly,
+    };
+    void UseDevice(HubTestDevice device)
+    {
+        ResetGamePlatformServices();
+        if (device == kUnreported)
+            return;
+        GamePlatformServices platform = GetGamePlatformServices();
+        static bool s_Keyboard = false, s_Touch = false;
+        s_Keyboard = device != kTouchOnly;
+        s_Touch = device != kKeyboardOnly;
+        platform.hasKeyboard = [] { return s_Keyboard; };
+        platform.hasTouchScreen = [] { return s_Touch; };
+        InstallGamePlatformServices(platform);
+    }
+
+    TEST_F(InputHubTest, SelectionFollowsTheMachineTiltPreferenceGyroscopeTutorialAndEnvironment)
     {
         struct Case
         {
             const char* name;
+            HubTestDevice device;
             bool tiltPreferred, gyroscope;
             int tutorial;  // 0 none, 1 running, 2 finished
             const char* environment;
@@ -123,14 +147,27 @@ namespace
             ControlMode mode;
         };
         const Case cases[] = {
-            {"stick by default", false, true, 0, nullptr, "StickControls", ControlMode::Stick},
-            {"tilt without a gyroscope", true, false, 0, nullptr, "StickControls", ControlMode::Stick},
-            {"tilt during the tutorial", true, true, 1, nullptr, "StickControls", ControlMode::Stick},
-            {"tilt after the tutorial", true, true, 2, nullptr, "TiltControls", ControlMode::Tilt},
-            {"tilt kept without a data store", true, true, 0, nullptr, "TiltControls", ControlMode::Tilt},
-            {"keyboard", false, false, 0, "keyboard", "KeyboardControls", ControlMode::Mouse},
-            {"mouse", true, true, 2, "mouse", "MouseControls", ControlMode::Mouse},
-            {"another value", false, false, 0, "joystick", "StickControls", ControlMode::Stick},
+            {"stick by default", kUnreported, false, true, 0, nullptr, "StickControls", ControlMode::Stick},
+            {"tilt without a gyroscope", kUnreported, true, false, 0, nullptr, "StickControls", ControlMode::Stick},
+            {"tilt during the tutorial", kUnreported, true, true, 1, nullptr, "StickControls", ControlMode::Stick},
+            {"tilt after the tutorial", kUnreported, true, true, 2, nullptr, "TiltControls", ControlMode::Tilt},
+            {"tilt kept without a data store", kUnreported, true, true, 0, nullptr, "TiltControls", ControlMode::Tilt},
+            {"keyboard", kUnreported, false, false, 0, "keyboard", "KeyboardControls", ControlMode::Mouse},
+            {"mouse", kUnreported, true, true, 2, "mouse", "MouseControls", ControlMode::Mouse},
+            {"another value", kUnreported, false, false, 0, "joystick", "StickControls", ControlMode::Stick},
+            // A desktop: the keyboard, or the mouse where the options prefer tilt, tutorial or not.
+            {"desktop", kKeyboardOnly, false, false, 1, nullptr, "KeyboardControls", ControlMode::Mouse},
+            {"desktop preferring tilt", kKeyboardOnly, true, false, 0, nullptr, "MouseControls", ControlMode::Mouse},
+            {"desktop with a gyroscope", kKeyboardOnly, true, true, 2, nullptr, "MouseControls", ControlMode::Mouse},
+            {"desktop, another value", kKeyboardOnly, false, false, 0, "joystick", "KeyboardControls", ControlMode::Mouse},
+            {"desktop told touch", kKeyboardOnly, false, false, 0, "touch", "StickControls", ControlMode::Stick},
+            {"desktop told touch, tilt", kKeyboardOnly, true, true, 2, "touch", "TiltControls", ControlMode::Tilt},
+            {"desktop told mouse", kKeyboardOnly, false, false, 0, "mouse", "MouseControls", ControlMode::Mouse},
+            // A touch screen keeps the touch selection, with or without a keyboard.
+            {"keyboard and touch screen", kKeyboardAndTouch, false, true, 0, nullptr, "StickControls", ControlMode::Stick},
+            {"keyboard and touch screen, tilt", kKeyboardAndTouch, true, true, 2, nullptr, "TiltControls", ControlMode::Tilt},
+            {"touch screen only", kTouchOnly, false, false, 0, nullptr, "StickControls", ControlMode::Stick},
+            {"touch screen told keyboard", kTouchOnly, false, false, 0, "keyboard", "KeyboardControls", ControlMode::Mouse},
         };
         for (const Case& c : cases)
         {
@@ -142,6 +179,7 @@ namespace
                 unsetenv(GameInput::kControlsVariable);
             ResetGameServices();
             InstallGamePlayLayer();
+            UseDevice(c.device);
             if (c.tutorial != 0)
                 WithTutorial(c.tutorial == 2);
             InputHub* hub = StartedHub(c.tiltPreferred);
@@ -150,6 +188,7 @@ namespace
             EXPECT_EQ(int32_t(c.mode), GetGameServices().getInputHubControlMode()) << c.name;
             EXPECT_EQ(c.tiltPreferred, hub->tiltPreferred) << c.name;
         }
+        ResetGamePlatformServices();
     }
 
     TEST_F(InputHubTest, TheTiltSchemeFollowsOnceTheTutorialIsCompleted)

@@ -8,11 +8,10 @@
 inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
 {
     // A level's end lies on its chain's end stretch, no root of its own.
-    std::vector<std::string> level = {"Services", "TimeScaler",   "Registry",     "Director", "Main Camera", "Directional Light",
-                                      "Track",    "EnvironmentA", "EnvironmentB", "SpawnPoint"};
+    std::vector<std::string> level = {"Services", "TimeScaler", "Registry", "Director", "Directional Light", "Track", "EnvironmentA", "EnvironmentB", "SpawnPoint"};
     level.push_back("PrefabPool");  // the play's pool and its pooled prefabs
     level.push_back("InputHub");
-    level.push_back("CameraRigParent");  // the player's camera rig and the player
+    level.push_back("CameraRigParent");  // the player's camera rig (with the level's camera) and the player
     level.push_back("Player");
     level.push_back("EnemyAtlas");  // the enemy atlas with the test enemies
     // The run: the start ground's manager, the segment chain, the volume under the track, the
