@@ -280,9 +280,18 @@ namespace contentbuilder
                 screen->useFade = true;
                 screen->fadeInTime = kGameUIFadeSeconds;
                 screen->fadeOutTime = kGameUIFadeSeconds;
+                managed::ListOf<ScreenRule*> rules(screen->rules);
+                // The pause overlay goes with the run it paused: any page that opens (the countdown
+                // that resumes it, the lobby it quits to) closes it.
+                if (name == GameNames::kPauseScreen)
+                {
+                    for (const char* other : kGameUIScreens)
+                        if (!UIIsOverlay(other))
+                            rules.Add(NewScreenRule(managed::StringNew(other), kScreenRuleClose));
+                    return;
+                }
                 if (!screen->isMainScreen)
                     return;
-                managed::ListOf<ScreenRule*> rules(screen->rules);
                 for (const char* other : kGameUIScreens)
                     if (name != other && !UIIsOverlay(other))
                         rules.Add(NewScreenRule(managed::StringNew(other), kScreenRuleClose));
