@@ -11,6 +11,7 @@
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/GameUIRoot.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/ScreenFocus.h"
 #include "GameScripts/UI/Screens/SingleInstanceGuard.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -37,6 +38,7 @@ namespace
         DeclareUIScreenStackClasses(image);
         DeclareSingleInstanceGuardClasses(image);
         DeclareGameUIRootClasses(image);
+        DeclareScreenFocusClasses(image);
         DeclareAchievementTabButtonClasses(image);
         DeclareAchievementScreenClasses(image);
         DeclareAchievementPopupClasses(image);

@@ -226,11 +226,11 @@ struct GameServices
     // Filled by VeltoGameUI.
     managed::Array* (*getGameHudItemCounts)() = nullptr;
     // The tutorial's steps 18 to 20: recorded by the tutorial player's actions.
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorMarkStep18Done)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorMarkStep19Done)() = nullptr;
-    // Empty in the player: no tutorial runs.
+    // Filled by VeltoGameUI.
     void (*tutorialDirectorMarkStep20Done)() = nullptr;
 
     // ---- Sound ----

@@ -337,6 +337,8 @@ void TutorialPlayerController_JumpLeft(TutorialPlayerController* self)
     if (self->isFlipping || self->isJumping || self->steerInput.x > 0.4f)
         return;
     TpStartSideJump(self, true);
+    // The tutorial's side-jump step is done by either side jump.
+    TutorialPlayerController_NoteTutorialStep18(self);
 }
 
 void TutorialPlayerController_JumpRight(TutorialPlayerController* self)
@@ -345,6 +347,7 @@ void TutorialPlayerController_JumpRight(TutorialPlayerController* self)
     if (self->isFlipping || self->steerInput.x < -0.4f)
         return;
     TpStartSideJump(self, false);
+    TutorialPlayerController_NoteTutorialStep18(self);
 }
 
 void TutorialPlayerController_JumpUp(TutorialPlayerController* self)
@@ -360,6 +363,8 @@ void TutorialPlayerController_JumpUp(TutorialPlayerController* self)
     self->centreFacing = TpBodyYaw(self) < 180.0f;
     self->jumpLandingRoutine = TpStartObject(self, PlayerController_LandingRoutine(self));
     self->costRoutine = TpStartObject(self, PlayerController_CallMoveCostRoutine(self));
+    // The tutorial's jump step.
+    TutorialPlayerController_NoteTutorialStep19(self);
 }
 
 void TutorialPlayerController_ReleaseCharge(TutorialPlayerController* self) { PlayerController_ConsumeCharge(self); }

@@ -803,6 +803,9 @@ void FillTutorialServices(GameServices& services)
     services.tutorialDirectorMarkStep4EventA = &TdServiceCall<&TutorialDirector::MarkStep4EventA>;
     services.tutorialDirectorMarkStep4EventB = &TdServiceCall<&TutorialDirector::MarkStep4EventB>;
     services.tutorialDirectorMarkStep6Done = &TdServiceCall<&TutorialDirector::MarkStep6Done>;
+    services.tutorialDirectorMarkStep18Done = &TdServiceCall<&TutorialDirector::MarkStep18Done>;
+    services.tutorialDirectorMarkStep19Done = &TdServiceCall<&TutorialDirector::MarkStep19Done>;
+    services.tutorialDirectorMarkStep20Done = &TdServiceCall<&TutorialDirector::MarkStep20Done>;
     services.tutorialDirectorNoteHealthPickup = &TdServiceCall<&TutorialDirector::NoteHealthPickup>;
     services.tutorialDirectorNoteChargePickup = &TdServiceCall<&TutorialDirector::NoteChargePickup>;
     services.tutorialDirectorPlaceGuide = &TdServiceCall<&TutorialDirector::RevivePlayer>;

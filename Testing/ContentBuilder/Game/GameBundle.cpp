@@ -126,6 +126,7 @@ namespace contentbuilder
             "Enemy", "FlightEffects", "EnemyAtlas",  // the test enemies (GameContentEnemies.h)
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
             "SingleInstanceGuard", "GameUIRoot",  // the UI root kept across loads (GameContentUI.h)
+            "ScreenFocus", "CoinBalanceLabel",  // the menus' keyboard focus and the lobby's balance (GameContentUI.h)
             "AchievementScreen", "AchievementCard", "AchievementTabButton", "AchievementPopup",  // (GameContentUI.h)
             "ShopScreen", "ShopUpgradeEntry", "ShopCharacterModel", "InventoryPanel", "ItemSlot",  // the shop and the inventory (GameContentShop.h)
             "TrackManager", "TrackSegment", "SegmentChain", "HealthPickup", "HitZoneRelay", "ChargePickup",  // the track's play test (GameContentTrack.h)

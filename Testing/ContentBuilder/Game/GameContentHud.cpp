@@ -127,7 +127,7 @@ namespace contentbuilder
             HudColour(kHudUnlockedSlotColour, unlocked);
             HudColour(kHudLockedSlotColour, locked);
             b.Image(content, kHudTopBarObject, kHudTopBarX, kHudTopBarY, kHudTopBarWidth, kHudTopBarHeight, topBar);
-            b.Button(content, "HudMenuButton", 60, kHudTopBarY, 90, 80, kGrey, content, "GameHud", "QuitToMenu");
+            b.Caption(b.Button(content, "HudMenuButton", 60, kHudTopBarY, 90, 80, kGrey, content, "GameHud", "QuitToMenu"), RunCaptions::kMenu, 24);
             // The progress bar in the top bar.
             p.progressFrame = b.Image(content, "HudProgressFrame", 420, kHudTopBarY, 420, 40, kGrey);
             p.progressFill = b.Image(p.progressFrame, "HudProgressFill", 210, 20, 400, 30, kBarRun, false, true);
@@ -264,6 +264,9 @@ namespace contentbuilder
             const int total = b.Text(panel, "GameOverTotalCoins", totalX, totalY, 300, 50);
             auto [runX, runY] = at(375, 960);
             const int run = b.Text(panel, "GameOverRunCoins", runX, runY, 300, 50);
+            // The two numbers' words, left of them.
+            b.Words(panel, "GameOverTotalCoinsWord", totalX - 200, totalY, 200, 50, RunCaptions::kCoins);
+            b.Words(panel, "GameOverRunCoinsWord", runX - 200, runY, 200, 50, RunCaptions::kRunCoins);
             auto [barX, barY] = at(375, 890);
             const int bonusBar = b.Image(panel, "GameOverBonusBar", barX, barY, 500, 30, kBarBonus, false, true);
             const int runBar = b.Image(panel, "GameOverRunBar", barX, barY, 500, 30, kBarRun, false, true);
@@ -284,10 +287,12 @@ namespace contentbuilder
             auto [offerX, offerY] = at(375, 600);
             const int offer = b.Text(panel, "GameOverOffer", offerX, offerY, 600, 50, false);
             const int group = b.Rect(content, "GameOverButtons", 375, kGameOverButtonY, 750, kGameOverButtonHeight);
-            b.Button(group, kGameOverRestartObject, kGameOverRestartX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth, kGameOverButtonHeight, restart,
-                     content, "GameOverScreen", "Restart");
-            b.Button(group, kGameOverMenuObject, kGameOverMenuX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth, kGameOverButtonHeight, menu, content,
-                     "GameOverScreen", "QuitToMenu");
+            const int restartButton = b.Button(group, kGameOverRestartObject, kGameOverRestartX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth,
+                                               kGameOverButtonHeight, restart, content, "GameOverScreen", "Restart");
+            b.Caption(restartButton, RunCaptions::kRestart, 32);
+            b.Caption(b.Button(group, kGameOverMenuObject, kGameOverMenuX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth, kGameOverButtonHeight, menu,
+                               content, "GameOverScreen", "QuitToMenu"),
+                      RunCaptions::kMenu, 32);
 
             AudioClip* jingle = assets.clips.count(GameNames::kBeepClip) != 0 ? assets.clips.at(GameNames::kBeepClip) : nullptr;
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
@@ -305,6 +310,7 @@ namespace contentbuilder
                 over->bonusBar = image(bonusBar);
                 over->offerText = text(offer);
                 over->buttonGroup = HudObject(object(group));
+                SetScreenFirstSelected(go, object(restartButton));
                 // The badges: their rects, pictures and marks, handed to the tracker by the root.
                 managed::Array* badgeObjects = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), badges.size());
                 for (size_t i = 0; i < badges.size(); ++i)
@@ -364,10 +370,38 @@ namespace contentbuilder
                 inFont(behaviour);
                 static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(ContinueText::kCaption);
             };
-            b.Button(content, kContinueAcceptObject, kContinueAcceptX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, accept, content,
-                     "ContinueScreen", "Accept");
-            b.Button(content, kContinueDeclineObject, kContinueDeclineX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, decline, content,
-                     "ContinueScreen", "Decline");
+            b.Caption(b.Button(content, kContinueAcceptObject, kContinueAcceptX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, accept,
+                               content, "ContinueScreen", "Accept"),
+                      RunCaptions::kContinue);
+            b.Caption(b.Button(content, kContinueDeclineObject, kContinueDeclineX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, decline,
+                               content, "ContinueScreen", "Decline"),
+                      RunCaptions::kDecline);
+        }
+    }
+
+    namespace
+    {
+        // The pause: a panel with its title over the run, the resume button (the pause menu's close,
+        // which counts the run back in) and the menu button (the HUD's way back to the lobby).
+        void AddPause(RunScreenBuilder& b, const GameAssetSet& assets, int content, int hud)
+        {
+            b.At(content).scripts.push_back(GameScriptOf(assets, "PauseMenu"));
+            float panelColour[4], resume[4], menu[4];
+            HudColour(kContinuePanelColour, panelColour);
+            HudColour(kGameOverRestartColour, resume);
+            HudColour(kGameOverMenuColour, menu);
+            b.Image(content, "PausePanel", kPausePanelX, kPausePanelY, kPausePanelWidth, kPausePanelHeight, panelColour, true);
+            b.Words(content, "PauseTitle", kPausePanelX, kPausePanelY + 150, 500, 80, RunCaptions::kPaused, 48);
+            const int resumeButton = b.Button(content, kPauseResumeObject, kPauseResumeX, kPauseButtonY, kPauseButtonWidth, kPauseButtonHeight, resume,
+                                              content, "PauseMenu", "Close");
+            b.Caption(resumeButton, RunCaptions::kResume);
+            b.Caption(b.Button(content, kPauseMenuObject, kPauseMenuX, kPauseButtonY, kPauseButtonWidth, kPauseButtonHeight, menu, hud, "GameHud",
+                               "QuitToMenu"),
+                      RunCaptions::kMenu);
+            b.At(content).link = [resumeButton](const GameSceneObjects& made, GameObject& go, std::string&) {
+                SetScreenFirstSelected(go, made.gameObjects[size_t(resumeButton)]);
+                return true;
+            };
         }
     }
 
@@ -384,7 +418,7 @@ namespace contentbuilder
         // A finished run's result shows the same summary: its buttons find the run's results written.
         if (const int result = parts.ContentOf(GameNames::kResultScreen); result >= 0)
             AddGameOver(builder, assets, result, parts.screens.at(GameNames::kResultScreen), false);
-        builder.At(pause).scripts.push_back(GameScriptOf(assets, "PauseMenu"));
+        AddPause(builder, assets, pause, hud);
         if (const int offer = parts.ContentOf(GameNames::kContinueScreen); offer >= 0)
             AddContinue(builder, assets, offer);
     }

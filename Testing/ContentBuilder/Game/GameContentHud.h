@@ -49,6 +49,24 @@ namespace contentbuilder
     inline constexpr int kGameOverRestartColour[3] = {60, 180, 60};
     inline constexpr int kGameOverMenuColour[3] = {200, 70, 50};
     // The continue offer: a panel with its caption, the continue and the decline button.
+    // The pause: its panel and its two buttons (pixels from the bottom left).
+    inline constexpr const char* kPauseResumeObject = "PauseResume";
+    inline constexpr const char* kPauseMenuObject = "PauseMenuButton";
+    inline constexpr float kPausePanelX = 375, kPausePanelY = 700, kPausePanelWidth = 600, kPausePanelHeight = 500;
+    inline constexpr float kPauseResumeX = 240, kPauseMenuX = 510, kPauseButtonY = 600, kPauseButtonWidth = 220, kPauseButtonHeight = 110;
+    // The words on the run screens' buttons and beside their numbers.
+    namespace RunCaptions
+    {
+        inline constexpr const char* kMenu = "Menu";
+        inline constexpr const char* kRestart = "Again";
+        inline constexpr const char* kCoins = "Coins";
+        inline constexpr const char* kRunCoins = "This run";
+        inline constexpr const char* kContinue = "Continue";
+        inline constexpr const char* kDecline = "No thanks";
+        inline constexpr const char* kPaused = "Paused";
+        inline constexpr const char* kResume = "Resume";
+        inline constexpr const char* kScore = "Score";
+    }
     inline constexpr const char* kContinueAcceptObject = "ContinueAccept";
     inline constexpr const char* kContinueDeclineObject = "ContinueDecline";
     inline constexpr float kContinuePanelX = 375, kContinuePanelY = 700, kContinuePanelWidth = 600, kContinuePanelHeight = 500;

@@ -119,6 +119,7 @@ namespace contentbuilder
         const float kSlot[4] = {0.2f, 0.3f, 0.6f, 1};
         const float kLook[4] = {0.7f, 0.8f, 1.0f, 1};
         const float kPanel[4] = {0.1f, 0.1f, 0.15f, 1};
+        const float kCaptionDark[4] = {0.1f, 0.1f, 0.15f, 1};
 
         void Colour(const int rgb[3], float out[4])
         {
@@ -142,6 +143,8 @@ namespace contentbuilder
             const int previous = b.Button(content, "LobbyPreviousArrow", 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen", "PreviousLevel");
             const int next = b.Button(content, kLobbyNextArrowObject, kScreenWidth - 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen",
                                       "NextLevel");
+            b.Caption(previous, "<", 48, kCaptionDark);
+            b.Caption(next, ">", 48, kCaptionDark);
             const int name = b.Text(content, "LobbyLevelName", centre, 1150, 600, 80);
             const int description = b.Text(content, "LobbyLevelDescription", centre, 700, 600, 60);
             const int standardFrame = b.Rect(content, "LobbyStandardFrame", kLobbyPictureX, kLobbyPictureY, 420, 320);
@@ -159,15 +162,25 @@ namespace contentbuilder
                 medals[i] = b.Image(content, "LobbyMedal" + std::to_string(i + 1), centre - 60 + 60.0f * float(i), 1070, 40, 40, kMedal, false, false);
                 medalsAlt[i] = b.Image(content, "LobbyMedalAlt" + std::to_string(i + 1), centre - 60 + 60.0f * float(i), 520, 30, 30, kMedal, false, false);
             }
-            b.Button(content, "LobbyPlayButton", centre, 400, 300, 110, play, content, "LobbyScreen", "PlaySelectedLevel");
-            b.Button(content, "LobbyPreRunButton", centre, 270, 300, 80, kButtonGrey, content, "LobbyScreen", "OpenPreRunScreen");
+            const int playButton = b.Button(content, kLobbyPlayButtonObject, centre, 400, 300, 110, play, content, "LobbyScreen", "PlaySelectedLevel");
+            b.Caption(playButton, LobbyCaptions::kPlay, 44);
+            b.Caption(b.Button(content, "LobbyPreRunButton", centre, 270, 300, 80, kButtonGrey, content, "LobbyScreen", "OpenPreRunScreen"),
+                      LobbyCaptions::kPreRun);
             const int daily = b.Button(content, kLobbyDailyRewardButtonObject, 100, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenDailyReward");
             const int collection = b.Button(content, "LobbyCollectionButton", 280, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenCollection");
             const int statistics =
                 b.Button(content, kLobbyStatisticsButtonObject, 470, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenC");
             const int options = b.Button(content, "LobbyOptionsButton", 650, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenA");
             const int social = b.Button(content, "LobbySocialButton", 650, 1250, 100, 100, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
-            b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenB");
+            b.Caption(b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenB"), LobbyCaptions::kShop);
+            b.Caption(daily, LobbyCaptions::kDaily, 24);
+            b.Caption(collection, LobbyCaptions::kCollection, 22);
+            b.Caption(statistics, LobbyCaptions::kStatistics, 24);
+            b.Caption(options, LobbyCaptions::kOptions, 24);
+            // The coin balance under the shop button, its word before the number the label keeps.
+            b.Words(content, "LobbyCoinsWord", 240, 1250, 120, 60, LobbyCaptions::kCoins);
+            const int coinBalance = b.Words(content, kLobbyCoinBalanceObject, kLobbyCoinBalanceX, kLobbyCoinBalanceY, 200, 60, "0", 36);
+            b.At(coinBalance).scripts.push_back(GameScriptOf(assets, "CoinBalanceLabel"));
             // The badges sit on their buttons' top right corners (the buttons are 160 x 100, the
             // arrow 100 x 100), clear of the centres the pointer aims at.
             struct BadgePlace
@@ -187,6 +200,7 @@ namespace contentbuilder
                                     place.position.y + 38, 24, 24, badge, false, false);
             }
             const int profile = b.Image(social, "LobbyProfileImage", 50, 50, 80, 80, kArrow);
+            b.Caption(profile, LobbyCaptions::kSocial, 18, kCaptionDark);
 
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* lobby = reinterpret_cast<LobbyScreen*>(MenuScriptOn(&go, "LobbyScreen"));
@@ -197,6 +211,7 @@ namespace contentbuilder
                 auto image = [&made](int index) {
                     return reinterpret_cast<ve::UI::ImageGraphic*>(MenuScriptOn(made.gameObjects[size_t(index)], "Image"));
                 };
+                SetScreenFirstSelected(go, made.gameObjects[size_t(playButton)]);
                 lobby->levelNameText = text(name);
                 lobby->levelDescriptionText = text(description);
                 lobby->levelInfoText = text(info);
@@ -245,7 +260,8 @@ namespace contentbuilder
             b.At(content).scripts.push_back(GameScriptOf(assets, "DailyRewardScreen"));
             b.Image(content, "DailyRewardBackground", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, kPanel, true);
             const int status = b.Text(content, "DailyRewardStatus", kScreenWidth * 0.5f, 1000, 600, 60);
-            b.Button(content, kDailyRewardCloseObject, kScreenWidth * 0.5f, 300, 240, 100, kButtonGrey, content, "DailyRewardScreen", "Close");
+            b.Caption(b.Button(content, kDailyRewardCloseObject, kScreenWidth * 0.5f, 300, 240, 100, kButtonGrey, content, "DailyRewardScreen", "Close"),
+                      LobbyCaptions::kClose);
             struct SlotParts
             {
                 int slot, looks[5], amount;
@@ -308,6 +324,7 @@ namespace contentbuilder
             for (int i = 0; i < 3; ++i)
             {
                 const int tab = b.Button(content, tabNames[i], 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content, "CollectionScreen", tabMethods[i]);
+                b.Caption(tab, LobbyCaptions::kCollectionTabs[i], 24);
                 tabBadges[i] = b.Image(tab, std::string(tabNames[i]) + "Badge", 188, 78, 24, 24, badge, false, false);
             }
             const int list = b.Rect(content, "CollectionList", 200, 700, 340, 800);
@@ -329,7 +346,8 @@ namespace contentbuilder
             const int bar = b.Image(card, "CollectionCardValue", 150, 230, 260, 20, kMedal);
             const int cardText = b.Text(card, "CollectionCardDescription", 150, 110, 280, 180);
             b.Rect(content, "CollectionEnemyCard", 580, 700, 300, 600, false);
-            b.Button(content, "CollectionClose", kScreenWidth * 0.5f, 150, 240, 100, kButtonGrey, content, "CollectionScreen", "Close");
+            b.Caption(b.Button(content, "CollectionClose", kScreenWidth * 0.5f, 150, 240, 100, kButtonGrey, content, "CollectionScreen", "Close"),
+                      LobbyCaptions::kClose);
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* page = reinterpret_cast<CollectionScreen*>(MenuScriptOn(&go, "CollectionScreen"));
                 if (page == nullptr)
@@ -381,8 +399,9 @@ namespace contentbuilder
             for (int i = 0; i < 3; ++i)
             {
                 tabs[i] = b.Rect(page, "StatisticsTab" + std::to_string(i + 1), 350, 300, 700, 600, i == 0);
-                b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content,
-                         "LeaderboardPanel", "SelectTab", i);
+                b.Caption(b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content,
+                                   "LeaderboardPanel", "SelectTab", i),
+                          LobbyCaptions::kStatisticsTabs[i], 24);
             }
             const int played = b.Text(page, "StatisticsGamesPlayed", 120, 560, 200, 50);
             const int best = b.Text(page, "StatisticsBestScore", 350, 560, 200, 50);
@@ -413,7 +432,8 @@ namespace contentbuilder
             Colour(kLobbyBadgeColour, badge);
             const int signedIn = b.Image(content, "StatisticsSignedInBadge", 650, 1250, 60, 60, badge, false, false);
             const int overlay = b.Rect(content, "StatisticsLeaderboardOverlay", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, false);
-            b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 200, 240, 100, kButtonGrey, content, "LeaderboardPanel", "Back");
+            b.Caption(b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 200, 240, 100, kButtonGrey, content, "LeaderboardPanel", "Back"),
+                      LobbyCaptions::kBack);
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* panel = reinterpret_cast<LeaderboardPanel*>(MenuScriptOn(&go, "LeaderboardPanel"));
                 if (panel == nullptr)

@@ -25,6 +25,10 @@ namespace contentbuilder
 {
     // Places and colours a process test looks for (pixels from the bottom left; 0..255).
     inline constexpr const char* kLobbyNextArrowObject = "LobbyNextArrow";
+    inline constexpr const char* kLobbyPlayButtonObject = "LobbyPlayButton";
+    // The coin balance's number, kept by its CoinBalanceLabel (its centre, left of the social button).
+    inline constexpr const char* kLobbyCoinBalanceObject = "LobbyCoinBalance";
+    inline constexpr float kLobbyCoinBalanceX = 380, kLobbyCoinBalanceY = 1250;
     inline constexpr const char* kLobbyLockIconObject = "LobbyLockIcon";
     inline constexpr const char* kLobbyDailyRewardButtonObject = "LobbyDailyRewardButton";
     inline constexpr const char* kLobbyStatisticsButtonObject = "LobbyStatisticsButton";
@@ -35,6 +39,24 @@ namespace contentbuilder
     inline constexpr int kLobbyLockColour[3] = {230, 40, 40};
     inline constexpr int kLobbyPlayColour[3] = {40, 200, 80};
     inline constexpr int kLobbyBadgeColour[3] = {250, 220, 0};
+
+    // The words on the menu pages' buttons and beside their numbers.
+    namespace LobbyCaptions
+    {
+        inline constexpr const char* kPlay = "PLAY";
+        inline constexpr const char* kPreRun = "Run setup";
+        inline constexpr const char* kShop = "Shop";
+        inline constexpr const char* kDaily = "Daily";
+        inline constexpr const char* kCollection = "Collection";
+        inline constexpr const char* kStatistics = "Stats";
+        inline constexpr const char* kOptions = "Options";
+        inline constexpr const char* kSocial = "Friends";
+        inline constexpr const char* kCoins = "Coins";
+        inline constexpr const char* kClose = "Close";
+        inline constexpr const char* kBack = "Back";
+        inline constexpr const char* kCollectionTabs[3] = {"Enemies", "Items", "Effects"};
+        inline constexpr const char* kStatisticsTabs[3] = {"Runs", "Characters", "Records"};
+    }
 
     // Hangs the pages on the screens of the "Menu" scene's root (its parts from AddGameUIRoot).
     void AddMenuPages(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);

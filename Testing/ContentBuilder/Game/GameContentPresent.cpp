@@ -12,7 +12,9 @@
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "Runtime/2D/Sprite.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
@@ -100,6 +103,22 @@ namespace contentbuilder
             return index;
         }
 
+        // Fixed words in the game's font, right-aligned towards the number they name.
+        int PresentWords(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
+                         float height, const char* words)
+        {
+            const int index = PresentText(scene, assets, parent, name, x, y, width, height);
+            GameScript& label = scene.objects[size_t(index)].scripts.back();
+            label.fields = [inFont = label.fields, words](MonoBehaviour& behaviour) {
+                inFont(behaviour);
+                auto* text = static_cast<ve::UI::Text*>(behaviour.GetInstance());
+                text->m_Text = managed::StringNew(words);
+                if (text->m_FontData != nullptr)
+                    text->m_FontData->m_Alignment = ve::TextAnchor::UpperRight;
+            };
+            return index;
+        }
+
         constexpr int kHeatColour[3] = {250, 140, 30};
         constexpr int kChargeColour[3] = {40, 200, 250};
         constexpr int kSegmentColour[3] = {20, 20, 40};
@@ -144,6 +163,9 @@ namespace contentbuilder
                 PresentImage(scene, assets, charge, kSegmentNames[i], 60.0f * float(i + 1), 8, 4, 16, kSegmentColour);
             PresentText(scene, assets, root, "PlayerHudScore", 650, 150, 180, 40);
             PresentText(scene, assets, root, "PlayerHudCoins", 650, 190, 180, 40);
+            // The two numbers' words, left of them.
+            PresentWords(scene, assets, root, "PlayerHudScoreWord", 470, 150, 100, 40, RunCaptions::kScore);
+            PresentWords(scene, assets, root, "PlayerHudCoinsWord", 470, 190, 100, 40, RunCaptions::kCoins);
             PresentText(scene, assets, root, "PlayerHudReady", 100, 1000, 120, 40);
             PresentText(scene, assets, root, "PlayerHudReserve", 650, 1000, 120, 40);
             const int continues = PresentImage(scene, assets, root, "PlayerHudContinue", 100, 150, 120, 40, kContinueColour, false);

@@ -203,9 +203,14 @@ namespace contentbuilder
             const char* panelNames[] = {"SteerPanel", "ClimbPanel", "ActionPanelA", "ActionPanelB", "PrimaryPanel",
                                         "WeaponPanel", "SecondaryPanel", "ShopPanel", "ItemPanel"};
             std::vector<int> panels;
-            for (const char* name : panelNames)
-                panels.push_back(b.Image(panelsParent, std::string("Tutorial") + name, 350, 100, 700, 200, kTutPanel, false, false));
+            // Each step's panel says what to do, for the keys and for the touch controls.
+            for (size_t i = 0; i < std::size(panelNames); ++i)
+            {
+                panels.push_back(b.Image(panelsParent, std::string("Tutorial") + panelNames[i], 350, 100, 700, 200, kTutPanel, false, false));
+                b.Caption(panels.back(), kTutorialPanelTexts[i], 30);
+            }
             const int skip = b.Button(canvasIndex, kTutorialSkipButtonObject, 650, 1250, 160, 90, root, "TutorialDirector", "Skip");
+            b.Caption(skip, kTutorialSkipCaption, 30);
             const int loading = b.Image(canvasIndex, "TutorialLoading", 375, 667, 750, 1334, kTutPanel, false, false);
             const int fade = b.Image(canvasIndex, "TutorialFade", 375, 667, 750, 1334, kTutFade, false, false);
             const int coins = b.Text(canvasIndex, "TutorialCoins", 375, 1250, 300, 60);
@@ -390,8 +395,8 @@ namespace contentbuilder
                 badges.push_back(b.Image(levelEnd, "LevelEndBadge" + std::to_string(g + 1), 175 + 200.0f * float(g), 800, 120, 120, kTutBadge, false, false));
                 labels.push_back(b.Text(levelEnd, "LevelEndAmount" + std::to_string(g + 1), 175 + 200.0f * float(g), 650, 150, 60, false));
             }
-            b.Button(levelEnd, kLevelEndMenuButtonObject, 250, 300, 240, 100, levelEnd, "LevelEndScreen", "QuitToMenu");
-            b.Button(levelEnd, kLevelEndRestartButtonObject, 500, 300, 240, 100, levelEnd, "LevelEndScreen", "Restart");
+            b.Caption(b.Button(levelEnd, kLevelEndMenuButtonObject, 250, 300, 240, 100, levelEnd, "LevelEndScreen", "QuitToMenu"), "Menu");
+            b.Caption(b.Button(levelEnd, kLevelEndRestartButtonObject, 500, 300, 240, 100, levelEnd, "LevelEndScreen", "Restart"), "Again");
             b.At(levelEnd).link = [=](const GameSceneObjects& made, GameObject& go, std::string&) {
                 auto* screen = reinterpret_cast<LevelEndScreen*>(TutScriptOn(&go, "LevelEndScreen"));
                 if (screen == nullptr)
@@ -415,7 +420,7 @@ namespace contentbuilder
             std::vector<int> made;
             for (size_t i = 0; i < std::size(handles); ++i)
                 made.push_back(b.Image(options, handles[i], 150 + 150.0f * float(i % 4), 900 - 200.0f * float(i / 4), 80, 80, kTutButton));
-            b.Button(options, "OptionsClose", 375, 200, 240, 100, options, "OptionsScreen", "Close");
+            b.Caption(b.Button(options, "OptionsClose", 375, 200, 240, 100, options, "OptionsScreen", "Close"), "Close");
             b.At(options).link = [made](const GameSceneObjects& objects, GameObject& go, std::string&) {
                 auto* screen = reinterpret_cast<OptionsScreen*>(TutScriptOn(&go, "OptionsScreen"));
                 if (screen == nullptr)
@@ -433,7 +438,7 @@ namespace contentbuilder
             b.At(debug).scripts.push_back(GameScriptOf(assets, "DebugPanel"));
             const int cheat = b.Text(debug, "DebugChargeCheat", 375, 900, 400, 60);
             const int flag = b.Text(debug, "DebugFlagB", 375, 800, 400, 60);
-            b.Button(debug, "DebugClose", 375, 200, 240, 100, debug, "DebugPanel", "CloseDebugScreen");
+            b.Caption(b.Button(debug, "DebugClose", 375, 200, 240, 100, debug, "DebugPanel", "CloseDebugScreen"), "Close");
             b.At(debug).link = [cheat, flag](const GameSceneObjects& made, GameObject& go, std::string&) {
                 auto* panel = reinterpret_cast<DebugPanel*>(TutScriptOn(&go, "DebugPanel"));
                 if (panel == nullptr)

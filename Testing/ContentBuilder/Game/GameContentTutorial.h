@@ -25,6 +25,20 @@ namespace contentbuilder
 {
     inline constexpr const char* kTutorialRootObject = "Tutorial";
     inline constexpr const char* kTutorialSkipButtonObject = "TutorialSkipButton";
+    inline constexpr const char* kTutorialSkipCaption = "Skip";
+    // The step panels' instructions, in the panels' order: steer, climb, action A (step 18, a side
+    // jump), action B (step 19, a jump), primary, weapon, secondary, shop, item.
+    inline constexpr const char* kTutorialPanelTexts[9] = {
+        "Steer: hold Left or Right, or drag the stick",
+        "Climb and dive: hold Up or Down",
+        "Jump to the side: Z or C, or swipe left or right",
+        "Jump: X, or swipe up",
+        "Fire: Left Ctrl, or the fire button",
+        "Keep firing until the gauge is full and empty",
+        "Special move: Shift or Alt, or its button",
+        "Buy the upgrade, then close the details",
+        "Use your item: 1, or tap its slot",
+    };
     inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
     inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";
     // The sound test panel's sliders and buttons.

@@ -3,8 +3,10 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
+#include "GameScripts/UI/Screens/ScreenFocus.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
@@ -26,6 +28,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
 #include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder
 {
@@ -277,9 +280,18 @@ namespace contentbuilder
                 screen->useFade = true;
                 screen->fadeInTime = kGameUIFadeSeconds;
                 screen->fadeOutTime = kGameUIFadeSeconds;
+                managed::ListOf<ScreenRule*> rules(screen->rules);
+                // The pause overlay goes with the run it paused: any page that opens (the countdown
+                // that resumes it, the lobby it quits to) closes it.
+                if (name == GameNames::kPauseScreen)
+                {
+                    for (const char* other : kGameUIScreens)
+                        if (!UIIsOverlay(other))
+                            rules.Add(NewScreenRule(managed::StringNew(other), kScreenRuleClose));
+                    return;
+                }
                 if (!screen->isMainScreen)
                     return;
-                managed::ListOf<ScreenRule*> rules(screen->rules);
                 for (const char* other : kGameUIScreens)
                     if (name != other && !UIIsOverlay(other))
                         rules.Add(NewScreenRule(managed::StringNew(other), kScreenRuleClose));
@@ -377,6 +389,15 @@ namespace contentbuilder
     const std::vector<Object*>& GameUIPreloadObjects() { return g_UIPreload; }
     Sprite* GameUIWhiteSprite() { return g_UIWhiteSprite; }
 
+    void SetScreenFirstSelected(GameObject& content, GameObject* control)
+    {
+        Transform* parent = content.QueryComponent<Transform>()->GetParent();
+        if (parent == nullptr || control == nullptr)
+            return;
+        if (auto* focus = UIScriptOn<ScreenFocus>(&parent->GetGameObject(), "ScreenFocus"))
+            focus->firstSelected = UIWrapper<ve::GameObject>(control);
+    }
+
     int GameUIRootParts::ContentOf(const std::string& screenName) const
     {
         auto found = contents.find(screenName);
@@ -446,6 +467,30 @@ namespace contentbuilder
             screen.rect = true;
             screen.rectPlaced = true;
             screen.scripts.push_back(UIScreenScript(assets, name));
+            // Its fades go through its canvas group; a menu page or overlay takes the keyboard's
+            // focus when it shows (the HUD's keys steer the run instead).
+            screen.canvasGroup = true;
+            if (std::string(name) != GameNames::kHudScreen)
+            {
+                screen.scripts.push_back(GameScriptOf(assets, "ScreenFocus"));
+                screen.link = [](const GameSceneObjects&, GameObject& go, std::string& error) {
+                    auto* uiScreen = UIScriptOn<UIScreen>(&go, "UIScreen");
+                    auto* focus = static_cast<managed::Object*>(GameScriptInstanceOn(&go, "ScreenFocus"));
+                    if (uiScreen == nullptr || focus == nullptr)
+                        return true;
+                    if (uiScreen->onShow == nullptr)
+                    {
+                        uiScreen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                        ve::Events::VeltoEventBase_ctor(uiScreen->onShow);
+                    }
+                    if (AddStoredCall(reinterpret_cast<managed::Object*>(uiScreen->onShow), focus, "SelectFirst", 1) == nullptr)
+                    {
+                        error = std::string("cannot store the focus call of the screen ") + go.GetName();
+                        return false;
+                    }
+                    return true;
+                };
+            }
             const int screenIndex = scene.Add(screen);
             GameSceneObject content;
             content.name = "Content";

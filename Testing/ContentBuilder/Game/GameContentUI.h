@@ -57,6 +57,11 @@ namespace contentbuilder
     // only with a sprite.
     Sprite* GameUIWhiteSprite();
 
+    // Makes the control the one its screen selects first when it shows (content: the screen's
+    // content, whose parent carries the screen's ScreenFocus); nothing when the class is not compiled
+    // into this builder.
+    void SetScreenFirstSelected(GameObject& content, GameObject* control);
+
     // Adds the "GameUI" root with its canvas, stack and screens; firstScreen is listed first. The
     // canvas also holds the achievement popup's "PopupBanner" (its panel the flat-coloured "Banner"
     // child with the title, detail and icon), and the achievement screen's content the trophy room

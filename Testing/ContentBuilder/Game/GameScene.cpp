@@ -6,6 +6,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Light.h"
@@ -166,6 +167,18 @@ namespace contentbuilder
                     renderer->Reset();
                     go.AddComponentInternal(renderer);
                 }
+            }
+            if (object.canvasGroup)
+            {
+                auto* group = static_cast<UI::CanvasGroup*>(make(UI::CanvasGroup::GetClassTypeRecord()));
+                if (group == nullptr)
+                {
+                    error = "the canvas group class is not registered";
+                    return false;
+                }
+                group->Reset();
+                group->SetEnabledFlagInternal(true);
+                go.AddComponentInternal(group);
             }
             for (const GameScript& script : object.scripts)
             {

@@ -111,6 +111,9 @@ namespace contentbuilder
         GameRect rectPlace;
         bool canvasRenderer = false;
         bool overlayCanvas = false;
+        // A canvas group (alpha 1, interactable, blocking raycasts) over the object and its children:
+        // a screen's fades and input switch go through it.
+        bool canvasGroup = false;
         // Run once every object of the list is made, on this object's game object: fields that
         // reference objects further down the list (its children) and components the description has
         // no flag for. False with the reason stops the writing.

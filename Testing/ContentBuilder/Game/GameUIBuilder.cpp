@@ -3,7 +3,10 @@
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Slider.h"
+#include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -85,6 +88,35 @@ namespace contentbuilder
         GameSceneObject& object = At(index);
         object.canvasRenderer = true;
         object.scripts.push_back(GameLabelScript(m_Assets));
+        return index;
+    }
+
+    int GameUIBuilder::Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size,
+                             const float* colour)
+    {
+        const int index = Text(parent, name, x, y, width, height);
+        GameScript& label = At(index).scripts.back();
+        const ve::Color tint = colour != nullptr ? ve::Color{colour[0], colour[1], colour[2], colour[3]} : ve::Color{1, 1, 1, 1};
+        label.fields = [inFont = label.fields, words, size, tint](MonoBehaviour& behaviour) {
+            inFont(behaviour);
+            auto* text = static_cast<ve::UI::Text*>(behaviour.GetInstance());
+            text->m_Text = managed::StringNew(words.c_str());
+            text->m_Color = tint;
+            if (text->m_FontData != nullptr)
+            {
+                text->m_FontData->m_FontSize = size;
+                text->m_FontData->m_Alignment = ve::TextAnchor::MiddleCenter;
+            }
+        };
+        return index;
+    }
+
+    int GameUIBuilder::Caption(int parent, const std::string& words, int32_t size, const float* colour)
+    {
+        const int index = Words(parent, At(parent).name + "Caption", 0, 0, 0, 0, words, size, colour);
+        GameRect& place = At(index).rectPlace;
+        place.anchorMin = Vector2f(0, 0);
+        place.anchorMax = Vector2f(1, 1);
         return index;
     }
 

@@ -27,6 +27,13 @@ namespace contentbuilder
                   bool active = true, bool centred = false);
         // A text in the game's font, which does not take the pointer.
         int Text(int parent, const std::string& name, float x, float y, float width, float height, bool active = true);
+        // Words in the game's font over a rect of the parent (placed as Text places it), centred in
+        // it at the size, in the colour (null: white); they do not take the pointer.
+        int Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size = 28,
+                  const float* colour = nullptr);
+        // Words centred over the whole of the parent's rect: a button's caption, a panel's instruction.
+        int Caption(int parent, const std::string& words, int32_t size = 28, const float* colour = nullptr);
+
         // A button over its own image whose click calls the method of the class's component on the
         // target object (an index, kOwnObject or kNoReceiver): without an argument, or with the int
         // argument when it is not negative.
