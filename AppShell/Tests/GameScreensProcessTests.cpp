@@ -27,8 +27,7 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
     const std::string picture = (folder / "hud.png").string();
-    // VELTO_GAME_CONTROLS=keyboard: until the desktop offers the keyboard scheme by itself.
-    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_GAME_CONTROLS=keyboard " + PlayerShellPrefix((folder / "home").string(), false) +
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix((folder / "home").string(), false) +
                                           " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE + "' --frames " + std::to_string(kSavedFrame + 1) +
                                           " --save-frame " + std::to_string(kSavedFrame) + " '" + picture + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
