@@ -395,20 +395,6 @@ int32_t GetLastNodeOfSubtree(const TransformHierarchy& h, uint32_t node)
     return last;
 }
 
-void SetNodeTRS(TransformHierarchy& h, uint32_t node, const Vector3f& position, const Quaternionf& rotation,
-                const Vector3f& scale)
-{
-    TransformTRS& trs = h.localTransforms[node];
-    trs.position = position;
-    trs.positionW = 0.0f;
-    trs.rotation = rotation;
-    trs.scale = scale;
-    trs.scaleW = 0.0f;
-    // Classified from the argument: reading the scale back from the block right after writing it
-    // waits for the store.
-    h.transformType[node] = ClassifyLocalScale(scale);
-}
-
 void UpdateTransformType(TransformHierarchy& h, uint32_t node)
 {
     h.transformType[node] = ClassifyLocalScale(h.localTransforms[node].scale);

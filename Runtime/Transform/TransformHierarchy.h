@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Transform/TransformJobBridge.h"
+#include "Runtime/Transform/TransformType.h"
 
 class Transform;
 
@@ -104,8 +105,21 @@ void AddToDeepChildCount(TransformHierarchy& hierarchy, int32_t node, int32_t de
 int32_t GetLastNodeOfSubtree(const TransformHierarchy& hierarchy, uint32_t node);
 
 // --- Node values ---------------------------------------------------------------------------------
-void SetNodeTRS(TransformHierarchy& hierarchy, uint32_t node, const Vector3f& position, const Quaternionf& rotation,
-                const Vector3f& scale);
+// Writes the three vectors and the type of the scale. Inline: animation and physics write-backs call it
+// for every node of a pose, and the call costs about as much as the stores.
+inline void SetNodeTRS(TransformHierarchy& hierarchy, uint32_t node, const Vector3f& position, const Quaternionf& rotation,
+                       const Vector3f& scale)
+{
+    TransformTRS& trs = hierarchy.localTransforms[node];
+    trs.position = position;
+    trs.positionW = 0.0f;
+    trs.rotation = rotation;
+    trs.scale = scale;
+    trs.scaleW = 0.0f;
+    // Classified from the argument: reading the scale back from the block right after writing it
+    // waits for the store.
+    hierarchy.transformType[node] = ClassifyLocalScale(scale);
+}
 void UpdateTransformType(TransformHierarchy& hierarchy, uint32_t node);
 // systemChanged[node] |= selfBits & interest; then for node and its descendants d:
 // systemChanged[d] |= subtreeBits & interest[d]. Every bit set goes into combinedSystemChanged too.

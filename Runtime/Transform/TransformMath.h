@@ -14,28 +14,8 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformType.h"
 
-// Classification of a scale (a bit set).
-enum TransformType
-{
-    kTransformTypeNoScale = 0,           // uniform, and some component within 1e-4 of 1
-    kTransformTypeUniformScale = 1,      // uniform, positive parity, every component away from 1
-    kTransformTypeNonUniformScale = 2,   // components differ, or negative parity
-    kTransformTypeOddNegativeScale = 4,  // an odd number of sign bits; always with value 2
-};
-
-// The classification of one local scale. Every comparison is made and combined with bit operations,
-// so it runs without branches (it is called for each pose written).
-inline int ClassifyLocalScale(const Vector3f& s)
-{
-    const int negative = (int(std::signbit(s.x)) + int(std::signbit(s.y)) + int(std::signbit(s.z))) & 1;
-    const float eps = 1e-4f;
-    const int uniform = int(std::fabs(s.x - s.y) <= eps) & int(std::fabs(s.y - s.z) <= eps) & int(std::fabs(s.z - s.x) <= eps) &
-                        (negative ^ 1);
-    const int nonUnit = int(std::fabs(s.x - 1.0f) > eps) & int(std::fabs(s.y - 1.0f) > eps) & int(std::fabs(s.z - 1.0f) > eps);
-    return (uniform & nonUnit) * kTransformTypeUniformScale | (uniform ^ 1) * kTransformTypeNonUniformScale |
-           negative * kTransformTypeOddNegativeScale;
-}
 // Combines a node's type with an ancestor's: scale bits are ORed, odd-negative parity XORed.
 int CombineTransformTypes(int type, int ancestorType);
 

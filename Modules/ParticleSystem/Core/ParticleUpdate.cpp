@@ -435,6 +435,14 @@ void ParticleSystem::EndUpdateAll()
     if (manager == nullptr)
         return;
     dynamic_array<ParticleSystem*>& live = manager->live;
+    // The jobs are completed from the last system back first: the workers start the batch from its
+    // front, so the main thread runs the jobs nobody has started yet instead of sleeping on the one a
+    // worker runs. Only the order of completion changes: each job touches its own system, and the
+    // systems are finished below in live-list order. The fences stay set (and jobPending true), so
+    // the finishing pass sees each system exactly as before.
+    for (size_t i = live.size(); i-- > 0;)
+        if (live[i]->m_JobPending)
+            SyncFenceNoClear(live[i]->m_JobFence);
     for (size_t i = 0; i < live.size();)
     {
         ParticleSystem& system = *live[i];

@@ -98,6 +98,10 @@ TEST_F(TransformMathTest, LocalScaleClassification)
         { Vector3f(0, 0, 0), 1 },         // uniform, away from 1
         { Vector3f(2, 2, 1), 2 },
         { Vector3f(std::nanf(""), 1, 1), 2 },  // every comparison with NaN fails: not uniform
+        { Vector3f(1, 1, 2), 2 },         // each component is compared: only z differs
+        { Vector3f(2, -2, -2), 2 },       // even parity from y and z, not uniform
+        { Vector3f(2, 2, -2), 6 },
+        { Vector3f(1, 1, std::nanf("")), 2 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.type, ClassifyLocalScale(c.scale)) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
