@@ -30,8 +30,25 @@ namespace
     constexpr int kHudFrame = 380;
     constexpr int kSummaryFrame = 520;
     constexpr int kFrames = 700;
-    // The lobby's play button (GameContentMenu.cpp), from the bottom left.
-    constexpr float kPlayX = 375, kPlayY = 400;
+    // A point of the lobby's play button (GameContentMenu.cpp: 300 x 110 around 375, 400) left of
+    // its caption, from the bottom left.
+    constexpr float kPlayX = 375 - 125, kPlayY = 400 + 35;
+    // How far left of and above their centres the summary's buttons are read: beside their captions.
+    constexpr float kButtonMarkDX = -100, kButtonMarkDY = 35;
+
+    // A button the screen's focus selected (the lobby's play button, the summary's restart button)
+    // shows its colour tinted by the selectable's highlighted colour (245 of 255).
+    struct Tinted
+    {
+        int colour[3];
+    };
+    Tinted Selected(const int colour[3])
+    {
+        Tinted tinted{};
+        for (int i = 0; i < 3; ++i)
+            tinted.colour[i] = (colour[i] * 245 + 127) / 255;
+        return tinted;
+    }
 
     int ExitDeviation(const SavedFrame& frame, float x, float y, const int colour[3])
     {
@@ -89,7 +106,7 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         // The lobby's play button, the HUD's top bar and health bar during the run, the summary's panel.
         const SavedFrame lobbyFrame = ExitPicture(lobby), hudFrame = ExitPicture(hud), summaryFrame = ExitPicture(summary);
         ASSERT_TRUE(lobbyFrame.read && hudFrame.read && summaryFrame.read) << first.output;
-        EXPECT_LE(ExitDeviation(lobbyFrame, kPlayX, kPlayY, cb::kLobbyPlayColour), 2);
+        EXPECT_LE(ExitDeviation(lobbyFrame, kPlayX, kPlayY, Selected(cb::kLobbyPlayColour).colour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudTopBarMarkX, cb::kHudTopBarY, cb::kHudTopBarColour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudHealthBarX, cb::kGameUIReferenceHeight - cb::kHudHealthBarY, cb::kHudHealthBarColour), 2);
         // The item frames: the first slot unlocked, the others locked; the summary's buttons.
@@ -97,8 +114,8 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudItemFrameX[0], frameMarkY, cb::kHudUnlockedSlotColour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudItemFrameX[2], frameMarkY, cb::kHudLockedSlotColour), 2);
         EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverPanelMarkX, cb::kGameOverPanelMarkY, cb::kGameOverPanelColour), 2);
-        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverRestartX, cb::kGameOverButtonY, cb::kGameOverRestartColour), 2);
-        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverMenuX, cb::kGameOverButtonY, cb::kGameOverMenuColour), 2);
+        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverRestartX + kButtonMarkDX, cb::kGameOverButtonY + kButtonMarkDY, Selected(cb::kGameOverRestartColour).colour), 2);
+        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverMenuX + kButtonMarkDX, cb::kGameOverButtonY + kButtonMarkDY, cb::kGameOverMenuColour), 2);
 
         // The second start on the same home: the statistics of the kept run.
         const PlayerRun second = RunShellCommand(PlayerShellPrefix(home, inWindow) + bundle);

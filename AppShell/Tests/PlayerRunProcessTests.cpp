@@ -128,12 +128,13 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     EXPECT_GT(frames.at(upUp).world, frames.at(1).world + 1.0f) << run.output;
     EXPECT_NEAR(frames.at(upUp).world, frames.at(upUp).speed * 4.0f, 0.01f) << run.output;
 
-    // RightArrow from 1.2 s, held until x reaches 8: the player moves right.
+    // RightArrow from 1.2 s, held for two seconds: the player moves right up to the track's flat
+    // (its half width less half the runner's, 2.5) and no further.
     float rightmost = -1000;
     for (const auto& [frame, f] : frames)
         if (frame >= rightDown && frame < fireDown)
             rightmost = std::max(rightmost, f.x);
-    EXPECT_GE(rightmost, 8.0f) << run.output;
+    EXPECT_NEAR(rightmost, 2.5f, 0.001f) << run.output;
 
     // LeftControl held 30 frames: both main guns fire probe shots, which the director counts as
     // main-gun shots and which fly until their lifetime returns them to the pool.
@@ -195,7 +196,9 @@ TEST(PlayerRunProcessTest, KeysSpeedUpSteerAndFlipThePlayer)
     const float cost = frames.at(flip.start - 1).health - frames.at(flip.end).health;
     EXPECT_GT(cost, 7.2f) << run.output;
     EXPECT_LT(cost, 7.6f + 2.0f * flip.slowestFrame) << run.output;
-    EXPECT_LT(frames.at(flip.end).x, frames.at(flip.start - 1).x - 8.0f) << run.output;
+    // From the right edge across the track to the left one.
+    EXPECT_LT(frames.at(flip.end).x, frames.at(flip.start - 1).x - 4.0f) << run.output;
+    EXPECT_GE(frames.at(flip.end).x, -2.501f) << run.output;
 
     // X (the keyboard's swipe up): a jump of 0.7 s that costs 30 % as well; the straight body keeps
     // the player where it is.

@@ -24,9 +24,9 @@ namespace
     // the lobby until it quits at kQuitFrame.
     constexpr int kOpenFrame = 200, kReloadFrame = 400, kBackFrame = 600, kQuitFrame = 800;
     constexpr int kRoomFrame = kReloadFrame - 20, kLobbyFrame = kQuitFrame - 20;
-    // The lobby's play button's centre (Testing/ContentBuilder/Game/GameContentMenu.cpp), in
-    // pixels of the reference screen from its bottom left.
-    constexpr float kPlayX = 375, kPlayY = 400;
+    // A point of the lobby's play button (Testing/ContentBuilder/Game/GameContentMenu.cpp: 300 x 110
+    // around 375, 400) left of its caption, in pixels of the reference screen from its bottom left.
+    constexpr float kPlayX = 375 - 125, kPlayY = 400 + 35;
 
     struct ScreenPoint
     {

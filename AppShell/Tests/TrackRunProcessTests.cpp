@@ -95,7 +95,7 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     EXPECT_GT(healthAfter, frames[first - 1].health + 1.0f) << run.output;
     EXPECT_EQ(1, frames.back().taken) << run.output;
     EXPECT_GE(frames.back().removed, 1) << "a collected pick-up is also counted as removed\n" << run.output;
-    EXPECT_GE(frames.back().x, 5.0f) << run.output;
+    EXPECT_GE(frames.back().x, 1.5f) << "the player steered into the pick-up's lane\n" << run.output;
 
     // Killed by the wall: the charge went to 0 on the frame the player finished, still playing.
     const TrackFrame* death = nullptr;
@@ -195,8 +195,9 @@ TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBac
 
 // Saved frames of the same run: in the standing intro (frame 60) the player's, the health pick-up's
 // and the wall's colours show; late in the run (frame 480, the player gone right into the pick-up's
-// lane and out of the fixed camera's view, the pick-up taken) only the wall's.
-TEST(TrackRunProcessTest, TheIntroShowsThePlayerAndThePickupAndLateInTheRunOnlyTheWallShows)
+// lane, the camera's rig following it, the pick-up taken) the player's and the wall's, not the
+// pick-up's.
+TEST(TrackRunProcessTest, TheIntroShowsThePlayerAndThePickupAndLateInTheRunTheFollowedPlayerAndTheWall)
 {
     struct Colour
     {
@@ -223,8 +224,8 @@ TEST(TrackRunProcessTest, TheIntroShowsThePlayerAndThePickupAndLateInTheRunOnlyT
     for (const Colour& c : {player, pickup, wall})
         EXPECT_GT(count(intro, c), 4u) << c.name << " in the intro";
     EXPECT_GT(count(late, wall), 100u) << "the wall, nearer, late in the run";
-    for (const Colour& c : {player, pickup})
-        EXPECT_EQ(0u, count(late, c)) << c.name << " late in the run";
+    EXPECT_GT(count(late, player), 4u) << "the player, followed by the camera, late in the run";
+    EXPECT_EQ(0u, count(late, pickup)) << "the pick-up, taken, late in the run";
 }
 
 // The pick-up driver (--driver TrackPickupDriverScript) empties a 20-round shared reserve of the

@@ -1,7 +1,7 @@
 // PlayerTests.TrackDriverScript: on the game bundle's "Driver" root (--driver TrackDriverScript, with
 // VELTO_GAME_CONTROLS=keyboard), in the track's play test: once the director plays (state 1) and the
 // player's intro is over, holds RightArrow while the player's x, carried on by its sideways speed,
-// would settle more than 0.4 short of 8 (the health pick-up's lane), and LeftArrow while it would
+// would settle more than 0.4 short of 2 (the health pick-up's lane), and LeftArrow while it would
 // settle more than 0.4 past it. Every 10th
 // playing frame, and on every frame the player's charge, health or finished flag changes, it logs
 // "TrackDriver: frame <n> x <x> health <h> charge <c> finished <0|1> state <director state>
@@ -81,8 +81,9 @@ namespace PlayerTests
             float m_PreviousTime;
         };
 
-        // The health pick-up's lane, and how long the runner's sideways speed takes to die away.
-        constexpr float kTrackDriverLane = 8.0f;
+        // The health pick-up's lane (within the track's flat, where the runner steers), and how long
+        // the runner's sideways speed takes to die away.
+        constexpr float kTrackDriverLane = 2.0f;
         constexpr float kTrackDriverSettleSeconds = 0.54f;
 
         class TrackChargeDriverScript : public ve::MonoBehaviour

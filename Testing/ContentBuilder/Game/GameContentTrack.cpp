@@ -129,7 +129,7 @@ namespace contentbuilder
             const int rootIndex = prefab.Add(root);
             prefab.Add(TrackPart("End", rootIndex, Vector3f(0, 0, kTrackSegmentLength)));
             if (start)
-                prefab.Add(TrackPart("PickupPoint", rootIndex, Vector3f(8.0f, 1.0f, 100.0f)));
+                prefab.Add(TrackPart("PickupPoint", rootIndex, Vector3f(2.0f, 1.0f, 100.0f)));
             if (name == "TestWall")
             {
                 GameSceneObject wall = TrackPart("Wall", rootIndex, Vector3f(0, 2.0f, 60.0f));
