@@ -169,7 +169,10 @@ namespace mtl
 
     CommandBufferRef CommandQueue::MakeCommandBuffer() { return std::make_shared<CommandBuffer>(shared_from_this(), m_Device); }
 
-    CommandBuffer::CommandBuffer(CommandQueueRef queue, detail::DeviceStateRef device) : Object("CommandBuffer"), m_Queue(std::move(queue)), m_Device(std::move(device)) {}
+    CommandBuffer::CommandBuffer(CommandQueueRef queue, detail::DeviceStateRef device)
+        : Object("CommandBuffer"), m_Queue(std::move(queue)), m_Device(std::move(device)), m_Record(m_Device->TakeRecordStorage())
+    {
+    }
 
     CommandBuffer::~CommandBuffer()
     {

@@ -9,6 +9,13 @@
 
 namespace mtl
 {
+    namespace
+    {
+        // Spare record storage: a few frames' worth, none larger than a heavy frame's record.
+        const size_t kSpareRecords = 4;
+        const size_t kSpareRecordEntries = size_t(1) << 16;
+    }
+
     namespace detail
     {
         void DeviceState::Validation(const std::string& text)
@@ -25,6 +32,21 @@ namespace mtl
                 std::fprintf(stderr, "Metal validation: %s\n", text.c_str());
         }
 
+        std::shared_ptr<std::vector<RecordEntry>> DeviceState::TakeRecordStorage()
+        {
+            std::lock_guard<std::mutex> lock(logMutex);
+            if (spareRecords.empty())
+            {
+                // Sized as the last committed record, so that a frame like the last one never regrows it.
+                std::shared_ptr<std::vector<RecordEntry>> storage = std::make_shared<std::vector<RecordEntry>>();
+                storage->reserve(std::min(lastRecordEntries, kSpareRecordEntries));
+                return storage;
+            }
+            std::shared_ptr<std::vector<RecordEntry>> storage = std::move(spareRecords.back());
+            spareRecords.pop_back();
+            return storage;
+        }
+
         void DeviceState::Committed(const CommandBuffer& buffer)
         {
             std::lock_guard<std::mutex> lock(logMutex);
@@ -35,8 +57,19 @@ namespace mtl
             current.blitPasses += buffer.BlitPasses();
             current.presents += int(buffer.Presented().size());
             recent.emplace_back(buffer.Name(), buffer.RecordEntries());
+            lastRecordEntries = recent.back().second->size();
             while (recent.size() > 64)
+            {
+                std::shared_ptr<const std::vector<RecordEntry>> dropped = std::move(recent.front().second);
                 recent.pop_front();
+                // Only the list held it (the buffer and every reader are gone): its storage is reused.
+                if (dropped.use_count() == 1 && spareRecords.size() < kSpareRecords && dropped->capacity() <= kSpareRecordEntries)
+                {
+                    std::shared_ptr<std::vector<RecordEntry>> storage = std::const_pointer_cast<std::vector<RecordEntry>>(dropped);
+                    storage->clear();
+                    spareRecords.push_back(std::move(storage));
+                }
+            }
             if (!buffer.Presented().empty())
             {
                 frames.push_back(current);

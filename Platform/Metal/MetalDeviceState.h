@@ -40,6 +40,11 @@ namespace mtl::detail
         std::deque<FrameSummary> frames;
         // The latest committed buffers' names and record entries, written out when read.
         std::deque<std::pair<std::string, std::shared_ptr<const std::vector<RecordEntry>>>> recent;
+        // Record storage of buffers that left that list with nobody else holding it, emptied and
+        // handed to the next command buffers: a steady run of frames records without allocating.
+        std::vector<std::shared_ptr<std::vector<RecordEntry>>> spareRecords;
+        size_t lastRecordEntries = 0;
+        std::shared_ptr<std::vector<RecordEntry>> TakeRecordStorage();
         void Validation(const std::string& text);
         void Committed(const CommandBuffer& buffer);
         void CloseFrame();

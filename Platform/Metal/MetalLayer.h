@@ -1380,7 +1380,7 @@ namespace mtl
         std::atomic<CommandBufferStatus> m_Status{kCommandBufferStatusNotEnqueued};
         CommandEncoder* m_OpenEncoder = nullptr;
         mutable std::mutex m_RecordMutex;
-        std::shared_ptr<std::vector<RecordEntry>> m_Record = std::make_shared<std::vector<RecordEntry>>();
+        std::shared_ptr<std::vector<RecordEntry>> m_Record;
         std::vector<std::function<void()>> m_Work;
         std::vector<Handler> m_ScheduledHandlers;
         std::vector<Handler> m_CompletedHandlers;

@@ -54,6 +54,17 @@ public:
 
     // In-place writing: reserve, fill, submit.
     void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
+    // Several reservations in a row at the price of one: when maxSize bytes from the write position
+    // fit below the reservable end, answers the buffer and the write position. The caller places
+    // its values exactly as GetWriteDataPointer would (aligned start, size rounded up to 4), within
+    // maxSize, and hands the end to CommitWritePosition. Null when they may not fit: the caller then
+    // reserves value by value, so that wrapping, waiting and growth happen where they always do.
+    char* TryReserveRun(uint32_t maxSize, uint32_t& position)
+    {
+        position = m_Writer.position;
+        return position + maxSize <= m_Writer.limit ? m_Writer.buffer : nullptr;
+    }
+    void CommitWritePosition(uint32_t position) { m_Writer.position = position; }
     void WriteSubmitData();
     template<class T> void WriteValueType(const T& value)
     {

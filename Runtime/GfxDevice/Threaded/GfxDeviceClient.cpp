@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandWriter.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -260,8 +261,8 @@ VertexDeclaration* GfxDeviceClient::RealDeclaration(VertexDeclaration* declarati
 
 void GfxDeviceClient::WriteMatrix(GfxCommand id, const Matrix4x4f& matrix)
 {
-    WriteCommand(id);
-    std::memcpy(Reserve(sizeof(Matrix4x4f), 4), &matrix, sizeof(Matrix4x4f));
+    GfxCommandWriter command(Stream(), id, GfxCommandWriter::Room(sizeof(Matrix4x4f)));
+    std::memcpy(command.Reserve(sizeof(Matrix4x4f), 4), &matrix, sizeof(Matrix4x4f));
 }
 
 // ---- State -------------------------------------------------------------------------------------
@@ -368,8 +369,8 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
     const ThreadedBlendState* record = reinterpret_cast<const ThreadedBlendState*>(state);
     if (!m_Serialize)
         return m_RealDevice->SetBlendState(record != nullptr ? record->realState : nullptr);
-    WriteCommand(kGfxCmd_SetBlendState);
-    WriteA8(record);
+    GfxCommandWriter command(Stream(), kGfxCmd_SetBlendState, GfxCommandWriter::Room(sizeof(record), 8));
+    command.WriteA8(record);
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
@@ -377,8 +378,8 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
     const ThreadedRasterState* record = reinterpret_cast<const ThreadedRasterState*>(state);
     if (!m_Serialize)
         return m_RealDevice->SetRasterState(record != nullptr ? record->realState : nullptr);
-    WriteCommand(kGfxCmd_SetRasterState);
-    WriteA8(record);
+    GfxCommandWriter command(Stream(), kGfxCmd_SetRasterState, GfxCommandWriter::Room(sizeof(record), 8));
+    command.WriteA8(record);
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
@@ -386,8 +387,8 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
     const ThreadedDepthState* record = reinterpret_cast<const ThreadedDepthState*>(state);
     if (!m_Serialize)
         return m_RealDevice->SetDepthState(record != nullptr ? record->realState : nullptr);
-    WriteCommand(kGfxCmd_SetDepthState);
-    WriteA8(record);
+    GfxCommandWriter command(Stream(), kGfxCmd_SetDepthState, GfxCommandWriter::Room(sizeof(record), 8));
+    command.WriteA8(record);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -396,9 +397,9 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
     m_StencilRef = stencilRef;
     if (!m_Serialize)
         return m_RealDevice->SetStencilState(record != nullptr ? record->realState : nullptr, stencilRef);
-    WriteCommand(kGfxCmd_SetStencilState);
-    WriteA8(record);
-    Write(int32_t(stencilRef));
+    GfxCommandWriter command(Stream(), kGfxCmd_SetStencilState, GfxCommandWriter::Room(sizeof(record), 8) + GfxCommandWriter::Room(4));
+    command.WriteA8(record);
+    command.Write(int32_t(stencilRef));
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)
@@ -521,8 +522,8 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
         return;
     if (!m_Serialize)
         return m_RealDevice->SetViewport(rect);
-    WriteCommand(kGfxCmd_SetViewport);
-    Write(rect);
+    GfxCommandWriter command(Stream(), kGfxCmd_SetViewport, GfxCommandWriter::Room(sizeof(RectInt)));
+    command.Write(rect);
 }
 
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
@@ -533,8 +534,8 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
         return;
     if (!m_Serialize)
         return m_RealDevice->SetScissorRect(rect);
-    WriteCommand(kGfxCmd_SetScissorRect);
-    Write(rect);
+    GfxCommandWriter command(Stream(), kGfxCmd_SetScissorRect, GfxCommandWriter::Room(sizeof(RectInt)));
+    command.Write(rect);
 }
 
 void GfxDeviceClient::DisableScissor()
@@ -810,15 +811,20 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const V
             real[i] = VertexStreamSource{RealBuffer(streams[i].buffer), streams[i].stride};
         return m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), indexSize, real, count, ranges, rangeCount, RealDeclaration(declaration));
     }
-    WriteCommand(kGfxCmd_DrawBuffers);
     struct Block { GfxBuffer* indexBuffer; int32_t indexSize; int32_t streamCount; int32_t drawCount; int32_t pad; VertexDeclaration* declaration; };
     struct StreamRecord { GfxBuffer* buffer; uint32_t stride; uint32_t pad; };
-    WriteA8(Block{indexBuffer, indexSize, streamCount, rangeCount, 0, declaration});
-    StreamRecord* records = static_cast<StreamRecord*>(Reserve(sizeof(StreamRecord) * size_t(streamCount), 8));
-    for (int i = 0; i < streamCount; ++i)
-        records[i] = StreamRecord{streams[i].buffer, streams[i].stride, 0};
-    if (rangeCount > 0)
-        std::memcpy(Reserve(sizeof(DrawBuffersRange) * size_t(rangeCount), 4), ranges, sizeof(DrawBuffersRange) * size_t(rangeCount));
+    const uint32_t recordBytes = uint32_t(sizeof(StreamRecord) * size_t(streamCount > 0 ? streamCount : 0));
+    const uint32_t rangeBytes = uint32_t(sizeof(DrawBuffersRange) * size_t(rangeCount > 0 ? rangeCount : 0));
+    {
+        GfxCommandWriter command(Stream(), kGfxCmd_DrawBuffers,
+                                 GfxCommandWriter::Room(sizeof(Block), 8) + GfxCommandWriter::Room(recordBytes, 8) + GfxCommandWriter::Room(rangeBytes));
+        command.WriteA8(Block{indexBuffer, indexSize, streamCount, rangeCount, 0, declaration});
+        StreamRecord* records = static_cast<StreamRecord*>(command.Reserve(recordBytes, 8));
+        for (int i = 0; i < streamCount; ++i)
+            records[i] = StreamRecord{streams[i].buffer, streams[i].stride, 0};
+        if (rangeCount > 0)
+            std::memcpy(command.Reserve(rangeBytes, 4), ranges, rangeBytes);
+    }
     SubmitCommands();
 }
 

@@ -666,6 +666,46 @@ TEST(GfxCommandStream, EmptyChunksAndEndedJobsSendNothing)
     EXPECT_EQ(before, stack.Lines());
 }
 
+TEST(GfxCommandStream, CommandsAcrossTheEndOfASmallRingArriveWhole)
+{
+    // A ring of a few kilobytes that is no multiple of 8: state changes, matrices and draws of
+    // changing sizes meet its end at every 4-byte offset, one value of a command before the end and
+    // the rest after it, or the whole command after it; the worker must read each call as it was made.
+    auto record = [](GfxDevice& device) {
+        GfxBlendState blendDescriptor;
+        const DeviceBlendState* blend = device.CreateBlendState(blendDescriptor);
+        GfxStencilState stencilDescriptor;
+        stencilDescriptor.readMask = 5;
+        const DeviceStencilState* stencil = device.CreateStencilState(stencilDescriptor);
+        VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 20}};
+        for (int i = 0; i < 600; ++i)
+        {
+            device.SetViewport(RectInt{i, -i, 1 + (i % 5), 2});
+            if (i % 3 == 0)
+                device.SetBlendState(blend);
+            device.SetStencilState(stencil, i);
+            device.SetWorldMatrix(StreamTestTranslation(float(i), float(-i)));
+            DrawBuffersRange ranges[2];
+            ranges[0].indexCount = uint32_t(i + 1);
+            ranges[1].indexCount = 3;
+            device.DrawBuffers(nullptr, 2, streams, i % 3, ranges, 1 + (i & 1), nullptr);
+        }
+    };
+    ThreadedTestStack direct(0);
+    record(direct.Device());
+    const std::vector<std::string> expected = direct.Lines();
+    for (uint32_t ringSize : {4100u, 6148u})
+    {
+        SCOPED_TRACE(ringSize);
+        ThreadedTestStack stack(2, ringSize);
+        record(stack.Device());
+        stack.Sync();
+        std::vector<std::string> lines = stack.Lines();
+        lines.erase(std::remove(lines.begin(), lines.end(), "FinishRendering"), lines.end());
+        EXPECT_EQ(expected, lines);
+    }
+}
+
 TEST(GfxCommandStream, UploadsAboveHalfTheRingArriveInPiecesAndHalfTheRingInline)
 {
     struct Case

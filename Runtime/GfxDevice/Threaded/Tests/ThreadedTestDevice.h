@@ -606,11 +606,12 @@ inline void ThreadedTestDynamicVBO::CommitChunk(const DynamicVBOChunkHandle& han
 }
 
 // A device stack over the double: mode 0 the double alone, 1 and 2 the client in front of it (the
-// worker thread started in mode 2). Destroying the stack destroys the double.
+// worker thread started in mode 2), its main queue of the given size. Destroying the stack destroys
+// the double.
 class ThreadedTestStack
 {
 public:
-    explicit ThreadedTestStack(int mode) : mode(mode)
+    explicit ThreadedTestStack(int mode, uint32_t queueSize = kGfxMainQueueSize) : mode(mode)
     {
         real = VELTO_NEW(ThreadedTestDevice, kMemGfxDevice, log);
         if (mode == 0)
@@ -618,7 +619,7 @@ public:
             SetRealGfxDevice(real);
             return;
         }
-        client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, kGfxMainQueueSize, mode);
+        client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, queueSize, mode);
         client->SetRealGfxDevice(real);
         SetRealGfxDevice(real);
         if (mode == 2)

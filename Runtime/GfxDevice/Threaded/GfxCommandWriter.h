@@ -1,0 +1,64 @@
+#pragma once
+// Writes one command (its id and payload values) into a command stream.
+//
+// Every value takes the reservation it would take on its own (start aligned, size rounded up to
+// 4), so the reader's value-by-value reads find the same bytes. When the whole command fits below
+// the stream's reservable end, the positions are kept here and the stream learns the end once;
+// otherwise each value goes through the stream's own reservation, which wraps, waits or grows.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "Runtime/GfxDevice/Threaded/GfxCommands.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+
+class GfxCommandWriter
+{
+public:
+    // The most bytes a value can take, its alignment padding included (positions are multiples of 4).
+    static constexpr uint32_t Room(uint32_t size, uint32_t alignment = 4)
+    {
+        return ((size + 3u) & ~3u) + (alignment > 4 ? alignment - 4 : 0u);
+    }
+
+    // maxPayload: the sum of Room() of the values that follow the id.
+    GfxCommandWriter(ThreadedStreamBuffer& stream, GfxCommand id, uint32_t maxPayload)
+        : m_Stream(stream)
+    {
+        m_Run = stream.TryReserveRun(Room(sizeof(uint32_t)) + maxPayload, m_Position);
+        const uint32_t command = id;
+        std::memcpy(Reserve(sizeof(command), 4), &command, sizeof(command));
+    }
+    ~GfxCommandWriter()
+    {
+        if (m_Run != nullptr)
+            m_Stream.CommitWritePosition(m_Position);
+    }
+    GfxCommandWriter(const GfxCommandWriter&) = delete;
+    GfxCommandWriter& operator=(const GfxCommandWriter&) = delete;
+
+    void* Reserve(uint32_t size, uint32_t alignment)
+    {
+        if (m_Run == nullptr)
+            return m_Stream.GetWriteDataPointer(size, alignment);
+        m_Position = (m_Position + alignment - 1) & ~(alignment - 1);
+        void* place = m_Run + m_Position;
+        m_Position += (size + 3u) & ~3u;
+        return place;
+    }
+    template<class T> void Write(const T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
+        std::memcpy(Reserve(sizeof(T), 4), &value, sizeof(T));
+    }
+    template<class T> void WriteA8(const T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
+        std::memcpy(Reserve(sizeof(T), 8), &value, sizeof(T));
+    }
+
+private:
+    ThreadedStreamBuffer& m_Stream;
+    char* m_Run = nullptr;
+    uint32_t m_Position = 0;
+};
