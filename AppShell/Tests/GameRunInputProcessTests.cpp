@@ -31,6 +31,48 @@ namespace
         return std::regex_search(text, match, pattern) ? std::stoll(match[1]) : -1;
     }
 
+    // The stretch of the run one set of hands plays (the driver's VELTO_RUN_INPUT_HANDS), in a window
+    // under the X server without a window manager, with the controls variable given or unset.
+    PlayerRun RunStretch(const char* hands, const char* controls, const std::string& tag)
+    {
+        const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        const std::string variable = controls != nullptr ? std::string("VELTO_GAME_CONTROLS=") + controls + " " : "env -u VELTO_GAME_CONTROLS ";
+        PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=" + std::string(hands) + " " + variable +
+                                        PlayerShellPrefix(home.string(), true) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE + "' --frames 4000");
+        std::filesystem::remove_all(home);
+        return run;
+    }
+
+    // The runner where the player let go of the steering, from the first such line at or after
+    // `from`: its x and the body's place on the screen (fractions); found false without one.
+    struct LetGo
+    {
+        bool found = false;
+        size_t at = std::string::npos;
+        float x = 0, screenX = -1, screenY = -1;
+    };
+    LetGo RunInputLetGo(const std::string& output, size_t from)
+    {
+        LetGo letGo;
+        if (from == std::string::npos)
+            return letGo;
+        static const std::regex line(R"(Player: steering let go at x (-?[0-9.]+), the body on the screen at \((-?[0-9.]+), (-?[0-9.]+)\))");
+        std::smatch match;
+        const std::string rest = output.substr(from);
+        if (!std::regex_search(rest, match, line))
+            return letGo;
+        letGo.found = true;
+        letGo.at = from + size_t(match.position(0));
+        letGo.x = std::stof(match[1]);
+        letGo.screenX = std::stof(match[2]);
+        letGo.screenY = std::stof(match[3]);
+        return letGo;
+    }
+
+    bool RunInputOnScreen(const LetGo& letGo) { return letGo.screenX > 0 && letGo.screenX < 1 && letGo.screenY > 0 && letGo.screenY < 1; }
+
     std::string RunInputCommand(const std::string& home, int frames)
     {
         // No control variable: the desktop's keyboard scheme is the default.
@@ -129,4 +171,87 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     EXPECT_NE(std::string::npos, second.output.find("Lobby: selected level ")) << second.output;
     EXPECT_EQ(2, RunInputJsonNumber(StoredPreferences(folder / "home"), "gamesPlayed"));
     std::filesystem::remove_all(folder);
+}
+
+// The desktop's own scheme, in a window: three seconds of the left arrow leave the runner on the
+// screen and three of the right arrow bring it across; left control fires; left Alt (the special) is
+// taken by the game and neither the window system nor the game pauses for it, the run goes on; P
+// pauses and shows the pause screen.
+TEST(GameRunInputProcessTest, HeldArrowsKeepTheRunnerOnTheScreenLeftControlFiresAltDoesNotPauseAndPDoes)
+{
+    const PlayerRun run = RunStretch("keys", nullptr, "run-input-keys");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    EXPECT_NE(std::string::npos, out.find("Controls: keyboard controls (")) << out;
+    const size_t begun = RunInputLine(out, "TimedRunDirector: BeginRun");
+    ASSERT_NE(std::string::npos, begun) << out;
+    ASSERT_NE(std::string::npos, RunInputLine(out, "RunInput: done", begun)) << out;
+
+    const LetGo left = RunInputLetGo(out, RunInputLine(out, "RunInput: left arrow up", begun));
+    ASSERT_TRUE(left.found) << out;
+    EXPECT_LT(left.x, -1.0f) << out;
+    EXPECT_TRUE(RunInputOnScreen(left)) << out;
+    const LetGo right = RunInputLetGo(out, RunInputLine(out, "RunInput: right arrow up", left.at));
+    ASSERT_TRUE(right.found) << out;
+    EXPECT_GT(right.x, 1.0f) << out;
+    EXPECT_TRUE(RunInputOnScreen(right)) << out;
+
+    const size_t fire = RunInputLine(out, "RunInput: left control down", right.at);
+    ASSERT_NE(std::string::npos, fire) << out;
+    EXPECT_NE(std::string::npos, RunInputLine(out, "Player: fire", fire)) << out;
+
+    const size_t alt = RunInputLine(out, "RunInput: left alt down", fire);
+    ASSERT_NE(std::string::npos, alt) << out;
+    EXPECT_NE(std::string::npos, RunInputLine(out, "Player: special", alt)) << out;
+    const size_t pause = RunInputLine(out, "RunInput: p down", alt);
+    ASSERT_NE(std::string::npos, pause) << out;
+    EXPECT_EQ(std::string::npos, out.substr(begun, pause - begun).find("Screens: opened Pause")) << out;
+    // After Alt the runner still moves: the short left step ends left of where the right arrow left it.
+    const LetGo after = RunInputLetGo(out, RunInputLine(out, "RunInput: left arrow up", alt));
+    ASSERT_TRUE(after.found && after.at < pause) << out;
+    EXPECT_LT(after.x, right.x) << out;
+    EXPECT_NE(std::string::npos, RunInputLine(out, "Screens: opened Pause", pause)) << out;
+}
+
+// The touch scheme on a desktop: the HUD's stick and buttons are wired (no part missing), a mouse drag
+// of the stick steers the runner, its fire and special buttons fire, and a drag where no control is
+// swipes: the runner flips.
+TEST(GameRunInputProcessTest, TheStickDraggedByTheMouseSteersItsButtonsFireAndADragElsewhereSwipes)
+{
+    const PlayerRun run = RunStretch("stick", "touch", "run-input-stick");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const size_t begun = RunInputLine(out, "TimedRunDirector: BeginRun");
+    ASSERT_NE(std::string::npos, begun) << out;
+    ASSERT_NE(std::string::npos, RunInputLine(out, "RunInput: done", begun)) << out;
+    // The run's stick scheme found every control of the HUD.
+    const size_t setUp = out.rfind("Controls: stick controls set up", begun);
+    ASSERT_NE(std::string::npos, setUp) << out;
+    const size_t wiring = out.rfind("Controls: screen dpi", setUp);
+    ASSERT_NE(std::string::npos, wiring) << out;
+    EXPECT_EQ(std::string::npos, out.substr(wiring, setUp - wiring).find("Controls: the HUD has no ")) << out;
+    EXPECT_EQ(std::string::npos, out.substr(wiring, setUp - wiring).find("Controls: no HUD")) << out;
+
+    // The driver's presses in the run, in its order (their points are in the window's pixels): the
+    // stick, the fire button, the special button, the open stretch of the screen.
+    std::vector<size_t> presses;
+    for (size_t at = RunInputLine(out, "RunInput: press at ", begun); at != std::string::npos && presses.size() < 4;
+         at = RunInputLine(out, "RunInput: press at ", at + 1))
+        presses.push_back(at);
+    ASSERT_EQ(4u, presses.size()) << out;
+    const size_t pressed = presses[0], fire = presses[1], special = presses[2], open = presses[3];
+    // The drag was the stick's, not a swipe, and it steered the runner left, still on the screen.
+    EXPECT_EQ(std::string::npos, out.substr(pressed, fire - pressed).find("Controls: swipe starts")) << out;
+    const LetGo steered = RunInputLetGo(out, pressed);
+    ASSERT_TRUE(steered.found && steered.at < fire) << out;
+    EXPECT_LT(steered.x, -1.0f) << out;
+    EXPECT_TRUE(RunInputOnScreen(steered)) << out;
+
+    EXPECT_NE(std::string::npos, out.substr(fire, special - fire).find("Player: fire")) << out;
+    EXPECT_NE(std::string::npos, out.substr(special, open - special).find("Player: special")) << out;
+    EXPECT_EQ(std::string::npos, out.substr(fire, open - fire).find("Controls: swipe starts")) << out;
+    EXPECT_NE(std::string::npos, RunInputLine(out, "Controls: swipe starts", open)) << out;
+    EXPECT_NE(std::string::npos, RunInputLine(out, "Player: swipe left", open)) << out;
 }

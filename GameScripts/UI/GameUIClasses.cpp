@@ -19,6 +19,7 @@
 #include "GameScripts/UI/Hud/ContinueScreen.h"
 #include "GameScripts/UI/Hud/GameHud.h"
 #include "GameScripts/UI/Hud/GameOverScreen.h"
+#include "GameScripts/UI/Hud/HudControls.h"
 #include "GameScripts/UI/Hud/HudPlayerWidgets.h"
 #include "GameScripts/UI/Shop/ShopCharacterModel.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
@@ -56,6 +57,7 @@ namespace
         DeclareGameOverScreenClasses(image);
         DeclareContinueScreenClasses(image);
         DeclareHudPlayerWidgetClasses(image);
+        DeclareHudControlClasses(image);
         DeclareTutorialClasses(image);
         DeclareCharacterListClasses(image);
     }

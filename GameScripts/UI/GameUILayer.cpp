@@ -6,6 +6,7 @@
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/UI/Hud/GameHud.h"
+#include "GameScripts/UI/Hud/HudControls.h"
 #include "GameScripts/UI/Hud/HudPlayerWidgets.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -22,6 +23,7 @@ void InstallGameUILayer()
     FillMenuServices(services);
     FillGameHudServices(services);
     FillHudPlayerWidgetServices(services);
+    FillHudControlServices(services);
     FillTutorialServices(services);
     InstallGameServices(services);
 }

@@ -20,12 +20,22 @@
 //     in place, played as the first), on its menu button the second time.
 //   - The lobby again ("GameOver: back in the lobby"): "RunInput: lobby again", and 30 frames later
 //     it quits.
+// VELTO_RUN_INPUT_HANDS in the environment plays one short stretch of the run instead, then quits
+// ("RunInput: done"), frames counted from the run's start:
+//   - "keys" (the keyboard scheme): the left arrow held from frame 10 to 160 and the right arrow from
+//     180 to 330 (each 3 seconds), left control from 350 to 360, left Alt from 380 to 385, the left
+//     arrow again from 400 to 410, P (the pause) at 450; it quits at 520.
+//   - "stick" (the touch scheme): the stick's knob pressed at frame 20 and dragged left by 100 over
+//     ten frames, let go at 120; the fire button pressed from 140 to 150, the special button clicked
+//     at 170; a drag from (375, 950) to (120, 950), where no control is, from 200 to 203; it quits at
+//     260.
 // Each push is logged ("RunInput: <key> down|up", "RunInput: press|release at (x, y)"); after 12000
 // updates it logs the step it stands at and quits.
 #include "Testing/PlayerScripts/RunInputScript.h"
 
 #include <SDL2/SDL.h>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -52,7 +62,22 @@ namespace PlayerTests
         constexpr float kRestartX = 220, kRestartY = 420;
         constexpr float kContinueX = 220, kDeclineX = 530, kContinueY = 560;
 
+        // The touch controls (Testing/ContentBuilder/Game/GameContentHud.h): the stick at rest, the
+        // fire and special buttons, and a stretch of the screen that no control covers.
+        constexpr float kStickX = 620, kStickY = 420;
+        constexpr float kFireX = 130, kFireY = 340, kSpecialX = 290, kSpecialY = 340;
+        constexpr float kOpenY = 950, kOpenFromX = 375, kOpenToX = 120;
+
         constexpr int32_t kGiveUpAfter = 12000;
+
+        // The hands of VELTO_RUN_INPUT_HANDS.
+        enum Hands : int32_t
+        {
+            kWholeGame = 0,
+            kKeysStretch,
+            kStickStretch,
+        };
+        int32_t g_Hands = kWholeGame;
 
         enum Step : int32_t
         {
@@ -155,6 +180,8 @@ namespace PlayerTests
         {
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
             g_Heard = Heard{};
+            const char* hands = std::getenv("VELTO_RUN_INPUT_HANDS");
+            g_Hands = hands == nullptr ? kWholeGame : std::strcmp(hands, "keys") == 0 ? kKeysStretch : std::strcmp(hands, "stick") == 0 ? kStickStretch : kWholeGame;
             ve::Application_add_logMessageReceived(
                 managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_Class, "OnLogMessage", 3)));
         }
@@ -188,6 +215,52 @@ namespace PlayerTests
                 Key(SDLK_RIGHT, true, "right arrow");
             if (frame == 82)
                 Key(SDLK_RIGHT, false, "right arrow");
+        }
+
+        // One short stretch of the run by the keys or by the touch controls; true once it is over.
+        bool StretchHands(int32_t frame)
+        {
+            if (g_Hands == kKeysStretch)
+            {
+                struct Push
+                {
+                    int32_t frame;
+                    SDL_Keycode key;
+                    bool down;
+                    const char* name;
+                };
+                static const Push pushes[] = {
+                    {10, SDLK_LEFT, true, "left arrow"},     {160, SDLK_LEFT, false, "left arrow"},   {180, SDLK_RIGHT, true, "right arrow"},
+                    {330, SDLK_RIGHT, false, "right arrow"}, {350, SDLK_LCTRL, true, "left control"}, {360, SDLK_LCTRL, false, "left control"},
+                    {380, SDLK_LALT, true, "left alt"},      {385, SDLK_LALT, false, "left alt"},     {400, SDLK_LEFT, true, "left arrow"},
+                    {410, SDLK_LEFT, false, "left arrow"},   {450, SDLK_p, true, "p"},                {452, SDLK_p, false, "p"},
+                };
+                for (const Push& push : pushes)
+                    if (push.frame == frame)
+                        Key(push.key, push.down, push.name);
+                return frame >= 520;
+            }
+            if (frame == 20)
+                Mouse(MouseEvent::Press, kStickX, kStickY);
+            else if (frame > 20 && frame <= 30)
+                Mouse(MouseEvent::Motion, kStickX - 10.0f * float(frame - 20), kStickY);
+            else if (frame == 120)
+                Mouse(MouseEvent::Release, kStickX - 100.0f, kStickY);
+            else if (frame == 140)
+                Mouse(MouseEvent::Press, kFireX, kFireY);
+            else if (frame == 150)
+                Mouse(MouseEvent::Release, kFireX, kFireY);
+            else if (frame == 170)
+                Mouse(MouseEvent::Press, kSpecialX, kSpecialY);
+            else if (frame == 171)
+                Mouse(MouseEvent::Release, kSpecialX, kSpecialY);
+            else if (frame == 200)
+                Mouse(MouseEvent::Press, kOpenFromX, kOpenY);
+            else if (frame == 201 || frame == 202)
+                Mouse(MouseEvent::Motion, kOpenFromX + (kOpenToX - kOpenFromX) * float(frame - 200) / 3.0f, kOpenY);
+            else if (frame == 203)
+                Mouse(MouseEvent::Release, kOpenToX, kOpenY);
+            return frame >= 260;
         }
 
         void InputUpdate(RunInput* self)
@@ -244,6 +317,16 @@ namespace PlayerTests
                     }
                     return;
                 case kRunning:
+                    if (g_Hands != kWholeGame)
+                    {
+                        if (StretchHands(since))
+                        {
+                            InputLog("RunInput: done");
+                            self->m_Step = kDone;
+                            ve::Application_Quit();
+                        }
+                        return;
+                    }
                     if (g_Heard.ended)
                     {
                         Key(SDLK_LCTRL, false, "left control");

@@ -390,10 +390,11 @@ struct GameServices
     // The item, mode and level pictures (Component[]).
     // Filled by VeltoGameUI.
     managed::Array* (*getGameHudPictures)() = nullptr;
-    // Waits for the game-hud-game-over module.
+    // The hint the tutorial shows on the HUD when its run starts.
+    // Filled by VeltoGameUI.
     VeltoEngine::GameObject* (*getGameHudHint)() = nullptr;
     // The HUD's panels (Component[]).
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudPanels)() = nullptr;
     // The gauge image.
     // Filled by VeltoGameUI.
@@ -423,14 +424,14 @@ struct GameServices
     // The stick's tint images (Component[]).
     // Filled by VeltoGameUI.
     managed::Array* (*getGameHudStickTints)() = nullptr;
-    // The engine objects the input hub wires (Object[]).
-    // Waits for the game-hud-game-over module.
+    // The engine objects the input hub wires (Object[], by GameHudInputPart).
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudInputParts)() = nullptr;
-    // The engine objects the HUD binding step binds (Object[]).
-    // Waits for the game-hud-game-over module.
+    // The engine objects the HUD binding step binds (Object[], by GameHudPlayerWidget).
+    // Filled by VeltoGameUI.
     managed::Array* (*getGameHudBoundParts)() = nullptr;
     // The HUD's control the input hub wires, by GameHudInputPart; null when the HUD has none.
-    // Waits for the game-hud-game-over module.
+    // Filled by VeltoGameUI.
     VeltoEngine::GameObject* (*getGameHudInputPart)(int32_t part) = nullptr;
     // The stick base's anchored rest position.
     // Filled by VeltoGameUI.

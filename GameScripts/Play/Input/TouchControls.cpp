@@ -232,10 +232,30 @@ namespace
     }
 
     // ---- Swipes ----
-    bool ControlsOverUi(int32_t finger)
+    // Whether UI lies under the point: the event system's raycast there finds a target.
+    bool ControlsUiAt(ui::EventSystem* events, ve::Vector2 point)
+    {
+        ui::PointerEventData* pointer = ui::PointerEventData_New(events);
+        pointer->position = point;
+        auto* results = static_cast<managed::ListObject*>(managed::ObjectNew(ui::RaycastResultListClass()));
+        ui::EventSystem_RaycastAll(events, pointer, results);
+        return results->m_Size > 0;
+    }
+
+    // Whether the finger's touch begins over UI. The input module knows the finger only once it has
+    // handled the touch, which may come after this frame's swipe step; the touch's own point is
+    // raycast as well, so a press on a HUD control never starts a swipe.
+    bool ControlsOverUi(int32_t finger, const ve::Touch* touches, int32_t count)
     {
         ui::EventSystem* events = ui::EventSystem_get_current();
-        return ve::Object_op_Implicit(events) && ui::EventSystem_IsPointerOverGameObject(events, finger);
+        if (!ve::Object_op_Implicit(events))
+            return false;
+        if (ui::EventSystem_IsPointerOverGameObject(events, finger))
+            return true;
+        for (int32_t i = 0; i < count; ++i)
+            if (touches[i].m_FingerId == finger)
+                return ControlsUiAt(events, touches[i].m_Position);
+        return false;
     }
 
     void ControlsRaiseSwipes(ControlScheme* scheme, const std::vector<Swipe>& swipes)
@@ -375,7 +395,7 @@ void TiltControls_Tick(TiltControls* self)
         return;
     managed::Array* touches = ve::Input_get_touches();
     InputGeometry::SwipeRules rules;
-    rules.overUi = &ControlsOverUi;
+    rules.overUi = [touches](int32_t finger) { return ControlsOverUi(finger, ControlsTouches(touches), int32_t(touches->Length())); };
     rules.endPoint = [](const ve::Touch&) {
         const ve::Vector3 mouse = ve::Input_get_mousePosition();
         return ve::Vector2{mouse.x, mouse.y};
@@ -583,7 +603,7 @@ void StickControls_Tick(StickControls* self)
     const ve::Touch* touch = ControlsTouches(touches);
     const int32_t count = int32_t(touches->Length());
     InputGeometry::SwipeRules rules;
-    rules.overUi = &ControlsOverUi;
+    rules.overUi = [touch, count](int32_t finger) { return ControlsOverUi(finger, touch, count); };
     rules.endPoint = [](const ve::Touch& ended) { return ended.m_Position; };
     rules.note = [](bool began, ve::Vector2 point) {
         LogTool_Log(std::string(began ? "Controls: swipe starts at " : "Controls: swipe ends at ") + ControlsPointText(point), 6, 25);

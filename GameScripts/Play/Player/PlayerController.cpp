@@ -29,12 +29,14 @@
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/InputApi.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/ParticleSystemModule/ParticleSystemModule.h"
@@ -1145,12 +1147,39 @@ void PlayerController_SubscribeInput(PlayerController* self)
     }
 }
 
-void PlayerController_OnHorizontalAxis(PlayerController* self, float value) { self->steerInput.x = value; }
+namespace
+{
+    // Where the runner stands when the player lets go of the steering: its x and the body's place on
+    // the screen (fractions of its width and height; off the screen outside 0..1).
+    void PcLogSteeringLetGo(PlayerController* self)
+    {
+        const float x = ve::Transform_get_position(PcOwn(self)).x;
+        std::string line = "Player: steering let go at x " + std::to_string(x);
+        ve::Camera* camera = ve::Camera_get_main();
+        const float width = float(ve::Screen_get_width()), height = float(ve::Screen_get_height());
+        if (PcLive(camera) && PcLive(self->body) && width > 0.0f && height > 0.0f)
+        {
+            const Vector3 shown = ve::Camera_WorldToScreenPoint(camera, ve::Transform_get_position(self->body));
+            line += ", the body on the screen at (" + std::to_string(shown.x / width) + ", " + std::to_string(shown.y / height) + ")";
+        }
+        LogTool_Log(line, 3, 12);
+    }
+}
+
+void PlayerController_OnHorizontalAxis(PlayerController* self, float value)
+{
+    if (value == 0.0f && self->steerInput.x != 0.0f && PcPlaying())
+        PcLogSteeringLetGo(self);
+    self->steerInput.x = value;
+}
 void PlayerController_OnVerticalAxis(PlayerController* self, float value) { self->steerInput.y = value; }
 void PlayerController_OnPrimaryPress(PlayerController* self)
 {
     if (PcPlaying() && PcLive(self->weapon))
+    {
+        LogTool_Log("Player: fire", 3, 12);
         Weapon_PullAllTriggers(self->weapon);
+    }
 }
 void PlayerController_OnPrimaryRelease(PlayerController* self)
 {
@@ -1170,7 +1199,10 @@ void PlayerController_OnSecondaryRelease(PlayerController* self)
 void PlayerController_OnTertiaryPress(PlayerController* self)
 {
     if (PcPlaying() && PcLive(self->weapon))
+    {
+        LogTool_Log("Player: special", 3, 12);
         Weapon_FireSpecial(self->weapon);
+    }
 }
 void PlayerController_OnSwipeLeft(PlayerController* self)
 {

@@ -142,7 +142,7 @@ namespace contentbuilder
             "LightmapRepeater", "EulerRotator", "SpaceRotator", "AspectScaler", "ColourPulse", "CameraFacer", "QuitAfterDelay", "FillSpinner",
             "LoadingAnimator", "ResumeCountdown",
             // the run's screens (GameContentHud.h)
-            "GameHud", "GameOverScreen", "ContinueScreen", "PauseMenu", "AchievementBadge",
+            "GameHud", "HudControls", "GameOverScreen", "ContinueScreen", "PauseMenu", "AchievementBadge",
             // the tutorial, options, pause, level end, debug and test panels (GameContentTutorial.h)
             "TutorialDirector", "TutorialIntroPages", "CharacterListPanel", "CharacterListItem", "OptionsScreen", "PauseControl",
             "LevelEndScreen", "DebugGesture", "DebugPanel", "TransferTest", "SoundTestPanel",

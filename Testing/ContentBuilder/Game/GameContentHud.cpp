@@ -10,6 +10,7 @@
 #include "GameScripts/UI/Hud/ContinueScreen.h"
 #include "GameScripts/UI/Hud/GameHud.h"
 #include "GameScripts/UI/Hud/GameOverScreen.h"
+#include "GameScripts/UI/Hud/HudControls.h"
 #include "GameScripts/UI/Screens/GameUIRoot.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
@@ -116,11 +117,14 @@ namespace contentbuilder
             int modePanel = -1, runIcon = -1, runBadge = -1, tintGroup = -1;
             std::vector<int> buttons, icons, counts, fills, frames, hidden;
             int overlay = -1, diagnostic = -1, wideA = -1, wideB = -1;
+            int actions[3] = {-1, -1, -1};
+            int floatingArea = -1, hint = -1, buttonPanel = -1;
         };
 
         void AddHud(RunScreenBuilder& b, const GameAssetSet& assets, int content)
         {
             b.At(content).scripts.push_back(GameScriptOf(assets, "GameHud"));
+            b.At(content).scripts.push_back(GameScriptOf(assets, "HudControls"));
             HudParts p;
             float topBar[4], unlocked[4], locked[4];
             HudColour(kHudTopBarColour, topBar);
@@ -131,11 +135,32 @@ namespace contentbuilder
             // The progress bar in the top bar.
             p.progressFrame = b.Image(content, "HudProgressFrame", 420, kHudTopBarY, 420, 40, kGrey);
             p.progressFill = b.Image(p.progressFrame, "HudProgressFill", 210, 20, 400, 30, kBarRun, false, true);
-            // The stick and the controls' root.
-            p.controls = b.Rect(content, "HudControls", 620, 420, 200, 200);
-            p.stickBase = b.Image(p.controls, "HudStickBase", 100, 100, 180, 180, kStick);
-            p.stickOverlay = b.Image(p.controls, "HudStickOverlay", 100, 100, 120, 120, kStick);
-            p.stickHandle = b.Image(p.controls, "HudStickHandle", 100, 100, 70, 70, kWhite);
+            // The floating stick's area under the controls (the controls' opacity leaves it clear): a
+            // press there brings the whole stick under the finger.
+            p.floatingArea = b.Image(content, kHudFloatingAreaObject, kHudFloatingAreaX, kHudFloatingAreaY, kHudFloatingAreaWidth, kHudFloatingAreaHeight,
+                                     kClear, true);
+            b.At(p.floatingArea).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.Selectable"));
+            b.At(p.floatingArea).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.EventTrigger"));
+            // The controls' root: the stick (the handle is the rect that goes back to its rest place;
+            // the inner ring and the knob sit at its centre) and the three action buttons.
+            p.controls = b.Rect(content, "HudControls", kHudStickX, kHudStickY, 200, 200);
+            p.stickHandle = b.Image(p.controls, kHudStickObject, 100, 100, 180, 180, kStick, true);
+            p.stickOverlay = b.Image(p.stickHandle, "HudStickInner", 0, 0, 120, 120, kStick, false, false, true, true);
+            p.stickBase = b.Image(p.stickHandle, "HudStickKnob", 0, 0, 70, 70, kWhite, true, false, true, true);
+            b.At(p.stickBase).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.EventTrigger"));
+            const char* actionCaptions[3] = {RunCaptions::kFire, RunCaptions::kGun, RunCaptions::kSpecial};
+            for (int i = 0; i < 3; ++i)
+            {
+                const float size = kHudActionSize[i];
+                const int button = b.Button(p.controls, kHudActionObjects[i], kHudActionX[i] - (kHudStickX - 100), kHudActionY[i] - (kHudStickY - 100), size,
+                                            size, kGrey, -1, nullptr, nullptr);
+                b.At(button).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.EventTrigger"));
+                b.Caption(button, actionCaptions[i], 26);
+                p.actions[i] = button;
+            }
+            // The hint the tutorial's run shows, hidden again when the HUD next comes up.
+            p.hint = b.Words(content, "HudTutorialHint", 375, 1110, 500, 50, RunCaptions::kTutorialHint, 30);
+            b.At(p.hint).active = false;
             p.stickTarget = b.Rect(content, "HudStickTarget", 0, 0, 1, 1);
             p.stickFollower = b.Rect(content, "HudStickFollower", 0, 0, 1, 1);
             // The hit indicator: an invisible prefab, its template at the screen's centre, the clones'
@@ -159,6 +184,7 @@ namespace contentbuilder
             const float panelHeight = kHudItemFrameSize + 20;
             const int framePanel = b.Rect(content, "HudItemFrames", 375, kHudItemFrameY, 750, panelHeight);
             const int buttonPanel = b.Rect(content, "HudItemButtons", 375, kHudItemFrameY, 750, panelHeight);
+            p.buttonPanel = buttonPanel;
             for (int i = 0; i < 3; ++i)
             {
                 const std::string number = std::to_string(i + 1);
@@ -176,6 +202,7 @@ namespace contentbuilder
             }
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenA", 100, 900, 50, 50));
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenB", 650, 900, 50, 50));
+            p.hidden.push_back(p.hint);
             p.overlay = b.Rect(content, "HudRunOverlay", 375, 667, 10, 10);
             p.diagnostic = b.Text(content, "HudDiagnosticText", 375, 1000, 600, 40);
             p.wideA = b.Rect(content, "HudWideElementA", 60, 700, 60, 60);
@@ -196,8 +223,9 @@ namespace contentbuilder
                 hud->stickFollower = HudTransform<ve::Transform>(object(p.stickFollower));
                 hud->stickHandle = HudTransform<ve::RectTransform>(object(p.stickHandle));
                 hud->stickRestPosition = ve::Vector2{100.0f, 100.0f};
-                hud->idleTint = ve::Color{kStick[0], kStick[1], kStick[2], 1.0f};
-                hud->activeTint = ve::Color{1.0f, 1.0f, 1.0f, 1.0f};
+                // Both tints keep the controls see-through (a new save's control opacity when idle).
+                hud->idleTint = ve::Color{kStick[0], kStick[1], kStick[2], kHudControlsIdleAlpha};
+                hud->activeTint = ve::Color{1.0f, 0.95f, 0.6f, kHudControlsActiveAlpha};
                 hud->hitIndicatorPrefab = HudObject(object(p.indicatorPrefab));
                 hud->hitIndicatorTemplate = HudTransform<ve::Transform>(object(p.indicatorTemplate));
                 hud->hitIndicatorParent = HudTransform<ve::Transform>(object(p.indicatorParent));
@@ -242,6 +270,21 @@ namespace contentbuilder
                             error = "the HUD's item buttons miss a part";
                             return false;
                         }
+                auto* controls = reinterpret_cast<HudControls*>(HudScriptOn(&go, "HudControls"));
+                if (controls == nullptr)
+                    return true;
+                ve::GameObject** actions[] = {&controls->primaryButton, &controls->secondaryButton, &controls->tertiaryButton};
+                for (int i = 0; i < 3; ++i)
+                    *actions[i] = HudObject(object(p.actions[i]));
+                controls->stickKnob = HudObject(object(p.stickBase));
+                controls->stickBase = HudObject(object(p.stickHandle));
+                controls->stickInner = HudObject(object(p.stickOverlay));
+                controls->floatingArea = HudObject(object(p.floatingArea));
+                controls->hint = HudObject(object(p.hint));
+                controls->panels = managed::ArrayNew(managed::ClassOf<ve::Component>(), 3);
+                controls->panels->Elements<managed::Object*>()[0] = HudTransform<ve::Component>(object(p.modePanel));
+                controls->panels->Elements<managed::Object*>()[1] = HudTransform<ve::Component>(object(p.buttonPanel));
+                controls->panels->Elements<managed::Object*>()[2] = HudTransform<ve::Component>(object(p.controls));
                 return true;
             };
         }

@@ -66,7 +66,20 @@ namespace contentbuilder
         inline constexpr const char* kPaused = "Paused";
         inline constexpr const char* kResume = "Resume";
         inline constexpr const char* kScore = "Score";
+        inline constexpr const char* kFire = "Fire";
+        inline constexpr const char* kGun = "Gun";
+        inline constexpr const char* kSpecial = "Special";
+        inline constexpr const char* kTutorialHint = "Tutorial";
     }
+    // The touch controls: the stick's centre at rest, the floating stick's area (its centre and size)
+    // and the primary, secondary and tertiary buttons (centres and sizes).
+    inline constexpr const char* kHudStickObject = "HudStick";
+    inline constexpr const char* kHudFloatingAreaObject = "HudFloatingStickArea";
+    inline constexpr float kHudStickX = 620, kHudStickY = 420;
+    inline constexpr float kHudControlsIdleAlpha = 0.3f, kHudControlsActiveAlpha = 0.6f;
+    inline constexpr float kHudFloatingAreaX = 562, kHudFloatingAreaY = 480, kHudFloatingAreaWidth = 375, kHudFloatingAreaHeight = 560;
+    inline constexpr const char* kHudActionObjects[3] = {"HudFireButton", "HudGunButton", "HudSpecialButton"};
+    inline constexpr float kHudActionX[3] = {130, 130, 290}, kHudActionY[3] = {340, 510, 340}, kHudActionSize[3] = {150, 110, 110};
     inline constexpr const char* kContinueAcceptObject = "ContinueAccept";
     inline constexpr const char* kContinueDeclineObject = "ContinueDecline";
     inline constexpr float kContinuePanelX = 375, kContinuePanelY = 700, kContinuePanelWidth = 600, kContinuePanelHeight = 500;

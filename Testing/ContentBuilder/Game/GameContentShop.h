@@ -28,7 +28,7 @@ namespace contentbuilder
     // menu's pages').
     inline constexpr const char* kGameToolkitScripts[] = {"Image",       "Button",     "EventTrigger", "GraphicRaycaster",    "EventSystem",
                                                           "StandaloneInputModule", "HorizontalLayoutGroup", "VerticalLayoutGroup", "Text",
-                                                          "ScrollRect",  "RectMask2D", "Scrollbar",    "Slider",              "CanvasScaler"};
+                                                          "ScrollRect",  "RectMask2D", "Scrollbar",    "Slider",              "CanvasScaler", "Selectable"};
 
     // The shop's places (pixels from the bottom left of the canvas): the drag area, the name's text,
     // the buy and owned panels, and their colours.

@@ -23,6 +23,8 @@
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/Hud/GameHud.h"
 #include "GameScripts/UI/Hud/GameOverScreen.h"
+#include "GameScripts/UI/Hud/HudControls.h"
+#include "GameScripts/UI/Hud/HudPlayerWidgets.h"
 #include "GameScripts/UI/Menu/Tests/MenuTestSupport.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -904,5 +906,62 @@ namespace
         Frame(0.1f);
         EXPECT_EQ(std::vector<std::string>{GameNames::kMenuScene}, g_Hud.loads);
         EXPECT_EQ(180, SaveData_GetCoins(GameMenu::Save()));
+    }
+
+    // The touch controls through the service record: each part by its index and all of them in
+    // that order, the player widgets the binding step binds in theirs, the hint and the panels;
+    // without the component, or for a part it lacks or an index past the seven, nothing.
+    TEST_F(HudTest, TheControlsServeTheirPartsTheBoundWidgetsTheHintAndThePanels)
+    {
+        HudControls::InstanceSlot() = nullptr;
+        HudPlayerWidgets::InstanceSlot() = nullptr;
+        GameServices services = GetGameServices();
+        FillHudControlServices(services);
+        InstallGameServices(services);
+        const GameServices& record = GetGameServices();
+        EXPECT_EQ(nullptr, record.getGameHudInputPart(kHudPrimaryButton));
+        EXPECT_EQ(nullptr, record.getGameHudInputParts());
+        EXPECT_EQ(nullptr, record.getGameHudBoundParts());
+        EXPECT_EQ(nullptr, record.getGameHudHint());
+        EXPECT_EQ(nullptr, record.getGameHudPanels());
+
+        auto* controls = AddGame<HudControls>("HudControls");
+        ve::GameObject** slots[] = {&controls->primaryButton, &controls->secondaryButton, &controls->tertiaryButton, &controls->stickKnob,
+                                    &controls->stickBase,     &controls->stickInner,      &controls->floatingArea};
+        std::vector<ve::GameObject*> parts;
+        for (int32_t i = 0; i < 7; ++i)
+        {
+            // The floating area is left out: the HUD has none.
+            parts.push_back(i == kHudFloatingArea ? nullptr : Managed(NewRectObject(("Part" + std::to_string(i)).c_str())));
+            *slots[i] = parts.back();
+        }
+        controls->hint = Managed(NewRectObject("Hint"));
+        controls->panels = ArrayOf(std::vector<ve::Component*>{ve::GameObject_get_transform(controls->hint)});
+        auto* widgets = AddGame<HudPlayerWidgets>("HudPlayerWidgets");
+        widgets->healthBar = Managed(NewRectObject("Health"));
+
+        managed::Array* all = record.getGameHudInputParts();
+        ASSERT_NE(nullptr, all);
+        ASSERT_EQ(7u, managed::ArrayGetLength(all));
+        for (int32_t i = 0; i < 7; ++i)
+        {
+            EXPECT_EQ(parts[size_t(i)], record.getGameHudInputPart(i)) << i;
+            EXPECT_EQ(static_cast<managed::Object*>(parts[size_t(i)]), all->Elements<managed::Object*>()[i]) << i;
+        }
+        for (int32_t outside : {-1, 7})
+            EXPECT_EQ(nullptr, record.getGameHudInputPart(outside)) << outside;
+        managed::Array* bound = record.getGameHudBoundParts();
+        ASSERT_NE(nullptr, bound);
+        ASSERT_EQ(size_t(kHudContinueObject + 1), managed::ArrayGetLength(bound));
+        EXPECT_EQ(static_cast<managed::Object*>(widgets->healthBar), bound->Elements<managed::Object*>()[kHudHealthBar]);
+        EXPECT_EQ(nullptr, bound->Elements<managed::Object*>()[kHudHeatBar]);
+        EXPECT_EQ(controls->hint, record.getGameHudHint());
+        EXPECT_EQ(controls->panels, record.getGameHudPanels());
+
+        // A destroyed part is no part.
+        ve::Object_DestroyImmediate(parts[kHudStickKnob]);
+        EXPECT_EQ(nullptr, record.getGameHudInputPart(kHudStickKnob));
+        HudControls::InstanceSlot() = nullptr;
+        HudPlayerWidgets::InstanceSlot() = nullptr;
     }
 }
