@@ -32,6 +32,8 @@ namespace
     constexpr int kFrames = 700;
     // The lobby's play button (GameContentMenu.cpp), from the bottom left.
     constexpr float kPlayX = 375, kPlayY = 400;
+    // A button's colour is read this far below its centre: the caption covers the centre.
+    constexpr float kBelowCaption = 40;
 
     int ExitDeviation(const SavedFrame& frame, float x, float y, const int colour[3])
     {
@@ -89,7 +91,7 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         // The lobby's play button, the HUD's top bar and health bar during the run, the summary's panel.
         const SavedFrame lobbyFrame = ExitPicture(lobby), hudFrame = ExitPicture(hud), summaryFrame = ExitPicture(summary);
         ASSERT_TRUE(lobbyFrame.read && hudFrame.read && summaryFrame.read) << first.output;
-        EXPECT_LE(ExitDeviation(lobbyFrame, kPlayX, kPlayY, cb::kLobbyPlayColour), 2);
+        EXPECT_LE(ExitDeviation(lobbyFrame, kPlayX, kPlayY - kBelowCaption, cb::kLobbyPlayColour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudTopBarMarkX, cb::kHudTopBarY, cb::kHudTopBarColour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudHealthBarX, cb::kGameUIReferenceHeight - cb::kHudHealthBarY, cb::kHudHealthBarColour), 2);
         // The item frames: the first slot unlocked, the others locked; the summary's buttons.
@@ -97,8 +99,8 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudItemFrameX[0], frameMarkY, cb::kHudUnlockedSlotColour), 2);
         EXPECT_LE(ExitDeviation(hudFrame, cb::kHudItemFrameX[2], frameMarkY, cb::kHudLockedSlotColour), 2);
         EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverPanelMarkX, cb::kGameOverPanelMarkY, cb::kGameOverPanelColour), 2);
-        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverRestartX, cb::kGameOverButtonY, cb::kGameOverRestartColour), 2);
-        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverMenuX, cb::kGameOverButtonY, cb::kGameOverMenuColour), 2);
+        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverRestartX, cb::kGameOverButtonY - kBelowCaption, cb::kGameOverRestartColour), 2);
+        EXPECT_LE(ExitDeviation(summaryFrame, cb::kGameOverMenuX, cb::kGameOverButtonY - kBelowCaption, cb::kGameOverMenuColour), 2);
 
         // The second start on the same home: the statistics of the kept run.
         const PlayerRun second = RunShellCommand(PlayerShellPrefix(home, inWindow) + bundle);
