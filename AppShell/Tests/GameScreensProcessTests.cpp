@@ -50,3 +50,31 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
         << out;
     std::filesystem::remove_all(folder);
 }
+
+// A fresh save's tutorial played by a person's keys alone (--driver TutorialPlay): each step's line
+// comes in the tutorial's order as the step's hands are done (steer, climb, side jump, jump, fire,
+// the automatic gun's gauge filled and cooled, the special move), up to the enemy step.
+TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysMovesThroughItsRunStepsInOrder)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-play-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix((folder / "home").string(), false) +
+                                          " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE + "' --frames 3000");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    EXPECT_EQ(std::string::npos, out.find("TutorialDirector: skipped")) << out;
+    size_t at = 0;
+    for (int step : {1, 2, 18, 19, 3, 4, 5, 6})
+    {
+        const size_t found = out.find("TutorialDirector: step " + std::to_string(step) + "<", at);
+        ASSERT_NE(std::string::npos, found) << "step " << step << "\n" << out;
+        at = found;
+    }
+    // The hands that did them: the keys of the keyboard scheme.
+    for (const char* key : {"TutorialPlay: right arrow down", "TutorialPlay: up arrow down", "TutorialPlay: z down", "TutorialPlay: x down",
+                            "TutorialPlay: left control down", "TutorialPlay: left shift down"})
+        EXPECT_NE(std::string::npos, out.find(key)) << key;
+    std::filesystem::remove_all(folder);
+}

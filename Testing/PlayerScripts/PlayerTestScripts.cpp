@@ -95,6 +95,9 @@
 //   PlayerTests.RunInput (RunInputScript.cpp): on the game bundle's "Driver" (--driver), a player's
 //   hands only: keys and clicks at the layout's points, timed by the log's lines, from the tutorial's
 //   skip through a run and its summary back to the lobby.
+//   PlayerTests.TutorialPlay (TutorialPlayScript.cpp): on the game bundle's "Driver" (--driver), a
+//   new player's hands through every step of the tutorial, its first level and back to the lobby,
+//   whose play button it clicks.
 //   PlayerTests.SoundPanelInput (SoundPanelInputScript.cpp): on the log viewer test scene's
 //     "Driver" (--driver), opens the sound test scene and works its panel by mouse alone: the
 //     music's volume slider down, then (as VELTO_SOUND_PANEL_HANDS says) the effects' volume down or
@@ -201,6 +204,7 @@
 #include "Testing/PlayerScripts/ShopProbeScript.h"
 #include "Testing/PlayerScripts/MenuProbeScript.h"
 #include "Testing/PlayerScripts/RunInputScript.h"
+#include "Testing/PlayerScripts/TutorialPlayScript.h"
 #include "Testing/PlayerScripts/SoundPanelInputScript.h"
 #include "Testing/PlayerScripts/RunProbeScript.h"
 #include "Testing/PlayerScripts/VideoScript.h"
@@ -1056,6 +1060,7 @@ namespace PlayerTests
             DeclareMenuProbeScript(image);
             DeclareRunProbeScript(image);
             DeclareRunInputScript(image);
+            DeclareTutorialPlayScript(image);
             DeclareSoundPanelInputScript(image);
             DeclareControlsScripts(image);
             DeclareVideoScript(image);

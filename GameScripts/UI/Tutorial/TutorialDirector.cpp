@@ -381,7 +381,7 @@ void TutorialDirector::Update()
             if (steerTimer > 0.0f)
                 return;
             complete();
-            climbTimer = tut::kClimbAmount;
+            climbTimer = tut::kClimbAfterSteer;
             GameFlow::SetActive(steerPanel, false);
             GameFlow::SetActive(climbPanel, true);
             TdAdvance(this, 2);

@@ -32,6 +32,8 @@ namespace GameTutorial
     inline constexpr float kAxisFactor = 5.0f;
     inline constexpr float kSteerAmount = 4.0f;
     inline constexpr float kClimbAmount = 10.0f;
+    // The climb input wanted once steering is done (the step starts afresh from this).
+    inline constexpr float kClimbAfterSteer = 4.0f;
     // The revival's place and charge share.
     inline constexpr float kReviveX = 44.7f;
     inline constexpr float kReviveChargeShare = 0.6f;

@@ -10,6 +10,8 @@
 #include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/UI/Menu/CharacterList.h"
 #include "GameScripts/UI/Tutorial/TutorialDirector.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/CanvasScaler.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
@@ -80,6 +83,81 @@ namespace contentbuilder
                 if (scene.objects[i].name == name && scene.objects[i].parent < 0)
                     return int(i);
             return -1;
+        }
+
+        int FindAnyObject(const GameSceneDescription& scene, const std::string& name)
+        {
+            for (size_t i = 0; i < scene.objects.size(); ++i)
+                if (scene.objects[i].name == name)
+                    return int(i);
+            return -1;
+        }
+
+        // The tutorial's runner comes with its guns in hand (its controller mounts none): a
+        // semi-automatic one on the first mount and an automatic one on the second, whose heat gauge
+        // fills in four seconds of fire and empties soon after (the weapon step), both firing the
+        // laser bolt.
+        void AddTutorialGuns(GameSceneDescription& scene, const GameAssetSet& assets)
+        {
+            const int weapon = FindAnyObject(scene, "Weapon");
+            const int player = FindAnyObject(scene, kGamePlayerObject);
+            const auto bolt = assets.prefabs.find("LaserBolt");
+            if (weapon < 0 || player < 0 || bolt == assets.prefabs.end())
+                return;
+            GameObject* boltPrefab = bolt->second;
+            std::vector<int> guns;
+            for (int g = 0; g < 2; ++g)
+            {
+                const int mount = FindAnyObject(scene, "GunMount" + std::to_string(g));
+                if (mount < 0)
+                    continue;
+                const bool automatic = g == 1;
+                GameSceneObject gun;
+                gun.name = "TutorialGun" + std::to_string(g);
+                gun.parent = mount;
+                GameScript script = GameScriptOf(assets, "WeaponGun");
+                script.fields = [automatic, boltPrefab](MonoBehaviour& behaviour) {
+                    auto* self = static_cast<WeaponGun*>(behaviour.GetInstance());
+                    self->projectilePrefab = reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(boltPrefab->QueryComponent<Transform>()));
+                    self->automatic = automatic;
+                    self->roundsPerMinute = automatic ? 600 : 300;
+                    self->maxRounds = 0;  // never runs dry
+                    self->heatCapacity = automatic ? 4.0f : 0.0f;
+                    self->spreadX = 1.0f;
+                    self->spreadY = 1.0f;
+                };
+                gun.scripts.push_back(script);
+                const int index = scene.Add(gun);
+                GameSceneObject muzzle;
+                muzzle.name = "TutorialGun" + std::to_string(g) + "Muzzle";
+                muzzle.parent = index;
+                muzzle.position = Vector3f(0, 0, 0.8f);
+                const int muzzleIndex = scene.Add(muzzle);
+                // The player's own gun: its shots count and come from the player.
+                scene.objects[size_t(index)].link = [muzzleIndex, player](const GameSceneObjects& made, GameObject& go, std::string&) {
+                    if (auto* self = reinterpret_cast<WeaponGun*>(TutScriptOn(&go, "WeaponGun")))
+                    {
+                        self->muzzle = TutTransform(made.gameObjects[size_t(muzzleIndex)]);
+                        self->attached = true;
+                        self->owner = reinterpret_cast<ve::MonoBehaviour*>(TutScriptOn(made.gameObjects[size_t(player)], "TutorialPlayerController"));
+                    }
+                    return true;
+                };
+                guns.push_back(index);
+            }
+            GameSceneObject& weaponObject = scene.objects[size_t(weapon)];
+            auto earlier = weaponObject.link;
+            weaponObject.link = [earlier, guns](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                if (earlier && !earlier(made, go, error))
+                    return false;
+                auto* held = reinterpret_cast<Weapon*>(TutScriptOn(&go, "Weapon"));
+                if (held == nullptr)
+                    return true;
+                for (int index : guns)
+                    if (auto* gun = reinterpret_cast<WeaponGun*>(TutScriptOn(made.gameObjects[size_t(index)], "WeaponGun")))
+                        managed::ListOf<WeaponGun*>(held->guns).Add(gun);
+                return true;
+            };
         }
 
         ve::UI::Text* TutTextOf(const GameSceneObjects& made, int index)
@@ -188,6 +266,7 @@ namespace contentbuilder
             canvas.rect = true;
             canvas.rectPlaced = true;
             canvas.overlayCanvas = true;
+            canvas.canvasSortingOrder = kTutorialCanvasOrder;
             canvas.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.GraphicRaycaster"));
             GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
             scaler.fields = [](MonoBehaviour& behaviour) {
@@ -223,6 +302,20 @@ namespace contentbuilder
                 marker.active = false;
                 markers.emplace_back(step, scene.Add(marker));
             }
+            // The later steps' markers say what to do; in the lobby their button does it.
+            for (const TutorialMarkerStep& shown : kTutorialMarkerSteps)
+            {
+                const std::string name = "TutorialMarker" + std::to_string(shown.step);
+                const int marker = b.Image(canvasIndex, name, kTutorialMarkerX, kTutorialMarkerY, kTutorialMarkerWidth, kTutorialMarkerHeight, kTutPanel,
+                                           false, false);
+                const float wordsY = shown.method != nullptr ? kTutorialMarkerHeight * 0.72f : kTutorialMarkerHeight * 0.5f;
+                (void)b.Words(marker, name + "Words", kTutorialMarkerWidth * 0.5f, wordsY, kTutorialMarkerWidth - 20, 80, shown.words, 30);
+                if (shown.method != nullptr)
+                    b.Caption(b.Button(marker, name + "Button", kTutorialMarkerButtonX, kTutorialMarkerButtonY, kTutorialMarkerButtonWidth,
+                                       kTutorialMarkerButtonHeight, root, "TutorialDirector", shown.method),
+                              shown.caption, 30);
+                markers.emplace_back(shown.step, marker);
+            }
             GameSceneObject spawn;
             spawn.name = "TutorialSpawn";
             spawn.parent = root;
@@ -233,6 +326,13 @@ namespace contentbuilder
             enemy.parent = root;
             enemy.active = false;
             const int enemyIndex = scene.Add(enemy);
+            // The pick-ups the health and charge steps spawn ahead of the runner (the track's own).
+            auto prefabOf = [&assets](const char* name) {
+                const auto found = assets.prefabs.find(name);
+                return found != assets.prefabs.end() ? found->second : nullptr;
+            };
+            GameObject* healthPickup = prefabOf("HealthPickup");
+            GameObject* chargePickup = prefabOf("ChargePickup");
             scene.objects[size_t(root)].link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* director = reinterpret_cast<TutorialDirector*>(TutScriptOn(&go, "TutorialDirector"));
                 if (director == nullptr)
@@ -253,6 +353,8 @@ namespace contentbuilder
                 director->coinLabel = TutTextOf(made, coins);
                 director->spawnPoint = TutTransform(made.gameObjects[size_t(spawnIndex)]);
                 director->tutorialEnemy = object(enemyIndex);
+                director->healthPickupPrefab = TutObject(healthPickup);
+                director->chargePickupPrefab = TutObject(chargePickup);
                 for (const auto& [step, index] : markers)
                     managed::ListOf<StepMarker*>(director->stepMarkers).Add(NewStepMarker(step, object(index)));
                 (void)skip;
@@ -455,7 +557,10 @@ namespace contentbuilder
         for (GameSceneDescription& scene : scenes)
         {
             if (scene.name == GameNames::kTutorialScene)
+            {
                 AddTutorialRoot(scene, assets);
+                AddTutorialGuns(scene, assets);
+            }
             if (scene.name == GameNames::kTutorialScene || scene.name == GameNames::kTimedRunScene || scene.name == GameNames::kTargetRunScene ||
                 scene.name == GameNames::kWeaponRunScene)
                 AddPauseControl(scene, assets);

@@ -3,8 +3,10 @@
 // - "Tutorial" (the tutorial scene's root, kept alive by its PersistAcrossScenes) carries the
 //   TutorialDirector: its own overlay canvas ("TutorialCanvas") with the nine step panels under
 //   "TutorialPanels", the skip button "TutorialSkipButton" (TutorialDirector.Skip), the loading
-//   panel, the fade overlay and the coin label; the step markers "TutorialMarker<step>" for steps 1,
-//   2 and 3; the spawn point "TutorialSpawn" and the inactive "TutorialEnemy".
+//   panel, the fade overlay and the coin label; the step markers "TutorialMarker<step>": empty
+//   objects for steps 1, 2 and 3, on the canvas a panel with words (and for the lobby's steps a
+//   button that does the step) for each of kTutorialMarkerSteps; the spawn point "TutorialSpawn"
+//   and the inactive "TutorialEnemy".
 // - Every GameUI root's level-end screen carries LevelEndScreen (three badges, three amount labels,
 //   the caption, the menu button "LevelEndMenuButton" and the restart button
 //   "LevelEndRestartButton"), its options screen OptionsScreen (switch and knob handles) and its
@@ -34,11 +36,37 @@ namespace contentbuilder
         "Jump to the side: Z or C, or swipe left or right",
         "Jump: X, or swipe up",
         "Fire: Left Ctrl, or the fire button",
-        "Keep firing until the gauge is full and empty",
+        "Hold fire until the gauge is full, then let it cool",
         "Special move: Shift or Alt, or its button",
-        "Buy the upgrade, then close the details",
+        "Read the upgrade's details, then close them",
         "Use your item: 1, or tap its slot",
     };
+    // The steps whose instruction is a marker of their own on the tutorial's canvas, the lobby's
+    // with the button that does the step: "TutorialMarker<step>", its words and its button's
+    // caption and TutorialDirector method (none: the player's hands do the step).
+    struct TutorialMarkerStep
+    {
+        int step;
+        const char* words;
+        const char* caption;
+        const char* method;
+    };
+    inline constexpr TutorialMarkerStep kTutorialMarkerSteps[] = {
+        {6, "Shoot an enemy down: hold Left Ctrl, or the fire button", nullptr, nullptr},
+        {8, "Take the health pick-up ahead: steer into it", nullptr, nullptr},
+        {10, "Take the charge pick-up ahead: steer into it", nullptr, nullptr},
+        {11, "Open the shop", "Shop", "OpenShop"},
+        {13, "Buy your first character", "Buy", "BuyFirstCharacter"},
+        {14, "Now buy an upgrade", "Buy upgrade", "BuyUpgrade"},
+        {15, "Close the upgrade's details", "Close", "CloseShopDetails"},
+        {21, "Back in the lobby", "Next", "FinishLobbyStep"},
+        {17, "You are ready: start your first level", "Play", "Complete"},
+    };
+    // A lobby marker's place (its centre and size) and its button's, inside it, on the reference
+    // screen; the markers' canvas draws over the screens and takes the pointer first.
+    inline constexpr float kTutorialMarkerX = 375, kTutorialMarkerY = 760, kTutorialMarkerWidth = 700, kTutorialMarkerHeight = 260;
+    inline constexpr float kTutorialMarkerButtonX = 350, kTutorialMarkerButtonY = 70, kTutorialMarkerButtonWidth = 300, kTutorialMarkerButtonHeight = 100;
+    inline constexpr int16_t kTutorialCanvasOrder = 50;
     inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
     inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";
     // The sound test panel's sliders and buttons.

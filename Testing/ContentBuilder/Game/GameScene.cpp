@@ -159,6 +159,8 @@ namespace contentbuilder
                     canvas->Reset();
                     canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
                     canvas->SetScaleFactor(1.0f);
+                    if (object.canvasSortingOrder != 0)
+                        canvas->SetSortingOrder(object.canvasSortingOrder);
                     canvas->SetEnabledFlagInternal(true);
                     go.AddComponentInternal(canvas);
                 }

@@ -111,6 +111,8 @@ namespace contentbuilder
         GameRect rectPlace;
         bool canvasRenderer = false;
         bool overlayCanvas = false;
+        // The overlay canvas's sorting order: a higher one draws over the others and takes the pointer first.
+        int16_t canvasSortingOrder = 0;
         // A canvas group (alpha 1, interactable, blocking raycasts) over the object and its children:
         // a screen's fades and input switch go through it.
         bool canvasGroup = false;

@@ -1,0 +1,372 @@
+// PlayerTests.TutorialPlay, on the game bundle's "Driver" (--driver TutorialPlay): a new player's
+// hands through the whole tutorial and nothing more. It keeps its game object across loads, reads
+// the log as it comes (Application's log callback) and pushes SDL events as a person at a desktop
+// would (the game's keyboard scheme); it calls nothing of the game and reads none of its state.
+// What it does follows the tutorial's step lines ("TutorialDirector: step <n>"), each step's hands
+// again and again until the next step's line comes:
+//   1: Right held 30 frames, then Left 30;        2: Up held 60 frames, then Down 60;
+//   18: Z (a side jump) every 60 frames;          19: X (a jump) every 60 frames;
+//   3: left control tapped every 30 frames;       4: left control held 800 frames, let go 300;
+//   5: left shift tapped every 60 frames;         6: left control held 500 frames, let go 100, the
+//   runner swept from side to side;               8, 10: left control tapped, the runner kept near
+//   the middle (the pick-ups come down it);       20: 1 (the first item) every 60 frames;
+//   11, 13, 14, 15, 21, 17 (the lobby's steps): 40 frames after the step's line a click on its
+//   marker's button (the reference screen's (375, 700)).
+// After the last step's click the first level runs: left control held, X every 45 frames (a jump
+// costs health) until the continue offer ("Screens: opened Continue"), whose decline it clicks;
+// on the summary ("GameOver: run share ") a click on its menu button; in the lobby ("GameOver:
+// back in the lobby") 30 frames later a click on its play button; once that run begins
+// ("GameDirector: BeginRun") "TutorialPlay: the lobby's play started a run" and it quits 30 frames
+// later. Each push is logged ("TutorialPlay: <key> down|up", "TutorialPlay: press|release at (x,
+// y)"); after 30000 updates it logs the step it stands at and quits.
+#include "Testing/PlayerScripts/TutorialPlayScript.h"
+
+#include <SDL2/SDL.h>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
+
+namespace PlayerTests
+{
+    namespace tutorial_play
+    {
+        namespace ve = VeltoEngine;
+
+        // The layout's reference screen and its points (Testing/ContentBuilder/Game: a lobby step
+        // marker's button, the continue offer's decline, the summary's menu, the lobby's play).
+        constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
+        constexpr float kMarkerButtonX = 375, kMarkerButtonY = 700;
+        constexpr float kDeclineX = 530, kDeclineY = 560;
+        constexpr float kMenuX = 530, kMenuY = 420;
+        constexpr float kPlayX = 375, kPlayY = 400;
+
+        constexpr int32_t kGiveUpAfter = 30000;
+
+        enum Phase : int32_t
+        {
+            kTutorial = 0,  // the steps' hands
+            kLevel,         // the first level after the tutorial
+            kOffered,
+            kSummary,
+            kLobby,
+            kWaitRun,
+            kQuit,
+            kDone,
+        };
+
+        // What the log said since the last update.
+        struct Heard
+        {
+            int32_t step = 0;  // the last step line's number, 0 before
+            bool stepChanged = false, offered = false, summary = false, lobby = false, begun = false;
+        };
+        Heard g_Heard;
+        managed::Class* g_Class = nullptr;
+
+        class TutorialPlay : public ve::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+            int32_t m_Phase;
+            int32_t m_Since;  // updates since the step or the phase began
+            int32_t m_Step;   // the step the hands play
+            bool m_Clicked;   // the lobby step's button was clicked
+        };
+
+        void PlayLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
+
+        bool Starts(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+        void OnLogMessage(managed::String* condition, managed::String*, int32_t)
+        {
+            char* text = managed::StringToUtf8(condition);
+            // Game lines may come decorated with their colour and size.
+            const char* plain = text;
+            while (*plain == '<')
+            {
+                const char* close = std::strchr(plain, '>');
+                if (close == nullptr)
+                    break;
+                plain = close + 1;
+            }
+            constexpr const char* kStep = "TutorialDirector: step ";
+            if (Starts(plain, kStep))
+            {
+                g_Heard.step = std::atoi(plain + std::strlen(kStep));
+                g_Heard.stepChanged = true;
+            }
+            if (Starts(plain, "Screens: opened Continue"))
+                g_Heard.offered = true;
+            if (Starts(plain, "GameOver: run share "))
+                g_Heard.summary = true;
+            if (Starts(plain, "GameOver: back in the lobby"))
+                g_Heard.lobby = true;
+            if (Starts(plain, "GameDirector: BeginRun"))
+                g_Heard.begun = true;
+            managed::FreeText(text);
+        }
+
+        struct HeldKey
+        {
+            SDL_Keycode key;
+            const char* name;
+            bool down;
+        };
+        HeldKey g_Keys[] = {{SDLK_LEFT, "left arrow", false}, {SDLK_RIGHT, "right arrow", false}, {SDLK_UP, "up arrow", false},
+                            {SDLK_DOWN, "down arrow", false}, {SDLK_LCTRL, "left control", false}, {SDLK_LSHIFT, "left shift", false},
+                            {SDLK_z, "z", false},         {SDLK_x, "x", false},           {SDLK_1, "1", false}};
+
+        // Pushes the key's change (nothing when it stands so already).
+        void Key(SDL_Keycode key, bool down)
+        {
+            for (HeldKey& held : g_Keys)
+            {
+                if (held.key != key || held.down == down)
+                    continue;
+                held.down = down;
+                SDL_Event event{};
+                event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+                event.key.keysym.sym = key;
+                PlayLog(std::string("TutorialPlay: ") + held.name + (down ? " down" : " up"));
+                if (SDL_PushEvent(&event) != 1)
+                    PlayLog(std::string("TutorialPlay: cannot push an event: ") + SDL_GetError());
+            }
+        }
+
+        void LetGo()
+        {
+            for (const HeldKey& held : g_Keys)
+                Key(held.key, false);
+        }
+
+        // A tap: down on the frame, up on the next.
+        void Tap(SDL_Keycode key, int32_t frame, int32_t every)
+        {
+            if (frame % every == 0)
+                Key(key, true);
+            else if (frame % every == 1)
+                Key(key, false);
+        }
+
+        // Held for `on` frames of every on + off.
+        void Hold(SDL_Keycode key, int32_t frame, int32_t on, int32_t off) { Key(key, frame % (on + off) < on); }
+
+        // A click at a layout point over two frames (press on the first, release on the second).
+        void Click(int32_t frame, int32_t at, float x, float y)
+        {
+            const float px = x * float(ve::Screen_get_width()) / kReferenceWidth, py = y * float(ve::Screen_get_height()) / kReferenceHeight;
+            if (frame == at)
+                PushMouse("TutorialPlay", MouseEvent::Press, px, py);
+            else if (frame == at + 1)
+                PushMouse("TutorialPlay", MouseEvent::Release, px, py);
+        }
+
+        void Next(TutorialPlay* self, int32_t phase)
+        {
+            self->m_Phase = phase;
+            self->m_Since = 0;
+        }
+
+        void PlayAwake(TutorialPlay* self)
+        {
+            ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
+            g_Heard = Heard{};
+            for (HeldKey& held : g_Keys)
+                held.down = false;
+            ve::Application_add_logMessageReceived(
+                managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_Class, "OnLogMessage", 3)));
+        }
+
+        // The runner swept from one side to the other and back over 240 frames.
+        void Sweep(int32_t frame)
+        {
+            const int32_t at = frame % 240;
+            Key(SDLK_LEFT, at >= 20 && at < 50);
+            Key(SDLK_RIGHT, (at >= 80 && at < 140));
+            if (at >= 170 && at < 200)
+                Key(SDLK_LEFT, true);
+        }
+
+        // One frame of the step's hands.
+        void StepHands(TutorialPlay* self, int32_t frame)
+        {
+            switch (self->m_Step)
+            {
+                case 1:
+                    Key(SDLK_RIGHT, frame % 60 < 30);
+                    Key(SDLK_LEFT, frame % 60 >= 30);
+                    return;
+                case 2:
+                    Key(SDLK_UP, frame % 120 < 60);
+                    Key(SDLK_DOWN, frame % 120 >= 60);
+                    return;
+                case 18:
+                    Tap(SDLK_z, frame, 60);
+                    return;
+                case 19:
+                    Tap(SDLK_x, frame + 20, 60);
+                    return;
+                case 3:
+                    Tap(SDLK_LCTRL, frame, 30);
+                    return;
+                case 4:
+                    Hold(SDLK_LCTRL, frame, 800, 300);
+                    return;
+                case 5:
+                    Tap(SDLK_LSHIFT, frame, 60);
+                    return;
+                case 6:
+                    Hold(SDLK_LCTRL, frame, 500, 100);
+                    Sweep(frame);
+                    return;
+                case 8:
+                case 10:
+                    Tap(SDLK_LCTRL, frame, 30);
+                    return;
+                case 20:
+                    Tap(SDLK_1, frame, 60);
+                    return;
+                case 11:
+                case 13:
+                case 14:
+                case 15:
+                case 21:
+                case 17:
+                    if (!self->m_Clicked)
+                    {
+                        Click(frame, 40, kMarkerButtonX, kMarkerButtonY);
+                        if (frame == 41)
+                        {
+                            self->m_Clicked = true;
+                            if (self->m_Step == 17)
+                            {
+                                g_Heard.begun = false;
+                                Next(self, kLevel);
+                            }
+                        }
+                    }
+                    return;
+                default:
+                    return;
+            }
+        }
+
+        void PlayUpdate(TutorialPlay* self)
+        {
+            if (self->m_Phase == kDone)
+                return;
+            if (++self->m_Updates == kGiveUpAfter)
+            {
+                PlayLog("TutorialPlay: gave up at step " + std::to_string(self->m_Step) + " phase " + std::to_string(self->m_Phase));
+                self->m_Phase = kDone;
+                ve::Application_Quit();
+                return;
+            }
+            const int32_t since = self->m_Since++;
+            switch (self->m_Phase)
+            {
+                case kTutorial:
+                    if (g_Heard.stepChanged)
+                    {
+                        g_Heard.stepChanged = false;
+                        LetGo();
+                        self->m_Step = g_Heard.step;
+                        self->m_Since = 0;
+                        self->m_Clicked = false;
+                        return;
+                    }
+                    if (self->m_Step != 0)
+                        StepHands(self, since);
+                    return;
+                case kLevel:
+                    // The first level: the guns held, a jump every 45 frames until the runner is spent.
+                    if (g_Heard.offered)
+                    {
+                        LetGo();
+                        Next(self, kOffered);
+                        return;
+                    }
+                    if (g_Heard.summary)
+                    {
+                        LetGo();
+                        Next(self, kSummary);
+                        return;
+                    }
+                    if (!g_Heard.begun)
+                        return;
+                    Key(SDLK_LCTRL, true);
+                    Tap(SDLK_x, since, 45);
+                    return;
+                case kOffered:
+                    Click(since, 40, kDeclineX, kDeclineY);
+                    if (since == 41)
+                        Next(self, kLevel);
+                    return;
+                case kSummary:
+                    Click(since, 60, kMenuX, kMenuY);
+                    if (since == 61)
+                    {
+                        g_Heard.lobby = false;
+                        Next(self, kLobby);
+                    }
+                    return;
+                case kLobby:
+                    if (!g_Heard.lobby)
+                    {
+                        self->m_Since = 0;
+                        return;
+                    }
+                    Click(since, 30, kPlayX, kPlayY);
+                    if (since == 31)
+                    {
+                        g_Heard.begun = false;
+                        Next(self, kWaitRun);
+                    }
+                    return;
+                case kWaitRun:
+                    if (g_Heard.begun)
+                    {
+                        PlayLog("TutorialPlay: the lobby's play started a run");
+                        Next(self, kQuit);
+                    }
+                    return;
+                case kQuit:
+                    if (since == 30)
+                    {
+                        PlayLog("TutorialPlay: done");
+                        self->m_Phase = kDone;
+                        ve::Application_Quit();
+                    }
+                    return;
+                default:
+                    return;
+            }
+        }
+    }
+
+    void DeclareTutorialPlayScript(managed::Image* image)
+    {
+        using namespace managed;
+        namespace ve = VeltoEngine;
+        auto play = DeclareClass<tutorial_play::TutorialPlay>(image, "PlayerTests", "TutorialPlay", ClassOf<ve::MonoBehaviour>());
+        tutorial_play::g_Class = play.Get();
+        play.Field("m_Updates", &tutorial_play::TutorialPlay::m_Updates, kFieldPrivate | kFieldNotSerialized);
+        play.Field("m_Phase", &tutorial_play::TutorialPlay::m_Phase, kFieldPrivate | kFieldNotSerialized);
+        play.Field("m_Since", &tutorial_play::TutorialPlay::m_Since, kFieldPrivate | kFieldNotSerialized);
+        play.Field("m_Step", &tutorial_play::TutorialPlay::m_Step, kFieldPrivate | kFieldNotSerialized);
+        play.Field("m_Clicked", &tutorial_play::TutorialPlay::m_Clicked, kFieldPrivate | kFieldNotSerialized);
+        play.InstanceMethod<&tutorial_play::PlayAwake>("Awake", kMethodPrivate);
+        play.InstanceMethod<&tutorial_play::PlayUpdate>("Update", kMethodPrivate);
+        play.Method<&tutorial_play::OnLogMessage>("OnLogMessage", kMethodPrivate).Param(2, ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "LogType"));
+    }
+}
