@@ -246,7 +246,7 @@ namespace
         float sum = 0.0f;
         for (const PassesPlayableEntry& entry : job.playables)
         {
-            AnimationPlayable* playable = dynamic_cast<AnimationPlayable*>(entry.playable.Resolve());
+            AnimationPlayable* playable = AnimationPlayable::Cast(entry.playable.Resolve());
             if (playable == nullptr)
                 continue;
             if (playable->IsRebindRequested() || playable->IsMemoryStale() || !playable->IsMemoryAllocated())
@@ -401,7 +401,7 @@ namespace
         // The clips' event windows are gathered whether or not root motion was evaluated.
         if ((animator.flags & kAnimatorFiringEvents) == 0)
             for (const PassesPlayableEntry& entry : job.playables)
-                if (AnimationPlayable* playable = dynamic_cast<AnimationPlayable*>(entry.playable.Resolve()))
+                if (AnimationPlayable* playable = AnimationPlayable::Cast(entry.playable.Resolve()))
                     playable->CollectAnimationEvents(animator.animationEvents, 1.0f);
     }
 
