@@ -3,7 +3,8 @@
 // through the job queue, the write-back to the transforms), against the same scene built in the
 // rigid-body library directly with the shapes, masses and solver settings the physics layer gives it,
 // stepped on one thread. Both print the mean height and the number of sleeping bodies at the end;
-// the closing line gives the ratio of the fastest repetitions (the machine may be shared).
+// the closing line gives the ratio of the fastest repetitions. The two benchmarks' repetitions run
+// interleaved, so that a busy stretch of a shared machine falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Benchmarks/PhysicsBenchmarkSupport.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -144,15 +146,15 @@ namespace
     }
 }
 
-BENCHMARK(BM_PhysicsManagerSimulate)->UseManualTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_LibraryDirectly)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PhysicsManagerSimulate)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_LibraryDirectly)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
     if (!StartEngineWithPhysics())
         return 1;
 
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double layer = reporter.BestRate("BM_PhysicsManagerSimulate"), library = reporter.BestRate("BM_LibraryDirectly");

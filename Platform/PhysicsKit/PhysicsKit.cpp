@@ -518,6 +518,19 @@ namespace physkit
             return attributes;
         }
 
+        // The combine modes of the actor's material (its first shape's; the average without one),
+        // kept on the library's body before each step for the per-contact friction and restitution
+        // callbacks, which would otherwise reach through the actor and its shape for every point.
+        constexpr int kCombineModesKept = 1 << 16;
+        int CombineModesOf(const RigidActor& actor)
+        {
+            Shape* first = nullptr;
+            const Material* material = actor.getShapes(&first, 1, 0) != 0 && first != nullptr ? first->getMaterial() : nullptr;
+            const int friction = material != nullptr ? int(material->getFrictionCombineMode()) : int(kCombineAverage);
+            const int restitution = material != nullptr ? int(material->getRestitutionCombineMode()) : int(kCombineAverage);
+            return kCombineModesKept | friction | (restitution << 8);
+        }
+
         class KitOverlapFilter : public btOverlapFilterCallback
         {
         public:
@@ -658,25 +671,48 @@ namespace physkit
             RigidActor* actor1 = ActorOf(manifold->getBody1());
             if (actor0 == nullptr || actor1 == nullptr)
                 continue;
+            // The points of a manifold nearly always join the same two shapes (compound bodies
+            // aside): the pair's filter answer and its touch are looked up once per shape pair.
+            const Shape* lastShape0 = nullptr;
+            const Shape* lastShape1 = nullptr;
+            uint32_t flags = 0;
+            bool allowed = false, trigger = false, reported = false, swapped = false;
+            float offsets = 0;
+            PairKey key{nullptr, nullptr};
+            Touch* touch = nullptr;
             for (int p = manifold->getNumContacts() - 1; p >= 0; --p)
             {
                 btManifoldPoint& point = manifold->getContactPoint(p);
                 Shape* s0 = ShapeOfPoint(actor0, point.m_index0);
                 Shape* s1 = ShapeOfPoint(actor1, point.m_index1);
-                uint32_t flags = 0;
-                if (s0 == nullptr || s1 == nullptr || !ShapePairAllowed(s0, s1, &flags))
+                if (s0 == nullptr || s1 == nullptr)
                 {
                     manifold->removeContactPoint(p);
                     continue;
                 }
-                // Only pairs that report anything are followed from step to step.
-                const bool trigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
-                const bool reported = trigger || (flags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) != 0;
-                if (reported && point.getDistance() <= s0->getContactOffset() + s1->getContactOffset())
+                if (s0 != lastShape0 || s1 != lastShape1)
                 {
-                    const PairKey key = MakeKey(s0, s1);
-                    const bool swapped = key.a != s0;
-                    Touch* touch = current.find(key);
+                    lastShape0 = s0;
+                    lastShape1 = s1;
+                    flags = 0;
+                    allowed = ShapePairAllowed(s0, s1, &flags);
+                    trigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+                    // Only pairs that report anything are followed from step to step.
+                    reported = trigger || (flags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) != 0;
+                    offsets = s0->getContactOffset() + s1->getContactOffset();
+                    key = MakeKey(s0, s1);
+                    swapped = key.a != s0;
+                    touch = nullptr;
+                }
+                if (!allowed)
+                {
+                    manifold->removeContactPoint(p);
+                    continue;
+                }
+                if (reported && point.getDistance() <= offsets)
+                {
+                    if (touch == nullptr)
+                        touch = current.find(key);
                     if (touch == nullptr)
                     {
                         Touch fresh;
@@ -685,7 +721,7 @@ namespace physkit
                         fresh.actors[0] = fresh.shapes[0]->getActor();
                         fresh.actors[1] = fresh.shapes[1]->getActor();
                         fresh.flags = flags;
-                        fresh.trigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+                        fresh.trigger = trigger;
                         fresh.triggerFirst = (fresh.shapes[0]->getFlags() & kShapeTrigger) != 0;
                         current.insert(key, fresh);
                         touch = current.find(key);
@@ -703,7 +739,7 @@ namespace physkit
                         touch->pointCount += 1;
                     }
                 }
-                if (!(flags & kPairSolveContact) || (s0->getFlags() & kShapeTrigger) || (s1->getFlags() & kShapeTrigger))
+                if (!(flags & kPairSolveContact) || trigger)
                     manifold->removeContactPoint(p);
             }
         }
@@ -1622,6 +1658,7 @@ namespace physkit
         {
             RigidActor& actor = *in.actors[i];
             RebuildCollisionShape(actor);
+            actor.internal()->body->setUserIndex2(CombineModesOf(actor));
             if (actor.internal()->hasTarget)
                 actor.internal()->body->setWorldTransform(BodyTransform(actor, actor.internal()->target));
             else if (actor.isDynamic() && actor.internal()->body->isActive() &&
@@ -1895,10 +1932,20 @@ namespace physkit
             }
         }
 
-        CombineMode PairMode(const Material* a, const Material* b, CombineMode (Material::*get)() const)
+        // A body's mode as kept for this step (bits from `shift`), else read from its material.
+        CombineMode BodyMode(const btCollisionObject* body, int shift, CombineMode (Material::*get)() const)
         {
-            const CombineMode first = a != nullptr ? (a->*get)() : kCombineAverage;
-            const CombineMode second = b != nullptr ? (b->*get)() : kCombineAverage;
+            const int kept = body != nullptr ? body->getUserIndex2() : -1;
+            if (kept >= 0 && (kept & kCombineModesKept) != 0)
+                return CombineMode((kept >> shift) & 0xFF);
+            const Material* material = BodyMaterial(body);
+            return material != nullptr ? (material->*get)() : kCombineAverage;
+        }
+
+        CombineMode PairMode(const btCollisionObject* body0, const btCollisionObject* body1, int shift, CombineMode (Material::*get)() const)
+        {
+            const CombineMode first = BodyMode(body0, shift, get);
+            const CombineMode second = BodyMode(body1, shift, get);
             return first > second ? first : second;
         }
 
@@ -1906,12 +1953,12 @@ namespace physkit
         // higher of the two materials' modes.
         btScalar CombinedFriction(const btCollisionObject* body0, const btCollisionObject* body1)
         {
-            const CombineMode mode = PairMode(BodyMaterial(body0), BodyMaterial(body1), &Material::getFrictionCombineMode);
+            const CombineMode mode = PairMode(body0, body1, 0, &Material::getFrictionCombineMode);
             return Combine(body0->getFriction(), body1->getFriction(), mode);
         }
         btScalar CombinedRestitution(const btCollisionObject* body0, const btCollisionObject* body1)
         {
-            const CombineMode mode = PairMode(BodyMaterial(body0), BodyMaterial(body1), &Material::getRestitutionCombineMode);
+            const CombineMode mode = PairMode(body0, body1, 8, &Material::getRestitutionCombineMode);
             return Combine(body0->getRestitution(), body1->getRestitution(), mode);
         }
     }

@@ -671,7 +671,7 @@ AnimationPlayable* Animator::FindAnimationPlayable(Playable* source, int port)
     for (int steps = 0; node != nullptr && steps < 1 << 20; ++steps)
     {
         if (node->GetKind() == kPlayableKindAnimation)
-            return dynamic_cast<AnimationPlayable*>(node);
+            return AnimationPlayable::Cast(node);
         if (index >= node->GetInputCount())
             return nullptr;
         const PlayableInput& input = node->GetInput(index);

@@ -130,6 +130,28 @@ namespace
 
     // ---- Jobs on the workers ----
 
+    // The Animators' jobs handed to the queue in runs of consecutive indices: each run is one
+    // queued job, so that the hand-off (a queue node per job) is paid per run rather than per
+    // Animator, while there are still several runs per thread to even out the threads' shares.
+    struct PassesRuns
+    {
+        JobForEachFunc* function = nullptr;
+        void* userData = nullptr;
+        size_t count = 0;
+        size_t perRun = 1;
+    };
+
+    void PassesRunJob(void* userData, unsigned run)
+    {
+        const PassesRuns& runs = *static_cast<const PassesRuns*>(userData);
+        const size_t first = size_t(run) * runs.perRun;
+        const size_t end = std::min(runs.count, first + runs.perRun);
+        for (size_t i = first; i < end; ++i)
+            runs.function(runs.userData, unsigned(i));
+    }
+
+    constexpr size_t kPassesRunsPerThread = 8;
+
     void PassesRunForEach(JobForEachFunc* function, PassesJobBatch& batch, size_t count)
     {
         if (count == 0)
@@ -140,8 +162,17 @@ namespace
                 function(&batch, unsigned(i));
             return;
         }
+        // The waiting main thread helps, so the workers and it share the runs.
+        const size_t threads = size_t(GetJobQueueThreadCount()) + 1;
+        const size_t wanted = std::max<size_t>(1, std::min(count, threads * kPassesRunsPerThread));
+        PassesRuns runs;
+        runs.function = function;
+        runs.userData = &batch;
+        runs.count = count;
+        runs.perRun = (count + wanted - 1) / wanted;
+        const size_t runCount = (count + runs.perRun - 1) / runs.perRun;
         JobFence fence;
-        ScheduleJobForEach(fence, function, &batch, int(count));
+        ScheduleJobForEach(fence, &PassesRunJob, &runs, int(runCount));
         SyncFence(fence);
     }
 
@@ -246,7 +277,7 @@ namespace
         float sum = 0.0f;
         for (const PassesPlayableEntry& entry : job.playables)
         {
-            AnimationPlayable* playable = dynamic_cast<AnimationPlayable*>(entry.playable.Resolve());
+            AnimationPlayable* playable = AnimationPlayable::Cast(entry.playable.Resolve());
             if (playable == nullptr)
                 continue;
             if (playable->IsRebindRequested() || playable->IsMemoryStale() || !playable->IsMemoryAllocated())
@@ -401,7 +432,7 @@ namespace
         // The clips' event windows are gathered whether or not root motion was evaluated.
         if ((animator.flags & kAnimatorFiringEvents) == 0)
             for (const PassesPlayableEntry& entry : job.playables)
-                if (AnimationPlayable* playable = dynamic_cast<AnimationPlayable*>(entry.playable.Resolve()))
+                if (AnimationPlayable* playable = AnimationPlayable::Cast(entry.playable.Resolve()))
                     playable->CollectAnimationEvents(animator.animationEvents, 1.0f);
     }
 

@@ -498,6 +498,28 @@ TEST_F(PhysicsTest, ASlidingBoxStopsByTheCombinedFriction)
     EXPECT_LT(travelled, 0.95f);
 }
 
+// A material's combine mode changed between steps holds from the next step on, also for bodies
+// that have been touching for many steps: multiplied, the pair's friction is 0.36 and the box
+// slides about 1.27 m.
+TEST_F(PhysicsTest, ACombineModeChangedBetweenStepsHoldsFromTheNextStep)
+{
+    GameObject& floor = Make("Floor", Vector3f(0, 0, 0), {kTransform, kBox});
+    Get<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
+    GameObject& crate = Make("Crate", Vector3f(0, 1.0f, 0), {kTransform, kBody, kBox});
+    Step(10);
+    physkit::Material* material = Get<BoxCollider>(crate).GetShape()->getMaterial();
+    ASSERT_NE(nullptr, material);
+    const physkit::CombineMode saved = material->getFrictionCombineMode();
+    material->setFrictionCombineMode(physkit::kCombineMultiply);
+    const float start = TransformOf(crate).GetPosition().x;
+    Get<Rigidbody>(crate).SetVelocity(Vector3f(3, 0, 0));
+    Step(150);
+    const float travelled = TransformOf(crate).GetPosition().x - start;
+    material->setFrictionCombineMode(saved);
+    EXPECT_GT(travelled, 1.1f);
+    EXPECT_LT(travelled, 1.45f);
+}
+
 // The pair flags the filter shader gives shapes made through the layer: continuous detection for a
 // continuous-dynamic body (mode 2) against another and for a continuous body against static
 // geometry, never between static shapes or for discrete bodies.

@@ -100,7 +100,10 @@ namespace
     }
 }
 
-AnimationClipPlayable::AnimationClipPlayable() = default;
+AnimationClipPlayable::AnimationClipPlayable()
+{
+    m_ClipNode = true;
+}
 
 AnimationClipPlayable::~AnimationClipPlayable()
 {

@@ -19,6 +19,12 @@ class AnimationClipPlayable : public AnimationPlayable
 public:
     AnimationClipPlayable();
     ~AnimationClipPlayable() override;
+    // The playable as a clip playable, or null when it is none.
+    static AnimationClipPlayable* FromPlayable(Playable* playable)
+    {
+        AnimationPlayable* animation = AnimationPlayable::Cast(playable);
+        return animation != nullptr && animation->IsClipNode() ? static_cast<AnimationClipPlayable*>(animation) : nullptr;
+    }
 
     ScriptingClassPtr GetScriptingType() const override;
     bool IsOfType(ScriptingClassPtr klass) const override;

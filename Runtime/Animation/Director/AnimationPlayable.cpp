@@ -8,6 +8,7 @@
 
 AnimationPlayable::AnimationPlayable(int32_t kind) : Playable(nullptr, kind), m_Allocator(kMemAnimation)
 {
+    MarkAnimationNode();
     ResetHandle(m_AssetReference);
 }
 
@@ -26,6 +27,7 @@ bool AnimationPlayable::ConnectInput(Playable* source, int inputIndex, int sourc
 {
     const bool connected = Playable::ConnectInput(source, inputIndex, sourcePort);
     m_InputsChanged = true;
+    NoteConnectionChange();
     return connected;
 }
 
@@ -42,7 +44,7 @@ AnimationPlayable* AnimationPlayable::GetAnimationInput(int index) const
         if (source == nullptr)
             return nullptr;
         if (source->GetKind() == kPlayableKindAnimation)
-            return dynamic_cast<AnimationPlayable*>(source);
+            return Cast(source);
         index = input.sourcePort;
         node = source;
     }
@@ -71,7 +73,7 @@ void AnimationPlayable::InvalidateMemory()
     m_MemoryStale = true;
     Playable* top = FindTopOfChain(kPlayableKindAnimation);
     if (top != nullptr && top != this)
-        if (AnimationPlayable* animation = dynamic_cast<AnimationPlayable*>(top))
+        if (AnimationPlayable* animation = Cast(top))
             animation->m_RebindRequested = true;
 }
 
@@ -80,7 +82,7 @@ bool AnimationPlayable::ConnectSilently(Playable* source, AnimationPlayable* des
     PlayableGraph* graph = destination->GetGraph();
     const bool connected = graph != nullptr && graph->Connect(source, destination, sourcePort, destinationInput);
     destination->m_InputsChanged = false;
-    if (AnimationPlayable* animation = dynamic_cast<AnimationPlayable*>(source))
+    if (AnimationPlayable* animation = Cast(source))
         animation->m_InputsChanged = false;
     return connected;
 }
@@ -153,10 +155,16 @@ bool AnimationPlayable::InputsChanged() const
 {
     if (m_InputsChanged)
         return true;
+    // Only a connection (which raises the serial) can mark a node below as changed or bring a
+    // changed one below this node, so an earlier "nothing changed" stands while the serial does.
+    const uint64_t serial = GetConnectionSerial();
+    if (m_UnchangedAtSerial.load(std::memory_order_relaxed) == serial)
+        return false;
     for (int i = 0; i < GetInputCount(); ++i)
         if (const AnimationPlayable* source = GetAnimationInput(i))
             if (source->InputsChanged())
                 return true;
+    m_UnchangedAtSerial.store(serial, std::memory_order_relaxed);
     return false;
 }
 

@@ -4,6 +4,7 @@
 // tracks whether that memory still fits and whether its inputs were rewired, and adds the operations
 // through which the Animator binds, collects and evaluates the subtree in two passes: the root motion
 // with the values it needs, then the pose. The base forwards each operation to its animation inputs.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Animation/Kernels/AnimationMemory.h"
@@ -137,6 +138,16 @@ public:
     virtual Object* GetSourceAsset() const;
     virtual void SetEventWeight(float weight);
 
+    // The playable as an animation playable, or null when it is none.
+    static AnimationPlayable* Cast(Playable* playable)
+    {
+        return playable != nullptr && playable->IsAnimationNode() ? static_cast<AnimationPlayable*>(playable) : nullptr;
+    }
+    static const AnimationPlayable* Cast(const Playable* playable)
+    {
+        return playable != nullptr && playable->IsAnimationNode() ? static_cast<const AnimationPlayable*>(playable) : nullptr;
+    }
+
     // The source of input i when it is an animation node; through nodes of other kinds the walk
     // follows the recorded source port. Null for an unconnected input or an index out of range.
     AnimationPlayable* GetAnimationInput(int index) const;
@@ -154,6 +165,7 @@ public:
     bool IsRebindRequested() const { return m_RebindRequested; }
     void ClearRebindRequested() { m_RebindRequested = false; }
     void RequestRebind() { m_RebindRequested = true; }
+    bool IsClipNode() const { return m_ClipNode; }
     bool HoldsPose() const { return m_HoldsPose; }
     void SetHoldsPose(bool holds) { m_HoldsPose = holds; }
     void ClearInputsChanged() { m_InputsChanged = false; }
@@ -182,5 +194,9 @@ protected:
     bool m_MemoryStale = false;
     bool m_RebindRequested = false;
     bool m_MemoryAllocated = false;
+    bool m_ClipNode = false;  // set by the clip playable
+    // The connection serial at which InputsChanged last found nothing changed below this node
+    // (0: not yet); the answer holds until a connection anywhere changes.
+    mutable std::atomic<uint64_t> m_UnchangedAtSerial{0};
     AssetReferenceHandle m_AssetReference;
 };

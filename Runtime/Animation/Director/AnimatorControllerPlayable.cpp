@@ -102,7 +102,7 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableVisit& visit)
     ControllerStep(deltaTime);
     if (!IsValid())
         return;
-    if (AnimationPlayable* top = dynamic_cast<AnimationPlayable*>(FindTopOfChain(kPlayableKindAnimation)))
+    if (AnimationPlayable* top = Cast(FindTopOfChain(kPlayableKindAnimation)))
     {
         if (IsMemoryStale() || !IsMemoryAllocated() || IsRebindRequested())
             top->RequestRebind();
@@ -557,7 +557,7 @@ void AnimatorControllerPlayable::CollectAnimationEvents(dynamic_array<AnimationE
             const float p = layerWeight * weight * slotWeight;
             for (int j = 0; j < stateMixer->GetInputCount(); ++j)
             {
-                AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(stateMixer->GetInputSource(j));
+                AnimationClipPlayable* clip = AnimationClipPlayable::FromPlayable(stateMixer->GetInputSource(j));
                 if (clip == nullptr)
                     continue;
                 const float c = stateMixer->GetInputWeight(j);

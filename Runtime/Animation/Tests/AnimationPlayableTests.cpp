@@ -228,6 +228,39 @@ namespace
         EXPECT_FALSE(top->InputsChanged());
     }
 
+    // The answer is asked every frame and may be remembered between frames; every later connection
+    // below the node, also one made through a node of another kind, must still be seen.
+    TEST_F(AnimationPlayableFixture, InputsChangedSeesEveryLaterConnectionBelow)
+    {
+        AnimationClip* walk = AddClip([](AnimationClip& c) { FillPositions(c, {{"A", {1, 0, 0}}}); });
+        Playable* passThrough = graph.CreatePlayable<Playable>(nullptr, 1);
+        passThrough->SetInputCount(1);
+        AnimationMixerPlayable* inner = MixerOver<AnimationMixerPlayable>({{ClipPlayable(walk), 1.0f}});
+        inner->SetInputCount(2);
+        AnimationLayerMixerPlayable* top = graph.CreatePlayable<AnimationLayerMixerPlayable>();
+        top->SetInputCount(2);
+        ASSERT_TRUE(graph.Connect(inner, top, 0, 0));
+        ASSERT_TRUE(graph.Connect(passThrough, top, 0, 1));
+        top->ApplyPoseToInputs(binding, nullptr);
+        ASSERT_FALSE(top->InputsChanged());
+        ASSERT_FALSE(top->InputsChanged()) << "asked again without a change";
+
+        // A clip connected two levels down.
+        ASSERT_TRUE(graph.Connect(ClipPlayable(walk), inner, 0, 1));
+        EXPECT_TRUE(top->InputsChanged());
+        top->ApplyPoseToInputs(binding, nullptr);
+        ASSERT_FALSE(top->InputsChanged());
+
+        // A subtree whose mixer was wired before it was attached, hung below the node of another
+        // kind (whose own connection marks nothing).
+        AnimationMixerPlayable* later = MixerOver<AnimationMixerPlayable>({{ClipPlayable(walk), 1.0f}});
+        EXPECT_FALSE(top->InputsChanged()) << "the new subtree is not below the node yet";
+        ASSERT_TRUE(graph.Connect(later, passThrough, 0, 0));
+        EXPECT_TRUE(top->InputsChanged()) << "the attached subtree's own connection counts";
+        top->ApplyPoseToInputs(binding, nullptr);
+        EXPECT_FALSE(top->InputsChanged());
+    }
+
     // ---- Clip playable ----
 
     TEST_F(AnimationPlayableFixture, TheClipPlayableSamplesWritesDefaultsAndSubtractsItsReference)

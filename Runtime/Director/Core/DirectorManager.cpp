@@ -119,9 +119,24 @@ namespace
         graph.Traverse(kTraversalUpdate, StampFor(graph, entry.clock), entry.clock.sampleRate, inJob, DeltaFor(graph, entry.clock));
     }
 
-    void RowJob(void* userData, unsigned index)
+    // The row's graphs go to the queue in runs of consecutive entries, one queued job per run, so
+    // that the hand-off is paid per run rather than per graph; several runs per thread keep the
+    // threads' shares even.
+    struct RowRuns
     {
-        TraverseRowEntry(static_cast<DirectorManager::RowEntry*>(userData)[index], true);
+        DirectorManager::RowEntry* entries = nullptr;
+        size_t count = 0;
+        size_t perRun = 1;
+    };
+    constexpr size_t kRowRunsPerThread = 8;
+
+    void RowJob(void* userData, unsigned run)
+    {
+        const RowRuns& runs = *static_cast<const RowRuns*>(userData);
+        const size_t first = size_t(run) * runs.perRun;
+        const size_t end = first + runs.perRun < runs.count ? first + runs.perRun : runs.count;
+        for (size_t i = first; i < end; ++i)
+            TraverseRowEntry(runs.entries[i], true);
     }
 
     // Adds whole and fractional samples, carrying the fraction over.
@@ -474,8 +489,15 @@ void DirectorManager::UpdateRow(int row)
     {
         for (RowEntry& entry : jobs)
             entry.clock = clock;
+        // The waiting main thread helps, so the workers and it share the runs.
+        const size_t threads = size_t(GetJobQueueThreadCount()) + 1;
+        const size_t wanted = jobs.size() < threads * kRowRunsPerThread ? jobs.size() : threads * kRowRunsPerThread;
+        RowRuns runs;
+        runs.entries = jobs.data();
+        runs.count = jobs.size();
+        runs.perRun = (runs.count + wanted - 1) / wanted;
         JobFence fence;
-        ScheduleJobForEach(fence, &RowJob, jobs.data(), int(jobs.size()));
+        ScheduleJobForEach(fence, &RowJob, &runs, int((runs.count + runs.perRun - 1) / runs.perRun));
         SyncFence(fence);
     }
     for (size_t i = 0; i < m_MainLists[row].size(); ++i)

@@ -112,8 +112,11 @@ Playable* Playable::GetOutput(int index) const
     return m_Ports->outputs[index];
 }
 
+std::atomic<uint64_t> Playable::s_ConnectionSerial{1};
+
 void Playable::TopologyChanged()
 {
+    NoteConnectionChange();
     m_Flags |= kPlayableTopologyChanged;
     if (m_Graph != nullptr)
         m_Graph->SetFlag(kGraphTopologyChanged, true);

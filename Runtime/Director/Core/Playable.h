@@ -4,6 +4,7 @@
 // and optionally a managed behaviour whose script methods the traversal calls. Port storage comes
 // from a pool of size classes; the node is named from outside only through its versioned handle.
 // The animation playables derive from it and override the virtual operations below.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -220,6 +221,13 @@ public:
     bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
     int32_t GetKind() const { return m_Kind; }
+    // Whether the node is one of the animation module's pose-producing playables (set by their
+    // base); unlike the data kind it tells the node's class, so a cast needs no run-time lookup.
+    bool IsAnimationNode() const { return m_AnimationNode; }
+    // Rises with every connection change of any playable of the process (main thread), so that a
+    // walk over a subtree's connections can tell whether its last answer still holds.
+    static uint64_t GetConnectionSerial() { return s_ConnectionSerial.load(std::memory_order_relaxed); }
+    static void NoteConnectionChange() { s_ConnectionSerial.fetch_add(1, std::memory_order_relaxed); }
     uint64_t GetLastFrame() const { return m_LastFrame; }
     void SetLastFrame(uint64_t frame) { m_LastFrame = frame; }
 
@@ -240,11 +248,13 @@ protected:
     // Marks this playable's and its graph's topology as changed.
     void TopologyChanged();
     void CallScript(int method, const PlayableFrameInfo* frameInfo, double delta);
+    void MarkAnimationNode() { m_AnimationNode = true; }
 
 private:
     friend class PlayableGraph;
     void ResolveCallbacksFromObject();
     void GrowPortsForAppend();
+    static std::atomic<uint64_t> s_ConnectionSerial;
 
     PlayablePortBlock* m_Ports = nullptr;
     IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
@@ -258,6 +268,7 @@ private:
     PlayableRunState m_PlayState = kPlayablePlaying;
     int32_t m_LastNotifiedState = -1;
     int32_t m_Kind = 0;
+    bool m_AnimationNode = false;
     PlayableHandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptCallbackIndex = 0;
     ScriptingGCHandle m_ManagedObject;
