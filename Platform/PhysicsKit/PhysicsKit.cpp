@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <mutex>
 #include <thread>
@@ -680,6 +681,23 @@ namespace physkit
             float offsets = 0;
             PairKey key{nullptr, nullptr};
             Touch* touch = nullptr;
+            // A removed point's slot takes the manifold's last point, so a kept point is held by its
+            // index until the manifold's removals are done, and its address taken only then. Its
+            // index follows it when the last slot moves (the manifold holds at most four points).
+            struct KeptPoint
+            {
+                int source;  // its place in pointSources
+                int index;   // its place in the manifold
+            };
+            KeptPoint kept[8];
+            int keptCount = 0;
+            const auto removePoint = [&](int index) {
+                const int last = manifold->getNumContacts() - 1;
+                manifold->removeContactPoint(index);
+                for (int k = 0; k < keptCount; ++k)
+                    if (kept[k].index == last)
+                        kept[k].index = index;
+            };
             for (int p = manifold->getNumContacts() - 1; p >= 0; --p)
             {
                 btManifoldPoint& point = manifold->getContactPoint(p);
@@ -687,7 +705,7 @@ namespace physkit
                 Shape* s1 = ShapeOfPoint(actor1, point.m_index1);
                 if (s0 == nullptr || s1 == nullptr)
                 {
-                    manifold->removeContactPoint(p);
+                    removePoint(p);
                     continue;
                 }
                 if (s0 != lastShape0 || s1 != lastShape1)
@@ -706,7 +724,7 @@ namespace physkit
                 }
                 if (!allowed)
                 {
-                    manifold->removeContactPoint(p);
+                    removePoint(p);
                     continue;
                 }
                 if (reported && point.getDistance() <= offsets)
@@ -734,13 +752,15 @@ namespace physkit
                         out.separation = point.getDistance();
                         out.normal = FromBt(swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
                         points.push_back(out);
+                        if (keptCount < int(std::size(kept)))
+                            kept[keptCount++] = KeptPoint{pointSources.size(), p};
                         pointSources.push_back(&point);
                         pointKeys.push_back(key);
                         touch->pointCount += 1;
                     }
                 }
                 if (!(flags & kPairSolveContact) || trigger)
-                    manifold->removeContactPoint(p);
+                    removePoint(p);
             }
         }
     }
