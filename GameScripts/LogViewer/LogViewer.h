@@ -74,6 +74,10 @@ public:
     managed::KeyedStoreObject* stringCache;  // Dictionary<string, string>
     managed::ListObject* pendingEntries;     // List<ViewerLog>, under pendingLock
     managed::Object* pendingLock;            // the object the pending list is locked on
+    // List<ViewerLog>: the batch Update has taken out of the pending list and is storing, without
+    // the lock; empty between frames. Only the main thread touches it.
+    managed::ListObject* drainingEntries;
+    bool draining;  // Update is storing drainingEntries (main thread only)
     int32_t logCount, warningCount, errorCount;
     int32_t uniqueLogCount, uniqueWarningCount, uniqueErrorCount;
     float entriesMemoryMb;

@@ -136,6 +136,8 @@ namespace
         viewer.FieldOf("stringCache", &LogViewer::stringCache, TypeRef{stringMap}, kState);
         viewer.FieldOf("pendingEntries", &LogViewer::pendingEntries, TypeRef{entryList}, kState);
         viewer.FieldOf("pendingLock", &LogViewer::pendingLock, TypeRef{GetCoreClass("System", "Object")}, kState);
+        viewer.FieldOf("drainingEntries", &LogViewer::drainingEntries, TypeRef{entryList}, kState);
+        viewer.Field("draining", &LogViewer::draining, kState);
         viewer.Field("logCount", &LogViewer::logCount, kState);
         viewer.Field("warningCount", &LogViewer::warningCount, kState);
         viewer.Field("errorCount", &LogViewer::errorCount, kState);

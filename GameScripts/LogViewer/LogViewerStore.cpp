@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GameScripts/LogViewer/LogViewerGui.h"
 #include "GameScripts/LogViewer/LogViewerMembers.h"
@@ -236,6 +238,12 @@ void LogViewer_CaptureLogThreaded(LogViewer* self, managed::String* message, man
 {
     const bool quiet = self->offeringLogMessage && managed::IsMainThread();
     ViewerLog* entry = ViewerLog_New(1, type, message, stack, quiet ? kStoreQuietEntry : 0);
+    // A message that storing the batch logs itself joins that batch, to be stored in the same pass.
+    if (managed::IsMainThread() && self->draining)
+    {
+        managed::ListOf<ViewerLog*>(self->drainingEntries).Add(entry);
+        return;
+    }
     managed::MonitorScope lock(self->pendingLock);
     managed::ListOf<ViewerLog*>(self->pendingEntries).Add(entry);
 }
@@ -517,6 +525,50 @@ void LogViewer_Initialize(LogViewer* self)
     self->systemMemorySize = StoreIntText(SystemInfo_get_systemMemorySize());
 }
 
+// Stores the pending messages. The lock is held only to take the list out (the logging threads
+// wait for that exchange alone, never for the storing); messages that AddLog itself logs arrive on
+// this thread meanwhile and join the batch, so they are stored in this same pass: the length is
+// read anew every step. When AddLog throws, the messages after the one that threw go back to the
+// front of the pending list, and the exception is passed on.
+static void StoreDrainPending(LogViewer* self)
+{
+    {
+        managed::MonitorScope lock(self->pendingLock);
+        std::swap(self->pendingEntries, self->drainingEntries);
+    }
+    struct Batch
+    {
+        LogViewer* self;
+        int32_t stored = 0;
+        ~Batch()
+        {
+            managed::ListOf<ViewerLog*> batch(self->drainingEntries);
+            self->draining = false;
+            if (stored < batch.Count())
+            {
+                std::vector<ViewerLog*> back;
+                for (int32_t i = stored; i < batch.Count(); ++i)
+                    back.push_back(batch[i]);
+                managed::MonitorScope lock(self->pendingLock);
+                managed::ListOf<ViewerLog*> pending(self->pendingEntries);
+                for (int32_t i = 0; i < pending.Count(); ++i)
+                    back.push_back(pending[i]);
+                managed::ListClearRaw(self->pendingEntries);
+                for (ViewerLog* entry : back)
+                    pending.Add(entry);
+            }
+            managed::ListClearRaw(self->drainingEntries);
+        }
+    } batch{self};
+    self->draining = true;
+    managed::ListOf<ViewerLog*> entries(self->drainingEntries);
+    while (batch.stored < entries.Count())
+    {
+        ViewerLog* entry = entries[batch.stored++];
+        StoreAddLog(self, entry->messageText, entry->stackText, entry->logKind, entry->sampleIndex != kStoreQuietEntry);
+    }
+}
+
 void LogViewer_Update(LogViewer* self)
 {
     using namespace VeltoEngine;
@@ -535,18 +587,7 @@ void LogViewer_Update(LogViewer* self)
         LogViewer_Show(self);
 
     if (self->pendingEntries->m_Size > 0)
-    {
-        // Messages that AddLog itself logs arrive on this thread while the lock is held (it is
-        // recursive) and are stored in this same pass: the length is read anew every step.
-        managed::MonitorScope lock(self->pendingLock);
-        managed::ListOf<ViewerLog*> pending(self->pendingEntries);
-        for (int32_t i = 0; i < pending.Count(); ++i)
-        {
-            ViewerLog* entry = pending[i];
-            StoreAddLog(self, entry->messageText, entry->stackText, entry->logKind, entry->sampleIndex != kStoreQuietEntry);
-        }
-        managed::ListClearRaw(self->pendingEntries);
-    }
+        StoreDrainPending(self);
 
     const float now = Time_get_realtimeSinceStartup();
     if (self->firstFrame)
@@ -572,6 +613,7 @@ namespace LogViewerMembers
         self->uniqueEntries = StoreNewList(EntryListClass(), 0);
         self->visibleEntries = StoreNewList(EntryListClass(), 0);
         self->pendingEntries = StoreNewList(EntryListClass(), 0);
+        self->drainingEntries = StoreNewList(EntryListClass(), 0);
         self->gesturePoints = StoreNewList(PointListClass(), 0);
         self->entryIndex = StoreNewMap(IndexMapClass());
         self->stringCache = StoreNewMap(StringMapClass());

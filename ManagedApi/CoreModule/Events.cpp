@@ -130,6 +130,21 @@ namespace VeltoEngine::Events
 
         bool IsValueArgument(managed::Class* klass) { return managed::ClassIsValueType(klass); }
 
+        // A listener's Invoke with RuntimeInvoke's argument convention. Its Invoke method is looked up
+        // once per delegate class on this thread (an event calls the same kind of listener again and
+        // again).
+        void InvokeListenerDelegate(managed::Delegate* listener, void** args)
+        {
+            static thread_local managed::Class* s_Class = nullptr;
+            static thread_local managed::Method* s_Invoke = nullptr;
+            if (listener->m_Class != s_Class)
+            {
+                s_Invoke = managed::ClassGetMethodFromName(listener->m_Class, "Invoke", -1);
+                s_Class = listener->m_Class;
+            }
+            managed::RuntimeInvoke(s_Invoke, listener, args, nullptr);
+        }
+
         // The argument class of a record: its stored type name, tried in the core module first when
         // it has no assembly part; VeltoEngine.Object when nothing resolves.
         managed::Class* ResolveArgumentType(ArgumentCache* cache)
@@ -244,7 +259,7 @@ namespace VeltoEngine::Events
         if (!BaseInvokableCall_CanInvoke(Delegate))
             return;
         void* invokeArgs[] = {argument};
-        managed::DelegateInvoke(Delegate, invokeArgs, nullptr);
+        InvokeListenerDelegate(Delegate, invokeArgs);
     }
 
     InvokableCall1* NewInvokableCall1(managed::Class* argumentClass, managed::Object* target, managed::Method* method)
@@ -770,18 +785,31 @@ namespace VeltoEngine::Events
         RequireReceiver(self);
         managed::Class* argumentClass = GenericArgumentOf(managed::ObjectGetClass(self), g_VeltoEvent1);
         managed::ListObject* calls = VeltoEventBase_PrepareCalls(self);
+        // How a call is made depends on its class alone: decided once for a run of calls of one class.
+        enum class Way { Typed, Plain, Boxed };
+        managed::Class* decidedClass = nullptr;
+        Way way = Way::Boxed;
         for (int32_t i = 0; i < calls->m_Size; ++i)
         {
             auto* call = static_cast<BaseInvokableCall*>(calls->m_Items->Elements<managed::Object*>()[i]);
-            auto* typed = dynamic_cast<InvokableCall1*>(call);
-            if (typed != nullptr && GenericArgumentOf(managed::ObjectGetClass(call), managed::ClassGetGenericDefinition(managed::ObjectGetClass(call))) == argumentClass)
+            managed::Class* callClass = managed::ObjectGetClass(call);
+            if (callClass != decidedClass)
             {
-                typed->InvokeTyped(argument);
+                decidedClass = callClass;
+                if (dynamic_cast<InvokableCall1*>(call) != nullptr &&
+                    GenericArgumentOf(callClass, managed::ClassGetGenericDefinition(callClass)) == argumentClass)
+                    way = Way::Typed;
+                else
+                    way = dynamic_cast<InvokableCall*>(call) != nullptr ? Way::Plain : Way::Boxed;
+            }
+            if (way == Way::Typed)
+            {
+                static_cast<InvokableCall1*>(call)->InvokeTyped(argument);
                 continue;
             }
-            if (auto* plain = dynamic_cast<InvokableCall*>(call))
+            if (way == Way::Plain)
             {
-                plain->InvokeListener();
+                static_cast<InvokableCall*>(call)->InvokeListener();
                 continue;
             }
             if (self->m_InvokeArray == nullptr)

@@ -46,7 +46,7 @@ ThreadedStreamBuffer::ThreadedStreamBuffer(MemLabelId label)
     , m_ReaderSemaphore(nullptr)
     , m_ReaderPosition(0)
     , m_WriterPosition(0)
-    , m_Reader{nullptr, 0, 0, 0, 0, {0}}
+    , m_Reader{nullptr, 0, 0, 0, 0, 0, {0}}
     , m_Writer{nullptr, 0, 0, 0, 0, {0}}
     , m_ReaderWaitHook(nullptr)
     , m_WriterWaitHook(nullptr)
@@ -95,7 +95,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     m_Mode = mode;
     m_ReaderPosition.store(0);
     m_WriterPosition.store(0);
-    m_Reader.position = m_Reader.base = 0;
+    m_Reader.position = m_Reader.base = m_Reader.boundary = 0;
     m_Writer.position = m_Writer.base = 0;
     m_Reader.writerWaiting.store(0);
     m_Writer.readerWaiting.store(0);
@@ -128,7 +128,7 @@ void ThreadedStreamBuffer::Reset()
     m_ReaderPosition.store(0);
     m_WriterPosition.store(0);
     m_Reader.buffer = nullptr;
-    m_Reader.position = m_Reader.limit = m_Reader.size = m_Reader.base = 0;
+    m_Reader.position = m_Reader.limit = m_Reader.size = m_Reader.base = m_Reader.boundary = 0;
     m_Reader.writerWaiting.store(0);
     m_Writer.buffer = nullptr;
     m_Writer.position = m_Writer.limit = m_Writer.capacity = m_Writer.base = 0;
@@ -178,6 +178,8 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
         return;
     }
 
+    // Everything reserved before this value is written: it is what the reader may be waiting for.
+    const uint32_t written = m_Writer.base + m_Writer.position;
     if (end > m_Writer.capacity)
     {
         // The value does not fit before the end of the ring: start it at 0, leave the tail empty.
@@ -188,6 +190,17 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
     }
 
     uint32_t readerSeen = 0;
+    UpdateWriteLimit(readerSeen);
+    if (m_Writer.limit >= end)
+        return;
+    // The ring is full. Values not yet submitted are handed to the reader now: room comes only from
+    // a reader that consumes, and the reader may need exactly these to go on.
+    if (m_WriterPosition.load() != written)
+    {
+        m_WriterPosition.store(written);
+        if (m_Writer.readerWaiting.load() != 0)
+            SendWriteSignal();
+    }
     for (int round = 0; round < kSpinRounds; ++round)
     {
         UpdateWriteLimit(readerSeen);
@@ -227,6 +240,13 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
     }
 
     uint32_t writerSeen = 0;
+    UpdateReadLimit(writerSeen);
+    if (m_Reader.limit >= end)
+        return;
+    // Out of data: what the reader is done with goes back to the writer before the reader waits,
+    // since a writer waiting for room would otherwise never write what the reader waits for.
+    if (int32_t(m_Reader.boundary - m_ReaderPosition.load()) > 0)
+        PublishReadBoundary();
     int rounds = 0;
     for (;;)
     {
@@ -269,9 +289,17 @@ void ThreadedStreamBuffer::WriteSubmitData()
         SendWriteSignal();
 }
 
+void ThreadedStreamBuffer::PublishReadBoundary()
+{
+    m_ReaderPosition.store(m_Reader.boundary);
+    if (m_Reader.writerWaiting.load() != 0)
+        SendReadSignal();
+}
+
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    m_ReaderPosition.store(m_Reader.base + m_Reader.position);
+    m_Reader.boundary = m_Reader.base + m_Reader.position;
+    m_ReaderPosition.store(m_Reader.boundary);
     if (m_Reader.writerWaiting.load() != 0)
         SendReadSignal();
 }
@@ -343,12 +371,14 @@ void ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, i
             memcpy(bytes + offset, m_Reader.buffer + position, length);
         m_Reader.position = end;
         offset += length;
-        m_ReaderPosition.store(m_Reader.base + m_Reader.position);
+        m_Reader.boundary = m_Reader.base + m_Reader.position;
+        m_ReaderPosition.store(m_Reader.boundary);
         if (m_Reader.writerWaiting.load() != 0)
             SendReadSignal();
     }
 
-    m_ReaderPosition.store(m_Reader.base + m_Reader.position);
+    m_Reader.boundary = m_Reader.base + m_Reader.position;
+    m_ReaderPosition.store(m_Reader.boundary);
     if (signalMode == 1 || m_Reader.writerWaiting.load() != 0)
         SendReadSignal();
 }

@@ -76,6 +76,15 @@ public:
     // In-place reading: reserve, read, release.
     const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
     void ReadReleaseData();
+    // The reader is done with everything before its position (for example between two commands),
+    // without publishing it yet: a writer that waits for room gets it at once, and a reader that
+    // runs out of data publishes it before it waits, so the two never wait on each other.
+    void MarkReadBoundary()
+    {
+        m_Reader.boundary = m_Reader.base + m_Reader.position;
+        if (m_Reader.writerWaiting.load(std::memory_order_relaxed) != 0)
+            PublishReadBoundary();
+    }
     // Drops everything the writer has published and not yet been read (a reader that lost the
     // framing resumes at the writer's published position), then publishes the read position.
     void ReadSkipToPublishedWritePosition();
@@ -111,6 +120,7 @@ public:
 private:
     template<class T> static uint32_t ValueAlignment() { return alignof(T) > 4 ? uint32_t(alignof(T)) : 4u; }
     void ReleaseOwned();
+    void PublishReadBoundary();
     void UpdateWriteLimit(uint32_t& readerSeen);
     void UpdateReadLimit(uint32_t& writerSeen);
     uint32_t StreamPieceSize(uint32_t pieceSize) const;
@@ -132,6 +142,7 @@ private:
         uint32_t limit;
         uint32_t size;
         uint32_t base;
+        uint32_t boundary; // absolute; never behind the published read position
         std::atomic<int32_t> writerWaiting;
     } m_Reader;
 

@@ -3,13 +3,17 @@
 // and a receiver that throws.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/LogViewer/LogViewerGui.h"
 #include "GameScripts/LogViewer/Tests/LogViewerStoreTestSupport.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -82,10 +86,38 @@ namespace
     {
     };
     void ThrowingReceiverLog(ThrowingReceiver*, ViewerLog*) { managed::RaiseByName("System", "InvalidOperationException", "receiver failed"); }
+    // A receiver that, while the viewer stores the first message, has another thread log a line
+    // and waits (up to a minute) until that thread's log call has returned.
+    class ThreadLoggingReceiver : public VeltoEngine::MonoBehaviour
+    {
+    };
+    std::atomic<int> g_ReceiverCalls{0};
+    std::atomic<bool> g_OtherThreadLogged{false};
+    bool g_OtherThreadLoggedInTime = false;
+    void ThreadLoggingReceiverLog(ThreadLoggingReceiver*, ViewerLog*)
+    {
+        if (g_ReceiverCalls.fetch_add(1) != 0)
+            return;
+        std::thread other([] {
+            managed::ThreadAttach(managed::GetRootDomain());
+            VeltoEngine::Application_CallLogCallback(managed::StringNew("from another thread"), managed::StringNew(""), 3, false);
+            g_OtherThreadLogged = true;
+            managed::ThreadDetach(managed::ThreadCurrent());
+        });
+        for (int i = 0; i < 60000 && !g_OtherThreadLogged.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_OtherThreadLoggedInTime = g_OtherThreadLogged.load();
+        if (g_OtherThreadLoggedInTime)
+            other.join();
+        else
+            other.detach();  // it waits for the viewer's lock, which the storing pass holds
+    }
     void OpeningDeclareThrowingReceiver(managed::Image* image)
     {
         auto receiver = managed::DeclareClass<ThrowingReceiver>(image, "", "ThrowingLogReceiver", managed::ClassOf<VeltoEngine::MonoBehaviour>());
         receiver.InstanceMethod<&ThrowingReceiverLog>(LogViewerConstants::kLogMessage, managed::kMethodPrivate);
+        auto logging = managed::DeclareClass<ThreadLoggingReceiver>(image, "", "ThreadLoggingReceiver", managed::ClassOf<VeltoEngine::MonoBehaviour>());
+        logging.InstanceMethod<&ThreadLoggingReceiverLog>(LogViewerConstants::kLogMessage, managed::kMethodPrivate);
     }
     managed::Class* OpeningThrowingReceiverClass()
     {
@@ -221,6 +253,27 @@ TEST_F(LogViewerStoreTest, TheReceiversUnitByScreenWidthGivesWayToTheStoredUnit)
         EXPECT_FLOAT_EQ(viewer->unitSize.x, unit.width < 1000 ? 32.0f : 48.0f);
         VeltoEngine::Object_DestroyImmediate(VeltoEngine::Component_get_gameObject(viewer));
     }
+}
+
+TEST_F(LogViewerStoreTest, OtherThreadsLogWhileTheViewerStoresAndTheirLinesComeWithTheNextFrame)
+{
+    OpeningThrowingReceiverClass();  // declares the receivers
+    GameObject* object = NewGameObject("Viewer");
+    (void)AddScript(object, managed::ClassFromName(managed::ImageFromName("Assembly-CSharp.dll"), "", "ThreadLoggingReceiver"));
+    ::MonoBehaviour* behaviour = AddScript(object, LogViewerClass());
+    auto* viewer = static_cast<LogViewer*>(behaviour->GetInstance());
+    ASSERT_NE(viewer, nullptr);
+    g_ReceiverCalls = 0;
+    g_OtherThreadLogged = false;
+    RaiseLogEvent("first", "", 3, true);
+    LogViewer_Update(viewer);  // the receiver runs inside the storing pass
+    EXPECT_TRUE(g_OtherThreadLoggedInTime) << "a logging thread waited for the viewer's storing";
+    ASSERT_EQ(CountOf(viewer->allEntries), 1);
+    for (int i = 0; i < 60000 && !g_OtherThreadLogged.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LogViewer_Update(viewer);
+    ASSERT_EQ(CountOf(viewer->allEntries), 2);
+    EXPECT_EQ(TextOf(EntryAt(viewer->allEntries, 1)->messageText), "from another thread");
 }
 
 TEST_F(LogViewerStoreTest, AReceiverThatThrowsIsLoggedOnceAndTheViewerGoesOn)

@@ -132,6 +132,9 @@ void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
         m_RealDevice != nullptr && m_RealDevice->GetRenderer() == kGfxRendererMetal ? GetGfxDeviceServices().runMetalWorkerCommand : nullptr;
     for (;;)
     {
+        // The command before is done with: a client waiting for room gets it now, and the worker
+        // hands it back before it waits for the next command.
+        stream.MarkReadBoundary();
         // After the command that ends the stream nothing touches it again: the quit command's
         // reply lets the client destroy the main queue at once.
         if ((runInPool != nullptr ? runInPool(*this, stream) : RunCommand(stream)) != 0)

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Threads/Thread.h"
@@ -230,4 +236,70 @@ TEST(ThreadedStreamBuffer, AWriterOnAFullRingSleepsUntilTheReaderMakesRoom)
         ASSERT_EQ(i, ring.ReadValueType<uint32_t>());
     writer.WaitForExit(false);
     EXPECT_GE(s_WriterWaits.load(), 1);
+}
+
+TEST(ThreadedStreamBuffer, SidesThatPublishRarelyStillNeverWaitOnEachOther)
+{
+    // Records of three values through a 128-byte ring: the writer submits every 50th record only,
+    // the reader releases every 64th only and marks the end of each record it has read. Each side
+    // hands over what it holds when it would otherwise wait, and the reader's mark never gives back
+    // the record it is still reading (its first value is checked after the last one is read).
+    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 128, kMemThread);
+    const uint32_t kRecords = 3000;
+    struct Writer
+    {
+        ThreadedStreamBuffer* ring;
+        static void* Run(void* userData)
+        {
+            ThreadedStreamBuffer* ring = static_cast<Writer*>(userData)->ring;
+            for (uint32_t i = 0; i < kRecords; ++i)
+            {
+                *static_cast<uint32_t*>(ring->GetWriteDataPointer(4, 4)) = i;
+                *static_cast<Wide*>(ring->GetWriteDataPointer(sizeof(Wide), 8)) = Wide{uint64_t(i) * 5, ~uint64_t(i)};
+                *static_cast<uint32_t*>(ring->GetWriteDataPointer(4 + (i % 3) * 8, 4)) = i ^ 0x5a5a5a5au;
+                if (i % 50 == 49)
+                    ring->WriteSubmitData();
+            }
+            ring->WriteSubmitData();
+            return nullptr;
+        }
+    } writerState = {&ring};
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(120), [&] { return done; }))
+        {
+            std::fprintf(stderr, "the writer and the reader wait on each other\n");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    });
+
+    Thread writer;
+    writer.Run(&Writer::Run, &writerState);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < kRecords; ++i)
+    {
+        ring.MarkReadBoundary();
+        const uint32_t* first = static_cast<const uint32_t*>(ring.GetReadDataPointer(4, 4));
+        const Wide wide = *static_cast<const Wide*>(ring.GetReadDataPointer(sizeof(Wide), 8));
+        const uint32_t last = *static_cast<const uint32_t*>(ring.GetReadDataPointer(4 + (i % 3) * 8, 4));
+        if (*first != i || wide.a != uint64_t(i) * 5 || wide.b != ~uint64_t(i) || last != (i ^ 0x5a5a5a5au))
+            ++wrong;
+        if (i % 64 == 63)
+            ring.ReadReleaseData();
+    }
+    ring.ReadReleaseData();
+    writer.WaitForExit(false);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    EXPECT_EQ(0u, wrong);
+    EXPECT_EQ(ring.GetWritePosition(), ring.GetReadPosition());
 }

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -77,6 +81,56 @@ namespace
             ++*static_cast<std::atomic<int>*>(data->userData);
     }
     void StreamTestPostSchedule(void*) {}
+
+    // Runs the body on a thread of its own (the client's main thread). When it has not returned
+    // long after it should have, the client and the worker wait on each other for good: the run
+    // stops with a failure instead of hanging.
+    void StreamTestFinishesOrFails(const char* what, const std::function<void()>& body)
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread runner([&] {
+            body();
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            finished.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(120), [&] { return done; }))
+        {
+            ADD_FAILURE() << what << ": the client and the worker wait on each other";
+            std::fprintf(stderr, "%s: the client and the worker wait on each other\n", what);
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        lock.unlock();
+        runner.join();
+    }
+
+    // State changes, matrices and draws of changing sizes: in a small ring they meet its end at
+    // every 4-byte offset, and most of them are not submitted on their own.
+    void StreamTestRecordRingCalls(GfxDevice& device)
+    {
+        GfxBlendState blendDescriptor;
+        const DeviceBlendState* blend = device.CreateBlendState(blendDescriptor);
+        GfxStencilState stencilDescriptor;
+        stencilDescriptor.readMask = 5;
+        const DeviceStencilState* stencil = device.CreateStencilState(stencilDescriptor);
+        VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 20}};
+        for (int i = 0; i < 600; ++i)
+        {
+            device.SetViewport(RectInt{i, -i, 1 + (i % 5), 2});
+            if (i % 3 == 0)
+                device.SetBlendState(blend);
+            device.SetStencilState(stencil, i);
+            device.SetWorldMatrix(StreamTestTranslation(float(i), float(-i)));
+            DrawBuffersRange ranges[2];
+            ranges[0].indexCount = uint32_t(i + 1);
+            ranges[1].indexCount = 3;
+            device.DrawBuffers(nullptr, 2, streams, i % 3, ranges, 1 + (i & 1), nullptr);
+        }
+    }
 
     struct StreamTestCase
     {
@@ -671,38 +725,78 @@ TEST(GfxCommandStream, CommandsAcrossTheEndOfASmallRingArriveWhole)
     // A ring of a few kilobytes that is no multiple of 8: state changes, matrices and draws of
     // changing sizes meet its end at every 4-byte offset, one value of a command before the end and
     // the rest after it, or the whole command after it; the worker must read each call as it was made.
-    auto record = [](GfxDevice& device) {
-        GfxBlendState blendDescriptor;
-        const DeviceBlendState* blend = device.CreateBlendState(blendDescriptor);
-        GfxStencilState stencilDescriptor;
-        stencilDescriptor.readMask = 5;
-        const DeviceStencilState* stencil = device.CreateStencilState(stencilDescriptor);
-        VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 20}};
-        for (int i = 0; i < 600; ++i)
-        {
-            device.SetViewport(RectInt{i, -i, 1 + (i % 5), 2});
-            if (i % 3 == 0)
-                device.SetBlendState(blend);
-            device.SetStencilState(stencil, i);
-            device.SetWorldMatrix(StreamTestTranslation(float(i), float(-i)));
-            DrawBuffersRange ranges[2];
-            ranges[0].indexCount = uint32_t(i + 1);
-            ranges[1].indexCount = 3;
-            device.DrawBuffers(nullptr, 2, streams, i % 3, ranges, 1 + (i & 1), nullptr);
-        }
-    };
     ThreadedTestStack direct(0);
-    record(direct.Device());
+    StreamTestRecordRingCalls(direct.Device());
     const std::vector<std::string> expected = direct.Lines();
     for (uint32_t ringSize : {4100u, 6148u})
     {
         SCOPED_TRACE(ringSize);
         ThreadedTestStack stack(2, ringSize);
-        record(stack.Device());
+        StreamTestRecordRingCalls(stack.Device());
         stack.Sync();
         std::vector<std::string> lines = stack.Lines();
         lines.erase(std::remove(lines.begin(), lines.end(), "FinishRendering"), lines.end());
         EXPECT_EQ(expected, lines);
+    }
+}
+
+TEST(GfxCommandStream, ARingOfAFewHundredBytesKeepsTheClientAndTheWorkerMoving)
+{
+    // The ring holds about one loop round: the client waits for room after nearly every command
+    // while the worker waits for the commands it has not been handed yet.
+    ThreadedTestStack direct(0);
+    StreamTestRecordRingCalls(direct.Device());
+    const std::vector<std::string> expected = direct.Lines();
+    for (uint32_t ringSize : {300u, 508u, 1028u})
+    {
+        SCOPED_TRACE(ringSize);
+        std::vector<std::string> lines;
+        StreamTestFinishesOrFails("small ring", [&] {
+            ThreadedTestStack stack(2, ringSize);
+            StreamTestRecordRingCalls(stack.Device());
+            stack.Sync();
+            lines = stack.Lines();
+        });
+        lines.erase(std::remove(lines.begin(), lines.end(), "FinishRendering"), lines.end());
+        EXPECT_EQ(expected, lines);
+    }
+}
+
+TEST(GfxCommandStream, LargeInlinePayloadsFillTheMainQueueManyTimesOver)
+{
+    // Constant-buffer lists of 1.5 MiB each: five fill the 8 MiB queue, and a run of 64 of them passes
+    // it again and again before the worker publishes on its own count. Once none is submitted
+    // (state changes alone), once each is followed by a draw that submits.
+    const int count = 98304;
+    std::vector<uint64_t> current(count), wanted(count);
+    auto record = [&](GfxDevice& device, bool draws) {
+        for (int i = 0; i < 64; ++i)
+        {
+            current[count - 1] = uint64_t(1000 + i);
+            wanted[count - 1] = uint64_t(2000 + i);
+            device.SetConstantBuffers(current.data(), wanted.data(), count, i);
+            if (draws)
+            {
+                DrawBuffersRange range;
+                range.indexCount = uint32_t(i + 1);
+                device.DrawBuffers(nullptr, 2, nullptr, 0, &range, 1, nullptr);
+            }
+        }
+    };
+    for (bool draws : {false, true})
+    {
+        SCOPED_TRACE(draws ? "each followed by a draw" : "state changes alone");
+        ThreadedTestStack direct(0);
+        record(direct.Device(), draws);
+        std::vector<std::string> lines;
+        StreamTestFinishesOrFails("large payloads", [&] {
+            ThreadedTestStack stack(2);
+            record(stack.Device(), draws);
+            stack.Sync();
+            lines = stack.Lines();
+        });
+        lines.erase(std::remove(lines.begin(), lines.end(), "FinishRendering"), lines.end());
+        EXPECT_EQ(direct.Lines(), lines);
     }
 }
 

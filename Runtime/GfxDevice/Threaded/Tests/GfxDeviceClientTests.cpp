@@ -136,25 +136,34 @@ TEST(GfxDeviceClient, GpuProgramsAreCreatedOnTheWorkerThreadBehindEarlierCommand
     EXPECT_FALSE(ClientTestIsMainThread(stack.log.threads.back()));
 }
 
-TEST(GfxDeviceClient, WorkerPublishesItsReadPositionEvery64Commands)
+TEST(GfxDeviceClient, WorkerPublishesItsReadPositionEvery64CommandsAndWhenItRunsOut)
 {
+    // While the worker is busy (held inside a viewport call after `commands` scissor commands) it
+    // publishes only on its 64-command count; once it has run out of commands it hands back all
+    // it has read before it waits.
     for (int commands : {63, 64})
     {
         ThreadedTestStack stack(2);
         ThreadedStreamBuffer& queue = *stack.client->GetMainQueue();
+        stack.real->blockFirstViewport = true;
         for (int i = 0; i < commands; ++i)
-            stack.Device().SetViewport(RectInt{i, 0, 1, 1});
+            stack.Device().SetScissorRect(RectInt{i, 0, 1, 1});
+        stack.Device().SetViewport(RectInt{0, 0, 2, 2});
         stack.client->SubmitCommands(true);
-        // 63 commands: given time, the worker has read them all and still published nothing; 64:
-        // it publishes as soon as it has read them (waited for up to five seconds).
-        bool advanced = false;
+        // 63: given time, nothing is published; 64: the 64 scissor commands (id and rectangle
+        // each), as soon as they are read (waited for up to five seconds).
+        const uint32_t expected = commands == 64 ? 64u * (4u + 16u) : 0u;
         const int rounds = commands == 64 ? 5000 : 100;
-        for (int i = 0; i < rounds && !advanced; ++i)
-        {
+        for (int i = 0; i < rounds && queue.GetReadPosition() != expected; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            advanced = queue.GetReadPosition() != 0;
-        }
-        EXPECT_EQ(commands == 64, advanced) << commands;
+        if (commands == 63)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(expected, queue.GetReadPosition()) << commands;
+
+        stack.real->viewportRelease.Signal();
+        for (int i = 0; i < 5000 && queue.GetReadPosition() != queue.GetWritePosition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(queue.GetWritePosition(), queue.GetReadPosition()) << commands;
     }
 }
 
