@@ -35,10 +35,10 @@ DynamicVBO::DynamicVBO() : m_QuadIndices(kMemTempAlloc), m_RenderThread(!Current
 
 DynamicVBO::~DynamicVBO() = default;
 
-void DynamicVBO::AdvanceFrame()
+uint32_t DynamicVBO::AdvanceFrame()
 {
     s_MainThreadCounters.chunk = 0;
-    s_MainThreadCounters.frame = s_MainThreadCounters.frame + 1;
+    return s_MainThreadCounters.frame.fetch_add(1) + 1;
 }
 
 uint32_t DynamicVBO::GetMainThreadFrame() { return s_MainThreadCounters.frame; }
