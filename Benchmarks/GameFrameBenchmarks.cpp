@@ -7,7 +7,8 @@
 // Printed for each: processor time per frame over all threads (the driver's included), the main
 // thread's processor time per frame, wall time per frame, and the resident memory at the start of
 // the measured frames and at their end; the best of the two runs counts. Then, once each, the look
-// without one of its effects: what the effect costs is the look's processor time less that run's.
+// without one of its effects: what the effect costs is the look's processor time less that run's;
+// and the stack with every effect off (the camera's target and one copy).
 // The last line is the ratio of processor time per frame, look on against look off.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +181,12 @@ namespace
         Figures figures;
         if (!lookOn)
             figures.stacksDisabled = DisableLooks();
+        else if (std::strcmp(look, "bare") == 0)
+        {
+            // The stack on with every effect off: the camera's target and one copy.
+            for (const Effect& effect : kEffects)
+                figures.stacksDisabled = std::max(figures.stacksDisabled, DisableEffect(effect.name));
+        }
         else if (std::strcmp(look, "on") != 0)
             figures.stacksDisabled = DisableEffect(look);
 
@@ -274,6 +282,9 @@ int main(int argc, char** argv)
             have[look] = true;
         }
     std::vector<std::pair<const char*, Figures>> without;
+    Figures bare;
+    bool nothing = false;
+    const bool haveBare = RunOnce("/proc/self/exe", "bare", bare, nothing);
     for (const Effect& effect : kEffects)
     {
         Figures figures;
@@ -293,6 +304,8 @@ int main(int argc, char** argv)
             std::printf("%-10s %7.2f ms processor time a frame (the look without it: %.2f ms)\n", name,
                         best[1].processMsPerFrame - figures.processMsPerFrame, figures.processMsPerFrame);
     }
+    if (haveBare)
+        std::printf("the stack with every effect off (its camera target and one copy): %.2f ms processor time a frame\n", bare.processMsPerFrame);
     if (best[0].stacksDisabled == 0)
         std::printf("warning: no post-processing stack was on in the look-off run\n");
     std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
