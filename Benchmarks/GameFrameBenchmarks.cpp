@@ -146,7 +146,7 @@ namespace
 
     // One run in this process: prints "figures <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled>".
     // look: "on", "off" or the name of the one effect to leave out.
-    int RunChild(const char* bundle, const char* look)
+    int RunChild(const char* bundle, const char* look, int measuredFrames)
     {
         const bool lookOn = std::strcmp(look, "off") != 0;
         unsetenv("DISPLAY");
@@ -194,14 +194,14 @@ namespace
         const double process = ProcessSeconds();
         const double main = MainThreadSeconds();
         const auto wall = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kMeasuredFrames; ++frame)
+        for (int frame = 0; frame < measuredFrames; ++frame)
         {
             controller.DisplayLink()->Fire();
             (void)application.ProcessPending();
         }
-        figures.processMsPerFrame = 1e3 * (ProcessSeconds() - process) / kMeasuredFrames;
-        figures.mainMsPerFrame = 1e3 * (MainThreadSeconds() - main) / kMeasuredFrames;
-        figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / kMeasuredFrames;
+        figures.processMsPerFrame = 1e3 * (ProcessSeconds() - process) / measuredFrames;
+        figures.mainMsPerFrame = 1e3 * (MainThreadSeconds() - main) / measuredFrames;
+        figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / measuredFrames;
         figures.residentEndKB = ResidentKB();
         std::printf("figures %s %.3f %.3f %.3f %ld %ld %d\n", look, figures.processMsPerFrame, figures.mainMsPerFrame,
                     figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled);
@@ -257,8 +257,9 @@ namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(VELTO_GAME_BUNDLE, argv[2]);
+    // "--child LOOK [FRAMES]": one run in this process, its figures on one line.
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(VELTO_GAME_BUNDLE, argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : kMeasuredFrames);
 
     Figures best[2];
     bool have[2] = {false, false};
