@@ -188,6 +188,36 @@ namespace
         delete owner;  // hands its chunk buffer back (checked by the sanitizer build)
     }
 
+    TEST_F(DynamicVBOTest, CallerRangesBecomeDeviceRangesAtTheChunksPlace)
+    {
+        // Few ranges, and more than the stack holds: each range's first vertex is counted from the
+        // chunk's place in its buffer (a second chunk in a packed buffer), its index range kept.
+        for (int count : {1, 3, 200})
+        {
+            BufferTestDevice owner;
+            GenericDynamicVBO vbo(owner, 2, 65536, 65536);
+            DynamicVBOChunkHandle first, second;
+            ASSERT_TRUE(vbo.GetChunk(16, 4, 6, kPrimitiveTriangles, &first));
+            vbo.ReleaseChunk(first, 4, 6);
+            ASSERT_TRUE(vbo.GetChunk(16, uint32_t(count) * 4, uint32_t(count) * 6, kPrimitiveTriangles, &second));
+            vbo.ReleaseChunk(second, uint32_t(count) * 4, uint32_t(count) * 6);
+            std::vector<DynamicVBOChunkRange> ranges;
+            for (int i = 0; i < count; ++i)
+                ranges.push_back({16, uint32_t(i) * 4 * 16, 4, 2, uint32_t(i) * 6 * 2, 6});
+            vbo.DrawChunk(second, nullptr, ranges.data(), count);
+            ASSERT_EQ(1u, owner.draws.size()) << count;
+            const std::vector<DrawBuffersRange>& drawn = owner.draws[0].ranges;
+            ASSERT_EQ(size_t(count), drawn.size());
+            for (int i = 0; i < count; ++i)
+            {
+                EXPECT_EQ(4u + uint32_t(i) * 4, drawn[size_t(i)].baseVertex) << count << " ranges, range " << i;
+                EXPECT_EQ(12u + uint32_t(i) * 12, drawn[size_t(i)].firstIndexByte) << count << " ranges, range " << i;
+                EXPECT_EQ(6u, drawn[size_t(i)].indexCount);
+                EXPECT_EQ(kPrimitiveTriangles, drawn[size_t(i)].topology);
+            }
+        }
+    }
+
     // A device that lists the buffers it makes, as the real devices do.
     struct ListingDevice : BufferTestDevice
     {
