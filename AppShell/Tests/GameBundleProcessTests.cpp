@@ -1,14 +1,21 @@
 // The real player on the game's bundle: the launch scene's third frame, headless and in a window
 // under xvfb-run, shows the title texture unlit at the picture's centre with no error in the log;
 // with the scene walker (PlayerTests.SceneWalker on the first scene's "Driver") every build scene
-// loads in order with its roots and the run ends with exit code 0.
+// loads in order with its roots and the run ends with exit code 0; 2,000 frames of the game with
+// its look hold their resident memory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -111,3 +118,110 @@ TEST(GameBundleProcessTest, TheTitleTurnsBetweenTheThirdAndTheThirtiethFrame)
     }
     EXPECT_GT(differing, 4u);
 }
+
+namespace
+{
+    // A field of /proc/<pid>/status in kilobytes ("VmHWM", "VmRSS"), or -1.
+    long StatusKilobytes(pid_t pid, const std::string& field)
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field + ":", 0) == 0)
+                return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+        return -1;
+    }
+
+    struct MemoryRun
+    {
+        int exitCode = -1;
+        std::string output;
+        long highWaterAtMarkKB = -1;  // the resident high-water mark once the marked frame was saved
+        long peakKB = -1;             // the whole run's
+    };
+
+    // Runs the player headless for `frames` frames, saving frame `mark`; once the saved picture is
+    // there, reads the process's resident high-water mark; at the end, the run's peak from wait4.
+    MemoryRun RunMeasuringResidentMemory(int frames, int mark, const std::string& tag)
+    {
+        const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "home");
+        const std::string picture = (folder / "mark.png").string();
+        std::vector<std::string> arguments = {VELTO_PLAYER_EXECUTABLE, "--frame-time", kTestFrameTime, "--bundle", VELTO_GAME_BUNDLE,
+                                              "--frames", std::to_string(frames), "--save-frame", std::to_string(mark), picture};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        MemoryRun run;
+        int ends[2];
+        if (pipe(ends) != 0)
+            return run;
+        const std::string home = (folder / "home").string();
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("HOME", home.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(9);
+        for (;;)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(pid, SIGKILL);
+                break;
+            }
+            if (run.highWaterAtMarkKB < 0 && std::filesystem::exists(picture))
+                run.highWaterAtMarkKB = StatusKilobytes(pid, "VmHWM");
+            pollfd readable{ends[0], POLLIN, 0};
+            if (poll(&readable, 1, 50) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t count = read(ends[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            run.output.append(buffer, size_t(count));
+        }
+        close(ends[0]);
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid)
+        {
+            run.peakKB = usage.ru_maxrss;
+            if (WIFEXITED(status))
+                run.exitCode = WEXITSTATUS(status);
+        }
+        std::filesystem::remove_all(folder);
+        return run;
+    }
+}
+
+// Every frame of the game's look draws its blits through the device's dynamic vertex buffer: the
+// frames must take the same chunk places and buffers again, so that the run's resident memory stays
+// where it was after its first 200 frames (a new buffer for every blit of the look would add more
+// than a gigabyte).
+TEST(GameBundleProcessTest, TwoThousandFramesOfTheGameWithItsLookHoldTheirResidentMemory)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed memory back: resident sizes say nothing here";
+#endif
+#endif
+    const MemoryRun run = RunMeasuringResidentMemory(2000, 200, "game-memory");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
+    ASSERT_GT(run.highWaterAtMarkKB, 0) << "no high-water mark once frame 200 was saved";
+    ASSERT_GE(run.peakKB, run.highWaterAtMarkKB);
+    EXPECT_LE(run.peakKB - run.highWaterAtMarkKB, 8 * 1024) << "resident high-water mark " << run.highWaterAtMarkKB << " KB after 200 frames, "
+                                                          << run.peakKB << " KB after 2,000";
+}
+

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,35 @@ namespace
 
     bool Near(Pixel a, Pixel b, int tolerance) { return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance; }
 
+    // How far two pictures of the same size lie apart, channel by channel.
+    struct Difference
+    {
+        int largest = 0;
+        double mean = 0;
+        std::vector<size_t> over;  // pixels whose largest channel difference passes 2, 8, 32
+    };
+    Difference Compare(const std::vector<Pixel>& a, const std::vector<Pixel>& b)
+    {
+        Difference d;
+        d.over.assign(3, 0);
+        const int limits[3] = {2, 8, 32};
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        {
+            const int step = std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)});
+            d.largest = std::max(d.largest, step);
+            d.mean += step;
+            for (int k = 0; k < 3; ++k)
+                d.over[size_t(k)] += step > limits[k] ? 1 : 0;
+        }
+        d.mean /= double(std::max<size_t>(a.size(), 1));
+        return d;
+    }
+    std::string Text(const Difference& d)
+    {
+        return "largest " + std::to_string(d.largest) + ", mean " + std::to_string(d.mean) + ", over 2/8/32: " + std::to_string(d.over[0]) + "/" +
+               std::to_string(d.over[1]) + "/" + std::to_string(d.over[2]);
+    }
+
     std::string Text(Pixel p) { return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ")"; }
 
     float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
@@ -168,6 +198,71 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
             (void)managed::StringNew("the counter sees an allocation");
             EXPECT_GT(managed::GCGetAllocatedBytes(), after);
             EXPECT_EQ(0, pp::RenderTextureFactory_Count(stack->m_RenderTextureFactory)) << "every temporary is back in the pool";
+        }
+        {
+            SCOPED_TRACE("the look's frame in one full-size pass, bloom from a quarter-size prefilter: near the two full-size passes and the half-size prefilter");
+            ASSERT_NE(nullptr, stack->profile);
+            constexpr int kWidth = 750, kHeight = 1334;
+            // Hard diagonal stripes (what FXAA smooths) over a dark-to-mid ramp, and a white square
+            // (what blooms).
+            const Frame scene = [](int x, int y) {
+                if (x >= 300 && x < 450 && y >= 600 && y < 750)
+                    return Pixel{255, 255, 255};
+                if (y < 500 && ((x + 2 * y) / 40) % 2 == 0)
+                    return Pixel{230, 200, 40};
+                const int ramp = 20 + (x * 140) / kWidth;
+                return Pixel{ramp, ramp / 2 + 30, 160 - ramp / 2};
+            };
+            ve::RenderTexture* source = FrameTarget(scene, kWidth, kHeight);
+            pp::PostProcessingBehaviour_OnPreCull(stack);
+            ve::Texture* white = pp::GraphicsUtils_get_whiteTexture();
+
+            // Bloom's first level: today's half-size prefilter and first downsample against pass 4.
+            ve::Material* uber = ve::Object_Instantiate<ve::Material>(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber));
+            pp::ClearKeywords(uber);
+            ve::Material_SetTexture(uber, managed::StringNew(pp::Uniforms::kAutoExposure), white);
+            stack->m_Bloom->Prepare(source, uber, white);
+            pp::RenderTextureFactory_ReleaseAll(stack->m_RenderTextureFactory);
+            ve::Material* bloom = pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kBloom);
+            ve::RenderTexture* half = NewTarget(kWidth / 2, kHeight / 2);
+            ve::RenderTexture* quarterThen = NewTarget(kWidth / 4, kHeight / 4);
+            ve::RenderTexture* quarterNow = NewTarget(kWidth / 4, kHeight / 4);
+            ve::Graphics_Blit(source, half, bloom, 0);
+            ve::Graphics_Blit(half, quarterThen, bloom, 1);
+            ve::Graphics_Blit(source, quarterNow, bloom, 4);
+            const std::vector<Pixel> bloomThen = Read(quarterThen), bloomNow = Read(quarterNow);
+            EXPECT_GT(At(bloomNow, kWidth / 8, kHeight / 8, kWidth / 4).r, 10) << "the white square blooms";
+            const Difference bloomDifference = Compare(bloomThen, bloomNow);
+            EXPECT_LE(bloomDifference.largest, 48) << Text(bloomDifference);  // only along the square's edges
+            EXPECT_LE(bloomDifference.mean, 1.0) << Text(bloomDifference);
+
+            // The uber pass with the look's effects (its bloom the level above) and FXAA folded in,
+            // against the uber pass into a full-size temporary and the FXAA pass, as the look drew
+            // them (this bundle has no dithering noise: the noise stays off in both).
+            ve::Material_SetTexture(uber, managed::StringNew(pp::Uniforms::kBloomTex), quarterNow);
+            stack->m_ChromaticAberration->Prepare(uber);
+            stack->m_ColorGrading->Prepare(uber);
+            stack->m_Vignette->Prepare(uber);
+            pp::ClearKeywords(pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kFxaa));
+
+            ve::RenderTexture* temporary = NewTarget(kWidth, kHeight);
+            ve::RenderTexture* then = NewTarget(kWidth, kHeight);
+            ve::RenderTexture* now = NewTarget(kWidth, kHeight);
+            stack->m_Fxaa->PrepareFolded(uber, true);
+            ve::Graphics_Blit(source, now, uber, 0);
+            stack->m_Fxaa->PrepareFolded(uber, false);
+            ve::Graphics_Blit(source, temporary, uber, 0);
+            stack->m_Fxaa->Render(temporary, then);
+            const std::vector<Pixel> frameThen = Read(then), frameNow = Read(now);
+            const Difference frameDifference = Compare(frameThen, frameNow);
+            // The stripes' edges are antialiased in both.
+            const Pixel edgeThen = At(frameThen, 20, 10, kWidth), edgeNow = At(frameNow, 20, 10, kWidth);
+            EXPECT_TRUE(Near(edgeThen, edgeNow, 24)) << Text(edgeThen) << " " << Text(edgeNow);
+            EXPECT_LE(frameDifference.largest, 64) << Text(frameDifference);
+            EXPECT_LE(frameDifference.mean, 1.0) << Text(frameDifference);
+            EXPECT_LE(frameDifference.over[1], size_t(kWidth) * size_t(kHeight) / 50) << Text(frameDifference);  // 2 % by more than 8 levels
+            std::printf("one-pass look against two passes: %s; quarter-size bloom against half-size: %s\n", Text(frameDifference).c_str(),
+                        Text(bloomDifference).c_str());
         }
         {
             SCOPED_TRACE("effect parameters: bloom's anti-flicker, dirt and knee, grain's tiling, grading's exposure, the user lookup's");

@@ -35,10 +35,10 @@ DynamicVBO::DynamicVBO() : m_QuadIndices(kMemTempAlloc), m_RenderThread(!Current
 
 DynamicVBO::~DynamicVBO() = default;
 
-void DynamicVBO::AdvanceFrame()
+uint32_t DynamicVBO::AdvanceFrame()
 {
     s_MainThreadCounters.chunk = 0;
-    s_MainThreadCounters.frame = s_MainThreadCounters.frame + 1;
+    return s_MainThreadCounters.frame.fetch_add(1) + 1;
 }
 
 uint32_t DynamicVBO::GetMainThreadFrame() { return s_MainThreadCounters.frame; }
@@ -166,10 +166,20 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, VertexDeclaratio
         rangeCount = 1;
     }
     const uint32_t stride = ranges[0].vertexStride;
-    std::vector<DrawBuffersRange> drawRanges((size_t)rangeCount);
+    // The device ranges live on the stack up to 2000 bytes; more go to temporary memory.
+    constexpr size_t kStackRanges = 2000 / sizeof(DrawBuffersRange);
+    DrawBuffersRange onStack[kStackRanges];
+    std::vector<DrawBuffersRange> onHeap;
+    DrawBuffersRange* drawRanges = onStack;
+    if ((size_t)rangeCount > kStackRanges)
+    {
+        onHeap.resize((size_t)rangeCount);
+        drawRanges = onHeap.data();
+    }
     for (int i = 0; i < rangeCount; ++i)
     {
         DrawBuffersRange& out = drawRanges[(size_t)i];
+        out = DrawBuffersRange();
         out.topology = (GfxPrimitiveType)chunk->renderMode;
         out.vertexCount = ranges[i].vertexCount;
         const uint32_t bytes = chunk->vertexByteOffset + ranges[i].firstVertexByte;
@@ -183,7 +193,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, VertexDeclaratio
         else
             out.firstVertex = firstVertex;
     }
-    DrawChunkRanges(handle, declaration, drawRanges.data(), rangeCount, stride, ranges[0].indexSize);
+    DrawChunkRanges(handle, declaration, drawRanges, rangeCount, stride, ranges[0].indexSize);
 }
 
 void DynamicVBO::ResetFrame(uint32_t frame)

@@ -73,8 +73,8 @@ public:
     bool IsChunkValid(const DynamicVBOChunkHandle& handle) const;
     bool IsRenderThreadBuffer() const { return m_RenderThread; }
 
-    // Starts a main-thread frame: chunk counter 0, frame number + 1.
-    static void AdvanceFrame();
+    // Starts a main-thread frame: chunk counter 0, frame number + 1. Returns the new frame number.
+    static uint32_t AdvanceFrame();
     static uint32_t GetMainThreadFrame();
     static uint32_t GetRenderThreadFrame();
 

@@ -24,6 +24,10 @@ public:
 
 protected:
     GfxBufferDesc m_Desc;
+
+private:
+    friend class GfxDevice;
+    size_t m_DeviceListIndex = SIZE_MAX;  // the place in its device's buffer list, SIZE_MAX when not listed
 };
 
 // One vertex stream of a draw.

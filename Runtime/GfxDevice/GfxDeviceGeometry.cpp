@@ -427,14 +427,24 @@ void GfxDevice::CreateScratchBuffers()
 
 void GfxDevice::AddBufferToDeviceList(GfxBuffer* buffer)
 {
-    if (buffer != nullptr)
-        m_Containers->deviceBuffers.push_back(buffer);
+    if (buffer == nullptr || buffer->m_DeviceListIndex != SIZE_MAX)
+        return;
+    std::vector<GfxBuffer*>& list = m_Containers->deviceBuffers;
+    buffer->m_DeviceListIndex = list.size();
+    list.push_back(buffer);
 }
 
 void GfxDevice::RemoveBufferFromDeviceList(GfxBuffer* buffer)
 {
+    // Each buffer knows its place: the last one moves into it, so removal does not scan the list.
     std::vector<GfxBuffer*>& list = m_Containers->deviceBuffers;
-    list.erase(std::remove(list.begin(), list.end(), buffer), list.end());
+    if (buffer == nullptr || buffer->m_DeviceListIndex >= list.size() || list[buffer->m_DeviceListIndex] != buffer)
+        return;
+    GfxBuffer* last = list.back();
+    list[buffer->m_DeviceListIndex] = last;
+    last->m_DeviceListIndex = buffer->m_DeviceListIndex;
+    list.pop_back();
+    buffer->m_DeviceListIndex = SIZE_MAX;
 }
 
 int GfxDevice::GetDeviceBufferCount() const { return (int)m_Containers->deviceBuffers.size(); }

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <atomic>
@@ -269,13 +271,18 @@ void DestroyRealGfxDevice()
 
 void WaitForGfxDeviceGeometryJobs() { GetGfxDevice().WaitForPendingGeometryJobs(); }
 
+void EndDynamicVBOFrame(GfxDevice& device)
+{
+    device.FinishDynamicVBOFrame(DynamicVBO::GetMainThreadFrame());
+    (void)DynamicVBO::AdvanceFrame();
+}
+
 void EndGraphicsJobsLate()
 {
     if (s_GfxDevice == nullptr || s_GfxDevice->IsDynamicVBOFrameEndedByDevice())
         return;
     s_GfxDevice->WaitForPendingGeometryJobs();
-    // The dynamic VBO's frame advance comes with the geometry jobs; the device gets the frame.
-    s_GfxDevice->FinishDynamicVBOFrame(0);
+    EndDynamicVBOFrame(*s_GfxDevice);
     if (GetGraphicsCaps().hasGPUFences)
         RunGfxTextureService(GfxTextureService::PollGpuFenceQueue);
 }

@@ -55,8 +55,15 @@ void DestroyGfxDevice();
 uint32_t GetGfxDeviceGeneration();
 void DestroyRealGfxDevice();
 void WaitForGfxDeviceGeometryJobs();
-// The late-frame step "PreLateUpdate/EndGraphicsJobsLate".
+// The late-frame step "PreLateUpdate/EndGraphicsJobsLate": ends the dynamic VBO's frame for a
+// device that does not end it itself.
 void EndGraphicsJobsLate();
+// Ends the frame of the dynamic vertex buffers once every chunk of the frame is drawn: the device's
+// buffer starts its next frame (in order with the recorded commands on a threaded device) and the
+// main-thread chunk numbering starts again, so the next frame's chunks take the same positions and
+// their buffers again. The render-thread frame the device starts equals the new main-thread frame, so
+// the chunks a client records stay valid on its worker.
+void EndDynamicVBOFrame(GfxDevice& device);
 // After a context loss: bit 2 reloads every texture, bit 1 reports that shaders cannot be
 // reloaded, bit 0 makes the back buffer active and re-creates every render texture.
 void ReloadGfxResources(int flags);

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -29,6 +30,7 @@ namespace
 
     SpinLockWord s_RegistryLock;
     PropertyNameRegistry* s_Registry = nullptr;
+    std::atomic<uint32_t> s_Generation{0};
 
     struct PendingPropertyName
     {
@@ -161,6 +163,7 @@ void InitializeShaderPropertyNames()
         return;
     InitBuiltinShaderParamNames();
     s_Registry = new PropertyNameRegistry();
+    s_Generation.fetch_add(1, std::memory_order_release);
     RegisterPropertyName("");
     int pendingCount = s_PendingCount;
     s_PendingCount = 0;
@@ -183,6 +186,8 @@ void CleanupShaderPropertyNames()
 }
 
 bool IsShaderPropertyNameRegistryCreated() { return s_Registry != nullptr; }
+
+uint32_t GetShaderPropertyNameGeneration() { return s_Generation.load(std::memory_order_acquire); }
 
 int GetRegisteredShaderPropertyNameCount()
 {

@@ -56,5 +56,8 @@ uint32_t ComputePropertyNameHash(const char* name);
 void InitializeShaderPropertyNames();
 void CleanupShaderPropertyNames();
 bool IsShaderPropertyNameRegistryCreated();
+// Counts the registry's start-ups (0 before the first): ids resolved under one generation hold
+// until the next start-up.
+uint32_t GetShaderPropertyNameGeneration();
 // Number of names with registered ids (the empty name included).
 int GetRegisteredShaderPropertyNameCount();

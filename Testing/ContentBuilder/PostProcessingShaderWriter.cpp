@@ -118,11 +118,38 @@ namespace contentbuilder
             "uniform sampler2D _DepthOfFieldTex;\n"
             "uniform sampler2D _DepthOfFieldCoCTex;\n"
             "uniform highp vec4 _DepthOfFieldParams;\n"
+            "uniform highp vec4 _Fxaa_Fold;\n"
+            "uniform highp vec4 _QualitySettings;\n"
+            "uniform highp vec4 _ConsoleSettings;\n"
+            // FXAA of the source around uv (the FXAA pass's filter, folded into this pass).
+            "float FxaaLuma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"
+            "vec3 FxaaSource(vec2 uv, vec3 rgbM) {\n"
+            "    vec2 t = 1.0 / vec2(textureSize(_MainTex, 0));\n"
+            "    float lumaM = FxaaLuma(rgbM);\n"
+            "    float lumaNW = FxaaLuma(texture(_MainTex, uv + vec2(-t.x, t.y) * _ConsoleSettings.x).rgb);\n"
+            "    float lumaNE = FxaaLuma(texture(_MainTex, uv + vec2(t.x, t.y) * _ConsoleSettings.x).rgb);\n"
+            "    float lumaSW = FxaaLuma(texture(_MainTex, uv + vec2(-t.x, -t.y) * _ConsoleSettings.x).rgb);\n"
+            "    float lumaSE = FxaaLuma(texture(_MainTex, uv + vec2(t.x, -t.y) * _ConsoleSettings.x).rgb);\n"
+            "    float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));\n"
+            "    float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));\n"
+            "    if (lumaMax - lumaMin < max(_ConsoleSettings.w, lumaMax * _ConsoleSettings.z)) return rgbM;\n"
+            "    vec2 dir = vec2(-((lumaNW + lumaNE) - (lumaSW + lumaSE)), (lumaNW + lumaSW) - (lumaNE + lumaSE));\n"
+            "    float reduce = max((lumaNW + lumaNE + lumaSW + lumaSE) * 0.03125, 1.0 / 128.0);\n"
+            "    float rcp = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);\n"
+            "    dir = clamp(dir * rcp, vec2(-_ConsoleSettings.y), vec2(_ConsoleSettings.y)) * t;\n"
+            "    vec3 rgbA = 0.5 * (texture(_MainTex, uv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(_MainTex, uv + dir * (2.0 / 3.0 - 0.5)).rgb);\n"
+            "    vec3 rgbB = rgbA * 0.5 + 0.25 * (texture(_MainTex, uv - dir * 0.5).rgb + texture(_MainTex, uv + dir * 0.5).rgb);\n"
+            "    float lumaB = FxaaLuma(rgbB);\n"
+            "    vec3 color = (lumaB < lumaMin || lumaB > lumaMax) ? rgbA : rgbB;\n"
+            "    return mix(color, (color + rgbM) * 0.5, 1.0 - _QualitySettings.x);\n"
+            "}\n"
             "void main()\n"
             "{\n"
             "    vec2 uv = v_UV;\n"
             "    vec2 size = vec2(textureSize(_MainTex, 0));\n"
             "    float autoExposure = texture(_AutoExposure, uv).r;\n"
+            "    vec3 centre = texture(_MainTex, uv).rgb;\n"
+            "    if (_Fxaa_Fold.x > 0.5) centre = FxaaSource(uv, centre);\n"
             "    vec3 color;\n"
             "#ifdef CHROMATIC_ABERRATION\n"
             // Three taps along the radial shift, weighted by the spectrum at their places.
@@ -131,10 +158,10 @@ namespace contentbuilder
             "    vec3 w0 = texture(_ChromaticAberration_Spectrum, vec2(1.0 / 6.0, 0.5)).rgb;\n"
             "    vec3 w1 = texture(_ChromaticAberration_Spectrum, vec2(0.5, 0.5)).rgb;\n"
             "    vec3 w2 = texture(_ChromaticAberration_Spectrum, vec2(5.0 / 6.0, 0.5)).rgb;\n"
-            "    vec3 sum = texture(_MainTex, uv).rgb * w0 + texture(_MainTex, uv + diff * 0.5).rgb * w1 + texture(_MainTex, uv + diff).rgb * w2;\n"
+            "    vec3 sum = centre * w0 + texture(_MainTex, uv + diff * 0.5).rgb * w1 + texture(_MainTex, uv + diff).rgb * w2;\n"
             "    color = sum / max(w0 + w1 + w2, vec3(1e-4));\n"
             "#else\n"
-            "    color = texture(_MainTex, uv).rgb;\n"
+            "    color = centre;\n"
             "#endif\n"
             "#if defined(DEPTH_OF_FIELD) || defined(DEPTH_OF_FIELD_COC_VIEW)\n"
             // The signed confusion radius as a fraction of the height.
@@ -236,7 +263,8 @@ namespace contentbuilder
             "}\n"
             "#endif\n";
 
-        // Bloom: 0 prefilter (threshold with a soft knee), 1 first downsample, 2 downsample, 3 upsample.
+        // Bloom: 0 prefilter (threshold with a soft knee), 1 first downsample, 2 downsample, 3 upsample,
+        // 4 prefilter and first downsample in one.
         const char kBloomCommon[] =
             "uniform sampler2D _MainTex;\n"
             "uniform sampler2D _BaseTex;\n"
@@ -260,7 +288,16 @@ namespace contentbuilder
 
         std::string BloomFragment(int pass)
         {
-            std::string body = "void main()\n{\n    vec2 uv = v_UV;\n";
+            // The prefilter's threshold with its soft knee, of one source tap.
+            std::string body =
+                "vec3 Prefiltered(vec2 uv, float exposure) {\n"
+                "    vec3 m = SRGBToLinear(texture(_MainTex, uv).rgb) * exposure;\n"
+                "    float br = max(max(m.r, m.g), m.b);\n"
+                "    float rq = clamp(br - _Curve.x, 0.0, _Curve.y);\n"
+                "    rq = _Curve.z * rq * rq;\n"
+                "    return m * (max(rq, br - _Threshold) / max(br, 1e-5));\n"
+                "}\n"
+                "void main()\n{\n    vec2 uv = v_UV;\n";
             switch (pass)
             {
                 case 0:
@@ -277,6 +314,22 @@ namespace contentbuilder
                 case 1:
                 case 2:
                     body += "    out_Color = vec4(Box4(_MainTex, uv), 0.0);\n";
+                    break;
+                case 4:
+                    // The prefilter straight into the first downsample's size: four thresholded taps
+                    // of the source, each the mean of two by two source texels, in one box.
+                    body +=
+                        "    vec4 d = (1.0 / vec2(textureSize(_MainTex, 0))).xyxy * vec4(-1.0, -1.0, 1.0, 1.0);\n"
+                        "    float exposure = texture(_AutoExposure, uv).r;\n"
+                        "    vec3 s0 = Prefiltered(uv + d.xy, exposure); vec3 s1 = Prefiltered(uv + d.zy, exposure);\n"
+                        "    vec3 s2 = Prefiltered(uv + d.xw, exposure); vec3 s3 = Prefiltered(uv + d.zw, exposure);\n"
+                        "#ifdef ANTI_FLICKER\n"
+                        "    float w0 = 1.0 / (Luminance(s0) + 1.0); float w1 = 1.0 / (Luminance(s1) + 1.0);\n"
+                        "    float w2 = 1.0 / (Luminance(s2) + 1.0); float w3 = 1.0 / (Luminance(s3) + 1.0);\n"
+                        "    out_Color = vec4((s0 * w0 + s1 * w1 + s2 * w2 + s3 * w3) / (w0 + w1 + w2 + w3), 0.0);\n"
+                        "#else\n"
+                        "    out_Color = vec4((s0 + s1 + s2 + s3) * 0.25, 0.0);\n"
+                        "#endif\n";
                     break;
                 default:
                     body +=
@@ -560,7 +613,7 @@ namespace contentbuilder
         shaders.push_back(Described(PostProcessing::Shaders::kFxaa,
                                     {PassOfCombinations({{"", K::kGammaColorSpace}, {"", K::kGrain}, {"", K::kDithering}}, {}, noise + kFxaaFragment)}));
         std::vector<ShaderPassDescription> bloomPasses;
-        for (int pass = 0; pass < 4; ++pass)
+        for (int pass = 0; pass < 5; ++pass)
             bloomPasses.push_back(PassOfCombinations({{"", K::kAntiFlicker}}, {}, BloomFragment(pass)));
         shaders.push_back(Described(PostProcessing::Shaders::kBloom, std::move(bloomPasses)));
         shaders.push_back(Described(PostProcessing::Shaders::kLutGenerator,

@@ -267,22 +267,27 @@ namespace PostProcessing
         uberActive |= TryPrepareUberEffect(self->m_Vignette, uberMaterial);
         uberActive |= TryPrepareUberEffect(self->m_UserLut, uberMaterial);
 
-        if (fxaaActive)
+        if (fxaaActive && uberActive)
+        {
+            // FXAA folded into the uber pass: the pass antialiases its source before the colour
+            // effects, and grain and dithering follow them, in one full-size draw to destination
+            // (no full-size temporary, no second full-size pass).
+            (void)TryPrepareUberEffect(self->m_Grain, uberMaterial);
+            (void)TryPrepareUberEffect(self->m_Dithering, uberMaterial);
+            self->m_Fxaa->PrepareFolded(uberMaterial, true);
+            ve::Graphics_Blit(src, destination, uberMaterial, 0);
+        }
+        else if (fxaaActive)
         {
             ve::Material* fxaaMaterial = MaterialFactory_Get(self->m_MaterialFactory, Shaders::kFxaa);
             ClearKeywords(fxaaMaterial);
             (void)TryPrepareUberEffect(self->m_Grain, fxaaMaterial);
             (void)TryPrepareUberEffect(self->m_Dithering, fxaaMaterial);
-            if (uberActive)
-            {
-                ve::RenderTexture* output = RenderTextureFactory_Get(self->m_RenderTextureFactory, src);
-                ve::Graphics_Blit(src, output, uberMaterial, 0);
-                src = output;
-            }
             self->m_Fxaa->Render(src, destination);
         }
         else
         {
+            self->m_Fxaa->PrepareFolded(uberMaterial, false);
             uberActive |= TryPrepareUberEffect(self->m_Grain, uberMaterial);
             uberActive |= TryPrepareUberEffect(self->m_Dithering, uberMaterial);
             if (uberActive)

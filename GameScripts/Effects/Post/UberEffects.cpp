@@ -67,8 +67,10 @@ namespace PostProcessing
         ClearKeywords(material);
         SetTexture(material, Uniforms::kAutoExposure, autoExposure);
 
-        const int32_t tw = PostProcessingContext_get_width(context) / 2;
-        const int32_t th = PostProcessingContext_get_height(context) / 2;
+        // The pyramid's first level, at a quarter of the camera's size: the prefilter writes it
+        // straight from the source (its pass 4), without a half-size image first.
+        const int32_t tw = PostProcessingContext_get_width(context) / 2 / 2;
+        const int32_t th = PostProcessingContext_get_height(context) / 2 / 2;
         const ve::RenderTextureFormat format =
             ve::Application_get_isMobilePlatform() ? ve::RenderTextureFormat::Default : ve::RenderTextureFormat::DefaultHDR;
 
@@ -86,15 +88,15 @@ namespace PostProcessing
 
         RenderTextureFactory* factory = context->renderTextureFactory;
         managed::String* name = PostText(kFactoryTextureName);
-        ve::RenderTexture* prefiltered = RenderTextureFactory_Get(factory, tw, th, 0, format, kFilterBilinear, kWrapClamp, name);
-        ve::Graphics_Blit(source, prefiltered, material, 0);
+        m_BlurBuffer1[0] = RenderTextureFactory_Get(factory, tw, th, 0, format, kFilterBilinear, kWrapClamp, name);
+        ve::Graphics_Blit(source, m_BlurBuffer1[0], material, 4);
 
-        ve::RenderTexture* last = prefiltered;
-        for (int32_t level = 0; level < iterations; ++level)
+        ve::RenderTexture* last = m_BlurBuffer1[0];
+        for (int32_t level = 1; level < iterations; ++level)
         {
             m_BlurBuffer1[level] = RenderTextureFactory_Get(factory, ve::RenderTexture_get_width(last) / 2, ve::RenderTexture_get_height(last) / 2, 0,
                                                             format, kFilterBilinear, kWrapClamp, name);
-            ve::Graphics_Blit(last, m_BlurBuffer1[level], material, level == 0 ? 1 : 2);
+            ve::Graphics_Blit(last, m_BlurBuffer1[level], material, 2);
             last = m_BlurBuffer1[level];
         }
         for (int32_t level = iterations - 2; level >= 0; --level)
@@ -116,7 +118,6 @@ namespace PostProcessing
             m_BlurBuffer1[i] = nullptr;
             m_BlurBuffer2[i] = nullptr;
         }
-        RenderTextureFactory_Release(factory, prefiltered);
 
         SetTexture(uberMaterial, Uniforms::kBloomTex, bloomTexture);
         SetVector(uberMaterial, Uniforms::kBloomSettings, V4(sampleScale, bloom.intensity, 0.0f, 0.0f));
@@ -528,16 +529,30 @@ namespace PostProcessing
     // ---- FXAA ----
     bool FxaaComponent::active() { return EnabledAndRunning() && model->m_Settings.method == 0; }
 
+    namespace
+    {
+        void SetFxaaSettings(ve::Material* material, int32_t preset)
+        {
+            const FxaaQualitySettings& q = FxaaQualityPreset(preset);
+            const FxaaConsoleSettings& c = FxaaConsolePreset(preset);
+            SetVector(material, Uniforms::kQualitySettings, V4(q.subpixelAliasingRemovalAmount, q.edgeDetectionThreshold, q.minimumRequiredLuminance, 0.0f));
+            SetVector(material, Uniforms::kConsoleSettings,
+                      V4(c.subpixelSpreadAmount, c.edgeSharpnessAmount, c.edgeDetectionThreshold, c.minimumRequiredLuminance));
+        }
+    }
+
     void FxaaComponent::Render(ve::RenderTexture* source, ve::RenderTexture* destination)
     {
-        const int32_t preset = model->m_Settings.fxaaSettings.preset;
         ve::Material* material = MaterialFactory_Get(context->materialFactory, Shaders::kFxaa);
-        const FxaaQualitySettings& q = FxaaQualityPreset(preset);
-        const FxaaConsoleSettings& c = FxaaConsolePreset(preset);
-        SetVector(material, Uniforms::kQualitySettings, V4(q.subpixelAliasingRemovalAmount, q.edgeDetectionThreshold, q.minimumRequiredLuminance, 0.0f));
-        SetVector(material, Uniforms::kConsoleSettings,
-                  V4(c.subpixelSpreadAmount, c.edgeSharpnessAmount, c.edgeDetectionThreshold, c.minimumRequiredLuminance));
+        SetFxaaSettings(material, model->m_Settings.fxaaSettings.preset);
         ve::Graphics_Blit(source, destination, material, 0);
+    }
+
+    void FxaaComponent::PrepareFolded(ve::Material* material, bool fold)
+    {
+        if (fold)
+            SetFxaaSettings(material, model->m_Settings.fxaaSettings.preset);
+        SetVector(material, Uniforms::kFxaaFold, V4(fold ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
     }
 }
 

@@ -94,6 +94,8 @@ namespace PostProcessing
         // FXAA.
         inline constexpr const char* kQualitySettings = "_QualitySettings";
         inline constexpr const char* kConsoleSettings = "_ConsoleSettings";
+        // The uber pass's FXAA switch: x 1 when the pass antialiases its source before its colour effects.
+        inline constexpr const char* kFxaaFold = "_Fxaa_Fold";
     }
     // The resource path of dithering noise texture i ("{0}" replaced by i).
     inline constexpr const char* kDitheringNoisePath = "PostNoise/Dither{0}";
@@ -198,6 +200,9 @@ namespace PostProcessing
     public:
         bool active() override;
         void Render(ve::RenderTexture* source, ve::RenderTexture* destination);
+        // Writes the settings into a material whose pass antialiases its source itself (the uber
+        // pass with FXAA folded in), or, with fold false, tells that material not to.
+        void PrepareFolded(ve::Material* material, bool fold);
     };
 }
 

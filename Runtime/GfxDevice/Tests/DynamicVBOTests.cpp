@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -185,5 +186,148 @@ namespace
         ASSERT_TRUE(vbo->GetChunk(4, 1, 0, kPrimitivePoints, &handle));
         vbo->ReleaseChunk(handle, 1, 0);
         delete owner;  // hands its chunk buffer back (checked by the sanitizer build)
+    }
+
+    TEST_F(DynamicVBOTest, CallerRangesBecomeDeviceRangesAtTheChunksPlace)
+    {
+        // Few ranges, and more than the stack holds: each range's first vertex is counted from the
+        // chunk's place in its buffer (a second chunk in a packed buffer), its index range kept.
+        for (int count : {1, 3, 200})
+        {
+            BufferTestDevice owner;
+            GenericDynamicVBO vbo(owner, 2, 65536, 65536);
+            DynamicVBOChunkHandle first, second;
+            ASSERT_TRUE(vbo.GetChunk(16, 4, 6, kPrimitiveTriangles, &first));
+            vbo.ReleaseChunk(first, 4, 6);
+            ASSERT_TRUE(vbo.GetChunk(16, uint32_t(count) * 4, uint32_t(count) * 6, kPrimitiveTriangles, &second));
+            vbo.ReleaseChunk(second, uint32_t(count) * 4, uint32_t(count) * 6);
+            std::vector<DynamicVBOChunkRange> ranges;
+            for (int i = 0; i < count; ++i)
+                ranges.push_back({16, uint32_t(i) * 4 * 16, 4, 2, uint32_t(i) * 6 * 2, 6});
+            vbo.DrawChunk(second, nullptr, ranges.data(), count);
+            ASSERT_EQ(1u, owner.draws.size()) << count;
+            const std::vector<DrawBuffersRange>& drawn = owner.draws[0].ranges;
+            ASSERT_EQ(size_t(count), drawn.size());
+            for (int i = 0; i < count; ++i)
+            {
+                EXPECT_EQ(4u + uint32_t(i) * 4, drawn[size_t(i)].baseVertex) << count << " ranges, range " << i;
+                EXPECT_EQ(12u + uint32_t(i) * 12, drawn[size_t(i)].firstIndexByte) << count << " ranges, range " << i;
+                EXPECT_EQ(6u, drawn[size_t(i)].indexCount);
+                EXPECT_EQ(kPrimitiveTriangles, drawn[size_t(i)].topology);
+            }
+        }
+    }
+
+    // A device that lists the buffers it makes, as the real devices do.
+    struct ListingDevice : BufferTestDevice
+    {
+        int live = 0;
+        GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data, uint32_t flags) override
+        {
+            GfxBuffer* buffer = BufferTestDevice::CreateBuffer(desc, data, flags);
+            AddBufferToDeviceList(buffer);
+            live += buffer != nullptr ? 1 : 0;
+            return buffer;
+        }
+        void DeleteBuffer(GfxBuffer* buffer) override
+        {
+            RemoveBufferFromDeviceList(buffer);
+            --live;
+            BufferTestDevice::DeleteBuffer(buffer);
+        }
+        DynamicVBO* CreateDynamicVBO() override { return VELTO_NEW(GenericDynamicVBO, kMemGfxDevice, *this, 1, 0u, 0u); }
+        // The device's own frame end (the test device only records the call).
+        void FinishDynamicVBOFrame(uint32_t frame) override { GfxDevice::FinishDynamicVBOFrame(frame); }
+    };
+
+    TEST_F(DynamicVBOTest, FramesEndedByTheFrameDriverTakeTheSameChunkPositionsAndBuffers)
+    {
+        // Each frame draws what a post-processing chain does: a dozen full-screen quads, one of them
+        // in a larger chunk, and the frame driver ends the frame.
+        ListingDevice* owner = new ListingDevice;
+        DynamicVBO* vbo = owner->GetDynamicVBO();
+        ASSERT_NE(nullptr, vbo);
+        std::vector<GfxBuffer*> firstFrameBuffers;
+        size_t buffersAfterFirstFrame = 0;
+        int listedAfterFirstFrame = 0;
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            std::vector<GfxBuffer*> buffers;
+            for (int blit = 0; blit < 12; ++blit)
+            {
+                DynamicVBOChunkHandle handle;
+                ASSERT_TRUE(vbo->GetChunk(24, blit == 5 ? 64 : 4, 0, kPrimitiveQuads, &handle));
+                EXPECT_EQ(uint32_t(blit), handle.chunkIndex) << "frame " << frame;
+                vbo->ReleaseChunk(handle, 4, 0);
+                const size_t drawn = owner->draws.size();
+                vbo->DrawChunk(handle, nullptr, nullptr, 0);
+                ASSERT_EQ(drawn + 1, owner->draws.size()) << "frame " << frame << " blit " << blit;
+                buffers.push_back(owner->draws.back().streams[0].buffer);
+            }
+            EndDynamicVBOFrame(*owner);
+            // A threaded device's worker starts the frame its client's chunks are numbered in.
+            EXPECT_EQ(DynamicVBO::GetMainThreadFrame(), DynamicVBO::GetRenderThreadFrame());
+            if (frame == 0)
+            {
+                firstFrameBuffers = buffers;
+                buffersAfterFirstFrame = owner->created.size();
+                listedAfterFirstFrame = owner->GetDeviceBufferCount();
+                continue;
+            }
+            EXPECT_EQ(firstFrameBuffers, buffers) << "frame " << frame;
+        }
+        EXPECT_EQ(buffersAfterFirstFrame, owner->created.size()) << "no buffer is made after the first frame";
+        EXPECT_EQ(listedAfterFirstFrame, owner->GetDeviceBufferCount());
+        EXPECT_EQ(owner->live, owner->GetDeviceBufferCount());
+        delete owner;
+    }
+
+    TEST(GfxDeviceBufferList, RemovingInAnyOrderKeepsEveryOtherBufferListed)
+    {
+        struct Case
+        {
+            const char* name;
+            std::vector<int> removals;  // indexes into the made buffers, in removal order
+        };
+        const Case cases[] = {
+            {"first to last", {0, 1, 2, 3, 4}},
+            {"last to first", {4, 3, 2, 1, 0}},
+            {"middle out", {2, 1, 3, 0, 4}},
+            {"twice the same", {1, 1, 3}},
+            {"only the last", {4}},
+        };
+        for (const Case& c : cases)
+        {
+            ListingDevice device;
+            std::vector<GfxBuffer*> made;
+            GfxBufferDesc desc;
+            desc.size = 16;
+            desc.target = kGfxBufferTargetVertex;
+            for (int i = 0; i < 5; ++i)
+                made.push_back(device.CreateBuffer(desc, nullptr, 0));
+            const int before = device.GetDeviceBufferCount();
+            std::vector<bool> removed(made.size(), false);
+            int expected = before;
+            for (int index : c.removals)
+            {
+                if (!removed[size_t(index)])
+                    --expected;
+                removed[size_t(index)] = true;
+                device.RemoveBufferFromDeviceList(made[size_t(index)]);
+                EXPECT_EQ(expected, device.GetDeviceBufferCount()) << c.name;
+            }
+            // Every buffer still listed is removed once more, each by itself, down to none of them.
+            for (size_t i = 0; i < made.size(); ++i)
+                if (!removed[i])
+                    device.RemoveBufferFromDeviceList(made[i]);
+            EXPECT_EQ(before - int(made.size()), device.GetDeviceBufferCount()) << c.name;
+            // Listing a buffer again puts it back once.
+            device.AddBufferToDeviceList(made[0]);
+            device.AddBufferToDeviceList(made[0]);
+            EXPECT_EQ(before - int(made.size()) + 1, device.GetDeviceBufferCount()) << c.name;
+            device.RemoveBufferFromDeviceList(made[0]);
+            for (GfxBuffer* buffer : made)
+                device.BufferTestDevice::DeleteBuffer(buffer);
+        }
     }
 }

@@ -117,6 +117,9 @@ void PlayerRenderFrame(bool presentNow)
     }
 
     device.EndAllGeometryJobs();
+    // Every chunk of the frame is drawn: the dynamic vertex buffers start their next frame here.
+    if (device.IsDynamicVBOFrameEndedByDevice())
+        EndDynamicVBOFrame(device);
     SetBackBufferAsRenderTarget(device);
     s_FrameRenderedNotPresented = true;
     if (presentNow)

@@ -69,6 +69,33 @@ namespace
 
     int32_t PropertyID(const char* name) { return ShaderPropertyNameToID(name); }
 
+    // The ids every blit sets, looked up once for each start-up of the property names rather than
+    // by name in every blit.
+    struct BlitPropertyIDs
+    {
+        uint32_t generation = 0;
+        int32_t mainTex = -1;
+        int32_t mainTexST = -1;
+        int32_t depthST[4] = {-1, -1, -1, -1};
+    };
+
+    const BlitPropertyIDs& GetBlitPropertyIDs()
+    {
+        static BlitPropertyIDs s_IDs;
+        const uint32_t generation = GetShaderPropertyNameGeneration();
+        if (s_IDs.generation != generation || generation == 0)
+        {
+            s_IDs.mainTex = PropertyID("_MainTex");
+            s_IDs.mainTexST = PropertyID("_MainTex_ST");
+            const char* const depth[4] = {"_CameraDepthTexture_ST", "_CameraDepthNormalsTexture_ST", "_LastCameraDepthTexture_ST",
+                                          "_LastCameraDepthNormalsTexture_ST"};
+            for (int i = 0; i < 4; ++i)
+                s_IDs.depthST[i] = PropertyID(depth[i]);
+            s_IDs.generation = generation;
+        }
+        return s_IDs;
+    }
+
     int CameraTargetColorFormat(bool hdr)
     {
         if (int (*format)(bool) = GetMaterialsServices().getCameraTargetColorFormat)
@@ -189,7 +216,7 @@ void BlitTextureWithMaterial(ShaderPassContext& context, Texture* source, Render
         return;
     const Prism::RuntimeShader* runtime = shader->GetRuntimeShader();
     if ((flags & kBlitSetMainTexture) == 0 && runtime != nullptr && runtime->m_DefaultProperties != nullptr &&
-        runtime->m_DefaultProperties->HasProperty(PropertyID("_MainTex")))
+        runtime->m_DefaultProperties->HasProperty(GetBlitPropertyIDs().mainTex))
         flags |= kBlitSetMainTexture;
     BlitWithMaterialPasses(context, source, destination, slice, material, *shader, pass, flags, face, scale, offset);
 }
@@ -230,14 +257,14 @@ void BlitWithMaterialPasses(ShaderPassContext& context, Texture* source, RenderT
 
     ShaderPropertySheet sheet(kMemTempAlloc);
     const Vector4f eye(1, 1, 0, 0);
+    const BlitPropertyIDs& ids = GetBlitPropertyIDs();
     if ((flags & kBlitSetMainTexture) != 0)
     {
-        const int32_t mainTex = PropertyID("_MainTex");
-        sheet.SetTexture(ShaderTexturePropertyNames(mainTex), source != nullptr ? ResolveMaterialTexture(source->GetInstanceID()) : nullptr);
-        sheet.SetVector(PropertyID("_MainTex_ST"), Vector4f(scale.x, scale.y, offset.x, offset.y), 0);
+        sheet.SetTexture(ShaderTexturePropertyNames(ids.mainTex), source != nullptr ? ResolveMaterialTexture(source->GetInstanceID()) : nullptr);
+        sheet.SetVector(ids.mainTexST, Vector4f(scale.x, scale.y, offset.x, offset.y), 0);
     }
-    for (const char* name : {"_CameraDepthTexture_ST", "_CameraDepthNormalsTexture_ST", "_LastCameraDepthTexture_ST", "_LastCameraDepthNormalsTexture_ST"})
-        sheet.SetVector(PropertyID(name), eye, 0);
+    for (int32_t id : ids.depthST)
+        sheet.SetVector(id, eye, 0);
 
     const int subShader = 0;
     for (int i = firstPass; i < endPass; ++i)

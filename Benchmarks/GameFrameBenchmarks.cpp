@@ -1,0 +1,315 @@
+// The shipped game's frame: the player started headless (750 x 1334, OpenGL ES on Mesa) on the game's
+// bundle as main starts it, with the game's scripts, at the game's fixed frame time of 0.02 s. The
+// start runs into the game's run scene (runner, enemies, particles, HUD); after the warm-up frames a
+// fixed number of frames is measured. Each run is a child process of its own (the engine starts once
+// per process): the look on (the level cameras' post-processing stack as shipped) and the look off
+// (every post-processing behaviour disabled before the measured frames), twice each, in turn.
+// Printed for each: processor time per frame over all threads (the driver's included), the main
+// thread's processor time per frame, wall time per frame, and the resident memory at the start of
+// the measured frames and at their end; the best of the two runs counts. Then, once each, the look
+// without one of its effects: what the effect costs is the look's processor time less that run's;
+// and the stack with every effect off (the camera's target and one copy).
+// The last line is the ratio of processor time per frame, look on against look off.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppShell/AppShellLayer.h"
+#include "AppShell/VeltoAppController.h"
+#include "AppShell/VeltoShellInit.h"
+#include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
+#include "GameScripts/Effects/Post/PostProcessingModels.h"
+#include "GameScripts/LogViewer/LogViewer.h"
+#include "GameScripts/Sample/SampleScript.h"
+#include "GameScripts/StandardAssets/StandardAssets.h"
+#include "GameScripts/UI/GameUIScripts.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/UI/UIToolkit.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+
+namespace ve = VeltoEngine;
+
+namespace
+{
+    constexpr int kWarmUpFrames = 150;  // the launch, the menu's start and the run scene's first frames
+    constexpr int kMeasuredFrames = 300;
+    constexpr double kFrameTime = 0.02;
+
+    struct Figures
+    {
+        double processMsPerFrame = 0;  // user + system time of every thread
+        double mainMsPerFrame = 0;
+        double wallMsPerFrame = 0;
+        long residentStartKB = 0;
+        long residentEndKB = 0;
+        int stacksDisabled = 0;
+    };
+
+    double ProcessSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+
+    double MainThreadSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+    }
+
+    long ResidentKB()
+    {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::strtol(line.c_str() + 6, nullptr, 10);
+        return -1;
+    }
+
+    // Disables every enabled post-processing behaviour; how many it disabled.
+    int DisableLooks()
+    {
+        managed::Array* stacks = ve::Object_FindObjectsOfType<PostProcessing::PostProcessingBehaviour>();
+        const size_t count = stacks == nullptr ? 0 : managed::ArrayGetLength(stacks);
+        int disabled = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto* stack = reinterpret_cast<PostProcessing::PostProcessingBehaviour*>(managed::ArrayGetRef(stacks, i));
+            if (stack != nullptr && ve::Behaviour_get_enabled(stack))
+            {
+                ve::Behaviour_set_enabled(stack, false);
+                ++disabled;
+            }
+        }
+        return disabled;
+    }
+
+    // The look's effects one run can leave out, by the profile's model.
+    struct Effect
+    {
+        const char* name;
+        PostProcessing::PostProcessingModel* (*model)(PostProcessing::PostProcessingProfile*);
+    };
+    const Effect kEffects[] = {
+        {"bloom", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->bloom; }},
+        {"fxaa", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->antialiasing; }},
+        {"grading", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->colorGrading; }},
+        {"vignette", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->vignette; }},
+        {"chromatic", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->chromaticAberration; }},
+        {"dithering", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->dithering; }},
+        {"motionblur", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->motionBlur; }},
+    };
+
+    // Switches the named effect off in every enabled stack's profile; how many stacks had it on.
+    int DisableEffect(const char* name)
+    {
+        const Effect* effect = nullptr;
+        for (const Effect& candidate : kEffects)
+            if (std::strcmp(candidate.name, name) == 0)
+                effect = &candidate;
+        if (effect == nullptr)
+            return 0;
+        managed::Array* stacks = ve::Object_FindObjectsOfType<PostProcessing::PostProcessingBehaviour>();
+        const size_t count = stacks == nullptr ? 0 : managed::ArrayGetLength(stacks);
+        int disabled = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto* stack = reinterpret_cast<PostProcessing::PostProcessingBehaviour*>(managed::ArrayGetRef(stacks, i));
+            if (stack == nullptr || !ve::Behaviour_get_enabled(stack) || stack->profile == nullptr)
+                continue;
+            PostProcessing::PostProcessingModel* model = effect->model(stack->profile);
+            if (model != nullptr && PostProcessing::PostProcessingModel_get_enabled(model))
+            {
+                PostProcessing::PostProcessingModel_set_enabled(model, false);
+                ++disabled;
+            }
+        }
+        return disabled;
+    }
+
+    // One run in this process: prints "figures <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled>".
+    // look: "on", "off" or the name of the one effect to leave out.
+    int RunChild(const char* bundle, const char* look, int measuredFrames)
+    {
+        const bool lookOn = std::strcmp(look, "off") != 0;
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        static const char* const arguments[] = {"velto-player"};
+        VeltoInitShell("velto-player");
+        SetAppShellBundleFolder(bundle);
+        VeltoInitRuntime(bundle, 1, arguments);
+        SetFixedFrameTime(kFrameTime);
+        RegisterSampleScripts();
+        RegisterLogViewerScripts();
+        RegisterStandardAssetsScripts();
+        RegisterGameUIScripts();
+        RegisterUIToolkitImage();
+
+        VeltoAppController controller(bundle, 0);
+        ShellApplication application(controller, ShellWindowOptions());
+        controller.SetApplication(&application);
+        controller.DidFinishLaunching();
+        application.PostEvent(kShellEventBecomeActive);
+        if (!application.ProcessPending() || !controller.Flags().appReady || controller.DisplayLink() == nullptr)
+        {
+            std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
+            return 3;
+        }
+        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+        {
+            controller.DisplayLink()->Fire();
+            (void)application.ProcessPending();
+        }
+        Figures figures;
+        if (!lookOn)
+            figures.stacksDisabled = DisableLooks();
+        else if (std::strcmp(look, "bare") == 0)
+        {
+            // The stack on with every effect off: the camera's target and one copy.
+            for (const Effect& effect : kEffects)
+                figures.stacksDisabled = std::max(figures.stacksDisabled, DisableEffect(effect.name));
+        }
+        else if (std::strcmp(look, "on") != 0)
+            figures.stacksDisabled = DisableEffect(look);
+
+        figures.residentStartKB = ResidentKB();
+        const double process = ProcessSeconds();
+        const double main = MainThreadSeconds();
+        const auto wall = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < measuredFrames; ++frame)
+        {
+            controller.DisplayLink()->Fire();
+            (void)application.ProcessPending();
+        }
+        figures.processMsPerFrame = 1e3 * (ProcessSeconds() - process) / measuredFrames;
+        figures.mainMsPerFrame = 1e3 * (MainThreadSeconds() - main) / measuredFrames;
+        figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / measuredFrames;
+        figures.residentEndKB = ResidentKB();
+        std::printf("figures %s %.3f %.3f %.3f %ld %ld %d\n", look, figures.processMsPerFrame, figures.mainMsPerFrame,
+                    figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled);
+        std::fflush(stdout);
+        // The engine is not torn down: the measured figures are out, and the process ends here.
+        std::_Exit(0);
+    }
+
+    // Runs this executable as a child for one look; false when it reported nothing.
+    bool RunOnce(const char* self, const char* look, Figures& figures, bool& nothingToMeasure)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                dup2(null, STDERR_FILENO);
+            execl(self, self, "--child", look, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string output;
+        char buffer[4096];
+        for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, size_t(count));
+        close(ends[0]);
+        int status = 0;
+        (void)waitpid(pid, &status, 0);
+        nothingToMeasure = output.find("nothing to measure") != std::string::npos;
+        const size_t at = output.find("figures ");
+        if (at == std::string::npos)
+            return false;
+        char name[16] = {};
+        return std::sscanf(output.c_str() + at, "figures %15s %lf %lf %lf %ld %ld %d", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
+                           &figures.wallMsPerFrame, &figures.residentStartKB, &figures.residentEndKB, &figures.stacksDisabled) == 7;
+    }
+
+    void Print(const char* name, const Figures& f)
+    {
+        std::printf("%-9s %8.2f ms processor time a frame, main thread %6.2f ms, wall %6.2f ms; resident %6.1f MB at the start, %6.1f MB at the end", name,
+                    f.processMsPerFrame, f.mainMsPerFrame, f.wallMsPerFrame, f.residentStartKB / 1024.0, f.residentEndKB / 1024.0);
+        if (f.stacksDisabled > 0)
+            std::printf(" (%d post-processing stack%s off)", f.stacksDisabled, f.stacksDisabled == 1 ? "" : "s");
+        std::printf("\n");
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // "--child LOOK [FRAMES]": one run in this process, its figures on one line.
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(VELTO_GAME_BUNDLE, argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : kMeasuredFrames);
+
+    Figures best[2];
+    bool have[2] = {false, false};
+    for (int round = 0; round < 2; ++round)
+        for (int look = 1; look >= 0; --look)
+        {
+            Figures figures;
+            bool nothing = false;
+            if (!RunOnce("/proc/self/exe", look == 1 ? "on" : "off", figures, nothing))
+            {
+                if (nothing)
+                {
+                    std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
+                    return 0;
+                }
+                std::printf("the look-%s run reported nothing\n", look == 1 ? "on" : "off");
+                return 1;
+            }
+            if (!have[look] || figures.processMsPerFrame < best[look].processMsPerFrame)
+                best[look] = figures;
+            have[look] = true;
+        }
+    std::vector<std::pair<const char*, Figures>> without;
+    Figures bare;
+    bool nothing = false;
+    const bool haveBare = RunOnce("/proc/self/exe", "bare", bare, nothing);
+    for (const Effect& effect : kEffects)
+    {
+        Figures figures;
+        bool nothing = false;
+        if (RunOnce("/proc/self/exe", effect.name, figures, nothing))
+            without.push_back({effect.name, figures});
+    }
+    std::printf("The game's run scene, %d frames after %d warm-up frames at %.2f s a frame, 750 x 1334 headless:\n", kMeasuredFrames, kWarmUpFrames,
+                kFrameTime);
+    Print("look on", best[1]);
+    Print("look off", best[0]);
+    for (const auto& [name, figures] : without)
+    {
+        if (figures.stacksDisabled == 0)
+            std::printf("%-10s not on in the look\n", name);
+        else
+            std::printf("%-10s %7.2f ms processor time a frame (the look without it: %.2f ms)\n", name,
+                        best[1].processMsPerFrame - figures.processMsPerFrame, figures.processMsPerFrame);
+    }
+    if (haveBare)
+        std::printf("the stack with every effect off (its camera target and one copy): %.2f ms processor time a frame\n", bare.processMsPerFrame);
+    if (best[0].stacksDisabled == 0)
+        std::printf("warning: no post-processing stack was on in the look-off run\n");
+    std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
+                best[1].processMsPerFrame / best[0].processMsPerFrame);
+    return 0;
+}
