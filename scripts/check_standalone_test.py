@@ -33,9 +33,16 @@ FILES = {
     "Lib/Index.cpp": '#include <map>\n#include "Lib/Names.h"\nstd::map<std::string, int> Index() { return {}; }\n',
     "Lib/MapLeans.h": '#pragma once\n#include "Lib/Names.h"\ninline std::map<int, int> Leaning2() { return {}; }\n',
     "Lib/MapLeans.cpp": '#include "Lib/Names.h"\nstd::map<int, std::string> Missing() { return {}; }\n',
+    # Three files read Names.h and Count.h, so those two are precompiled for the files of this folder.
+    # CountLeans.cpp reads only Names.h and calls Count(): that precompiled header would hide it.
+    "Lib/Both.cpp": '#include "Lib/Names.h"\n#include "Lib/Count.h"\nint Both() { return int(Count() + Names().size()); }\n',
+    "Lib/Both2.cpp": '#include "Lib/Count.h"\n#include "Lib/Names.h"\nint Both2() { return int(Count() + Names().size()); }\n',
+    "Lib/Both3.cpp": '#include "Lib/Names.h"\n#include "Lib/Count.h"\nint Both3() { return int(Count()); }\n',
+    "Lib/CountLeans.cpp": '#include "Lib/Names.h"\nint CountLeans() { return int(Count() + Names().size()); }\n',
 }
 UNIT_ORDER = ["Lib/Names.cpp", "Lib/More.cpp", "Lib/Again.cpp", "Lib/Late.cpp", "Lib/Uses.cpp", "Lib/Fine.cpp",
-              "Lib/Table.cpp", "Lib/Index.cpp", "Lib/MapLeans.cpp"]
+              "Lib/Table.cpp", "Lib/Index.cpp", "Lib/MapLeans.cpp", "Lib/Both.cpp", "Lib/Both2.cpp", "Lib/Both3.cpp",
+              "Lib/CountLeans.cpp"]
 
 
 @unittest.skipIf(COMPILER is None, "no clang++")
@@ -71,9 +78,10 @@ class StandaloneCheck(unittest.TestCase):
         result = self.check()
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         failing = sorted(line.split(" ")[0] for line in result.stdout.splitlines() if "does not compile on its own" in line)
-        self.assertEqual(failing, ["Lib/Late.cpp", "Lib/Leans.h", "Lib/MapLeans.cpp", "Lib/MapLeans.h"], result.stdout)
+        self.assertEqual(failing, ["Lib/CountLeans.cpp", "Lib/Late.cpp", "Lib/Leans.h", "Lib/MapLeans.cpp", "Lib/MapLeans.h"],
+                         result.stdout)
         self.assertIn("use of undeclared", result.stdout)
-        self.assertIn("10 files compiled on their own, 4 failed", result.stdout)
+        self.assertIn("13 files compiled on their own, 5 failed", result.stdout)
         # The files that read the same standard headers were checked with precompiled headers, some
         # made on top of others, one of them with the map that MapLeans.cpp and MapLeans.h lack.
         precompiled = os.path.join(self.build, "standalone-check", "precompiled")
@@ -81,6 +89,9 @@ class StandaloneCheck(unittest.TestCase):
                  for name in os.listdir(precompiled) if name.endswith(".hxx")]
         self.assertTrue(any(text.startswith("// on top of ") for text in texts), texts)
         self.assertTrue(any("#include <map>\n" in text for text in texts), texts)
+        # And the tree's headers that the files of the folder read, with the Count.h that CountLeans.cpp lacks.
+        count = '#include "%s"\n' % os.path.join(self.root, "Lib/Count.h")
+        self.assertTrue(any(count in text and text.startswith("// on top of ") for text in texts), texts)
         self.assertTrue(any(name.endswith(".pch") for name in os.listdir(precompiled)))
 
     def test_a_mended_tree_passes_and_a_change_is_checked_again(self):
@@ -88,6 +99,8 @@ class StandaloneCheck(unittest.TestCase):
             out.write("#pragma once\n#include <vector>\ninline std::vector<int> Leaning() { return {}; }\n")
         with open(os.path.join(self.root, "Lib/Late.cpp"), "w", encoding="utf-8") as out:
             out.write("#include <string>\n#include <vector>\nstd::vector<std::string> Late() { return {}; }\n")
+        with open(os.path.join(self.root, "Lib/CountLeans.cpp"), "w", encoding="utf-8") as out:
+            out.write('#include "Lib/Count.h"\n' + FILES["Lib/CountLeans.cpp"])
         for name in ("Lib/MapLeans.h", "Lib/MapLeans.cpp"):
             with open(os.path.join(self.root, name), encoding="utf-8") as file:
                 text = file.read()
