@@ -22,10 +22,7 @@ includer gives it fails there.
 
 The precompiled headers form trees: each set of standard headers that several files read whole is
 precompiled on top of the largest smaller set it holds, so it costs only the headers it adds, and
-each file takes the largest set it reads whole. The files of one folder and flags that read the same
-of the tree's own headers take those precompiled too, on top of their standard ones, where each of
-those headers is itself checked on its own with everything it reads; a file that defines a macro
-before its includes takes none. The scan runs clang-scan-deps where it is installed
+each file takes the largest set it reads whole. The scan runs clang-scan-deps where it is installed
 (one process for the whole tree, a tenth of the preprocessor's time), the preprocessor otherwise.
 
     scripts/check_standalone.py BUILD_DIR [--jobs N] [--only PATH ...] [--root TREE]
@@ -61,13 +58,8 @@ FRAMEWORK_HEADERS = {"gtest/gtest.h": "<gtest/gtest.h>", "gmock/gmock.h": "<gmoc
 # of the most read headers that the shared sets are precompiled on.
 MIN_SHARED = 2
 BASE_STEP = 6
-# How many precompiled headers one is made on top of at most: Clang 14 fails to make a sixth (a set
-# of tree headers adds one to a chain of standard ones).
+# How many precompiled headers one is made on top of at most: Clang 14 fails to make a sixth.
 MAX_CHAIN = 3
-# How many files of one folder and flags a set of tree headers must serve, and the smallest such set
-# (sets double in size from there).
-MIN_TREE_SHARED = 3
-TREE_STEP = 4
 
 
 def fail(message):
@@ -452,108 +444,6 @@ def precompile_flags(flags):
     return kept
 
 
-def defines_before_includes(text):
-    """Whether the file defines or undefines a macro before its last include (an include guard's
-    own definition aside): the headers it includes may then read it."""
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    lines = [line.split("//", 1)[0].strip() for line in text.splitlines()]
-    directives = [line for line in lines if line.startswith("#")]
-    last_include = max((i for i, line in enumerate(directives) if re.match(r"#\s*include\b", line)), default=-1)
-    for i, line in enumerate(directives[:last_include]):
-        match = re.match(r"#\s*(define|undef)\s+(\w+)", line)
-        if match and not (match.group(1) == "define" and i > 0
-                          and re.match(r"#\s*ifndef\s+%s\s*$" % match.group(2), directives[i - 1])):
-            return True
-    return False
-
-
-def tree_headers(item, root):
-    """The tree's headers the item reads, in the order it first reads them, less the item itself."""
-    return [path for path in item.inputs
-            if path.startswith(root + os.sep) and path.endswith(HEADER_SUFFIXES) and path != item.name]
-
-
-def choose_tree_header_sets(items, root, chosen_for):
-    """For the files compiled with the same flags in the same folder: sets of the tree's own headers
-    that several of them read whole, each precompiled on top of the set of standard headers those
-    files take. A header goes into such a set only with every tree header it reads, and only if
-    it is checked on its own (it then compiles without what its includers bring); a file that
-    defines a macro before its includes takes none. Returns the key of each file's set and the parent
-    of each set; a key is ("tree", folder, flags, headers in order, parent)."""
-    header_items = {item.name: item for item in items if item.source_text is not None and item.inputs}
-    reads = {name: set(tree_headers(item, root)) for name, item in header_items.items()}
-    fit = {}
-
-    def may_share(name):
-        if name not in fit:
-            fit[name] = False  # a header that reaches itself again is left out
-            fit[name] = name in header_items and all(may_share(other) for other in reads[name])
-        return fit[name]
-
-    groups = collections.defaultdict(list)
-    for item in items:
-        if item.may_precompile and item.inputs and not defines_before_includes(read_text(item.name)):
-            groups[(item.directory, tuple(item.flags))].append(item)
-    tree_for = {}
-    tree_parent = {}
-    for (directory, flags), group in groups.items():
-        own = {item.name: [h for h in tree_headers(item, root) if may_share(h)] for item in group}
-        popularity = collections.Counter(h for headers in own.values() for h in set(headers))
-        ordered = sorted((h for h in popularity if popularity[h] >= MIN_TREE_SHARED), key=lambda h: (-popularity[h], h))
-        candidates = []
-        size = TREE_STEP
-        while ordered:
-            chosen = set(ordered[:size])
-            while True:
-                closed = {h for h in chosen if reads[h] <= chosen}
-                if closed == chosen:
-                    break
-                chosen = closed
-            if chosen and chosen not in candidates:
-                candidates.append(chosen)
-            if size >= len(ordered):
-                break
-            size *= 2
-        candidates.sort(key=len, reverse=True)
-        users = collections.defaultdict(list)
-        for item in group:
-            mine = set(own[item.name])
-            for candidate in candidates:
-                if candidate <= mine:
-                    # On top of the file's own set of standard headers.
-                    users[(frozenset(candidate), chosen_for.get(item.name))].append(item)
-                    break
-        for (headers, parent), members in users.items():
-            if len(members) < MIN_TREE_SHARED:
-                continue
-            # In the order the first of its files reads them.
-            order = tuple(h for h in own[members[0].name] if h in headers)
-            tree_key = ("tree", directory, flags, order, parent)
-            tree_parent[tree_key] = parent
-            for item in members:
-                tree_for[item.name] = tree_key
-    return tree_for, tree_parent
-
-
-def build_tree_precompiled(key, parent, folder):
-    """A precompiled header of tree headers, with the flags of the files that use it, on top of a
-    precompiled header of standard headers (the flags that use that one)."""
-    _, directory, flags, order, _ = key
-    name = hashlib.sha256(json.dumps([directory, flags, order, parent[1] if parent else ""]).encode()).hexdigest()[:16]
-    text_path = os.path.join(folder, "tree-" + name + ".hxx")
-    pch_path = text_path + ".pch"
-    with open(text_path, "w", encoding="utf-8") as file:
-        if parent is not None:
-            file.write("// on top of %s\n" % os.path.basename(parent[1]))
-        file.write("".join('#include "%s"\n' % header for header in order))
-    on_top = ["-Xclang", "-include-pch", "-Xclang", parent[1]] if parent is not None else []
-    result = subprocess.run(list(flags) + on_top + ["-fpch-instantiate-templates", "-x", "c++-header", text_path,
-                                                    "-o", pch_path], cwd=directory, capture_output=True)
-    if result.returncode != 0:
-        return None
-    return (frozenset(order), pch_path)
-
-
 def precompiled_name(key):
     macros, headers = key
     return hashlib.sha256(" ".join(list(macros) + sorted(headers)).encode()).hexdigest()[:16]
@@ -577,7 +467,8 @@ def build_precompiled(key, parent, compiler, folder):
     command = compiler + list(macros) + ["-fpch-instantiate-templates", "-x", "c++-header", text_path, "-o", pch_path]
     on_top = ["-Xclang", "-include-pch", "-Xclang", parent[1]] if parent is not None else []
     if subprocess.run(command + on_top, capture_output=True).returncode == 0:
-        return (headers, pch_path)
+        # With the precompiled header at the root of its chain, made on its own.
+        return (headers, pch_path, parent[2] if parent is not None else pch_path)
     if parent is None:
         return None
     # Made on its own where it cannot be made on top of another.
@@ -585,12 +476,19 @@ def build_precompiled(key, parent, compiler, folder):
 
 
 def use_flags(built):
-    return None if built is None else ["-Xclang", "-include-pch", "-Xclang", built[1]]
+    """The precompiled headers to check a file with, in turn: its own, and the root of its chain.
+    Clang 14 drops a macro of a precompiled header from one made on top of it where the headers
+    added name a macro parameter the same (the standard library's __N once <math.h> is added); a
+    file that then fails is checked again with the root alone, before the plain compile."""
+    if built is None:
+        return []
+    return [["-Xclang", "-include-pch", "-Xclang", pch] for pch in dict.fromkeys(built[1:])]
 
 
 def check(item, precompiled):
-    if precompiled is not None and item.run(precompiled + ["-fsyntax-only"]).returncode == 0:
-        return item, True, ""
+    for flags in precompiled:
+        if item.run(flags + ["-fsyntax-only"]).returncode == 0:
+            return item, True, ""
     result = item.run(["-fsyntax-only"])
     if result.returncode == 0:
         return item, True, ""
@@ -653,12 +551,11 @@ def main():
     scanned = scan_all(todo, scratch, args.jobs)
     chosen_for, parent_of = choose_header_sets(scanned)
     compiler = precompile_flags(scanned[0].flags) if scanned else []
-    tree_for, tree_parent = choose_tree_header_sets(scanned, root, chosen_for)
     users = collections.defaultdict(list)
     for item in scanned:
-        users[tree_for.get(item.name, chosen_for.get(item.name))].append(item)
+        users[chosen_for.get(item.name)].append(item)
     children = collections.defaultdict(list)
-    for key, parent in list(parent_of.items()) + list(tree_parent.items()):
+    for key, parent in parent_of.items():
         children[parent].append(key)
     # Each precompiled header is made once its parent is, and before any file waits for a turn; each
     # file is checked once its own is.
@@ -680,24 +577,15 @@ def main():
             while len(running) < max(1, args.jobs) and (sets_ready or checks_ready):
                 if sets_ready:
                     key, parent = sets_ready.popleft()
-                    if key[0] == "tree":
-                        running[pool.submit(build_tree_precompiled, key, parent, precompiled_folder)] = (key, parent)
-                    else:
-                        running[pool.submit(build_precompiled, key, parent, compiler, precompiled_folder)] = (key, parent)
+                    running[pool.submit(build_precompiled, key, parent, compiler, precompiled_folder)] = key
                 else:
                     item, precompiled = checks_ready.popleft()
                     running[pool.submit(check, item, precompiled)] = None
             done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
             for future in done:
-                task = running.pop(future)
-                if task is not None:
-                    key, parent = task
-                    built = future.result()
-                    if built is None and key[0] == "tree":
-                        # Its files are checked with the standard headers it was to be made on.
-                        checks_ready.extend((item, use_flags(parent)) for item in users.get(key, []))
-                    else:
-                        ready(key, built)
+                key = running.pop(future)
+                if key is not None:
+                    ready(key, future.result())
                     continue
                 item, ok, errors = future.result()
                 if ok:
@@ -705,6 +593,10 @@ def main():
                         stamps.record(item.name, item.signature, item.inputs)
                 else:
                     failures.append((item.name, errors))
+    # The precompiled headers take a gigabyte for the whole tree; their texts stay for a look.
+    for name in os.listdir(precompiled_folder):
+        if name.endswith(".pch"):
+            os.remove(os.path.join(precompiled_folder, name))
     for name, errors in sorted(failures):
         print("%s does not compile on its own:\n%s" % (os.path.relpath(name, root), errors))
     print("check_standalone: %d files compiled on their own, %d failed%s" % (

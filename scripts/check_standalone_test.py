@@ -33,8 +33,8 @@ FILES = {
     "Lib/Index.cpp": '#include <map>\n#include "Lib/Names.h"\nstd::map<std::string, int> Index() { return {}; }\n',
     "Lib/MapLeans.h": '#pragma once\n#include "Lib/Names.h"\ninline std::map<int, int> Leaning2() { return {}; }\n',
     "Lib/MapLeans.cpp": '#include "Lib/Names.h"\nstd::map<int, std::string> Missing() { return {}; }\n',
-    # Three files read Names.h and Count.h, so those two are precompiled for the files of this folder.
-    # CountLeans.cpp reads only Names.h and calls Count(): that precompiled header would hide it.
+    # Files that read Names.h and Count.h, and one that calls Count() reading only Names.h, as its
+    # unit's neighbours bring Count.h.
     "Lib/Both.cpp": '#include "Lib/Names.h"\n#include "Lib/Count.h"\nint Both() { return int(Count() + Names().size()); }\n',
     "Lib/Both2.cpp": '#include "Lib/Count.h"\n#include "Lib/Names.h"\nint Both2() { return int(Count() + Names().size()); }\n',
     "Lib/Both3.cpp": '#include "Lib/Names.h"\n#include "Lib/Count.h"\nint Both3() { return int(Count()); }\n',
@@ -89,10 +89,6 @@ class StandaloneCheck(unittest.TestCase):
                  for name in os.listdir(precompiled) if name.endswith(".hxx")]
         self.assertTrue(any(text.startswith("// on top of ") for text in texts), texts)
         self.assertTrue(any("#include <map>\n" in text for text in texts), texts)
-        # And the tree's headers that the files of the folder read, with the Count.h that CountLeans.cpp lacks.
-        count = '#include "%s"\n' % os.path.join(self.root, "Lib/Count.h")
-        self.assertTrue(any(count in text and text.startswith("// on top of ") for text in texts), texts)
-        self.assertTrue(any(name.endswith(".pch") for name in os.listdir(precompiled)))
 
     def test_a_mended_tree_passes_and_a_change_is_checked_again(self):
         with open(os.path.join(self.root, "Lib/Leans.h"), "w", encoding="utf-8") as out:
