@@ -39,10 +39,13 @@ FILES = {
     "Lib/Both2.cpp": '#include "Lib/Count.h"\n#include "Lib/Names.h"\nint Both2() { return int(Count() + Names().size()); }\n',
     "Lib/Both3.cpp": '#include "Lib/Names.h"\n#include "Lib/Count.h"\nint Both3() { return int(Count()); }\n',
     "Lib/CountLeans.cpp": '#include "Lib/Names.h"\nint CountLeans() { return int(Count() + Names().size()); }\n',
+    # Compiles on its own only in the standard library's debug mode, which it turns on before its
+    # includes: a precompiled header without it fails the file, and the plain compile passes it.
+    "Lib/Debug.cpp": '#define _GLIBCXX_DEBUG 1\n#include <string>\n#include <vector>\nint Debug() { return int(std::__debug::vector<int>{}.size()); }\n',
 }
 UNIT_ORDER = ["Lib/Names.cpp", "Lib/More.cpp", "Lib/Again.cpp", "Lib/Late.cpp", "Lib/Uses.cpp", "Lib/Fine.cpp",
               "Lib/Table.cpp", "Lib/Index.cpp", "Lib/MapLeans.cpp", "Lib/Both.cpp", "Lib/Both2.cpp", "Lib/Both3.cpp",
-              "Lib/CountLeans.cpp"]
+              "Lib/CountLeans.cpp", "Lib/Debug.cpp"]
 
 
 @unittest.skipIf(COMPILER is None, "no clang++")
@@ -81,7 +84,7 @@ class StandaloneCheck(unittest.TestCase):
         self.assertEqual(failing, ["Lib/CountLeans.cpp", "Lib/Late.cpp", "Lib/Leans.h", "Lib/MapLeans.cpp", "Lib/MapLeans.h"],
                          result.stdout)
         self.assertIn("use of undeclared", result.stdout)
-        self.assertIn("13 files compiled on their own, 5 failed", result.stdout)
+        self.assertIn("14 files compiled on their own, 5 failed", result.stdout)
         # The files that read the same standard headers were checked with precompiled headers, some
         # made on top of others, one of them with the map that MapLeans.cpp and MapLeans.h lack.
         precompiled = os.path.join(self.build, "standalone-check", "precompiled")
