@@ -20,10 +20,12 @@ header, and so is a file whose check fails with one (its verdict and errors are 
 plain compile). Every header is also checked on its own, so a header that leans on the order its
 includer gives it fails there.
 
-The precompiled headers form trees: each set of standard headers that several files read whole is
-precompiled on top of the largest smaller set it holds, so it costs only the headers it adds, and
-each file takes the largest set it reads whole. The scan runs clang-scan-deps where it is installed
-(one process for the whole tree, a tenth of the preprocessor's time), the preprocessor otherwise.
+The precompiled headers form shallow trees: the sets of the most read headers (in steps of six) are
+made on their own, and each set that several files read whole is made on top of the largest smaller
+set it holds, so it costs only the headers it adds; each file takes the largest set it reads whole.
+The templates a set's headers instantiate are instantiated once, in it. The scan runs
+clang-scan-deps where it is installed (one process for the whole tree, a tenth of the
+preprocessor's time), the preprocessor otherwise.
 
     scripts/check_standalone.py BUILD_DIR [--jobs N] [--only PATH ...] [--root TREE]
 
