@@ -20,6 +20,13 @@ header, and so is a file whose check fails with one (its verdict and errors are 
 plain compile). Every header is also checked on its own, so a header that leans on the order its
 includer gives it fails there.
 
+The precompiled headers form shallow trees: the sets of the most read headers (in steps of six) are
+made on their own, and each set that several files read whole is made on top of the largest smaller
+set it holds, so it costs only the headers it adds; each file takes the largest set it reads whole.
+The templates a set's headers instantiate are instantiated once, in it. The scan runs
+clang-scan-deps where it is installed (one process for the whole tree, a tenth of the
+preprocessor's time), the preprocessor otherwise.
+
     scripts/check_standalone.py BUILD_DIR [--jobs N] [--only PATH ...] [--root TREE]
 
 Exits 0 when every file compiles, 1 with each failing file and its first errors otherwise, 2 when
@@ -34,6 +41,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -48,9 +56,12 @@ DROP_PREFIXES = ("-O", "-g")
 # The standard library's public headers and the test framework's, as the preprocessor names them.
 STD_HEADER = re.compile(r"/usr/include/c\+\+/[0-9]+/([a-z_]+)$")
 FRAMEWORK_HEADERS = {"gtest/gtest.h": "<gtest/gtest.h>", "gmock/gmock.h": "<gmock/gmock.h>"}
-# How many precompiled headers the check makes at most, and how many files a header set must serve.
-MAX_PRECOMPILED = 48
-MIN_SHARED = 3
+# How many files a set of headers read whole must serve to be precompiled, and the steps of the sets
+# of the most read headers that the shared sets are precompiled on.
+MIN_SHARED = 2
+BASE_STEP = 6
+# How many precompiled headers one is made on top of at most: Clang 14 fails to make a sixth.
+MAX_CHAIN = 3
 
 
 def fail(message):
@@ -251,6 +262,19 @@ class Item:
                               input=(self.source_text or "").encode(), capture_output=True)
 
 
+def std_headers(inputs):
+    """The standard and framework headers, by their include names, among the files a file reads."""
+    headers = set()
+    for path in inputs:
+        match = STD_HEADER.search(path)
+        if match:
+            headers.add("<%s>" % match.group(1))
+        for suffix, name in FRAMEWORK_HEADERS.items():
+            if path.endswith("/" + suffix):
+                headers.add(name)
+    return frozenset(headers)
+
+
 def scan(item, scratch):
     """The files the item reads, from the preprocessor alone."""
     depfile = os.path.join(scratch, hashlib.sha256(item.name.encode()).hexdigest()[:16] + ".d")
@@ -258,66 +282,140 @@ def scan(item, scratch):
     if result.returncode != 0:
         return item  # its plain check reports why
     item.inputs = [path for path in parse_depfile(read_text(depfile)) if path != "-"]
-    headers = set()
-    for path in item.inputs:
-        match = STD_HEADER.search(path)
-        if match:
-            headers.add("<%s>" % match.group(1))
-        for suffix, name in FRAMEWORK_HEADERS.items():
-            if path.endswith("/" + suffix):
-                headers.add(name)
-    item.headers = frozenset(headers)
+    item.headers = std_headers(item.inputs)
     return item
 
 
+def find_scanner(compiler):
+    """clang-scan-deps of the compiler's version, when the compiler is clang and it is installed."""
+    name = os.path.basename(compiler)
+    if "clang" not in name:
+        return None
+    version = re.search(r"-([0-9]+)$", os.path.realpath(shutil.which(compiler) or compiler))
+    folder = os.path.dirname(os.path.realpath(shutil.which(compiler) or compiler))
+    for candidate in [os.path.join(folder, "clang-scan-deps")] + (
+            ["clang-scan-deps-" + version.group(1)] if version else []) + ["clang-scan-deps"]:
+        found = shutil.which(candidate)
+        if found:
+            return found
+    return None
+
+
+def split_rules(text):
+    """The rules of a make-style dependency list, one list of files for each."""
+    rules = []
+    current = []
+    for line in text.splitlines(keepends=True):
+        if current and line and not line[0].isspace():
+            rules.append("".join(current))
+            current = []
+        current.append(line)
+    if current:
+        rules.append("".join(current))
+    return [parse_depfile(rule) for rule in rules if rule.strip()]
+
+
+def scan_all(items, scratch, jobs):
+    """Scans every item with one run of clang-scan-deps, each by the preprocessor where none is
+    installed or the run fails."""
+    scanner = find_scanner(items[0].flags[0]) if items else None
+    if scanner is not None:
+        entries = []
+        by_input = {}
+        for item in items:
+            source = item.name
+            if item.source_text is not None:
+                source = os.path.join(scratch, hashlib.sha256(item.name.encode()).hexdigest()[:16] + ".cpp")
+                with open(source, "w", encoding="utf-8") as file:
+                    file.write(item.source_text)
+            entries.append({"directory": item.directory, "file": source,
+                            "arguments": item.flags + ["-fsyntax-only", source]})
+            by_input[os.path.normpath(os.path.join(item.directory, source))] = item
+        database = os.path.join(scratch, "compile_commands.json")
+        with open(database, "w", encoding="utf-8") as file:
+            json.dump(entries, file)
+        result = subprocess.run([scanner, "-compilation-database=" + database, "-j", str(jobs), "-format=make"],
+                                capture_output=True, text=True)
+        scanned = set()
+        for files in split_rules(result.stdout):
+            item = by_input.get(files[0]) if files else None
+            if item is not None:
+                item.inputs = [path for path in files if not path.startswith(scratch)]
+                item.headers = std_headers(item.inputs)
+                scanned.add(item.name)
+        rest = [item for item in items if item.name not in scanned]
+    else:
+        rest = items
+    # An item the scanner could not read is scanned by the preprocessor (or left to its plain check).
+    if rest:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+            list(pool.map(lambda item: scan(item, scratch), rest))
+    return items
+
+
 def choose_header_sets(items):
-    """For each set of macros the files are compiled with, a few header sets that serve many files:
-    each file then takes the largest one it reads whole, precompiled with its own macros."""
+    """For each set of macros the files are compiled with, the header sets to precompile: each file's
+    set is the largest one it reads whole, and each set is precompiled on top of its parent (None
+    for a set precompiled on its own). Returns the set of each file and the parent of each set, a
+    set being (macros, headers)."""
     chosen_for = {}
+    parent_of = {}
     groups = collections.defaultdict(list)
     for item in items:
-        groups[item.macros].append(item)
+        if item.may_precompile and item.headers:
+            groups[item.macros].append(item)
     for macros, group in groups.items():
-        share = max(1, MAX_PRECOMPILED * len(group) // max(1, len(items)))
-        for name, headers in choose_in_group(group, share).items():
+        chosen, parents = choose_in_group(group)
+        for name, headers in chosen.items():
             chosen_for[name] = (macros, headers)
-    return chosen_for
+        for headers, parent in parents.items():
+            parent_of[(macros, headers)] = None if parent is None else (macros, parent)
+    return chosen_for, parent_of
 
 
-def choose_in_group(items, most):
-    """A few header sets that serve many files: each file then takes the largest one it reads whole."""
-    counts = collections.Counter(item.headers for item in items if item.may_precompile and item.headers)
-    # Header sets read by several files, and the sets of the most read headers in order of how
-    # often they are read (a file that reads one header fewer than its neighbours still finds one).
+def choose_in_group(items):
+    """Header sets read whole by several files, and the sets of the most read headers in steps
+    (with and without the test framework) that they are precompiled on. Returns the set of each
+    file and the parent of each set that is precompiled."""
+    counts = collections.Counter(item.headers for item in items)
+    popularity = collections.Counter(h for item in items for h in item.headers)
+    ordered = sorted(popularity, key=lambda h: (-popularity[h], h))
     candidates = {headers for headers, count in counts.items() if count >= MIN_SHARED}
-    popularity = collections.Counter(h for item in items if item.may_precompile for h in item.headers)
-    ordered = [header for header, _ in popularity.most_common()]
-    for size in range(8, len(ordered) + 1, 8):
-        candidates.add(frozenset(ordered[:size]))
-    for framework in FRAMEWORK_HEADERS.values():
-        for size in range(8, len(ordered) + 1, 8):
-            candidates.add(frozenset(ordered[:size]) | {framework})
-    served = collections.Counter()
-    chosen_for = {}
+    bases = set()
+    for size in range(BASE_STEP, len(ordered) + BASE_STEP, BASE_STEP):
+        base = frozenset(ordered[:size])
+        bases.add(base)
+        for framework in FRAMEWORK_HEADERS.values():
+            bases.add(base | {framework})
+    candidates |= bases
     ranked = sorted(candidates, key=lambda c: (-len(c), sorted(c)))
+    # The bases are made on their own; every other set on the largest smaller one it holds that is
+    # not yet at the end of a chain.
+    parent_of = {}
+    depth = {}
+    for candidate in reversed(ranked):
+        parent = None
+        for other in ranked if candidate not in bases else []:
+            if other < candidate and depth[other] < MAX_CHAIN:
+                parent = other
+                break
+        parent_of[candidate] = parent
+        depth[candidate] = 0 if parent is None else depth[parent] + 1
+    chosen_for = {}
     for item in items:
-        if not item.may_precompile:
-            continue
         for candidate in ranked:
             if candidate <= item.headers:
-                served[candidate] += len(candidate)
                 chosen_for[item.name] = candidate
                 break
-    keep = {c for c, _ in served.most_common(most)}
-    for item in items:
-        if item.may_precompile and chosen_for.get(item.name) not in keep:
-            chosen_for.pop(item.name, None)
-            # The largest kept set the file reads whole, if any.
-            for candidate in ranked:
-                if candidate in keep and candidate <= item.headers:
-                    chosen_for[item.name] = candidate
-                    break
-    return chosen_for
+    # The sets the files take, and the sets they are made on.
+    parents = {}
+    todo = set(chosen_for.values())
+    while todo:
+        headers = todo.pop()
+        parents[headers] = parent_of[headers]
+        if parent_of[headers] is not None and parent_of[headers] not in parents:
+            todo.add(parent_of[headers])
+    return chosen_for, parents
 
 
 def system_macros(flags):
@@ -348,25 +446,51 @@ def precompile_flags(flags):
     return kept
 
 
-def build_precompiled(key, compiler, folder):
-    """One precompiled header of the given standard and framework headers, with the given macros."""
+def precompiled_name(key):
     macros, headers = key
-    name = hashlib.sha256(" ".join(list(macros) + sorted(headers)).encode()).hexdigest()[:16]
-    text_path = os.path.join(folder, name + ".hxx")
+    return hashlib.sha256(" ".join(list(macros) + sorted(headers)).encode()).hexdigest()[:16]
+
+
+def build_precompiled(key, parent, compiler, folder):
+    """One precompiled header of the given standard and framework headers, with the given macros, on
+    top of the parent's precompiled header (the flags that use it), or on its own."""
+    macros, headers = key
+    text_path = os.path.join(folder, precompiled_name(key) + ".hxx")
     pch_path = text_path + ".pch"
+    added = headers - parent[0] if parent is not None else headers
     # The framework's headers first, then the standard ones in a fixed order.
-    ordered = sorted(headers, key=lambda h: (h not in FRAMEWORK_HEADERS.values(), h))
+    ordered = sorted(added, key=lambda h: (h not in FRAMEWORK_HEADERS.values(), h))
     with open(text_path, "w", encoding="utf-8") as file:
+        if parent is not None:
+            file.write("// on top of %s\n" % os.path.basename(parent[1]))
         file.write("".join("#include %s\n" % header for header in ordered))
-    result = subprocess.run(compiler + list(macros) + ["-x", "c++-header", text_path, "-o", pch_path], capture_output=True)
-    if result.returncode != 0:
-        return key, None
-    return key, ["-Xclang", "-include-pch", "-Xclang", pch_path, "-Xclang", "-include", "-Xclang", text_path]
+    # The templates the headers instantiate are instantiated once, in the precompiled header, rather
+    # than at the end of every file that uses it: a third of a file's check.
+    command = compiler + list(macros) + ["-fpch-instantiate-templates", "-x", "c++-header", text_path, "-o", pch_path]
+    on_top = ["-Xclang", "-include-pch", "-Xclang", parent[1]] if parent is not None else []
+    if subprocess.run(command + on_top, capture_output=True).returncode == 0:
+        # With the precompiled header at the root of its chain, made on its own.
+        return (headers, pch_path, parent[2] if parent is not None else pch_path)
+    if parent is None:
+        return None
+    # Made on its own where it cannot be made on top of another.
+    return build_precompiled(key, None, compiler, folder)
+
+
+def use_flags(built):
+    """The precompiled headers to check a file with, in turn: its own, and the root of its chain.
+    Clang 14 drops a macro of a precompiled header from one made on top of it where the headers
+    added name a macro parameter the same (the standard library's __N once <math.h> is added); a
+    file that then fails is checked again with the root alone, before the plain compile."""
+    if built is None:
+        return []
+    return [["-Xclang", "-include-pch", "-Xclang", pch] for pch in dict.fromkeys(built[1:])]
 
 
 def check(item, precompiled):
-    if precompiled is not None and item.run(precompiled + ["-fsyntax-only"]).returncode == 0:
-        return item, True, ""
+    for flags in precompiled:
+        if item.run(flags + ["-fsyntax-only"]).returncode == 0:
+            return item, True, ""
     result = item.run(["-fsyntax-only"])
     if result.returncode == 0:
         return item, True, ""
@@ -418,25 +542,63 @@ def main():
     work = os.path.join(build, "standalone-check")
     scratch = os.path.join(work, "deps")
     precompiled_folder = os.path.join(work, "precompiled")
+    # The precompiled headers of an earlier run are made anew: the standard headers may have changed.
+    shutil.rmtree(precompiled_folder, ignore_errors=True)
     os.makedirs(scratch, exist_ok=True)
     os.makedirs(precompiled_folder, exist_ok=True)
     stamps = Stamps(os.path.join(work, "stamps"))
     todo = [item for item in items if not stamps.passed_before(item.name, item.signature)]
 
     failures = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        scanned = list(pool.map(lambda item: scan(item, scratch), todo))
-        chosen_for = choose_header_sets(scanned)
-        compiler = precompile_flags(scanned[0].flags) if scanned else []
-        sets = set(chosen_for.values())
-        precompiled = dict(pool.map(lambda key: build_precompiled(key, compiler, precompiled_folder), sets))
-        for item, ok, errors in pool.map(
-                lambda item: check(item, precompiled.get(chosen_for.get(item.name))), scanned):
-            if ok:
-                if item.inputs:
-                    stamps.record(item.name, item.signature, item.inputs)
+    scanned = scan_all(todo, scratch, args.jobs)
+    chosen_for, parent_of = choose_header_sets(scanned)
+    compiler = precompile_flags(scanned[0].flags) if scanned else []
+    users = collections.defaultdict(list)
+    for item in scanned:
+        users[chosen_for.get(item.name)].append(item)
+    children = collections.defaultdict(list)
+    for key, parent in parent_of.items():
+        children[parent].append(key)
+    # Each precompiled header is made once its parent is, and before any file waits for a turn; each
+    # file is checked once its own is.
+    sets_ready = collections.deque()
+    checks_ready = collections.deque()
+
+    def ready(key, built):
+        checks_ready.extend((item, use_flags(built)) for item in users.get(key, []))
+        for child in children.get(key, []):
+            if key is None or built is not None:
+                sets_ready.append((child, built))
             else:
-                failures.append((item.name, errors))
+                ready(child, None)  # a set that could not be made: what builds on it goes without
+
+    ready(None, None)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        running = {}
+        while running or sets_ready or checks_ready:
+            while len(running) < max(1, args.jobs) and (sets_ready or checks_ready):
+                if sets_ready:
+                    key, parent = sets_ready.popleft()
+                    running[pool.submit(build_precompiled, key, parent, compiler, precompiled_folder)] = key
+                else:
+                    item, precompiled = checks_ready.popleft()
+                    running[pool.submit(check, item, precompiled)] = None
+            done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+            for future in done:
+                key = running.pop(future)
+                if key is not None:
+                    ready(key, future.result())
+                    continue
+                item, ok, errors = future.result()
+                if ok:
+                    if item.inputs:
+                        stamps.record(item.name, item.signature, item.inputs)
+                else:
+                    failures.append((item.name, errors))
+    # The precompiled headers take a gigabyte for the whole tree; their texts stay for a look.
+    for name in os.listdir(precompiled_folder):
+        if name.endswith(".pch"):
+            os.remove(os.path.join(precompiled_folder, name))
     for name, errors in sorted(failures):
         print("%s does not compile on its own:\n%s" % (os.path.relpath(name, root), errors))
     print("check_standalone: %d files compiled on their own, %d failed%s" % (

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential clang lld libclang-rt-dev cmake ninja-build ccache pkg-config
+    build-essential clang clang-tools lld libclang-rt-dev cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     liblz4-dev liblzma-dev zlib1g-dev libgc-dev libpng-dev libjpeg-dev
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libglu1-mesa-dev
