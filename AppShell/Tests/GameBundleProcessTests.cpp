@@ -146,55 +146,20 @@ namespace
         const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder / "home");
         const std::string picture = (folder / "mark.png").string();
-        std::vector<std::string> arguments = {VELTO_PLAYER_EXECUTABLE, "--frame-time", kTestFrameTime, "--bundle", VELTO_GAME_BUNDLE,
-                                              "--frames", std::to_string(frames), "--save-frame", std::to_string(mark), picture};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
         MemoryRun run;
-        int ends[2];
-        if (pipe(ends) != 0)
+        const StartedPlayer player = StartPlayer({"--bundle", VELTO_GAME_BUNDLE, "--frames", std::to_string(frames), "--save-frame", std::to_string(mark), picture},
+                                                 (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        if (player.pid < 0)
             return run;
-        const std::string home = (folder / "home").string();
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            setenv("HOME", home.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(ends[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(9);
-        for (;;)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pid, SIGKILL);
-                break;
-            }
-            if (run.highWaterAtMarkKB < 0 && std::filesystem::exists(picture))
-                run.highWaterAtMarkKB = StatusKilobytes(pid, "VmHWM");
-            pollfd readable{ends[0], POLLIN, 0};
-            if (poll(&readable, 1, 50) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t count = read(ends[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            run.output.append(buffer, size_t(count));
-        }
-        close(ends[0]);
-        int status = 0;
         rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid)
+        const int status = ReadChildUntilItEnds(
+            player.pid, player.readEnd, std::chrono::minutes(9), run.output,
+            [&] {
+                if (run.highWaterAtMarkKB < 0 && std::filesystem::exists(picture))
+                    run.highWaterAtMarkKB = StatusKilobytes(player.pid, "VmHWM");
+            },
+            &usage);
+        if (status != -1)
         {
             run.peakKB = usage.ru_maxrss;
             if (WIFEXITED(status))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +15,11 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,8 +45,11 @@ struct PlayerRun
 inline constexpr const char* kTestFrameTime = "0.02";
 
 // Reads what the child writes to readEnd until the pipe closes, killing the child when the limit
-// passes first, then closes readEnd and waits for the child: its wait status, or -1.
-inline int ReadChildUntilItEnds(pid_t pid, int readEnd, std::chrono::seconds limit, std::string& output)
+// passes first, then closes readEnd and waits for the child: its wait status, or -1. whileRunning,
+// when given, is called between reads (about ten times a second at the least); usage, when given,
+// receives the child's resource use.
+inline int ReadChildUntilItEnds(pid_t pid, int readEnd, std::chrono::seconds limit, std::string& output,
+                                const std::function<void()>& whileRunning = {}, rusage* usage = nullptr)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;)
@@ -53,6 +59,8 @@ inline int ReadChildUntilItEnds(pid_t pid, int readEnd, std::chrono::seconds lim
             kill(pid, SIGKILL);
             break;
         }
+        if (whileRunning)
+            whileRunning();
         pollfd readable{readEnd, POLLIN, 0};
         if (poll(&readable, 1, 100) <= 0)
             continue;
@@ -64,12 +72,21 @@ inline int ReadChildUntilItEnds(pid_t pid, int readEnd, std::chrono::seconds lim
     }
     close(readEnd);
     int status = 0;
-    return waitpid(pid, &status, 0) == pid ? status : -1;
+    rusage ignored{};
+    return wait4(pid, &status, 0, usage != nullptr ? usage : &ignored) == pid ? status : -1;
 }
 
-// Runs the player with the arguments, at the tests' fixed frame time unless they give their own
-// --frame-time.
-inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
+// A started player: its process and the read end of its joined standard output and error.
+struct StartedPlayer
+{
+    pid_t pid = -1;
+    int readEnd = -1;
+};
+
+// Starts the player with the arguments, at the tests' fixed frame time unless they give their own
+// --frame-time, in the home, with the named variables removed from its environment and SDL's dummy
+// sound device; pid -1 when it could not be started.
+inline StartedPlayer StartPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
 {
     if (std::find(arguments.begin(), arguments.end(), "--frame-time") == arguments.end())
         arguments.insert(arguments.begin(), {"--frame-time", kTestFrameTime});
@@ -78,10 +95,10 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    PlayerRun run;
+    StartedPlayer started;
     int ends[2];
     if (pipe(ends) != 0)
-        return run;
+        return started;
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -97,7 +114,25 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
         _exit(127);
     }
     close(ends[1]);
-    const int status = ReadChildUntilItEnds(pid, ends[0], std::chrono::minutes(2), run.output);
+    if (pid < 0)
+    {
+        close(ends[0]);
+        return started;
+    }
+    started.pid = pid;
+    started.readEnd = ends[0];
+    return started;
+}
+
+// Runs the player with the arguments, at the tests' fixed frame time unless they give their own
+// --frame-time.
+inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
+{
+    PlayerRun run;
+    const StartedPlayer player = StartPlayer(std::move(arguments), home, unset);
+    if (player.pid < 0)
+        return run;
+    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(2), run.output);
     if (status != -1 && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
