@@ -8,7 +8,9 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -162,6 +164,55 @@ namespace contentbuilder
             data.Quad(corners[0], corners[1], corners[2], corners[3]);
         }
         return FillGameMesh(mesh, name, data);
+    }
+
+    bool BuildGameFigure(Mesh& mesh, const char* name, const std::vector<FigureBone>& bones, const std::vector<FigureBox>& boxes)
+    {
+        if (bones.empty() || bones.size() > 255 || boxes.empty())
+            return false;
+        GameMeshData data;
+        std::vector<int> vertexBones;
+        const Vector3f faces[6][3] = {{Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},  {Vector3f(-1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},
+                                      {Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)},  {Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)},
+                                      {Vector3f(0, 0, 1), Vector3f(1, 0, 0), Vector3f(0, 1, 0)},  {Vector3f(0, 0, -1), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}};
+        for (const FigureBox& box : boxes)
+        {
+            if (box.bone < 0 || size_t(box.bone) >= bones.size())
+                return false;
+            const Vector3f half(box.size.x / 2, box.size.y / 2, box.size.z / 2);
+            for (const auto& face : faces)
+            {
+                uint32_t corners[4];
+                const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (int c = 0; c < 4; ++c)
+                {
+                    const Vector3f p = face[0] + face[1] * signs[c][0] + face[2] * signs[c][1];
+                    corners[c] = data.Add(box.centre + Vector3f(p.x * half.x, p.y * half.y, p.z * half.z), face[0], box.u, box.v);
+                    vertexBones.push_back(box.bone);
+                }
+                data.Quad(corners[0], corners[1], corners[2], corners[3]);
+            }
+        }
+        if (!FillGameMesh(mesh, name, data))
+            return false;
+        std::vector<BoneWeights4> weights(vertexBones.size());
+        for (size_t i = 0; i < vertexBones.size(); ++i)
+        {
+            weights[i].boneIndex[0] = vertexBones[i];
+            weights[i].weight[0] = 1.0f;
+        }
+        if (!mesh.SetBoneWeights(weights.data(), uint32_t(weights.size())))
+            return false;
+        std::vector<Matrix4x4f> bindPoses(bones.size());
+        mesh.GetBoneNameHashes().clear();
+        for (size_t i = 0; i < bones.size(); ++i)
+        {
+            bindPoses[i].SetTranslate(-bones[i].position);
+            mesh.GetBoneNameHashes().push_back(CRCDone(CRCFeed(CRCBegin(), bones[i].path, std::strlen(bones[i].path))));
+        }
+        mesh.SetBindposes(bindPoses.data(), uint32_t(bindPoses.size()));
+        mesh.SetRootBoneNameHash(mesh.GetBoneNameHashes().front());
+        return true;
     }
 
     bool BuildGameQuad(Mesh& mesh, const char* name, float width, float height)

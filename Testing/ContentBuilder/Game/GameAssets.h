@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Vector3.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 
@@ -42,6 +43,24 @@ namespace contentbuilder
         float y;
     };
     [[nodiscard]] bool BuildGameTrackPiece(Mesh& mesh, const char* name, const std::vector<SectionPoint>& section, float length);
+
+    // A figure of boxes skinned to a tree of bones: each box moves with one bone (weight 1). Bone i
+    // has the path `bones[i].path` below the figure's Animator and stands, unturned, at `position` in
+    // the mesh's space in the bind pose; the mesh carries the bind poses, the paths' name hashes and
+    // the first bone's as its root bone. Each box draws the texel at (u, v) of its material.
+    struct FigureBone
+    {
+        const char* path;
+        Vector3f position;
+    };
+    struct FigureBox
+    {
+        int bone;
+        Vector3f centre;
+        Vector3f size;
+        float u, v;
+    };
+    [[nodiscard]] bool BuildGameFigure(Mesh& mesh, const char* name, const std::vector<FigureBone>& bones, const std::vector<FigureBox>& boxes);
 
     // ---- Textures (RGBA32, no mips, readable) ----
     struct TexelColour

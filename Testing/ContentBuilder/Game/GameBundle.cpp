@@ -39,6 +39,7 @@
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
@@ -405,39 +406,12 @@ namespace contentbuilder
 
         bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
         {
-            Mesh* capsule = assets.meshes.at("Capsule");
+            if (!MakeGameLookAssets(make, shared, assets, error))
+                return false;
             Mesh* cube = assets.meshes.at("Cube");
-            auto figure = [&](const std::string& name, Material* body, bool player) {
-                GameSceneDescription prefab;
-                prefab.name = name;
-                GameSceneObject root;
-                root.name = name;
-                if (player)
-                    root.tag = ::kPlayerTag;
-                const int rootIndex = prefab.Add(root);
-                GameSceneObject bodyPart;
-                bodyPart.name = "Body";
-                bodyPart.parent = rootIndex;
-                bodyPart.position = Vector3f(0, 1.0f, 0);
-                bodyPart.mesh = capsule;
-                bodyPart.materials = {body};
-                if (player)
-                    bodyPart.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 2, 1), 0.5f});
-                prefab.Add(bodyPart);
-                GameSceneObject head;
-                head.name = "Head";
-                head.parent = rootIndex;
-                head.position = Vector3f(0, 2.3f, 0);
-                head.scale = Vector3f(0.6f, 0.6f, 0.6f);
-                head.mesh = cube;
-                head.materials = {assets.materials.at("Skin")};
-                prefab.Add(head);
-                return prefab;
-            };
             std::vector<GameSceneDescription> prefabs;
-            const char* bodies[3] = {"RunnerBody", "ScoutBody", "HeavyBody"};
             for (int i = 0; i < 3; ++i)
-                prefabs.push_back(figure(GameNames::kCharacterKeys[i], assets.materials.at(bodies[i]), true));
+                prefabs.push_back(DescribeGameCharacter(assets, i, false));
             for (const char* key : GameNames::kAttachmentKeys)
             {
                 GameSceneDescription attachment;
@@ -452,7 +426,7 @@ namespace contentbuilder
             }
             for (int i = 0; i < 3; ++i)
             {
-                prefabs.push_back(figure(std::string(GameNames::kCharacterKeys[i]) + GameNames::kDisplayModelSuffix, assets.materials.at(bodies[i]), false));
+                prefabs.push_back(DescribeGameCharacter(assets, i, true));
                 AddShopDisplayParts(prefabs.back(), assets, i);
             }
             for (const GameSceneDescription& prefab : prefabs)
@@ -740,6 +714,8 @@ namespace contentbuilder
                 point.parent = stageIndex;
                 point.position = Vector3f(0, 0.5f, 0);
                 menu.Add(point);
+                // The first character idles on the stage, facing the camera.
+                AddGameStageFigure(menu, assets, 0, Vector3f(0, -0.4f, 0), 180.0f);
             }
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
@@ -941,6 +917,8 @@ namespace contentbuilder
                     for (Object* object : GameEnemyPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameRunPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameLookPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameLogViewerPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));

@@ -11,7 +11,9 @@
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Camera/Lighting/Projector.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -91,7 +94,15 @@ namespace contentbuilder
                 return;
             if (characterOverride)
                 player->characterKeyOverride = managed::StringNew(kGamePlayerCharacter);
-            player->body = PlayerWrapped(PlayerChildNamed(own, "Body"));
+            Transform* body = PlayerChildNamed(own, "Body");
+            player->body = PlayerWrapped(body);
+            // The body's Animator drives the character model spawned below it.
+            if (Animator* animator = body != nullptr ? body->GetGameObject().QueryComponent<Animator>() : nullptr)
+            {
+                player->animator = reinterpret_cast<ve::Animator*>(GetOrCreateScriptingWrapper(animator));
+                player->animators = managed::ArrayNew(managed::ClassOf<ve::Animator>(), 1);
+                player->animators->Elements<ve::Animator*>()[0] = player->animator;
+            }
             player->keptBodyChild = PlayerWrapped(PlayerChildNamed(PlayerChildNamed(own, "Body"), "Kept"));
             player->resetPivot = PlayerWrapped(PlayerChildNamed(own, "ResetPivot"));
             player->shieldObject = PlayerWrapped(PlayerChildNamed(own, "Shield"));
@@ -125,13 +136,6 @@ namespace contentbuilder
 
     bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error)
     {
-        const std::string colourName = std::string(kGamePlayerModel) + "Colour";
-        Material* colour = MakeGamePlayColourMaterial(make, shared, assets, colourName.c_str(), kGamePlayerModelColour);
-        if (colour == nullptr)
-        {
-            error = "the material class is not registered";
-            return false;
-        }
         // The guns' projectile first, so that their fields can name it.
         GameObject* probe = nullptr;
         if (probeShots)
@@ -154,17 +158,8 @@ namespace contentbuilder
             shared.AddPrefab(made);
         }
         std::vector<GameSceneDescription> prefabs;
-        {
-            GameSceneDescription model;
-            model.name = kGamePlayerModel;
-            const int root = model.Add(PlayerPart(kGamePlayerModel, -1));
-            GameSceneObject torso = PlayerPart("Torso", root, Vector3f(0, 1.0f, 0));
-            torso.scale = Vector3f(0.9f, 1.6f, 0.6f);
-            torso.mesh = assets.meshes.at("Cube");
-            torso.materials = {colour};
-            model.Add(torso);
-            prefabs.push_back(model);
-        }
+        // The test character looks like the first character.
+        prefabs.push_back(DescribeGameFigure(assets, kGamePlayerModel, 0, false, false));
         for (const char* key : kGamePlayerGuns)
         {
             const bool automatic = std::string(key) == "TestAutoGun";
@@ -224,11 +219,11 @@ namespace contentbuilder
         GameScript controller = GameScriptOf(assets, scene.name == GameNames::kTutorialScene ? "TutorialPlayerController" : "PlayerController");
         root.scripts.push_back(controller);
         const int player = scene.Add(root);
-        const int body = scene.Add(PlayerPart("Body", player));
-        GameSceneObject kept = PlayerPart("Kept", body, Vector3f(0, 1.0f, 0));
-        kept.mesh = assets.meshes.at("Cube");
-        kept.materials = {assets.materials.at("RunnerBody")};
-        scene.Add(kept);
+        // The body carries the runner's Animator; the character model spawned below it draws the runner.
+        GameSceneObject bodyObject = PlayerPart("Body", player);
+        bodyObject.finish = [&assets](const MakeBuiltObject& make, GameObject& go, std::string& error) { return AddGameRunnerAnimator(make, assets, go, error); };
+        const int body = scene.Add(bodyObject);
+        scene.Add(PlayerPart("Kept", body, Vector3f(0, 1.0f, 0)));
         scene.Add(PlayerPart("ResetPivot", player));
         GameSceneObject shield = PlayerPart("Shield", player, Vector3f(0, 1.0f, 0));
         shield.active = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The game bundle's player: the "Player" root (tag "Player") every level scene carries, with its
-// PlayerController (the "tester" character), body and kept child (a flat-coloured block), reset
+// PlayerController (the "tester" character), body (with the runner's Animator) and its empty kept child, reset
 // pivot, shield, glow, a Weapon with two main mounts, one secondary and a special mount, and its
 // PlayerSkin, a "Shadow" projector with its BlobShadow; and "CameraRig" under the fixed "CameraRigParent" with its slow and fast poses.
 #include <string>
@@ -12,11 +12,10 @@ namespace contentbuilder
 {
     inline constexpr const char* kGamePlayerObject = "Player";
     inline constexpr const char* kGamePlayerCharacter = "tester";
-    // The test character's model and guns in the resource registry: a flat-coloured runner, a
-    // semi-automatic gun and an automatic gun that heats up.
+    // The test character's model and guns in the resource registry: the first character's figure
+    // (GameContentLook.h), a semi-automatic gun and an automatic gun that heats up.
     inline constexpr const char* kGamePlayerModel = "TestRunner";
     inline constexpr const char* kGamePlayerGuns[] = {"TestGun", "TestAutoGun"};
-    inline constexpr TexelColour kGamePlayerModelColour = {40, 200, 230, 255};
     // What both test guns fire: "ProbeShot", a small block carrying the player tests' probe shot
     // (a pooled damage source that logs its launch and flies straight).
     inline constexpr const char* kGamePlayerProjectile = "ProbeShot";
@@ -24,8 +23,8 @@ namespace contentbuilder
     // keeps script assets of, besides the game's own.
     inline constexpr const char* kGamePlayerTestScripts[] = {"ProbeShot"};
 
-    // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets, whose colour shader the
-    // model draws with). Only a play-test bundle, whose player loads the player tests' assembly, has
+    // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets and the
+    // look's assets). Only a play-test bundle, whose player loads the player tests' assembly, has
     // the probe shot (probeShots); elsewhere the guns fire the laser bolt (MakeGameDamageAssets).
     [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error);
 

@@ -1,6 +1,8 @@
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -21,7 +23,8 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
-#include "Modules/UI/CanvasRenderer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Testing/ContentBuilder/SkinnedMeshRendererWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -43,6 +46,47 @@ namespace contentbuilder
 
     namespace
     {
+        // The skinned renderers made so far, by their stand-in's instance id, with their stored layout.
+        struct GameSkinRecord
+        {
+            StoredSkinnedMeshRenderer stored;
+            TypeTree tree;
+        };
+        std::map<int32_t, std::unique_ptr<GameSkinRecord>>& GameSkinRecords()
+        {
+            static std::map<int32_t, std::unique_ptr<GameSkinRecord>> s_Records;
+            return s_Records;
+        }
+
+        bool AddGameSkin(const MakeBuiltObject& make, const GameSkin& skin, GameObject& go, std::string& error)
+        {
+            // Stands for the skinned renderer in the renderer's fields.
+            MeshRenderer* standIn = static_cast<MeshRenderer*>(make(TYPEOF(MeshRenderer)));
+            if (standIn == nullptr)
+            {
+                error = "the mesh renderer class is not registered";
+                return false;
+            }
+            standIn->Reset();
+            standIn->ResetWithContext();
+            standIn->SetMaterialCount(int(skin.materials.size()));
+            for (size_t i = 0; i < skin.materials.size(); ++i)
+                standIn->SetMaterial(int(i), skin.materials[i] != nullptr ? skin.materials[i]->GetInstanceID() : 0);
+            go.AddComponentInternal(standIn);
+            auto record = std::make_unique<GameSkinRecord>();
+            record->stored.renderer = standIn;
+            record->stored.meshID = skin.mesh->GetInstanceID();
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                record->stored.aabbCenter[axis] = skin.boundsCentre[axis];
+                record->stored.aabbExtent[axis] = skin.boundsExtent[axis];
+            }
+            record->stored.dirtyAABB = false;
+            GenerateSkinnedMeshRendererTypeTree(record->stored, record->tree);
+            GameSkinRecords()[standIn->GetInstanceID()] = std::move(record);
+            return true;
+        }
+
         bool AddGameObjectParts(const MakeBuiltObject& make, const GameSceneObject& object, GameObject& go, std::string& error)
         {
             if (object.camera)
@@ -98,6 +142,8 @@ namespace contentbuilder
                     renderer->SetMaterial(int(i), object.materials[i] != nullptr ? object.materials[i]->GetInstanceID() : 0);
                 go.AddComponentInternal(renderer);
             }
+            if (object.skin.mesh != nullptr && !AddGameSkin(make, object.skin, go, error))
+                return false;
             for (const GameCollider& shape : object.colliders)
             {
                 if (shape.shape == GameCollider::kBox)
@@ -272,13 +318,22 @@ namespace contentbuilder
         return nullptr;
     }
 
+    void AddGameSceneComponent(serializedwriter::SerializedFileWriter& file, Object& component, int64_t localID)
+    {
+        const auto found = GameSkinRecords().find(component.GetInstanceID());
+        if (found != GameSkinRecords().end())
+            AddSkinnedMeshRenderer(file, localID, found->second->stored, found->second->tree);
+        else
+            file.AddObject(component, localID);
+    }
+
     void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID)
     {
         for (GameObject* go : made.gameObjects)
         {
             file.AddObject(*go, localID++);
             for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                file.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+                AddGameSceneComponent(file, *go->GetComponentPtrAtIndex(i), localID++);
         }
     }
 

@@ -24,6 +24,7 @@ class GameObject;
 class Material;
 class Mesh;
 class MonoBehaviour;
+class Object;
 class MonoScript;
 
 namespace serializedwriter
@@ -81,6 +82,17 @@ namespace contentbuilder
 
     struct GameSceneObjects;
 
+    // A skinned renderer without bone transforms: it takes its bones' matrices from the nearest
+    // Animator above it, by the mesh's bone name hashes (the paths of the bones below that Animator).
+    // Its bounds lie in its own space.
+    struct GameSkin
+    {
+        Mesh* mesh = nullptr;
+        std::vector<Material*> materials;
+        Vector3f boundsCentre = Vector3f(0, 1, 0);
+        Vector3f boundsExtent = Vector3f(1, 1, 1);
+    };
+
     struct GameSceneObject
     {
         std::string name;
@@ -97,6 +109,7 @@ namespace contentbuilder
         bool light = false;   // a white directional light shining along the object's forward axis
         Mesh* mesh = nullptr;
         std::vector<Material*> materials;
+        GameSkin skin;  // a skinned renderer when its mesh is set (with no mesh above)
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
@@ -142,6 +155,9 @@ namespace contentbuilder
     // the reason when a class is missing or a parent index is out of range.
     [[nodiscard]] bool MakeGameSceneObjects(const MakeBuiltObject& make, const GameSceneDescription& description, GameSceneObjects& made,
                                             std::string& error);
+    // Adds one made component to the file under localID: a skinned renderer in its stored form,
+    // anything else as it is.
+    void AddGameSceneComponent(serializedwriter::SerializedFileWriter& file, Object& component, int64_t localID);
     // Adds every made game object and its components to the file from localID on, in list order.
     void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID);
 

@@ -29,7 +29,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
@@ -279,9 +279,9 @@ TEST_F(GameBundleTest, ThePrefabsCoverEveryUpgradeCharacterAndAttachmentKey)
     {
         ASSERT_EQ(1u, prefabs.count(name)) << name;
         Transform* transform = prefabs[name]->QueryComponent<Transform>();
-        bool draws = prefabs[name]->QueryComponent<MeshRenderer>() != nullptr;
+        bool draws = prefabs[name]->QueryComponent<Renderer>() != nullptr;
         for (size_t i = 0; transform != nullptr && i < transform->GetChildCount(); ++i)
-            draws = draws || transform->GetChild(i).GetGameObject().QueryComponent<MeshRenderer>() != nullptr;
+            draws = draws || transform->GetChild(i).GetGameObject().QueryComponent<Renderer>() != nullptr;
         EXPECT_TRUE(draws) << name;
     }
     // The registry's entries name each of them once per list.

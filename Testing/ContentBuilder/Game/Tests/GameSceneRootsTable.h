@@ -26,7 +26,7 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
         return roots;
     };
     return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
-            {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage"},
+            {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage", "StageFigure"},
             with({"Tutorial"}),
             with({"RunClock"}),  // the timed run's clock
             with({"Targets", "TargetRegistry"}),
