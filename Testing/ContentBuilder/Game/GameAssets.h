@@ -76,6 +76,17 @@ namespace contentbuilder
     // From a at the bottom row to b at the top row (vertical) or left to right.
     TexelFunction GradientTexels(int width, int height, TexelColour a, TexelColour b, bool vertical);
     TexelFunction FlatTexels(TexelColour colour);
+    // The track's surface across its cross-section (u from 0 to 1 over the section's length,
+    // kTrackSectionLength units) and kTrackTextureRepeat units along it: red and white kerbs on the
+    // two slopes, dark asphalt on the floor with white edge lines and two dashed lane lines between
+    // the three lanes.
+    inline constexpr float kTrackSectionLength = 8.3324f;
+    inline constexpr float kTrackTextureRepeat = 4.0f;
+    TexelColour TrackTexels(int x, int y);  // of a 64 x 64 texture
+    // Grass or earth of the two colours in 8-texel tiles, speckled with lighter tufts.
+    TexelFunction GroundTexels(TexelColour a, TexelColour b);
+    // How often the ground's pattern repeats across its 20-unit width.
+    inline constexpr float kGroundTextureRepeats = 5.0f;
     // The launch scene's title: a dark gradient with a flat gold band across the middle, so that the
     // picture's centre shows one colour.
     inline constexpr int kTitleTextureWidth = 64;
@@ -94,6 +105,18 @@ namespace contentbuilder
     // one along the track, each frame).
     inline constexpr const char* kWorldScrollShaderName = "Runner/WorldScroll";
     ShaderAssetDescription MakeWorldScrollShaderDescription();
+    // With SHADOWS_SCREEN the sun's light is scaled by the screen-space shadow texture; its shadow
+    // caster pass puts the track and the ground in the camera's depth and the sun's shadow map.
+    // "Runner/FigureLit": the lit texture of the samples with a shadow caster pass, so that the
+    // figures and the props cast the sun's shadow.
+    inline constexpr const char* kFigureShaderName = "Runner/FigureLit";
+    ShaderAssetDescription MakeFigureShaderDescription();
+    // "Runner/Sky": the sky box, its six faces (one pass each, behind everything) shaded from a pale
+    // horizon to a deep blue overhead and a hazy grey below by the height of the view direction.
+    inline constexpr const char* kSkyShaderName = "Runner/Sky";
+    inline constexpr TexelColour kSkyHorizonColour = {195, 220, 240, 255};
+    inline constexpr TexelColour kSkyZenithColour = {60, 120, 205, 255};
+    ShaderAssetDescription MakeSkyShaderDescription();
     // "Runner/TitleTexture": the texture alone, unlit, so that its pixels are the texture's.
     inline constexpr const char* kTitleShaderName = "Runner/TitleTexture";
     ShaderAssetDescription MakeTitleShaderDescription();

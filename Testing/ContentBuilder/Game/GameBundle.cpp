@@ -271,11 +271,12 @@ namespace contentbuilder
 
         bool GameContent::MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
         {
-            // Shaders: the sample's lit texture for solid things, the scrolling world and the unlit title.
-            Shader* lit = shared.AddShader(MakeLitTextureShaderDescription());
+            // Shaders: the lit texture casting shadows for solid things, the scrolling world and the unlit title.
+            Shader* lit = shared.AddShader(MakeFigureShaderDescription());
             Shader* world = shared.AddShader(MakeWorldScrollShaderDescription());
             Shader* title = shared.AddShader(MakeTitleShaderDescription());
-            if (lit == nullptr || world == nullptr || title == nullptr)
+            Shader* sky = shared.AddShader(MakeSkyShaderDescription());
+            if (lit == nullptr || world == nullptr || title == nullptr || sky == nullptr)
             {
                 error = "the shader class is not registered";
                 return false;
@@ -292,9 +293,9 @@ namespace contentbuilder
             const TexelColour white = {255, 255, 255, 255};
             const TextureRow textureRows[] = {
                 {kGameTitleTextureName, kTitleTextureWidth, kTitleTextureHeight, TitleTexel, true},
-                {"WorldATexture", 32, 32, CheckerTexels(8, {70, 150, 60, 255}, {50, 110, 45, 255}), false},
-                {"WorldBTexture", 32, 32, StripeTexels(4, {160, 120, 200, 255}, {90, 60, 140, 255}), false},
-                {"TrackTexture", 16, 64, GradientTexels(16, 64, {90, 90, 100, 255}, {140, 140, 150, 255}, true), false},
+                {"WorldATexture", 32, 32, GroundTexels({70, 150, 60, 255}, {50, 115, 45, 255}), false},
+                {"WorldBTexture", 32, 32, GroundTexels({150, 115, 190, 255}, {95, 65, 140, 255}), false},
+                {"TrackTexture", 64, 64, TrackTexels, false},
                 {"TargetTexture", 16, 16, CheckerTexels(4, {220, 40, 40, 255}, white), true},
                 {"TransferTexture", 16, 16, GradientTexels(16, 16, {0, 0, 0, 255}, white, false), false},
                 {"RunnerColour", 4, 4, FlatTexels({220, 60, 50, 255}), true},
@@ -326,6 +327,7 @@ namespace contentbuilder
             };
             const MaterialRow materialRows[] = {
                 {"Title", title, kGameTitleTextureName},       {"WorldA", world, "WorldATexture"},     {"WorldB", world, "WorldBTexture"},
+                {"HillA", world, "WorldATexture"},             {"HillB", world, "WorldBTexture"},      {"Sky", sky, nullptr},
                 {"Track", world, "TrackTexture"},              {"Target", lit, "TargetTexture"},       {"TransferTarget", lit, "TransferTexture"},
                 {"RunnerBody", lit, "RunnerColour"},           {"ScoutBody", lit, "ScoutColour"},      {"HeavyBody", lit, "HeavyColour"},
                 {"Skin", lit, "SkinColour"},                   {"Gunmetal", lit, "GunmetalColour"},    {"Magazine", lit, "MagazineColour"},
@@ -334,7 +336,7 @@ namespace contentbuilder
             scroll.Init("_Scroll");
             for (const MaterialRow& row : materialRows)
             {
-                Material* material = MakeGameMaterial(make, row.name, row.shader, textures[row.texture]);
+                Material* material = MakeGameMaterial(make, row.name, row.shader, row.texture != nullptr ? textures[row.texture] : nullptr);
                 if (material == nullptr)
                 {
                     error = "the material class is not registered";
@@ -342,6 +344,15 @@ namespace contentbuilder
                 }
                 if (row.shader == world)
                     material->GetSavedProperties().colors[scroll.index] = Vector4f(0, 0, 0, 0);
+                // The track's texture spans its cross-section once and repeats every few units along
+                // it; the ground's pattern repeats every few units over the long ground.
+                FastPropertyName mainTex;
+                mainTex.Init("_MainTex");
+                const std::string rowName = row.name;
+                if (rowName == "Track")
+                    material->GetSavedProperties().textures[mainTex.index].scale = Vector2f(1.0f / kTrackSectionLength, 1.0f / kTrackTextureRepeat);
+                else if (rowName == "WorldA" || rowName == "WorldB")
+                    material->GetSavedProperties().textures[mainTex.index].scale = Vector2f(kGroundTextureRepeats, kGroundTextureRepeats * 35.0f);
                 shared.Add(*material);
                 assets.materials[row.name] = material;
             }
@@ -361,6 +372,8 @@ namespace contentbuilder
                 {"Cylinder", [](Mesh& m, const char* n) { return BuildGameCylinder(m, n, 0.5f, 1.0f, 12); }},
                 {"Capsule", [](Mesh& m, const char* n) { return BuildGameCapsule(m, n, 0.5f, 2.0f, 12, 4); }},
                 {"TrackPiece", [trackSection](Mesh& m, const char* n) { return BuildGameTrackPiece(m, n, trackSection, 25.0f); }},
+                // A run segment's surface at its own length, so that its texture repeats as the start's does.
+                {"RunTrackPiece", [trackSection](Mesh& m, const char* n) { return BuildGameTrackPiece(m, n, trackSection, kRunSegmentLength); }},
             };
             for (const MeshRow& row : meshRows)
             {
@@ -519,13 +532,17 @@ namespace contentbuilder
             camera.rotation = GameRotation(18, 0, 0);
             camera.camera = true;
             camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
+            camera.cameraSkybox = true;
             AddGameLevelCameraLooks(camera, assets);
             scene.Add(camera);
             GameSceneObject sun;
             sun.name = "Directional Light";
             sun.position = Vector3f(0, 10, 0);
-            sun.rotation = GameRotation(50, -30, 0);
+            // High and a little ahead of the runner, so that its shadow falls just in front of it.
+            sun.rotation = GameRotation(65, -25, 0);
             sun.light = true;
+            sun.lightShadows = 1;
+            sun.lightShadowStrength = 0.6f;
             scene.Add(sun);
 
             constexpr int kPieces = 4;
@@ -556,6 +573,7 @@ namespace contentbuilder
                 environment.active = variant == 0;
                 const int environmentIndex = scene.Add(environment);
                 Material* material = assets.materials.at(variant == 0 ? "WorldA" : "WorldB");
+                Material* hillMaterial = assets.materials.at(variant == 0 ? "HillA" : "HillB");
                 for (int side = 0; side < 2; ++side)
                 {
                     GameSceneObject ground;
@@ -576,7 +594,7 @@ namespace contentbuilder
                     hill.position = Vector3f(i % 2 == 0 ? -12.0f : 12.0f, 0.0f, 15.0f * float(i) + 10.0f);
                     hill.scale = Vector3f(6.0f, 4.0f + float(i % 3), 6.0f);
                     hill.mesh = assets.meshes.at("Sphere");
-                    hill.materials = {material};
+                    hill.materials = {hillMaterial};
                     scene.Add(hill);
                 }
             }
@@ -701,6 +719,8 @@ namespace contentbuilder
                 sun.position = Vector3f(0, 5, -5);
                 sun.rotation = GameRotation(40, 20, 0);
                 sun.light = true;
+                sun.lightShadows = 1;
+                sun.lightShadowStrength = 0.5f;
                 menu.Add(sun);
                 GameSceneObject stage;
                 stage.name = "MenuStage";
@@ -891,6 +911,8 @@ namespace contentbuilder
                 settings->m_AmbientSkyColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
                 settings->m_AmbientEquatorColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
                 settings->m_AmbientGroundColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
+                // The level cameras clear with the sky box.
+                settings->m_SkyboxMaterial = assets.materials.at("Sky")->GetInstanceID();
                 level.AddObject(*settings, localID++);
                 const std::string index = std::to_string(i);
                 archive.AddFile("level" + index, level.Build());
@@ -975,6 +997,8 @@ namespace contentbuilder
         sample.defaultScreenWidth = 750;
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
+        // The level scenes' sun casts hard shadows.
+        sample.sceneShadows = true;
         // The eye adaptation's histogram program, loaded by its resource path.
         sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
         // Frame blending weighs frames by the game time between them: "PostMotion" keeps its frames at

@@ -616,9 +616,8 @@ namespace contentbuilder
             };
             const int rootIndex = prefab.Add(root);
             GameSceneObject surface = TrackPart("Surface", rootIndex, Vector3f(0, 0, 0));
-            surface.scale = Vector3f(1.0f, 1.0f, kRunSegmentLength / kRunPieceMeshLength);
             surface.layer = GameNames::kTrackLayer;
-            surface.mesh = assets.meshes.at("TrackPiece");
+            surface.mesh = assets.meshes.at("RunTrackPiece");
             surface.materials = {assets.materials.at("Track")};
             prefab.Add(surface);
             prefab.Add(TrackPart("End", rootIndex, Vector3f(0, 0, kRunSegmentLength)));

@@ -99,7 +99,7 @@ namespace contentbuilder
                     return false;
                 }
                 camera->Reset();
-                camera->SetClearFlags(kCameraClearSolidColor);
+                camera->SetClearFlags(object.cameraSkybox ? kCameraClearSkybox : kCameraClearSolidColor);
                 camera->SetBackgroundColor(object.cameraColour);
                 camera->SetAllowHDR(false);
                 camera->SetAllowMSAA(false);
@@ -120,6 +120,8 @@ namespace contentbuilder
                 }
                 light->Reset();
                 light->GetSharedLightData()->m_Type = kLightDirectional;
+                light->GetSharedLightData()->m_Shadows.m_Type = object.lightShadows;
+                light->GetSharedLightData()->m_Shadows.m_Strength = object.lightShadowStrength;
                 light->SetEnabledFlagInternal(true);
                 go.AddComponentInternal(light);
             }

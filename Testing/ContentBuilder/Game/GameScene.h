@@ -106,7 +106,10 @@ namespace contentbuilder
         bool rect = false;    // a rect transform (a UI object) in place of the plain transform
         bool camera = false;  // a main camera clearing to cameraColour, with the audio listener
         ColorRGBAf cameraColour = ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f);
+        bool cameraSkybox = false;  // the camera clears with the scene's sky box instead
         bool light = false;   // a white directional light shining along the object's forward axis
+        int32_t lightShadows = 0;          // its shadows: 0 none, 1 hard, 2 soft
+        float lightShadowStrength = 1.0f;
         Mesh* mesh = nullptr;
         std::vector<Material*> materials;
         GameSkin skin;  // a skinned renderer when its mesh is set (with no mesh above)
