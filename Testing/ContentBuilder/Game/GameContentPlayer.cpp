@@ -11,6 +11,7 @@
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
@@ -83,7 +84,7 @@ namespace contentbuilder
 
         // The skin comes last under the player, so every other part exists when its fields are set:
         // it wires the controller's and the weapon's references to the parts by name.
-        void PlayerWire(MonoBehaviour& skinBehaviour, bool characterOverride)
+        void PlayerWire(MonoBehaviour& skinBehaviour, bool characterOverride, const GameAssetSet& assets)
         {
             Transform* skinTransform = static_cast<Transform*>(skinBehaviour.GetGameObject().GetTransformComponent());
             Transform* own = skinTransform->GetParent();
@@ -108,6 +109,9 @@ namespace contentbuilder
             player->shieldObject = PlayerWrapped(PlayerChildNamed(own, "Shield"));
             player->glow = PlayerScriptOn<PlayerGlow>(PlayerChildNamed(own, "Glow"));
             player->weapon = weapon;
+            // The runner dies in an explosion.
+            if (assets.prefabs.count("Explosion") != 0)
+                WireGamePlayerDeathEffect(assets, player->deathEffectPrefabs);
             // Sideways speed grows with the body's yaw; a move keeps the world's speed.
             player->yawSpeedCurve = PlayerLine(0.0f, 1.0f);
             player->moveSpeedCurve = PlayerLine(1.0f, 1.0f);
@@ -272,7 +276,7 @@ namespace contentbuilder
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
         // A play-test scene leaves the choice to the save its bundle ships.
         const bool characterOverride = FindGamePlayTestScene(scene.name) == nullptr;
-        skinScript.fields = [characterOverride](MonoBehaviour& behaviour) { PlayerWire(behaviour, characterOverride); };
+        skinScript.fields = [characterOverride, &assets](MonoBehaviour& behaviour) { PlayerWire(behaviour, characterOverride, assets); };
         skin.scripts.push_back(skinScript);
         scene.Add(skin);
     }

@@ -24,6 +24,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
@@ -405,6 +406,7 @@ namespace contentbuilder
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
         AddGameDamagePooledPrefabs(prefabs);
         AddGameEnemyPooledPrefabs(prefabs);
+        AddGameEffectPooledPrefabs(prefabs);
         prefabs.push_back({"HealthPickup", "health", 60, 2, true, true, false});
         prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 65, 2, true, true, false});
         prefabs.push_back({"EffectPickup", kTrackEffectPoolKey, 66, 2, true, true, false});

@@ -24,6 +24,8 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/SkinnedMeshRendererWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -87,6 +89,42 @@ namespace contentbuilder
             return true;
         }
 
+        // The particle systems made so far, by their stand-in's instance id, with their stored layout.
+        struct GameParticleRecord
+        {
+            std::unique_ptr<StoredParticleSystem> system;
+            TypeTree tree;
+        };
+        std::map<int32_t, std::unique_ptr<GameParticleRecord>>& GameParticleRecords()
+        {
+            static std::map<int32_t, std::unique_ptr<GameParticleRecord>> s_Records;
+            return s_Records;
+        }
+
+        bool AddGameParticles(const MakeBuiltObject& make, const GameParticles& particles, GameObject& go, std::string& error)
+        {
+            // Stands for the particle system on the game object.
+            Component* standIn = static_cast<Component*>(make(TYPEOF(Component)));
+            auto* renderer = static_cast<ParticleSystemRenderer*>(make(TYPEOF(ParticleSystemRenderer)));
+            if (standIn == nullptr || renderer == nullptr)
+            {
+                error = "the particle classes are not registered";
+                return false;
+            }
+            renderer->ResetWithContext();
+            renderer->SetMaterialCount(int(particles.materials.size()));
+            for (size_t i = 0; i < particles.materials.size(); ++i)
+                renderer->SetMaterial(int(i), particles.materials[i] != nullptr ? particles.materials[i]->GetInstanceID() : 0);
+            go.AddComponentInternal(standIn);
+            go.AddComponentInternal(renderer);
+            auto record = std::make_unique<GameParticleRecord>();
+            record->system = std::make_unique<StoredParticleSystem>(*standIn);
+            particles.configure(*record->system);
+            record->system->GenerateTypeTree(record->tree);
+            GameParticleRecords()[standIn->GetInstanceID()] = std::move(record);
+            return true;
+        }
+
         bool AddGameObjectParts(const MakeBuiltObject& make, const GameSceneObject& object, GameObject& go, std::string& error)
         {
             if (object.camera)
@@ -145,6 +183,8 @@ namespace contentbuilder
                 go.AddComponentInternal(renderer);
             }
             if (object.skin.mesh != nullptr && !AddGameSkin(make, object.skin, go, error))
+                return false;
+            if (object.particles.configure && !AddGameParticles(make, object.particles, go, error))
                 return false;
             for (const GameCollider& shape : object.colliders)
             {
@@ -323,8 +363,11 @@ namespace contentbuilder
     void AddGameSceneComponent(serializedwriter::SerializedFileWriter& file, Object& component, int64_t localID)
     {
         const auto found = GameSkinRecords().find(component.GetInstanceID());
+        const auto particles = GameParticleRecords().find(component.GetInstanceID());
         if (found != GameSkinRecords().end())
             AddSkinnedMeshRenderer(file, localID, found->second->stored, found->second->tree);
+        else if (particles != GameParticleRecords().end())
+            particles->second->system->AddTo(file, localID, particles->second->tree);
         else
             file.AddObject(component, localID);
     }

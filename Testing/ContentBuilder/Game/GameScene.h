@@ -93,6 +93,16 @@ namespace contentbuilder
         Vector3f boundsExtent = Vector3f(1, 1, 1);
     };
 
+    class StoredParticleSystem;
+    // A particle system with its renderer: `configure` sets its playback settings and modules (at
+    // their defaults before), the renderer draws billboards with the materials (a second one draws
+    // the trails).
+    struct GameParticles
+    {
+        std::function<void(StoredParticleSystem&)> configure;
+        std::vector<Material*> materials;
+    };
+
     struct GameSceneObject
     {
         std::string name;
@@ -113,6 +123,7 @@ namespace contentbuilder
         Mesh* mesh = nullptr;
         std::vector<Material*> materials;
         GameSkin skin;  // a skinned renderer when its mesh is set (with no mesh above)
+        GameParticles particles;  // a particle system when it has a configuration
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
