@@ -298,6 +298,7 @@ namespace contentbuilder
                 {"WorldBTexture", 32, 32, GroundTexels({150, 115, 190, 255}, {95, 65, 140, 255}), false},
                 {"TrackTexture", 64, 64, TrackTexels, false},
                 {"TargetTexture", 16, 16, CheckerTexels(4, {220, 40, 40, 255}, white), true},
+                {"StageTexture", 16, 16, StripeTexels(2, {70, 80, 120, 255}, {100, 110, 160, 255}), false},
                 {"TransferTexture", 16, 16, GradientTexels(16, 16, {0, 0, 0, 255}, white, false), false},
                 {"RunnerColour", 4, 4, FlatTexels({220, 60, 50, 255}), true},
                 {"ScoutColour", 4, 4, FlatTexels({50, 120, 220, 255}), true},
@@ -328,7 +329,7 @@ namespace contentbuilder
             };
             const MaterialRow materialRows[] = {
                 {"Title", title, kGameTitleTextureName},       {"WorldA", world, "WorldATexture"},     {"WorldB", world, "WorldBTexture"},
-                {"HillA", world, "WorldATexture"},             {"HillB", world, "WorldBTexture"},      {"Sky", sky, nullptr},
+                {"Stage", world, "StageTexture"},              {"HillA", world, "WorldATexture"},             {"HillB", world, "WorldBTexture"},      {"Sky", sky, nullptr},
                 {"Track", world, "TrackTexture"},              {"Target", lit, "TargetTexture"},       {"TransferTarget", lit, "TransferTexture"},
                 {"RunnerBody", lit, "RunnerColour"},           {"ScoutBody", lit, "ScoutColour"},      {"HeavyBody", lit, "HeavyColour"},
                 {"Skin", lit, "SkinColour"},                   {"Gunmetal", lit, "GunmetalColour"},    {"Magazine", lit, "MagazineColour"},
@@ -728,7 +729,7 @@ namespace contentbuilder
                 stage.position = Vector3f(0, -0.5f, 0);
                 stage.scale = Vector3f(4, 0.2f, 4);
                 stage.mesh = assets.meshes.at("Cylinder");
-                stage.materials = {assets.materials.at("Track")};
+                stage.materials = {assets.materials.at("Stage")};
                 const int stageIndex = menu.Add(stage);
                 GameSceneObject point;
                 point.name = "DisplayPoint";

@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 
 namespace contentbuilder
@@ -55,8 +56,15 @@ namespace contentbuilder
         };
 
         const EffectLook kEffectLooks[] = {
-            // MuzzleFlash: a quick cone out of the muzzle.
-            {6, 0.12f, 4.0f, 0.3f, 0.4f, 0.0f, kShapeCone, 0.05f, 18.0f, ColorRGBAf(1.0f, 0.95f, 0.5f, 1), ColorRGBAf(1.0f, 0.5f, 0.1f, 0), 0.3f, false},
+            // MuzzleFlash (three times): a quick cone of blue-white plasma out of the muzzle.
+            {6, 0.12f, 4.0f, 0.3f, 0.4f, 0.0f, kShapeCone, 0.05f, 18.0f,
+             ColorRGBAf(kMuzzleFlashBirthColour[0], kMuzzleFlashBirthColour[1], kMuzzleFlashBirthColour[2], 1),
+             ColorRGBAf(kMuzzleFlashDeathColour[0], kMuzzleFlashDeathColour[1], kMuzzleFlashDeathColour[2], 0), 0.3f, false},
+            {6, 0.12f, 4.0f, 0.3f, 0.4f, 0.0f, kShapeCone, 0.05f, 18.0f,
+             ColorRGBAf(kMuzzleFlashBirthColour[0], kMuzzleFlashBirthColour[1], kMuzzleFlashBirthColour[2], 1),
+             ColorRGBAf(kMuzzleFlashDeathColour[0], kMuzzleFlashDeathColour[1], kMuzzleFlashDeathColour[2], 0), 0.3f, false},
+            {6, 0.12f, 4.0f, 0.3f, 0.4f, 0.0f, kShapeCone, 0.05f, 18.0f, ColorRGBAf(kMuzzleFlashBirthColour[0], kMuzzleFlashBirthColour[1], kMuzzleFlashBirthColour[2], 1),
+             ColorRGBAf(kMuzzleFlashDeathColour[0], kMuzzleFlashDeathColour[1], kMuzzleFlashDeathColour[2], 0), 0.3f, false},
             // HitSparks: white-hot sparks in every direction.
             {10, 0.3f, 5.0f, 0.14f, 0.3f, 0.6f, kShapeSphere, 0.1f, 0.0f, ColorRGBAf(1, 1, 0.9f, 1), ColorRGBAf(1.0f, 0.45f, 0.1f, 0), 0.6f, true},
             // Explosion: a swelling ball of fire turning to smoke.
@@ -70,9 +78,10 @@ namespace contentbuilder
             gradient.Reset(kMinMaxGradientGradient);
             Gradient& g = gradient.GetOrCreateMaxGradient();
             const GradientColorKey colours[2] = {{ColorRGBAf(from.r, from.g, from.b, 1), 0.0f}, {ColorRGBAf(to.r, to.g, to.b, 1), 1.0f}};
-            const GradientAlphaKey alphas[2] = {{from.a, 0.0f}, {to.a, 1.0f}};
+            // Full strength for most of the life, then the fade.
+            const GradientAlphaKey alphas[3] = {{from.a, 0.0f}, {from.a, 0.6f}, {to.a, 1.0f}};
             g.SetColorKeys(colours, 2);
-            g.SetAlphaKeys(alphas, 2);
+            g.SetAlphaKeys(alphas, 3);
             g.SetMode(kGradientModeBlend);
         }
 
@@ -153,19 +162,31 @@ namespace contentbuilder
     {
         EffectPreload().clear();
         Shader* shader = shared.AddShader(MakeParticleShaderDescription());
-        Material* material = shader != nullptr ? MakeGameMaterial(make, "EffectParticle", shader, nullptr) : nullptr;
-        if (material == nullptr)
+        if (shader == nullptr)
         {
-            error = "the particle shader or material class is not registered";
+            error = "the shader class is not registered";
             return false;
         }
-        shared.Add(*material);
-        assets.materials["EffectParticle"] = material;
-        EffectPreload().push_back(material);
         EffectPreload().push_back(assets.scripts.at("SpawnedObject"));
+        // A material per effect and one for the bolt's trail.
+        std::vector<std::string> materialNames(std::begin(kGameEffectNames), std::end(kGameEffectNames));
+        materialNames.push_back(kBoltTrailObject);
+        for (const std::string& name : materialNames)
+        {
+            Material* material = MakeGameMaterial(make, ("EffectParticle" + name).c_str(), shader, nullptr);
+            if (material == nullptr)
+            {
+                error = "the material class is not registered";
+                return false;
+            }
+            shared.Add(*material);
+            assets.materials["EffectParticle" + name] = material;
+            EffectPreload().push_back(material);
+        }
         for (size_t i = 0; i < std::size(kGameEffectNames); ++i)
         {
             const EffectLook& look = kEffectLooks[i];
+            Material* material = assets.materials.at(std::string("EffectParticle") + kGameEffectNames[i]);
             GameSceneDescription prefab;
             prefab.name = kGameEffectNames[i];
             GameSceneObject root;
@@ -208,7 +229,7 @@ namespace contentbuilder
         GameSceneObject trail;
         trail.name = kBoltTrailObject;
         trail.parent = parent;
-        trail.particles.materials = {assets.materials.at("EffectParticle")};
+        trail.particles.materials = {assets.materials.at(std::string("EffectParticle") + kBoltTrailObject)};
         trail.particles.configure = [](StoredParticleSystem& system) {
             PlaybackSettings& settings = system.Settings();
             settings.looping = true;
@@ -237,14 +258,17 @@ namespace contentbuilder
 
     void WireGameEffects(const GameAssetSet& assets)
     {
-        GameObject* flash = assets.prefabs.at("MuzzleFlash");
+        GameObject* flashes[] = {assets.prefabs.at("MuzzleFlash"), assets.prefabs.at("MuzzleFlashB"), assets.prefabs.at("MuzzleFlashC")};
         GameObject* sparks = assets.prefabs.at("HitSparks");
         GameObject* explosion = assets.prefabs.at("Explosion");
         GameObject* sparkle = assets.prefabs.at("CollectSparkle");
-        for (const auto& [name, prefab] : assets.prefabs)
+        for (const auto& [prefabName, prefab] : assets.prefabs)
+        {
+            const std::string name = prefabName;
             EffectWalk(prefab, [&](GameObject* go) {
+                // The runner's two test guns each their own flash, every other gun the third.
                 if (auto* gun = EffectScriptOn<WeaponGun>(go, "WeaponGun"))
-                    gun->muzzleEffects = EffectTransforms(flash);
+                    gun->muzzleEffects = EffectTransforms(flashes[name == kGamePlayerGuns[0] ? 0 : name == kGamePlayerGuns[1] ? 1 : 2]);
                 if (auto* bolt = EffectScriptOn<LaserBolt>(go, "LaserBolt"))
                     bolt->impactEffects = EffectTransforms(sparks);
                 if (auto* enemy = EffectScriptOn<Enemy>(go, "Enemy"))
@@ -255,6 +279,7 @@ namespace contentbuilder
                 if (auto* pickup = EffectScriptOn<ChargePickup>(go, "ChargePickup"))
                     pickup->collectEffectPrefab = EffectTransformOf(sparkle);
             });
+        }
     }
 
     void WireGamePlayerDeathEffect(const GameAssetSet& assets, managed::Array*& deathEffectPrefabs)

@@ -22,9 +22,16 @@ namespace managed
 
 namespace contentbuilder
 {
-    inline constexpr const char* kGameEffectNames[] = {"MuzzleFlash", "HitSparks", "Explosion", "CollectSparkle"};
+    // The muzzle flash's colours at a particle's birth and death (its alpha falls to 0 over the last
+    // 40 % of its life).
+    inline constexpr float kMuzzleFlashBirthColour[3] = {0.75f, 0.92f, 1.0f};
+    inline constexpr float kMuzzleFlashDeathColour[3] = {0.2f, 0.5f, 1.0f};
+    // The muzzle flash comes three times, for the runner's first and second gun and the rest, each with
+    // a material of its own, as every effect has: the particle renderers draw each material's
+    // systems on their own.
+    inline constexpr const char* kGameEffectNames[] = {"MuzzleFlash", "MuzzleFlashB", "MuzzleFlashC", "HitSparks", "Explosion", "CollectSparkle"};
     // Their pool ids, in that order.
-    inline constexpr int32_t kGameEffectPoolIds[] = {90, 91, 92, 93};
+    inline constexpr int32_t kGameEffectPoolIds[] = {90, 94, 95, 91, 92, 93};
     inline constexpr const char* kBoltTrailObject = "Trail";
 
     // The particle shader and material and the effect prefabs (after MakeGameScripts).

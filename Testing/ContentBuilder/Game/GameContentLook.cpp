@@ -223,7 +223,7 @@ namespace contentbuilder
             if (character == 0)
             {
                 c.palette[kSuit] = {220, 60, 50, 255};
-                c.palette[kAccent] = {250, 210, 60, 255};
+                c.palette[kAccent] = {240, 240, 235, 255};
                 // A cap and a pack on the back.
                 c.boxes.push_back(LookBox(kHead, Vector3f(0, 2.06f, 0.02f), Vector3f(0.33f, 0.07f, 0.36f), kAccent));
                 c.boxes.push_back(LookBox(kSpine, Vector3f(0, 1.42f, -0.2f), Vector3f(0.3f, 0.36f, 0.12f), kAccent));
