@@ -540,11 +540,11 @@ namespace contentbuilder
             GameSceneObject sun;
             sun.name = "Directional Light";
             sun.position = Vector3f(0, 10, 0);
-            // High and a little ahead of the runner, so that its shadow falls just in front of it.
-            sun.rotation = GameRotation(65, -25, 0);
+            // Ahead and to the right of the runner, so that its shadow falls to its left.
+            sun.rotation = GameRotation(kLevelSunPitch, kLevelSunYaw, 0);
             sun.light = true;
             sun.lightShadows = 1;
-            sun.lightShadowStrength = 0.6f;
+            sun.lightShadowStrength = kLevelSunShadowStrength;
             scene.Add(sun);
 
             constexpr int kPieces = 4;
@@ -712,7 +712,7 @@ namespace contentbuilder
                 AddGameUIRoot(menu, assets, GameNames::kMenuScreen);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
-                camera.position = Vector3f(0, 1.5f, -6);
+                camera.position = Vector3f(kLobbyCameraPosition[0], kLobbyCameraPosition[1], kLobbyCameraPosition[2]);
                 camera.camera = true;
                 camera.cameraColour = ColorRGBAf(0.2f, 0.25f, 0.4f, 1.0f);
                 menu.Add(camera);
@@ -737,7 +737,7 @@ namespace contentbuilder
                 point.position = Vector3f(0, 0.5f, 0);
                 menu.Add(point);
                 // The first character idles on the stage, facing the camera.
-                AddGameStageFigure(menu, assets, 0, Vector3f(0, -0.4f, 0), 180.0f);
+                AddGameStageFigure(menu, assets, 0, Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]), 180.0f);
             }
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})

@@ -211,7 +211,7 @@ namespace contentbuilder
             const float torsoWidth = character == 2 ? 0.66f : (character == 1 ? 0.38f : 0.46f);
             c.boxes = {
                 LookBox(kHips, Vector3f(0, 0.95f, 0), Vector3f(torsoWidth * 0.85f, 0.22f, 0.26f * bulk), kDark),
-                LookBox(kSpine, Vector3f(0, 1.36f, 0), Vector3f(torsoWidth, 0.55f, 0.28f * bulk), kSuit),
+                LookBox(kSpine, Vector3f(0, kRunnerTorsoCentreY, 0), Vector3f(torsoWidth, 0.55f, 0.28f * bulk), kSuit),
                 LookBox(kHead, Vector3f(0, 1.88f, 0), Vector3f(0.3f, 0.32f, 0.3f), kSkin),
                 LookBox(kArmL, Vector3f(-0.33f - (bulk - 1) * 0.15f, 1.34f, 0), Vector3f(0.13f * bulk, 0.56f, 0.13f * bulk), kSuit),
                 LookBox(kArmR, Vector3f(0.33f + (bulk - 1) * 0.15f, 1.34f, 0), Vector3f(0.13f * bulk, 0.56f, 0.13f * bulk), kSuit),
@@ -222,7 +222,7 @@ namespace contentbuilder
             };
             if (character == 0)
             {
-                c.palette[kSuit] = {220, 60, 50, 255};
+                c.palette[kSuit] = kRunnerSuitColour;
                 c.palette[kAccent] = {240, 240, 235, 255};
                 // A cap and a pack on the back.
                 c.boxes.push_back(LookBox(kHead, Vector3f(0, 2.06f, 0.02f), Vector3f(0.33f, 0.07f, 0.36f), kAccent));

@@ -11,7 +11,9 @@
 // The three characters differ in build and colours: the slim red "Runner", the lean blue "Scout"
 // with a visor and a fin, the broad green "Heavy" with shoulder pads and a helmet.
 #include <string>
+#include <vector>
 
+#include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
@@ -20,6 +22,9 @@ class Object;
 
 namespace contentbuilder
 {
+    // The first character's suit colour and the height of its torso's centre above its feet.
+    inline constexpr TexelColour kRunnerSuitColour = {220, 60, 50, 255};
+    inline constexpr float kRunnerTorsoCentreY = 1.36f;
     inline constexpr const char* kRunnerRigName = "RunnerRig";
     inline constexpr const char* kRunnerControllerName = "RunnerController";
     inline constexpr const char* kRunnerStateNames[] = {"Idle", "Run", "FlipLeft", "FlipRight", "Jump", "React", "Celebrate"};
