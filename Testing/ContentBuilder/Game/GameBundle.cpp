@@ -696,6 +696,8 @@ namespace contentbuilder
                 title.materials = {assets.materials.at("Title")};
                 title.scripts.push_back(GameScriptOf(assets, "YawSpinner"));
                 launch.Add(title);
+                // The game's name over the title and the loading indicator below.
+                AddGameLaunchTitle(launch, assets);
                 if (driverScript != nullptr && m_Options.playTestScene.empty())
                 {
                     GameSceneObject driver;

@@ -8,6 +8,16 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/World/Presentation.h"
+#include "ManagedApi/UI/FontData.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/Text.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -24,6 +34,8 @@
 #include "Testing/AnimationWriter/AvatarWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace contentbuilder
 {
@@ -406,6 +418,125 @@ namespace contentbuilder
         figure.skin.boundsExtent = Vector3f(kRunnerBoundsExtent[0], kRunnerBoundsExtent[1], kRunnerBoundsExtent[2]);
         prefab.Add(figure);
         return prefab;
+    }
+
+    namespace
+    {
+        namespace ve = VeltoEngine;
+
+        // A rect of the canvas placed by its centre in pixels from the picture's top left.
+        int LaunchRect(GameSceneDescription& scene, int parent, const char* name, float x, float y, float width, float height)
+        {
+            GameSceneObject object;
+            object.name = name;
+            object.parent = parent;
+            object.rect = true;
+            object.rectPlaced = true;
+            object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 1);
+            object.rectPlace.size = Vector2f(width, height);
+            object.rectPlace.position = Vector2f(x, -y);
+            return scene.Add(object);
+        }
+
+        int LaunchImage(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const char* name, float x, float y, float size,
+                        const ve::Color& colour, bool radial)
+        {
+            const int index = LaunchRect(scene, parent, name, x, y, size, size);
+            GameSceneObject& object = scene.objects[size_t(index)];
+            object.canvasRenderer = true;
+            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
+            image.fields = [colour, radial](MonoBehaviour& behaviour) {
+                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
+                graphic->m_Color = colour;
+                graphic->m_RaycastTarget = false;
+                if (!radial)
+                    return;
+                auto* fill = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
+                if (Sprite* white = GameUIWhiteSprite())
+                    fill->m_Sprite = reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(white));
+                fill->m_Type = ve::UI::ImageType::Filled;
+                fill->m_FillMethod = ve::UI::ImageFillMethod::Radial360;
+                fill->m_FillAmount = 0.0f;
+            };
+            object.scripts.push_back(image);
+            return index;
+        }
+
+        int LaunchText(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const char* name, float x, float y, float width, float height,
+                       const char* text, int32_t size, const ve::Color& colour)
+        {
+            const int index = LaunchRect(scene, parent, name, x, y, width, height);
+            GameSceneObject& object = scene.objects[size_t(index)];
+            object.canvasRenderer = true;
+            GameScript label = GameLabelScript(assets);
+            const std::string shown = text;
+            label.fields = [inFont = label.fields, shown, size, colour](MonoBehaviour& behaviour) {
+                inFont(behaviour);
+                auto* self = static_cast<ve::UI::Text*>(behaviour.GetInstance());
+                self->m_Text = managed::StringNew(shown.c_str());
+                reinterpret_cast<ve::UI::Graphic*>(self)->m_Color = colour;
+                if (self->m_FontData != nullptr)
+                {
+                    self->m_FontData->m_FontSize = size;
+                    self->m_FontData->m_Alignment = ve::TextAnchor::MiddleCenter;
+                }
+            };
+            object.scripts.push_back(label);
+            return index;
+        }
+
+        template <class T>
+        T* LaunchScriptOn(GameObject* go, const char* className)
+        {
+            return reinterpret_cast<T*>(GameScriptInstanceOn(go, className));
+        }
+        ve::Transform* LaunchTransform(const GameSceneObjects& made, const char* name)
+        {
+            GameObject* go = made.Named(name);
+            return go != nullptr ? ve::GameObject_get_transform(reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(go))) : nullptr;
+        }
+    }
+
+    void AddGameLaunchTitle(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        GameSceneObject canvasObject;
+        canvasObject.name = "LaunchCanvas";
+        canvasObject.rect = true;
+        canvasObject.rectPlaced = true;
+        canvasObject.overlayCanvas = true;
+        const int canvas = scene.Add(canvasObject);
+        const ve::Color gold = {float(kGameTitleColour[0]) / 255.0f, float(kGameTitleColour[1]) / 255.0f, float(kGameTitleColour[2]) / 255.0f, 1.0f};
+        const ve::Color pale = {0.75f, 0.85f, 1.0f, 1.0f};
+        LaunchText(scene, assets, canvas, "GameTitleText", 375, kGameTitleY, kGameTitleWidth, kGameTitleHeight, kGameTitleName, 72, gold);
+        const int fill = LaunchImage(scene, assets, canvas, "LoadingFill", 375, 1040, 90, pale, true);
+        scene.objects[size_t(fill)].scripts.push_back(GameScriptOf(assets, "FillSpinner"));
+        scene.objects[size_t(fill)].link = [](const GameSceneObjects&, GameObject& go, std::string&) {
+            if (auto* self = LaunchScriptOn<FillSpinner>(&go, "FillSpinner"))
+                self->fillImage = LaunchScriptOn<ve::UI::ImageGraphic>(&go, "Image");
+            return true;
+        };
+        const int loading = LaunchRect(scene, canvas, "LoadingAnimator", 375, 1150, 400, 120);
+        scene.objects[size_t(loading)].scripts.push_back(GameScriptOf(assets, "LoadingAnimator"));
+        LaunchImage(scene, assets, loading, "LoadingMarkA", 120, 60, 30, gold, false);
+        LaunchImage(scene, assets, loading, "LoadingMarkB", 280, 60, 30, gold, false);
+        // The animator puts its sway target at its parent's place when it starts: the pivot holds it there.
+        const int pivot = LaunchRect(scene, canvas, "LoadingSwayPivot", 250, 1150, 40, 40);
+        const int sway = LaunchRect(scene, pivot, "LoadingSway", 20, 20, 40, 40);
+        LaunchImage(scene, assets, sway, "LoadingSwayBlock", 20, 20, 24, pale, false);
+        const int spin = LaunchRect(scene, canvas, "LoadingSpin", 500, 1150, 40, 40);
+        LaunchImage(scene, assets, spin, "LoadingSpinBlock", 20, 20, 24, pale, false);
+        LaunchText(scene, assets, canvas, "LoadingText", 375, 1240, 300, 50, "", 32, pale);
+        scene.objects[size_t(loading)].link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
+            if (auto* self = LaunchScriptOn<LoadingAnimator>(&go, "LoadingAnimator"))
+            {
+                self->markA = LaunchScriptOn<ve::UI::Graphic>(made.Named("LoadingMarkA"), "Image");
+                self->markB = LaunchScriptOn<ve::UI::Graphic>(made.Named("LoadingMarkB"), "Image");
+                self->swayTarget = LaunchTransform(made, "LoadingSway");
+                self->spinTarget = LaunchTransform(made, "LoadingSpin");
+                self->cycleText = LaunchScriptOn<ve::UI::Text>(made.Named("LoadingText"), "Text");
+            }
+            return true;
+        };
     }
 
     bool AddGameRunnerAnimator(const MakeBuiltObject& make, const GameAssetSet& assets, GameObject& go, std::string& error)

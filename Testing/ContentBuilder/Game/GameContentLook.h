@@ -50,6 +50,16 @@ namespace contentbuilder
     // turned by the yaw (degrees), idling on its own Animator.
     void AddGameStageFigure(GameSceneDescription& scene, const GameAssetSet& assets, int character, const Vector3f& position, float yawDegrees);
 
+    // The launch scene's "LaunchCanvas" (an overlay in the picture's pixels): the game's name
+    // ("GameTitleText", in the game's font, kGameTitleColour, centred at kGameTitleY from the top) and
+    // the loading indicator below it: a radial "LoadingFill" its FillSpinner fills and empties, and a
+    // LoadingAnimator flashing two marks, swaying and spinning two blocks and cycling "LoadingText".
+    inline constexpr const char* kGameTitleName = "Velto Runner";
+    inline constexpr int kGameTitleColour[3] = {250, 196, 40};
+    inline constexpr float kGameTitleY = 330.0f;
+    inline constexpr float kGameTitleWidth = 700.0f, kGameTitleHeight = 140.0f;
+    void AddGameLaunchTitle(GameSceneDescription& scene, const GameAssetSet& assets);
+
     // The runner's Animator on the made object: the rig and the controller, no bone Transforms.
     [[nodiscard]] bool AddGameRunnerAnimator(const MakeBuiltObject& make, const GameAssetSet& assets, GameObject& go, std::string& error);
 }

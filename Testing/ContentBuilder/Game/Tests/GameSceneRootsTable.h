@@ -25,7 +25,7 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
         roots.insert(roots.end(), more.begin(), more.end());
         return roots;
     };
-    return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
+    return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title", "LaunchCanvas"},
             {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage", "StageFigure"},
             with({"Tutorial"}),
             with({"RunClock"}),  // the timed run's clock
