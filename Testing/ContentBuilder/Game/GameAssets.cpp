@@ -633,6 +633,12 @@ namespace contentbuilder
                 {GameNames::kWindowOpenClip, sound(BankSignal::kSweep, 0.4f, 300.0, 900.0, 0.4f, {0.02f, 0.0f, 1.0f, 0.1f})},
                 {GameNames::kBeepClip, sound(BankSignal::kSquare, 0.15f, 880.0, 880.0, 0.3f, {0.005f, 0.0f, 1.0f, 0.02f})},
                 {GameNames::kTestToneClip, sound(BankSignal::kSine, 1.0f, 440.0, 440.0, 0.5f, {})},
+                // The look's clips: a hit's falling blip, a pick-up's rising chime, a blast's long
+                // noise and a button's click.
+                {kHitClip, sound(BankSignal::kSweep, 0.15f, 700.0, 250.0, 0.5f, {0.002f, 0.0f, 1.0f, 0.05f})},
+                {kPickupClip, sound(BankSignal::kSweep, 0.25f, 600.0, 1400.0, 0.35f, {0.005f, 0.0f, 1.0f, 0.08f})},
+                {kBlastClip, sound(BankSignal::kNoise, 0.6f, 0.0, 0.0, 0.7f, {0.005f, 0.15f, 0.4f, 0.3f})},
+                {kClickClip, sound(BankSignal::kSquare, 0.04f, 1200.0, 1200.0, 0.25f, {0.001f, 0.0f, 1.0f, 0.01f})},
             };
         }();
         return sounds;

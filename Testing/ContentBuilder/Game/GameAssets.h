@@ -129,6 +129,11 @@ namespace contentbuilder
         BankSubSound sound;
         float Length() const { return float(sound.frames) / float(sound.rate); }
     };
-    // The music tracks and clips of the names table, in its order.
+    // The content's own clips after them.
+    inline constexpr const char* kHitClip = "Hit";
+    inline constexpr const char* kPickupClip = "Pickup";
+    inline constexpr const char* kBlastClip = "Blast";
+    inline constexpr const char* kClickClip = "Click";
+    // The music tracks and clips of the names table, in its order, then the content's own.
     const std::vector<GameSound>& GameSounds();
 }

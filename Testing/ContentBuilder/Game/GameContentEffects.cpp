@@ -8,6 +8,10 @@
 #include "GameScripts/Play/Damage/LaserBolt.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Pickups/Pickups.h"
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "GameScripts/Play/Player/PlayerSkin.h"
+#include "ManagedApi/AudioModule/AudioModule.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "GameScripts/Play/Pool/SpawnedObject.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -24,6 +28,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 
@@ -143,6 +148,18 @@ namespace contentbuilder
         {
             managed::Array* array = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
             array->Elements<ve::Transform*>()[0] = EffectTransformOf(prefab);
+            return array;
+        }
+
+        ve::AudioClip* EffectClip(const GameAssetSet& assets, const char* name)
+        {
+            const auto found = assets.clips.find(name);
+            return found != assets.clips.end() ? reinterpret_cast<ve::AudioClip*>(GetOrCreateScriptingWrapper(found->second)) : nullptr;
+        }
+        managed::Array* EffectClips(const GameAssetSet& assets, const char* name)
+        {
+            managed::Array* array = managed::ArrayNew(managed::ClassOf<ve::AudioClip>(), 1);
+            array->Elements<ve::AudioClip*>()[0] = EffectClip(assets, name);
             return array;
         }
 
@@ -273,6 +290,7 @@ namespace contentbuilder
                     bolt->impactEffects = EffectTransforms(sparks);
                 if (auto* enemy = EffectScriptOn<Enemy>(go, "Enemy"))
                 {
+                    enemy->deathSounds = EffectClips(assets, kBlastClip);
                     enemy->deathEffectPrefabs = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 1);
                     enemy->deathEffectPrefabs->Elements<ve::GameObject*>()[0] = reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(explosion));
                 }
@@ -280,6 +298,14 @@ namespace contentbuilder
                     pickup->collectEffectPrefab = EffectTransformOf(sparkle);
             });
         }
+    }
+
+    void WireGamePlayerSounds(const GameAssetSet& assets, PlayerController& player, PlayerSkin& skin)
+    {
+        player.deathSounds = EffectClips(assets, kBlastClip);
+        player.gainClip = EffectClip(assets, kPickupClip);
+        player.ammoClip = EffectClip(assets, kPickupClip);
+        skin.hurtClips = EffectClips(assets, kHitClip);
     }
 
     void WireGamePlayerDeathEffect(const GameAssetSet& assets, managed::Array*& deathEffectPrefabs)

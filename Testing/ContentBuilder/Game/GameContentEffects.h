@@ -5,7 +5,8 @@
 // enemy or the runner dies), "CollectSparkle" (rising cyan sparks where a pick-up is taken). Every
 // shot of the laser bolt draws a red trail of particles behind it as it flies. All are drawn with
 // "EffectParticle" (the particle shader: the vertex colour, alpha-blended) and kept small: a few
-// dozen particles at most each.
+// dozen particles at most each. The enemies and the runner die with the content's blast clip, the
+// runner is hurt with its hit clip and gains with its pick-up clip (GameAssets.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
 class Object;
+class PlayerController;
+class PlayerSkin;
 namespace managed
 {
     class Array;
@@ -46,6 +49,8 @@ namespace contentbuilder
     // Points the made prefabs at the effects (once every prefab exists): every gun's muzzle flash,
     // the laser bolt's impact, the enemies' death and the charge pick-up's collection.
     void WireGameEffects(const GameAssetSet& assets);
+    // The player's clips: its death's blast, its hurt blip, its gains' chime (a level scene's player).
+    void WireGamePlayerSounds(const GameAssetSet& assets, PlayerController& player, PlayerSkin& skin);
     // The player's death effect (a level scene's player, once made).
     void WireGamePlayerDeathEffect(const GameAssetSet& assets, managed::Array*& deathEffectPrefabs);
 }

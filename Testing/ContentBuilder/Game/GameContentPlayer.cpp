@@ -112,6 +112,8 @@ namespace contentbuilder
             // The runner dies in an explosion.
             if (assets.prefabs.count("Explosion") != 0)
                 WireGamePlayerDeathEffect(assets, player->deathEffectPrefabs);
+            if (auto* skin = static_cast<PlayerSkin*>(skinBehaviour.GetInstance()))
+                WireGamePlayerSounds(assets, *player, *skin);
             // Sideways speed grows with the body's yaw; a move keeps the world's speed.
             player->yawSpeedCurve = PlayerLine(0.0f, 1.0f);
             player->moveSpeedCurve = PlayerLine(1.0f, 1.0f);
