@@ -229,7 +229,26 @@ namespace contentbuilder
         GameSceneObject bodyObject = PlayerPart("Body", player);
         bodyObject.finish = [&assets](const MakeBuiltObject& make, GameObject& go, std::string& error) { return AddGameRunnerAnimator(make, assets, go, error); };
         const int body = scene.Add(bodyObject);
-        scene.Add(PlayerPart("Kept", body, Vector3f(0, 1.0f, 0)));
+        const int kept = scene.Add(PlayerPart("Kept", body, Vector3f(0, 1.0f, 0)));
+        // The tutorial's player spawns no model: its scene carries the first character's figure on
+        // the kept part, at the body's place, driven by the body's Animator all the same.
+        if (scene.name == GameNames::kTutorialScene)
+        {
+            GameSceneDescription figure = DescribeGameFigure(assets, "TutorialFigure", 0, false, false);
+            const int first = int(scene.objects.size());
+            for (GameSceneObject& object : figure.objects)
+            {
+                if (object.parent < 0)
+                {
+                    object.parent = kept;
+                    object.position = Vector3f(0, -1.0f, 0);
+                    object.tag = 0;
+                }
+                else
+                    object.parent += first;
+                scene.Add(std::move(object));
+            }
+        }
         scene.Add(PlayerPart("ResetPivot", player));
         GameSceneObject shield = PlayerPart("Shield", player, Vector3f(0, 1.0f, 0));
         shield.active = false;
