@@ -550,6 +550,14 @@ namespace contentbuilder
         return description;
     }
 
+    ShaderAssetDescription MakeFlatFigureShaderDescription()
+    {
+        ShaderAssetDescription description = MakeTitleShaderDescription();
+        description.name = kFlatFigureShaderName;
+        description.subShaders.front().passes.push_back(MakeShadowCasterPass());
+        return description;
+    }
+
     ShaderAssetDescription MakeFigureShaderDescription()
     {
         ShaderAssetDescription description = MakeLitTextureShaderDescription();

@@ -117,6 +117,10 @@ namespace contentbuilder
     inline constexpr TexelColour kSkyHorizonColour = {195, 220, 240, 255};
     inline constexpr TexelColour kSkyZenithColour = {60, 120, 205, 255};
     ShaderAssetDescription MakeSkyShaderDescription();
+    // "Runner/FlatFigure": the title's unlit texture with the shadow caster pass, for the test
+    // character's flat-coloured figure, which still casts the sun's shadow.
+    inline constexpr const char* kFlatFigureShaderName = "Runner/FlatFigure";
+    ShaderAssetDescription MakeFlatFigureShaderDescription();
     // "Runner/TitleTexture": the texture alone, unlit, so that its pixels are the texture's.
     inline constexpr const char* kTitleShaderName = "Runner/TitleTexture";
     ShaderAssetDescription MakeTitleShaderDescription();

@@ -277,7 +277,8 @@ namespace contentbuilder
             Shader* world = shared.AddShader(MakeWorldScrollShaderDescription());
             Shader* title = shared.AddShader(MakeTitleShaderDescription());
             Shader* sky = shared.AddShader(MakeSkyShaderDescription());
-            if (lit == nullptr || world == nullptr || title == nullptr || sky == nullptr)
+            Shader* flat = shared.AddShader(MakeFlatFigureShaderDescription());
+            if (lit == nullptr || world == nullptr || title == nullptr || sky == nullptr || flat == nullptr)
             {
                 error = "the shader class is not registered";
                 return false;
@@ -329,7 +330,7 @@ namespace contentbuilder
             };
             const MaterialRow materialRows[] = {
                 {"Title", title, kGameTitleTextureName},       {"WorldA", world, "WorldATexture"},     {"WorldB", world, "WorldBTexture"},
-                {"Stage", world, "StageTexture"},              {"HillA", world, "WorldATexture"},             {"HillB", world, "WorldBTexture"},      {"Sky", sky, nullptr},
+                {"Stage", world, "StageTexture"},              {"HillA", world, "WorldATexture"},             {"HillB", world, "WorldBTexture"},      {"Sky", sky, nullptr},          {"FlatFigure", flat, nullptr},
                 {"Track", world, "TrackTexture"},              {"Target", lit, "TargetTexture"},       {"TransferTarget", lit, "TransferTexture"},
                 {"RunnerBody", lit, "RunnerColour"},           {"ScoutBody", lit, "ScoutColour"},      {"HeavyBody", lit, "HeavyColour"},
                 {"Skin", lit, "SkinColour"},                   {"Gunmetal", lit, "GunmetalColour"},    {"Magazine", lit, "MagazineColour"},

@@ -389,7 +389,8 @@ namespace contentbuilder
         }
     }
 
-    GameSceneDescription DescribeGameFigure(const GameAssetSet& assets, const std::string& name, int character, bool display, bool hitBox)
+    GameSceneDescription DescribeGameFigure(const GameAssetSet& assets, const std::string& name, int character, bool display, bool hitBox,
+                                            Material* material)
     {
         const std::string key = GameNames::kCharacterKeys[character];
         GameSceneDescription prefab;
@@ -413,7 +414,7 @@ namespace contentbuilder
         figure.parent = rootIndex;
         const std::string figureName = key + "Figure";
         figure.skin.mesh = assets.meshes.at(figureName);
-        figure.skin.materials = {assets.materials.at(figureName)};
+        figure.skin.materials = {material != nullptr ? material : assets.materials.at(figureName)};
         figure.skin.boundsCentre = Vector3f(0, kRunnerBoundsCentreY, 0);
         figure.skin.boundsExtent = Vector3f(kRunnerBoundsExtent[0], kRunnerBoundsExtent[1], kRunnerBoundsExtent[2]);
         prefab.Add(figure);

@@ -18,6 +18,7 @@
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
 class GameObject;
+class Material;
 class Object;
 
 namespace contentbuilder
@@ -45,7 +46,9 @@ namespace contentbuilder
     GameSceneDescription DescribeGameCharacter(const GameAssetSet& assets, int character, bool display);
     // The same figure under another name: the character's look, tagged "Player" with its hit box when
     // it is a player's model, else with an Animator of its own.
-    GameSceneDescription DescribeGameFigure(const GameAssetSet& assets, const std::string& name, int character, bool display, bool hitBox = true);
+    // A material, when given, replaces the character's own.
+    GameSceneDescription DescribeGameFigure(const GameAssetSet& assets, const std::string& name, int character, bool display, bool hitBox = true,
+                                            Material* material = nullptr);
     // The lobby's stage figure: the character's display figure as a root of the scene at the place,
     // turned by the yaw (degrees), idling on its own Animator.
     void AddGameStageFigure(GameSceneDescription& scene, const GameAssetSet& assets, int character, const Vector3f& position, float yawDegrees);

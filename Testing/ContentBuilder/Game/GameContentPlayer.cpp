@@ -26,6 +26,9 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -164,8 +167,21 @@ namespace contentbuilder
             shared.AddPrefab(made);
         }
         std::vector<GameSceneDescription> prefabs;
-        // The test character looks like the first character.
-        prefabs.push_back(DescribeGameFigure(assets, kGamePlayerModel, 0, false, false));
+        // The test character looks like the first character, unlit in its flat colours.
+        auto* palette = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
+        const TexelColour colours[4] = {kGamePlayerModelColour, {235, 200, 170, 255}, {45, 45, 55, 255}, {240, 240, 235, 255}};
+        const std::string figureName = std::string(kGamePlayerModel) + "Figure";
+        Material* flat = palette != nullptr && MakeGameTexture(*palette, figureName.c_str(), 4, 1, [&colours](int x, int) { return colours[x & 3]; }, true)
+                             ? MakeGameMaterial(make, figureName.c_str(), assets.materials.at("FlatFigure")->GetShaderPtr(), palette)
+                             : nullptr;
+        if (flat == nullptr)
+        {
+            error = "cannot make the test character's material";
+            return false;
+        }
+        shared.Add(*palette);
+        shared.Add(*flat);
+        prefabs.push_back(DescribeGameFigure(assets, kGamePlayerModel, 0, false, false, flat));
         for (const char* key : kGamePlayerGuns)
         {
             const bool automatic = std::string(key) == "TestAutoGun";

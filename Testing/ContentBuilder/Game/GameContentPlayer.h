@@ -13,9 +13,11 @@ namespace contentbuilder
     inline constexpr const char* kGamePlayerObject = "Player";
     inline constexpr const char* kGamePlayerCharacter = "tester";
     // The test character's model and guns in the resource registry: the first character's figure
-    // (GameContentLook.h), a semi-automatic gun and an automatic gun that heats up.
+    // (GameContentLook.h) drawn unlit in flat colours, its suit in kGamePlayerModelColour (the
+    // player tests find it by that colour), a semi-automatic gun and an automatic gun that heats up.
     inline constexpr const char* kGamePlayerModel = "TestRunner";
     inline constexpr const char* kGamePlayerGuns[] = {"TestGun", "TestAutoGun"};
+    inline constexpr TexelColour kGamePlayerModelColour = {40, 200, 230, 255};
     // What both test guns fire: "ProbeShot", a small block carrying the player tests' probe shot
     // (a pooled damage source that logs its launch and flies straight).
     inline constexpr const char* kGamePlayerProjectile = "ProbeShot";
