@@ -1,5 +1,6 @@
 // The real player on the game's bundle: the launch scene's third frame, headless and in a window
-// under xvfb-run, shows the title texture unlit at the picture's centre with no error in the log;
+// under xvfb-run, shows the title texture unlit at the picture's centre (headless, the game's name
+// above it) with no error in the log;
 // with the scene walker (PlayerTests.SceneWalker on the first scene's "Driver") every build scene
 // loads in order with its roots and the run ends with exit code 0; 2,000 frames of the game with
 // its look hold their resident memory.
@@ -23,6 +24,7 @@
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
 
 TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
@@ -56,6 +58,22 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
         const ColorRGBA32& p = pixels[size_t(height / 2) * size_t(width) + size_t(width / 2)];
         EXPECT_TRUE(NearColour(p, expected.r, expected.g, expected.b))
             << (inWindow ? "window: " : "headless: ") << int(p.r) << " " << int(p.g) << " " << int(p.b);
+        if (!inWindow)
+        {
+            // The game's name above the band, in its gold, where the launch canvas places it (pixels
+            // from the top; the saved rows run from the bottom up).
+            int lettering = 0;
+            for (int y = int(contentbuilder::kGameTitleY - contentbuilder::kGameTitleHeight / 2); y < int(contentbuilder::kGameTitleY + contentbuilder::kGameTitleHeight / 2); ++y)
+                for (int x = int(375 - contentbuilder::kGameTitleWidth / 2); x < int(375 + contentbuilder::kGameTitleWidth / 2); ++x)
+                {
+                    const ColorRGBA32& q = pixels[size_t(height - 1 - y) * size_t(width) + size_t(x)];
+                    lettering += std::abs(q.r - contentbuilder::kGameTitleColour[0]) < 40 && std::abs(q.g - contentbuilder::kGameTitleColour[1]) < 40 &&
+                                         std::abs(q.b - contentbuilder::kGameTitleColour[2]) < 60
+                                     ? 1
+                                     : 0;
+                }
+            EXPECT_GT(lettering, 500) << "the game's name";
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 
+#include <string>
+
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
@@ -69,5 +71,23 @@ namespace animationwriter
         AddNames(controller, {"Base", "Idle", "Bend", "Base.Idle", "Base.Bend"});
         controller.GetClipList().push_back(PPtr<AnimationClip>(idleClip));
         controller.GetClipList().push_back(PPtr<AnimationClip>(bendClip));
+    }
+
+    void FillTriggerStatesController(AnimatorController& controller, const char* name, const std::vector<TriggerState>& states,
+                                     const std::vector<int32_t>& clips, const std::vector<float>& lengths, uint32_t defaultState, float blend)
+    {
+        controller.SetName(name);
+        InstallConstant(controller, *BuildTriggerStatesControllerConstant(controller.GetControllerAllocator(), states, lengths, defaultState, blend));
+        controller.GetNameTable()[NameID("Base")] = "Base";
+        for (const TriggerState& state : states)
+        {
+            const std::string path = std::string("Base.") + state.name;
+            controller.GetNameTable()[NameID(state.name)] = state.name;
+            controller.GetNameTable()[NameID(path.c_str())] = path.c_str();
+            if (state.trigger != nullptr)
+                controller.GetNameTable()[NameID(state.trigger)] = state.trigger;
+        }
+        for (int32_t clip : clips)
+            controller.GetClipList().push_back(PPtr<AnimationClip>(clip));
     }
 }

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Testing/AnimationWriter/ControllerConstantWriter.h"
 
 namespace animationwriter
 {
@@ -35,4 +37,10 @@ namespace animationwriter
     // trigger.
     void FillCharacterController(jorvane::AnimatorController& controller, int32_t idleClip, int32_t bendClip, float duration = 0.0f,
                                  bool bendLoops = false);
+
+    // A controller named `name` of BuildTriggerStatesControllerConstant: state i plays clip i of
+    // `clips` (instance ids; its length from `lengths`), with the names of its layer, states and
+    // triggers.
+    void FillTriggerStatesController(jorvane::AnimatorController& controller, const char* name, const std::vector<TriggerState>& states,
+                                     const std::vector<int32_t>& clips, const std::vector<float>& lengths, uint32_t defaultState, float blend);
 }

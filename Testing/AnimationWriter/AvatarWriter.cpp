@@ -100,6 +100,43 @@ namespace animationwriter
         avatar.SetAvatarConstant(constant, StreamedConstantSize(*constant, allocator));
     }
 
+    void FillTreeRig(Avatar& avatar, const char* name, const std::vector<std::string>& boneNames, const std::vector<int32_t>& parents,
+                     const std::vector<float3>& offsets)
+    {
+        avatar.SetName(name);
+        memory::ChainedAllocator& allocator = avatar.GetAvatarAllocator();
+        const uint32_t count = uint32_t(boneNames.size()) + 1;
+        AvatarConstant* constant = NewBlobObject<AvatarConstant>(&allocator, 16);
+        Skeleton* skeleton = NewSkeleton(count, 0, allocator);
+        SkeletonPose* pose = NewSkeletonPose(count, allocator);
+        uint32_t* names = static_cast<uint32_t*>(allocator.Allocate(count * sizeof(uint32_t), 4));
+        skeleton->m_ID[0] = NameID("");
+        skeleton->m_Node[0].m_ParentId = -1;
+        names[0] = NameID(name);
+        std::vector<std::string> paths(boneNames.size());
+        for (uint32_t i = 1; i < count; ++i)
+        {
+            const std::string& bone = boneNames[i - 1];
+            const int32_t parent = i - 1 < parents.size() ? parents[i - 1] : -1;
+            const bool known = parent >= 0 && uint32_t(parent) < i - 1;
+            paths[i - 1] = known ? paths[size_t(parent)] + "/" + bone : bone;
+            skeleton->m_ID[i] = NameID(paths[i - 1].c_str());
+            skeleton->m_Node[i].m_ParentId = known ? parent + 1 : 0;
+            pose->m_X[i].t = i - 1 < offsets.size() ? offsets[i - 1] : float3(0, 0, 0);
+            names[i] = NameID(bone.c_str());
+            avatar.GetNameTable()[skeleton->m_ID[i]] = paths[i - 1].c_str();
+            avatar.GetNameTable()[names[i]] = bone.c_str();
+        }
+        constant->m_AvatarSkeleton = skeleton;
+        constant->m_AvatarSkeletonPose = pose;
+        SkeletonPose* defaults = NewSkeletonPose(count, allocator);
+        CopyPose(*pose, *defaults);
+        constant->m_DefaultPose = defaults;
+        constant->m_SkeletonNameIDCount = count;
+        constant->m_SkeletonNameIDArray = names;
+        avatar.SetAvatarConstant(constant, StreamedConstantSize(*constant, allocator));
+    }
+
     void FillHumanRig3(Avatar& avatar)
     {
         memory::ChainedAllocator& allocator = avatar.GetAvatarAllocator();

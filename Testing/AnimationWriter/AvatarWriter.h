@@ -27,6 +27,12 @@ namespace animationwriter
     // name and the bone names, and the bones' paths and names in the name table.
     void FillChainRig(jorvane::Avatar& avatar, const char* name, const std::vector<std::string>& boneNames,
                       const std::vector<jorvane::float3>& offsets);
+    // A generic rig named `name` of the root and a tree of bones below it: bone i's parent is bone
+    // `parents[i]` (-1: the root; a parent comes before its children), its path the parent's path and
+    // its own name joined with "/", its place in the pose `offsets[i]` from that parent, the default
+    // pose the same; name ids and name table entries as FillChainRig gives them.
+    void FillTreeRig(jorvane::Avatar& avatar, const char* name, const std::vector<std::string>& boneNames, const std::vector<int32_t>& parents,
+                     const std::vector<jorvane::float3>& offsets);
     // "Rig3" with a human description over "Hips" and "Hips/Spine" (bones 0 and 7) whose
     // human-to-avatar node map is left empty.
     void FillHumanRig3(jorvane::Avatar& avatar);

@@ -232,6 +232,73 @@ namespace animationwriter
         return BuildTwoStateController(allocator, {"Idle", 0, true, "Bend", 1, bendLoops, "Bend", duration, true});
     }
 
+    ControllerConstant* BuildTriggerStatesControllerConstant(Allocator& allocator, const std::vector<TriggerState>& states, const std::vector<float>& lengths,
+                                                            uint32_t defaultState, float blend)
+    {
+        ControllerConstant* constant = New<ControllerConstant>(allocator);
+        LayerConstant* base = New<LayerConstant>(allocator);
+        base->m_DefaultWeight = 1.0f;
+        FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {base});
+        StateMachineConstant* machine = New<StateMachineConstant>(allocator);
+        const uint32_t count = uint32_t(states.size());
+        auto* slots = static_cast<OffsetPtr<StateConstant>*>(allocator.Allocate(count * sizeof(OffsetPtr<StateConstant>), 8));
+        std::vector<TransitionConstant*> anyState;
+        std::vector<ValueConstant> parameters;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const TriggerState& description = states[i];
+            StateConstant* state = ClipState(allocator, description.name, description.clip, description.loops);
+            if (description.next >= 0 && uint32_t(description.next) < count)
+            {
+                const float length = i < lengths.size() && lengths[i] > blend ? lengths[i] : 1.0f;
+                TransitionConstant* end = New<TransitionConstant>(allocator);
+                end->m_DestinationState = uint32_t(description.next);
+                end->m_HasExitTime = true;
+                end->m_ExitTime = 1.0f - blend / length;
+                end->m_HasFixedDuration = true;
+                end->m_TransitionDuration = blend;
+                FillTable(allocator, state->m_TransitionConstantCount, state->m_TransitionConstantArray, {end});
+            }
+            new (slots + i) OffsetPtr<StateConstant>();
+            slots[i] = state;
+            if (description.trigger != nullptr)
+            {
+                TransitionConstant* go = New<TransitionConstant>(allocator);
+                go->m_DestinationState = i;
+                go->m_HasFixedDuration = true;
+                go->m_TransitionDuration = blend;
+                go->m_OrderedInterruption = false;
+                go->m_CanTransitionToSelf = true;
+                FillTable(allocator, go->m_ConditionConstantCount, go->m_ConditionConstantArray,
+                          {Condition(allocator, kConditionModeIf, description.trigger, 0.0f)});
+                anyState.push_back(go);
+                parameters.push_back({NameID(description.trigger), kTriggerType, uint32_t(parameters.size())});
+            }
+        }
+        machine->m_StateConstantCount = count;
+        machine->m_StateConstantArray = slots;
+        auto* any = static_cast<OffsetPtr<TransitionConstant>*>(allocator.Allocate(anyState.size() * sizeof(OffsetPtr<TransitionConstant>), 8));
+        for (size_t i = 0; i < anyState.size(); ++i)
+        {
+            new (any + i) OffsetPtr<TransitionConstant>();
+            any[i] = anyState[i];
+        }
+        machine->m_AnyStateTransitionConstantCount = uint32_t(anyState.size());
+        machine->m_AnyStateTransitionConstantArray = any;
+        machine->m_DefaultState = defaultState;
+        machine->m_MotionSetCount = 1;
+        FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
+        ValueArrayConstant* description = New<ValueArrayConstant>(allocator);
+        auto* values = static_cast<ValueConstant*>(allocator.Allocate(parameters.size() * sizeof(ValueConstant), alignof(ValueConstant)));
+        for (size_t i = 0; i < parameters.size(); ++i)
+            new (values + i) ValueConstant(parameters[i]);
+        description->m_Count = uint32_t(parameters.size());
+        description->m_ValueArray = values;
+        constant->m_Values = description;
+        constant->m_DefaultValues = CreateValueArray(*description, allocator);
+        return constant;
+    }
+
     ControllerConstant* BuildLayeredControllerConstant(Allocator& allocator, uint32_t layerCount, uint32_t ikLayer)
     {
         ControllerConstant* constant = New<ControllerConstant>(allocator);

@@ -2,6 +2,7 @@
 // Builds compiled controller constants in a controller's blob allocator for tests, content and
 // benchmarks (nothing in the engine compiles controllers).
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Animation/BlobAllocator.h"
 #include "Runtime/Animation/ControllerConstant.h"
@@ -27,6 +28,22 @@ namespace animationwriter
     // 0) going to "Bend" (a leaf of clip 1, looping when asked) when the trigger "Bend" is set, without
     // exit time, over a fixed duration of `duration` seconds.
     jorvane::ControllerConstant* BuildCharacterControllerConstant(jorvane::memory::Allocator& allocator, float duration, bool bendLoops);
+
+    // One state of a trigger-driven machine (BuildTriggerStatesControllerConstant).
+    struct TriggerState
+    {
+        const char* name;
+        int32_t clip;            // -1: no motion
+        bool loops;
+        const char* trigger;     // reached from any state (itself too) when set; null: by no trigger
+        int32_t next;            // at the end of its clip it goes to that state; -1: it stays
+    };
+    // One layer of one machine of the states in order, `defaultState` the default; each trigger's
+    // transition blends over `blend` seconds without exit time, each end transition over `blend`
+    // seconds from normalised time 1 - `blend` / its clip's length (`lengths`, one per state). The
+    // parameters are the states' triggers in order.
+    jorvane::ControllerConstant* BuildTriggerStatesControllerConstant(jorvane::memory::Allocator& allocator, const std::vector<TriggerState>& states,
+                                                                      const std::vector<float>& lengths, uint32_t defaultState, float blend);
 
     // `layerCount` layers of weight 1, each with a machine of its own holding one state "Idle" that
     // plays clip 0 in a loop; only layer `ikLayer` has its IK pass.

@@ -850,7 +850,7 @@ namespace contentbuilder
                 build.GetGraphicsAPIs().clear();
                 for (int32_t api : options.graphicsAPIs)
                     build.GetGraphicsAPIs().push_back(api);
-                if (options.shadows)
+                if (options.shadows || options.sceneShadows)
                     build.SetSwitch(BuildSettings::kHasShadows, true);
                 if (options.shadows && options.localShadowLights)
                     build.SetSwitch(BuildSettings::kHasLocalLightShadows, true);
@@ -968,7 +968,7 @@ namespace contentbuilder
                     }
                 // The shadow sample's directional light is collected into the screen-space texture its
                 // receivers read.
-                if (options.shadows)
+                if (options.shadows || options.sceneShadows)
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
                 // The water sample's auxiliary cameras take the tiers' path: forward, as the sample

@@ -229,6 +229,9 @@ namespace contentbuilder
         // levels' shadows 1 at distance 20 with one cascade, the build's "hasShadows" on and
         // cascaded shadow maps on every graphics tier.
         bool shadows = false;
+        // Shadows for scenes of their own (options.scenes): the build's "hasShadows" on and cascaded
+        // shadow maps on every graphics tier, the scenes' lights and shaders left as they are.
+        bool sceneShadows = false;
         // The light's shadow type in the shadow sample (0 none, 1 hard, 2 soft).
         int32_t shadowType = 1;
         // With the shadow sample (--shadows local): its sun dark and without shadows, a point and a

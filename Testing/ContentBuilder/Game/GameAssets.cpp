@@ -2,17 +2,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Testing/ContentBuilder/ShadowSampleWriter.h"
 
 namespace contentbuilder
 {
@@ -59,6 +63,13 @@ namespace contentbuilder
                 Triangle(a, c, d);
             }
         };
+
+        // The program with the keyword defined after its version line.
+        std::string GameProgramWithDefine(const std::string& text, const char* keyword)
+        {
+            const size_t line = text.find('\n');
+            return text.substr(0, line + 1) + "#define " + keyword + " 1\n" + text.substr(line + 1);
+        }
 
         Vector3f GameNormalized(const Vector3f& v)
         {
@@ -162,6 +173,55 @@ namespace contentbuilder
             data.Quad(corners[0], corners[1], corners[2], corners[3]);
         }
         return FillGameMesh(mesh, name, data);
+    }
+
+    bool BuildGameFigure(Mesh& mesh, const char* name, const std::vector<FigureBone>& bones, const std::vector<FigureBox>& boxes)
+    {
+        if (bones.empty() || bones.size() > 255 || boxes.empty())
+            return false;
+        GameMeshData data;
+        std::vector<int> vertexBones;
+        const Vector3f faces[6][3] = {{Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},  {Vector3f(-1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},
+                                      {Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)},  {Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)},
+                                      {Vector3f(0, 0, 1), Vector3f(1, 0, 0), Vector3f(0, 1, 0)},  {Vector3f(0, 0, -1), Vector3f(1, 0, 0), Vector3f(0, 1, 0)}};
+        for (const FigureBox& box : boxes)
+        {
+            if (box.bone < 0 || size_t(box.bone) >= bones.size())
+                return false;
+            const Vector3f half(box.size.x / 2, box.size.y / 2, box.size.z / 2);
+            for (const auto& face : faces)
+            {
+                uint32_t corners[4];
+                const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (int c = 0; c < 4; ++c)
+                {
+                    const Vector3f p = face[0] + face[1] * signs[c][0] + face[2] * signs[c][1];
+                    corners[c] = data.Add(box.centre + Vector3f(p.x * half.x, p.y * half.y, p.z * half.z), face[0], box.u, box.v);
+                    vertexBones.push_back(box.bone);
+                }
+                data.Quad(corners[0], corners[1], corners[2], corners[3]);
+            }
+        }
+        if (!FillGameMesh(mesh, name, data))
+            return false;
+        std::vector<BoneWeights4> weights(vertexBones.size());
+        for (size_t i = 0; i < vertexBones.size(); ++i)
+        {
+            weights[i].boneIndex[0] = vertexBones[i];
+            weights[i].weight[0] = 1.0f;
+        }
+        if (!mesh.SetBoneWeights(weights.data(), uint32_t(weights.size())))
+            return false;
+        std::vector<Matrix4x4f> bindPoses(bones.size());
+        mesh.GetBoneNameHashes().clear();
+        for (size_t i = 0; i < bones.size(); ++i)
+        {
+            bindPoses[i].SetTranslate(-bones[i].position);
+            mesh.GetBoneNameHashes().push_back(CRCDone(CRCFeed(CRCBegin(), bones[i].path, std::strlen(bones[i].path))));
+        }
+        mesh.SetBindposes(bindPoses.data(), uint32_t(bindPoses.size()));
+        mesh.SetRootBoneNameHash(mesh.GetBoneNameHashes().front());
+        return true;
     }
 
     bool BuildGameQuad(Mesh& mesh, const char* name, float width, float height)
@@ -287,6 +347,36 @@ namespace contentbuilder
         };
     }
 
+    TexelColour TrackTexels(int x, int y)
+    {
+        const float u = (float(x) + 0.5f) / 64.0f, v = (float(y) + 0.5f) / 64.0f;
+        // The slopes take their share of the section: sqrt(1 + 0.36) of its 8.33 units each.
+        const float slope = 1.16619f / kTrackSectionLength;
+        if (u < slope || u > 1.0f - slope)
+            return v < 0.5f ? TexelColour{200, 40, 40, 255} : TexelColour{235, 235, 235, 255};
+        const float floor = (u - slope) / (1.0f - 2.0f * slope);  // 0..1 across the floor
+        const uint8_t grain = uint8_t(((x * 7 + y * 13) % 5) * 3);
+        const TexelColour asphalt = {uint8_t(70 + grain), uint8_t(72 + grain), uint8_t(80 + grain), 255};
+        if (floor < 0.03f || floor > 0.97f)
+            return {230, 230, 225, 255};
+        for (float lane : {1.0f / 3.0f, 2.0f / 3.0f})
+            if (std::fabs(floor - lane) < 0.015f && v < 0.5f)
+                return {235, 215, 120, 255};
+        return asphalt;
+    }
+
+    TexelFunction GroundTexels(TexelColour a, TexelColour b)
+    {
+        return [a, b](int x, int y) {
+            const TexelColour base = ((x / 8) + (y / 8)) % 2 == 0 ? a : b;
+            // A few lighter tufts, scattered the same way in every tile.
+            const int h = (x * 37 + y * 91 + (x * y) % 7) % 23;
+            if (h == 0 || h == 11)
+                return GameMix(base, {235, 240, 200, 255}, 0.35f);
+            return base;
+        };
+    }
+
     TexelFunction FlatTexels(TexelColour colour)
     {
         return [=](int, int) { return colour; };
@@ -335,8 +425,8 @@ namespace contentbuilder
         scroll.type = 1;
         description.properties.push_back(scroll);
 
-        ShaderVariantDescription variant;
-        variant.programText =
+        // Without and with the sun's screen-space shadows.
+        const std::string program =
             "#version 300 es\n"
             "uniform highp mat4 velto_ObjectToWorld;\n"
             "uniform highp mat4 velto_MatrixVP;\n"
@@ -363,6 +453,9 @@ namespace contentbuilder
             "#endif\n"
             "#ifdef FRAGMENT\n"
             "uniform lowp sampler2D _MainTex;\n"
+            "#ifdef SHADOWS_SCREEN\n"
+            "uniform mediump sampler2D _ShadowMapTexture;\n"
+            "#endif\n"
             "in highp vec2 v_UV;\n"
             "in mediump vec3 v_Normal;\n"
             "layout(location = 0) out mediump vec4 out_Color;\n"
@@ -370,24 +463,106 @@ namespace contentbuilder
             "{\n"
             "    mediump vec4 n = vec4(normalize(v_Normal), 1.0);\n"
             "    mediump vec3 ambient = max(vec3(dot(velto_SHAr, n), dot(velto_SHAg, n), dot(velto_SHAb, n)), vec3(0.0));\n"
-            "    mediump vec3 light = _LightColor0.rgb * max(0.0, dot(n.xyz, _WorldSpaceLightPos0.xyz)) + ambient;\n"
+            "    mediump float attenuation = 1.0;\n"
+            "#ifdef SHADOWS_SCREEN\n"
+            "    attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;\n"
+            "#endif\n"
+            "    mediump vec3 light = _LightColor0.rgb * (max(0.0, dot(n.xyz, _WorldSpaceLightPos0.xyz)) * attenuation) + ambient;\n"
             "    out_Color = vec4(texture(_MainTex, v_UV).rgb * light, 1.0);\n"
             "}\n"
             "#endif\n";
+        ShaderPassDescription pass;
+        pass.name = "FORWARD";
+        pass.tags = {{"LIGHTMODE", "FORWARDBASE"}};
+        for (bool shadows : {false, true})
+        {
+        ShaderVariantDescription variant;
+        variant.programText = shadows ? GameProgramWithDefine(program, "SHADOWS_SCREEN") : program;
+        if (shadows)
+            variant.keywords = {"SHADOWS_SCREEN"};
         variant.channels = {{0, 0}, {1, 1}, {4, 4}};
         variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_MainTex_ST", 128, 4, 0},
                               {"_WorldSpaceLightPos0", 144, 4, 0}, {"_LightColor0", 160, 4, 0}, {"velto_SHAr", 176, 4, 0},
                               {"velto_SHAg", 192, 4, 0}, {"velto_SHAb", 208, 4, 0}, {"_Scroll", 224, 4, 0},
                               {"_Time", 240, 4, 0}};
         variant.textures = {{"_MainTex", 0, 2}};
-        ShaderPassDescription pass;
-        pass.name = "FORWARD";
-        pass.tags = {{"LIGHTMODE", "FORWARDBASE"}};
+        if (shadows)
+            variant.textures.push_back({"_ShadowMapTexture", 1, 2});
         pass.variants.push_back(variant);
+        }
         ShaderSubShaderDescription subShader;
         subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
         subShader.passes.push_back(pass);
+        // The track and the ground stand in the camera's depth and, lit by the sun, in its shadow map.
+        subShader.passes.push_back(MakeShadowCasterPass());
         description.subShaders.push_back(subShader);
+        return description;
+    }
+
+    ShaderAssetDescription MakeSkyShaderDescription()
+    {
+        auto colour = [](TexelColour c) {
+            return "vec3(" + std::to_string(float(c.r) / 255.0f) + ", " + std::to_string(float(c.g) / 255.0f) + ", " + std::to_string(float(c.b) / 255.0f) + ")";
+        };
+        const std::string program = "#version 300 es\n"
+                                    "uniform highp mat4 velto_ObjectToWorld;\n"
+                                    "uniform highp mat4 velto_MatrixVP;\n"
+                                    "#ifdef VERTEX\n"
+                                    "in highp vec4 in_POSITION0;\n"
+                                    "out highp vec3 v_Direction;\n"
+                                    "void main()\n"
+                                    "{\n"
+                                    "    v_Direction = in_POSITION0.xyz;\n"
+                                    "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+                                    "}\n"
+                                    "#endif\n"
+                                    "#ifdef FRAGMENT\n"
+                                    "in highp vec3 v_Direction;\n"
+                                    "layout(location = 0) out mediump vec4 out_Color;\n"
+                                    "void main()\n"
+                                    "{\n"
+                                    "    highp float h = normalize(v_Direction).y;\n"
+                                    "    mediump vec3 above = mix(" + colour(kSkyHorizonColour) + ", " + colour(kSkyZenithColour) + ", sqrt(clamp(h, 0.0, 1.0)));\n"
+                                    "    mediump vec3 below = mix(" + colour(kSkyHorizonColour) + ", vec3(0.55, 0.6, 0.65), clamp(-h * 3.0, 0.0, 1.0));\n"
+                                    "    out_Color = vec4(h >= 0.0 ? above : below, 1.0);\n"
+                                    "}\n"
+                                    "#endif\n";
+        ShaderAssetDescription description;
+        description.name = kSkyShaderName;
+        description.platforms = {9, 5};
+        ShaderSubShaderDescription subShader;
+        subShader.tags = {{"RenderType", "Background"}, {"QUEUE", "Background"}};
+        for (int face = 0; face < 6; ++face)
+        {
+            ShaderVariantDescription variant;
+            variant.programText = program;
+            variant.channels = {{0, 0}};
+            variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
+            ShaderPassDescription pass;
+            pass.name = "FACE" + std::to_string(face);
+            pass.tags = {{"LIGHTMODE", "ALWAYS"}};
+            pass.zWrite = 0.0f;
+            pass.culling = 0.0f;
+            pass.variants.push_back(variant);
+            subShader.passes.push_back(pass);
+        }
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
+    ShaderAssetDescription MakeFlatFigureShaderDescription()
+    {
+        ShaderAssetDescription description = MakeTitleShaderDescription();
+        description.name = kFlatFigureShaderName;
+        description.subShaders.front().passes.push_back(MakeShadowCasterPass());
+        return description;
+    }
+
+    ShaderAssetDescription MakeFigureShaderDescription()
+    {
+        ShaderAssetDescription description = MakeLitTextureShaderDescription();
+        description.name = kFigureShaderName;
+        description.subShaders.front().passes.push_back(MakeShadowCasterPass());
         return description;
     }
 
@@ -466,6 +641,12 @@ namespace contentbuilder
                 {GameNames::kWindowOpenClip, sound(BankSignal::kSweep, 0.4f, 300.0, 900.0, 0.4f, {0.02f, 0.0f, 1.0f, 0.1f})},
                 {GameNames::kBeepClip, sound(BankSignal::kSquare, 0.15f, 880.0, 880.0, 0.3f, {0.005f, 0.0f, 1.0f, 0.02f})},
                 {GameNames::kTestToneClip, sound(BankSignal::kSine, 1.0f, 440.0, 440.0, 0.5f, {})},
+                // The look's clips: a hit's falling blip, a pick-up's rising chime, a blast's long
+                // noise and a button's click.
+                {kHitClip, sound(BankSignal::kSweep, 0.15f, 700.0, 250.0, 0.5f, {0.002f, 0.0f, 1.0f, 0.05f})},
+                {kPickupClip, sound(BankSignal::kSweep, 0.25f, 600.0, 1400.0, 0.35f, {0.005f, 0.0f, 1.0f, 0.08f})},
+                {kBlastClip, sound(BankSignal::kNoise, 0.6f, 0.0, 0.0, 0.7f, {0.005f, 0.15f, 0.4f, 0.3f})},
+                {kClickClip, sound(BankSignal::kSquare, 0.04f, 1200.0, 1200.0, 0.25f, {0.001f, 0.0f, 1.0f, 0.01f})},
             };
         }();
         return sounds;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Vector3.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 
@@ -43,6 +44,24 @@ namespace contentbuilder
     };
     [[nodiscard]] bool BuildGameTrackPiece(Mesh& mesh, const char* name, const std::vector<SectionPoint>& section, float length);
 
+    // A figure of boxes skinned to a tree of bones: each box moves with one bone (weight 1). Bone i
+    // has the path `bones[i].path` below the figure's Animator and stands, unturned, at `position` in
+    // the mesh's space in the bind pose; the mesh carries the bind poses, the paths' name hashes and
+    // the first bone's as its root bone. Each box draws the texel at (u, v) of its material.
+    struct FigureBone
+    {
+        const char* path;
+        Vector3f position;
+    };
+    struct FigureBox
+    {
+        int bone;
+        Vector3f centre;
+        Vector3f size;
+        float u, v;
+    };
+    [[nodiscard]] bool BuildGameFigure(Mesh& mesh, const char* name, const std::vector<FigureBone>& bones, const std::vector<FigureBox>& boxes);
+
     // ---- Textures (RGBA32, no mips, readable) ----
     struct TexelColour
     {
@@ -57,6 +76,17 @@ namespace contentbuilder
     // From a at the bottom row to b at the top row (vertical) or left to right.
     TexelFunction GradientTexels(int width, int height, TexelColour a, TexelColour b, bool vertical);
     TexelFunction FlatTexels(TexelColour colour);
+    // The track's surface across its cross-section (u from 0 to 1 over the section's length,
+    // kTrackSectionLength units) and kTrackTextureRepeat units along it: red and white kerbs on the
+    // two slopes, dark asphalt on the floor with white edge lines and two dashed lane lines between
+    // the three lanes.
+    inline constexpr float kTrackSectionLength = 8.3324f;
+    inline constexpr float kTrackTextureRepeat = 4.0f;
+    TexelColour TrackTexels(int x, int y);  // of a 64 x 64 texture
+    // Grass or earth of the two colours in 8-texel tiles, speckled with lighter tufts.
+    TexelFunction GroundTexels(TexelColour a, TexelColour b);
+    // How often the ground's pattern repeats across its 20-unit width.
+    inline constexpr float kGroundTextureRepeats = 5.0f;
     // The launch scene's title: a dark gradient with a flat gold band across the middle, so that the
     // picture's centre shows one colour.
     inline constexpr int kTitleTextureWidth = 64;
@@ -75,6 +105,22 @@ namespace contentbuilder
     // one along the track, each frame).
     inline constexpr const char* kWorldScrollShaderName = "Runner/WorldScroll";
     ShaderAssetDescription MakeWorldScrollShaderDescription();
+    // With SHADOWS_SCREEN the sun's light is scaled by the screen-space shadow texture; its shadow
+    // caster pass puts the track and the ground in the camera's depth and the sun's shadow map.
+    // "Runner/FigureLit": the lit texture of the samples with a shadow caster pass, so that the
+    // figures and the props cast the sun's shadow.
+    inline constexpr const char* kFigureShaderName = "Runner/FigureLit";
+    ShaderAssetDescription MakeFigureShaderDescription();
+    // "Runner/Sky": the sky box, its six faces (one pass each, behind everything) shaded from a pale
+    // horizon to a deep blue overhead and a hazy grey below by the height of the view direction.
+    inline constexpr const char* kSkyShaderName = "Runner/Sky";
+    inline constexpr TexelColour kSkyHorizonColour = {195, 220, 240, 255};
+    inline constexpr TexelColour kSkyZenithColour = {60, 120, 205, 255};
+    ShaderAssetDescription MakeSkyShaderDescription();
+    // "Runner/FlatFigure": the title's unlit texture with the shadow caster pass, for the test
+    // character's flat-coloured figure, which still casts the sun's shadow.
+    inline constexpr const char* kFlatFigureShaderName = "Runner/FlatFigure";
+    ShaderAssetDescription MakeFlatFigureShaderDescription();
     // "Runner/TitleTexture": the texture alone, unlit, so that its pixels are the texture's.
     inline constexpr const char* kTitleShaderName = "Runner/TitleTexture";
     ShaderAssetDescription MakeTitleShaderDescription();
@@ -87,6 +133,11 @@ namespace contentbuilder
         BankSubSound sound;
         float Length() const { return float(sound.frames) / float(sound.rate); }
     };
-    // The music tracks and clips of the names table, in its order.
+    // The content's own clips after them.
+    inline constexpr const char* kHitClip = "Hit";
+    inline constexpr const char* kPickupClip = "Pickup";
+    inline constexpr const char* kBlastClip = "Blast";
+    inline constexpr const char* kClickClip = "Click";
+    // The music tracks and clips of the names table, in its order, then the content's own.
     const std::vector<GameSound>& GameSounds();
 }

@@ -37,8 +37,10 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+#include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
+#include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
@@ -271,11 +273,13 @@ namespace contentbuilder
 
         bool GameContent::MakeAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
         {
-            // Shaders: the sample's lit texture for solid things, the scrolling world and the unlit title.
-            Shader* lit = shared.AddShader(MakeLitTextureShaderDescription());
+            // Shaders: the lit texture casting shadows for solid things, the scrolling world and the unlit title.
+            Shader* lit = shared.AddShader(MakeFigureShaderDescription());
             Shader* world = shared.AddShader(MakeWorldScrollShaderDescription());
             Shader* title = shared.AddShader(MakeTitleShaderDescription());
-            if (lit == nullptr || world == nullptr || title == nullptr)
+            Shader* sky = shared.AddShader(MakeSkyShaderDescription());
+            Shader* flat = shared.AddShader(MakeFlatFigureShaderDescription());
+            if (lit == nullptr || world == nullptr || title == nullptr || sky == nullptr || flat == nullptr)
             {
                 error = "the shader class is not registered";
                 return false;
@@ -292,10 +296,11 @@ namespace contentbuilder
             const TexelColour white = {255, 255, 255, 255};
             const TextureRow textureRows[] = {
                 {kGameTitleTextureName, kTitleTextureWidth, kTitleTextureHeight, TitleTexel, true},
-                {"WorldATexture", 32, 32, CheckerTexels(8, {70, 150, 60, 255}, {50, 110, 45, 255}), false},
-                {"WorldBTexture", 32, 32, StripeTexels(4, {160, 120, 200, 255}, {90, 60, 140, 255}), false},
-                {"TrackTexture", 16, 64, GradientTexels(16, 64, {90, 90, 100, 255}, {140, 140, 150, 255}, true), false},
+                {"WorldATexture", 32, 32, GroundTexels({70, 150, 60, 255}, {50, 115, 45, 255}), false},
+                {"WorldBTexture", 32, 32, GroundTexels({150, 115, 190, 255}, {95, 65, 140, 255}), false},
+                {"TrackTexture", 64, 64, TrackTexels, false},
                 {"TargetTexture", 16, 16, CheckerTexels(4, {220, 40, 40, 255}, white), true},
+                {"StageTexture", 16, 16, StripeTexels(2, {70, 80, 120, 255}, {100, 110, 160, 255}), false},
                 {"TransferTexture", 16, 16, GradientTexels(16, 16, {0, 0, 0, 255}, white, false), false},
                 {"RunnerColour", 4, 4, FlatTexels({220, 60, 50, 255}), true},
                 {"ScoutColour", 4, 4, FlatTexels({50, 120, 220, 255}), true},
@@ -326,6 +331,7 @@ namespace contentbuilder
             };
             const MaterialRow materialRows[] = {
                 {"Title", title, kGameTitleTextureName},       {"WorldA", world, "WorldATexture"},     {"WorldB", world, "WorldBTexture"},
+                {"Stage", world, "StageTexture"},              {"HillA", world, "WorldATexture"},             {"HillB", world, "WorldBTexture"},      {"Sky", sky, nullptr},          {"FlatFigure", flat, nullptr},
                 {"Track", world, "TrackTexture"},              {"Target", lit, "TargetTexture"},       {"TransferTarget", lit, "TransferTexture"},
                 {"RunnerBody", lit, "RunnerColour"},           {"ScoutBody", lit, "ScoutColour"},      {"HeavyBody", lit, "HeavyColour"},
                 {"Skin", lit, "SkinColour"},                   {"Gunmetal", lit, "GunmetalColour"},    {"Magazine", lit, "MagazineColour"},
@@ -334,7 +340,7 @@ namespace contentbuilder
             scroll.Init("_Scroll");
             for (const MaterialRow& row : materialRows)
             {
-                Material* material = MakeGameMaterial(make, row.name, row.shader, textures[row.texture]);
+                Material* material = MakeGameMaterial(make, row.name, row.shader, row.texture != nullptr ? textures[row.texture] : nullptr);
                 if (material == nullptr)
                 {
                     error = "the material class is not registered";
@@ -342,6 +348,15 @@ namespace contentbuilder
                 }
                 if (row.shader == world)
                     material->GetSavedProperties().colors[scroll.index] = Vector4f(0, 0, 0, 0);
+                // The track's texture spans its cross-section once and repeats every few units along
+                // it; the ground's pattern repeats every few units over the long ground.
+                FastPropertyName mainTex;
+                mainTex.Init("_MainTex");
+                const std::string rowName = row.name;
+                if (rowName == "Track")
+                    material->GetSavedProperties().textures[mainTex.index].scale = Vector2f(1.0f / kTrackSectionLength, 1.0f / kTrackTextureRepeat);
+                else if (rowName == "WorldA" || rowName == "WorldB")
+                    material->GetSavedProperties().textures[mainTex.index].scale = Vector2f(kGroundTextureRepeats, kGroundTextureRepeats * 35.0f);
                 shared.Add(*material);
                 assets.materials[row.name] = material;
             }
@@ -361,6 +376,8 @@ namespace contentbuilder
                 {"Cylinder", [](Mesh& m, const char* n) { return BuildGameCylinder(m, n, 0.5f, 1.0f, 12); }},
                 {"Capsule", [](Mesh& m, const char* n) { return BuildGameCapsule(m, n, 0.5f, 2.0f, 12, 4); }},
                 {"TrackPiece", [trackSection](Mesh& m, const char* n) { return BuildGameTrackPiece(m, n, trackSection, 25.0f); }},
+                // A run segment's surface at its own length, so that its texture repeats as the start's does.
+                {"RunTrackPiece", [trackSection](Mesh& m, const char* n) { return BuildGameTrackPiece(m, n, trackSection, kRunSegmentLength); }},
             };
             for (const MeshRow& row : meshRows)
             {
@@ -406,39 +423,12 @@ namespace contentbuilder
 
         bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
         {
-            Mesh* capsule = assets.meshes.at("Capsule");
+            if (!MakeGameLookAssets(make, shared, assets, error))
+                return false;
             Mesh* cube = assets.meshes.at("Cube");
-            auto figure = [&](const std::string& name, Material* body, bool player) {
-                GameSceneDescription prefab;
-                prefab.name = name;
-                GameSceneObject root;
-                root.name = name;
-                if (player)
-                    root.tag = ::kPlayerTag;
-                const int rootIndex = prefab.Add(root);
-                GameSceneObject bodyPart;
-                bodyPart.name = "Body";
-                bodyPart.parent = rootIndex;
-                bodyPart.position = Vector3f(0, 1.0f, 0);
-                bodyPart.mesh = capsule;
-                bodyPart.materials = {body};
-                if (player)
-                    bodyPart.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 2, 1), 0.5f});
-                prefab.Add(bodyPart);
-                GameSceneObject head;
-                head.name = "Head";
-                head.parent = rootIndex;
-                head.position = Vector3f(0, 2.3f, 0);
-                head.scale = Vector3f(0.6f, 0.6f, 0.6f);
-                head.mesh = cube;
-                head.materials = {assets.materials.at("Skin")};
-                prefab.Add(head);
-                return prefab;
-            };
             std::vector<GameSceneDescription> prefabs;
-            const char* bodies[3] = {"RunnerBody", "ScoutBody", "HeavyBody"};
             for (int i = 0; i < 3; ++i)
-                prefabs.push_back(figure(GameNames::kCharacterKeys[i], assets.materials.at(bodies[i]), true));
+                prefabs.push_back(DescribeGameCharacter(assets, i, false));
             for (const char* key : GameNames::kAttachmentKeys)
             {
                 GameSceneDescription attachment;
@@ -453,7 +443,7 @@ namespace contentbuilder
             }
             for (int i = 0; i < 3; ++i)
             {
-                prefabs.push_back(figure(std::string(GameNames::kCharacterKeys[i]) + GameNames::kDisplayModelSuffix, assets.materials.at(bodies[i]), false));
+                prefabs.push_back(DescribeGameCharacter(assets, i, true));
                 AddShopDisplayParts(prefabs.back(), assets, i);
             }
             for (const GameSceneDescription& prefab : prefabs)
@@ -542,8 +532,11 @@ namespace contentbuilder
             GameSceneObject sun;
             sun.name = "Directional Light";
             sun.position = Vector3f(0, 10, 0);
-            sun.rotation = GameRotation(50, -30, 0);
+            // Ahead and to the right of the runner, so that its shadow falls to its left.
+            sun.rotation = GameRotation(kLevelSunPitch, kLevelSunYaw, 0);
             sun.light = true;
+            sun.lightShadows = 1;
+            sun.lightShadowStrength = kLevelSunShadowStrength;
             scene.Add(sun);
 
             constexpr int kPieces = 4;
@@ -574,6 +567,7 @@ namespace contentbuilder
                 environment.active = variant == 0;
                 const int environmentIndex = scene.Add(environment);
                 Material* material = assets.materials.at(variant == 0 ? "WorldA" : "WorldB");
+                Material* hillMaterial = assets.materials.at(variant == 0 ? "HillA" : "HillB");
                 for (int side = 0; side < 2; ++side)
                 {
                     GameSceneObject ground;
@@ -594,7 +588,7 @@ namespace contentbuilder
                     hill.position = Vector3f(i % 2 == 0 ? -12.0f : 12.0f, 0.0f, 15.0f * float(i) + 10.0f);
                     hill.scale = Vector3f(6.0f, 4.0f + float(i % 3), 6.0f);
                     hill.mesh = assets.meshes.at("Sphere");
-                    hill.materials = {material};
+                    hill.materials = {hillMaterial};
                     scene.Add(hill);
                 }
             }
@@ -694,6 +688,8 @@ namespace contentbuilder
                 title.materials = {assets.materials.at("Title")};
                 title.scripts.push_back(GameScriptOf(assets, "YawSpinner"));
                 launch.Add(title);
+                // The game's name over the title and the loading indicator below.
+                AddGameLaunchTitle(launch, assets);
                 if (driverScript != nullptr && m_Options.playTestScene.empty())
                 {
                     GameSceneObject driver;
@@ -710,7 +706,7 @@ namespace contentbuilder
                 AddGameUIRoot(menu, assets, GameNames::kMenuScreen);
                 GameSceneObject camera;
                 camera.name = "Main Camera";
-                camera.position = Vector3f(0, 1.5f, -6);
+                camera.position = Vector3f(kLobbyCameraPosition[0], kLobbyCameraPosition[1], kLobbyCameraPosition[2]);
                 camera.camera = true;
                 camera.cameraColour = ColorRGBAf(0.2f, 0.25f, 0.4f, 1.0f);
                 menu.Add(camera);
@@ -719,19 +715,23 @@ namespace contentbuilder
                 sun.position = Vector3f(0, 5, -5);
                 sun.rotation = GameRotation(40, 20, 0);
                 sun.light = true;
+                sun.lightShadows = 1;
+                sun.lightShadowStrength = 0.5f;
                 menu.Add(sun);
                 GameSceneObject stage;
                 stage.name = "MenuStage";
                 stage.position = Vector3f(0, -0.5f, 0);
                 stage.scale = Vector3f(4, 0.2f, 4);
                 stage.mesh = assets.meshes.at("Cylinder");
-                stage.materials = {assets.materials.at("Track")};
+                stage.materials = {assets.materials.at("Stage")};
                 const int stageIndex = menu.Add(stage);
                 GameSceneObject point;
                 point.name = "DisplayPoint";
                 point.parent = stageIndex;
                 point.position = Vector3f(0, 0.5f, 0);
                 menu.Add(point);
+                // The first character idles on the stage, facing the camera.
+                AddGameStageFigure(menu, assets, 0, Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]), 180.0f);
             }
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
@@ -875,6 +875,7 @@ namespace contentbuilder
             }
             if (!MakeAssets(context.make, shared, assets, error) || !MakeGameScripts(context.make, shared, assets, error) ||
                 !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
+                !MakeGameEffectAssets(context.make, shared, assets, error) ||
                 !MakeGamePostAssets(context.make, shared, assets, error) ||
                 !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
@@ -883,6 +884,7 @@ namespace contentbuilder
                 !MakeGameEnemyAssets(context.make, shared, assets, error) || !MakeGameRunAssets(context.make, shared, assets, error) ||
                 !MakeGameLogViewerAssets(context.make, shared, error) || !MakeGamePostMotionAssets(context.make, shared, assets, error))
                 return false;
+            WireGameEffects(assets);
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
             {
@@ -907,6 +909,8 @@ namespace contentbuilder
                 settings->m_AmbientSkyColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
                 settings->m_AmbientEquatorColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
                 settings->m_AmbientGroundColor = ColorRGBAf(0.35f, 0.35f, 0.4f, 1);
+                // The level cameras clear with the sky box.
+                settings->m_SkyboxMaterial = assets.materials.at("Sky")->GetInstanceID();
                 level.AddObject(*settings, localID++);
                 const std::string index = std::to_string(i);
                 archive.AddFile("level" + index, level.Build());
@@ -933,6 +937,10 @@ namespace contentbuilder
                     for (Object* object : GameEnemyPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameRunPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameEffectPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GameLookPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameLogViewerPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
@@ -989,6 +997,8 @@ namespace contentbuilder
         sample.defaultScreenWidth = 750;
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
+        // The level scenes' sun casts hard shadows.
+        sample.sceneShadows = true;
         // The eye adaptation's histogram program, loaded by its resource path.
         sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
         // Frame blending weighs frames by the game time between them: "PostMotion" keeps its frames at

@@ -31,6 +31,14 @@ namespace contentbuilder
     // bank the clips' samples lie in.
     inline constexpr const char* kGameSharedAssets = "sharedassets0.assets";
     inline constexpr const char* kGameSoundResource = "sharedassets0.resource";
+    // The level scenes' sun (degrees): shining down ahead of the runner and towards -x, so that the
+    // runner's shadow falls on the track to its left; hard shadows at kLevelSunShadowStrength.
+    inline constexpr float kLevelSunPitch = 50.0f;
+    inline constexpr float kLevelSunYaw = -30.0f;
+    inline constexpr float kLevelSunShadowStrength = 0.6f;
+    // The lobby's camera and the stage figure's place (the menu scene), so that tests find the figure.
+    inline constexpr float kLobbyCameraPosition[3] = {0.0f, 1.5f, -6.0f};
+    inline constexpr float kLobbyFigurePosition[3] = {0.0f, -0.4f, 0.0f};
     // The title's texture in the shared assets (the launch scene's picture).
     inline constexpr const char* kGameTitleTextureName = "TitleTexture";
 

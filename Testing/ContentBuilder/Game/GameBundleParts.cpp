@@ -52,7 +52,7 @@ namespace contentbuilder
             {
                 Object& component = *go->GetComponentPtrAtIndex(i);
                 m_Mapped.push_back({component.GetInstanceID(), m_NextID});
-                m_File->AddObject(component, m_NextID++);
+                AddGameSceneComponent(*m_File, component, m_NextID++);
             }
         }
         m_Preload->GetAssets().push_back(PPtr<Object>(made.gameObjects.front()));

@@ -73,6 +73,8 @@ namespace contentbuilder
         std::vector<uint8_t> soundBank;
         // The game's script classes the scenes carry, by class name.
         std::map<std::string, MonoScript*> scripts;
+        // The animation assets (rigs, controllers) by name (GameContentLook.h).
+        std::map<std::string, Object*> looks;
         // The prefabs' root objects, by prefab name.
         std::map<std::string, GameObject*> prefabs;
         // The dynamic font every UI text of the game draws with (GameContentUI.h).

@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 
 namespace contentbuilder
@@ -170,6 +171,9 @@ namespace contentbuilder
             root.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
             root.finish = &DamageKinematicBody;
             prefab.Add(root);
+            // The laser bolt leaves a trail as it flies.
+            if (std::string(row.name) == "LaserBolt")
+                prefab.Add(GameBoltTrail(assets, 0));
             GameSceneObjects made;
             if (!MakeGameSceneObjects(make, prefab, made, error))
                 return false;

@@ -1,5 +1,8 @@
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 
+#include <string>
+#include <vector>
+
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
 #include "GameScripts/Play/Enemies/EnemyAtlas.h"
@@ -120,6 +123,74 @@ namespace contentbuilder
             return stats;
         }
 
+        // Each type's own build around its body, in dark metal or its own colour, and the parts its
+        // FlightEffects spins: the hover's rotor above it and its skirt, the path flyer's wings and
+        // nose propeller, the turret's radar on top and its four legs.
+        struct EnemyLookPart
+        {
+            const char* name;
+            Vector3f position;
+            Vector3f euler;  // degrees
+            Vector3f scale;
+            bool ownColour;
+            bool spins;
+        };
+        std::vector<EnemyLookPart> EnemyLookParts(const EnemyTestPrefab& row, float& spinSpeed)
+        {
+            const std::string key = row.name;
+            if (key == GameNames::kTestHoverEnemy)
+            {
+                spinSpeed = 720.0f;
+                return {{"Rotor", Vector3f(0, 0.65f, 0), Vector3f(-90, 0, 0), Vector3f(1.5f, 0.16f, 0.05f), false, true},
+                        {"RotorHub", Vector3f(0, 0.58f, 0), Vector3f(0, 0, 0), Vector3f(0.2f, 0.2f, 0.2f), false, false},
+                        {"Skirt", Vector3f(0, -0.55f, 0), Vector3f(0, 45, 0), Vector3f(0.75f, 0.12f, 0.75f), false, false}};
+            }
+            if (key == GameNames::kTestPathEnemy)
+            {
+                spinSpeed = 900.0f;
+                return {{"WingL", Vector3f(-0.85f, 0, -0.1f), Vector3f(0, 0, 8), Vector3f(0.9f, 0.08f, 0.5f), true, false},
+                        {"WingR", Vector3f(0.85f, 0, -0.1f), Vector3f(0, 0, -8), Vector3f(0.9f, 0.08f, 0.5f), true, false},
+                        {"Fin", Vector3f(0, 0.6f, -0.4f), Vector3f(0, 0, 0), Vector3f(0.06f, 0.5f, 0.3f), true, false},
+                        {"Propeller", Vector3f(0, 0, 0.56f), Vector3f(0, 0, 0), Vector3f(0.9f, 0.1f, 0.04f), false, true}};
+            }
+            spinSpeed = 180.0f;
+            return {{"Radar", Vector3f(0, 1.25f, 0), Vector3f(-90, 0, 0), Vector3f(0.7f, 0.12f, 0.05f), false, true},
+                    {"LegFL", Vector3f(-0.4f, -0.7f, 0.4f), Vector3f(0, 0, 0), Vector3f(0.12f, 0.4f, 0.12f), false, false},
+                    {"LegFR", Vector3f(0.4f, -0.7f, 0.4f), Vector3f(0, 0, 0), Vector3f(0.12f, 0.4f, 0.12f), false, false},
+                    {"LegBL", Vector3f(-0.4f, -0.7f, -0.4f), Vector3f(0, 0, 0), Vector3f(0.12f, 0.4f, 0.12f), false, false},
+                    {"LegBR", Vector3f(0.4f, -0.7f, -0.4f), Vector3f(0, 0, 0), Vector3f(0.12f, 0.4f, 0.12f), false, false}};
+        }
+
+        void AddEnemyLookParts(GameSceneDescription& prefab, const GameAssetSet& assets, const EnemyTestPrefab& row, int rootIndex, Material* colour)
+        {
+            float spinSpeed = 0.0f;
+            std::vector<std::string> spinning;
+            for (const EnemyLookPart& look : EnemyLookParts(row, spinSpeed))
+            {
+                GameSceneObject part = EnemyPart(look.name, rootIndex, look.position, look.scale);
+                const float toRadians = 3.14159265f / 180.0f;
+                part.rotation = EulerToQuaternion(look.euler * toRadians);
+                part.mesh = assets.meshes.at("Cube");
+                part.materials = {look.ownColour ? colour : assets.materials.at("Gunmetal")};
+                prefab.Add(part);
+                if (look.spins)
+                    spinning.push_back(look.name);
+            }
+            GameSceneObject& root = prefab.objects[size_t(rootIndex)];
+            root.link = [previous = root.link, spinning, spinSpeed](const GameSceneObjects& made, GameObject& go, std::string& reason) {
+                if (previous && !previous(made, go, reason))
+                    return false;
+                auto* effects = EnemyScriptOn<FlightEffects>(&go);
+                if (effects == nullptr)
+                    return true;
+                effects->spinners = managed::ArrayNew(managed::ClassOf<ve::Transform>(), spinning.size());
+                for (size_t i = 0; i < spinning.size(); ++i)
+                    managed::ArraySetRef(effects->spinners, i, EnemyTransformOf(made.Named(spinning[i])));
+                effects->spinSpeed = spinSpeed;
+                return true;
+            };
+        }
+
         GameSceneDescription EnemyTestPrefabDescription(const GameAssetSet& assets, const EnemyTestPrefab& row)
         {
             GameSceneDescription prefab;
@@ -214,6 +285,7 @@ namespace contentbuilder
                 part.materials = {colour};
                 prefab.Add(part);
             }
+            AddEnemyLookParts(prefab, assets, row, rootIndex, colour);
             return prefab;
         }
     }

@@ -5,6 +5,8 @@
 //   "TestHover": hovers ("hover"), flyOnAfterPath off, so a kill ends in Die;
 //   "TestPath": flies its route ("path"), flies on after it and tumbles when killed;
 //   "TestTurret": hovers, with an unarmed aiming turret ("aim") in slot 0 on gun 0 (attack kind 0).
+// Each has a build of its own around its body, its FlightEffects spinning the hover's rotor, the
+// path flyer's propeller (it has wings and a fin) and the turret's radar (it stands on four legs).
 // The level scenes (and so "PlayTest") carry the "EnemyAtlas" root holding them under their keys,
 // and pool them with preload 4. The definitions document has their rows ("test-hover",
 // "test-path", "test-turret": small health, points, coins, drop chance 1, one slot's rate and damage).

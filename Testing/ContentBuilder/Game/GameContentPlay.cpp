@@ -2,6 +2,7 @@
 #include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
+#include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
@@ -217,6 +218,7 @@ namespace contentbuilder
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
         AddGameDamagePooledPrefabs(prefabs);
         AddGameEnemyPooledPrefabs(prefabs);
+        AddGameEffectPooledPrefabs(prefabs);
         prefabs.insert(prefabs.end(), extra.begin(), extra.end());
         scene.Add(MakeGamePrefabPoolObject(assets, prefabs));
     }

@@ -12,8 +12,11 @@
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/Game/GameContentEffects.h"
+#include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -24,6 +27,10 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Camera/Lighting/Projector.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -82,7 +89,7 @@ namespace contentbuilder
 
         // The skin comes last under the player, so every other part exists when its fields are set:
         // it wires the controller's and the weapon's references to the parts by name.
-        void PlayerWire(MonoBehaviour& skinBehaviour, bool characterOverride)
+        void PlayerWire(MonoBehaviour& skinBehaviour, bool characterOverride, const GameAssetSet& assets)
         {
             Transform* skinTransform = static_cast<Transform*>(skinBehaviour.GetGameObject().GetTransformComponent());
             Transform* own = skinTransform->GetParent();
@@ -93,12 +100,25 @@ namespace contentbuilder
                 return;
             if (characterOverride)
                 player->characterKeyOverride = managed::StringNew(kGamePlayerCharacter);
-            player->body = PlayerWrapped(PlayerChildNamed(own, "Body"));
+            Transform* body = PlayerChildNamed(own, "Body");
+            player->body = PlayerWrapped(body);
+            // The body's Animator drives the character model spawned below it.
+            if (Animator* animator = body != nullptr ? body->GetGameObject().QueryComponent<Animator>() : nullptr)
+            {
+                player->animator = reinterpret_cast<ve::Animator*>(GetOrCreateScriptingWrapper(animator));
+                player->animators = managed::ArrayNew(managed::ClassOf<ve::Animator>(), 1);
+                player->animators->Elements<ve::Animator*>()[0] = player->animator;
+            }
             player->keptBodyChild = PlayerWrapped(PlayerChildNamed(PlayerChildNamed(own, "Body"), "Kept"));
             player->resetPivot = PlayerWrapped(PlayerChildNamed(own, "ResetPivot"));
             player->shieldObject = PlayerWrapped(PlayerChildNamed(own, "Shield"));
             player->glow = PlayerScriptOn<PlayerGlow>(PlayerChildNamed(own, "Glow"));
             player->weapon = weapon;
+            // The runner dies in an explosion.
+            if (assets.prefabs.count("Explosion") != 0)
+                WireGamePlayerDeathEffect(assets, player->deathEffectPrefabs);
+            if (auto* skin = static_cast<PlayerSkin*>(skinBehaviour.GetInstance()))
+                WireGamePlayerSounds(assets, *player, *skin);
             // Sideways speed grows with the body's yaw; a move keeps the world's speed.
             player->yawSpeedCurve = PlayerLine(0.0f, 1.0f);
             player->moveSpeedCurve = PlayerLine(1.0f, 1.0f);
@@ -142,13 +162,6 @@ namespace contentbuilder
 
     bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error)
     {
-        const std::string colourName = std::string(kGamePlayerModel) + "Colour";
-        Material* colour = MakeGamePlayColourMaterial(make, shared, assets, colourName.c_str(), kGamePlayerModelColour);
-        if (colour == nullptr)
-        {
-            error = "the material class is not registered";
-            return false;
-        }
         // The guns' projectile first, so that their fields can name it.
         GameObject* probe = nullptr;
         if (probeShots)
@@ -171,17 +184,21 @@ namespace contentbuilder
             shared.AddPrefab(made);
         }
         std::vector<GameSceneDescription> prefabs;
+        // The test character looks like the first character, unlit in its flat colours.
+        auto* palette = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
+        const TexelColour colours[4] = {kGamePlayerModelColour, {235, 200, 170, 255}, {45, 45, 55, 255}, {240, 240, 235, 255}};
+        const std::string figureName = std::string(kGamePlayerModel) + "Figure";
+        Material* flat = palette != nullptr && MakeGameTexture(*palette, figureName.c_str(), 4, 1, [&colours](int x, int) { return colours[x & 3]; }, true)
+                             ? MakeGameMaterial(make, figureName.c_str(), assets.materials.at("FlatFigure")->GetShaderPtr(), palette)
+                             : nullptr;
+        if (flat == nullptr)
         {
-            GameSceneDescription model;
-            model.name = kGamePlayerModel;
-            const int root = model.Add(PlayerPart(kGamePlayerModel, -1));
-            GameSceneObject torso = PlayerPart("Torso", root, Vector3f(0, 1.0f, 0));
-            torso.scale = Vector3f(0.9f, 1.6f, 0.6f);
-            torso.mesh = assets.meshes.at("Cube");
-            torso.materials = {colour};
-            model.Add(torso);
-            prefabs.push_back(model);
+            error = "cannot make the test character's material";
+            return false;
         }
+        shared.Add(*palette);
+        shared.Add(*flat);
+        prefabs.push_back(DescribeGameFigure(assets, kGamePlayerModel, 0, false, false, flat));
         for (const char* key : kGamePlayerGuns)
         {
             const bool automatic = std::string(key) == "TestAutoGun";
@@ -249,15 +266,35 @@ namespace contentbuilder
         GameSceneObject camera = PlayerPart("Main Camera", rig);
         camera.camera = true;
         camera.cameraColour = ColorRGBAf(0.45f, 0.65f, 0.9f, 1.0f);
+        camera.cameraSkybox = true;
         AddGameLevelCameraLooks(camera, assets);
         scene.Add(camera);
 
         const int player = scene.Add(root);
-        const int body = scene.Add(PlayerPart("Body", player));
-        GameSceneObject kept = PlayerPart("Kept", body, Vector3f(0, 1.0f, 0));
-        kept.mesh = assets.meshes.at("Cube");
-        kept.materials = {assets.materials.at("RunnerBody")};
-        scene.Add(kept);
+        // The body carries the runner's Animator; the character model spawned below it draws the runner.
+        GameSceneObject bodyObject = PlayerPart("Body", player);
+        bodyObject.finish = [&assets](const MakeBuiltObject& make, GameObject& go, std::string& error) { return AddGameRunnerAnimator(make, assets, go, error); };
+        const int body = scene.Add(bodyObject);
+        const int kept = scene.Add(PlayerPart("Kept", body, Vector3f(0, 1.0f, 0)));
+        // The tutorial's player spawns no model: its scene carries the first character's figure on
+        // the kept part, at the body's place, driven by the body's Animator all the same.
+        if (scene.name == GameNames::kTutorialScene)
+        {
+            GameSceneDescription figure = DescribeGameFigure(assets, "TutorialFigure", 0, false, false);
+            const int first = int(scene.objects.size());
+            for (GameSceneObject& object : figure.objects)
+            {
+                if (object.parent < 0)
+                {
+                    object.parent = kept;
+                    object.position = Vector3f(0, -1.0f, 0);
+                    object.tag = 0;
+                }
+                else
+                    object.parent += first;
+                scene.Add(std::move(object));
+            }
+        }
         scene.Add(PlayerPart("ResetPivot", player));
         GameSceneObject shield = PlayerPart("Shield", player, Vector3f(0, 1.0f, 0));
         shield.active = false;
@@ -306,7 +343,7 @@ namespace contentbuilder
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
         // A play-test scene leaves the choice to the save its bundle ships.
         const bool characterOverride = FindGamePlayTestScene(scene.name) == nullptr;
-        skinScript.fields = [characterOverride](MonoBehaviour& behaviour) { PlayerWire(behaviour, characterOverride); };
+        skinScript.fields = [characterOverride, &assets](MonoBehaviour& behaviour) { PlayerWire(behaviour, characterOverride, assets); };
         skin.scripts.push_back(skinScript);
         scene.Add(skin);
     }

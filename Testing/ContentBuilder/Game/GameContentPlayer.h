@@ -1,6 +1,6 @@
 #pragma once
 // The game bundle's player: the "Player" root (tag "Player") every level scene carries, with its
-// PlayerController (the "tester" character), body and kept child (a flat-coloured block), reset
+// PlayerController (the "tester" character), body (with the runner's Animator) and its empty kept child, reset
 // pivot, shield, glow, a Weapon with two main mounts, one secondary and a special mount, and its
 // PlayerSkin, a "Shadow" projector with its BlobShadow; and "CameraRig" (carrying the level's "Main
 // Camera") beside its slow and fast poses under "CameraRigParent", whose Follower keeps it over the
@@ -22,8 +22,9 @@ namespace contentbuilder
     inline constexpr float kGameRunnerTrackLimit = 2.5f;
     inline constexpr float kGameRunnerLateralFactor = 0.4f;
     inline constexpr const char* kGamePlayerCharacter = "tester";
-    // The test character's model and guns in the resource registry: a flat-coloured runner, a
-    // semi-automatic gun and an automatic gun that heats up.
+    // The test character's model and guns in the resource registry: the first character's figure
+    // (GameContentLook.h) drawn unlit in flat colours, its suit in kGamePlayerModelColour (the
+    // player tests find it by that colour), a semi-automatic gun and an automatic gun that heats up.
     inline constexpr const char* kGamePlayerModel = "TestRunner";
     inline constexpr const char* kGamePlayerGuns[] = {"TestGun", "TestAutoGun"};
     inline constexpr TexelColour kGamePlayerModelColour = {40, 200, 230, 255};
@@ -34,8 +35,8 @@ namespace contentbuilder
     // keeps script assets of, besides the game's own.
     inline constexpr const char* kGamePlayerTestScripts[] = {"ProbeShot"};
 
-    // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets, whose colour shader the
-    // model draws with). Only a play-test bundle, whose player loads the player tests' assembly, has
+    // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets and the
+    // look's assets). Only a play-test bundle, whose player loads the player tests' assembly, has
     // the probe shot (probeShots); elsewhere the guns fire the laser bolt (MakeGameDamageAssets).
     [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error);
 

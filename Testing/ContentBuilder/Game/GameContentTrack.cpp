@@ -24,6 +24,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
@@ -405,6 +406,7 @@ namespace contentbuilder
         prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
         AddGameDamagePooledPrefabs(prefabs);
         AddGameEnemyPooledPrefabs(prefabs);
+        AddGameEffectPooledPrefabs(prefabs);
         prefabs.push_back({"HealthPickup", "health", 60, 2, true, true, false});
         prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 65, 2, true, true, false});
         prefabs.push_back({"EffectPickup", kTrackEffectPoolKey, 66, 2, true, true, false});
@@ -616,9 +618,8 @@ namespace contentbuilder
             };
             const int rootIndex = prefab.Add(root);
             GameSceneObject surface = TrackPart("Surface", rootIndex, Vector3f(0, 0, 0));
-            surface.scale = Vector3f(1.0f, 1.0f, kRunSegmentLength / kRunPieceMeshLength);
             surface.layer = GameNames::kTrackLayer;
-            surface.mesh = assets.meshes.at("TrackPiece");
+            surface.mesh = assets.meshes.at("RunTrackPiece");
             surface.materials = {assets.materials.at("Track")};
             prefab.Add(surface);
             prefab.Add(TrackPart("End", rootIndex, Vector3f(0, 0, kRunSegmentLength)));

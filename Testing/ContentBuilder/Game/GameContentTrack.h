@@ -60,7 +60,6 @@ namespace contentbuilder
     inline constexpr const char* kRunFightKey = "fight";
     inline constexpr const char* kRunTailKey = "tail";
     inline constexpr float kRunSegmentLength = 120.0f;
-    inline constexpr float kRunPieceMeshLength = 25.0f;
     inline constexpr float kRunStartLength = 100.0f;
     inline constexpr float kRunGroundLength = 700.0f;
     inline constexpr int32_t kRunInitialSegments = 4;

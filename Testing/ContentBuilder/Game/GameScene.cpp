@@ -1,6 +1,8 @@
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -22,7 +24,10 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
-#include "Modules/UI/CanvasRenderer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
+#include "Testing/ContentBuilder/ParticleSystemWriter.h"
+#include "Testing/ContentBuilder/SkinnedMeshRendererWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -44,6 +49,83 @@ namespace contentbuilder
 
     namespace
     {
+        // The skinned renderers made so far, by their stand-in's instance id, with their stored layout.
+        struct GameSkinRecord
+        {
+            StoredSkinnedMeshRenderer stored;
+            TypeTree tree;
+        };
+        std::map<int32_t, std::unique_ptr<GameSkinRecord>>& GameSkinRecords()
+        {
+            static std::map<int32_t, std::unique_ptr<GameSkinRecord>> s_Records;
+            return s_Records;
+        }
+
+        bool AddGameSkin(const MakeBuiltObject& make, const GameSkin& skin, GameObject& go, std::string& error)
+        {
+            // Stands for the skinned renderer in the renderer's fields.
+            MeshRenderer* standIn = static_cast<MeshRenderer*>(make(TYPEOF(MeshRenderer)));
+            if (standIn == nullptr)
+            {
+                error = "the mesh renderer class is not registered";
+                return false;
+            }
+            standIn->Reset();
+            standIn->ResetWithContext();
+            standIn->SetMaterialCount(int(skin.materials.size()));
+            for (size_t i = 0; i < skin.materials.size(); ++i)
+                standIn->SetMaterial(int(i), skin.materials[i] != nullptr ? skin.materials[i]->GetInstanceID() : 0);
+            go.AddComponentInternal(standIn);
+            auto record = std::make_unique<GameSkinRecord>();
+            record->stored.renderer = standIn;
+            record->stored.meshID = skin.mesh->GetInstanceID();
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                record->stored.aabbCenter[axis] = skin.boundsCentre[axis];
+                record->stored.aabbExtent[axis] = skin.boundsExtent[axis];
+            }
+            record->stored.dirtyAABB = false;
+            GenerateSkinnedMeshRendererTypeTree(record->stored, record->tree);
+            GameSkinRecords()[standIn->GetInstanceID()] = std::move(record);
+            return true;
+        }
+
+        // The particle systems made so far, by their stand-in's instance id, with their stored layout.
+        struct GameParticleRecord
+        {
+            std::unique_ptr<StoredParticleSystem> system;
+            TypeTree tree;
+        };
+        std::map<int32_t, std::unique_ptr<GameParticleRecord>>& GameParticleRecords()
+        {
+            static std::map<int32_t, std::unique_ptr<GameParticleRecord>> s_Records;
+            return s_Records;
+        }
+
+        bool AddGameParticles(const MakeBuiltObject& make, const GameParticles& particles, GameObject& go, std::string& error)
+        {
+            // Stands for the particle system on the game object.
+            Component* standIn = static_cast<Component*>(make(TYPEOF(Component)));
+            auto* renderer = static_cast<ParticleSystemRenderer*>(make(TYPEOF(ParticleSystemRenderer)));
+            if (standIn == nullptr || renderer == nullptr)
+            {
+                error = "the particle classes are not registered";
+                return false;
+            }
+            renderer->ResetWithContext();
+            renderer->SetMaterialCount(int(particles.materials.size()));
+            for (size_t i = 0; i < particles.materials.size(); ++i)
+                renderer->SetMaterial(int(i), particles.materials[i] != nullptr ? particles.materials[i]->GetInstanceID() : 0);
+            go.AddComponentInternal(standIn);
+            go.AddComponentInternal(renderer);
+            auto record = std::make_unique<GameParticleRecord>();
+            record->system = std::make_unique<StoredParticleSystem>(*standIn);
+            particles.configure(*record->system);
+            record->system->GenerateTypeTree(record->tree);
+            GameParticleRecords()[standIn->GetInstanceID()] = std::move(record);
+            return true;
+        }
+
         bool AddGameObjectParts(const MakeBuiltObject& make, const GameSceneObject& object, GameObject& go, std::string& error)
         {
             if (object.camera)
@@ -56,7 +138,7 @@ namespace contentbuilder
                     return false;
                 }
                 camera->Reset();
-                camera->SetClearFlags(kCameraClearSolidColor);
+                camera->SetClearFlags(object.cameraSkybox ? kCameraClearSkybox : kCameraClearSolidColor);
                 camera->SetBackgroundColor(object.cameraColour);
                 camera->SetAllowHDR(false);
                 camera->SetAllowMSAA(false);
@@ -77,6 +159,8 @@ namespace contentbuilder
                 }
                 light->Reset();
                 light->GetSharedLightData()->m_Type = kLightDirectional;
+                light->GetSharedLightData()->m_Shadows.m_Type = object.lightShadows;
+                light->GetSharedLightData()->m_Shadows.m_Strength = object.lightShadowStrength;
                 light->SetEnabledFlagInternal(true);
                 go.AddComponentInternal(light);
             }
@@ -99,6 +183,10 @@ namespace contentbuilder
                     renderer->SetMaterial(int(i), object.materials[i] != nullptr ? object.materials[i]->GetInstanceID() : 0);
                 go.AddComponentInternal(renderer);
             }
+            if (object.skin.mesh != nullptr && !AddGameSkin(make, object.skin, go, error))
+                return false;
+            if (object.particles.configure && !AddGameParticles(make, object.particles, go, error))
+                return false;
             for (const GameCollider& shape : object.colliders)
             {
                 if (shape.shape == GameCollider::kBox)
@@ -287,13 +375,25 @@ namespace contentbuilder
         return nullptr;
     }
 
+    void AddGameSceneComponent(serializedwriter::SerializedFileWriter& file, Object& component, int64_t localID)
+    {
+        const auto found = GameSkinRecords().find(component.GetInstanceID());
+        const auto particles = GameParticleRecords().find(component.GetInstanceID());
+        if (found != GameSkinRecords().end())
+            AddSkinnedMeshRenderer(file, localID, found->second->stored, found->second->tree);
+        else if (particles != GameParticleRecords().end())
+            particles->second->system->AddTo(file, localID, particles->second->tree);
+        else
+            file.AddObject(component, localID);
+    }
+
     void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID)
     {
         for (GameObject* go : made.gameObjects)
         {
             file.AddObject(*go, localID++);
             for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                file.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+                AddGameSceneComponent(file, *go->GetComponentPtrAtIndex(i), localID++);
         }
     }
 

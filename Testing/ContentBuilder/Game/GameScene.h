@@ -24,6 +24,7 @@ class GameObject;
 class Material;
 class Mesh;
 class MonoBehaviour;
+class Object;
 class MonoScript;
 
 namespace serializedwriter
@@ -81,6 +82,27 @@ namespace contentbuilder
 
     struct GameSceneObjects;
 
+    // A skinned renderer without bone transforms: it takes its bones' matrices from the nearest
+    // Animator above it, by the mesh's bone name hashes (the paths of the bones below that Animator).
+    // Its bounds lie in its own space.
+    struct GameSkin
+    {
+        Mesh* mesh = nullptr;
+        std::vector<Material*> materials;
+        Vector3f boundsCentre = Vector3f(0, 1, 0);
+        Vector3f boundsExtent = Vector3f(1, 1, 1);
+    };
+
+    class StoredParticleSystem;
+    // A particle system with its renderer: `configure` sets its playback settings and modules (at
+    // their defaults before), the renderer draws billboards with the materials (a second one draws
+    // the trails).
+    struct GameParticles
+    {
+        std::function<void(StoredParticleSystem&)> configure;
+        std::vector<Material*> materials;
+    };
+
     struct GameSceneObject
     {
         std::string name;
@@ -94,9 +116,14 @@ namespace contentbuilder
         bool rect = false;    // a rect transform (a UI object) in place of the plain transform
         bool camera = false;  // a main camera clearing to cameraColour, with the audio listener
         ColorRGBAf cameraColour = ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f);
+        bool cameraSkybox = false;  // the camera clears with the scene's sky box instead
         bool light = false;   // a white directional light shining along the object's forward axis
+        int32_t lightShadows = 0;          // its shadows: 0 none, 1 hard, 2 soft
+        float lightShadowStrength = 1.0f;
         Mesh* mesh = nullptr;
         std::vector<Material*> materials;
+        GameSkin skin;  // a skinned renderer when its mesh is set (with no mesh above)
+        GameParticles particles;  // a particle system when it has a configuration
         std::vector<GameCollider> colliders;
         AudioClip* audioClip = nullptr;  // an audio source with the clip, not played on awake
         std::vector<GameScript> scripts;
@@ -147,6 +174,9 @@ namespace contentbuilder
     // the reason when a class is missing or a parent index is out of range.
     [[nodiscard]] bool MakeGameSceneObjects(const MakeBuiltObject& make, const GameSceneDescription& description, GameSceneObjects& made,
                                             std::string& error);
+    // Adds one made component to the file under localID: a skinned renderer in its stored form,
+    // anything else as it is.
+    void AddGameSceneComponent(serializedwriter::SerializedFileWriter& file, Object& component, int64_t localID);
     // Adds every made game object and its components to the file from localID on, in list order.
     void AddGameSceneObjects(serializedwriter::SerializedFileWriter& file, const GameSceneObjects& made, int64_t& localID);
 

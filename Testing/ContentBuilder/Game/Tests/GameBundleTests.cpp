@@ -29,7 +29,13 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "GameScripts/Play/Player/PlayerController.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/ControllerConstant.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
@@ -48,6 +54,7 @@
 #include "Testing/ContentBuilder/Game/GameBundle.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
+#include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
 #include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
@@ -279,14 +286,97 @@ TEST_F(GameBundleTest, ThePrefabsCoverEveryUpgradeCharacterAndAttachmentKey)
     {
         ASSERT_EQ(1u, prefabs.count(name)) << name;
         Transform* transform = prefabs[name]->QueryComponent<Transform>();
-        bool draws = prefabs[name]->QueryComponent<MeshRenderer>() != nullptr;
+        bool draws = prefabs[name]->QueryComponent<Renderer>() != nullptr;
         for (size_t i = 0; transform != nullptr && i < transform->GetChildCount(); ++i)
-            draws = draws || transform->GetChild(i).GetGameObject().QueryComponent<MeshRenderer>() != nullptr;
+            draws = draws || transform->GetChild(i).GetGameObject().QueryComponent<Renderer>() != nullptr;
         EXPECT_TRUE(draws) << name;
     }
     // The registry's entries name each of them once per list.
     for (const contentbuilder::GamePrefabEntry& entry : contentbuilder::GamePrefabEntries())
         EXPECT_EQ(1u, prefabs.count(entry.objectName)) << entry.name;
+}
+
+// The three characters are skinned figures on the runner's rig: each model's "Figure" renderer skins
+// its own mesh (the builds differ) in its own material to the seven bones by their paths below the
+// Animator; the display models carry that Animator themselves, with the runner's rig and controller,
+// whose triggers are the player's code's (a state of each name, reached by it); the level scenes'
+// player carries it on its body and the lobby's stage figure on its root.
+TEST_F(GameBundleTest, TheCharactersAreSkinnedFiguresDrivenByTheRunnersControllerWithAStatePerTrigger)
+{
+    Write();
+    std::map<std::string, GameObject*> prefabs;
+    for (GameObject* root : Roots(contentbuilder::kGameSharedAssets, 2))
+        prefabs.emplace(root->GetName(), root);
+    auto child = [](GameObject* go, const char* name) -> GameObject* {
+        Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+        for (size_t i = 0; transform != nullptr && i < transform->GetChildCount(); ++i)
+            if (std::string(transform->GetChild(i).GetGameObject().GetName()) == name)
+                return &transform->GetChild(i).GetGameObject();
+        return nullptr;
+    };
+    const std::set<uint32_t> bonePaths = [] {
+        std::set<uint32_t> hashes;
+        for (const char* path : {"Hips", "Hips/Spine", "Hips/Spine/Head", "Hips/Spine/ArmL", "Hips/Spine/ArmR", "Hips/LegL", "Hips/LegR"})
+            hashes.insert(CRCDone(CRCFeed(CRCBegin(), path, std::strlen(path))));
+        return hashes;
+    }();
+    std::set<float> widths;
+    std::set<int32_t> materials;
+    for (const char* key : GameNames::kCharacterKeys)
+        for (const std::string& name : {std::string(key), std::string(key) + GameNames::kDisplayModelSuffix})
+        {
+            ASSERT_EQ(1u, prefabs.count(name)) << name;
+            GameObject* figure = child(prefabs[name], "Figure");
+            ASSERT_NE(nullptr, figure) << name;
+            auto* skin = figure->QueryComponent<SkinnedMeshRenderer>();
+            ASSERT_NE(nullptr, skin) << name;
+            Mesh* mesh = skin->GetMesh();
+            ASSERT_NE(nullptr, mesh) << name;
+            const std::set<uint32_t> hashes(mesh->GetBoneNameHashes().begin(), mesh->GetBoneNameHashes().end());
+            EXPECT_EQ(bonePaths, hashes) << name;
+            EXPECT_EQ(mesh->GetBindposes().size(), mesh->GetBoneNameHashes().size()) << name;
+            widths.insert(mesh->GetLocalAABB().m_Extent.x);
+            materials.insert(skin->GetMaterial(0));
+            const bool display = name != key;
+            EXPECT_EQ(display, prefabs[name]->QueryComponent<Animator>() != nullptr) << name;
+        }
+    EXPECT_EQ(3u, widths.size());
+    EXPECT_EQ(3u, materials.size());
+
+    auto* display = prefabs.at(std::string(GameNames::kCharacterKeys[0]) + GameNames::kDisplayModelSuffix)->QueryComponent<Animator>();
+    ASSERT_NE(nullptr, display);
+    auto* controller = dynamic_cast<jorvane::AnimatorController*>(display->GetRuntimeAnimatorController());
+    ASSERT_NE(nullptr, controller);
+    jorvane::ControllerConstant* constant = controller->GetControllerConstant(false);
+    ASSERT_NE(nullptr, constant);
+    std::set<uint32_t> triggers, states;
+    for (uint32_t i = 0; i < constant->m_Values->m_Count; ++i)
+        triggers.insert(constant->m_Values->m_ValueArray[i].m_ID);
+    const jorvane::StateMachineConstant& machine = *constant->m_StateMachineArray[0];
+    for (uint32_t i = 0; i < machine.m_StateConstantCount; ++i)
+        states.insert(machine.m_StateConstantArray[i]->m_NameID);
+    EXPECT_EQ(triggers.size(), size_t(machine.m_AnyStateTransitionConstantCount));
+    for (const char* trigger : {GamePlayer::kFlipLeftTrigger, GamePlayer::kFlipRightTrigger, GamePlayer::kJumpTrigger, GamePlayer::kRunTrigger,
+                                GamePlayer::kReactTrigger, GamePlayer::kCelebrateTrigger})
+    {
+        const uint32_t id = CRCDone(CRCFeed(CRCBegin(), trigger, std::strlen(trigger)));
+        EXPECT_EQ(1u, triggers.count(id)) << trigger;
+        EXPECT_EQ(1u, states.count(id)) << trigger;
+    }
+
+    // The player's body in a level scene and the lobby's stage figure.
+    auto sceneObject = [this](int scene, const char* name) -> GameObject* {
+        for (Object* object : ReadAll("level" + std::to_string(scene), 1))
+            if (GameObject* go = dynamic_cast<GameObject*>(object); go != nullptr && std::string(go->GetName()) == name)
+                return go;
+        return nullptr;
+    };
+    GameObject* body = sceneObject(3, "Body");
+    ASSERT_NE(nullptr, body);
+    EXPECT_NE(nullptr, body->QueryComponent<Animator>());
+    GameObject* stage = sceneObject(1, "StageFigure");
+    ASSERT_NE(nullptr, stage);
+    EXPECT_NE(nullptr, stage->QueryComponent<Animator>());
 }
 
 // Every upgrade's weapon carries its gun (a WeaponGun on the prefab's root, a "Muzzle" child to fire

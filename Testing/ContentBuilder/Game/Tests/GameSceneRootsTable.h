@@ -24,8 +24,8 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
         roots.insert(roots.end(), more.begin(), more.end());
         return roots;
     };
-    return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title"},
-            {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage"},
+    return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title", "LaunchCanvas"},
+            {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage", "StageFigure"},
             with({"Tutorial"}),
             with({"RunClock"}),  // the timed run's clock
             with({"Targets", "TargetRegistry"}),
