@@ -562,8 +562,21 @@ static void StoreDrainPending(LogViewer* self)
     } batch{self};
     self->draining = true;
     managed::ListOf<ViewerLog*> entries(self->drainingEntries);
+    // The entries and their texts were written by the logging threads: they are fetched a few
+    // entries ahead, so storing one does not wait for its memory.
+    constexpr int32_t kFetchAhead = 8;
+    for (int32_t i = 0; i < kFetchAhead && i < entries.Count(); ++i)
+        __builtin_prefetch(entries[i]);
     while (batch.stored < entries.Count())
     {
+        if (batch.stored + kFetchAhead < entries.Count())
+            __builtin_prefetch(entries[batch.stored + kFetchAhead]);
+        if (batch.stored + kFetchAhead / 2 < entries.Count())
+            if (managed::String* ahead = entries[batch.stored + kFetchAhead / 2]->messageText)
+            {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
         ViewerLog* entry = entries[batch.stored++];
         StoreAddLog(self, entry->messageText, entry->stackText, entry->logKind, entry->sampleIndex != kStoreQuietEntry);
     }

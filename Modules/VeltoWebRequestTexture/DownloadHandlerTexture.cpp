@@ -42,7 +42,8 @@ void DownloadHandlerTexture::ProcessReceivedData()
         return;
     const WebRequestServices& services = GetWebRequestServices();
     Mutex::AutoLock lock(m_DataMutex);
-    if (m_Data.empty() || services.createTextureFromImage == nullptr)
+    // The image decodes from one block: the chunks a long body arrived in are joined first.
+    if (m_Size == 0 || services.createTextureFromImage == nullptr || !JoinData())
         return;
     m_Texture = services.createTextureFromImage(m_Data.data(), m_Data.size(), m_NonReadable);
     m_TextureID = m_Texture != nullptr ? m_Texture->GetInstanceID() : 0;

@@ -2,10 +2,13 @@
 
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace managed
@@ -369,12 +372,58 @@ namespace managed
 
     // ---- Classes ----
 
+    namespace
+    {
+        // A thread's classes found lately by name. Classes are never removed from an image and a
+        // name, once it names a class, keeps naming it, so a class found stays the answer; the names
+        // are kept as text, so a caller's buffer reused for another name finds that one.
+        struct NamedClassCache
+        {
+            struct Entry
+            {
+                Image* image = nullptr;
+                std::string nameSpace;
+                std::string name;
+                Class* klass = nullptr;
+            };
+            static constexpr size_t kEntries = 32;
+            Entry entries[kEntries];
+        };
+
+        size_t NamedClassSlot(Image* image, const char* nameSpace, const char* name)
+        {
+            uint32_t hash = uint32_t(reinterpret_cast<uintptr_t>(image) >> 4);
+            for (const char* c = name; *c; ++c)
+                hash = (hash ^ uint8_t(*c)) * 16777619u;
+            if (nameSpace)
+                for (const char* c = nameSpace; *c; ++c)
+                    hash = (hash ^ uint8_t(*c)) * 16777619u;
+            return (hash ^ (hash >> 15)) % NamedClassCache::kEntries;
+        }
+    }
+
     Class* ClassFromName(Image* image, const char* nameSpace, const char* name)
     {
         if (!image || !name)
             return nullptr;
-        Lock lock(MetadataLock());
-        return ClassFromNameLocked(image, nameSpace, name);
+        thread_local NamedClassCache cache;
+        NamedClassCache::Entry& entry = cache.entries[NamedClassSlot(image, nameSpace, name)];
+        const char* space = nameSpace ? nameSpace : "";
+        if (entry.klass != nullptr && entry.image == image && entry.name == name && entry.nameSpace == space)
+            return entry.klass;
+        Class* klass;
+        {
+            Lock lock(MetadataLock());
+            klass = ClassFromNameLocked(image, nameSpace, name);
+        }
+        if (klass != nullptr)  // a name that names nothing yet may name a class declared later
+        {
+            entry.image = image;
+            entry.nameSpace = space;
+            entry.name = name;
+            entry.klass = klass;
+        }
+        return klass;
     }
 
     const char* ClassGetName(Class* klass) { return klass->name.c_str(); }
@@ -472,10 +521,17 @@ namespace managed
     {
         if (!elementClass || rank < 1)
             return nullptr;
+        if (rank == 1)
+            if (Class* known = elementClass->vectorClass.load(std::memory_order_acquire))
+                return known;
         Lock lock(MetadataLock());
         auto found = elementClass->arrayClasses.find(rank);
         if (found != elementClass->arrayClasses.end())
+        {
+            if (rank == 1)
+                elementClass->vectorClass.store(found->second, std::memory_order_release);
             return found->second;
+        }
         CoreClasses& core = GetCoreClasses();
         Class* klass = new Class;
         klass->nameSpace = elementClass->nameSpace;
@@ -492,6 +548,8 @@ namespace managed
         klass->byValue = Type{klass->typeTag, false, klass};
         klass->byReference = Type{klass->typeTag, true, klass};
         elementClass->arrayClasses.emplace(rank, klass);
+        if (rank == 1)
+            elementClass->vectorClass.store(klass, std::memory_order_release);
         return klass;
     }
 

@@ -108,6 +108,7 @@ namespace managed
         Type byReference;
         std::atomic<GCHandle> systemType{0};
         std::map<int, Class*> arrayClasses;                      // by rank
+        std::atomic<Class*> vectorClass{nullptr};                // arrayClasses[1] once made, read without the lock
         std::map<std::vector<Class*>, Class*> genericInstances;  // of a definition
         std::unordered_map<Method*, Method*> virtualCache;
         int32_t nextFieldOffset = 0;  // for fields laid out by the runtime

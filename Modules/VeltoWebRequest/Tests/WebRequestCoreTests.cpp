@@ -1,6 +1,7 @@
 // The request's core, headers, redirects, local files and handlers, against the loopback server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -635,6 +636,76 @@ TEST(WebRequestHandlers, ADeclaredLengthReservesABoundedBufferThatGrowsWithTheDa
     EXPECT_EQ(kLength + 100, honest->GetDataSize());
     EXPECT_EQ(0, memcmp(honest->GetData() + kLength, chunk.data(), 100));
     honest->Release();
+}
+
+TEST(WebRequestHandlers, ABodyInPiecesThatStraddleTheBufferGrowthReadsBackWholeAndInOrder)
+{
+    // Pieces of an odd size, so nearly every growth splits one between the old room and the new.
+    const size_t kPiece = 100003;
+    struct Case
+    {
+        const char* name;
+        uint64_t declared;  // 0: no length
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"no length", 0, 40},
+        {"an honest length past the first reservation", 180u * kPiece, 180},
+        {"a length shorter than the body", 20u * kPiece, 40},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DownloadHandlerBuffer* handler = VELTO_NEW(DownloadHandlerBuffer, kMemWebRequest);
+        if (c.declared != 0)
+            handler->ReceiveContentLength(c.declared);
+        std::vector<uint8_t> body;
+        std::vector<uint8_t> piece(kPiece);
+        uint64_t lastCapacity = 0;
+        for (size_t p = 0; p < c.pieces; ++p)
+        {
+            for (size_t i = 0; i < kPiece; ++i)
+                piece[i] = uint8_t((body.size() + i) * 131 + (body.size() + i) / 251);
+            ASSERT_EQ(uint32_t(kPiece), handler->ReceiveData(piece.data(), uint32_t(kPiece)));
+            body.insert(body.end(), piece.begin(), piece.end());
+            // The capacity never shrinks and never runs far ahead of the data.
+            const uint64_t capacity = handler->GetCapacity();
+            ASSERT_GE(capacity, lastCapacity);
+            ASSERT_GE(capacity, body.size());
+            ASSERT_LE(capacity, std::max<uint64_t>(2 * body.size(), std::min<uint64_t>(c.declared, 16u * 1024 * 1024)));
+            lastCapacity = capacity;
+            if (p == c.pieces / 2)
+            {
+                // A copy during the transfer is the prefix so far.
+                dynamic_array<uint8_t> prefix(kMemWebRequest);
+                handler->CopyData(prefix);
+                ASSERT_EQ(body.size(), prefix.size());
+                EXPECT_TRUE(std::equal(body.begin(), body.end(), prefix.begin()));
+            }
+        }
+        EXPECT_EQ(body.size(), handler->GetDataSize());
+        if (c.declared >= body.size())
+        {
+            EXPECT_EQ(c.declared, handler->GetCapacity());
+        }
+        dynamic_array<uint8_t> copy(kMemWebRequest);
+        handler->CopyData(copy);
+        ASSERT_EQ(body.size(), copy.size());
+        EXPECT_TRUE(std::equal(body.begin(), body.end(), copy.begin()));
+
+        // One block, the same capacity (so the same progress), and more data still goes after it.
+        const float progress = handler->GetProgress();
+        const uint8_t* data = handler->GetData();
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(0, memcmp(data, body.data(), body.size()));
+        EXPECT_EQ(lastCapacity, handler->GetCapacity());
+        EXPECT_EQ(progress, handler->GetProgress());
+        ASSERT_EQ(uint32_t(kPiece), handler->ReceiveData(piece.data(), uint32_t(kPiece)));
+        body.insert(body.end(), piece.begin(), piece.end());
+        ASSERT_EQ(body.size(), handler->GetDataSize());
+        EXPECT_EQ(0, memcmp(handler->GetData(), body.data(), body.size()));
+        handler->Release();
+    }
 }
 
 namespace

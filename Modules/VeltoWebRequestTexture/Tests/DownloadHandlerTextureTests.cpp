@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -139,4 +140,38 @@ TEST(DownloadHandlerTexture, DecodesOnAWorkerAndFinishesOnTheMainThread)
     DeleteEngineObject(texture);
     remove(path.c_str());
     rmdir(folder);
+}
+
+TEST(DownloadHandlerTexture, AnImageThatArrivedInPiecesDecodesFromAllItsBytesInOrder)
+{
+    g_Doubles.mainThread = std::this_thread::get_id();
+    g_Doubles.creates = 0;
+    g_Doubles.bytes.clear();
+    g_Doubles.texture = nullptr;
+    WebRequestServices services = GetWebRequestServices();
+    services.createTextureFromImage = &CreateDouble;
+    services.finishTextureUpload = &FinishDouble;
+    ScopedServices<WebRequestServices, GetWebRequestServices, InstallWebRequestServices> scope(services);
+
+    // Without a length each piece past the first grows the buffer, so the bytes lie in several blocks.
+    std::string image = "\x89PNG";
+    for (int i = 0; image.size() < 5000; ++i)
+        image += std::to_string(i * 7919) + ",";
+    DownloadHandlerTexture* handler = VELTO_NEW(DownloadHandlerTexture, kMemWebRequest, true);
+    for (size_t at = 0; at < image.size(); at += 777)
+    {
+        const uint32_t count = uint32_t(std::min<size_t>(777, image.size() - at));
+        ASSERT_EQ(count, handler->ReceiveData(image.data() + at, count));
+    }
+    handler->ProcessReceivedData();
+    EXPECT_EQ(1, g_Doubles.creates.load());
+    EXPECT_EQ(image, g_Doubles.bytes);
+    EXPECT_FALSE(g_Doubles.nonReadable.load());
+    handler->CompleteContent();
+    Texture2D* texture = g_Doubles.texture.load();
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, handler->GetTexture());
+    handler->Release();
+    GetBackgroundWorker()->RunMainThreadCallbacks();
+    DeleteEngineObject(texture);
 }

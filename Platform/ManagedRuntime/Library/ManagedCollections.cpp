@@ -285,17 +285,24 @@ namespace managed
             return result ? *static_cast<int32_t*>(ObjectUnbox(result)) : 0;
         }
 
+        // The entry of a key whose hash is known.
+        int32_t StoreFindHashed(KeyedStoreObject* store, const Element& keyElement, const void* key, int32_t hash)
+        {
+            if (!store->m_Buckets)
+                return -1;
+            const uint32_t bucket = uint32_t(hash) % uint32_t(store->m_Buckets->Length());
+            for (int32_t entry = Ints(store->m_Buckets)[bucket]; entry; entry = Ints(store->m_Next)[entry - 1])
+                if (StoreKeysEqual(store, keyElement, ElementAddress(store->m_Keys, keyElement, entry - 1), key))
+                    return entry - 1;
+            return -1;
+        }
+
         int32_t StoreFind(KeyedStoreObject* store, const void* key)
         {
             if (!store->m_Buckets)
                 return -1;
             const Element keyElement = ElementOf(store, 0);
-            const int32_t bucketCount = int32_t(store->m_Buckets->Length());
-            const uint32_t bucket = uint32_t(StoreKeyHash(store, keyElement, key)) % uint32_t(bucketCount);
-            for (int32_t entry = Ints(store->m_Buckets)[bucket]; entry; entry = Ints(store->m_Next)[entry - 1])
-                if (StoreKeysEqual(store, keyElement, ElementAddress(store->m_Keys, keyElement, entry - 1), key))
-                    return entry - 1;
-            return -1;
+            return StoreFindHashed(store, keyElement, key, StoreKeyHash(store, keyElement, key));
         }
 
         void StoreRehash(KeyedStoreObject* store, int32_t capacity)
@@ -331,7 +338,9 @@ namespace managed
             {
                 RaiseArgumentNull("key");
             }
-            const int32_t found = StoreFind(store, key);
+            // The key's hash once, for the search and for the bucket of a new entry.
+            const int32_t hash = StoreKeyHash(store, keyElement, key);
+            const int32_t found = StoreFindHashed(store, keyElement, key, hash);
             if (found >= 0)
             {
                 if (!replace)
@@ -369,7 +378,7 @@ namespace managed
                 const Element valueElement = ElementOf(store, 1);
                 std::memcpy(ElementAddress(store->m_Values, valueElement, entry), value, valueElement.size);
             }
-            const uint32_t bucket = uint32_t(StoreKeyHash(store, keyElement, key)) % uint32_t(store->m_Buckets->Length());
+            const uint32_t bucket = uint32_t(hash) % uint32_t(store->m_Buckets->Length());
             Ints(store->m_Next)[entry] = Ints(store->m_Buckets)[bucket];
             Ints(store->m_Buckets)[bucket] = entry + 1;
             ++store->m_Count;

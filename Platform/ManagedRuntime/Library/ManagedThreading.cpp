@@ -7,38 +7,49 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace managed
 {
     namespace threading
     {
-        // One lock record per object locked: made by the first Enter and kept while the table is
-        // small, so that an object locked again and again (a list guarded for every log message)
-        // reuses it; once more than kMonitorKeptRecords records are free, the Exit that frees one
-        // drops every free record, so the table never grows with the objects a program ever locked.
-        // A free record's address may be that of a collected object: it holds nothing (no owner, no
-        // waiter), so a new object at that address simply takes it.
+        // An object's lock is a record found by the object's address in a table split into stripes.
+        // The record's lock word is taken with one compare-and-swap when free; a thread finding it
+        // held spins a little (critical sections are short) and then sleeps on the word; the release
+        // wakes a sleeper only when one said it sleeps. Each thread keeps the monitors it holds (with
+        // its Enter depth) and a few records it used lately: entering again, leaving, and locking an
+        // object it locked before take no table lock.
+        //
+        // A record is pinned while a thread holds it, waits for it or keeps it among its recent
+        // ones; an unpinned record is dropped when its stripe has grown past what it kept, so the
+        // table never grows with the objects a program ever locked. A record's address may be that
+        // of a collected object: unpinned, it holds nothing (no owner, no waiter), so a new object at
+        // that address simply takes it.
         struct MonitorRecord
         {
-            std::mutex mutex;
-            std::condition_variable released;
-            std::thread::id owner;
-            int32_t depth = 0;    // Enter calls of the owner not yet matched by Exit
-            int32_t waiting = 0;  // threads waiting for the release; guarded by mutex
-            int32_t users = 0;    // the owner and the threads waiting; guarded by the table's lock
+            std::atomic<int32_t> state{0};  // 0 free, 1 held, 2 held with threads asleep for it
+            std::atomic<int32_t> pins{0};   // changed from 0 only under the stripe's lock
         };
 
-        constexpr size_t kMonitorKeptRecords = 1024;
+        constexpr size_t kMonitorStripes = 64;
+        constexpr size_t kMonitorKeptPerStripe = 32;  // unpinned records a stripe keeps
+        constexpr int kMonitorSpins = 200;
 
-        struct MonitorTable
+        struct alignas(64) MonitorStripe
         {
             std::mutex lock;
             std::unordered_map<Object*, MonitorRecord*> records;
-            size_t freeRecords = 0;  // records with no user
+            size_t sweepAbove = kMonitorKeptPerStripe;
+        };
+
+        struct MonitorTable
+        {
+            MonitorStripe stripes[kMonitorStripes];
         };
 
         MonitorTable& Monitors()
@@ -47,23 +58,170 @@ namespace managed
             return *table;
         }
 
-        [[noreturn]] void RaiseLockException(const char* message) { RaiseByName("System.Threading", "SynchronizationLockException", message); }
-
-        void Release(MonitorTable& table, MonitorRecord* record)
+        MonitorStripe& StripeOf(Object* object)
         {
-            std::lock_guard<std::mutex> tableLock(table.lock);
-            if (--record->users != 0 || ++table.freeRecords <= kMonitorKeptRecords)
-                return;
-            for (auto it = table.records.begin(); it != table.records.end();)
-                if (it->second->users == 0)
-                {
-                    delete it->second;
-                    it = table.records.erase(it);
-                }
-                else
-                    ++it;
-            table.freeRecords = 0;
+            const uint64_t hash = (uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) * 0x9E3779B97F4A7C15ull;
+            return Monitors().stripes[hash >> 58];
         }
+
+        // The object's record, pinned once more; made when the object has none.
+        MonitorRecord* PinRecord(Object* object)
+        {
+            MonitorStripe& stripe = StripeOf(object);
+            std::lock_guard<std::mutex> stripeLock(stripe.lock);
+            auto [slot, made] = stripe.records.try_emplace(object, nullptr);
+            if (made)
+            {
+                if (stripe.records.size() > stripe.sweepAbove)
+                {
+                    for (auto it = stripe.records.begin(); it != stripe.records.end();)
+                        if (it->second != nullptr && it->second->pins.load(std::memory_order_acquire) == 0)
+                        {
+                            delete it->second;
+                            it = stripe.records.erase(it);
+                        }
+                        else
+                            ++it;
+                    // Pinned records are not counted against what a stripe keeps.
+                    stripe.sweepAbove = stripe.records.size() + kMonitorKeptPerStripe;
+                }
+                try
+                {
+                    slot->second = new MonitorRecord();
+                }
+                catch (...)
+                {
+                    stripe.records.erase(slot);
+                    throw;
+                }
+            }
+            slot->second->pins.fetch_add(1, std::memory_order_relaxed);
+            return slot->second;
+        }
+
+        // Its user must not touch the record afterwards: unpinned, a sweep may delete it.
+        void UnpinRecord(MonitorRecord* record) { record->pins.fetch_sub(1, std::memory_order_release); }
+
+        inline void SpinPause()
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+            __asm__ __volatile__("yield");
+#endif
+        }
+
+        void LockRecord(MonitorRecord* record)
+        {
+            std::atomic<int32_t>& state = record->state;
+            int32_t seen = 0;
+            if (state.compare_exchange_strong(seen, 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+            for (int spin = 0; spin < kMonitorSpins; ++spin)
+            {
+                SpinPause();
+                seen = state.load(std::memory_order_relaxed);
+                if (seen == 0 && state.compare_exchange_weak(seen, 1, std::memory_order_acquire, std::memory_order_relaxed))
+                    return;
+            }
+            // Asleep: the word says 2 while anyone may be sleeping, so the release wakes one; a
+            // thread taking it after a sleep keeps 2, as others may still sleep.
+            if (seen != 2)
+                seen = state.exchange(2, std::memory_order_acquire);
+            while (seen != 0)
+            {
+                state.wait(2, std::memory_order_relaxed);
+                seen = state.exchange(2, std::memory_order_acquire);
+            }
+        }
+
+        void UnlockRecord(MonitorRecord* record)
+        {
+            if (record->state.exchange(0, std::memory_order_release) == 2)
+                record->state.notify_one();
+        }
+
+        // The calling thread's monitors and recent records.
+        struct ThreadMonitors
+        {
+            struct Held
+            {
+                Object* object;
+                MonitorRecord* record;
+                int32_t depth;
+                bool pinned;  // this entry holds a pin of its own (its record left the recent ones)
+            };
+            struct Recent
+            {
+                Object* object = nullptr;
+                MonitorRecord* record = nullptr;
+            };
+            static constexpr size_t kRecent = 4;
+
+            std::vector<Held> held;  // in Enter order
+            Recent recent[kRecent];
+            size_t nextRecent = 0;
+
+            ~ThreadMonitors()
+            {
+                // Monitors still held stay held (and pinned), as when a thread ends inside a lock.
+                for (Recent& entry : recent)
+                    if (entry.record != nullptr && !IsHeld(entry.record))
+                        UnpinRecord(entry.record);
+            }
+
+            bool IsHeld(MonitorRecord* record) const
+            {
+                for (const Held& entry : held)
+                    if (entry.record == record)
+                        return true;
+                return false;
+            }
+
+            Held* FindHeld(Object* object)
+            {
+                for (size_t i = held.size(); i-- > 0;)
+                    if (held[i].object == object)
+                        return &held[i];
+                return nullptr;
+            }
+
+            // The object's record, kept among the recent ones (holding their pin).
+            MonitorRecord* Record(Object* object)
+            {
+                for (Recent& entry : recent)
+                    if (entry.object == object)
+                        return entry.record;
+                MonitorRecord* record = PinRecord(object);
+                Recent& entry = recent[nextRecent];
+                nextRecent = (nextRecent + 1) % kRecent;
+                if (entry.record != nullptr)
+                {
+                    // A held record keeps its pin in the held entry.
+                    bool handedOver = false;
+                    for (Held& h : held)
+                        if (h.record == entry.record && !h.pinned)
+                        {
+                            h.pinned = true;
+                            handedOver = true;
+                            break;
+                        }
+                    if (!handedOver)
+                        UnpinRecord(entry.record);
+                }
+                entry.object = object;
+                entry.record = record;
+                return record;
+            }
+        };
+
+        ThreadMonitors& CurrentThreadMonitors()
+        {
+            thread_local ThreadMonitors monitors;
+            return monitors;
+        }
+
+        [[noreturn]] void RaiseLockException(const char* message) { RaiseByName("System.Threading", "SynchronizationLockException", message); }
     }
 
     void MonitorEnter(Object* object)
@@ -71,38 +229,16 @@ namespace managed
         using namespace threading;
         if (!object)
             RaiseArgumentNull("obj");
-        MonitorTable& table = Monitors();
-        MonitorRecord* record;
+        ThreadMonitors& monitors = CurrentThreadMonitors();
+        if (ThreadMonitors::Held* entry = monitors.FindHeld(object))
         {
-            std::lock_guard<std::mutex> tableLock(table.lock);
-            MonitorRecord*& slot = table.records[object];
-            const bool made = slot == nullptr;
-            if (made)
-                slot = new MonitorRecord();
-            record = slot;
-            if (record->users++ == 0 && !made)
-                --table.freeRecords;
+            ++entry->depth;
+            return;
         }
-        const std::thread::id self = std::this_thread::get_id();
-        bool again = false;
-        {
-            std::unique_lock<std::mutex> lock(record->mutex);
-            if (record->depth > 0 && record->owner == self)
-            {
-                ++record->depth;
-                again = true;
-            }
-            else
-            {
-                ++record->waiting;
-                record->released.wait(lock, [record] { return record->depth == 0; });
-                --record->waiting;
-                record->owner = self;
-                record->depth = 1;
-            }
-        }
-        if (again)  // the holder entered again: it counts once among the users
-            Release(table, record);
+        monitors.held.reserve(monitors.held.size() + 1);  // so nothing fails once the lock is taken
+        MonitorRecord* record = monitors.Record(object);
+        LockRecord(record);
+        monitors.held.push_back({object, record, 1, false});
     }
 
     void MonitorExit(Object* object)
@@ -110,32 +246,18 @@ namespace managed
         using namespace threading;
         if (!object)
             RaiseArgumentNull("obj");
-        MonitorTable& table = Monitors();
-        MonitorRecord* record = nullptr;
-        {
-            std::lock_guard<std::mutex> tableLock(table.lock);
-            auto found = table.records.find(object);
-            if (found != table.records.end())
-                record = found->second;
-        }
-        bool free = false;
-        bool owned = false;
-        if (record)
-        {
-            std::lock_guard<std::mutex> lock(record->mutex);
-            owned = record->depth > 0 && record->owner == std::this_thread::get_id();
-            if (owned && --record->depth == 0)
-            {
-                record->owner = std::thread::id();
-                free = true;
-                if (record->waiting > 0)
-                    record->released.notify_one();
-            }
-        }
-        if (!owned)
+        ThreadMonitors& monitors = CurrentThreadMonitors();
+        ThreadMonitors::Held* entry = monitors.FindHeld(object);
+        if (entry == nullptr)
             RaiseLockException("Object synchronization method was called from an unsynchronized block of code.");
-        if (free)
-            Release(table, record);
+        if (--entry->depth != 0)
+            return;
+        MonitorRecord* record = entry->record;
+        const bool pinned = entry->pinned;
+        monitors.held.erase(monitors.held.begin() + (entry - monitors.held.data()));
+        UnlockRecord(record);
+        if (pinned)
+            UnpinRecord(record);
     }
 
     namespace threading

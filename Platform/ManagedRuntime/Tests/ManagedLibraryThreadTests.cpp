@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -177,6 +178,118 @@ TEST(ManagedLibraryThread, MonitorKeepsEveryIncrementOfFourContendingThreads)
         MonitorScope scope(gate);
         ThreadDetach(ThreadCurrent());
     }).join();
+}
+
+TEST(ManagedLibraryThread, MonitorsOfManyObjectsExcludePerObjectWhileTheirRecordsComeAndGo)
+{
+    // More objects than the lock table keeps records for, so records are dropped and made again
+    // while other threads hold, wait for and leave monitors; pairs are taken in index order and left
+    // in the order taken (not the reverse), the first one entered once more in between.
+    constexpr int kObjects = 3000, kThreads = 4, kRounds = 20000;
+    std::vector<Object*> objects;
+    std::vector<GCHandle> handles;
+    for (int i = 0; i < kObjects; ++i)
+    {
+        objects.push_back(ObjectNew(GetCoreClass("System", "Object")));
+        handles.push_back(GCHandleNew(objects.back(), false));
+    }
+    std::vector<int64_t> counts(kObjects, 0);  // each guarded by its object's monitor
+    auto pairOf = [](uint64_t& seed) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        int a = int((seed >> 33) % kObjects), b = int((seed >> 13) % kObjects);
+        if (a == b)
+            b = (b + 1) % kObjects;
+        return a < b ? std::pair<int, int>(a, b) : std::pair<int, int>(b, a);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t]() {
+            ThreadAttach(GetRootDomain());
+            uint64_t seed = uint64_t(t) + 1;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                // Every fourth round on a few shared objects, so threads also meet on one record.
+                auto [a, b] = round % 4 == 0 ? std::pair<int, int>(round % 3, 3) : pairOf(seed);
+                MonitorEnter(objects[a]);
+                MonitorEnter(objects[b]);
+                MonitorEnter(objects[a]);
+                ++counts[a];
+                MonitorExit(objects[a]);
+                ++counts[b];
+                MonitorExit(objects[a]);
+                ++counts[b];
+                MonitorExit(objects[b]);
+            }
+            ThreadDetach(ThreadCurrent());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::vector<int64_t> expected(kObjects, 0);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        uint64_t seed = uint64_t(t) + 1;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            auto [a, b] = round % 4 == 0 ? std::pair<int, int>(round % 3, 3) : pairOf(seed);
+            expected[a] += 1;
+            expected[b] += 2;
+        }
+    }
+    EXPECT_EQ(expected, counts);
+    // Nothing is left held: the main thread takes and leaves every one of them.
+    for (Object* object : objects)
+    {
+        MonitorEnter(object);
+        MonitorExit(object);
+    }
+    for (GCHandle handle : handles)
+        GCHandleFree(handle);
+}
+
+TEST(ManagedLibraryThread, MonitorsHeldTogetherStayExcludedUntilEachIsLeft)
+{
+    // One thread holds more monitors at once than it keeps records of lately; another thread enters
+    // each only after the holder left it.
+    constexpr int kHeld = 12;
+    std::vector<Object*> objects;
+    std::vector<GCHandle> handles;
+    for (int i = 0; i < kHeld; ++i)
+    {
+        objects.push_back(ObjectNew(GetCoreClass("System", "Object")));
+        handles.push_back(GCHandleNew(objects.back(), false));
+    }
+    for (int i = 0; i < kHeld; ++i)
+    {
+        MonitorEnter(objects[i]);
+        if (i % 3 == 0)
+            MonitorEnter(objects[i]);
+    }
+    std::atomic<int> left{0};
+    std::vector<int> seenLeft(kHeld, -1);
+    std::thread other([&]() {
+        ThreadAttach(GetRootDomain());
+        for (int i = 0; i < kHeld; ++i)
+        {
+            MonitorScope scope(objects[i]);
+            seenLeft[i] = left.load();
+        }
+        ThreadDetach(ThreadCurrent());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // lets the other thread block (not needed to pass)
+    for (int i = 0; i < kHeld; ++i)
+    {
+        if (i % 3 == 0)
+            MonitorExit(objects[i]);  // still held once
+        left.store(i + 1);
+        MonitorExit(objects[i]);
+    }
+    other.join();
+    for (int i = 0; i < kHeld; ++i)
+        EXPECT_GE(seenLeft[i], i + 1) << "object " << i;
+    EXPECT_EQ(CallThreading("Monitor", "Exit", nullptr, {objects[0]}), "SynchronizationLockException");
+    for (GCHandle handle : handles)
+        GCHandleFree(handle);
 }
 
 TEST(ManagedLibraryThread, GCCollectRunsAndTotalMemoryCountsLiveObjects)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedMetadata.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/Tests/ManagedFixtures.h"
 
@@ -39,6 +42,68 @@ TEST(ManagedMetadataLookup, ClassesByNamespaceNameAndNestedPath)
     EXPECT_EQ(ClassGetNestedTypeCount(c.outer), 1);
     EXPECT_EQ(ClassGetNestedType(c.outer, 0), c.inner);
     EXPECT_STREQ(ClassGetAssemblyName(c.animal), "Fixtures");
+}
+
+TEST(ManagedMetadataLookup, ANameAskedAgainGivesItsClassAlsoFromAReusedBufferAndOnceDeclaredLater)
+{
+    const fixtures::FixtureClasses& c = fixtures::Classes();
+    struct Case
+    {
+        Image* image;
+        const char* nameSpace;
+        const char* name;
+        Class* expected;
+    };
+    const Case cases[] = {
+        {FixtureImage(), "Fixtures", "Animal", c.animal},
+        {FixtureImage(), "Fixtures", "Outer/Inner", c.inner},
+        {FixtureImage(), "Fixtures", "Missing", nullptr},
+        {GetCoreImage(), "System", "Int32", GetCoreClass("System", "Int32")},
+        {FixtureImage(), "", "Animal", nullptr},
+        {GetCoreImage(), "System", "Object", GetCoreClass("System", "Object")},
+    };
+    // The same two buffers carry every name, twice over, on this thread and on others.
+    auto askAll = [&]() {
+        char nameSpace[64], name[64];
+        for (int round = 0; round < 2; ++round)
+            for (const Case& k : cases)
+            {
+                std::snprintf(nameSpace, sizeof nameSpace, "%s", k.nameSpace);
+                std::snprintf(name, sizeof name, "%s", k.name);
+                EXPECT_EQ(ClassFromName(k.image, nameSpace, name), k.expected) << k.nameSpace << "." << k.name;
+            }
+    };
+    askAll();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back(askAll);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // A name that named nothing names the class declared under it afterwards.
+    static int s_Round = 0;
+    const std::string lateName = "Late" + std::to_string(s_Round++);
+    Image* image = ImageFromName("LateNames.dll");
+    if (image == nullptr)
+        image = CreateImage("LateNames.dll");
+    EXPECT_EQ(ClassFromName(image, "Tests", lateName.c_str()), nullptr);
+    Class* late = DeclareDerivedClass(image, "Tests", lateName.c_str(), GetCoreClass("System", "Object")).Get();
+    EXPECT_EQ(ClassFromName(image, "Tests", lateName.c_str()), late);
+
+    // Its array class, made while several threads ask for it, is one class.
+    std::vector<Class*> arrays(4, nullptr);
+    threads.clear();
+    for (size_t t = 0; t < arrays.size(); ++t)
+        threads.emplace_back([&, t]() { arrays[t] = ArrayClassOf(late, 1); });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_NE(arrays[0], nullptr);
+    for (Class* array : arrays)
+        EXPECT_EQ(array, arrays[0]);
+    EXPECT_EQ(ArrayClassOf(late, 1), arrays[0]);
+    EXPECT_EQ(ClassGetElementClass(arrays[0]), late);
+    EXPECT_NE(ArrayClassOf(late, 2), arrays[0]);
+    EXPECT_EQ(ClassGetRank(ArrayClassOf(late, 2)), 2);
 }
 
 TEST(ManagedMetadataLookup, FullAndAssemblyQualifiedNames)

@@ -66,6 +66,12 @@ private:
 
 // Keeps the whole body in memory. The bytes and their counts are read under the lock that
 // ReceiveData takes, so a reader during the transfer sees a prefix of the body.
+//
+// The body is kept in chunks filled in order: m_Data first, then each of m_MoreData. Growing adds a
+// chunk instead of moving what arrived into a larger block, so a long body is copied once, from the
+// transport into its chunk. The chunks' capacities add up to what one growing array would have (the
+// capacity the progress is measured against); GetData joins them into m_Data when there is more than
+// one, and CopyData copies them out as they are.
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
@@ -74,6 +80,8 @@ public:
     uint32_t ReceiveData(const void* data, uint32_t length) override;
     void ReceiveContentLength(uint64_t length) override;
     void CompleteContent() override { SetDone(); }
+    // The body in one block (joining the chunks first); null when it is empty or the joined block
+    // could not be allocated.
     const uint8_t* GetData() override;
     uint64_t GetCapacity() override;
     uint64_t GetDataSize() override;
@@ -85,9 +93,20 @@ public:
     ~DownloadHandlerBuffer() override = default;
 
 protected:
+    // With m_DataMutex held: joins the chunks into m_Data; false when that block could not be
+    // allocated (the chunks are then left as they are).
+    bool JoinData();
+
     Mutex m_DataMutex;
-    dynamic_array<uint8_t> m_Data;
+    dynamic_array<uint8_t> m_Data;                      // the first chunk; the whole body once joined
+    dynamic_array<dynamic_array<uint8_t>> m_MoreData;   // the chunks after it, in order
+    uint64_t m_Size = 0;                                // bytes in all chunks
+    uint64_t m_Capacity = 0;                            // the chunks' capacities added up
+    size_t m_Filling = 0;                               // the chunk being filled (0 is m_Data)
     uint64_t m_DeclaredLength = 0;  // the response's length, 0 when it gave none
+
+private:
+    bool AddChunk(uint64_t capacity);
 };
 
 // The buffer handler's progress rule: 1 when done, 0 without capacity, else size / capacity (the
