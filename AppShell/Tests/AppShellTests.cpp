@@ -204,7 +204,7 @@ namespace
             _exit(127);
         }
         close(pipeEnds[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
         bool signalled = signalWhenActive == 0;
         for (;;)
         {

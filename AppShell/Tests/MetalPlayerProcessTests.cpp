@@ -95,7 +95,7 @@ namespace
             close(ends[0]);
             return run;
         }
-        const int status = ReadChildUntilItEnds(pid, ends[0], std::chrono::minutes(3), run.output);
+        const int status = ReadChildUntilItEnds(pid, ends[0], std::chrono::minutes(10), run.output);
         if (status != -1)
             run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         return run;

@@ -132,7 +132,8 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
     const StartedPlayer player = StartPlayer(std::move(arguments), home, unset);
     if (player.pid < 0)
         return run;
-    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(2), run.output);
+    // A hung player is ended after ten minutes; a slow machine's runs take far less.
+    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(10), run.output);
     if (status != -1 && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
