@@ -209,6 +209,14 @@ namespace
         ControlsWireClick(button, scheme, kRelayTertiaryPress, 0);
     }
 
+    // The action buttons a desktop scheme may have hidden come back with a touch scheme.
+    void ControlsShowActionButtons()
+    {
+        for (GameHudInputPart part : {kHudPrimaryButton, kHudSecondaryButton, kHudTertiaryButton})
+            if (ve::GameObject* object = ControlsHudPart(part))
+                ve::GameObject_SetActive(object, true);
+    }
+
     void ControlsWireItemButtons(ControlScheme* scheme)
     {
         const GameServices& services = GetGameServices();
@@ -381,6 +389,7 @@ void TiltControls_WireHud(TiltControls* self)
     ControlsMissingHudLine();
     if (ve::GameObject* stick = ControlsHudPart(kHudStickBase))
         ve::GameObject_SetActive(stick, false);
+    ControlsShowActionButtons();
     self->calibration = ve::Input_get_acceleration();
     ControlsWirePressRelease(self, kHudPrimaryButton, kRelayPrimaryPress, kRelayPrimaryRelease, 4, true);
     ControlsWirePressRelease(self, kHudSecondaryButton, kRelaySecondaryPress, kRelaySecondaryRelease, 5, true);
@@ -416,6 +425,13 @@ void TiltControls_Tick(TiltControls* self)
     ControlScheme_RaiseAxes(self, horizontal, vertical);
 }
 
+void GameInput::HideTouchControls()
+{
+    for (GameHudInputPart part : {kHudPrimaryButton, kHudSecondaryButton, kHudTertiaryButton, kHudStickBase})
+        if (ve::GameObject* object = ControlsHudPart(part); object != nullptr && ve::GameObject_get_activeSelf(object))
+            ve::GameObject_SetActive(object, false);
+}
+
 void StickControls_Begin(StickControls* self)
 {
     InputHub* hub = InputHub::GetInstance();
@@ -434,6 +450,7 @@ void StickControls_WireHud(StickControls* self)
     ve::GameObject* baseObject = ControlsHudPart(kHudStickBase);
     if (baseObject != nullptr && !ControlsTutorialRunning())
         ve::GameObject_SetActive(baseObject, true);
+    ControlsShowActionButtons();
 
     GameInput::SaveControlSettings settings;
     (void)GameInput::ReadSaveControlSettings(settings);  // without a data store: a new save's values
