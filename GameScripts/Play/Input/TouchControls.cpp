@@ -209,12 +209,11 @@ namespace
         ControlsWireClick(button, scheme, kRelayTertiaryPress, 0);
     }
 
-    // The action buttons a desktop scheme may have hidden come back with a touch scheme.
+    // The fire button a desktop scheme may have hidden comes back with a touch scheme.
     void ControlsShowActionButtons()
     {
-        for (GameHudInputPart part : {kHudPrimaryButton, kHudSecondaryButton, kHudTertiaryButton})
-            if (ve::GameObject* object = ControlsHudPart(part))
-                ve::GameObject_SetActive(object, true);
+        if (ve::GameObject* object = ControlsHudPart(kHudPrimaryButton))
+            ve::GameObject_SetActive(object, true);
     }
 
     void ControlsWireItemButtons(ControlScheme* scheme)
@@ -427,7 +426,7 @@ void TiltControls_Tick(TiltControls* self)
 
 void GameInput::HideTouchControls()
 {
-    for (GameHudInputPart part : {kHudPrimaryButton, kHudSecondaryButton, kHudTertiaryButton, kHudStickBase})
+    for (GameHudInputPart part : {kHudPrimaryButton, kHudStickBase})
         if (ve::GameObject* object = ControlsHudPart(part); object != nullptr && ve::GameObject_get_activeSelf(object))
             ve::GameObject_SetActive(object, false);
 }

@@ -35,10 +35,11 @@ namespace GameInput
     inline constexpr const char* kHudPartNames[7] = {"primary button", "secondary button", "tertiary button", "stick knob",
                                                      "stick base",     "stick inner element", "floating stick area"};
 
-    // The HUD's touch controls (the three action buttons and the stick) do nothing under the
-    // keyboard and mouse schemes: those schemes hide them every frame they find them shown (the HUD
-    // may come up after the scheme began). The touch schemes' wiring shows the action buttons again;
-    // the stick's own wiring shows the stick, the tilt wiring hides it.
+    // The HUD's touch-only controls (the fire button and the stick) do nothing under the keyboard
+    // and mouse schemes: those schemes hide them every frame they find them shown (the HUD may come
+    // up after the scheme began). The gun and special buttons stay: the player's look shows and hides
+    // them as its weapon icons. The touch schemes' wiring shows the fire button again; the stick's own
+    // wiring shows the stick, the tilt wiring hides it.
     void HideTouchControls();
 }
 
