@@ -151,7 +151,7 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunSho
     {
         const LookPicture p = picture(frame);
         ASSERT_FALSE(p.pixels.empty()) << frame;
-        int enemy = 0, plasma = 0;
+        int enemy = 0, plasma = 0, plasmaAhead = 0;
         for (int y = p.height / 8; y < p.height * 7 / 8; ++y)
             for (int x = 0; x < p.width; ++x)
             {
@@ -159,9 +159,13 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunSho
                 const contentbuilder::TexelColour hover = contentbuilder::kTestHoverColour;
                 enemy += NearColour(c, hover.r, hover.g, hover.b) ? 1 : 0;
                 plasma += y > p.height / 2 && LookPlasma(c) ? 1 : 0;
+                // The track between the horizon and the guns: a flash's few particles stay at the
+                // muzzles, so no plasma reaches up the track (as quads joined across particles would).
+                plasmaAhead += y >= p.height / 5 && y < p.height * 9 / 20 && LookPlasma(c) ? 1 : 0;
             }
         enemyFrames += enemy >= 6 ? 1 : 0;
         flashFrames += plasma >= 20 ? 1 : 0;
+        EXPECT_LE(plasmaAhead, 5) << "plasma strips up the track in frame " << frame;
     }
     EXPECT_GE(enemyFrames, 4) << "the enemy ahead";
     EXPECT_GE(flashFrames, 2) << "the muzzle flashes";

@@ -66,6 +66,9 @@ bool DynamicVBO::NeedsQuadEmulation(int renderMode) { return renderMode == kPrim
 bool DynamicVBO::GetChunkWithIndexSize(uint32_t stride, uint32_t maxVertices, uint32_t indexSize, uint32_t maxIndices, int renderMode,
                                        DynamicVBOChunkHandle* handle)
 {
+    // A chunk still being filled by geometry jobs is committed first: it was placed at the current
+    // write position, which this chunk would otherwise take and move on.
+    EndPendingJobChunk();
     if (!IsChunkValid(*handle))
         AllocateHandle(*handle);
     DynamicVBOChunk* chunk = GetChunkRecord(*handle, true);
@@ -150,6 +153,8 @@ void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t actualVert
 
 void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount)
 {
+    // The jobs' chunk gets its final counts and offsets before it (or any chunk) is drawn.
+    EndPendingJobChunk();
     if (!IsChunkValid(handle))
         return;
     const DynamicVBOChunk* chunk = GetChunkRecord(handle, false);
@@ -220,6 +225,8 @@ GenericDynamicVBO::~GenericDynamicVBO()
     for (GfxBuffer* buffer : m_IndexBuffers)
         m_Device.DeleteBuffer(buffer);
 }
+
+void GenericDynamicVBO::EndPendingJobChunk() { m_Device.EndDynamicVBOGeometryJobs(); }
 
 DynamicVBOChunk* GenericDynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create)
 {

@@ -79,6 +79,10 @@ public:
     static uint32_t GetRenderThreadFrame();
 
 protected:
+    // Before a chunk is requested or drawn: the owning device waits for its geometry jobs that fill
+    // a chunk of this buffer and releases that chunk with the counts they wrote, so that chunk takes
+    // its place in the buffer before any other does (base: no device, nothing pending).
+    virtual void EndPendingJobChunk() {}
     virtual DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle&, bool) { return nullptr; }
     virtual void* MapVertexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) = 0;
     virtual void* MapIndexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) = 0;
@@ -115,6 +119,7 @@ protected:
         GfxBuffer* indexBuffer = nullptr;
     };
 
+    void EndPendingJobChunk() override;
     DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
     void* MapVertexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) override;
     void* MapIndexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) override;

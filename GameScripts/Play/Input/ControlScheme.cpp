@@ -192,6 +192,7 @@ MouseControls* NewMouseControls()
 
 void KeyboardControls_Tick(KeyboardControls* self)
 {
+    GameInput::HideTouchControls();
     const float vertical = InputGeometry::KeyPairAxis(ve::Input_GetKey(kKeyUp), 1.0f, ve::Input_GetKey(kKeyDown), -1.0f);
     ve::Events::VeltoEvent1_InvokeWith(ControlScheme_GetVerticalAxisEvent(self), vertical);
     const float horizontal = InputGeometry::KeyPairAxis(ve::Input_GetKey(kKeyLeft), -1.0f, ve::Input_GetKey(kKeyRight), 1.0f);
@@ -201,6 +202,7 @@ void KeyboardControls_Tick(KeyboardControls* self)
 
 void MouseControls_Tick(MouseControls* self)
 {
+    GameInput::HideTouchControls();
     const float moveX = ve::Input_GetAxis(managed::StringNew(GameInput::kMouseAxisX));
     const float moveY = ve::Input_GetAxis(managed::StringNew(GameInput::kMouseAxisY));
     // The game clock's frame time, so a paused game (scale 0) freezes the axes; a scene without the

@@ -11,7 +11,8 @@
 // left Alt are the three actions, Z, C and X the swipes, P pauses and 1 to 3 use the item slots.
 // MouseControls: the mouse movement axes "Mouse X" and "Mouse Y" accumulate, times the sensitivity
 // and the game clock's frame time, into an axis pair clamped to -1..1 that is never recentred; the
-// three mouse buttons are the actions, the keys as above.
+// three mouse buttons are the actions, the keys as above. Both hide the HUD's fire button and stick,
+// which they do not use.
 #include <cstdint>
 
 #include "GameScripts/Game/Core/GameEvents.h"

@@ -209,6 +209,13 @@ namespace
         ControlsWireClick(button, scheme, kRelayTertiaryPress, 0);
     }
 
+    // The fire button a desktop scheme may have hidden comes back with a touch scheme.
+    void ControlsShowActionButtons()
+    {
+        if (ve::GameObject* object = ControlsHudPart(kHudPrimaryButton))
+            ve::GameObject_SetActive(object, true);
+    }
+
     void ControlsWireItemButtons(ControlScheme* scheme)
     {
         const GameServices& services = GetGameServices();
@@ -381,6 +388,7 @@ void TiltControls_WireHud(TiltControls* self)
     ControlsMissingHudLine();
     if (ve::GameObject* stick = ControlsHudPart(kHudStickBase))
         ve::GameObject_SetActive(stick, false);
+    ControlsShowActionButtons();
     self->calibration = ve::Input_get_acceleration();
     ControlsWirePressRelease(self, kHudPrimaryButton, kRelayPrimaryPress, kRelayPrimaryRelease, 4, true);
     ControlsWirePressRelease(self, kHudSecondaryButton, kRelaySecondaryPress, kRelaySecondaryRelease, 5, true);
@@ -416,6 +424,13 @@ void TiltControls_Tick(TiltControls* self)
     ControlScheme_RaiseAxes(self, horizontal, vertical);
 }
 
+void GameInput::HideTouchControls()
+{
+    for (GameHudInputPart part : {kHudPrimaryButton, kHudStickBase})
+        if (ve::GameObject* object = ControlsHudPart(part); object != nullptr && ve::GameObject_get_activeSelf(object))
+            ve::GameObject_SetActive(object, false);
+}
+
 void StickControls_Begin(StickControls* self)
 {
     InputHub* hub = InputHub::GetInstance();
@@ -434,6 +449,7 @@ void StickControls_WireHud(StickControls* self)
     ve::GameObject* baseObject = ControlsHudPart(kHudStickBase);
     if (baseObject != nullptr && !ControlsTutorialRunning())
         ve::GameObject_SetActive(baseObject, true);
+    ControlsShowActionButtons();
 
     GameInput::SaveControlSettings settings;
     (void)GameInput::ReadSaveControlSettings(settings);  // without a data store: a new save's values

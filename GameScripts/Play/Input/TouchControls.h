@@ -34,6 +34,13 @@ namespace GameInput
     // The HUD parts' names, by GameHudInputPart.
     inline constexpr const char* kHudPartNames[7] = {"primary button", "secondary button", "tertiary button", "stick knob",
                                                      "stick base",     "stick inner element", "floating stick area"};
+
+    // The HUD's touch-only controls (the fire button and the stick) do nothing under the keyboard
+    // and mouse schemes: those schemes hide them every frame they find them shown (the HUD may come
+    // up after the scheme began). The gun and special buttons stay: the player's look shows and hides
+    // them as its weapon icons. The touch schemes' wiring shows the fire button again; the stick's own
+    // wiring shows the stick, the tilt wiring hides it.
+    void HideTouchControls();
 }
 
 class TiltControls : public ControlScheme

@@ -55,6 +55,8 @@ void* MetalDynamicVBO::Map(size_t bytes, const DynamicVBOChunkHandle& handle, bo
     return memory;
 }
 
+void MetalDynamicVBO::EndPendingJobChunk() { m_Device.EndDynamicVBOGeometryJobs(); }
+
 void* MetalDynamicVBO::MapVertexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) { return Map(bytes, handle, false); }
 void* MetalDynamicVBO::MapIndexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) { return Map(bytes, handle, true); }
 

@@ -26,6 +26,7 @@ public:
     const Chunk* FindChunk(const DynamicVBOChunkHandle& handle) const { return const_cast<MetalDynamicVBO*>(this)->Record(handle, false); }
 
 protected:
+    void EndPendingJobChunk() override;
     DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override { return Record(handle, create); }
     void* MapVertexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) override;
     void* MapIndexMemory(size_t bytes, const DynamicVBOChunkHandle& handle) override;

@@ -209,6 +209,95 @@ namespace
         EXPECT_FALSE(device.GetDynamicVBOIfCreated()->IsChunkValid(DynamicVBOChunkHandle()));
     }
 
+    // The jobs' layout of a particle pass: two quads of 36-byte vertices whose first float is the
+    // quad's number plus 10, and the shared run of quad indices.
+    void FillNumberedQuads(GeometryJobData* record)
+    {
+        if (record->vertexData != nullptr)
+            for (uint32_t v = 0; v < record->vertexCount; ++v)
+            {
+                const float x = float(10 + v / 4);
+                std::memcpy(static_cast<uint8_t*>(record->vertexData) + size_t(v) * 36, &x, 4);
+            }
+        if (record->indexData != nullptr)
+            for (uint32_t q = 0; q < record->indexCount / 6; ++q)
+            {
+                const uint16_t b = uint16_t(4 * q);
+                const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
+                std::memcpy(static_cast<uint16_t*>(record->indexData) + 6 * q, quad, sizeof(quad));
+            }
+    }
+
+    TEST_F(GeometryJobsTest, AChunkAskedForWhileJobsFillAnotherLeavesTheJobsChunkDrawnFromWhereTheyWrote)
+    {
+        struct Case
+        {
+            const char* name;
+            uint32_t otherStride, otherVertices, otherIndices;  // the chunk another user takes meanwhile
+            bool endJobsBeforeDrawing;                         // as the particle draw does
+        };
+        const Case cases[] = {
+            {"an indexed quad of wide vertices, jobs ended by the drawer", 88, 4, 6, true},
+            {"an indexed quad of wide vertices, drawn at once", 88, 4, 6, false},
+            {"a triangle without indices, drawn at once", 12, 3, 0, false},
+        };
+        for (const Case& c : cases)
+        {
+            DynamicVBO::AdvanceFrame();
+            GeometryJobData records[2];
+            records[0].vertexCount = 8;
+            records[0].vertexStride = 36;
+            records[0].indexStride = 2;
+            records[1].indexCount = 12;
+            records[1].indexStride = 2;
+            DynamicVBOChunkHandle jobs;
+            device.ScheduleDynamicVBOGeometryJobs(&FillNumberedQuads, nullptr, nullptr, records, 2, kPrimitiveTriangles, &jobs);
+            ASSERT_NE(nullptr, jobs.vbPtr) << c.name;
+
+            // Another user of the buffer (a blit, a GUI quad) takes, fills and draws its own chunk.
+            DynamicVBO* vbo = device.GetDynamicVBOIfCreated();
+            ASSERT_NE(nullptr, vbo);
+            DynamicVBOChunkHandle other;
+            ASSERT_TRUE(vbo->GetChunk(c.otherStride, c.otherVertices, c.otherIndices, kPrimitiveTriangles, &other)) << c.name;
+            std::memset(other.vbPtr, 0, size_t(c.otherStride) * c.otherVertices);
+            if (c.otherIndices != 0)
+                std::memset(other.ibPtr, 0, size_t(c.otherIndices) * 2);
+            vbo->ReleaseChunk(other, c.otherVertices, c.otherIndices);
+            vbo->DrawChunk(other, nullptr, nullptr, 0);
+
+            if (c.endJobsBeforeDrawing)
+                device.EndDynamicVBOGeometryJobs();
+            DynamicVBOChunkRange range;
+            range.vertexStride = 36;
+            range.vertexCount = 8;
+            range.indexSize = 2;
+            range.indexCount = 12;
+            vbo->DrawChunk(jobs, nullptr, &range, 1);
+            ASSERT_FALSE(device.draws.empty()) << c.name;
+            const BufferTestDevice::Draw& draw = device.draws.back();
+            ASSERT_EQ(1u, draw.ranges.size()) << c.name;
+            ASSERT_NE(nullptr, draw.indexBuffer) << c.name;
+            const std::vector<uint8_t>& vertexBytes = static_cast<const BufferTestDevice::Buffer*>(draw.streams[0].buffer)->bytes;
+            const std::vector<uint8_t>& indexBytes = static_cast<const BufferTestDevice::Buffer*>(draw.indexBuffer)->bytes;
+            const DrawBuffersRange& drawn = draw.ranges[0];
+            EXPECT_EQ(12u, drawn.indexCount) << c.name;
+            // Every triangle reads the four vertices of one quad: the jobs' quad k at index k.
+            for (uint32_t i = 0; i < drawn.indexCount; ++i)
+            {
+                const size_t indexAt = drawn.firstIndexByte + size_t(i) * 2;
+                ASSERT_LE(indexAt + 2, indexBytes.size()) << c.name << ": index " << i << " lies past the index buffer";
+                uint16_t index = 0;
+                std::memcpy(&index, indexBytes.data() + indexAt, 2);
+                const size_t vertexAt = (size_t(drawn.baseVertex) + index) * 36;
+                ASSERT_LE(vertexAt + 4, vertexBytes.size()) << c.name << ": index " << i << " reads past the vertex buffer";
+                float x = 0;
+                std::memcpy(&x, vertexBytes.data() + vertexAt, 4);
+                EXPECT_EQ(float(10 + i / 6), x) << c.name << ": index " << i;
+            }
+            device.EndAllGeometryJobs();
+        }
+    }
+
     TEST_F(GeometryJobsTest, TwoThreadsAskingForTheDynamicVBOCreateOne)
     {
         DynamicVBO* seen[2] = {nullptr, nullptr};
