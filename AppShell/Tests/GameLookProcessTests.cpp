@@ -126,22 +126,27 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunSho
         ASSERT_GT(count, 300) << "no runner in frame " << frame;
         const int cx = int(sumX / count), cy = int(sumY / count);
         ASSERT_LT(contentbuilder::kLevelSunYaw, 0.0f);
+        // The brightness of the asphalt's pixels in a band of columns at the runner's rows.
         auto asphalt = [&p, cy](int from, int to) {
-            double light = 0;
-            int n = 0;
+            std::vector<double> light;
             for (int y = cy - 40; y <= cy + 120; ++y)
                 for (int x = std::max(0, from); x < std::min(p.width, to); ++x)
                     if (LookAsphalt(p.At(x, y)))
                     {
                         const ColorRGBA32& c = p.At(x, y);
-                        light += (c.r + c.g + c.b) / 3.0;
-                        ++n;
+                        light.push_back((c.r + c.g + c.b) / 3.0);
                     }
-            return n > 0 ? light / n : 0.0;
+            return light;
         };
-        const double shaded = asphalt(cx - 170, cx - 60), lit = asphalt(cx + 60, cx + 170);
-        EXPECT_GT(lit, 0.0) << frame;
-        EXPECT_LT(shaded, lit * 0.9) << "no shadow beside the runner in frame " << frame << ": " << shaded << " against " << lit;
+        std::vector<double> shadedSide = asphalt(cx - 170, cx - 60), litSide = asphalt(cx + 60, cx + 170);
+        ASSERT_FALSE(litSide.empty()) << frame;
+        std::nth_element(litSide.begin(), litSide.begin() + litSide.size() / 2, litSide.end());
+        const double lit = litSide[litSide.size() / 2];
+        // The shadow: asphalt well below the lit asphalt's level, on the shadow's side only.
+        const auto dark = [lit](const std::vector<double>& side) { return std::count_if(side.begin(), side.end(), [lit](double v) { return v < lit * 0.7; }); };
+        const long shaded = long(dark(shadedSide)), alsoShaded = long(dark(litSide));
+        EXPECT_GT(shaded, 200) << "no shadow beside the runner in frame " << frame << " (lit asphalt at " << lit << ")";
+        EXPECT_LT(alsoShaded * 4, shaded) << "dark asphalt on the lit side in frame " << frame;
     }
 
     // The run: the first test enemy's own colour (drawn unlit) ahead, and the plasma of a muzzle
