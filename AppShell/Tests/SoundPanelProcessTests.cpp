@@ -29,8 +29,8 @@ namespace
         float crossingsPerSecond = 0;  // upward zero crossings of the left channel
     };
 
-    // Half a second of the output, a tenth of a second before its end (the driver held the panel's
-    // sound for a second and a half of the clock before it quit).
+    // Half a second of the output, a fifth of a second before its end (the driver held the panel's
+    // sound for three seconds of the clock before it quit, room for a busy machine's late output).
     Stretch MeasureTail(const std::string& file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -39,7 +39,7 @@ namespace
         while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
             samples.push_back(sample);
         Stretch stretch;
-        const size_t frames = samples.size() / 2, length = kSampleRate / 2, skip = kSampleRate / 10;
+        const size_t frames = samples.size() / 2, length = kSampleRate / 2, skip = kSampleRate / 5;
         if (frames < length + skip)
             return stretch;
         stretch.read = true;

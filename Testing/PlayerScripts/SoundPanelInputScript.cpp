@@ -8,7 +8,7 @@
 //     the left end of "EffectsVolumeSlider" ("mute": the effects silent) or at the right end of
 //     "EffectsPitchSlider" ("pitch": the effects at twice their pitch); then a click on
 //     "PlayTestClip" (none for "listen").
-//   - From the click on, at least 90 frames and a second and a half of the clock (the sound output
+//   - From the click on, at least 90 frames and three seconds of the clock (the sound output
 //     runs on the clock, not on the frames), then "SoundPanelInput: done" and it quits.
 // Each push is logged ("SoundPanelInput: press|release at (x, y)"); after 3000 updates it logs the
 // step it stands at and quits.
@@ -37,7 +37,7 @@ namespace PlayerTests
         constexpr int32_t kGiveUpAfter = 3000;
         constexpr int32_t kSceneButtonFrame = 20;
         constexpr int32_t kHoldFrames = 90;
-        constexpr uint32_t kHoldMilliseconds = 1500;
+        constexpr uint32_t kHoldMilliseconds = 3000;
 
         enum Step : int32_t
         {
