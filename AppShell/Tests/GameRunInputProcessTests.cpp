@@ -124,11 +124,12 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     const size_t offer = RunInputLine(out, "Screens: opened Continue", offered);
     ASSERT_NE(std::string::npos, offer) << out;
     // Its continue button: the countdown revives the runner and the same run goes on (the chain
-    // moves on, nothing is written) until the next fall, which has no extra life left.
+    // moves on, nothing is written) until the next fall: the end where no extra life is left, or
+    // a second offer (which the driver declines) where the revived runner took another on its way.
     const size_t accepted = RunInputLine(out, "RunInput: release at (220, 560)", offer);
     const size_t revived = RunInputLine(out, "Screens: opened Countdown", accepted);
     ASSERT_NE(std::string::npos, revived) << out;
-    const size_t down = RunInputLine(out, "Player: down, game over", revived);
+    const size_t down = std::min(RunInputLine(out, "Player: down, game over", revived), RunInputLine(out, "Player: down, continue offered", revived));
     ASSERT_NE(std::string::npos, down) << out;
     const std::string revivedRun = out.substr(revived, down - revived);
     EXPECT_NE(std::string::npos, revivedRun.find("SegmentChain: recycled ")) << out;
