@@ -2,7 +2,7 @@
 // with the input-only driver (--driver RunInput: it skips the tutorial, presses play in the lobby
 // and holds the fire key in the run; it calls nothing of the game). Saved frames show the lobby's
 // stage figure where the lobby's camera sees it, idling from one frame to the next; the runner (the
-// level's test character) standing on the textured start of the track with its shadow cast to the
+// save's character, the starter Runner) standing on the textured start of the track with its shadow cast to the
 // side the sun leaves it; and, once the run goes on, an enemy ahead and the guns' plasma muzzle flashes.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include "Testing/ContentBuilder/Game/GameBundle.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
-#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 
 namespace
 {
@@ -105,19 +104,18 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunSho
         EXPECT_GT(moved, 20) << "the stage figure stands still";
     }
 
-    // Standing on the start: the runner (the level's test character, its suit in its flat colour, in the
-    // lower middle of the picture) and the
+    // Standing on the start: the runner (the save's character, the red Runner the lobby granted, in
+    // the lower middle of the picture) and the
     // track beside it darker on the side the sun's shadow falls to (the sun shines towards -x, the
     // picture's left) than on the other side, at the same rows.
     for (int frame : standing)
     {
         const LookPicture p = picture(frame);
         ASSERT_FALSE(p.pixels.empty()) << frame;
-        const contentbuilder::TexelColour suit = contentbuilder::kGamePlayerModelColour;
         long sumX = 0, sumY = 0, count = 0;
         for (int y = p.height / 2; y < p.height * 7 / 8; ++y)
             for (int x = p.width / 4; x < p.width * 3 / 4; ++x)
-                if (const ColorRGBA32& c = p.At(x, y); std::abs(c.r - suit.r) <= 12 && std::abs(c.g - suit.g) <= 12 && std::abs(c.b - suit.b) <= 12)
+                if (LookSuit(p.At(x, y)))
                 {
                     sumX += x;
                     sumY += y;

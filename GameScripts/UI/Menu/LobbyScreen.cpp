@@ -6,7 +6,9 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/DataText.h"
+#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Online/SocialProfile.h"
 #include "GameScripts/UI/Menu/CollectionScreen.h"
@@ -534,6 +536,33 @@ void LevelViewSpinner_Update(LevelViewSpinner* self)
     }
 }
 
+void CharacterStage_ctor(CharacterStage* self) { self->figures = static_cast<managed::ListObject*>(managed::ObjectNew(NamedGameObjectListClass())); }
+
+void CharacterStage_Update(CharacterStage* self)
+{
+    CharacterRecord* current = Live(Store()) ? DataStore_GetCurrentCharacter() : nullptr;
+    managed::String* key = current != nullptr ? current->key : nullptr;
+    if (self->shownKey != nullptr && key != nullptr && SameText(self->shownKey, key))
+        return;
+    const int32_t count = ListCount(self->figures);
+    if (count == 0 || (key == nullptr && self->shownKey != nullptr))
+        return;
+    int32_t shown = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (auto* entry = static_cast<NamedGameObject*>(ListItem(self->figures, i)); entry != nullptr && key != nullptr && SameText(entry->name, key))
+        {
+            shown = i;
+            break;
+        }
+    for (int32_t i = 0; i < count; ++i)
+        if (auto* entry = static_cast<NamedGameObject*>(ListItem(self->figures, i)); entry != nullptr)
+            SetActive(entry->target, i == shown);
+    auto* entry = static_cast<NamedGameObject*>(ListItem(self->figures, shown));
+    managed::String* figure = entry != nullptr ? entry->name : Text("");
+    self->shownKey = key != nullptr ? key : figure;
+    LogTool_LogPlain(std::string(kStageShowingText) + ToStd(figure));
+}
+
 void FillMenuServices(GameServices& services)
 {
     services.lobbyScreenOnSocialLogin = &LobbyServiceOnSocialLogin;
@@ -619,4 +648,10 @@ void DeclareLobbyScreenClasses(managed::Image* image)
     spinner.Field("spinSpeed", &LevelViewSpinner::spinSpeed);
     spinner.InstanceMethod<&LevelViewSpinner_ctor>(".ctor");
     spinner.InstanceMethod<&LevelViewSpinner_Update>("Update", kMethodPrivate);
+
+    auto stage = DeclareClass<CharacterStage>(image, "", "CharacterStage", ClassOf<ve::MonoBehaviour>());
+    stage.FieldOf("figures", &CharacterStage::figures, TypeRef{NamedGameObjectListClass()});
+    stage.Field("shownKey", &CharacterStage::shownKey, kState);
+    stage.InstanceMethod<&CharacterStage_ctor>(".ctor");
+    stage.InstanceMethod<&CharacterStage_Update>("Update", kMethodPrivate);
 }

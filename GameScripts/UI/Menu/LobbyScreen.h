@@ -11,7 +11,8 @@
 // quits on Escape (unless the tutorial runs).
 //
 // Beside it: NamedGameObject (a badge table's entry), LevelViewSpinner (looks at a target and spins
-// a part on the game clock) and the lobby's members of the game's service record.
+// a part on the game clock), CharacterStage (the stage figure of the save's current character) and
+// the lobby's members of the game's service record.
 #include <cstdint>
 
 #include "GameScripts/Game/Core/SingletonBehaviour.h"
@@ -145,6 +146,23 @@ public:
 };
 void LevelViewSpinner_ctor(LevelViewSpinner* self);
 void LevelViewSpinner_Update(LevelViewSpinner* self);
+
+// The menu stage's figures, one per character key: each frame the figure named after the save's
+// current character shows and the others are hidden (the first when the save has no character or
+// none is named after it), so a character chosen in the shop stands on the stage once the lobby
+// shows again. A switch logs kStageShowingText and the key.
+namespace GameMenu
+{
+    inline constexpr const char* kStageShowingText = "CharacterStage: showing ";
+}
+class CharacterStage : public VeltoEngine::MonoBehaviour
+{
+public:
+    managed::ListObject* figures;  // List<NamedGameObject> [empty]
+    managed::String* shownKey;     // the key last shown [null]
+};
+void CharacterStage_ctor(CharacterStage* self);
+void CharacterStage_Update(CharacterStage* self);
 
 // The lobby's and the statistics panel's members of the game's service record.
 void FillMenuServices(GameServices& services);

@@ -41,6 +41,7 @@
 #include "Testing/ContentBuilder/Game/GameContentFlow.h"
 #include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
@@ -136,7 +137,7 @@ namespace contentbuilder
             "LaserBolt", "Grenade", "BurstShot", "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile",  // the damage dealers
             "MissileBarrage", "ShockwaveField", "ShockwaveRelay", "LandingSurface", "DebugSpawner",  // (GameContentDamage.h)
             // the menu's pages (GameContentMenu.h)
-            "LobbyScreen", "LevelViewSpinner", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
+            "LobbyScreen", "LevelViewSpinner", "CharacterStage", "DailyRewardScreen", "DailyRewardSlot", "LeaderboardPanel", "CollectionScreen",
             "CollectionEntry", "ItemInfoCard",
             // the HUD binder, the tutorial's player, the HUD's player widgets, the enemy card and the
             // presentation components (GameContentPresent.h)
@@ -730,8 +731,8 @@ namespace contentbuilder
                 point.parent = stageIndex;
                 point.position = Vector3f(0, 0.5f, 0);
                 menu.Add(point);
-                // The first character idles on the stage, facing the camera.
-                AddGameStageFigure(menu, assets, 0, Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]), 180.0f);
+                // The save's current character idles on the stage, facing the camera.
+                AddGameCharacterStage(menu, assets, Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]), 180.0f);
             }
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
@@ -885,6 +886,7 @@ namespace contentbuilder
                 !MakeGameLogViewerAssets(context.make, shared, error) || !MakeGamePostMotionAssets(context.make, shared, assets, error))
                 return false;
             WireGameEffects(assets);
+            WireGameSounds(assets);
             const std::vector<GameSceneDescription> scenes = DescribeScenes(assets, context.driverScript);
             for (size_t i = 0; i < scenes.size(); ++i)
             {

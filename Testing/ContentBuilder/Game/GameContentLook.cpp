@@ -372,21 +372,25 @@ namespace contentbuilder
         return DescribeGameFigure(assets, display ? key + GameNames::kDisplayModelSuffix : key, character, display);
     }
 
-    void AddGameStageFigure(GameSceneDescription& scene, const GameAssetSet& assets, int character, const Vector3f& position, float yawDegrees)
+    int AddGameStageFigure(GameSceneDescription& scene, const GameAssetSet& assets, int character, const Vector3f& position, float yawDegrees,
+                           int parent, bool active)
     {
-        GameSceneDescription figure = DescribeGameFigure(assets, "StageFigure", character, true);
+        GameSceneDescription figure = DescribeGameFigure(assets, std::string(kStageFigurePrefix) + GameNames::kCharacterKeys[character], character, true);
         const int first = int(scene.objects.size());
         for (GameSceneObject& object : figure.objects)
         {
             if (object.parent < 0)
             {
+                object.parent = parent;
                 object.position = position;
                 object.rotation = EulerToQuaternion(Vector3f(0, yawDegrees * kLookPi / 180.0f, 0));
+                object.active = active;
             }
             else
                 object.parent += first;
             scene.Add(std::move(object));
         }
+        return first;
     }
 
     GameSceneDescription DescribeGameFigure(const GameAssetSet& assets, const std::string& name, int character, bool display, bool hitBox,

@@ -49,9 +49,12 @@ namespace contentbuilder
     // A material, when given, replaces the character's own.
     GameSceneDescription DescribeGameFigure(const GameAssetSet& assets, const std::string& name, int character, bool display, bool hitBox = true,
                                             Material* material = nullptr);
-    // The lobby's stage figure: the character's display figure as a root of the scene at the place,
-    // turned by the yaw (degrees), idling on its own Animator.
-    void AddGameStageFigure(GameSceneDescription& scene, const GameAssetSet& assets, int character, const Vector3f& position, float yawDegrees);
+    // A stage figure of the lobby: the character's display figure ("StageFigure<key>") under the
+    // parent (a root without one) at the place, turned by the yaw (degrees), idling on its own
+    // Animator, shown or hidden; its index in the scene.
+    inline constexpr const char* kStageFigurePrefix = "StageFigure";
+    int AddGameStageFigure(GameSceneDescription& scene, const GameAssetSet& assets, int character, const Vector3f& position, float yawDegrees,
+                           int parent = -1, bool active = true);
 
     // The launch scene's "LaunchCanvas" (an overlay in the picture's pixels): the game's name
     // ("GameTitleText", in the game's font, kGameTitleColour, centred at kGameTitleY from the top) and

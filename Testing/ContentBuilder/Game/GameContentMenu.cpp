@@ -1,7 +1,9 @@
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/UI/Menu/CollectionScreen.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
@@ -525,6 +528,30 @@ namespace contentbuilder
             spinner->lookTarget = reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(camera->QueryComponent<Transform>()));
             spinner->spinner =
                 reinterpret_cast<ve::Transform*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(partIndex)]->QueryComponent<Transform>()));
+            return true;
+        };
+    }
+
+    void AddGameCharacterStage(GameSceneDescription& scene, const GameAssetSet& assets, const Vector3f& position, float yawDegrees)
+    {
+        GameSceneObject stage;
+        stage.name = kCharacterStageObject;
+        stage.scripts.push_back(GameScriptOf(assets, "CharacterStage"));
+        const int stageIndex = scene.Add(stage);
+        std::vector<int> figures;
+        for (int character = 0; character < int(std::size(GameNames::kCharacterKeys)); ++character)
+            figures.push_back(AddGameStageFigure(scene, assets, character, position, yawDegrees, stageIndex, character == 0));
+        scene.objects[size_t(stageIndex)].link = [figures](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* self = reinterpret_cast<CharacterStage*>(MenuScriptOn(&go, "CharacterStage"));
+            if (self == nullptr)
+                return true;
+            for (size_t character = 0; character < figures.size(); ++character)
+            {
+                auto* entry = static_cast<NamedGameObject*>(managed::ObjectNew(managed::ClassOf<NamedGameObject>()));
+                entry->name = managed::StringNew(GameNames::kCharacterKeys[character]);
+                entry->target = reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(figures[character])]));
+                managed::ListOf<NamedGameObject*>(self->figures).Add(entry);
+            }
             return true;
         };
     }

@@ -60,4 +60,10 @@ namespace contentbuilder
 
     // Hangs the pages on the screens of the "Menu" scene's root (its parts from AddGameUIRoot).
     void AddMenuPages(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+
+    // The lobby's stage: "CharacterStage", a root whose CharacterStage shows the figure of the save's
+    // current character, and below it one stage figure per character (GameContentLook.h) at the
+    // place, turned by the yaw (degrees), the first one shown until the stage's first frame.
+    inline constexpr const char* kCharacterStageObject = "CharacterStage";
+    void AddGameCharacterStage(GameSceneDescription& scene, const GameAssetSet& assets, const Vector3f& position, float yawDegrees);
 }

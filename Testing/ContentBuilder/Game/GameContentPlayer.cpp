@@ -341,8 +341,10 @@ namespace contentbuilder
         scene.Add(binder);
         GameSceneObject skin = PlayerPart("Skin", player);
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
-        // A play-test scene leaves the choice to the save its bundle ships.
-        const bool characterOverride = FindGamePlayTestScene(scene.name) == nullptr;
+        // Every run plays the character the save selects (a play-test bundle's save selects the
+        // test character); only the tutorial, which runs before the save owns one, names the test
+        // character itself.
+        const bool characterOverride = scene.name == GameNames::kTutorialScene;
         skinScript.fields = [characterOverride, &assets](MonoBehaviour& behaviour) { PlayerWire(behaviour, characterOverride, assets); };
         skin.scripts.push_back(skinScript);
         scene.Add(skin);

@@ -1,6 +1,6 @@
 #pragma once
 // The game bundle's player: the "Player" root (tag "Player") every level scene carries, with its
-// PlayerController (the "tester" character), body (with the runner's Animator) and its empty kept child, reset
+// PlayerController (the save's character), body (with the runner's Animator) and its empty kept child, reset
 // pivot, shield, glow, a Weapon with two main mounts, one secondary and a special mount, and its
 // PlayerSkin, a "Shadow" projector with its BlobShadow; and "CameraRig" (carrying the level's "Main
 // Camera") beside its slow and fast poses under "CameraRigParent", whose Follower keeps it over the
@@ -40,8 +40,8 @@ namespace contentbuilder
     // the probe shot (probeShots); elsewhere the guns fire the laser bolt (MakeGameDamageAssets).
     [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error);
 
-    // The level scenes' player names the test character in its characterKeyOverride; the play-test
-    // scenes' player names none and runs the character its save selects.
+    // The player runs the character its save selects; the tutorial's player names the test
+    // character in its characterKeyOverride.
     void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets);
 
     // The progress document a play-test bundle ships in its content folder ("<folder>/progress"),

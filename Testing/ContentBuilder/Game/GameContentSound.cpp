@@ -3,6 +3,12 @@
 #include "GameScripts/Effects/Sound/PooledSound.h"
 #include "GameScripts/Effects/Sound/SoundBoard.h"
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Play/Damage/BurstShot.h"
+#include "GameScripts/Play/Damage/Grenade.h"
+#include "GameScripts/Play/Damage/LaserBolt.h"
+#include "GameScripts/Play/Damage/RollingBomb.h"
+#include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "GameScripts/Play/Actors/NamedSoundList.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -104,6 +110,41 @@ namespace contentbuilder
     }
 
     const std::vector<Object*>& GameSoundPreloadObjects() { return g_SoundPreload; }
+
+    void WireGameSounds(const GameAssetSet& assets)
+    {
+        auto clips = [&assets](const char* name) {
+            managed::Array* array = managed::ArrayNew(managed::ClassOf<ve::AudioClip>(), 1);
+            array->Elements<ve::AudioClip*>()[0] = reinterpret_cast<ve::AudioClip*>(GetOrCreateScriptingWrapper(assets.clips.at(name)));
+            return array;
+        };
+        // The player's guns (the prefabs on their own, each taking one pooled sound when it starts)
+        // sound their shots; the enemies' fire silently.
+        std::vector<GameObject*> pending;
+        for (const auto& [name, prefab] : assets.prefabs)
+        {
+            pending.push_back(prefab);
+            if (auto* gun = SoundScriptOn<WeaponGun>(*prefab, "WeaponGun"))
+                gun->shotSounds = clips(GameNames::kShotClip);
+        }
+        while (!pending.empty())
+        {
+            GameObject* go = pending.back();
+            pending.pop_back();
+            Transform* transform = go->QueryComponent<Transform>();
+            for (size_t i = 0; transform != nullptr && i < transform->GetChildCount(); ++i)
+                pending.push_back(&transform->GetChild(i).GetGameObject());
+            // Every dealer's impact.
+            if (auto* bolt = SoundScriptOn<LaserBolt>(*go, "LaserBolt"))
+                bolt->impactSounds = clips(kHitClip);
+            if (auto* grenade = SoundScriptOn<Grenade>(*go, "Grenade"))
+                grenade->impactSounds = clips(kBlastClip);
+            if (auto* burst = SoundScriptOn<BurstShot>(*go, "BurstShot"))
+                burst->impactSounds = clips(kHitClip);
+            if (auto* bomb = SoundScriptOn<RollingBomb>(*go, "RollingBomb"))
+                bomb->impactSounds = clips(kBlastClip);
+        }
+    }
 
     void AddGameSoundBoard(GameSceneDescription& scene, int servicesIndex, const GameAssetSet& assets)
     {

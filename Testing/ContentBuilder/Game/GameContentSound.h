@@ -19,6 +19,9 @@ namespace contentbuilder
     // scene preloads (the board reads its prefab and clip references while the scene
     // loads, when the shared file's unused assets may already have been unloaded).
     const std::vector<Object*>& GameSoundPreloadObjects();
+    // The prefabs' sounds (after every prefab is made): each gun's shot, each damage dealer's impact
+    // (a hit, a grenade's and a bomb's blast).
+    void WireGameSounds(const GameAssetSet& assets);
     // The "SoundBoard" under the services root at servicesIndex.
     void AddGameSoundBoard(GameSceneDescription& scene, int servicesIndex, const GameAssetSet& assets);
 }

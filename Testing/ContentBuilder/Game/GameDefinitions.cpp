@@ -9,6 +9,7 @@
 #pragma clang attribute pop
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 
 namespace contentbuilder
@@ -161,7 +162,18 @@ namespace contentbuilder
 
         json.BeginList("characterDefs");
         const int64_t characterPrices[] = {0, 1500, 4000};
-        const double characterSpeeds[] = {1.0, 1.15, 0.9};
+        // The difficulty each character adds to the director's.
+        const double characterBonuses[] = {0.0, 0.05, 0.1};
+        // The guns each character runs with: two main guns (a semi-automatic and an automatic one
+        // of the upgrades' weapons) and the bomb gun as its special; its upgrades' guns go on the
+        // secondary mount. Its stats: charge, minimum, cruise and maximum speed, yaw and health
+        // (the Runner even, the Scout quick and frail, the Heavy slow and tough).
+        const std::initializer_list<const char*> characterGuns[] = {
+            {GameNames::kUpgradeKeys[0], GameNames::kUpgradeKeys[1]},
+            {GameNames::kUpgradeKeys[8], GameNames::kUpgradeKeys[9]},
+            {GameNames::kUpgradeKeys[6], GameNames::kUpgradeKeys[3]}};
+        const std::initializer_list<int64_t> characterStats[] = {
+            {100, 8, 10, 13, 10, 16, 0, 0}, {90, 9, 11, 14, 12, 13, 0, 0}, {120, 7, 9, 12, 8, 22, 0, 50}};
         // Each character's model goes by its key (the shop's display model adds the display suffix),
         // and the shop sells it three upgrades; the first character's first is the starter's.
         const std::initializer_list<const char*> characterUpgrades[] = {
@@ -170,9 +182,10 @@ namespace contentbuilder
             {GameNames::kUpgradeKeys[6], GameNames::kUpgradeKeys[12], GameNames::kUpgradeKeys[13]}};
         for (int i = 0; i < 3; ++i)
         {
-            json.Begin().Text("key", GameNames::kCharacterKeys[i]).Text("charA", GameNames::kCharacterKeys[i]).Texts("keyListA", {}).Texts("keyListB", {}).Text("extraA", "");
-            WriteDefinitionsStatBlock(json, {i == 2 ? 2 : 1, 0, 0, 0, 0, 0, 0, i == 2 ? 50 : 0}, {});
-            json.Int("price", characterPrices[i]).Texts("keyListC", characterUpgrades[i]).Float("charValue", characterSpeeds[i]).End();
+            json.Begin().Text("key", GameNames::kCharacterKeys[i]).Text("charA", GameNames::kCharacterKeys[i]).Texts("keyListA", characterGuns[i]).Texts("keyListB", {});
+            json.Text("extraA", kGameDamageGuns[1]);
+            WriteDefinitionsStatBlock(json, characterStats[i], {});
+            json.Int("price", characterPrices[i]).Texts("keyListC", characterUpgrades[i]).Float("charValue", characterBonuses[i]).End();
         }
         // The player's test character: the flat-coloured "TestRunner" with a semi-automatic and an
         // automatic gun, a grenade gun and a bomb gun, charge 100, speeds 8/10/13, yaw 10, health 16.

@@ -531,4 +531,48 @@ namespace
         LevelViewSpinner_Update(spinner);
         EXPECT_NEAR(30.0f, ve::Transform_get_localEulerAngles(spinner->spinner).z, 0.01f);
     }
+
+    // The stage's figure follows the save's current character: the first figure while the save owns
+    // none, the current one's after it owns some, a new one when the current index moves, and the
+    // first again for a key no figure is named after; each switch once, logged.
+    TEST_F(LobbyTest, TheStageShowsTheFigureOfTheSavesCurrentCharacter)
+    {
+        GameLogCapture log;
+        LogTool::enabled = true;
+        auto* stage = AddMenu<CharacterStage>("CharacterStage");
+        ve::GameObject* figures[3] = {};
+        for (int i = 0; i < 3; ++i)
+        {
+            figures[i] = NewFlag(GameNames::kCharacterKeys[i], true);
+            auto* entry = static_cast<NamedGameObject*>(managed::ObjectNew(managed::ClassOf<NamedGameObject>()));
+            entry->name = Text(GameNames::kCharacterKeys[i]);
+            entry->target = figures[i];
+            managed::ListOf<NamedGameObject*>(stage->figures).Add(entry);
+        }
+        const auto shown = [&figures] {
+            std::string on;
+            for (int i = 0; i < 3; ++i)
+                on += On(figures[i]) ? '1' : '0';
+            return on;
+        };
+        CharacterStage_Update(stage);
+        EXPECT_EQ("100", shown());
+        OwnCharacter(GameNames::kCharacterKeys[0]);
+        OwnCharacter(GameNames::kCharacterKeys[2]);
+        OwnCharacter("Unknown");
+        const struct
+        {
+            int32_t current;
+            const char* figures;
+        } rows[] = {{1, "001"}, {1, "001"}, {0, "100"}, {1, "001"}, {2, "100"}};
+        for (const auto& row : rows)
+        {
+            store->save->currentCharacter = row.current;
+            CharacterStage_Update(stage);
+            EXPECT_EQ(row.figures, shown()) << row.current;
+        }
+        LogTool::enabled = false;
+        EXPECT_EQ(3, log.Count(std::string(GameMenu::kStageShowingText) + GameNames::kCharacterKeys[0])) << "no character, Runner, Unknown";
+        EXPECT_EQ(2, log.Count(std::string(GameMenu::kStageShowingText) + GameNames::kCharacterKeys[2]));
+    }
 }

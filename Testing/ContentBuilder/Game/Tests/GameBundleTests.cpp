@@ -374,9 +374,14 @@ TEST_F(GameBundleTest, TheCharactersAreSkinnedFiguresDrivenByTheRunnersControlle
     GameObject* body = sceneObject(3, "Body");
     ASSERT_NE(nullptr, body);
     EXPECT_NE(nullptr, body->QueryComponent<Animator>());
-    GameObject* stage = sceneObject(1, "StageFigure");
-    ASSERT_NE(nullptr, stage);
-    EXPECT_NE(nullptr, stage->QueryComponent<Animator>());
+    // The stage holds each character's figure, the first shown until the stage picks the save's.
+    for (const char* key : GameNames::kCharacterKeys)
+    {
+        GameObject* stage = sceneObject(1, (std::string(contentbuilder::kStageFigurePrefix) + key).c_str());
+        ASSERT_NE(nullptr, stage) << key;
+        EXPECT_NE(nullptr, stage->QueryComponent<Animator>()) << key;
+        EXPECT_EQ(key == std::string(GameNames::kCharacterKeys[0]), stage->IsActive()) << key;
+    }
 }
 
 // Every upgrade's weapon carries its gun (a WeaponGun on the prefab's root, a "Muzzle" child to fire

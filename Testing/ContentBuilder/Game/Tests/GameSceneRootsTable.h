@@ -25,7 +25,7 @@ inline std::vector<std::vector<std::string>> ExpectedGameSceneRoots()
         return roots;
     };
     return {{"Services", "TimeScaler", "Launcher", "Main Camera", "Directional Light", "Title", "LaunchCanvas"},
-            {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage", "StageFigure"},
+            {"Services", "TimeScaler", "Registry", "GameUI", "LevelView", "Main Camera", "Directional Light", "MenuStage", "CharacterStage"},
             with({"Tutorial"}),
             with({"RunClock"}),  // the timed run's clock
             with({"Targets", "TargetRegistry"}),
