@@ -238,7 +238,9 @@ namespace PostProcessing
             return;
         }
         const bool half = PostProcessingBehaviour_DrawsAtHalfResolution();
-        const bool fxaaActive = self->m_Fxaa->active() && !half;
+        // At half resolution FXAA is left out; the colours stay those of the look's FXAA path.
+        const bool fxaaWanted = self->m_Fxaa->active();
+        const bool fxaaActive = fxaaWanted && !half;
         const bool taaActive = self->m_Taa->active();
         const bool dofActive = self->m_DepthOfField->active();
         bool uberActive = false;
@@ -303,7 +305,7 @@ namespace PostProcessing
             uberActive |= TryPrepareUberEffect(self->m_Dithering, uberMaterial);
             if (uberActive)
             {
-                if (!GraphicsUtils_get_isLinearColorSpace())
+                if (!GraphicsUtils_get_isLinearColorSpace() && !fxaaWanted)
                     EnableKeyword(uberMaterial, Keywords::kGammaColorSpace);
                 if (half)
                 {
