@@ -9,6 +9,9 @@
 // the measured frames and at their end; the best of the two runs counts. Then, once each, the look
 // without one of its effects: what the effect costs is the look's processor time less that run's;
 // and the stack with every effect off (the camera's target and one copy).
+// The runs play at the quality level the game's start chose (on a software renderer, when no level
+// was chosen in the player's preferences, the software renderer's level, whose look draws at half
+// resolution); "full" is the look at the high quality level, set before the measured frames.
 // The last line is the ratio of processor time per frame, look on against look off.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -31,11 +34,13 @@
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 #include "GameScripts/Effects/Post/PostProcessingModels.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "GameScripts/StandardAssets/StandardAssets.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/Shell/ShellApplication.h"
@@ -58,6 +63,7 @@ namespace
         long residentStartKB = 0;
         long residentEndKB = 0;
         int stacksDisabled = 0;
+        int qualityLevel = -1;  // during the measured frames
     };
 
     double ProcessSeconds()
@@ -144,8 +150,8 @@ namespace
         return disabled;
     }
 
-    // One run in this process: prints "figures <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled>".
-    // look: "on", "off" or the name of the one effect to leave out.
+    // One run in this process: prints "figures <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled> <level>".
+    // look: "on", "off", "full" (the look at the high quality level) or the name of the one effect to leave out.
     int RunChild(const char* bundle, const char* look, int measuredFrames)
     {
         const bool lookOn = std::strcmp(look, "off") != 0;
@@ -187,8 +193,11 @@ namespace
             for (const Effect& effect : kEffects)
                 figures.stacksDisabled = std::max(figures.stacksDisabled, DisableEffect(effect.name));
         }
+        else if (std::strcmp(look, "full") == 0)
+            ve::QualitySettings_SetQualityLevel(GameFlow::kHighQualityLevel, false);
         else if (std::strcmp(look, "on") != 0)
             figures.stacksDisabled = DisableEffect(look);
+        figures.qualityLevel = ve::QualitySettings_GetQualityLevel();
 
         figures.residentStartKB = ResidentKB();
         const double process = ProcessSeconds();
@@ -203,8 +212,8 @@ namespace
         figures.mainMsPerFrame = 1e3 * (MainThreadSeconds() - main) / measuredFrames;
         figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / measuredFrames;
         figures.residentEndKB = ResidentKB();
-        std::printf("figures %s %.3f %.3f %.3f %ld %ld %d\n", look, figures.processMsPerFrame, figures.mainMsPerFrame,
-                    figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled);
+        std::printf("figures %s %.3f %.3f %.3f %ld %ld %d %d\n", look, figures.processMsPerFrame, figures.mainMsPerFrame,
+                    figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled, figures.qualityLevel);
         std::fflush(stdout);
         // The engine is not torn down: the measured figures are out, and the process ends here.
         std::_Exit(0);
@@ -241,8 +250,8 @@ namespace
         if (at == std::string::npos)
             return false;
         char name[16] = {};
-        return std::sscanf(output.c_str() + at, "figures %15s %lf %lf %lf %ld %ld %d", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
-                           &figures.wallMsPerFrame, &figures.residentStartKB, &figures.residentEndKB, &figures.stacksDisabled) == 7;
+        return std::sscanf(output.c_str() + at, "figures %15s %lf %lf %lf %ld %ld %d %d", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
+                           &figures.wallMsPerFrame, &figures.residentStartKB, &figures.residentEndKB, &figures.stacksDisabled, &figures.qualityLevel) == 8;
     }
 
     void Print(const char* name, const Figures& f)
@@ -251,7 +260,7 @@ namespace
                     f.processMsPerFrame, f.mainMsPerFrame, f.wallMsPerFrame, f.residentStartKB / 1024.0, f.residentEndKB / 1024.0);
         if (f.stacksDisabled > 0)
             std::printf(" (%d post-processing stack%s off)", f.stacksDisabled, f.stacksDisabled == 1 ? "" : "s");
-        std::printf("\n");
+        std::printf(", quality level %d\n", f.qualityLevel);
     }
 }
 
@@ -283,9 +292,10 @@ int main(int argc, char** argv)
             have[look] = true;
         }
     std::vector<std::pair<const char*, Figures>> without;
-    Figures bare;
+    Figures bare, full;
     bool nothing = false;
     const bool haveBare = RunOnce("/proc/self/exe", "bare", bare, nothing);
+    const bool haveFull = RunOnce("/proc/self/exe", "full", full, nothing);
     for (const Effect& effect : kEffects)
     {
         Figures figures;
@@ -297,6 +307,8 @@ int main(int argc, char** argv)
                 kFrameTime);
     Print("look on", best[1]);
     Print("look off", best[0]);
+    if (haveFull)
+        Print("full look", full);
     for (const auto& [name, figures] : without)
     {
         if (figures.stacksDisabled == 0)
@@ -309,6 +321,8 @@ int main(int argc, char** argv)
         std::printf("the stack with every effect off (its camera target and one copy): %.2f ms processor time a frame\n", bare.processMsPerFrame);
     if (best[0].stacksDisabled == 0)
         std::printf("warning: no post-processing stack was on in the look-off run\n");
+    if (haveFull)
+        std::printf("full look / look off, processor time a frame: %.2fx\n", full.processMsPerFrame / best[0].processMsPerFrame);
     std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
                 best[1].processMsPerFrame / best[0].processMsPerFrame);
     return 0;

@@ -3,7 +3,8 @@
 // above it) with no error in the log;
 // with the scene walker (PlayerTests.SceneWalker on the first scene's "Driver") every build scene
 // loads in order with its roots and the run ends with exit code 0; 2,000 frames of the game with
-// its look hold their resident memory.
+// its look hold their resident memory; on a software renderer the first start chooses the
+// software renderer's quality level, and a later start keeps it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,9 @@
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Flow/Launcher.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
@@ -208,3 +212,39 @@ TEST(GameBundleProcessTest, TwoThousandFramesOfTheGameWithItsLookHoldTheirReside
                                                           << run.peakKB << " KB after 2,000";
 }
 
+
+// The device the player draws on is named in its "Renderer:" line; the launcher's line names the
+// level it started at. On the test machine's software renderer the first start (no level chosen in
+// its empty home) takes the software renderer's level and stores it; the second start in the same
+// home keeps the stored level without choosing again.
+TEST(GameBundleProcessTest, ASoftwareRendererStartsAtItsQualityLevelAndKeepsIt)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-game-quality-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    auto line = [](const char* format, int level) {
+        char text[96];
+        std::snprintf(text, sizeof text, format, level);
+        return GameLog::Decorate(text, 3, 18);
+    };
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    const PlayerRun first = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--frames", "3"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun second = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--frames", "3"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameLog::kSwitchVariable);
+    std::filesystem::remove_all(home);
+    ASSERT_EQ(0, first.exitCode) << first.output;
+    ASSERT_EQ(0, second.exitCode) << second.output;
+    const std::smatch renderer = [&] {
+        std::smatch match;
+        (void)std::regex_search(first.output, match, std::regex("Renderer: ([^\\n]*)"));
+        return match;
+    }();
+    ASSERT_FALSE(renderer.empty()) << first.output;
+    if (!IsSoftwareRendererName(renderer[1].str().c_str()))
+    {
+        EXPECT_EQ(1u, Occurrences(first.output, line(GameData::kLauncherQualityText, GameFlow::kHighQualityLevel))) << first.output;
+        return;
+    }
+    EXPECT_EQ(1u, Occurrences(first.output, line(GameData::kLauncherSoftwareQualityText, GameFlow::kSoftwareRendererQualityLevel))) << first.output;
+    EXPECT_EQ(1u, Occurrences(second.output, line(GameData::kLauncherQualityText, GameFlow::kSoftwareRendererQualityLevel))) << second.output;
+    EXPECT_EQ(0u, Occurrences(second.output, "the software renderer's")) << second.output;
+}

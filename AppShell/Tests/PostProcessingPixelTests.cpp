@@ -19,6 +19,8 @@
 #include "GameScripts/Effects/GameEffectsScripts.h"
 #include "GameScripts/Effects/Post/DepthTemporalComponents.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
+#include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
@@ -263,6 +265,48 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
             EXPECT_LE(frameDifference.over[1], size_t(kWidth) * size_t(kHeight) / 50) << Text(frameDifference);  // 2 % by more than 8 levels
             std::printf("one-pass look against two passes: %s; quarter-size bloom against half-size: %s\n", Text(frameDifference).c_str(),
                         Text(bloomDifference).c_str());
+        }
+        {
+            SCOPED_TRACE("below the high quality level the look draws at half resolution without FXAA: near the full look");
+            ASSERT_NE(nullptr, stack->profile);
+            constexpr int kWidth = 750, kHeight = 1334;
+            // The look's frame above: hard stripes over a ramp and a white square.
+            const Frame scene = [](int x, int y) {
+                if (x >= 300 && x < 450 && y >= 600 && y < 750)
+                    return Pixel{255, 255, 255};
+                if (y < 500 && ((x + 2 * y) / 40) % 2 == 0)
+                    return Pixel{230, 200, 40};
+                const int ramp = 20 + (x * 140) / kWidth;
+                return Pixel{ramp, ramp / 2 + 30, 160 - ramp / 2};
+            };
+            ve::RenderTexture* source = FrameTarget(scene, kWidth, kHeight);
+            const int32_t level = ve::QualitySettings_GetQualityLevel();
+            ASSERT_EQ(GameFlow::kHighQualityLevel, level) << "the bundle's level draws the full look";
+            EXPECT_FALSE(pp::PostProcessingBehaviour_DrawsAtHalfResolution());
+            const std::vector<Pixel> full = render(stack->profile, source);
+            EXPECT_EQ(0, pp::RenderTextureFactory_Count(stack->m_RenderTextureFactory));
+            struct Row
+            {
+                int32_t level;
+                bool half;
+            };
+            for (const Row& row : {Row{GameFlow::kSoftwareRendererQualityLevel, true}, Row{GameFlow::kLowQualityLevel, true}})
+            {
+                SCOPED_TRACE(row.level);
+                ve::QualitySettings_SetQualityLevel(row.level, false);
+                EXPECT_EQ(row.half, pp::PostProcessingBehaviour_DrawsAtHalfResolution());
+                const std::vector<Pixel> reduced = render(stack->profile, source);
+                EXPECT_EQ(0, pp::RenderTextureFactory_Count(stack->m_RenderTextureFactory)) << "every temporary is back in the pool";
+                const Difference difference = Compare(full, reduced);
+                // Flat areas and the ramp stay; the stripes' and the square's edges soften.
+                EXPECT_LE(difference.mean, 4.0) << Text(difference);
+                EXPECT_LE(difference.over[2], size_t(kWidth) * size_t(kHeight) / 20) << Text(difference);  // 5 % by more than 32 levels
+                EXPECT_TRUE(Near(At(full, 100, 1000, kWidth), At(reduced, 100, 1000, kWidth), 4)) << "the ramp, away from edges";
+                EXPECT_TRUE(Near(At(full, 20, 1320, kWidth), At(reduced, 20, 1320, kWidth), 6)) << "the vignette's corner";
+                EXPECT_GT(At(reduced, 375, 780, kWidth).r, At(reduced, 375, 900, kWidth).r) << "the square still blooms";
+                std::printf("the look at half resolution (level %d) against the full look: %s\n", int(row.level), Text(difference).c_str());
+            }
+            ve::QualitySettings_SetQualityLevel(level, false);
         }
         {
             SCOPED_TRACE("effect parameters: bloom's anti-flicker, dirt and knee, grain's tiling, grading's exposure, the user lookup's");

@@ -1,15 +1,23 @@
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "ManagedApi/CoreModule/CameraCommandBufferApi.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
+#include "ManagedApi/CoreModule/RenderTextureApi.h"
+#include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/IMGUIModule/Event.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+#include <algorithm>
 
 namespace PostProcessing
 {
     namespace
     {
+        constexpr int32_t kHalfImageFilterBilinear = 1;
+        constexpr int32_t kHalfImageWrapClamp = 1;
+
         template <class T>
         T* NewComponent()
         {
@@ -219,6 +227,8 @@ namespace PostProcessing
         TryExecuteCommandBuffer(self, 4, self->m_MotionBlur);
     }
 
+    bool PostProcessingBehaviour_DrawsAtHalfResolution() { return ve::QualitySettings_GetQualityLevel() < GameFlow::kHighQualityLevel; }
+
     void PostProcessingBehaviour_OnRenderImage(PostProcessingBehaviour* self, ve::RenderTexture* source, ve::RenderTexture* destination)
     {
         ve::RequireReceiver(self);
@@ -227,7 +237,10 @@ namespace PostProcessing
             ve::Graphics_Blit(source, destination);
             return;
         }
-        const bool fxaaActive = self->m_Fxaa->active();
+        const bool half = PostProcessingBehaviour_DrawsAtHalfResolution();
+        // At half resolution FXAA is left out; the colours stay those of the look's FXAA path.
+        const bool fxaaWanted = self->m_Fxaa->active();
+        const bool fxaaActive = fxaaWanted && !half;
         const bool taaActive = self->m_Taa->active();
         const bool dofActive = self->m_DepthOfField->active();
         bool uberActive = false;
@@ -260,7 +273,7 @@ namespace PostProcessing
         if (self->m_Bloom->active())
         {
             uberActive = true;
-            self->m_Bloom->Prepare(src, uberMaterial, autoExposure);
+            self->m_Bloom->Prepare(src, uberMaterial, autoExposure, half);
         }
         uberActive |= TryPrepareUberEffect(self->m_ChromaticAberration, uberMaterial);
         uberActive |= TryPrepareUberEffect(self->m_ColorGrading, uberMaterial);
@@ -292,9 +305,21 @@ namespace PostProcessing
             uberActive |= TryPrepareUberEffect(self->m_Dithering, uberMaterial);
             if (uberActive)
             {
-                if (!GraphicsUtils_get_isLinearColorSpace())
+                if (!GraphicsUtils_get_isLinearColorSpace() && !fxaaWanted)
                     EnableKeyword(uberMaterial, Keywords::kGammaColorSpace);
-                ve::Graphics_Blit(src, destination, uberMaterial, 0);
+                if (half)
+                {
+                    // The uber pass's bilinear taps at half size read each 2 x 2 block of the source
+                    // once; the copy up is the frame's one full-size pass.
+                    ve::RenderTexture* halfImage =
+                        RenderTextureFactory_Get(self->m_RenderTextureFactory, std::max(ve::RenderTexture_get_width(src) / 2, 1),
+                                                 std::max(ve::RenderTexture_get_height(src) / 2, 1), 0, ve::RenderTexture_get_format(src),
+                                                 kHalfImageFilterBilinear, kHalfImageWrapClamp, PostText(kFactoryTextureName));
+                    ve::Graphics_Blit(src, halfImage, uberMaterial, 0);
+                    ve::Graphics_Blit(halfImage, destination);
+                }
+                else
+                    ve::Graphics_Blit(src, destination, uberMaterial, 0);
             }
             else
                 ve::Graphics_Blit(src, destination);

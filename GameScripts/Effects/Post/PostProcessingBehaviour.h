@@ -6,6 +6,10 @@
 // OnRenderImage runs the image pass: temporal antialiasing first, then bloom and the colour effects
 // into one uber material drawn once, then FXAA (or a plain copy) into the destination. Every
 // temporary texture of the frame goes back to the pool at its end.
+// Below the game's high quality level (the level it starts at on a software renderer, and the
+// options screen's low quality) the image pass draws at half resolution: bloom's pyramid from an
+// eighth of the camera's size, the uber pass into a half-size temporary without FXAA (which a
+// half-size image upscaled does not need), then one bilinear copy up to the destination.
 #include <cstdint>
 
 #include "GameScripts/Effects/Post/DepthTemporalComponents.h"
@@ -63,6 +67,8 @@ namespace PostProcessing
     void PostProcessingBehaviour_OnPreCull(PostProcessingBehaviour* self);
     void PostProcessingBehaviour_OnPreRender(PostProcessingBehaviour* self);
     void PostProcessingBehaviour_OnRenderImage(PostProcessingBehaviour* self, ve::RenderTexture* source, ve::RenderTexture* destination);
+    // Whether the current quality level draws the image pass at half resolution.
+    bool PostProcessingBehaviour_DrawsAtHalfResolution();
     void PostProcessingBehaviour_OnPostRender(PostProcessingBehaviour* self);
     void PostProcessingBehaviour_OnGUI(PostProcessingBehaviour* self);
     void PostProcessingBehaviour_OnDisable(PostProcessingBehaviour* self);

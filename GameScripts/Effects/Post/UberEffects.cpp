@@ -59,7 +59,7 @@ namespace PostProcessing
         return std::clamp(loghInt, 1, 16);
     }
 
-    void BloomComponent::Prepare(ve::RenderTexture* source, ve::Material* uberMaterial, ve::Texture* autoExposure)
+    void BloomComponent::Prepare(ve::RenderTexture* source, ve::Material* uberMaterial, ve::Texture* autoExposure, bool halfResolution)
     {
         const BloomSettings bloom = model->m_Settings.bloom;
         const LensDirtSettings lensDirt = model->m_Settings.lensDirt;
@@ -67,15 +67,18 @@ namespace PostProcessing
         ClearKeywords(material);
         SetTexture(material, Uniforms::kAutoExposure, autoExposure);
 
-        // The pyramid's first level, at a quarter of the camera's size: the prefilter writes it
-        // straight from the source (its pass 4), without a half-size image first.
-        const int32_t tw = PostProcessingContext_get_width(context) / 2 / 2;
-        const int32_t th = PostProcessingContext_get_height(context) / 2 / 2;
+        // The pyramid's first level, at a quarter of the camera's size (an eighth at half
+        // resolution): the prefilter writes it straight from the source (its pass 4), without a
+        // half-size image first. At half resolution the pyramid is one level shorter, so that the
+        // blur keeps its extent on the screen.
+        const int32_t shift = halfResolution ? 1 : 0;
+        const int32_t tw = (PostProcessingContext_get_width(context) >> shift) / 2 / 2;
+        const int32_t th = (PostProcessingContext_get_height(context) >> shift) / 2 / 2;
         const ve::RenderTextureFormat format =
             ve::Application_get_isMobilePlatform() ? ve::RenderTextureFormat::Default : ve::RenderTextureFormat::DefaultHDR;
 
         float sampleScale = 0.0f;
-        const int32_t iterations = BloomIterations(PostProcessingContext_get_height(context), bloom.radius, &sampleScale);
+        const int32_t iterations = BloomIterations(PostProcessingContext_get_height(context) >> shift, bloom.radius, &sampleScale);
 
         const float lthresh = BloomSettings_get_thresholdLinear(bloom);
         SetFloat(material, Uniforms::kThreshold, lthresh);

@@ -110,7 +110,8 @@ namespace PostProcessing
 
         using PostProcessingComponentRenderTexture<BloomModel>::Prepare;
         bool active() override;
-        void Prepare(ve::RenderTexture* source, ve::Material* uberMaterial, ve::Texture* autoExposure);
+        // halfResolution: the image pass draws at half size, the pyramid starts at half its size.
+        void Prepare(ve::RenderTexture* source, ve::Material* uberMaterial, ve::Texture* autoExposure, bool halfResolution = false);
     };
     // The pyramid depth of a camera pixel height and radius (1 to 16), and the blur's sample scale.
     int32_t BloomIterations(int32_t pixelHeight, float radius, float* sampleScale);

@@ -59,6 +59,9 @@ namespace
         g_Blits.push_back({source, destination, material, pass});
     }
     managed::Object* PostLoadNothing(managed::String*, managed::Object*) { return nullptr; }
+    // The quality level the stack reads: the high level, whose look draws at full resolution (the
+    // half-resolution look is drawn on the device in PostProcessingPixelTest).
+    int32_t PostQualityLevel() { return 2; }
     bool g_Post3DTextures = true;
     bool PostSupports3DTextures() { return g_Post3DTextures; }
 
@@ -77,6 +80,7 @@ namespace
             doubles.push_back(std::make_unique<CallDouble>(
                 "VeltoEngine.Graphics::Internal_BlitMaterial(VeltoEngine.Texture,VeltoEngine.RenderTexture,VeltoEngine.Material,System.Int32,System.Boolean)",
                 reinterpret_cast<const void*>(&PostBlitMaterial)));
+            doubles.push_back(std::make_unique<CallDouble>("VeltoEngine.QualitySettings::GetQualityLevel()", reinterpret_cast<const void*>(&PostQualityLevel)));
             for (const char* name : {pp::Shaders::kUber, pp::Shaders::kFxaa, pp::Shaders::kBloom, pp::Shaders::kLutGenerator, pp::Shaders::kGrainGenerator})
                 AddShader(name);
         }

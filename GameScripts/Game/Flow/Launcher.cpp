@@ -2,10 +2,17 @@
 
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/DataCloudSync.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
+#include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
 
 namespace ve = VeltoEngine;
 
@@ -22,9 +29,41 @@ namespace
     managed::Object* Launcher_LoadTutorialScene(Launcher*) { return LauncherLoadScene(GameNames::kTutorialScene).Get(); }
 }
 
+bool IsSoftwareRendererName(const char* deviceName)
+{
+    std::string name = deviceName != nullptr ? deviceName : "";
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "software"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+int32_t Launcher_ChooseQualityLevel()
+{
+    bool software = false;
+    if (!ve::PlayerPrefs_HasKey(managed::StringNew(GameData::kGraphicsQualityKey)))
+    {
+        char* name = managed::StringToUtf8(ve::SystemInfo_get_graphicsDeviceName());
+        software = IsSoftwareRendererName(name);
+        managed::FreeText(name);
+        // Setting the level stores it in the preference: later starts keep it until the player
+        // chooses another on the options screen.
+        if (software)
+            ve::QualitySettings_SetQualityLevel(GameFlow::kSoftwareRendererQualityLevel, false);
+    }
+    const int32_t level = ve::QualitySettings_GetQualityLevel();
+    char text[96];
+    std::snprintf(text, sizeof text, software ? GameData::kLauncherSoftwareQualityText : GameData::kLauncherQualityText, int(level));
+    LogTool_Log(text, 3, 18);
+    return level;
+}
+
 void Launcher_Start(Launcher* self)
 {
     LogTool_Log(GameData::kLauncherStartText, 3, 18);
+    (void)Launcher_ChooseQualityLevel();
     DataCloudSync* cloud = DataCloudSync::GetInstance();
     if (!ve::Object_op_Implicit(cloud))
     {

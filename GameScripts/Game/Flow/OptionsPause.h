@@ -28,6 +28,9 @@ namespace GameFlow
     // The quality levels of the two quality settings.
     inline constexpr int32_t kHighQualityLevel = 2;
     inline constexpr int32_t kLowQualityLevel = 0;
+    // The level the game starts at on a software renderer when no level was chosen yet ("Low"):
+    // below the high level the look draws at half resolution (PostProcessingBehaviour).
+    inline constexpr int32_t kSoftwareRendererQualityLevel = 1;
 
     inline constexpr const char* kOptionsVisitedText = "Options: first visit";
     inline constexpr const char* kOptionsHighQualityText = "Options: quality level 2";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "GameScripts/Game/Data/DataCloudSync.h"
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Flow/Launcher.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Game/Tests/GameDataTestSupport.h"
 #include "ManagedApi/CoreModule/JsonUtility.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
@@ -475,6 +477,45 @@ namespace
             EXPECT_EQ(c.scene, DataEngine().sceneLoads[0]);
             EXPECT_EQ(c.plainLines, CloudLinesWith(log, GameData::kLauncherTutorialText));
             Advance(0.1f);
+        }
+    }
+
+    // The start's quality level: the software renderer's level only on a processor-drawn device and
+    // only while the player has chosen none; the level in use is logged either way.
+    TEST_F(DataCloudTest, LauncherStartsASoftwareRendererAtItsQualityLevelUnlessALevelWasChosen)
+    {
+        struct Case
+        {
+            const char* device;
+            int32_t chosen;  // the preference's level, -1: absent
+            int32_t level;   // the level in use after the start
+            bool software;   // the line names the software renderer
+        };
+        const Case cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", -1, GameFlow::kSoftwareRendererQualityLevel, true},
+                              {"Software Rasterizer", -1, GameFlow::kSoftwareRendererQualityLevel, true},
+                              {"softpipe", -1, GameFlow::kSoftwareRendererQualityLevel, true},
+                              {"llvmpipe (LLVM 15.0.6, 256 bits)", 2, 2, false},
+                              {"llvmpipe (LLVM 15.0.6, 256 bits)", 0, 0, false},
+                              {"Apple A12 GPU", -1, 2, false},
+                              {"Mali-G72", -1, 2, false}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.chosen));
+            ve::PlayerPrefs_DeleteAll();
+            DataEngine().graphicsDeviceName = c.device;
+            DataEngine().qualityLevel = c.chosen >= 0 ? c.chosen : 2;  // the bundle's level, or the preference's
+            DataEngine().qualityLevelsSet.clear();
+            if (c.chosen >= 0)
+                ve::PlayerPrefs_SetInt(managed::StringNew(GameData::kGraphicsQualityKey), c.chosen);
+            GameLogCapture log;
+            EXPECT_EQ(c.level, Launcher_ChooseQualityLevel());
+            EXPECT_EQ(c.level, DataEngine().qualityLevel);
+            EXPECT_EQ(c.software ? std::vector<int32_t>{GameFlow::kSoftwareRendererQualityLevel} : std::vector<int32_t>{}, DataEngine().qualityLevelsSet);
+            char line[96];
+            std::snprintf(line, sizeof line, c.software ? GameData::kLauncherSoftwareQualityText : GameData::kLauncherQualityText, int(c.level));
+            EXPECT_EQ(1, CloudLinesWith(log, line));
+            if (c.software)
+                EXPECT_EQ(c.level, ve::PlayerPrefs_GetInt(managed::StringNew(GameData::kGraphicsQualityKey), -1)) << "a later start keeps the level";
         }
     }
 

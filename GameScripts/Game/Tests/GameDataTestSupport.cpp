@@ -12,6 +12,7 @@
 #include "GameScripts/Game/Flow/Launcher.h"
 #include "GameScripts/Game/Core/WebTransfer.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
+#include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "Modules/JSONSerialize/JSONScriptFields.h"
 #include "Modules/JSONSerialize/JsonUtility.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
@@ -71,6 +72,16 @@ namespace
         return nullptr;
     }
 
+    managed::String* DataTestDeviceName() { return managed::StringNew(g_DataEngine.graphicsDeviceName.c_str()); }
+    int32_t DataTestQualityLevel() { return g_DataEngine.qualityLevel; }
+    // As the engine does: the level stored in the player preference it names.
+    void DataTestSetQualityLevel(int32_t level, bool)
+    {
+        g_DataEngine.qualityLevel = level;
+        g_DataEngine.qualityLevelsSet.push_back(level);
+        VeltoEngine::PlayerPrefs_SetInt(managed::StringNew(GameData::kGraphicsQualityKey), level);
+    }
+
     const char* const kDataTestCalls[] = {
         "VeltoEngine.Application::get_persistentDataPath()",
         "VeltoEngine.Application::get_streamingAssetsPath()",
@@ -78,12 +89,16 @@ namespace
         "VeltoEngine.SystemInfo::GetDeviceUniqueIdentifier()",
         "VeltoEngine.Input::GetKeyDownInt(System.Int32)",
         "VeltoEngine.Application::set_targetFrameRate(System.Int32)",
-        "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,System.Boolean,System.Boolean)"};
+        "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,System.Boolean,System.Boolean)",
+        "VeltoEngine.SystemInfo::GetGraphicsDeviceName()",
+        "VeltoEngine.QualitySettings::GetQualityLevel()",
+        "VeltoEngine.QualitySettings::SetQualityLevel(System.Int32,System.Boolean)"};
     const void* const kDataTestStandIns[] = {
         reinterpret_cast<const void*>(&DataTestPersistent), reinterpret_cast<const void*>(&DataTestContent),
         reinterpret_cast<const void*>(&DataTestTime),       reinterpret_cast<const void*>(&DataTestDeviceId),
         reinterpret_cast<const void*>(&DataTestKeyDown),    reinterpret_cast<const void*>(&DataTestFrameRate),
-        reinterpret_cast<const void*>(&DataTestLoadScene)};
+        reinterpret_cast<const void*>(&DataTestLoadScene),  reinterpret_cast<const void*>(&DataTestDeviceName),
+        reinterpret_cast<const void*>(&DataTestQualityLevel), reinterpret_cast<const void*>(&DataTestSetQualityLevel)};
     static_assert(std::size(kDataTestCalls) == std::size(kDataTestStandIns));
 
     void DataTestClearSlots()

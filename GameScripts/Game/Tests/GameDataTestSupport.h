@@ -2,7 +2,7 @@
 // The game's data classes as script components of the script component's world, on real files
 // and real player preferences: each test gets its own persistent-data and content folders (the
 // preferences store opened in the first), the engine's clock, key state, device identifier, frame
-// rate and scene loads answered by the test, and the cloud and analytics members of the platform
+// rate, scene loads, graphics device name and quality level answered by the test, and the cloud and analytics members of the platform
 // record empty until the test fills them.
 #include <string>
 #include <vector>
@@ -20,6 +20,9 @@ struct GameDataEngine
     bool keyODown = false;
     std::vector<int32_t> frameRates;    // set_targetFrameRate calls
     std::vector<std::string> sceneLoads;
+    std::string graphicsDeviceName = "Test GPU";
+    int32_t qualityLevel = 2;                // the current quality level
+    std::vector<int32_t> qualityLevelsSet;   // SetQualityLevel calls
     // Engine calls (the stand-ins above and the log) made off the test's thread.
     int offMainThreadCalls = 0;
 };
