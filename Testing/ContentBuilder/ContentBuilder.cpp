@@ -984,6 +984,7 @@ namespace contentbuilder
                 if (count > 0 && count < quality.GetLevelCount())
                     quality.GetLevels().resize(size_t(count));
                 quality.SetCurrentIndexUnchecked(options.scenes->CurrentQualityLevel());
+                options.scenes->ConfigureQuality(quality);
             }
             else if (options.scenes != nullptr && manager->Is(TYPEOF(TagManager)))
                 options.scenes->ConfigureTags(static_cast<TagManager&>(*manager));

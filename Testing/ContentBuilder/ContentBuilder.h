@@ -16,6 +16,7 @@
 class Mesh;
 class MonoScript;
 class Object;
+class QualitySettings;
 class TagManager;
 class Texture2D;
 class TypeTree;
@@ -101,6 +102,8 @@ namespace contentbuilder
         // current.
         virtual int32_t QualityLevelCount() const = 0;
         virtual int32_t CurrentQualityLevel() const = 0;
+        // Changes the kept levels' settings where the build wants its own (by default none).
+        virtual void ConfigureQuality(QualitySettings&) const {}
         // Adds the scene files, their shared assets and whatever else the scenes read to the archive.
         [[nodiscard]] virtual bool WriteScenes(const BundleSceneContext& context, archivewriter::ArchiveWriter& archive, std::string& error) = 0;
     };

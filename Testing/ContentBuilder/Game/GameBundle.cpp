@@ -10,6 +10,7 @@
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -261,6 +262,18 @@ namespace contentbuilder
             }
             int32_t QualityLevelCount() const override { return 3; }
             int32_t CurrentQualityLevel() const override { return 2; }
+            // The level a software renderer starts at (1) keeps the sun's shadow on the track, as
+            // the full level casts it: the runner and the figures stand on the ground there too.
+            void ConfigureQuality(QualitySettings& quality) const override
+            {
+                dynamic_array<QualitySetting>& levels = quality.GetLevels();
+                if (levels.size() < 3)
+                    return;
+                levels[1].shadows = levels[2].shadows;
+                levels[1].shadowResolution = levels[2].shadowResolution;
+                levels[1].shadowCascades = levels[2].shadowCascades;
+                levels[1].shadowDistance = levels[2].shadowDistance;
+            }
             bool WriteScenes(const BundleSceneContext& context, archivewriter::ArchiveWriter& archive, std::string& error) override;
 
         private:
