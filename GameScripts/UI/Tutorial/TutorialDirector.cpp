@@ -195,6 +195,7 @@ namespace
             co_yield TdEndOfFrame();
         }
         GameFlow::SetActive(GameFlow::ObjectOf(overlay), false);
+        self->fading = false;
         self->step = 11;
         LogTool_Log(tut::kStepText + std::to_string(self->step), 3, 12);
         (void)ve::MonoBehaviour_StartCoroutine(self, self->LoadLobbyRoutine());
@@ -484,6 +485,9 @@ void TutorialDirector::Update()
             TdAdvance(this, 20);
             return;
         case 20:
+            // A further item used while the fade runs would start a second fade and load the lobby twice.
+            if (fading)
+                return;
             if (!step20Done)
             {
                 TdSpawnRule(this, chargePickupPrefab);
@@ -492,6 +496,7 @@ void TutorialDirector::Update()
             complete();
             step11Done = false;
             step20Done = false;
+            fading = true;
             (void)ve::MonoBehaviour_StartCoroutine(this, FadeRoutine());
             return;
         case 11:
@@ -869,6 +874,7 @@ void DeclareTutorialClasses(managed::Image* image)
     director.FieldOf("coinLabel", &TutorialDirector::coinLabel, TypeRef{ClassOf<ve::UI::Text>()});
     director.FieldOf("fadeOverlay", &TutorialDirector::fadeOverlay, TypeRef{ClassOf<ve::UI::Graphic>()});
     director.Field("halted", &TutorialDirector::halted);
+    director.Field("fading", &TutorialDirector::fading, kFieldPrivate | kFieldNotSerialized);
     director.InstanceMethod<&TutorialDirector_ctor>(".ctor");
     director.Method<&TutorialDirector::Start>("Start", kMethodPrivate);
     director.Method<&TutorialDirector::Update>("Update", kMethodPrivate);

@@ -31,6 +31,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
@@ -62,6 +63,8 @@ namespace contentbuilder
         const float kTutButton[4] = {0.3f, 0.35f, 0.45f, 1};
         const float kTutBadge[4] = {0.85f, 0.6f, 0.2f, 1};
         const float kTutFade[4] = {0, 0, 0, 0};
+        // How far ahead of the runner the enemy step's enemy waits.
+        constexpr float kTutorialEnemyAhead = 30.0f;
 
         // The UI objects of the tutorial's canvas and the flow screens: rects anchored at the
         // parent's bottom left in pixels of the 750 x 1334 reference screen.
@@ -321,11 +324,9 @@ namespace contentbuilder
             spawn.parent = root;
             spawn.position = Vector3f(0, 1, 40);
             const int spawnIndex = scene.Add(spawn);
-            GameSceneObject enemy;
-            enemy.name = "TutorialEnemy";
-            enemy.parent = root;
-            enemy.active = false;
-            const int enemyIndex = scene.Add(enemy);
+            // The enemy step's enemy: hovering in the middle of the track ahead of the runner, where
+            // its guns (either side of the middle) reach it, and waiting there until it is shot.
+            const int enemyIndex = AddGameTutorialEnemy(scene, assets, root, "TutorialEnemy", Vector3f(0, 1.2f, kTutorialEnemyAhead));
             // The pick-ups the health and charge steps spawn ahead of the runner (the track's own).
             auto prefabOf = [&assets](const char* name) {
                 const auto found = assets.prefabs.find(name);
