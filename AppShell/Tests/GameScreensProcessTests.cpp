@@ -51,30 +51,92 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
     std::filesystem::remove_all(folder);
 }
 
-// A fresh save's tutorial played by a person's keys alone (--driver TutorialPlay): each step's line
-// comes in the tutorial's order as the step's hands are done (steer, climb, side jump, jump, fire,
-// the automatic gun's gauge filled and cooled, the special move), up to the enemy step.
-TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysMovesThroughItsRunStepsInOrder)
+// A fresh save's tutorial played by a person's keys and clicks alone (--driver TutorialPlay): each
+// step's line comes in the tutorial's order as the step's hands are done (steer, climb, side jump,
+// jump, fire, the automatic gun's gauge filled and cooled, the special move, the enemy shot down,
+// the pick-ups taken, the first item used), then in the lobby its markers' buttons (the shop, the
+// first character, an upgrade, the details closed, the lobby step, done). The tutorial's end starts
+// the first level; its summary's menu button leads to the lobby, whose play button starts a run.
+TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLobbyWhosePlayButtonStartsARun)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-play-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
-    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix((folder / "home").string(), false) +
-                                          " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE + "' --frames 3000");
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
+                                          "' --frames 12000");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
     EXPECT_EQ(std::string::npos, out.find("TutorialDirector: skipped")) << out;
+    EXPECT_EQ(std::string::npos, out.find("TutorialPlay: gave up")) << out;
     size_t at = 0;
-    for (int step : {1, 2, 18, 19, 3, 4, 5, 6})
+    for (int step : {1, 2, 18, 19, 3, 4, 5, 6, 8, 10, 20, 11, 13, 14, 15, 21, 17})
     {
         const size_t found = out.find("TutorialDirector: step " + std::to_string(step) + "<", at);
         ASSERT_NE(std::string::npos, found) << "step " << step << "\n" << out;
         at = found;
     }
-    // The hands that did them: the keys of the keyboard scheme.
+    // Each step once: a step that came back would have run its part again (the lobby loaded twice).
+    for (int step : {11, 13, 17})
+        EXPECT_EQ(1u, Occurrences(out, "TutorialDirector: step " + std::to_string(step) + "<")) << "step " << step << "\n" << out;
+    // The hands that did them: the keys of the keyboard scheme, and in the lobby the markers' buttons.
     for (const char* key : {"TutorialPlay: right arrow down", "TutorialPlay: up arrow down", "TutorialPlay: z down", "TutorialPlay: x down",
-                            "TutorialPlay: left control down", "TutorialPlay: left shift down"})
+                            "TutorialPlay: left control down", "TutorialPlay: left shift down", "TutorialPlay: 1 down"})
         EXPECT_NE(std::string::npos, out.find(key)) << key;
+    for (const char* bought : {"Shop: bought Runner", "Shop: bought the upgrade "})
+        EXPECT_NE(std::string::npos, out.find(bought, out.find("TutorialDirector: step 13<"))) << bought << "\n" << out;
+
+    // The end: the first level begins, runs to its summary, whose menu button leads to the lobby.
+    const size_t completed = out.find("TutorialDirector: completed", at);
+    ASSERT_NE(std::string::npos, completed) << out;
+    const size_t level = out.find("GameDirector: BeginRun", completed);
+    ASSERT_NE(std::string::npos, level) << out;
+    const size_t summary = out.find("GameOver: run share ", level);
+    ASSERT_NE(std::string::npos, summary) << out;
+    const size_t menu = out.find("TutorialPlay: release at (530, 420)", summary);
+    ASSERT_NE(std::string::npos, menu) << out;
+    const size_t lobby = out.find("GameOver: back in the lobby", menu);
+    ASSERT_NE(std::string::npos, lobby) << out;
+    // The lobby's play button starts the next run.
+    const size_t play = out.find("TutorialPlay: release at (375, 400)", lobby);
+    ASSERT_NE(std::string::npos, play) << out;
+    const size_t hud = out.find("Screens: opened Hud", play);
+    ASSERT_NE(std::string::npos, hud) << out;
+    EXPECT_NE(std::string::npos, out.find("GameDirector: BeginRun", hud)) << out;
+    EXPECT_NE(std::string::npos, out.find("TutorialPlay: done", hud)) << out;
+    std::filesystem::remove_all(folder);
+}
+
+// With the touch controls the tutorial's HUD is there from its start: the stick scheme finds every
+// control it wires, and the stick, dragged by the mouse, steers the first step to its end (a drag
+// of the stick, not a swipe).
+TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringStep)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-stick-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_GAME_CONTROLS=touch VELTO_TUTORIAL_PLAY_HANDS=stick " +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
+                                          "' --frames 2000");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const size_t setUp = out.find("Controls: stick controls set up");
+    ASSERT_NE(std::string::npos, setUp) << out;
+    const size_t wiring = out.rfind("Controls: screen dpi", setUp);
+    ASSERT_NE(std::string::npos, wiring) << out;
+    EXPECT_EQ(std::string::npos, out.substr(wiring, setUp - wiring).find("Controls: the HUD has no ")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Controls: no HUD")) << out;
+
+    const size_t first = out.find("TutorialDirector: step 1<");
+    ASSERT_NE(std::string::npos, first) << out;
+    const size_t pressed = out.find("TutorialPlay: press at ", first);
+    ASSERT_NE(std::string::npos, pressed) << out;
+    const size_t second = out.find("TutorialDirector: step 2<", pressed);
+    ASSERT_NE(std::string::npos, second) << out;
+    EXPECT_EQ(std::string::npos, out.substr(first, second - first).find("Controls: swipe starts")) << out;
+    EXPECT_EQ(std::string::npos, out.substr(0, second).find("TutorialPlay: right arrow down")) << out;
+    EXPECT_NE(std::string::npos, out.find("TutorialPlay: the stick steered", second)) << out;
     std::filesystem::remove_all(folder);
 }

@@ -160,6 +160,17 @@ namespace
             TdSubscribe(services.getInputHubTertiaryPressEvent(), false, self, "OnSecondaryPress");
     }
 
+    // The lobby's single instance (the UI root that carries the screens) removed, so that the menu
+    // scene's own copy, lobby and all, takes over when it loads.
+    void TdRemoveLobbyInstance()
+    {
+        if (TdServices().getLobbyScreenInstanceObject == nullptr)
+            return;
+        ve::GameObject* lobby = TdServices().getLobbyScreenInstanceObject();
+        if (GameFlow::Live(lobby))
+            ve::Object_Destroy(lobby);
+    }
+
     managed::Iterator TdLoadLobbySteps(TutorialDirector* self)
     {
         const GameServices& services = TdServices();
@@ -173,6 +184,10 @@ namespace
         if (director != nullptr && GameFlow::Live(director->player))
             ve::Object_Destroy(ve::Component_get_gameObject(director->player));
         GameFlow::SetActive(self->loadingPanel, true);
+        // The tutorial scene's screens carry no lobby: the menu's take over, as after a skip.
+        TdRemoveLobbyInstance();
+        co_yield TdEndOfFrame();
+        co_yield TdEndOfFrame();
         co_yield ve::SceneManager_LoadSceneAsync(GameFlow::Text(GameNames::kMenuScene));
         GameFlow::SetActive(self->loadingPanel, false);
         self->ShowStepMarkers();
@@ -261,12 +276,7 @@ namespace
         co_yield TdEndOfFrame();
         co_yield TdEndOfFrame();
         LogTool_Log(tut::kSkipLobbyText, 3, 18);
-        if (TdServices().getLobbyScreenInstanceObject != nullptr)
-        {
-            ve::GameObject* lobby = TdServices().getLobbyScreenInstanceObject();
-            if (GameFlow::Live(lobby))
-                ve::Object_Destroy(lobby);
-        }
+        TdRemoveLobbyInstance();
         co_yield TdEndOfFrame();
         co_yield TdEndOfFrame();
         LogTool_Log(tut::kSkipLoadText, 3, 18);

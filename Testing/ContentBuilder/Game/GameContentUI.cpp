@@ -510,7 +510,9 @@ namespace contentbuilder
         AddGameMenuFlowScreens(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)
             AddMenuPages(scene, assets, parts);
-        if (std::string(firstScreen) == GameNames::kMenuScreen)
+        // The run's screens: the menu's, from which the levels start, and the tutorial's, whose HUD
+        // (its controls, the objects the steps reveal) is there from the tutorial's start.
+        if (std::string(firstScreen) == GameNames::kMenuScreen || scene.name == GameNames::kTutorialScene)
             AddRunScreens(scene, assets, parts);
         return parts;
     }
