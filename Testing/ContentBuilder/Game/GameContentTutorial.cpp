@@ -9,6 +9,7 @@
 #include "GameScripts/Game/Flow/LevelEndScreen.h"
 #include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/UI/Menu/CharacterList.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Tutorial/TutorialDirector.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
@@ -35,10 +36,12 @@
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/LogViewer/LogViewerTest.h"
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
@@ -408,6 +411,13 @@ namespace contentbuilder
                 for (int index : items)
                     managed::ListOf<CharacterListItem*>(panel->items)
                         .Add(reinterpret_cast<CharacterListItem*>(TutScriptOn(made.gameObjects[size_t(index)], "CharacterListItem")));
+                // Each character's generated picture, by its key.
+                for (const char* key : GameNames::kCharacterKeys)
+                {
+                    Sprite* picture = GameUIPicture(GameCharacterPictureName(key));
+                    managed::ListOf<NamedSprite*>(panel->pictures)
+                        .Add(NewNamedSprite(managed::StringNew(key), picture != nullptr ? reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(picture)) : nullptr));
+                }
                 return true;
             };
         }
