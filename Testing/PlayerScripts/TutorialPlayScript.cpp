@@ -14,7 +14,7 @@
 //   marker's button (the reference screen's (375, 700)).
 // After the last step's click the first level runs: left control held, X every 45 frames (a jump
 // costs health) until the continue offer ("Screens: opened Continue"), whose decline it clicks;
-// on the summary ("GameOver: run share ") a click on its menu button; in the lobby ("GameOver:
+// on the summary ("GameOver: run share ") 200 frames later a click on its menu button; in the lobby ("GameOver:
 // back in the lobby") 30 frames later a click on its play button; once that run begins
 // ("GameDirector: BeginRun") "TutorialPlay: the lobby's play started a run" and it quits 30 frames
 // later. Each push is logged ("TutorialPlay: <key> down|up", "TutorialPlay: press|release at (x,
@@ -56,6 +56,8 @@ namespace PlayerTests
         constexpr float kStickX = 620, kStickY = 420;
 
         constexpr int32_t kGiveUpAfter = 30000;
+        // Frames the summary shows before its menu button is clicked.
+        constexpr int32_t kSummaryWait = 200;
 
         // VELTO_TUTORIAL_PLAY_HANDS=stick: the steering step by the touch controls' stick, dragged
         // with the mouse, then quit once the next step begins.
@@ -348,8 +350,8 @@ namespace PlayerTests
                         Next(self, kLevel);
                     return;
                 case kSummary:
-                    Click(since, 60, kMenuX, kMenuY);
-                    if (since == 61)
+                    Click(since, kSummaryWait, kMenuX, kMenuY);
+                    if (since == kSummaryWait + 1)
                     {
                         g_Heard.lobby = false;
                         Next(self, kLobby);

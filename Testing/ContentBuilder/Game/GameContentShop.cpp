@@ -516,6 +516,8 @@ namespace contentbuilder
                 slot->countText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotCount"), "Text"));
                 slot->priceText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotPrice"), "Text"));
                 panel->coinsText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventoryCoinsText"), "Text"));
+                // The keyboard's Return on the screen that comes before a run starts the run.
+                SetScreenFirstSelected(go, made.Named("InventoryPlayButton"));
                 return StoreClick(made, "InventorySlot", slot, "ToggleEquip", error) && StoreClick(made, "InventoryPlayButton", panel, "Play", error) &&
                        StoreClick(made, "InventoryBackButton", panel, "GoBack", error) &&
                        StoreShowCalls(go, panel, {"Rebuild", "RefreshHeader"}, error);
