@@ -25,6 +25,9 @@ namespace
     constexpr int kLobbyFrame = 80;
     // A frame while the pause screen shows (P in the run's keys stretch, 200 frames before it ends).
     constexpr int kPauseFrame = 820;
+    // A frame while the first level's summary shows after the tutorial played to its end (200 frames
+    // before the driver clicks its menu button).
+    constexpr int kSummaryFrame = 3200;
 
     // The light glyph texels (every channel 140 or more) in a rect of the layout (its centre and
     // size in the 750 x 1334 screen the canvas scales from, from the bottom left): a caption's
@@ -95,9 +98,10 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-play-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
+    const std::string picture = (folder / "summary.png").string();
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
-                                          "' --frames 12000");
+                                          "' --frames 12000 --save-frame " + std::to_string(kSummaryFrame) + " '" + picture + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -138,6 +142,26 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     ASSERT_NE(std::string::npos, hud) << out;
     EXPECT_NE(std::string::npos, out.find("GameDirector: BeginRun", hud)) << out;
     EXPECT_NE(std::string::npos, out.find("TutorialPlay: done", hud)) << out;
+
+    // The first level's summary: its panel, its buttons' captions and the words by its numbers.
+    SavedFrame frame;
+    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
+    namespace cb = contentbuilder;
+    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+    EXPECT_LE(SavedFrameDeviation(frame, int(cb::kGameOverPanelMarkX * scale), int(cb::kGameOverPanelMarkY * scale), cb::kGameOverPanelColour), 3);
+    const struct
+    {
+        const char* what;
+        float x, y, width, height;
+    } summaryWords[] = {
+        {"again", cb::kGameOverRestartX, cb::kGameOverButtonY, cb::kGameOverButtonWidth, cb::kGameOverButtonHeight},
+        {"menu", cb::kGameOverMenuX, cb::kGameOverButtonY, cb::kGameOverButtonWidth, cb::kGameOverButtonHeight},
+        // The balance's and the run's words left of their numbers.
+        {"coins", 175, 1017, 150, 50},
+        {"this run", 175, 957, 150, 50},
+    };
+    for (const auto& words : summaryWords)
+        EXPECT_GE(CaptionTexels(frame, words.x, words.y, words.width, words.height), 20u) << words.what;
     std::filesystem::remove_all(folder);
 }
 
