@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
 
 namespace
 {
@@ -18,7 +20,24 @@ namespace
     // Testing/ContentBuilder/Game/GameContentHud.cpp): grey, its caption white.
     constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
     constexpr float kMenuX = 60, kMenuY = 1284, kMenuWidth = 90, kMenuHeight = 80;
-    constexpr int kSavedFrame = 149;
+    constexpr int kSavedFrame = 209;
+    // A frame while the lobby shows (it shows 90 frames before the driver clicks its play button).
+    constexpr int kLobbyFrame = 80;
+    // A frame while the pause screen shows (P in the run's keys stretch, 200 frames before it ends).
+    constexpr int kPauseFrame = 820;
+    // A frame while the first level's summary shows after the tutorial played to its end (200 frames
+    // before the driver clicks its menu button).
+    constexpr int kSummaryFrame = 3200;
+
+    // The light glyph texels (every channel 140 or more) in a rect of the layout (its centre and
+    // size in the 750 x 1334 screen the canvas scales from, from the bottom left): a caption's
+    // white words over a button's darker colour.
+    size_t CaptionTexels(const SavedFrame& frame, float x, float y, float width, float height)
+    {
+        const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+        return SavedFrameBrightTexels(frame, int((x - width / 2) * scale), int((y - height / 2) * scale), int((x + width / 2) * scale),
+                                      int((y + height / 2) * scale), 140);
+    }
 }
 
 TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStartsARunUnderACaptionedHud)
@@ -26,10 +45,11 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-screens-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
-    const std::string picture = (folder / "hud.png").string();
-    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix((folder / "home").string(), false) +
-                                          " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE + "' --frames " + std::to_string(kSavedFrame + 1) +
-                                          " --save-frame " + std::to_string(kSavedFrame) + " '" + picture + "'");
+    const std::string picture = (folder / "hud.png").string(), lobbyPicture = (folder / "lobby.png").string();
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_RUN_INPUT_HANDS " +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
+                                          "' --frames " + std::to_string(kSavedFrame + 1) + " --save-frame " + std::to_string(kLobbyFrame) + " '" +
+                                          lobbyPicture + "' --save-frame " + std::to_string(kSavedFrame) + " '" + picture + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -48,33 +68,200 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
                                      int((kMenuX + kMenuWidth / 2) * scale), int((kMenuY + kMenuHeight / 2) * scale), 140),
               20u)
         << out;
+
+    // The lobby: its buttons' captions (play, the run's setup, the shop) and its coin balance.
+    SavedFrame lobbyFrame;
+    ASSERT_TRUE(ReadSavedPNG(lobbyPicture, lobbyFrame.width, lobbyFrame.height, lobbyFrame.pixels)) << out;
+    const struct
+    {
+        const char* what;
+        float x, y, width, height;
+    } lobbyWords[] = {
+        {"play", 375, 400, 300, 110},
+        {"run setup", 375, 270, 300, 80},
+        {"shop", 100, 1250, 140, 100},
+        {"coin balance", contentbuilder::kLobbyCoinBalanceX, contentbuilder::kLobbyCoinBalanceY, 200, 60},
+    };
+    for (const auto& words : lobbyWords)
+        EXPECT_GE(CaptionTexels(lobbyFrame, words.x, words.y, words.width, words.height), 20u) << words.what;
     std::filesystem::remove_all(folder);
 }
 
-// A fresh save's tutorial played by a person's keys alone (--driver TutorialPlay): each step's line
-// comes in the tutorial's order as the step's hands are done (steer, climb, side jump, jump, fire,
-// the automatic gun's gauge filled and cooled, the special move), up to the enemy step.
-TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysMovesThroughItsRunStepsInOrder)
+// A fresh save's tutorial played by a person's keys and clicks alone (--driver TutorialPlay): each
+// step's line comes in the tutorial's order as the step's hands are done (steer, climb, side jump,
+// jump, fire, the automatic gun's gauge filled and cooled, the special move, the enemy shot down,
+// the pick-ups taken, the first item used), then in the lobby its markers' buttons (the shop, the
+// first character, an upgrade, the details closed, the lobby step, done). The tutorial's end starts
+// the first level; its summary's menu button leads to the lobby, whose play button starts a run.
+TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLobbyWhosePlayButtonStartsARun)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-play-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
-    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix((folder / "home").string(), false) +
-                                          " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE + "' --frames 3000");
+    const std::string picture = (folder / "summary.png").string();
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
+                                          "' --frames 12000 --save-frame " + std::to_string(kSummaryFrame) + " '" + picture + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
     EXPECT_EQ(std::string::npos, out.find("TutorialDirector: skipped")) << out;
+    EXPECT_EQ(std::string::npos, out.find("TutorialPlay: gave up")) << out;
     size_t at = 0;
-    for (int step : {1, 2, 18, 19, 3, 4, 5, 6})
+    for (int step : {1, 2, 18, 19, 3, 4, 5, 6, 8, 10, 20, 11, 13, 14, 15, 21, 17})
     {
         const size_t found = out.find("TutorialDirector: step " + std::to_string(step) + "<", at);
         ASSERT_NE(std::string::npos, found) << "step " << step << "\n" << out;
         at = found;
     }
-    // The hands that did them: the keys of the keyboard scheme.
+    // Each step once: a step that came back would have run its part again (the lobby loaded twice).
+    for (int step : {11, 13, 17})
+        EXPECT_EQ(1u, Occurrences(out, "TutorialDirector: step " + std::to_string(step) + "<")) << "step " << step << "\n" << out;
+    // The hands that did them: the keys of the keyboard scheme, and in the lobby the markers' buttons.
     for (const char* key : {"TutorialPlay: right arrow down", "TutorialPlay: up arrow down", "TutorialPlay: z down", "TutorialPlay: x down",
-                            "TutorialPlay: left control down", "TutorialPlay: left shift down"})
+                            "TutorialPlay: left control down", "TutorialPlay: left shift down", "TutorialPlay: 1 down"})
         EXPECT_NE(std::string::npos, out.find(key)) << key;
+    for (const char* bought : {"Shop: bought Runner", "Shop: bought the upgrade "})
+        EXPECT_NE(std::string::npos, out.find(bought, out.find("TutorialDirector: step 13<"))) << bought << "\n" << out;
+
+    // The end: the first level begins, runs to its summary, whose menu button leads to the lobby.
+    const size_t completed = out.find("TutorialDirector: completed", at);
+    ASSERT_NE(std::string::npos, completed) << out;
+    const size_t level = out.find("GameDirector: BeginRun", completed);
+    ASSERT_NE(std::string::npos, level) << out;
+    const size_t summary = out.find("GameOver: run share ", level);
+    ASSERT_NE(std::string::npos, summary) << out;
+    const size_t menu = out.find("TutorialPlay: release at (530, 420)", summary);
+    ASSERT_NE(std::string::npos, menu) << out;
+    const size_t lobby = out.find("GameOver: back in the lobby", menu);
+    ASSERT_NE(std::string::npos, lobby) << out;
+    // The lobby's play button starts the next run.
+    const size_t play = out.find("TutorialPlay: release at (375, 400)", lobby);
+    ASSERT_NE(std::string::npos, play) << out;
+    const size_t hud = out.find("Screens: opened Hud", play);
+    ASSERT_NE(std::string::npos, hud) << out;
+    EXPECT_NE(std::string::npos, out.find("GameDirector: BeginRun", hud)) << out;
+    EXPECT_NE(std::string::npos, out.find("TutorialPlay: done", hud)) << out;
+
+    // The first level's summary: its panel, its buttons' captions and the words by its numbers.
+    SavedFrame frame;
+    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
+    namespace cb = contentbuilder;
+    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+    EXPECT_LE(SavedFrameDeviation(frame, int(cb::kGameOverPanelMarkX * scale), int(cb::kGameOverPanelMarkY * scale), cb::kGameOverPanelColour), 3);
+    const struct
+    {
+        const char* what;
+        float x, y, width, height;
+    } summaryWords[] = {
+        {"again", cb::kGameOverRestartX, cb::kGameOverButtonY, cb::kGameOverButtonWidth, cb::kGameOverButtonHeight},
+        {"menu", cb::kGameOverMenuX, cb::kGameOverButtonY, cb::kGameOverButtonWidth, cb::kGameOverButtonHeight},
+        // The balance's and the run's words left of their numbers.
+        {"coins", 175, 1017, 150, 50},
+        {"this run", 175, 957, 150, 50},
+    };
+    for (const auto& words : summaryWords)
+        EXPECT_GE(CaptionTexels(frame, words.x, words.y, words.width, words.height), 20u) << words.what;
+    std::filesystem::remove_all(folder);
+}
+
+// With the touch controls the tutorial's HUD is there from its start: the stick scheme finds every
+// control it wires, and the stick, dragged by the mouse, steers the first step to its end (a drag
+// of the stick, not a swipe).
+TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringStep)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-stick-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_GAME_CONTROLS=touch VELTO_TUTORIAL_PLAY_HANDS=stick " +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
+                                          "' --frames 2000");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const size_t setUp = out.find("Controls: stick controls set up");
+    ASSERT_NE(std::string::npos, setUp) << out;
+    const size_t wiring = out.rfind("Controls: screen dpi", setUp);
+    ASSERT_NE(std::string::npos, wiring) << out;
+    EXPECT_EQ(std::string::npos, out.substr(wiring, setUp - wiring).find("Controls: the HUD has no ")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Controls: no HUD")) << out;
+
+    const size_t first = out.find("TutorialDirector: step 1<");
+    ASSERT_NE(std::string::npos, first) << out;
+    const size_t pressed = out.find("TutorialPlay: press at ", first);
+    ASSERT_NE(std::string::npos, pressed) << out;
+    const size_t second = out.find("TutorialDirector: step 2<", pressed);
+    ASSERT_NE(std::string::npos, second) << out;
+    EXPECT_EQ(std::string::npos, out.substr(first, second - first).find("Controls: swipe starts")) << out;
+    EXPECT_EQ(std::string::npos, out.substr(0, second).find("TutorialPlay: right arrow down")) << out;
+    EXPECT_NE(std::string::npos, out.find("TutorialPlay: the stick steered", second)) << out;
+    std::filesystem::remove_all(folder);
+}
+
+// The pause screen, opened by P in a run played by the keys (--driver RunInput, its keys stretch):
+// its panel and its two buttons with their captions in the saved frame.
+TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButtons)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-pause-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    const std::string picture = (folder / "pause.png").string();
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=keys env -u VELTO_GAME_CONTROLS " +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
+                                          "' --frames 4000 --save-frame " + std::to_string(kPauseFrame) + " '" + picture + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    const size_t pressed = out.find("RunInput: p down");
+    ASSERT_NE(std::string::npos, pressed) << out;
+    const size_t opened = out.find("Screens: opened Pause", pressed);
+    ASSERT_NE(std::string::npos, opened) << out;
+    ASSERT_NE(std::string::npos, out.find("RunInput: done", opened)) << out;
+
+    SavedFrame frame;
+    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
+    namespace cb = contentbuilder;
+    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+    // The panel's colour beside its buttons: the frame is the pause screen's.
+    EXPECT_LE(SavedFrameDeviation(frame, int((cb::kPausePanelX - cb::kPausePanelWidth / 2 + 20) * scale), int(cb::kPausePanelY * scale),
+                                  cb::kContinuePanelColour),
+              3);
+    EXPECT_GE(CaptionTexels(frame, cb::kPauseResumeX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "resume";
+    EXPECT_GE(CaptionTexels(frame, cb::kPauseMenuX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "menu";
+    std::filesystem::remove_all(folder);
+}
+
+// The menus by the keyboard (--driver RunInput, its menu hands): in the lobby, after a click on its
+// shop button, Escape goes back from the shop to the lobby; the down arrow moves the selection from
+// the play button to the run's setup, Return opens that screen, and Return on its play button
+// starts the run.
+TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFromTheLobby)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-menu-keys-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=menu env -u VELTO_GAME_CONTROLS " +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
+                                          "' --frames 3000");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const size_t shop = out.find("Screens: opened Shop", out.find("RunInput: release at (100, 1250)"));
+    ASSERT_NE(std::string::npos, shop) << out;
+    const size_t escape = out.find("RunInput: escape down", shop);
+    ASSERT_NE(std::string::npos, escape) << out;
+    const size_t back = out.find("Screens: opened Menu", escape);
+    ASSERT_NE(std::string::npos, back) << out;
+    const size_t down = out.find("RunInput: down arrow down", back);
+    ASSERT_NE(std::string::npos, down) << out;
+    // Nothing opened between the lobby's return and the arrow: the arrow only moved the selection.
+    EXPECT_EQ(std::string::npos, out.substr(back + 1, down - back).find("Screens: opened ")) << out;
+    const size_t setup = out.find("Screens: opened Inventory", out.find("RunInput: return down", down));
+    ASSERT_NE(std::string::npos, setup) << out;
+    const size_t play = out.find("RunInput: return down", setup);
+    ASSERT_NE(std::string::npos, play) << out;
+    const size_t hud = out.find("Screens: opened Hud", play);
+    ASSERT_NE(std::string::npos, hud) << out;
+    EXPECT_NE(std::string::npos, out.find("GameDirector: BeginRun", hud)) << out;
+    EXPECT_NE(std::string::npos, out.find("RunInput: done", hud)) << out;
     std::filesystem::remove_all(folder);
 }

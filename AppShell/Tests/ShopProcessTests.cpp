@@ -4,7 +4,7 @@
 // across the drag area steps to the second character and a click on the buy panel buys it; in the
 // inventory a click on the first slot buys a pack of the first item and equips it. The frame saved
 // in the shop shows the owned panel's green at its place and the character's name drawn in the game's
-// font, and the preferences file's progress holds
+// font and its upgrades' generated pictures, and the preferences file's progress holds
 // the character and the equipped key.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace
 {
@@ -77,6 +78,13 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         EXPECT_GE(SavedFrameBrightTexels(frame, int(kShopNameTextX * scale), int(kShopNameTextY * scale), int((kShopNameTextX + kShopNameTextWidth) * scale),
                                          int((kShopNameTextY + kShopNameTextHeight) * scale), 140),
                   20u);
+
+        // The bought character's upgrade list: each entry's icon is its upgrade's generated picture,
+        // a gun on a square whose colour nothing else in the shop has (a plain white square before).
+        size_t backdrop = 0;
+        for (const ColorRGBA32& p : frame.pixels)
+            backdrop += NearColour(p, kGameUpgradePictureBackdrop[0], kGameUpgradePictureBackdrop[1], kGameUpgradePictureBackdrop[2]) ? 1 : 0;
+        EXPECT_GE(backdrop, size_t(400 * scale * scale)) << run.output;
 
         const std::string progress = ShopStoredProgress(folder / "home");
         ASSERT_FALSE(progress.empty()) << "no progress in the preferences file";

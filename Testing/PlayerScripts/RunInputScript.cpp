@@ -5,7 +5,7 @@
 // Positions are the bundle's layout points (a 750 x 1334 reference screen, from the bottom left).
 //   - The tutorial's first step ("TutorialDirector: step 1"): 20 frames later a click on the
 //     tutorial's skip button.
-//   - The lobby ("Lobby: selected level "): 30 frames later a click on its play button.
+//   - The lobby ("Lobby: selected level "): 90 frames later a click on its play button.
 //   - The run's start ("GameDirector: BeginRun"): left control held (the guns fire), released and
 //     pressed again every 12 frames; the left arrow held from frame 40 to 52 of the run, the right
 //     arrow from 70 to 82 (out of the lane and back); once an enemy was killed ("Enemy: killed ") and
@@ -24,11 +24,15 @@
 // ("RunInput: done"), frames counted from the run's start:
 //   - "keys" (the keyboard scheme): the left arrow held from frame 10 to 160 and the right arrow from
 //     180 to 330 (each 3 seconds), left control from 350 to 360, left Alt from 380 to 385, the left
-//     arrow again from 400 to 410, P (the pause) at 450; it quits at 520.
+//     arrow again from 400 to 410, P (the pause) at 450; it quits at 650, the pause screen shown the
+//     last 200 frames.
 //   - "stick" (the touch scheme): the stick's knob pressed at frame 20 and dragged left by 100 over
 //     ten frames, let go at 120; the fire button pressed from 140 to 150, the special button clicked
 //     at 170; a drag from (375, 950) to (120, 950), where no control is, from 200 to 203; it quits at
 //     260.
+//   - "menu" (the menus by the keyboard): in the lobby, 90 frames after its line, a click on its shop
+//     button, 60 frames later Escape (back), 60 later the down arrow, 20 later Return (the pre-run
+//     screen), 60 later Return again (its play button); it quits 30 frames into the run.
 // Each push is logged ("RunInput: <key> down|up", "RunInput: press|release at (x, y)"); after 12000
 // updates it logs the step it stands at and quits.
 #include "Testing/PlayerScripts/RunInputScript.h"
@@ -58,6 +62,9 @@ namespace PlayerTests
         constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
         constexpr float kSkipX = 650, kSkipY = 1250;
         constexpr float kPlayX = 375, kPlayY = 400;
+        constexpr float kShopX = 100, kShopY = 1250;
+        // Frames in the lobby before its play button is clicked (the frame the lobby shows lasts).
+        constexpr int32_t kLobbyWait = 90;
         constexpr float kMenuX = 530, kMenuY = 420;
         constexpr float kRestartX = 220, kRestartY = 420;
         constexpr float kContinueX = 220, kDeclineX = 530, kContinueY = 560;
@@ -76,6 +83,7 @@ namespace PlayerTests
             kWholeGame = 0,
             kKeysStretch,
             kStickStretch,
+            kMenuKeys,
         };
         int32_t g_Hands = kWholeGame;
 
@@ -181,9 +189,44 @@ namespace PlayerTests
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
             g_Heard = Heard{};
             const char* hands = std::getenv("VELTO_RUN_INPUT_HANDS");
-            g_Hands = hands == nullptr ? kWholeGame : std::strcmp(hands, "keys") == 0 ? kKeysStretch : std::strcmp(hands, "stick") == 0 ? kStickStretch : kWholeGame;
+            g_Hands = hands == nullptr                   ? kWholeGame
+                      : std::strcmp(hands, "keys") == 0  ? kKeysStretch
+                      : std::strcmp(hands, "stick") == 0 ? kStickStretch
+                      : std::strcmp(hands, "menu") == 0  ? kMenuKeys
+                                                         : kWholeGame;
             ve::Application_add_logMessageReceived(
                 managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_Class, "OnLogMessage", 3)));
+        }
+
+        // The lobby by the keyboard (after the shop's button clicked): Escape back from the shop, the
+        // down arrow and Return (the pre-run screen), Return again (its play button), then the run.
+        void MenuKeys(RunInput* self, int32_t frame)
+        {
+            struct Push
+            {
+                int32_t frame;
+                SDL_Keycode key;
+                bool down;
+                const char* name;
+            };
+            static const Push pushes[] = {
+                {kLobbyWait + 60, SDLK_ESCAPE, true, "escape"}, {kLobbyWait + 61, SDLK_ESCAPE, false, "escape"},
+                {kLobbyWait + 120, SDLK_DOWN, true, "down arrow"}, {kLobbyWait + 121, SDLK_DOWN, false, "down arrow"},
+                {kLobbyWait + 140, SDLK_RETURN, true, "return"},  {kLobbyWait + 141, SDLK_RETURN, false, "return"},
+                {kLobbyWait + 200, SDLK_RETURN, true, "return"},  {kLobbyWait + 201, SDLK_RETURN, false, "return"},
+            };
+            if (frame == kLobbyWait)
+                Mouse(MouseEvent::Press, kShopX, kShopY);
+            else if (frame == kLobbyWait + 1)
+                Mouse(MouseEvent::Release, kShopX, kShopY);
+            for (const Push& push : pushes)
+                if (push.frame == frame)
+                    Key(push.key, push.down, push.name);
+            if (frame == kLobbyWait + 201)
+            {
+                g_Heard.begun = false;
+                Next(self, kWaitRun);
+            }
         }
 
         // The run's hands: fire held and tapped again, a step out of the lane and back; once a kill
@@ -220,6 +263,8 @@ namespace PlayerTests
         // One short stretch of the run by the keys or by the touch controls; true once it is over.
         bool StretchHands(int32_t frame)
         {
+            if (g_Hands == kMenuKeys)
+                return frame >= 30;
             if (g_Hands == kKeysStretch)
             {
                 struct Push
@@ -238,7 +283,7 @@ namespace PlayerTests
                 for (const Push& push : pushes)
                     if (push.frame == frame)
                         Key(push.key, push.down, push.name);
-                return frame >= 520;
+                return frame >= 650;
             }
             if (frame == 20)
                 Mouse(MouseEvent::Press, kStickX, kStickY);
@@ -298,9 +343,14 @@ namespace PlayerTests
                         Next(self, kPlay);
                     return;
                 case kPlay:
-                    if (since == 30)
+                    if (g_Hands == kMenuKeys)
+                    {
+                        MenuKeys(self, since);
+                        return;
+                    }
+                    if (since == kLobbyWait)
                         Mouse(MouseEvent::Press, kPlayX, kPlayY);
-                    else if (since == 31)
+                    else if (since == kLobbyWait + 1)
                     {
                         Mouse(MouseEvent::Release, kPlayX, kPlayY);
                         g_Heard.begun = false;

@@ -14,11 +14,14 @@
 //   marker's button (the reference screen's (375, 700)).
 // After the last step's click the first level runs: left control held, X every 45 frames (a jump
 // costs health) until the continue offer ("Screens: opened Continue"), whose decline it clicks;
-// on the summary ("GameOver: run share ") a click on its menu button; in the lobby ("GameOver:
+// on the summary ("GameOver: run share ") 200 frames later a click on its menu button; in the lobby ("GameOver:
 // back in the lobby") 30 frames later a click on its play button; once that run begins
 // ("GameDirector: BeginRun") "TutorialPlay: the lobby's play started a run" and it quits 30 frames
 // later. Each push is logged ("TutorialPlay: <key> down|up", "TutorialPlay: press|release at (x,
-// y)"); after 30000 updates it logs the step it stands at and quits.
+// y)"); after 30000 updates it logs the step it stands at and quits. With
+// VELTO_TUTORIAL_PLAY_HANDS=stick (and the touch controls) the steering step is done by the HUD's
+// stick, dragged by the mouse ((620, 420) pressed and dragged 100 to the left, held, let go, again
+// every 120 frames); when the next step's line comes "TutorialPlay: the stick steered" and it quits.
 #include "Testing/PlayerScripts/TutorialPlayScript.h"
 
 #include <SDL2/SDL.h>
@@ -49,7 +52,16 @@ namespace PlayerTests
         constexpr float kMenuX = 530, kMenuY = 420;
         constexpr float kPlayX = 375, kPlayY = 400;
 
+        // The HUD's stick (the floating stick's area, lower right).
+        constexpr float kStickX = 620, kStickY = 420;
+
         constexpr int32_t kGiveUpAfter = 30000;
+        // Frames the summary shows before its menu button is clicked.
+        constexpr int32_t kSummaryWait = 200;
+
+        // VELTO_TUTORIAL_PLAY_HANDS=stick: the steering step by the touch controls' stick, dragged
+        // with the mouse, then quit once the next step begins.
+        bool g_StickHands = false;
 
         enum Phase : int32_t
         {
@@ -181,6 +193,8 @@ namespace PlayerTests
         {
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
             g_Heard = Heard{};
+            const char* hands = std::getenv("VELTO_TUTORIAL_PLAY_HANDS");
+            g_StickHands = hands != nullptr && std::strcmp(hands, "stick") == 0;
             for (HeldKey& held : g_Keys)
                 held.down = false;
             ve::Application_add_logMessageReceived(
@@ -191,10 +205,21 @@ namespace PlayerTests
         void Sweep(int32_t frame)
         {
             const int32_t at = frame % 240;
-            Key(SDLK_LEFT, at >= 20 && at < 50);
-            Key(SDLK_RIGHT, (at >= 80 && at < 140));
-            if (at >= 170 && at < 200)
-                Key(SDLK_LEFT, true);
+            Key(SDLK_LEFT, (at >= 20 && at < 50) || (at >= 170 && at < 200));
+            Key(SDLK_RIGHT, at >= 80 && at < 140);
+        }
+
+        // The stick dragged to the left and held there, let go and pressed again every 120 frames.
+        void StickHands(int32_t frame)
+        {
+            const float px = float(ve::Screen_get_width()) / kReferenceWidth, py = float(ve::Screen_get_height()) / kReferenceHeight;
+            const int32_t at = frame % 120;
+            if (at == 10)
+                PushMouse("TutorialPlay", MouseEvent::Press, kStickX * px, kStickY * py);
+            else if (at > 10 && at <= 20)
+                PushMouse("TutorialPlay", MouseEvent::Motion, (kStickX - 10.0f * float(at - 10)) * px, kStickY * py);
+            else if (at == 110)
+                PushMouse("TutorialPlay", MouseEvent::Release, (kStickX - 100.0f) * px, kStickY * py);
         }
 
         // One frame of the step's hands.
@@ -203,6 +228,11 @@ namespace PlayerTests
             switch (self->m_Step)
             {
                 case 1:
+                    if (g_StickHands)
+                    {
+                        StickHands(frame);
+                        return;
+                    }
                     Key(SDLK_RIGHT, frame % 60 < 30);
                     Key(SDLK_LEFT, frame % 60 >= 30);
                     return;
@@ -283,6 +313,11 @@ namespace PlayerTests
                         self->m_Step = g_Heard.step;
                         self->m_Since = 0;
                         self->m_Clicked = false;
+                        if (g_StickHands && self->m_Step != 1)
+                        {
+                            PlayLog("TutorialPlay: the stick steered");
+                            Next(self, kQuit);
+                        }
                         return;
                     }
                     if (self->m_Step != 0)
@@ -292,12 +327,14 @@ namespace PlayerTests
                     // The first level: the guns held, a jump every 45 frames until the runner is spent.
                     if (g_Heard.offered)
                     {
+                        g_Heard.offered = false;
                         LetGo();
                         Next(self, kOffered);
                         return;
                     }
                     if (g_Heard.summary)
                     {
+                        g_Heard.summary = false;
                         LetGo();
                         Next(self, kSummary);
                         return;
@@ -313,8 +350,8 @@ namespace PlayerTests
                         Next(self, kLevel);
                     return;
                 case kSummary:
-                    Click(since, 60, kMenuX, kMenuY);
-                    if (since == 61)
+                    Click(since, kSummaryWait, kMenuX, kMenuY);
+                    if (since == kSummaryWait + 1)
                     {
                         g_Heard.lobby = false;
                         Next(self, kLobby);

@@ -213,8 +213,10 @@ TEST_F(ShopScreenTest, BoughtUpgradesAddTheirBonusesToTheShownStats)
     SetStats(Upgrade(GameNames::kUpgradeKeys[1])->statBlock, {100, 200, 300, 400, 500, 600, 700, 800});
     GameData::ListAdd(record->upgrades, Text(GameNames::kUpgradeKeys[0]));
     GameData::ListAdd(record->upgrades, Text(GameNames::kUpgradeKeys[1]));
-    // Two equipment keys; the first names the starter bundle (value 1000), whose first entry's amount is 7.
+    // Two equipment keys (in place of the character's own); the first names the starter bundle
+    // (value 1000), whose first entry's amount is 7.
     managed::String* bundleKey = Text("StarterBundle");
+    Character(0)->keyListA = GameData::NewListOf(managed::GetCoreClass("System", "String"));
     GameData::ListAdd(Character(0)->keyListA, bundleKey);
     GameData::ListAdd(Character(0)->keyListA, Text("CoinBundle"));
     DataStore_GetFirstBundleEntry()->entryValue1 = 7;

@@ -160,6 +160,17 @@ namespace
             TdSubscribe(services.getInputHubTertiaryPressEvent(), false, self, "OnSecondaryPress");
     }
 
+    // The lobby's single instance (the UI root that carries the screens) removed, so that the menu
+    // scene's own copy, lobby and all, takes over when it loads.
+    void TdRemoveLobbyInstance()
+    {
+        if (TdServices().getLobbyScreenInstanceObject == nullptr)
+            return;
+        ve::GameObject* lobby = TdServices().getLobbyScreenInstanceObject();
+        if (GameFlow::Live(lobby))
+            ve::Object_Destroy(lobby);
+    }
+
     managed::Iterator TdLoadLobbySteps(TutorialDirector* self)
     {
         const GameServices& services = TdServices();
@@ -173,6 +184,10 @@ namespace
         if (director != nullptr && GameFlow::Live(director->player))
             ve::Object_Destroy(ve::Component_get_gameObject(director->player));
         GameFlow::SetActive(self->loadingPanel, true);
+        // The tutorial scene's screens carry no lobby: the menu's take over, as after a skip.
+        TdRemoveLobbyInstance();
+        co_yield TdEndOfFrame();
+        co_yield TdEndOfFrame();
         co_yield ve::SceneManager_LoadSceneAsync(GameFlow::Text(GameNames::kMenuScene));
         GameFlow::SetActive(self->loadingPanel, false);
         self->ShowStepMarkers();
@@ -195,6 +210,7 @@ namespace
             co_yield TdEndOfFrame();
         }
         GameFlow::SetActive(GameFlow::ObjectOf(overlay), false);
+        self->fading = false;
         self->step = 11;
         LogTool_Log(tut::kStepText + std::to_string(self->step), 3, 12);
         (void)ve::MonoBehaviour_StartCoroutine(self, self->LoadLobbyRoutine());
@@ -260,12 +276,7 @@ namespace
         co_yield TdEndOfFrame();
         co_yield TdEndOfFrame();
         LogTool_Log(tut::kSkipLobbyText, 3, 18);
-        if (TdServices().getLobbyScreenInstanceObject != nullptr)
-        {
-            ve::GameObject* lobby = TdServices().getLobbyScreenInstanceObject();
-            if (GameFlow::Live(lobby))
-                ve::Object_Destroy(lobby);
-        }
+        TdRemoveLobbyInstance();
         co_yield TdEndOfFrame();
         co_yield TdEndOfFrame();
         LogTool_Log(tut::kSkipLoadText, 3, 18);
@@ -484,6 +495,9 @@ void TutorialDirector::Update()
             TdAdvance(this, 20);
             return;
         case 20:
+            // A further item used while the fade runs would start a second fade and load the lobby twice.
+            if (fading)
+                return;
             if (!step20Done)
             {
                 TdSpawnRule(this, chargePickupPrefab);
@@ -492,6 +506,7 @@ void TutorialDirector::Update()
             complete();
             step11Done = false;
             step20Done = false;
+            fading = true;
             (void)ve::MonoBehaviour_StartCoroutine(this, FadeRoutine());
             return;
         case 11:
@@ -869,6 +884,7 @@ void DeclareTutorialClasses(managed::Image* image)
     director.FieldOf("coinLabel", &TutorialDirector::coinLabel, TypeRef{ClassOf<ve::UI::Text>()});
     director.FieldOf("fadeOverlay", &TutorialDirector::fadeOverlay, TypeRef{ClassOf<ve::UI::Graphic>()});
     director.Field("halted", &TutorialDirector::halted);
+    director.Field("fading", &TutorialDirector::fading, kFieldPrivate | kFieldNotSerialized);
     director.InstanceMethod<&TutorialDirector_ctor>(".ctor");
     director.Method<&TutorialDirector::Start>("Start", kMethodPrivate);
     director.Method<&TutorialDirector::Update>("Update", kMethodPrivate);

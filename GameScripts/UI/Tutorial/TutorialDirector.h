@@ -108,6 +108,7 @@ public:
     VeltoEngine::UI::Text* coinLabel;
     VeltoEngine::UI::Graphic* fadeOverlay;
     bool halted;  // while set the step machine does nothing
+    bool fading;  // the fade to the lobby runs: step 20 is over, though the number stays until it ends
 
     void Start();
     void Update();

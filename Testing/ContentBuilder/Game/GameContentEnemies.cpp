@@ -191,18 +191,21 @@ namespace contentbuilder
             };
         }
 
-        GameSceneDescription EnemyTestPrefabDescription(const GameAssetSet& assets, const EnemyTestPrefab& row)
+        // The enemy's parts added to the description under the parent (-1: the enemy is a root), its
+        // root named rootName at the position; the root's index. Its parts link to each other by
+        // index, so that a scene holding other objects of the same names (the player's "Weapon")
+        // wires the enemy's own.
+        int AddEnemyParts(GameSceneDescription& prefab, const GameAssetSet& assets, const EnemyTestPrefab& row, int parent, const std::string& rootName,
+                          Vector3f position, bool scrollWithWorld)
         {
-            GameSceneDescription prefab;
-            prefab.name = row.name;
             Material* colour = assets.materials.at(std::string(row.name) + "Colour");
-            GameSceneObject root = EnemyPart(row.name, -1, Vector3f(0, 0, 0), Vector3f(1.6f, 1.0f, 1.6f));
+            GameSceneObject root = EnemyPart(rootName.c_str(), parent, position, Vector3f(1.6f, 1.0f, 1.6f));
             root.mesh = assets.meshes.at("Cube");
             root.materials = {colour};
             root.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
             root.layer = GameNames::kEnemyLayer;  // where the game's shots and blasts look for enemies
             GameScript enemy = GameScriptOf(assets, "Enemy");
-            enemy.fields = [row](MonoBehaviour& behaviour) {
+            enemy.fields = [row, scrollWithWorld](MonoBehaviour& behaviour) {
                 auto* self = static_cast<Enemy*>(behaviour.GetInstance());
                 self->enemyKey = managed::StringNew(row.definition);
                 self->stats = EnemyTestStats(row);
@@ -211,7 +214,7 @@ namespace contentbuilder
                     pm::Add<managed::String*>(self->slotBehaviourKeys, managed::StringNew(row.slotKey));
                 self->flyOnAfterPath = row.flyOnAfterPath;
                 self->tumbleOnDeath = row.tumbleOnDeath;
-                self->scrollWithWorld = true;
+                self->scrollWithWorld = scrollWithWorld;
                 self->floorY = -20.0f;
             };
             root.scripts.push_back(enemy);
@@ -231,15 +234,20 @@ namespace contentbuilder
                 return true;
             };
             const bool turret = std::string(row.slotKey) == "aim";
-            // The references between the parts, once every part exists.
             const TexelColour flat = row.colour;
-            root.link = [turret, flat](const GameSceneObjects& made, GameObject& go, std::string& reason) {
+            const int rootIndex = prefab.Add(root);
+            const int first = int(prefab.objects.size());
+            // The parts after the root: the weapon, its gun and (a turret's) the turret part.
+            const int weaponIndex = first, gunIndex = first + 1, turretIndex = turret ? first + 2 : -1;
+            // The references between the parts, once every part exists.
+            prefab.objects[size_t(rootIndex)].link = [turret, flat, weaponIndex, gunIndex, turretIndex](const GameSceneObjects& made, GameObject& go,
+                                                                                                      std::string& reason) {
                 auto* self = EnemyScriptOn<Enemy>(&go);
                 if (self == nullptr)
                     return true;  // the game's classes are not compiled in: nothing to wire
                 auto* effects = EnemyScriptOn<FlightEffects>(&go);
-                auto* weapon = EnemyScriptOn<Weapon>(made.Named("Weapon"));
-                auto* gun = EnemyScriptOn<WeaponGun>(made.Named("Gun0"));
+                auto* weapon = EnemyScriptOn<Weapon>(made.gameObjects[size_t(weaponIndex)]);
+                auto* gun = EnemyScriptOn<WeaponGun>(made.gameObjects[size_t(gunIndex)]);
                 if (effects == nullptr || weapon == nullptr || gun == nullptr)
                 {
                     reason = "an enemy part of " + std::string(go.GetName()) + " is missing";
@@ -254,16 +262,15 @@ namespace contentbuilder
                 effects->renderers = managed::ArrayNew(managed::ClassOf<ve::Renderer>(), 1);
                 managed::ArraySetRef(effects->renderers, 0, EnemyWrapped<ve::Renderer>(go.QueryComponent<MeshRenderer>()));
                 pm::Add<WeaponGun*>(weapon->guns, gun);
-                pm::Add<ve::Transform*>(weapon->gunMounts, EnemyTransformOf(made.Named("Gun0")));
+                pm::Add<ve::Transform*>(weapon->gunMounts, EnemyTransformOf(made.gameObjects[size_t(gunIndex)]));
                 if (turret)
-                    pm::RefAt<BehaviourSettings>(self->stats->settings, 0)->part = EnemyTransformOf(made.Named("Turret"));
+                    pm::RefAt<BehaviourSettings>(self->stats->settings, 0)->part = EnemyTransformOf(made.gameObjects[size_t(turretIndex)]);
                 return true;
             };
-            const int rootIndex = prefab.Add(root);
             GameSceneObject weaponObject = EnemyPart("Weapon", rootIndex, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
             weaponObject.scripts.push_back(GameScriptOf(assets, "Weapon"));
-            const int weaponIndex = prefab.Add(weaponObject);
-            GameSceneObject gunObject = EnemyPart("Gun0", weaponIndex, Vector3f(0, 0, 0.8f), Vector3f(1, 1, 1));
+            const int weaponAt = prefab.Add(weaponObject);
+            GameSceneObject gunObject = EnemyPart("Gun0", weaponAt, Vector3f(0, 0, 0.8f), Vector3f(1, 1, 1));
             GameScript gunScript = GameScriptOf(assets, "WeaponGun");
             // The enemies' shots are the game's laser bolt, as the runner's are.
             GameObject* bolt = assets.prefabs.count("LaserBolt") != 0 ? assets.prefabs.at("LaserBolt") : nullptr;
@@ -286,8 +293,23 @@ namespace contentbuilder
                 prefab.Add(part);
             }
             AddEnemyLookParts(prefab, assets, row, rootIndex, colour);
+            return rootIndex;
+        }
+
+        GameSceneDescription EnemyTestPrefabDescription(const GameAssetSet& assets, const EnemyTestPrefab& row)
+        {
+            GameSceneDescription prefab;
+            prefab.name = row.name;
+            (void)AddEnemyParts(prefab, assets, row, -1, row.name, Vector3f(0, 0, 0), true);
             return prefab;
         }
+    }
+
+    int AddGameTutorialEnemy(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, Vector3f position)
+    {
+        const int root = AddEnemyParts(scene, assets, kEnemyTestPrefabs[0], parent, name, position, false);
+        scene.objects[size_t(root)].active = false;
+        return root;
     }
 
     const std::vector<GameEnemyTestDefinition>& GameEnemyTestDefinitions()

@@ -57,6 +57,10 @@ namespace contentbuilder
     const std::vector<Object*>& GameEnemyPreloadObjects();
     // The three prefabs' rows of a level scene's "PrefabPool".
     void AddGameEnemyPooledPrefabs(std::vector<GamePooledPrefab>& prefabs);
+    // The tutorial's enemy: a "TestHover" built into the scene under the parent at the position,
+    // inactive, standing where it is put (it does not scroll with the world, so it waits ahead of
+    // the runner until shot); the root's index.
+    int AddGameTutorialEnemy(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, Vector3f position);
     // What the level scenes add: the "EnemyAtlas" root.
     void AddGameEnemyLevelParts(GameSceneDescription& scene, const GameAssetSet& assets);
 }

@@ -9,6 +9,7 @@
 #include "GameScripts/Play/Actors/Follower.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
+#include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
@@ -148,6 +149,11 @@ namespace contentbuilder
             player->laneLimitX = kGameRunnerTrackLimit;
             player->bodyLimitX = kGameRunnerTrackLimit;
             player->lateralFactor = kGameRunnerLateralFactor;
+            // How fast the body turns toward the steering, from the stats as a run's start derives it;
+            // the tutorial's runner derives nothing at its start and keeps this one (without it the
+            // body never turns and the runner never leaves the middle).
+            if (player->stats != nullptr)
+                player->turnBlend = player->stats->handling * player->turnResponse * (player->stats->handling / 3.0f + 1.0f);
         }
 
         GameSceneObject PlayerPart(const char* name, int parent, Vector3f position = Vector3f(0, 0, 0))

@@ -7,6 +7,7 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "Runtime/2D/Sprite.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
@@ -187,6 +188,12 @@ namespace contentbuilder
             return true;
         }
 
+        ve::Sprite* PictureOf(const std::string& name)
+        {
+            Sprite* sprite = GameUIPicture(name);
+            return sprite != nullptr ? reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(sprite)) : nullptr;
+        }
+
         managed::Array* ObjectArray(managed::Class* element, const std::vector<managed::Object*>& items)
         {
             managed::Array* array = managed::ArrayNew(element, items.size());
@@ -363,6 +370,14 @@ namespace contentbuilder
                                            &shop->statText5, &shop->statText6, &shop->statText7};
                 for (int i = 0; i < 7; ++i)
                     *stats[i] = text(kShopStatTexts[i]);
+                // The upgrades' icons go by the definitions' icon names, their numbers.
+                std::vector<managed::Object*> icons;
+                for (size_t i = 0; i < std::size(GameNames::kUpgradeKeys); ++i)
+                {
+                    const std::string icon = std::to_string(i);
+                    icons.push_back(NewNamedSprite(managed::StringNew(icon.c_str()), PictureOf(GameUpgradePictureName(icon))));
+                }
+                shop->upgradeIcons = ObjectArray(managed::ClassOf<NamedSprite>(), icons);
                 shop->upgradeListContent = TransformOf(made, "ShopUpgradeContent");
                 shop->upgradeEntryPrefab = ObjectOf(made, "ShopUpgradeEntry");
                 auto** scrollContent = static_cast<managed::Object**>(InstanceFieldOf(ScriptOn(made.Named("ShopUpgradeView"), "ScrollRect"), "m_Content"));
@@ -493,7 +508,7 @@ namespace contentbuilder
                 panel->slotContainer = TransformOf(made, "InventorySlots");
                 panel->slotPrefab = slot;
                 for (const char* key : GameNames::kItemKeys)
-                    managed::ListOf<NamedSprite*>(panel->itemSprites).Add(NewNamedSprite(managed::StringNew(key), nullptr));
+                    managed::ListOf<NamedSprite*>(panel->itemSprites).Add(NewNamedSprite(managed::StringNew(key), PictureOf(GameItemPictureName(key))));
                 slot->picture = static_cast<ve::UI::ImageGraphic*>(ScriptOn(slotObject, "Image"));
                 slot->heldTint = ve::Color{1, 1, 1, 1};
                 slot->notHeldTint = ve::Color{0.5f, 0.5f, 0.5f, 1};
@@ -501,6 +516,8 @@ namespace contentbuilder
                 slot->countText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotCount"), "Text"));
                 slot->priceText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotPrice"), "Text"));
                 panel->coinsText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventoryCoinsText"), "Text"));
+                // The keyboard's Return on the screen that comes before a run starts the run.
+                SetScreenFirstSelected(go, made.Named("InventoryPlayButton"));
                 return StoreClick(made, "InventorySlot", slot, "ToggleEquip", error) && StoreClick(made, "InventoryPlayButton", panel, "Play", error) &&
                        StoreClick(made, "InventoryBackButton", panel, "GoBack", error) &&
                        StoreShowCalls(go, panel, {"Rebuild", "RefreshHeader"}, error);
@@ -558,6 +575,9 @@ namespace contentbuilder
             if (model == nullptr)
                 return true;  // the game's classes are not compiled into this builder
             model->badge = static_cast<ve::UI::ImageGraphic*>(ScriptOn(made.Named("DisplayBadge"), "Image"));
+            // The badge shows the character's picture, in grey until it is owned.
+            model->ownedSprite = PictureOf(GameCharacterPictureName(GameNames::kCharacterKeys[character]));
+            model->notOwnedSprite = PictureOf(GameCharacterPictureName(GameNames::kCharacterKeys[character], false));
             model->infoPanel = TransformOf(made, "DisplayInfo");
             model->infoHiddenMarker = TransformOf(made, "DisplayInfoHidden");
             model->infoShownMarker = TransformOf(made, "DisplayInfoShown");

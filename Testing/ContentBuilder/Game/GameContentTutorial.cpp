@@ -9,6 +9,7 @@
 #include "GameScripts/Game/Flow/LevelEndScreen.h"
 #include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/UI/Menu/CharacterList.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Tutorial/TutorialDirector.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
@@ -31,13 +32,16 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/LogViewer/LogViewerTest.h"
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
@@ -62,6 +66,8 @@ namespace contentbuilder
         const float kTutButton[4] = {0.3f, 0.35f, 0.45f, 1};
         const float kTutBadge[4] = {0.85f, 0.6f, 0.2f, 1};
         const float kTutFade[4] = {0, 0, 0, 0};
+        // How far ahead of the runner the enemy step's enemy waits.
+        constexpr float kTutorialEnemyAhead = 30.0f;
 
         // The UI objects of the tutorial's canvas and the flow screens: rects anchored at the
         // parent's bottom left in pixels of the 750 x 1334 reference screen.
@@ -321,11 +327,9 @@ namespace contentbuilder
             spawn.parent = root;
             spawn.position = Vector3f(0, 1, 40);
             const int spawnIndex = scene.Add(spawn);
-            GameSceneObject enemy;
-            enemy.name = "TutorialEnemy";
-            enemy.parent = root;
-            enemy.active = false;
-            const int enemyIndex = scene.Add(enemy);
+            // The enemy step's enemy: hovering in the middle of the track ahead of the runner, where
+            // its guns (either side of the middle) reach it, and waiting there until it is shot.
+            const int enemyIndex = AddGameTutorialEnemy(scene, assets, root, "TutorialEnemy", Vector3f(0, 1.2f, kTutorialEnemyAhead));
             // The pick-ups the health and charge steps spawn ahead of the runner (the track's own).
             auto prefabOf = [&assets](const char* name) {
                 const auto found = assets.prefabs.find(name);
@@ -407,6 +411,13 @@ namespace contentbuilder
                 for (int index : items)
                     managed::ListOf<CharacterListItem*>(panel->items)
                         .Add(reinterpret_cast<CharacterListItem*>(TutScriptOn(made.gameObjects[size_t(index)], "CharacterListItem")));
+                // Each character's generated picture, by its key.
+                for (const char* key : GameNames::kCharacterKeys)
+                {
+                    Sprite* picture = GameUIPicture(GameCharacterPictureName(key));
+                    managed::ListOf<NamedSprite*>(panel->pictures)
+                        .Add(NewNamedSprite(managed::StringNew(key), picture != nullptr ? reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(picture)) : nullptr));
+                }
                 return true;
             };
         }

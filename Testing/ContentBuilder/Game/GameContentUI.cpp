@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
@@ -316,6 +318,131 @@ namespace contentbuilder
         }
     }
 
+    namespace
+    {
+        std::map<std::string, Sprite*> g_UIPictures;
+        std::vector<Object*> g_PicturePreload;
+
+        // The pictures' colours, one per index (wrapping round).
+        constexpr TexelColour kPictureColours[] = {{240, 90, 60, 255},  {250, 200, 40, 255}, {90, 200, 90, 255},  {60, 170, 240, 255},
+                                                   {170, 100, 240, 255}, {240, 110, 190, 255}, {60, 220, 200, 255}, {220, 150, 80, 255}};
+
+        TexelColour PictureColour(size_t index) { return kPictureColours[index % std::size(kPictureColours)]; }
+        TexelColour Lighter(TexelColour c) { return TexelColour{uint8_t((c.r + 255) / 2), uint8_t((c.g + 255) / 2), uint8_t((c.b + 255) / 2), 255}; }
+        constexpr TexelColour kPictureClear = {0, 0, 0, 0};
+        constexpr TexelColour kPictureDark = {kGameUpgradePictureBackdrop[0], kGameUpgradePictureBackdrop[1], kGameUpgradePictureBackdrop[2], 255};
+
+        bool InDisc(int x, int y, float cx, float cy, float radius)
+        {
+            const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+            return dx * dx + dy * dy <= radius * radius;
+        }
+
+        // An item: a disc in its colour with a lighter centre.
+        TexelFunction ItemPicture(TexelColour colour)
+        {
+            return [colour](int x, int y) {
+                const float c = kGamePictureSize * 0.5f;
+                if (InDisc(x, y, c, c, c * 0.4f))
+                    return Lighter(colour);
+                return InDisc(x, y, c, c, c - 2.0f) ? colour : kPictureClear;
+            };
+        }
+
+        // An upgrade (a gun): on a dark square its barrel across and its grip below, in its colour;
+        // its number in dots along the bottom edge (one to four), so that neighbours differ in shape too.
+        TexelFunction UpgradePicture(TexelColour colour, size_t index)
+        {
+            return [colour, index](int x, int y) {
+                const int n = kGamePictureSize;
+                if (x < 1 || y < 1 || x >= n - 1 || y >= n - 1)
+                    return kPictureClear;
+                if (y >= n / 2 && y < n / 2 + 6 && x >= 4 && x < n - 4)
+                    return colour;
+                if (y >= n / 4 && y < n / 2 && x >= 8 && x < 13)
+                    return colour;
+                const size_t dots = index % 4 + 1;
+                if (y >= 3 && y < 6)
+                    for (size_t d = 0; d < dots; ++d)
+                        if (x >= int(18 + 3 * d) && x < int(20 + 3 * d))
+                            return Lighter(colour);
+                return kPictureDark;
+            };
+        }
+
+        // A character: a figure (its head and body) in its colour; one not owned yet in grey.
+        TexelFunction CharacterPicture(TexelColour colour, bool owned)
+        {
+            if (!owned)
+            {
+                const uint8_t grey = uint8_t((int(colour.r) + int(colour.g) + int(colour.b)) / 6 + 40);
+                colour = TexelColour{grey, grey, grey, 255};
+            }
+            return [colour](int x, int y) {
+                const int n = kGamePictureSize;
+                if (InDisc(x, y, n * 0.5f, n * 0.75f, n * 0.16f))
+                    return Lighter(colour);
+                if (x >= n / 3 && x < n - n / 3 && y >= 3 && y < n / 2 + 2)
+                    return colour;
+                return kPictureClear;
+            };
+        }
+
+        bool MakePicture(const MakeBuiltObject& make, GameSharedFile& shared, const std::string& name, const TexelFunction& texels, std::string& error)
+        {
+            auto* texture = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
+            auto* sprite = static_cast<Sprite*>(make(TYPEOF(Sprite)));
+            if (texture == nullptr || sprite == nullptr || !MakeGameTexture(*texture, name.c_str(), kGamePictureSize, kGamePictureSize, texels, true))
+            {
+                error = "cannot make the picture " + name;
+                return false;
+            }
+            const float size = float(kGamePictureSize);
+            sprite->Reset();
+            sprite->SetName(name.c_str());
+            sprite->Initialize(texture, Rectf(0, 0, size, size), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), false,
+                               -1.0f, nullptr, nullptr, false);
+            shared.Add(*texture);
+            shared.Add(*sprite);
+            g_PicturePreload.push_back(texture);
+            g_PicturePreload.push_back(sprite);
+            g_UIPictures[name] = sprite;
+            return true;
+        }
+    }
+
+    bool MakeGameUIPictures(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error)
+    {
+        g_UIPictures.clear();
+        g_PicturePreload.clear();
+        size_t colour = 0;
+        for (const char* key : GameNames::kItemKeys)
+            if (!MakePicture(make, shared, GameItemPictureName(key), ItemPicture(PictureColour(colour++)), error))
+                return false;
+        for (size_t i = 0; i < std::size(GameNames::kUpgradeKeys); ++i)
+            if (!MakePicture(make, shared, GameUpgradePictureName(std::to_string(i)), UpgradePicture(PictureColour(i), i), error))
+                return false;
+        colour = 3;
+        for (const char* key : GameNames::kCharacterKeys)
+        {
+            if (!MakePicture(make, shared, GameCharacterPictureName(key), CharacterPicture(PictureColour(colour), true), error) ||
+                !MakePicture(make, shared, GameCharacterPictureName(key, false), CharacterPicture(PictureColour(colour), false), error))
+                return false;
+            ++colour;
+        }
+        return true;
+    }
+
+    std::string GameItemPictureName(const std::string& key) { return "ItemPicture" + key; }
+    std::string GameUpgradePictureName(const std::string& icon) { return "UpgradePicture" + icon; }
+    std::string GameCharacterPictureName(const std::string& key, bool owned) { return (owned ? "CharacterPicture" : "CharacterPictureLocked") + key; }
+
+    Sprite* GameUIPicture(const std::string& name)
+    {
+        const auto found = g_UIPictures.find(name);
+        return found != g_UIPictures.end() ? found->second : nullptr;
+    }
+
     bool MakeGameUIAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
     {
         g_UIPreload.clear();
@@ -337,6 +464,7 @@ namespace contentbuilder
         g_UIPreload.push_back(white);
         g_UIPreload.push_back(sprite);
         g_UIWhiteSprite = sprite;
+        g_UIPreload.insert(g_UIPreload.end(), g_PicturePreload.begin(), g_PicturePreload.end());
         GameSceneDescription prefab;
         prefab.name = "AchievementCard";
         // The card is its own picture; the icon sits above its centre, the medals, the marks, the bar
@@ -526,7 +654,9 @@ namespace contentbuilder
         AddGameMenuFlowScreens(scene, assets, parts);
         if (std::string(firstScreen) == GameNames::kMenuScreen)
             AddMenuPages(scene, assets, parts);
-        if (std::string(firstScreen) == GameNames::kMenuScreen)
+        // The run's screens: the menu's, from which the levels start, and the tutorial's, whose HUD
+        // (its controls, the objects the steps reveal) is there from the tutorial's start.
+        if (std::string(firstScreen) == GameNames::kMenuScreen || scene.name == GameNames::kTutorialScene)
             AddRunScreens(scene, assets, parts);
         return parts;
     }

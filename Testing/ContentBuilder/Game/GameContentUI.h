@@ -9,6 +9,7 @@
 // in "Menu", the game screen in the gameplay scenes). Each screen's name is its screen name and the
 // stack lists the screens in that order. Later content hangs its components on the
 // screens through the parts record, one call line each in AddGameUIRoot.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +57,19 @@ namespace contentbuilder
     // The UI's 4 x 4 white sprite in the shared file (made by MakeGameUIAssets): a filled image fills
     // only with a sprite.
     Sprite* GameUIWhiteSprite();
+    // The generated pictures (kGamePictureSize texels square, point filtered), made before the
+    // prefabs that show them and preloaded with the UI's assets: per consumable item key a disc, per
+    // upgrade icon name (the upgrade definitions' icon field) a gun on a dark square with its number
+    // in dots, per character key a figure (in grey for one not owned), each in a colour of its own.
+    // GameUIPicture is null for a name without one.
+    [[nodiscard]] bool MakeGameUIPictures(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error);
+    inline constexpr int kGamePictureSize = 32;
+    // The upgrade pictures' square (no other graphic of the shop has its colour).
+    inline constexpr uint8_t kGameUpgradePictureBackdrop[3] = {24, 44, 64};
+    std::string GameItemPictureName(const std::string& key);
+    std::string GameUpgradePictureName(const std::string& icon);
+    std::string GameCharacterPictureName(const std::string& key, bool owned = true);
+    Sprite* GameUIPicture(const std::string& name);
 
     // Makes the control the one its screen selects first when it shows (content: the screen's
     // content, whose parent carries the screen's ScreenFocus); nothing when the class is not compiled

@@ -306,13 +306,22 @@ namespace
         Frame(0.1f);
         EXPECT_EQ(20, director->step);
         EXPECT_TRUE(On(GameMenu::Live(director->fadeOverlay) ? ve::Component_get_gameObject(director->fadeOverlay) : nullptr));
+        // The item used again while the fade runs starts no second fade (nor a second load).
         for (int i = 0; i < 18; ++i)
+        {
+            if (i == 5)
+                director->MarkStep20Done();
             Frame(0.1f);
+        }
         EXPECT_EQ(20, director->step);
         EXPECT_TRUE(DataEngine().sceneLoads.empty());
         Frame(0.1f);
         Frame(0.1f);
         EXPECT_EQ(11, director->step);
+        // The tutorial scene's screens are removed first, so that the menu's take over; the menu
+        // loads a couple of frames later.
+        for (int i = 0; i < 4 && DataEngine().sceneLoads.empty(); ++i)
+            Frame(0.1f);
         EXPECT_EQ(std::vector<std::string>{GameNames::kMenuScene}, DataEngine().sceneLoads);
         Frame(0.1f);
         Frame(0.1f);
@@ -341,6 +350,7 @@ namespace
         EXPECT_EQ(1, ve::PlayerPrefs_GetInt(GameMenu::Text(GameNames::kTutorialDoneKey), 0));
         EXPECT_EQ(GameNames::kTimedLevel, GameMenu::ToStd(GameMenu::Save()->selectedLevel));
         EXPECT_EQ((std::vector<std::string>{GameNames::kLoadingScreen, GameNames::kHudScreen}), g_Tutorial.opened);
+        EXPECT_EQ(std::vector<std::string>{GameNames::kMenuScene}, DataEngine().sceneLoads);
         EXPECT_TRUE(GetGameServices().getTutorialDirectorFinished());
     }
 
