@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
@@ -25,9 +26,11 @@ namespace
     constexpr int kLobbyFrame = 80;
     // A frame while the pause screen shows (P in the run's keys stretch, 200 frames before it ends).
     constexpr int kPauseFrame = 820;
-    // A frame while the first level's summary shows after the tutorial played to its end (200 frames
-    // before the driver clicks its menu button).
-    constexpr int kSummaryFrame = 3200;
+    // Frames around the first level's summary after the tutorial played to its end (it shows for
+    // the 200 frames before the driver clicks its menu button, from about frame 2900): the test
+    // reads the first of them that shows its panel, so that a level a little longer or shorter
+    // still has its summary read.
+    constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250};
 
     // The light glyph texels (every channel 140 or more) in a rect of the layout (its centre and
     // size in the 750 x 1334 screen the canvas scales from, from the bottom left): a caption's
@@ -98,10 +101,12 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-play-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
-    const std::string picture = (folder / "summary.png").string();
+    std::string saves;
+    for (int frame : kSummaryFrames)
+        saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("summary" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
-                                          "' --frames 12000 --save-frame " + std::to_string(kSummaryFrame) + " '" + picture + "'");
+                                          "' --frames 12000" + saves);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -144,11 +149,24 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     EXPECT_NE(std::string::npos, out.find("TutorialPlay: done", hud)) << out;
 
     // The first level's summary: its panel, its buttons' captions and the words by its numbers.
-    SavedFrame frame;
-    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
     namespace cb = contentbuilder;
-    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
-    EXPECT_LE(SavedFrameDeviation(frame, int(cb::kGameOverPanelMarkX * scale), int(cb::kGameOverPanelMarkY * scale), cb::kGameOverPanelColour), 3);
+    SavedFrame frame;
+    bool shown = false;
+    float scale = 1;
+    for (int saved : kSummaryFrames)
+    {
+        SavedFrame candidate;
+        if (!ReadSavedPNG((folder / ("summary" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels))
+            continue;
+        scale = std::sqrt(float(candidate.width) / kReferenceWidth * float(candidate.height) / kReferenceHeight);
+        if (SavedFrameDeviation(candidate, int(cb::kGameOverPanelMarkX * scale), int(cb::kGameOverPanelMarkY * scale), cb::kGameOverPanelColour) <= 3)
+        {
+            frame = std::move(candidate);
+            shown = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(shown) << "no saved frame shows the summary's panel\n" << out;
     const struct
     {
         const char* what;
