@@ -1,6 +1,5 @@
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
-#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -60,15 +59,6 @@ namespace contentbuilder
         {
             for (const char* overlay : kGameUIOverlays)
                 if (name == overlay)
-                    return true;
-            return false;
-        }
-
-        bool UIIsRunPage(const std::string& name)
-        {
-            for (const char* page : {GameNames::kHudScreen, GameNames::kCountdownScreen, GameNames::kContinueScreen, GameNames::kDefeatScreen,
-                                     GameNames::kResultScreen, GameNames::kLevelEndScreen})
-                if (name == page)
                     return true;
             return false;
         }
@@ -291,10 +281,6 @@ namespace contentbuilder
                 auto* screen = static_cast<UIScreen*>(behaviour.GetInstance());
                 screen->screenName = managed::StringNew(name.c_str());
                 screen->isMainScreen = !UIIsOverlay(name);
-                // The menu's pages play the menu's music; in a run the director plays the run's
-                // and the window's, and the run's pages (the HUD, the countdown, the continue offer
-                // and the run's end pages) leave it playing.
-                screen->musicTrack = managed::StringNew(UIIsRunPage(name) ? "" : GameNames::kMenuMusic);
                 screen->useFade = true;
                 screen->fadeInTime = kGameUIFadeSeconds;
                 screen->fadeOutTime = kGameUIFadeSeconds;
