@@ -124,20 +124,33 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     const size_t offer = RunInputLine(out, "Screens: opened Continue", offered);
     ASSERT_NE(std::string::npos, offer) << out;
     // Its continue button: the countdown revives the runner and the same run goes on (the chain
-    // moves on, nothing is written) until the next fall: the end where no extra life is left, or
-    // a second offer (which the driver declines) where the revived runner took another on its way.
+    // moves on, nothing is written) until the next fall (the end where no extra life is left, or a
+    // second offer, which the driver declines, where the revived runner took another life on its
+    // way) or, where the pick-ups it took on the way kept it going, until the run's own end.
     const size_t accepted = RunInputLine(out, "RunInput: release at (220, 560)", offer);
     const size_t revived = RunInputLine(out, "Screens: opened Countdown", accepted);
     ASSERT_NE(std::string::npos, revived) << out;
-    const size_t down = std::min(RunInputLine(out, "Player: down, game over", revived), RunInputLine(out, "Player: down, continue offered", revived));
+    const size_t fell = std::min(RunInputLine(out, "Player: down, game over", revived), RunInputLine(out, "Player: down, continue offered", revived));
+    const size_t completed = RunInputLine(out, "TimedRunDirector: CompleteRun", revived);
+    const size_t down = std::min(fell, completed);
     ASSERT_NE(std::string::npos, down) << out;
     const std::string revivedRun = out.substr(revived, down - revived);
     EXPECT_NE(std::string::npos, revivedRun.find("SegmentChain: recycled ")) << out;
-    EXPECT_NE(std::string::npos, revivedRun.find("player_death | Runner = exhausted")) << out;
-    EXPECT_EQ(std::string::npos, revivedRun.find("GameDirector: FinishGame done")) << out;
-    const size_t defeat = RunInputLine(out, "Screens: opened Defeat", down);
-    ASSERT_NE(std::string::npos, defeat) << out;
-    const size_t summary = RunInputLine(out, "GameOver: run share ", defeat);
+    size_t summary = std::string::npos;
+    if (down == fell)
+    {
+        EXPECT_NE(std::string::npos, revivedRun.find("player_death | Runner = exhausted")) << out;
+        EXPECT_EQ(std::string::npos, revivedRun.find("GameDirector: FinishGame done")) << out;
+        const size_t defeat = RunInputLine(out, "Screens: opened Defeat", down);
+        ASSERT_NE(std::string::npos, defeat) << out;
+        summary = RunInputLine(out, "GameOver: run share ", defeat);
+    }
+    else
+    {
+        const size_t result = RunInputLine(out, "Screens: opened Result", down);
+        ASSERT_NE(std::string::npos, result) << out;
+        summary = RunInputLine(out, "GameOver: run share ", result);
+    }
     ASSERT_NE(std::string::npos, summary) << out;
     // The summary's restart: the first run is written once and a new one begins in place.
     const size_t restart = RunInputLine(out, "RunInput: release at (220, 420)", summary);

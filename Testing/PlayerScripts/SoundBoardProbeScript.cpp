@@ -3,7 +3,8 @@
 // scene has not moved on after 30 frames). Two frames into the menu it switches the board's music
 // to "MenuMusic" and plays the effects source's clip as a positional one-shot; 60 frames later, once
 // the one-shot is back in its pool (or 600 frames on at most), it logs
-// "SoundBoard: music <playing|silent>, idle <n> <n> <n> <n>" (the idle sounds of each pool in order)
+// "SoundBoard: music <playing|silent>, idle <n> <n> <n> <n>" (playing: the music source played within
+// the last 15 frames, a gap between two of the list's clips included; the idle sounds of each pool in order)
 // and quits. Without a board in the menu it logs "SoundBoardProbe: no sound board in Menu" and quits.
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 
@@ -32,12 +33,16 @@ namespace PlayerTests
             int32_t m_Frames;      // frames since the probe woke
             int32_t m_MenuFrames;  // frames in the menu
             int32_t m_Played;      // frames since the music and the one-shot started; -1 before
+            int32_t m_LastHeard;   // the last of those frames in which the music source played; -1 before
             bool m_AskedForMenu;
         };
 
         constexpr int32_t kProbeAskForMenuFrames = 30;
         constexpr int32_t kProbeGiveUpFrames = 600;
         constexpr int32_t kProbeListenFrames = 60;
+        // The menu's music is a list of clips played one after another: between two of them the source
+        // rests for a frame or so (longer in wall time on a loaded machine), which is still music.
+        constexpr int32_t kProbeTrackGapFrames = 15;
 
         void ProbeLog(const std::string& line) { VeltoEngine::Debug_Log(managed::StringNew(line.c_str())); }
 
@@ -60,13 +65,15 @@ namespace PlayerTests
             self->m_Frames = 0;
             self->m_MenuFrames = 0;
             self->m_Played = -1;
+            self->m_LastHeard = -1;
             self->m_AskedForMenu = false;
             VeltoEngine::Object_DontDestroyOnLoad(VeltoEngine::Component_get_gameObject(self));
         }
 
-        void ProbeReport(SoundBoard* board)
+        void ProbeReport(SoundBoardProbe* self, SoundBoard* board)
         {
-            std::string line = std::string("SoundBoard: music ") + (VeltoEngine::AudioSource_get_isPlaying(board->musicSource) ? "playing" : "silent") + ", idle";
+            const bool playing = self->m_LastHeard >= 0 && self->m_Played - self->m_LastHeard <= kProbeTrackGapFrames;
+            std::string line = std::string("SoundBoard: music ") + (playing ? "playing" : "silent") + ", idle";
             const int32_t pools = managed::ListOf<SoundPool*>(SoundBoard_GetPools(board)).Count();
             for (int32_t i = 0; i < pools; ++i)
                 line += " " + std::to_string(ProbeIdle(board, i));
@@ -82,10 +89,12 @@ namespace PlayerTests
             if (self->m_Played >= 0)
             {
                 ++self->m_Played;
+                if (VeltoEngine::AudioSource_get_isPlaying(board->musicSource))
+                    self->m_LastHeard = self->m_Played;
                 const bool settled = self->m_Played >= kProbeListenFrames && ProbeAllIdle(board);
                 if (settled || self->m_Played >= kProbeGiveUpFrames)
                 {
-                    ProbeReport(board);
+                    ProbeReport(self, board);
                     VeltoEngine::Application_Quit();
                 }
                 return;
@@ -125,6 +134,7 @@ namespace PlayerTests
         script.Field("m_Frames", &SoundBoardProbe::m_Frames, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_MenuFrames", &SoundBoardProbe::m_MenuFrames, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Played", &SoundBoardProbe::m_Played, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_LastHeard", &SoundBoardProbe::m_LastHeard, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_AskedForMenu", &SoundBoardProbe::m_AskedForMenu, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&ProbeAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&ProbeUpdate>("Update", kMethodPrivate);
