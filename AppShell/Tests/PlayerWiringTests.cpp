@@ -55,9 +55,9 @@ namespace
 TEST(PlayerWiringTest, TheGraphicsStartTakesTheDevicesTierThePlatformsDefinesAndTheAlwaysIncludedShaders)
 {
     ASSERT_NE(nullptr, s_PlayerWiringPlayer);
-    // The shader loaded here stays loaded: a child of the player's process loads it, so that every
+    // The shader loaded here stays loaded: a restarted test process loads it, so that every
     // repetition finds it not loaded yet.
-    RunInFreshProcess([&] {
+    RunInRestartedProcess([&] {
         const GraphicsCaps& caps = GetGraphicsCaps();
         const int level = caps.gles.level;
         EXPECT_EQ(level == 1 ? 0 : level == 2 ? 1 : 2, caps.activeTier) << "level " << level;
@@ -100,9 +100,9 @@ TEST(PlayerWiringTest, TheGraphicsStartTakesTheDevicesTierThePlatformsDefinesAnd
 TEST(PlayerWiringTest, TheCamerasApplyQueuedShaderErrorsAndTheDeviceForgetsItsStateAtAReplacement)
 {
     ASSERT_NE(nullptr, s_PlayerWiringPlayer);
-    // The shader switched to the error shader keeps it: a child of the player's process loads and
+    // The shader switched to the error shader keeps it: a restarted test process loads and
     // switches it, so that every repetition starts from the shader as loaded.
-    RunInFreshProcess([&] {
+    RunInRestartedProcess([&] {
         const int32_t depthBlit = BlitCopyDepthInstanceID();
         ASSERT_NE(0, depthBlit);
         ASSERT_EQ(nullptr, FindRegisteredObject(depthBlit)) << "the depth blit shader is loaded already";

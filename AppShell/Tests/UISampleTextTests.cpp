@@ -187,9 +187,9 @@ TEST(UISampleTextTest, TheThirdFrameShowsTheTitleWhiteWithTheClearInTheHoleOfThe
 TEST(UISampleTextTest, AGUITextDrawnByTheGUILayerShowsItsGlyphWhereTheGeneratorPutIt)
 {
     ASSERT_NE(nullptr, s_UISampleTextPlayer);
-    // The layer and the text stay on the camera's object: a child of the player's process adds and
+    // The layer and the text stay on the camera's object: a restarted test process adds and
     // draws them, so that every repetition finds the camera as the sample's scene made it.
-    RunInFreshProcess([&] {
+    RunInRestartedProcess([&] {
         Camera& camera = MainCamera();
         GUILayer* layer = CreateObjectOfType<GUILayer>();
         camera.GetGameObjectPtr()->AddComponentInternal(layer);

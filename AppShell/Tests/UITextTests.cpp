@@ -541,9 +541,9 @@ TEST_F(TextTest, ARebuildInsideTheRegistrysPassesRegeneratesAtOnceAndOutsideMark
 TEST_F(TextTest, ARebuildTheTextsOwnGenerationCausesMarksNothing)
 {
     // A big size of many glyphs overflows the built-in font's texture: its generation rebuilds it.
-    // The rebuilt texture keeps those glyphs, so a child of the player's process rebuilds it, and
+    // The rebuilt texture keeps those glyphs, so a restarted test process rebuilds it, and
     // every repetition starts from the texture as the player's start left it.
-    RunInFreshProcess([&] {
+    RunInRestartedProcess([&] {
         ui::Text* big = MakeText("Big", ve::Vector2{4000, 4000});
         ui::Text* other = MakeText("Other");
         ui::Text_set_font(big, BuiltinFont());
