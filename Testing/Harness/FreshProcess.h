@@ -65,15 +65,6 @@ namespace freshprocess
         std::_Exit(failed ? kFailedExit : skipped ? kSkippedExit : 0);
     }
 
-    [[noreturn]] inline void RunChild(pid_t parent, const std::function<void()>& body)
-    {
-        // A child whose parent died (the test run was killed on a timeout) does not live on.
-        (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            std::_Exit(kFailedExit);
-        RunBodyAndExit(body);
-    }
-
     // Waits for the child and reports its outcome as the running test's.
     inline void ReportChild(pid_t child)
     {
@@ -106,25 +97,39 @@ namespace freshprocess
         if (code != 0)
             ADD_FAILURE() << "the test failed in its child process (exit code " << code << "); its failures are above";
     }
+
+    // Forks a child that runs inChild, which does not return, and reports the child's outcome as
+    // the running test's.
+    inline void ForkAndReport(const std::function<void()>& inChild)
+    {
+        // What the parent buffered is written once, not again by the child.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child < 0)
+        {
+            ADD_FAILURE() << "no child process for the test could be started: " << std::strerror(errno);
+            return;
+        }
+        if (child == 0)
+        {
+            // A child whose parent died (the test run was killed on a timeout) does not live on.
+            (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                std::_Exit(kFailedExit);
+            inChild();
+            std::_Exit(kFailedExit);
+        }
+        ReportChild(child);
+    }
 }
 
 // Runs body (the test's whole body, or the part of it that starts the engine and everything after)
 // in a fresh child process and reports its outcome as this test's.
 inline void RunInFreshProcess(const std::function<void()>& body)
 {
-    // What the parent buffered is written once, not again by the child.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0)
-    {
-        ADD_FAILURE() << "no child process for the test could be started: " << std::strerror(errno);
-        return;
-    }
-    if (child == 0)
-        freshprocess::RunChild(parent, body);
-    freshprocess::ReportChild(child);
+    freshprocess::ForkAndReport([&] { freshprocess::RunBodyAndExit(body); });
 }
 
 // Runs body in this test program started again for the running test alone, in a process whose engine
@@ -170,22 +175,9 @@ inline void RunInRestartedProcess(const std::function<void()>& body)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0)
-    {
-        ADD_FAILURE() << "no child process for the test could be started: " << std::strerror(errno);
-        return;
-    }
-    if (child == 0)
-    {
-        (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(freshprocess::kFailedExit);
+    freshprocess::ForkAndReport([&] {
         execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    freshprocess::ReportChild(child);
+        const char message[] = "the test program could not be started again\n";
+        (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    });
 }
