@@ -167,12 +167,9 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     const size_t secondSummary = RunInputLine(out, "GameOver: run share ", secondDefeat);
     ASSERT_NE(std::string::npos, secondSummary) << out;
     EXPECT_EQ(2u, Occurrences(out, "GameDirector: FinishGame done")) << out;
-    // A revived run that reached its end may be finished a second time, which the director's guard
-    // refuses with its line; a run that ended in a fall never is.
-    if (down == fell)
-        EXPECT_EQ(std::string::npos, out.find("GameDirector: the run's results were already written")) << out;
-    else
-        EXPECT_GE(1u, Occurrences(out, "GameDirector: the run's results were already written")) << out;
+    // Each run is finished once, whether it ended in a fall or at the run's end (whose mode writes it
+    // before the result screen, whose buttons then leave it as written).
+    EXPECT_EQ(std::string::npos, out.find("GameDirector: the run's results were already written")) << out;
     // The summary's menu button: back in the lobby.
     const size_t menu = RunInputLine(out, "RunInput: release at (530, 420)", secondSummary);
     ASSERT_NE(std::string::npos, menu) << out;

@@ -5,7 +5,10 @@
 // the HUD's menu button with its caption drawn in the game's font over the button's grey.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -31,6 +34,50 @@ namespace
     // reads the first of them that shows its panel, so that a level a little longer or shorter
     // still has its summary read.
     constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250};
+    // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
+    // from about frame 1900, the runner falls near 2800).
+    constexpr int kLevelFrame = 2300;
+    // The first character's picture on the shop's display badge: its body's blue (the generated
+    // pictures' fourth colour, Testing/ContentBuilder/Game/GameContentUI.cpp).
+    constexpr int kBadgeBlue[3] = {60, 170, 240};
+    // The first item's picture in an inventory slot, none held (the pictures' first colour at the
+    // slot's half tint): its disc's rim and its lighter centre.
+    constexpr int kItemDiscRim[3] = {119, 45, 30}, kItemDiscCentre[3] = {123, 86, 78};
+    // Frames while the run's setup shows with the menu hands (it opens near frame 270 and shows for
+    // the 60 frames before the driver's Return starts the run).
+    constexpr int kSetupFrames[] = {250, 270, 290, 310, 330};
+
+    // The texels within 3 of the colour on every channel in columns left..right and rows
+    // bottom..top (rows from the bottom), with their bounding box.
+    struct ColourTexels
+    {
+        size_t count = 0;
+        int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
+        void Add(int column, int row)
+        {
+            ++count;
+            left = std::min(left, column);
+            right = std::max(right, column);
+            bottom = std::min(bottom, row);
+            top = std::max(top, row);
+        }
+    };
+    ColourTexels FindColourTexels(const SavedFrame& frame, int left, int bottom, int right, int top, std::initializer_list<const int*> colours)
+    {
+        ColourTexels found;
+        for (int row = std::max(0, bottom); row < std::min(frame.height, top); ++row)
+            for (int column = std::max(0, left); column < std::min(frame.width, right); ++column)
+            {
+                const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
+                for (const int* c : colours)
+                    if (std::abs(p.r - c[0]) <= 3 && std::abs(p.g - c[1]) <= 3 && std::abs(p.b - c[2]) <= 3)
+                    {
+                        found.Add(column, row);
+                        break;
+                    }
+            }
+        return found;
+    }
 
     // The light glyph texels (every channel 140 or more) in a rect of the layout (its centre and
     // size in the 750 x 1334 screen the canvas scales from, from the bottom left): a caption's
@@ -104,6 +151,8 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     std::string saves;
     for (int frame : kSummaryFrames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("summary" + std::to_string(frame) + ".png")).string() + "'";
+    const std::string levelPicture = (folder / "level.png").string();
+    saves += " --save-frame " + std::to_string(kLevelFrame) + " '" + levelPicture + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 12000" + saves);
@@ -180,6 +229,16 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     };
     for (const auto& words : summaryWords)
         EXPECT_GE(CaptionTexels(frame, words.x, words.y, words.width, words.height), 20u) << words.what;
+
+    // The first level's run, its HUD up: nothing of the shop the tutorial went through stands in the
+    // level (the display model it left on the shop's stage carried the character's badge there).
+    SavedFrame levelFrame;
+    ASSERT_TRUE(ReadSavedPNG(levelPicture, levelFrame.width, levelFrame.height, levelFrame.pixels)) << out;
+    const float levelScale = std::sqrt(float(levelFrame.width) / kReferenceWidth * float(levelFrame.height) / kReferenceHeight);
+    ASSERT_GE(CaptionTexels(levelFrame, kMenuX, kMenuY, kMenuWidth, kMenuHeight), 20u) << "the level's HUD is not up in the saved frame";
+    // Below the HUD's bars, above its item buttons.
+    const ColourTexels badge = FindColourTexels(levelFrame, 0, int(250 * levelScale), levelFrame.width, int(1050 * levelScale), {kBadgeBlue});
+    EXPECT_LT(badge.count, 50u) << "a character's badge stands in the level at (" << badge.left << ", " << badge.bottom << ")";
     std::filesystem::remove_all(folder);
 }
 
@@ -257,9 +316,12 @@ TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFr
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-menu-keys-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "home");
+    std::string saves;
+    for (int frame : kSetupFrames)
+        saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("setup" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=menu env -u VELTO_GAME_CONTROLS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-                                          "' --frames 3000");
+                                          "' --frames 3000" + saves);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -281,5 +343,25 @@ TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFr
     ASSERT_NE(std::string::npos, hud) << out;
     EXPECT_NE(std::string::npos, out.find("GameDirector: BeginRun", hud)) << out;
     EXPECT_NE(std::string::npos, out.find("RunInput: done", hud)) << out;
+
+    // The run's setup in the first saved frame that shows its first slot: the item's picture there
+    // is as wide as it is high, a disc and not an oval.
+    bool shown = false;
+    for (int saved : kSetupFrames)
+    {
+        SavedFrame frame;
+        if (!ReadSavedPNG((folder / ("setup" + std::to_string(saved) + ".png")).string(), frame.width, frame.height, frame.pixels))
+            continue;
+        const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+        // The slot row's left half (the first slot stands at its left end).
+        const ColourTexels disc = FindColourTexels(frame, 0, int(500 * scale), int(375 * scale), int(850 * scale), {kItemDiscRim, kItemDiscCentre});
+        if (disc.count < 200)
+            continue;
+        shown = true;
+        const float width = float(disc.right - disc.left + 1), height = float(disc.top - disc.bottom + 1);
+        EXPECT_NEAR(1.0f, width / height, 0.08f) << "the first slot's picture is " << width << " by " << height << " in frame " << saved;
+        break;
+    }
+    EXPECT_TRUE(shown) << "no saved frame shows the run's setup with its first slot\n" << out;
     std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,6 @@
 #include "GameScripts/UI/Hud/GameOverScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -57,11 +58,31 @@ namespace
             AnalyticsFacade_LogEvent(analytics, Text(GameFlow::kGameStartEvent), Text(GameFlow::kGameStartParameter), Text(value));
     }
 
+    // The saved balance the run's earnings are counted onto. A run its mode finished at the level's
+    // end (the result screen) has had them credited already: they come off the balance again, so
+    // that the summary's total is the balance the run leaves, not that plus the run once more.
+    int32_t OverBalanceBeforeRun(const GameDirector* director)
+    {
+        SaveData* save = Save();
+        const int32_t saved = save != nullptr ? SaveData_GetCoins(save) : 0;
+        if (director == nullptr || !director->gameFinished)
+            return saved;
+        return std::max(0, saved - (director->runCoins + director->bonusCoins));
+    }
+
+    // The summary's buttons finish a run that ended with the player down; one its mode already
+    // finished at the level's end is written once, there.
+    void OverFinishRun()
+    {
+        GameDirector* director = GameDirector_Find();
+        if (director != nullptr && !director->gameFinished)
+            director->FinishGame();
+    }
+
     managed::Iterator OverCountUp(GameOverScreen* self)
     {
         GameDirector* director = GameDirector_Find();
-        SaveData* save = Save();
-        const int32_t balance = save != nullptr ? SaveData_GetCoins(save) : 0;
+        const int32_t balance = OverBalanceBeforeRun(director);
         const int32_t run = director != nullptr ? director->runCoins : 0;
         const int32_t bonus = director != nullptr ? director->bonusCoins : 0;
         const int32_t earned = run + bonus;
@@ -220,8 +241,7 @@ void GameOverScreen_CheckNextCharacter(GameOverScreen* self)
     }
     auto* definition = static_cast<CharacterDefinition*>(ListItem(tables->characterDefs, next));
     const int32_t price = definition != nullptr ? definition->price : 0;
-    SaveData* save = Save();
-    const int32_t balance = save != nullptr ? SaveData_GetCoins(save) : 0;
+    const int32_t balance = OverBalanceBeforeRun(director);
     const std::string detail = std::to_string(balance) + GameOverText::kOfferEarned + std::to_string(earned) + GameOverText::kOfferCharacter +
                                ToStd(definition != nullptr ? definition->key : nullptr) + GameOverText::kOfferPrice + std::to_string(price);
     if (earned + balance < price)
@@ -247,8 +267,7 @@ void GameOverScreen_ResetBadges(GameOverScreen* self)
 void GameOverScreen_Restart(GameOverScreen*)
 {
     OverLogEvent(GameOverText::kRestartValue);
-    if (GameDirector* director = GameDirector_Find())
-        director->FinishGame();
+    OverFinishRun();
     GameOverScreen_StartNewGame();
 }
 
@@ -311,8 +330,7 @@ void GameOverScreen_QuitToMenu(GameOverScreen* self)
         OverLogEvent(GameOverText::kMenuValue);
     else
         LogTool_Log(GameOverText::kNoAnalytics, 5, 12);
-    if (GameDirector* director = GameDirector_Find())
-        director->FinishGame();
+    OverFinishRun();
     (void)ve::MonoBehaviour_StartCoroutine(self, GameOverScreen_LoadMenuRoutine());
 }
 

@@ -40,8 +40,8 @@ namespace contentbuilder
         // (GameDefinitions.cpp: an upgrade's part key is its place in the upgrade table).
         const char* const kShopDisplayPartKeys[3][3] = {{"0", "1", "3"}, {"8", "9", "2"}, {"6", "12", "13"}};
 
-        // The persistent-call mode of a method without an argument.
-        constexpr int32_t kVoidCall = 1;
+        // The persistent-call modes of a method without an argument and of one with a bool.
+        constexpr int32_t kVoidCall = 1, kBoolCall = 6;
         // The event trigger's ids of a pointer going down and up.
         constexpr int32_t kPointerDown = 2, kPointerUp = 3;
 
@@ -75,14 +75,17 @@ namespace contentbuilder
         // A toolkit text in the game's font (the shop's and the inventory's code writes it).
         GameScript TextScript(const GameAssetSet& assets) { return GameTextScript(assets); }
 
-        // A vertical layout group that leaves its children's sizes as they are.
-        GameScript StackingGroup(const GameAssetSet& assets)
+        // A vertical or horizontal layout group that leaves its children's sizes as they are, with the
+        // spacing between them.
+        GameScript StackingGroup(const GameAssetSet& assets, const char* className = "VerticalLayoutGroup", float spacing = 0)
         {
-            GameScript group = ToolkitScript(assets, "VerticalLayoutGroup");
-            group.fields = [](MonoBehaviour& behaviour) {
+            GameScript group = ToolkitScript(assets, className);
+            group.fields = [spacing](MonoBehaviour& behaviour) {
                 for (const char* name : {"m_ChildForceExpandWidth", "m_ChildForceExpandHeight", "m_ChildControlWidth", "m_ChildControlHeight"})
                     if (auto* flag = static_cast<bool*>(InstanceFieldOf(behaviour.GetInstance(), name)))
                         *flag = false;
+                if (auto* gap = static_cast<float*>(InstanceFieldOf(behaviour.GetInstance(), "m_Spacing")))
+                    *gap = spacing;
             };
             return group;
         }
@@ -153,6 +156,37 @@ namespace contentbuilder
                     error = std::string("the show call ") + method + " cannot be stored";
                     return false;
                 }
+            return true;
+        }
+
+        // The screen's show and hide turn the object on and off (GameObject.SetActive with its flag),
+        // the show's before the calls stored after it.
+        bool StoreShownWithScreen(GameObject& content, ve::GameObject* object, std::string& error)
+        {
+            Transform* parent = content.QueryComponent<Transform>()->GetParent();
+            auto* screen = static_cast<UIScreen*>(parent != nullptr ? ScriptOn(&parent->GetGameObject(), "UIScreen") : nullptr);
+            if (screen == nullptr || object == nullptr)
+            {
+                error = std::string("the screen of ") + content.GetName() + " has no UIScreen or no object to show";
+                return false;
+            }
+            for (ve::Events::VeltoEvent** event : {&screen->onShow, &screen->onHide})
+            {
+                if (*event == nullptr)
+                {
+                    *event = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                    ve::Events::VeltoEventBase_ctor(*event);
+                }
+                managed::Object* call = AddStoredCall(*event, object, "SetActive", kBoolCall);
+                auto* arguments = call != nullptr ? static_cast<managed::Object**>(InstanceFieldOf(call, "m_Arguments")) : nullptr;
+                auto* flag = arguments != nullptr && *arguments != nullptr ? static_cast<bool*>(InstanceFieldOf(*arguments, "m_BoolArgument")) : nullptr;
+                if (flag == nullptr)
+                {
+                    error = std::string("the show and hide of ") + content.GetName() + " cannot be stored";
+                    return false;
+                }
+                *flag = event == &screen->onShow;
+            }
             return true;
         }
 
@@ -232,7 +266,14 @@ namespace contentbuilder
             const int content = parts.ContentOf(GameNames::kShopScreen);
             if (content < 0)
                 return;
-            // The stage and its poses in front of the menu camera; the neighbour waits below.
+            // The stage and its poses in front of the menu camera; the neighbour waits below. They
+            // stand under a holder that is there while the shop shows: the root lives on in every
+            // scene, and a model left on the stage would stand in the lobby and in the levels.
+            GameSceneObject holder;
+            holder.name = kShopStagesObject;
+            holder.parent = parts.root;
+            holder.active = false;
+            const int holderIndex = scene.Add(holder);
             struct Pose
             {
                 const char* name;
@@ -247,7 +288,7 @@ namespace contentbuilder
             {
                 GameSceneObject stage;
                 stage.name = pose.name;
-                stage.parent = parts.root;
+                stage.parent = holderIndex;
                 stage.position = pose.position;
                 stage.rotation = EulerToQuaternion(Vector3f(0, pose.yawDegrees * 3.14159265358979f / 180.0f, 0));
                 scene.Add(stage);
@@ -409,7 +450,7 @@ namespace contentbuilder
                        StoreClick(made, "ShopUpgradeEntry", entry, "ToggleExpand", error) && StoreClick(made, "ShopUpgradeBuy", entry, "Buy", error) &&
                        StoreTriggerCalls(ScriptOn(made.Named("ShopDragArea"), "EventTrigger"), shop,
                                          {{kPointerDown, "OnDragStart"}, {kPointerUp, "OnDragEnd"}}, error) &&
-                       StoreShowCalls(go, shop, {"OnShow"}, error);
+                       StoreShownWithScreen(go, ObjectOf(made, kShopStagesObject), error) && StoreShowCalls(go, shop, {"OnShow"}, error);
             };
         }
 
@@ -432,7 +473,7 @@ namespace contentbuilder
             scene.objects[size_t(content)].scripts.push_back(GameScriptOf(assets, "InventoryPanel"));
             GameSceneObject slots = UIObject("InventorySlots", content, kInventorySlotsX, kInventorySlotsY, kInventorySlotsWidth,
                                              kInventorySlotsHeight, false);
-            slots.scripts = {ToolkitScript(assets, "HorizontalLayoutGroup")};
+            slots.scripts = {StackingGroup(assets, "HorizontalLayoutGroup", kInventorySlotSpacing)};
             scene.Add(slots);
             for (int i = 0; i < kInventoryPlaces; ++i)
             {
@@ -451,16 +492,16 @@ namespace contentbuilder
             GameSceneObject holder = UIObject("InventoryTemplates", content, 0, 0, 0, 0, false);
             holder.active = false;
             const int holderIndex = scene.Add(holder);
-            GameSceneObject slot = UIObject("InventorySlot", holderIndex, 0, 0, 180, kInventorySlotsHeight, true);
+            GameSceneObject slot = UIObject("InventorySlot", holderIndex, 0, 0, kInventorySlotSize, kInventorySlotSize, true);
             slot.scripts = {ColouredImage(assets, 1, 1, 1, 1), ToolkitScript(assets, "Button"), GameScriptOf(assets, "ItemSlot")};
             const int slotIndex = scene.Add(slot);
-            GameSceneObject countBack = UIObject("InventorySlotCountBack", slotIndex, 120, 100, 60, 50, true);
+            GameSceneObject countBack = UIObject("InventorySlotCountBack", slotIndex, kInventorySlotSize - 60, kInventorySlotSize - 50, 60, 50, true);
             countBack.scripts = {ColouredImage(assets, 0, 0, 0, 0.6f)};
             const int countBackIndex = scene.Add(countBack);
             GameSceneObject count = UIObject("InventorySlotCount", countBackIndex, 0, 0, 60, 50, true);
             count.scripts = {TextScript(assets)};
             scene.Add(count);
-            GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, 180, 40, true);
+            GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, kInventorySlotSize, 40, true);
             slotPrice.scripts = {TextScript(assets)};
             scene.Add(slotPrice);
             GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 600, 50, true);

@@ -38,8 +38,12 @@ namespace contentbuilder
     inline constexpr float kShopNameTextX = 75, kShopNameTextY = 1250, kShopNameTextWidth = 600, kShopNameTextHeight = 50;
     inline constexpr float kShopBuyColour[3] = {0.0f, 0.0f, 1.0f};
     inline constexpr float kShopOwnedColour[3] = {0.0f, 1.0f, 0.0f};
-    // The inventory's slot row: the clones share its width from the left.
+    // The holder of the shop's stage and its poses, there while the shop shows.
+    inline constexpr const char* kShopStagesObject = "ShopStages";
+    // The inventory's slot row: the clones stand in it from the left, each a square (its picture, a
+    // square item's, keeps its shape), the spacing between them.
     inline constexpr float kInventorySlotsX = 75, kInventorySlotsY = 600, kInventorySlotsWidth = 600, kInventorySlotsHeight = 150;
+    inline constexpr float kInventorySlotSize = kInventorySlotsHeight, kInventorySlotSpacing = 40;
 
     // The shop's parts of a character's display model (the prefab's first object is its root): a
     // ShopCharacterModel, a small world-space canvas over the figure with the badge, the hidden

@@ -2,6 +2,7 @@
 // time scaler, director, achievement tracker and data store; the screen's size and orientation, the
 // active scene's name and the scene loads are the tests' doubles, as are the play library's members
 // of the game's service record.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -885,6 +886,53 @@ namespace
         // A second press credits nothing more.
         GameOverScreen_QuitToMenu(screen);
         EXPECT_EQ(180, SaveData_GetCoins(GameMenu::Save()));
+    }
+
+    // The same summary after the player went down (the run still to be written) and after a mode's
+    // level end (the run written before the result screen opened): it counts the 80 the run earned
+    // onto the 100 saved before it, its offer check sees that balance, and its buttons leave the
+    // run written once with the 180 the summary showed.
+    TEST_F(GameOverTest, TheSummaryCountsTheRunOntoTheBalanceBeforeItAndItsButtonsWriteTheRunOnce)
+    {
+        CharacterDefinition* character = NewCharacterDefinition(Text("Runner"));
+        character->price = 500;
+        GameData::ListAdd(GameMenu::Definitions()->characterDefs, character);
+        screen->offerText = NewText("Offer");
+        for (bool finishedAtTheLevelsEnd : {false, true})
+        {
+            for (bool restart : {false, true})
+            {
+                SCOPED_TRACE(std::string(finishedAtTheLevelsEnd ? "finished at the level's end" : "player down") +
+                             (restart ? ", restart" : ", menu"));
+                SaveData_SetCoins(GameMenu::Save(), 100);
+                director->gameFinished = false;
+                director->runCoins = 50;
+                director->bonusCoins = 30;
+                director->state = GameFlow::kStateStopped;
+                SetScale(0.0f);
+                GameLogCapture log;
+                if (finishedAtTheLevelsEnd)
+                {
+                    director->FinishGame();
+                    ASSERT_EQ(180, SaveData_GetCoins(GameMenu::Save()));
+                }
+                UIScreenStack_OpenScreen(stack, Text(finishedAtTheLevelsEnd ? GameNames::kResultScreen : GameNames::kDefeatScreen));
+                Show();
+                EXPECT_TRUE(log.Contains(std::string("balance 100") + GameOverText::kOfferEarned + "80")) << "the offer's check";
+                Run(2.0f);
+                EXPECT_EQ(180, Total());
+                EXPECT_EQ("80", TextOf(screen->runCoinsText));
+                if (restart)
+                    GameOverScreen_Restart(screen);
+                else
+                    GameOverScreen_QuitToMenu(screen);
+                EXPECT_EQ(180, SaveData_GetCoins(GameMenu::Save()));
+                EXPECT_EQ(1, std::count_if(log.messages.begin(), log.messages.end(),
+                                           [](const std::string& line) { return line.find("GameDirector: FinishGame done") != std::string::npos; }));
+                EXPECT_FALSE(log.Contains("already written"));
+                Run(0.3f);
+            }
+        }
     }
 
     TEST_F(GameOverTest, EscapeActsAsTheMenuButtonOnlyAfterTheTutorial)
