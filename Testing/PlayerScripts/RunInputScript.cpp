@@ -43,10 +43,7 @@
 #include <cstring>
 #include <string>
 
-#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
@@ -57,9 +54,8 @@ namespace PlayerTests
     {
         namespace ve = VeltoEngine;
 
-        // The layout's reference screen and its points (Testing/ContentBuilder/Game: the tutorial's
-        // skip button, the lobby's play button, the game-over summary's menu button).
-        constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
+        // The layout's points (Testing/ContentBuilder/Game: the tutorial's skip button, the lobby's
+        // play button, the game-over summary's menu button).
         constexpr float kSkipX = 650, kSkipY = 1250;
         constexpr float kPlayX = 375, kPlayY = 400;
         constexpr float kShopX = 100, kShopY = 1250;
@@ -124,59 +120,35 @@ namespace PlayerTests
             int32_t m_Calm;       // frames of the run without jumps (after a revival)
         };
 
-        void InputLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
-
-        bool Starts(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
         void OnLogMessage(managed::String* condition, managed::String*, int32_t)
         {
             char* text = managed::StringToUtf8(condition);
-            // Game lines may come decorated with their colour and size.
-            const char* plain = text;
-            while (*plain == '<')
-            {
-                const char* close = std::strchr(plain, '>');
-                if (close == nullptr)
-                    break;
-                plain = close + 1;
-            }
-            if (Starts(plain, "TutorialDirector: step 1"))
+            const char* plain = PlainLine(text);
+            if (StartsWith(plain, "TutorialDirector: step 1"))
                 g_Heard.tutorial = true;
-            if (Starts(plain, "Lobby: selected level "))
+            if (StartsWith(plain, "Lobby: selected level "))
                 g_Heard.lobby = true;
-            if (Starts(plain, "GameDirector: BeginRun"))
+            if (StartsWith(plain, "GameDirector: BeginRun"))
                 g_Heard.begun = true;
-            if (Starts(plain, "GameOver: run share "))
+            if (StartsWith(plain, "GameOver: run share "))
                 g_Heard.ended = true;
-            if (Starts(plain, "Enemy: killed "))
+            if (StartsWith(plain, "Enemy: killed "))
                 g_Heard.kill = true;
-            if (Starts(plain, "HealthPickup: taken") || Starts(plain, "ExtraLifePickup: taken"))
+            if (StartsWith(plain, "HealthPickup: taken") || StartsWith(plain, "ExtraLifePickup: taken"))
                 g_Heard.pickup = true;
-            if (Starts(plain, "Screens: opened Continue"))
+            if (StartsWith(plain, "Screens: opened Continue"))
                 g_Heard.offered = true;
-            if (Starts(plain, "Screens: opened Hud"))
+            if (StartsWith(plain, "Screens: opened Hud"))
                 g_Heard.hud = true;
-            if (Starts(plain, "GameOver: back in the lobby"))
+            if (StartsWith(plain, "GameOver: back in the lobby"))
                 g_Heard.lobbyAgain = true;
             managed::FreeText(text);
         }
 
-        void Key(SDL_Keycode key, bool down, const char* name)
-        {
-            SDL_Event event{};
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = key;
-            InputLog(std::string("RunInput: ") + name + (down ? " down" : " up"));
-            if (SDL_PushEvent(&event) != 1)
-                InputLog(std::string("RunInput: cannot push an event: ") + SDL_GetError());
-        }
+        void Key(SDL_Keycode key, bool down, const char* name) { PushKey("RunInput", key, down, name); }
 
         // A layout point on this screen.
-        void Mouse(MouseEvent kind, float x, float y)
-        {
-            PushMouse("RunInput", kind, x * float(ve::Screen_get_width()) / kReferenceWidth, y * float(ve::Screen_get_height()) / kReferenceHeight);
-        }
+        void Mouse(MouseEvent kind, float x, float y) { PushLayoutMouse("RunInput", kind, x, y); }
 
         void Next(RunInput* self, int32_t step)
         {
@@ -194,8 +166,7 @@ namespace PlayerTests
                       : std::strcmp(hands, "stick") == 0 ? kStickStretch
                       : std::strcmp(hands, "menu") == 0  ? kMenuKeys
                                                          : kWholeGame;
-            ve::Application_add_logMessageReceived(
-                managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_Class, "OnLogMessage", 3)));
+            HearLog(g_Class);
         }
 
         // The lobby by the keyboard (after the shop's button clicked): Escape back from the shop, the
@@ -314,9 +285,8 @@ namespace PlayerTests
                 return;
             if (++self->m_Updates == kGiveUpAfter)
             {
-                InputLog("RunInput: gave up at step " + std::to_string(self->m_Step));
+                LogAndQuit("RunInput: gave up at step " + std::to_string(self->m_Step));
                 self->m_Step = kDone;
-                ve::Application_Quit();
                 return;
             }
             const int32_t since = self->m_Since++;
@@ -371,9 +341,8 @@ namespace PlayerTests
                     {
                         if (StretchHands(since))
                         {
-                            InputLog("RunInput: done");
+                            LogAndQuit("RunInput: done");
                             self->m_Step = kDone;
-                            ve::Application_Quit();
                         }
                         return;
                     }
@@ -432,16 +401,15 @@ namespace PlayerTests
                 case kWaitLobbyAgain:
                     if (g_Heard.lobbyAgain)
                     {
-                        InputLog("RunInput: lobby again");
+                        ScriptLog("RunInput: lobby again");
                         Next(self, kQuit);
                     }
                     return;
                 case kQuit:
                     if (since == 30)
                     {
-                        InputLog("RunInput: done");
+                        LogAndQuit("RunInput: done");
                         self->m_Step = kDone;
-                        ve::Application_Quit();
                     }
                     return;
                 default:
