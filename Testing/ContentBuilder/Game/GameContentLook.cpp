@@ -12,6 +12,7 @@
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/ImageMesh.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/2D/Sprite.h"
@@ -449,21 +450,7 @@ namespace contentbuilder
             const int index = LaunchRect(scene, parent, name, x, y, size, size);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
-            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
-            image.fields = [colour, radial](MonoBehaviour& behaviour) {
-                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                graphic->m_Color = colour;
-                graphic->m_RaycastTarget = false;
-                if (!radial)
-                    return;
-                auto* fill = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
-                if (Sprite* white = GameUIWhiteSprite())
-                    fill->m_Sprite = reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(white));
-                fill->m_Type = ve::UI::ImageType::Filled;
-                fill->m_FillMethod = ve::UI::ImageFillMethod::Radial360;
-                fill->m_FillAmount = 0.0f;
-            };
-            object.scripts.push_back(image);
+            object.scripts.push_back(radial ? GameFilledImageScript(assets, colour, ve::UI::ImageFillMethod::Radial360, 0.0f) : GameFlatImageScript(assets, colour));
             return index;
         }
 

@@ -12,6 +12,7 @@
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/ImageMesh.h"
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
@@ -75,22 +76,8 @@ namespace contentbuilder
             const int index = PresentRect(scene, parent, name, x, y, width, height, active);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
-            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
             const ve::Color c = {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
-            image.fields = [c, filled](MonoBehaviour& behaviour) {
-                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                graphic->m_Color = c;
-                graphic->m_RaycastTarget = false;
-                if (!filled)
-                    return;
-                auto* bar = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
-                if (Sprite* white = GameUIWhiteSprite())
-                    bar->m_Sprite = reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(white));
-                bar->m_Type = ve::UI::ImageType::Filled;
-                bar->m_FillMethod = ve::UI::ImageFillMethod::Horizontal;
-                bar->m_FillAmount = 1.0f;
-            };
-            object.scripts.push_back(image);
+            object.scripts.push_back(filled ? GameFilledImageScript(assets, c, ve::UI::ImageFillMethod::Horizontal, 1.0f) : GameFlatImageScript(assets, c));
             return index;
         }
         int PresentText(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,

@@ -13,6 +13,7 @@
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/ImageMesh.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
@@ -119,14 +120,7 @@ namespace contentbuilder
         void UIMakeImage(GameSceneObject& object, const GameAssetSet& assets, const int rgb[3])
         {
             object.canvasRenderer = true;
-            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
-            const ve::Color colour = {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
-            image.fields = [colour](MonoBehaviour& behaviour) {
-                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                graphic->m_Color = colour;
-                graphic->m_RaycastTarget = false;
-            };
-            object.scripts.push_back(image);
+            object.scripts.push_back(GameFlatImageScript(assets, {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f}));
         }
         GameSceneObject UIImage(const GameAssetSet& assets, const char* name, int parent, float x, float y, float width, float height, const int rgb[3])
         {
@@ -518,6 +512,32 @@ namespace contentbuilder
 
     const std::vector<Object*>& GameUIPreloadObjects() { return g_UIPreload; }
     Sprite* GameUIWhiteSprite() { return g_UIWhiteSprite; }
+
+    GameScript GameFlatImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour)
+    {
+        GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
+        image.fields = [colour](MonoBehaviour& behaviour) {
+            auto* graphic = reinterpret_cast<VeltoEngine::UI::Graphic*>(behaviour.GetInstance());
+            graphic->m_Color = colour;
+            graphic->m_RaycastTarget = false;
+        };
+        return image;
+    }
+
+    GameScript GameFilledImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour, VeltoEngine::UI::ImageFillMethod method, float amount)
+    {
+        GameScript image = GameFlatImageScript(assets, colour);
+        image.fields = [flat = image.fields, method, amount](MonoBehaviour& behaviour) {
+            flat(behaviour);
+            auto* fill = reinterpret_cast<VeltoEngine::UI::ImageGraphic*>(behaviour.GetInstance());
+            if (Sprite* white = g_UIWhiteSprite)
+                fill->m_Sprite = reinterpret_cast<VeltoEngine::Sprite*>(GetOrCreateScriptingWrapper(white));
+            fill->m_Type = VeltoEngine::UI::ImageType::Filled;
+            fill->m_FillMethod = method;
+            fill->m_FillAmount = amount;
+        };
+        return image;
+    }
 
     void SetScreenFirstSelected(GameObject& content, GameObject* control)
     {
