@@ -495,18 +495,9 @@ namespace contentbuilder
             prefab.Add(UIImage(assets, "Mark", marks, -45.0f + 30.0f * float(i), 0, 24, 24, kUIMarkColour));
         prefab.Add(UIImage(assets, "Bar", 0, 0, -100, 160, 14, kUIBarColour));
         prefab.Add(UIText(assets, "Caption", 0, 0, -125, 180, 24));
-        GameSceneObjects made;
-        if (!MakeGameSceneObjects(make, prefab, made, error))
+        if (!AddGamePrefab(make, shared, assets, prefab, &g_UIPreload, error))
             return false;
-        g_UICardPrefab = made.gameObjects.front();
-        assets.prefabs[prefab.name] = g_UICardPrefab;
-        shared.AddPrefab(made);
-        for (GameObject* go : made.gameObjects)
-        {
-            g_UIPreload.push_back(go);
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                g_UIPreload.push_back(go->GetComponentPtrAtIndex(i));
-        }
+        g_UICardPrefab = assets.prefabs.at(prefab.name);
         return true;
     }
 
