@@ -38,6 +38,7 @@
 #include "Testing/PlayerScripts/RunInputScript.h"
 
 #include <SDL2/SDL.h>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,22 @@ namespace PlayerTests
 
         void Key(SDL_Keycode key, bool down, const char* name) { PushKey("RunInput", key, down, name); }
 
+        // A key's press or release at a frame of a stretch.
+        struct KeyPush
+        {
+            int32_t frame;
+            SDL_Keycode key;
+            bool down;
+            const char* name;
+        };
+        template <size_t N>
+        void KeysAt(const KeyPush (&pushes)[N], int32_t frame)
+        {
+            for (const KeyPush& push : pushes)
+                if (push.frame == frame)
+                    Key(push.key, push.down, push.name);
+        }
+
         // A layout point on this screen.
         void Mouse(MouseEvent kind, float x, float y) { PushLayoutMouse("RunInput", kind, x, y); }
 
@@ -173,14 +190,7 @@ namespace PlayerTests
         // down arrow and Return (the pre-run screen), Return again (its play button), then the run.
         void MenuKeys(RunInput* self, int32_t frame)
         {
-            struct Push
-            {
-                int32_t frame;
-                SDL_Keycode key;
-                bool down;
-                const char* name;
-            };
-            static const Push pushes[] = {
+            static const KeyPush pushes[] = {
                 {kLobbyWait + 60, SDLK_ESCAPE, true, "escape"}, {kLobbyWait + 61, SDLK_ESCAPE, false, "escape"},
                 {kLobbyWait + 120, SDLK_DOWN, true, "down arrow"}, {kLobbyWait + 121, SDLK_DOWN, false, "down arrow"},
                 {kLobbyWait + 140, SDLK_RETURN, true, "return"},  {kLobbyWait + 141, SDLK_RETURN, false, "return"},
@@ -190,9 +200,7 @@ namespace PlayerTests
                 Mouse(MouseEvent::Press, kShopX, kShopY);
             else if (frame == kLobbyWait + 1)
                 Mouse(MouseEvent::Release, kShopX, kShopY);
-            for (const Push& push : pushes)
-                if (push.frame == frame)
-                    Key(push.key, push.down, push.name);
+            KeysAt(pushes, frame);
             if (frame == kLobbyWait + 201)
             {
                 g_Heard.begun = false;
@@ -238,22 +246,13 @@ namespace PlayerTests
                 return frame >= 30;
             if (g_Hands == kKeysStretch)
             {
-                struct Push
-                {
-                    int32_t frame;
-                    SDL_Keycode key;
-                    bool down;
-                    const char* name;
-                };
-                static const Push pushes[] = {
+                static const KeyPush pushes[] = {
                     {10, SDLK_LEFT, true, "left arrow"},     {160, SDLK_LEFT, false, "left arrow"},   {180, SDLK_RIGHT, true, "right arrow"},
                     {330, SDLK_RIGHT, false, "right arrow"}, {350, SDLK_LCTRL, true, "left control"}, {360, SDLK_LCTRL, false, "left control"},
                     {380, SDLK_LALT, true, "left alt"},      {385, SDLK_LALT, false, "left alt"},     {400, SDLK_LEFT, true, "left arrow"},
                     {410, SDLK_LEFT, false, "left arrow"},   {450, SDLK_p, true, "p"},                {452, SDLK_p, false, "p"},
                 };
-                for (const Push& push : pushes)
-                    if (push.frame == frame)
-                        Key(push.key, push.down, push.name);
+                KeysAt(pushes, frame);
                 return frame >= 650;
             }
             if (frame == 20)
