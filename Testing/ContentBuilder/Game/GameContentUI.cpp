@@ -504,6 +504,20 @@ namespace contentbuilder
     const std::vector<Object*>& GameUIPreloadObjects() { return g_UIPreload; }
     Sprite* GameUIWhiteSprite() { return g_UIWhiteSprite; }
 
+    int AddGameTopLeftRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height, bool active)
+    {
+        GameSceneObject object;
+        object.name = name;
+        object.parent = parent;
+        object.rect = true;
+        object.rectPlaced = true;
+        object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 1);
+        object.rectPlace.size = Vector2f(width, height);
+        object.rectPlace.position = Vector2f(x, -y);
+        object.active = active;
+        return scene.Add(object);
+    }
+
     GameScript GameFlatImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour)
     {
         GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");

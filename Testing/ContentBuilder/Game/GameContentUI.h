@@ -66,6 +66,10 @@ namespace contentbuilder
     // The UI's 4 x 4 white sprite in the shared file (made by MakeGameUIAssets): a filled image fills
     // only with a sprite.
     Sprite* GameUIWhiteSprite();
+    // A rect anchored at the parent's top left, its centre at (x, -y) from that corner (pixels from
+    // the top left); its index in the scene.
+    int AddGameTopLeftRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height,
+                           bool active = true);
     // The script of a flat-coloured image without a sprite that does not take the pointer.
     GameScript GameFlatImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour);
     // The same image filled by the method from the amount on the UI's white sprite (a bar, a dial).
