@@ -157,9 +157,11 @@ namespace PlayerTests
                     ScreenRect rect;
                     if (!FindScreenRect("PlayTestClip", rect))
                         return Quit(self, "SoundPanelInput: the panel is gone");
-                    if (Hands() == "listen" || Click(self, rect.CentreX(), rect.CentreY()))
+                    const std::string hands = Hands();
+                    const bool listen = hands == "listen";
+                    if (listen || Click(self, rect.CentreX(), rect.CentreY()))
                     {
-                        ScriptLog("SoundPanelInput: " + std::string(Hands() == "listen" ? "listening" : "played") + " (" + Hands() + ")");
+                        ScriptLog("SoundPanelInput: " + std::string(listen ? "listening" : "played") + " (" + hands + ")");
                         self->m_PlayedAt = SDL_GetTicks();
                         Next(self, kHold);
                     }
