@@ -54,9 +54,7 @@ namespace
 
 TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunShowsEnemiesAndMuzzleFlashes)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-look-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path folder = FreshTestFolder("game-look");
     // The lobby shows from about frame 30 to 70, the runner stands on the start before the run from
     // about 80 to 270, the run goes on from there: frames well inside each, so that a scene that
     // appears a frame or two later changes nothing.

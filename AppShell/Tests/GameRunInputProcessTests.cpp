@@ -83,9 +83,7 @@ namespace
 
 TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferAndTheSummaryAndCountTheGames)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-run-input-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path folder = FreshTestFolder("game-run-input");
     const std::string home = (folder / "home").string();
 
     const PlayerRun first = RunShellCommand(RunInputCommand(home, 12000));

@@ -92,9 +92,7 @@ namespace
 
 TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStartsARunUnderACaptionedHud)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-screens-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path folder = FreshTestFolder("game-screens");
     const std::string picture = (folder / "hud.png").string(), lobbyPicture = (folder / "lobby.png").string();
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_RUN_INPUT_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
@@ -145,9 +143,7 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
 // the first level; its summary's menu button leads to the lobby, whose play button starts a run.
 TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLobbyWhosePlayButtonStartsARun)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-play-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path folder = FreshTestFolder("tutorial-play");
     std::string saves;
     for (int frame : kSummaryFrames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("summary" + std::to_string(frame) + ".png")).string() + "'";
@@ -247,9 +243,7 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
 // of the stick, not a swipe).
 TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringStep)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-tutorial-stick-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path folder = FreshTestFolder("tutorial-stick");
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_GAME_CONTROLS=touch VELTO_TUTORIAL_PLAY_HANDS=stick " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 2000");
@@ -279,9 +273,7 @@ TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringSt
 // its panel and its two buttons with their captions in the saved frame.
 TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButtons)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-pause-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path folder = FreshTestFolder("game-pause");
     const std::string picture = (folder / "pause.png").string();
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=keys env -u VELTO_GAME_CONTROLS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
@@ -313,9 +305,7 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
 // starts the run.
 TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFromTheLobby)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-game-menu-keys-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path folder = FreshTestFolder("game-menu-keys");
     std::string saves;
     for (int frame : kSetupFrames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("setup" + std::to_string(frame) + ".png")).string() + "'";

@@ -192,6 +192,16 @@ inline PlayerRun RunPlayerInShell(const std::string& arguments, bool inWindow, c
 }
 #endif
 
+// A fresh folder for one test's files, under the test's temporary directory and named by the tag
+// and this process ("velto-<tag>-<pid>"), with an empty player home "home" in it.
+inline std::filesystem::path FreshTestFolder(const std::string& tag)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    return folder;
+}
+
 // How often part occurs in text, without overlaps (a log line printed once counts once).
 inline size_t Occurrences(const std::string& text, const std::string& part)
 {

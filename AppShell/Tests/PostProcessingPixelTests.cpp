@@ -144,6 +144,18 @@ namespace
     void RecordGUIDraw(const ve::Internal_DrawTextureArguments* arguments) { g_GUIDraws.push_back({arguments->screenRect, arguments->texture}); }
 
     const Frame kGrey = [](int, int) { return Pixel{128, 128, 128}; };
+
+    // The look's frame on the bundle's screen: hard diagonal stripes (what FXAA smooths) over a
+    // dark-to-mid ramp, and a white square (what blooms).
+    constexpr int kLookWidth = 750, kLookHeight = 1334;
+    const Frame kLookScene = [](int x, int y) {
+        if (x >= 300 && x < 450 && y >= 600 && y < 750)
+            return Pixel{255, 255, 255};
+        if (y < 500 && ((x + 2 * y) / 40) % 2 == 0)
+            return Pixel{230, 200, 40};
+        const int ramp = 20 + (x * 140) / kLookWidth;
+        return Pixel{ramp, ramp / 2 + 30, 160 - ramp / 2};
+    };
     const Frame kRed = [](int, int) { return Pixel{255, 0, 0}; };
 
     // A strip of 16 slices of 16 x 16 (red across a slice, blue by slice) through the map; green up
@@ -204,18 +216,8 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         {
             SCOPED_TRACE("the look's frame in one full-size pass, bloom from a quarter-size prefilter: near the two full-size passes and the half-size prefilter");
             ASSERT_NE(nullptr, stack->profile);
-            constexpr int kWidth = 750, kHeight = 1334;
-            // Hard diagonal stripes (what FXAA smooths) over a dark-to-mid ramp, and a white square
-            // (what blooms).
-            const Frame scene = [](int x, int y) {
-                if (x >= 300 && x < 450 && y >= 600 && y < 750)
-                    return Pixel{255, 255, 255};
-                if (y < 500 && ((x + 2 * y) / 40) % 2 == 0)
-                    return Pixel{230, 200, 40};
-                const int ramp = 20 + (x * 140) / kWidth;
-                return Pixel{ramp, ramp / 2 + 30, 160 - ramp / 2};
-            };
-            ve::RenderTexture* source = FrameTarget(scene, kWidth, kHeight);
+            constexpr int kWidth = kLookWidth, kHeight = kLookHeight;
+            ve::RenderTexture* source = FrameTarget(kLookScene, kWidth, kHeight);
             pp::PostProcessingBehaviour_OnPreCull(stack);
             ve::Texture* white = pp::GraphicsUtils_get_whiteTexture();
 
@@ -269,17 +271,8 @@ TEST(PostProcessingPixelTest, TheStackAndTheCameraEffectsDrawKnownFramesOnTheHea
         {
             SCOPED_TRACE("below the high quality level the look draws at half resolution without FXAA: near the full look");
             ASSERT_NE(nullptr, stack->profile);
-            constexpr int kWidth = 750, kHeight = 1334;
-            // The look's frame above: hard stripes over a ramp and a white square.
-            const Frame scene = [](int x, int y) {
-                if (x >= 300 && x < 450 && y >= 600 && y < 750)
-                    return Pixel{255, 255, 255};
-                if (y < 500 && ((x + 2 * y) / 40) % 2 == 0)
-                    return Pixel{230, 200, 40};
-                const int ramp = 20 + (x * 140) / kWidth;
-                return Pixel{ramp, ramp / 2 + 30, 160 - ramp / 2};
-            };
-            ve::RenderTexture* source = FrameTarget(scene, kWidth, kHeight);
+            constexpr int kWidth = kLookWidth, kHeight = kLookHeight;
+            ve::RenderTexture* source = FrameTarget(kLookScene, kWidth, kHeight);
             const int32_t level = ve::QualitySettings_GetQualityLevel();
             ASSERT_EQ(GameFlow::kHighQualityLevel, level) << "the bundle's level draws the full look";
             EXPECT_FALSE(pp::PostProcessingBehaviour_DrawsAtHalfResolution());

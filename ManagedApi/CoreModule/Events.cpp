@@ -130,21 +130,6 @@ namespace VeltoEngine::Events
 
         bool IsValueArgument(managed::Class* klass) { return managed::ClassIsValueType(klass); }
 
-        // A listener's Invoke with RuntimeInvoke's argument convention. Its Invoke method is looked up
-        // once per delegate class on this thread (an event calls the same kind of listener again and
-        // again).
-        void InvokeListenerDelegate(managed::Delegate* listener, void** args)
-        {
-            static thread_local managed::Class* s_Class = nullptr;
-            static thread_local managed::Method* s_Invoke = nullptr;
-            if (listener->m_Class != s_Class)
-            {
-                s_Invoke = managed::ClassGetMethodFromName(listener->m_Class, "Invoke", -1);
-                s_Class = listener->m_Class;
-            }
-            managed::RuntimeInvoke(s_Invoke, listener, args, nullptr);
-        }
-
         // The argument class of a record: its stored type name, tried in the core module first when
         // it has no assembly part; VeltoEngine.Object when nothing resolves.
         managed::Class* ResolveArgumentType(ArgumentCache* cache)
@@ -259,7 +244,7 @@ namespace VeltoEngine::Events
         if (!BaseInvokableCall_CanInvoke(Delegate))
             return;
         void* invokeArgs[] = {argument};
-        InvokeListenerDelegate(Delegate, invokeArgs);
+        managed::DelegateInvoke(Delegate, invokeArgs, nullptr);
     }
 
     InvokableCall1* NewInvokableCall1(managed::Class* argumentClass, managed::Object* target, managed::Method* method)

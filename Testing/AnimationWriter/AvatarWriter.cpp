@@ -66,40 +66,6 @@ namespace animationwriter
             avatar.GetNameTable()[NameID(name)] = name;
     }
 
-    void FillChainRig(Avatar& avatar, const char* name, const std::vector<std::string>& boneNames, const std::vector<float3>& offsets)
-    {
-        avatar.SetName(name);
-        memory::ChainedAllocator& allocator = avatar.GetAvatarAllocator();
-        const uint32_t count = uint32_t(boneNames.size()) + 1;
-        AvatarConstant* constant = NewBlobObject<AvatarConstant>(&allocator, 16);
-        Skeleton* skeleton = NewSkeleton(count, 0, allocator);
-        SkeletonPose* pose = NewSkeletonPose(count, allocator);
-        uint32_t* names = static_cast<uint32_t*>(allocator.Allocate(count * sizeof(uint32_t), 4));
-        skeleton->m_ID[0] = NameID("");
-        skeleton->m_Node[0].m_ParentId = -1;
-        names[0] = NameID(name);
-        std::string path;
-        for (uint32_t i = 1; i < count; ++i)
-        {
-            const std::string& bone = boneNames[i - 1];
-            path = i == 1 ? bone : path + "/" + bone;
-            skeleton->m_ID[i] = NameID(path.c_str());
-            skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
-            pose->m_X[i].t = i - 1 < offsets.size() ? offsets[i - 1] : float3(0, 0, 0);
-            names[i] = NameID(bone.c_str());
-            avatar.GetNameTable()[skeleton->m_ID[i]] = path.c_str();
-            avatar.GetNameTable()[names[i]] = bone.c_str();
-        }
-        constant->m_AvatarSkeleton = skeleton;
-        constant->m_AvatarSkeletonPose = pose;
-        SkeletonPose* defaults = NewSkeletonPose(count, allocator);
-        CopyPose(*pose, *defaults);
-        constant->m_DefaultPose = defaults;
-        constant->m_SkeletonNameIDCount = count;
-        constant->m_SkeletonNameIDArray = names;
-        avatar.SetAvatarConstant(constant, StreamedConstantSize(*constant, allocator));
-    }
-
     void FillTreeRig(Avatar& avatar, const char* name, const std::vector<std::string>& boneNames, const std::vector<int32_t>& parents,
                      const std::vector<float3>& offsets)
     {
@@ -135,6 +101,15 @@ namespace animationwriter
         constant->m_SkeletonNameIDCount = count;
         constant->m_SkeletonNameIDArray = names;
         avatar.SetAvatarConstant(constant, StreamedConstantSize(*constant, allocator));
+    }
+
+    void FillChainRig(Avatar& avatar, const char* name, const std::vector<std::string>& boneNames, const std::vector<float3>& offsets)
+    {
+        // Each bone's parent the bone before it, the first's the root.
+        std::vector<int32_t> parents(boneNames.size());
+        for (size_t i = 0; i < parents.size(); ++i)
+            parents[i] = int32_t(i) - 1;
+        FillTreeRig(avatar, name, boneNames, parents, offsets);
     }
 
     void FillHumanRig3(Avatar& avatar)

@@ -172,29 +172,17 @@ namespace contentbuilder
                              "    out_Color = mix(textureLod(_TexA, d, _Level), textureLod(_TexB, d, _Level), _value);\n");
     }
 
-    ShaderAssetDescription MakeSixSidedSkyShaderDescription()
+    ShaderAssetDescription MakeSkyBoxShaderDescription(const char* name, const std::function<std::string(int face)>& faceProgram)
     {
         ShaderAssetDescription description;
-        description.name = "Sample/SixSidedSky";
+        description.name = name;
         description.platforms = {9, 5};
         ShaderSubShaderDescription subShader;
         subShader.tags = {{"RenderType", "Background"}, {"QUEUE", "Background"}};
         for (int face = 0; face < 6; ++face)
         {
             ShaderVariantDescription variant;
-            variant.programText = "#version 300 es\n"
-                                  "uniform highp mat4 velto_ObjectToWorld;\n"
-                                  "uniform highp mat4 velto_MatrixVP;\n"
-                                  "#ifdef VERTEX\n"
-                                  "in highp vec4 in_POSITION0;\n"
-                                  "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0); }\n"
-                                  "#endif\n"
-                                  "#ifdef FRAGMENT\n"
-                                  "layout(location = 0) out mediump vec4 out_Color;\n"
-                                  "void main() { out_Color = " +
-                                  SkyColourLiteral(kSkyFaceColours[face]) +
-                                  "; }\n"
-                                  "#endif\n";
+            variant.programText = faceProgram(face);
             variant.channels = {{0, 0}};
             variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
             ShaderPassDescription pass;
@@ -208,6 +196,25 @@ namespace contentbuilder
         }
         description.subShaders.push_back(subShader);
         return description;
+    }
+
+    ShaderAssetDescription MakeSixSidedSkyShaderDescription()
+    {
+        return MakeSkyBoxShaderDescription("Sample/SixSidedSky", [](int face) {
+            return "#version 300 es\n"
+                   "uniform highp mat4 velto_ObjectToWorld;\n"
+                   "uniform highp mat4 velto_MatrixVP;\n"
+                   "#ifdef VERTEX\n"
+                   "in highp vec4 in_POSITION0;\n"
+                   "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0); }\n"
+                   "#endif\n"
+                   "#ifdef FRAGMENT\n"
+                   "layout(location = 0) out mediump vec4 out_Color;\n"
+                   "void main() { out_Color = " +
+                   SkyColourLiteral(kSkyFaceColours[face]) +
+                   "; }\n"
+                   "#endif\n";
+        });
     }
 
     ShaderAssetDescription MakeReflectiveShaderDescription()

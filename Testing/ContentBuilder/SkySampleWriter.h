@@ -65,6 +65,10 @@ namespace contentbuilder
     // "Sample/SixSidedSky": six unlit passes, pass i drawing sky box face i in kSkyFaceColours[i],
     // without depth writes or culling.
     ShaderAssetDescription MakeSixSidedSkyShaderDescription();
+    // A sky box's shader of the name: one background sub-shader of the six face passes ("FACE0" to
+    // "FACE5", always drawn, behind everything and seen from inside the box), each the face's program
+    // over the object-to-world and view-projection matrices.
+    ShaderAssetDescription MakeSkyBoxShaderDescription(const char* name, const std::function<std::string(int face)>& faceProgram);
     // "Sample/Reflective": a forward base pass drawing "velto_SpecCube0" along the view ray from
     // "_WorldSpaceCameraPos" reflected about the surface's normal, alpha 1.
     ShaderAssetDescription MakeReflectiveShaderDescription();

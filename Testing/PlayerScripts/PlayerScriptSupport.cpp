@@ -3,7 +3,9 @@
 #include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
@@ -15,6 +17,45 @@
 
 namespace PlayerTests
 {
+    void ScriptLog(const std::string& line) { VeltoEngine::Debug_Log(managed::StringNew(line.c_str())); }
+
+    void LogAndQuit(const std::string& line)
+    {
+        ScriptLog(line);
+        VeltoEngine::Application_Quit();
+    }
+
+    void HearLog(managed::Class* script)
+    {
+        VeltoEngine::Application_add_logMessageReceived(
+            managed::DelegateNew(VeltoEngine::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(script, "OnLogMessage", 3)));
+    }
+
+    const char* PlainLine(const char* text)
+    {
+        while (*text == '<')
+        {
+            const char* close = std::strchr(text, '>');
+            if (close == nullptr)
+                break;
+            text = close + 1;
+        }
+        return text;
+    }
+
+    bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+    void PushKey(const std::string& prefix, SDL_Keycode key, bool down, const char* name)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        ScriptLog(prefix + ": " + name + (down ? " down" : " up"));
+        if (SDL_PushEvent(&event) != 1)
+            ScriptLog(prefix + ": cannot push an event: " + SDL_GetError());
+    }
+
     VeltoEngine::Texture2D* SolidTexture(VeltoEngine::Color colour)
     {
         VeltoEngine::Texture2D* texture = VeltoEngine::Texture2D_New(2, 2);
@@ -41,8 +82,6 @@ namespace PlayerTests
                 }
             return 1.0f;
         }
-
-        void SupportLog(const std::string& message) { VeltoEngine::Debug_Log(managed::StringNew(message.c_str())); }
     }
 
     void PushMouse(const std::string& prefix, MouseEvent kind, float pixelX, float pixelY)
@@ -70,9 +109,15 @@ namespace PlayerTests
         char line[160];
         std::snprintf(line, sizeof line, "%s: %s at (%g, %g)", prefix.c_str(),
                       kind == MouseEvent::Press ? "press" : (kind == MouseEvent::Motion ? "move" : "release"), double(pixelX), double(pixelY));
-        SupportLog(line);
+        ScriptLog(line);
         if (SDL_PushEvent(&event) != 1)
-            SupportLog(prefix + ": cannot push an event: " + SDL_GetError());
+            ScriptLog(prefix + ": cannot push an event: " + SDL_GetError());
+    }
+
+    void PushLayoutMouse(const std::string& prefix, MouseEvent kind, float layoutX, float layoutY)
+    {
+        PushMouse(prefix, kind, layoutX * float(VeltoEngine::Screen_get_width()) / kLayoutWidth,
+                  layoutY * float(VeltoEngine::Screen_get_height()) / kLayoutHeight);
     }
 
     bool FindScreenRect(const char* objectName, ScreenRect& out)

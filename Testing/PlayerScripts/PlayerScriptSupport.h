@@ -1,5 +1,6 @@
 #pragma once
 // Small pieces the player's test scripts share (PlayerScriptSupport.cpp).
+#include <SDL2/SDL_keycode.h>
 #include <cstdint>
 #include <string>
 
@@ -9,8 +10,29 @@ namespace VeltoEngine
     class Texture2D;
 }
 
+namespace managed
+{
+    struct Class;
+}
+
 namespace PlayerTests
 {
+    // Logs the line as the game's own lines are logged (Debug.Log).
+    void ScriptLog(const std::string& line);
+    // Logs the line and asks the player to quit.
+    void LogAndQuit(const std::string& line);
+
+    // ---- The log as it comes (Application's log callback) ----
+    // Hands the script class's static OnLogMessage(string, string, LogType) every line logged from now on.
+    void HearLog(managed::Class* script);
+    // The line past the colour and size tags a game line may come decorated with.
+    const char* PlainLine(const char* text);
+    bool StartsWith(const char* text, const char* prefix);
+
+    // ---- The keyboard as a user types on it, through SDL's event queue ----
+    // Pushes the key's press or release and logs "<prefix>: <name> down|up" (or why it could not push it).
+    void PushKey(const std::string& prefix, SDL_Keycode key, bool down, const char* name);
+
     // A readable 2 x 2 texture of one colour, applied.
     VeltoEngine::Texture2D* SolidTexture(VeltoEngine::Color colour);
 
@@ -26,6 +48,10 @@ namespace PlayerTests
     // Pushes the event of the left button at the point and logs "<prefix>: <press|move|release> at
     // (x, y)" (or why it could not push it).
     void PushMouse(const std::string& prefix, MouseEvent event, float pixelX, float pixelY);
+    // The same at a point of the game bundle's layout (a 750 x 1334 reference screen, from the
+    // bottom left), scaled to this screen.
+    constexpr float kLayoutWidth = 750, kLayoutHeight = 1334;
+    void PushLayoutMouse(const std::string& prefix, MouseEvent event, float layoutX, float layoutY);
 
     // The screen rectangle of the named object's rect transform in pixels from the bottom left (its
     // world corners: the UI sample's canvases are screen-space overlays); false when there is no such

@@ -38,15 +38,13 @@
 #include "Testing/PlayerScripts/RunInputScript.h"
 
 #include <SDL2/SDL.h>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
@@ -57,9 +55,8 @@ namespace PlayerTests
     {
         namespace ve = VeltoEngine;
 
-        // The layout's reference screen and its points (Testing/ContentBuilder/Game: the tutorial's
-        // skip button, the lobby's play button, the game-over summary's menu button).
-        constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
+        // The layout's points (Testing/ContentBuilder/Game: the tutorial's skip button, the lobby's
+        // play button, the game-over summary's menu button).
         constexpr float kSkipX = 650, kSkipY = 1250;
         constexpr float kPlayX = 375, kPlayY = 400;
         constexpr float kShopX = 100, kShopY = 1250;
@@ -124,59 +121,51 @@ namespace PlayerTests
             int32_t m_Calm;       // frames of the run without jumps (after a revival)
         };
 
-        void InputLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
-
-        bool Starts(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
         void OnLogMessage(managed::String* condition, managed::String*, int32_t)
         {
             char* text = managed::StringToUtf8(condition);
-            // Game lines may come decorated with their colour and size.
-            const char* plain = text;
-            while (*plain == '<')
-            {
-                const char* close = std::strchr(plain, '>');
-                if (close == nullptr)
-                    break;
-                plain = close + 1;
-            }
-            if (Starts(plain, "TutorialDirector: step 1"))
+            const char* plain = PlainLine(text);
+            if (StartsWith(plain, "TutorialDirector: step 1"))
                 g_Heard.tutorial = true;
-            if (Starts(plain, "Lobby: selected level "))
+            if (StartsWith(plain, "Lobby: selected level "))
                 g_Heard.lobby = true;
-            if (Starts(plain, "GameDirector: BeginRun"))
+            if (StartsWith(plain, "GameDirector: BeginRun"))
                 g_Heard.begun = true;
-            if (Starts(plain, "GameOver: run share "))
+            if (StartsWith(plain, "GameOver: run share "))
                 g_Heard.ended = true;
-            if (Starts(plain, "Enemy: killed "))
+            if (StartsWith(plain, "Enemy: killed "))
                 g_Heard.kill = true;
-            if (Starts(plain, "HealthPickup: taken") || Starts(plain, "ExtraLifePickup: taken"))
+            if (StartsWith(plain, "HealthPickup: taken") || StartsWith(plain, "ExtraLifePickup: taken"))
                 g_Heard.pickup = true;
-            if (Starts(plain, "Screens: opened Continue"))
+            if (StartsWith(plain, "Screens: opened Continue"))
                 g_Heard.offered = true;
-            if (Starts(plain, "Screens: opened Hud"))
+            if (StartsWith(plain, "Screens: opened Hud"))
                 g_Heard.hud = true;
-            if (Starts(plain, "GameOver: back in the lobby"))
+            if (StartsWith(plain, "GameOver: back in the lobby"))
                 g_Heard.lobbyAgain = true;
             managed::FreeText(text);
         }
 
-        void Key(SDL_Keycode key, bool down, const char* name)
+        void Key(SDL_Keycode key, bool down, const char* name) { PushKey("RunInput", key, down, name); }
+
+        // A key's press or release at a frame of a stretch.
+        struct KeyPush
         {
-            SDL_Event event{};
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = key;
-            InputLog(std::string("RunInput: ") + name + (down ? " down" : " up"));
-            if (SDL_PushEvent(&event) != 1)
-                InputLog(std::string("RunInput: cannot push an event: ") + SDL_GetError());
+            int32_t frame;
+            SDL_Keycode key;
+            bool down;
+            const char* name;
+        };
+        template <size_t N>
+        void KeysAt(const KeyPush (&pushes)[N], int32_t frame)
+        {
+            for (const KeyPush& push : pushes)
+                if (push.frame == frame)
+                    Key(push.key, push.down, push.name);
         }
 
         // A layout point on this screen.
-        void Mouse(MouseEvent kind, float x, float y)
-        {
-            PushMouse("RunInput", kind, x * float(ve::Screen_get_width()) / kReferenceWidth, y * float(ve::Screen_get_height()) / kReferenceHeight);
-        }
+        void Mouse(MouseEvent kind, float x, float y) { PushLayoutMouse("RunInput", kind, x, y); }
 
         void Next(RunInput* self, int32_t step)
         {
@@ -194,22 +183,14 @@ namespace PlayerTests
                       : std::strcmp(hands, "stick") == 0 ? kStickStretch
                       : std::strcmp(hands, "menu") == 0  ? kMenuKeys
                                                          : kWholeGame;
-            ve::Application_add_logMessageReceived(
-                managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_Class, "OnLogMessage", 3)));
+            HearLog(g_Class);
         }
 
         // The lobby by the keyboard (after the shop's button clicked): Escape back from the shop, the
         // down arrow and Return (the pre-run screen), Return again (its play button), then the run.
         void MenuKeys(RunInput* self, int32_t frame)
         {
-            struct Push
-            {
-                int32_t frame;
-                SDL_Keycode key;
-                bool down;
-                const char* name;
-            };
-            static const Push pushes[] = {
+            static const KeyPush pushes[] = {
                 {kLobbyWait + 60, SDLK_ESCAPE, true, "escape"}, {kLobbyWait + 61, SDLK_ESCAPE, false, "escape"},
                 {kLobbyWait + 120, SDLK_DOWN, true, "down arrow"}, {kLobbyWait + 121, SDLK_DOWN, false, "down arrow"},
                 {kLobbyWait + 140, SDLK_RETURN, true, "return"},  {kLobbyWait + 141, SDLK_RETURN, false, "return"},
@@ -219,9 +200,7 @@ namespace PlayerTests
                 Mouse(MouseEvent::Press, kShopX, kShopY);
             else if (frame == kLobbyWait + 1)
                 Mouse(MouseEvent::Release, kShopX, kShopY);
-            for (const Push& push : pushes)
-                if (push.frame == frame)
-                    Key(push.key, push.down, push.name);
+            KeysAt(pushes, frame);
             if (frame == kLobbyWait + 201)
             {
                 g_Heard.begun = false;
@@ -267,22 +246,13 @@ namespace PlayerTests
                 return frame >= 30;
             if (g_Hands == kKeysStretch)
             {
-                struct Push
-                {
-                    int32_t frame;
-                    SDL_Keycode key;
-                    bool down;
-                    const char* name;
-                };
-                static const Push pushes[] = {
+                static const KeyPush pushes[] = {
                     {10, SDLK_LEFT, true, "left arrow"},     {160, SDLK_LEFT, false, "left arrow"},   {180, SDLK_RIGHT, true, "right arrow"},
                     {330, SDLK_RIGHT, false, "right arrow"}, {350, SDLK_LCTRL, true, "left control"}, {360, SDLK_LCTRL, false, "left control"},
                     {380, SDLK_LALT, true, "left alt"},      {385, SDLK_LALT, false, "left alt"},     {400, SDLK_LEFT, true, "left arrow"},
                     {410, SDLK_LEFT, false, "left arrow"},   {450, SDLK_p, true, "p"},                {452, SDLK_p, false, "p"},
                 };
-                for (const Push& push : pushes)
-                    if (push.frame == frame)
-                        Key(push.key, push.down, push.name);
+                KeysAt(pushes, frame);
                 return frame >= 650;
             }
             if (frame == 20)
@@ -314,9 +284,8 @@ namespace PlayerTests
                 return;
             if (++self->m_Updates == kGiveUpAfter)
             {
-                InputLog("RunInput: gave up at step " + std::to_string(self->m_Step));
+                LogAndQuit("RunInput: gave up at step " + std::to_string(self->m_Step));
                 self->m_Step = kDone;
-                ve::Application_Quit();
                 return;
             }
             const int32_t since = self->m_Since++;
@@ -371,9 +340,8 @@ namespace PlayerTests
                     {
                         if (StretchHands(since))
                         {
-                            InputLog("RunInput: done");
+                            LogAndQuit("RunInput: done");
                             self->m_Step = kDone;
-                            ve::Application_Quit();
                         }
                         return;
                     }
@@ -432,16 +400,15 @@ namespace PlayerTests
                 case kWaitLobbyAgain:
                     if (g_Heard.lobbyAgain)
                     {
-                        InputLog("RunInput: lobby again");
+                        ScriptLog("RunInput: lobby again");
                         Next(self, kQuit);
                     }
                     return;
                 case kQuit:
                     if (since == 30)
                     {
-                        InputLog("RunInput: done");
+                        LogAndQuit("RunInput: done");
                         self->m_Step = kDone;
-                        ve::Application_Quit();
                     }
                     return;
                 default:

@@ -26,10 +26,8 @@
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
-#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -79,7 +77,6 @@ namespace PlayerTests
             float m_Y;
         };
 
-        void ProbeLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
         int32_t Frame() { return ve::Time_get_frameCount(); }
 
         bool Showing(const char* name)
@@ -124,7 +121,7 @@ namespace PlayerTests
             if (self->m_Step == kDone)
                 return;
             if (++self->m_Updates == kGiveUpAfter)
-                ProbeLog("RunProbe: gave up at step " + std::to_string(self->m_Step));
+                ScriptLog("RunProbe: gave up at step " + std::to_string(self->m_Step));
             GameDirector* director = GameDirector_Find();
             switch (self->m_Step)
             {
@@ -136,7 +133,7 @@ namespace PlayerTests
                     const bool played = save->overallStats != nullptr && save->overallStats->gamesPlayed > 0;
                     if (!Press(self, played ? kStatisticsButton : kPlayButton))
                         return;
-                    ProbeLog(std::string("RunProbe: ") + (played ? "statistics" : "play") + " at frame " + std::to_string(Frame()));
+                    ScriptLog(std::string("RunProbe: ") + (played ? "statistics" : "play") + " at frame " + std::to_string(Frame()));
                     self->m_Step = played ? kReleaseStatistics : kReleasePlay;
                     return;
                 }
@@ -149,7 +146,7 @@ namespace PlayerTests
                     if (director == nullptr || director->state != GameFlow::kStatePlaying)
                         return;
                     director->AddPoints(kRunPoints);
-                    ProbeLog("RunProbe: run begun at frame " + std::to_string(Frame()));
+                    ScriptLog("RunProbe: run begun at frame " + std::to_string(Frame()));
                     self->m_Step = kRunning;
                     return;
                 case kRunning:
@@ -166,7 +163,7 @@ namespace PlayerTests
                     }
                     if (director->state != GameFlow::kStatePlaying || !ve::Object_op_Implicit(player))
                         return;
-                    ProbeLog("RunProbe: hazard kill at frame " + std::to_string(Frame()));
+                    ScriptLog("RunProbe: hazard kill at frame " + std::to_string(Frame()));
                     PlayerController_HazardKill(static_cast<PlayerController*>(player));
                     self->m_Step = kWaitSummary;
                     return;
@@ -176,7 +173,7 @@ namespace PlayerTests
                     SaveData* save = Save();
                     if (director == nullptr || save == nullptr || !ScreenOpen(GameNames::kDefeatScreen) || !Showing(kGameOverMenuButton))
                         return;
-                    ProbeLog("Run: score " + std::to_string(director->score) + " coins " + std::to_string(director->runCoins) + " bonus " +
+                    ScriptLog("Run: score " + std::to_string(director->score) + " coins " + std::to_string(director->runCoins) + " bonus " +
                              std::to_string(director->bonusCoins) + " balance " + std::to_string(SaveData_GetCoins(save)));
                     self->m_Step = kWaitMenuFrame;
                     return;
@@ -184,7 +181,7 @@ namespace PlayerTests
                 case kWaitMenuFrame:
                     if (Frame() < kMenuFrame || !Press(self, kGameOverMenuButton))
                         return;
-                    ProbeLog("RunProbe: game-over menu at frame " + std::to_string(Frame()));
+                    ScriptLog("RunProbe: game-over menu at frame " + std::to_string(Frame()));
                     self->m_Step = kReleaseMenu;
                     return;
                 case kReleaseMenu:
@@ -194,9 +191,8 @@ namespace PlayerTests
                 case kWaitLobbyAgain:
                     if (LobbyScreen_Find() == nullptr || !ScreenOpen(GameNames::kMenuScreen) || !Showing(kPlayButton))
                         return;
-                    ProbeLog("RunProbe: lobby again at frame " + std::to_string(Frame()));
+                    LogAndQuit("RunProbe: lobby again at frame " + std::to_string(Frame()));
                     self->m_Step = kDone;
-                    ve::Application_Quit();
                     return;
                 case kReleaseStatistics:
                     Release(self);
@@ -207,10 +203,9 @@ namespace PlayerTests
                     SaveData* save = Save();
                     if (save == nullptr || save->overallStats == nullptr || !Showing(kStatisticsPage))
                         return;
-                    ProbeLog("Statistics: last " + std::to_string(save->overallStats->lastScore) + " games " +
-                             std::to_string(save->overallStats->gamesPlayed));
+                    LogAndQuit("Statistics: last " + std::to_string(save->overallStats->lastScore) + " games " +
+                               std::to_string(save->overallStats->gamesPlayed));
                     self->m_Step = kDone;
-                    ve::Application_Quit();
                     return;
                 }
                 default:

@@ -20,9 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -59,8 +57,6 @@ namespace PlayerTests
             uint32_t m_PlayedAt;
         };
 
-        void InputLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
-
         void Next(SoundPanelInput* self, int32_t step)
         {
             self->m_Step = step;
@@ -86,7 +82,7 @@ namespace PlayerTests
             ScreenRect rect;
             if (!FindScreenRect(slider, rect))
             {
-                InputLog(std::string("SoundPanelInput: no ") + slider + " on the screen");
+                ScriptLog(std::string("SoundPanelInput: no ") + slider + " on the screen");
                 return false;
             }
             const float x = right ? rect.left + rect.width - 2 : rect.left + 2;
@@ -104,9 +100,8 @@ namespace PlayerTests
 
         void Quit(SoundPanelInput* self, const std::string& line)
         {
-            InputLog(line);
+            LogAndQuit(line);
             self->m_Step = kDone;
-            ve::Application_Quit();
         }
 
         void InputUpdate(SoundPanelInput* self)
@@ -162,9 +157,11 @@ namespace PlayerTests
                     ScreenRect rect;
                     if (!FindScreenRect("PlayTestClip", rect))
                         return Quit(self, "SoundPanelInput: the panel is gone");
-                    if (Hands() == "listen" || Click(self, rect.CentreX(), rect.CentreY()))
+                    const std::string hands = Hands();
+                    const bool listen = hands == "listen";
+                    if (listen || Click(self, rect.CentreX(), rect.CentreY()))
                     {
-                        InputLog("SoundPanelInput: " + std::string(Hands() == "listen" ? "listening" : "played") + " (" + Hands() + ")");
+                        ScriptLog("SoundPanelInput: " + std::string(listen ? "listening" : "played") + " (" + hands + ")");
                         self->m_PlayedAt = SDL_GetTicks();
                         Next(self, kHold);
                     }

@@ -30,10 +30,7 @@
 #include <cstring>
 #include <string>
 
-#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
@@ -44,9 +41,8 @@ namespace PlayerTests
     {
         namespace ve = VeltoEngine;
 
-        // The layout's reference screen and its points (Testing/ContentBuilder/Game: a lobby step
-        // marker's button, the continue offer's decline, the summary's menu, the lobby's play).
-        constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
+        // The layout's points (Testing/ContentBuilder/Game: a lobby step marker's button, the
+        // continue offer's decline, the summary's menu, the lobby's play).
         constexpr float kMarkerButtonX = 375, kMarkerButtonY = 700;
         constexpr float kDeclineX = 530, kDeclineY = 560;
         constexpr float kMenuX = 530, kMenuY = 420;
@@ -94,35 +90,23 @@ namespace PlayerTests
             bool m_Clicked;   // the lobby step's button was clicked
         };
 
-        void PlayLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
-
-        bool Starts(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
-
         void OnLogMessage(managed::String* condition, managed::String*, int32_t)
         {
             char* text = managed::StringToUtf8(condition);
-            // Game lines may come decorated with their colour and size.
-            const char* plain = text;
-            while (*plain == '<')
-            {
-                const char* close = std::strchr(plain, '>');
-                if (close == nullptr)
-                    break;
-                plain = close + 1;
-            }
+            const char* plain = PlainLine(text);
             constexpr const char* kStep = "TutorialDirector: step ";
-            if (Starts(plain, kStep))
+            if (StartsWith(plain, kStep))
             {
                 g_Heard.step = std::atoi(plain + std::strlen(kStep));
                 g_Heard.stepChanged = true;
             }
-            if (Starts(plain, "Screens: opened Continue"))
+            if (StartsWith(plain, "Screens: opened Continue"))
                 g_Heard.offered = true;
-            if (Starts(plain, "GameOver: run share "))
+            if (StartsWith(plain, "GameOver: run share "))
                 g_Heard.summary = true;
-            if (Starts(plain, "GameOver: back in the lobby"))
+            if (StartsWith(plain, "GameOver: back in the lobby"))
                 g_Heard.lobby = true;
-            if (Starts(plain, "GameDirector: BeginRun"))
+            if (StartsWith(plain, "GameDirector: BeginRun"))
                 g_Heard.begun = true;
             managed::FreeText(text);
         }
@@ -145,13 +129,7 @@ namespace PlayerTests
                 if (held.key != key || held.down == down)
                     continue;
                 held.down = down;
-                SDL_Event event{};
-                event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-                event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-                event.key.keysym.sym = key;
-                PlayLog(std::string("TutorialPlay: ") + held.name + (down ? " down" : " up"));
-                if (SDL_PushEvent(&event) != 1)
-                    PlayLog(std::string("TutorialPlay: cannot push an event: ") + SDL_GetError());
+                PushKey("TutorialPlay", key, down, held.name);
             }
         }
 
@@ -176,11 +154,10 @@ namespace PlayerTests
         // A click at a layout point over two frames (press on the first, release on the second).
         void Click(int32_t frame, int32_t at, float x, float y)
         {
-            const float px = x * float(ve::Screen_get_width()) / kReferenceWidth, py = y * float(ve::Screen_get_height()) / kReferenceHeight;
             if (frame == at)
-                PushMouse("TutorialPlay", MouseEvent::Press, px, py);
+                PushLayoutMouse("TutorialPlay", MouseEvent::Press, x, y);
             else if (frame == at + 1)
-                PushMouse("TutorialPlay", MouseEvent::Release, px, py);
+                PushLayoutMouse("TutorialPlay", MouseEvent::Release, x, y);
         }
 
         void Next(TutorialPlay* self, int32_t phase)
@@ -197,8 +174,7 @@ namespace PlayerTests
             g_StickHands = hands != nullptr && std::strcmp(hands, "stick") == 0;
             for (HeldKey& held : g_Keys)
                 held.down = false;
-            ve::Application_add_logMessageReceived(
-                managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_Class, "OnLogMessage", 3)));
+            HearLog(g_Class);
         }
 
         // The runner swept from one side to the other and back over 240 frames.
@@ -212,14 +188,13 @@ namespace PlayerTests
         // The stick dragged to the left and held there, let go and pressed again every 120 frames.
         void StickHands(int32_t frame)
         {
-            const float px = float(ve::Screen_get_width()) / kReferenceWidth, py = float(ve::Screen_get_height()) / kReferenceHeight;
             const int32_t at = frame % 120;
             if (at == 10)
-                PushMouse("TutorialPlay", MouseEvent::Press, kStickX * px, kStickY * py);
+                PushLayoutMouse("TutorialPlay", MouseEvent::Press, kStickX, kStickY);
             else if (at > 10 && at <= 20)
-                PushMouse("TutorialPlay", MouseEvent::Motion, (kStickX - 10.0f * float(at - 10)) * px, kStickY * py);
+                PushLayoutMouse("TutorialPlay", MouseEvent::Motion, kStickX - 10.0f * float(at - 10), kStickY);
             else if (at == 110)
-                PushMouse("TutorialPlay", MouseEvent::Release, (kStickX - 100.0f) * px, kStickY * py);
+                PushLayoutMouse("TutorialPlay", MouseEvent::Release, kStickX - 100.0f, kStickY);
         }
 
         // One frame of the step's hands.
@@ -297,9 +272,8 @@ namespace PlayerTests
                 return;
             if (++self->m_Updates == kGiveUpAfter)
             {
-                PlayLog("TutorialPlay: gave up at step " + std::to_string(self->m_Step) + " phase " + std::to_string(self->m_Phase));
+                LogAndQuit("TutorialPlay: gave up at step " + std::to_string(self->m_Step) + " phase " + std::to_string(self->m_Phase));
                 self->m_Phase = kDone;
-                ve::Application_Quit();
                 return;
             }
             const int32_t since = self->m_Since++;
@@ -315,7 +289,7 @@ namespace PlayerTests
                         self->m_Clicked = false;
                         if (g_StickHands && self->m_Step != 1)
                         {
-                            PlayLog("TutorialPlay: the stick steered");
+                            ScriptLog("TutorialPlay: the stick steered");
                             Next(self, kQuit);
                         }
                         return;
@@ -373,16 +347,15 @@ namespace PlayerTests
                 case kWaitRun:
                     if (g_Heard.begun)
                     {
-                        PlayLog("TutorialPlay: the lobby's play started a run");
+                        ScriptLog("TutorialPlay: the lobby's play started a run");
                         Next(self, kQuit);
                     }
                     return;
                 case kQuit:
                     if (since == 30)
                     {
-                        PlayLog("TutorialPlay: done");
+                        LogAndQuit("TutorialPlay: done");
                         self->m_Phase = kDone;
-                        ve::Application_Quit();
                     }
                     return;
                 default:

@@ -23,7 +23,6 @@
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -63,8 +62,6 @@ namespace PlayerTests
         constexpr int32_t kTutorialRunGiveUp = 2400;
         constexpr float kTutorialRunSpeed = 25.0f;
 
-        void TrLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
-
         std::string TrScene()
         {
             ve::Scene active = ve::SceneManager_GetActiveScene();
@@ -79,7 +76,7 @@ namespace PlayerTests
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
             self->m_SecondRun = ve::PlayerPrefs_GetInt(managed::StringNew(GameNames::kTutorialDoneKey), 0) == 1;
             self->m_Step = self->m_SecondRun ? kTrSecondRun : kTrWaitTutorial;
-            TrLog(self->m_SecondRun ? "TutorialRun: second run" : "TutorialRun: first run");
+            ScriptLog(self->m_SecondRun ? "TutorialRun: second run" : "TutorialRun: first run");
         }
 
         ve::Transform* TrMakeRunner(ve::Vector3 end)
@@ -116,12 +113,12 @@ namespace PlayerTests
             DataStore* store = DataStore::GetInstance();
             if (!ve::Object_op_Implicit(store) || store->save == nullptr)
             {
-                TrLog("TutorialRun: no progress");
+                ScriptLog("TutorialRun: no progress");
                 return;
             }
             LevelUnlock* timed = DataStore_FindLevelUnlock(managed::StringNew(GameNames::kTimedLevel));
             const auto flag = [](bool on) { return on ? std::string("1") : std::string("0"); };
-            TrLog("TutorialRun: progress games " + std::to_string(store->save->overallStats->gamesPlayed) + " timed goals " +
+            ScriptLog("TutorialRun: progress games " + std::to_string(store->save->overallStats->gamesPlayed) + " timed goals " +
                   (timed != nullptr ? flag(timed->mark1) + " " + flag(timed->mark2) + " " + flag(timed->mark3) : std::string("none")) + " coins " +
                   std::to_string(store->save->coins));
         }
@@ -132,9 +129,8 @@ namespace PlayerTests
                 return;
             if (++self->m_Frames > kTutorialRunGiveUp)
             {
-                TrLog("TutorialRun: gave up at step " + std::to_string(self->m_Step));
+                LogAndQuit("TutorialRun: gave up at step " + std::to_string(self->m_Step));
                 self->m_Step = kTrDone;
-                ve::Application_Quit();
                 return;
             }
             GameDirector* director = GameDirector_Find();
@@ -144,7 +140,7 @@ namespace PlayerTests
             case kTrWaitTutorial:
                 if (scene != GameNames::kTutorialScene || director == nullptr || director->state != GameFlow::kStatePlaying)
                     return;
-                TrLog("TutorialRun: the tutorial plays");
+                ScriptLog("TutorialRun: the tutorial plays");
                 self->m_Step = kTrClickSkip;
                 return;
             case kTrClickSkip:
@@ -159,7 +155,7 @@ namespace PlayerTests
                 MenuShortcuts* shortcuts = ve::Object_op_Implicit(holder) ? ve::GameObject_GetComponent<MenuShortcuts>(holder) : nullptr;
                 if (!ve::Object_op_Implicit(shortcuts))
                     return;
-                TrLog("TutorialRun: shortcut");
+                ScriptLog("TutorialRun: shortcut");
                 shortcuts->LoadScene1();
                 self->m_Step = kTrWaitPlay;
                 return;
@@ -171,7 +167,7 @@ namespace PlayerTests
                 if (ve::GameObject* end = ve::GameObject_Find(managed::StringNew("LevelEnd")); ve::Object_op_Implicit(end))
                 {
                     self->m_Runner = TrMakeRunner(ve::Transform_get_position(ve::GameObject_get_transform(end)));
-                    TrLog("TutorialRun: runner into the end");
+                    ScriptLog("TutorialRun: runner into the end");
                     self->m_Step = kTrRunning;
                 }
                 return;
@@ -179,7 +175,7 @@ namespace PlayerTests
                 if (director != nullptr && director->state == GameFlow::kStateNotPlaying)
                 {
                     DataStore* store = DataStore::GetInstance();
-                    TrLog("TutorialRun: run finished, coins " +
+                    ScriptLog("TutorialRun: run finished, coins " +
                           std::to_string(ve::Object_op_Implicit(store) && store->save != nullptr ? store->save->coins : -1));
                     self->m_Wait = 0;
                     self->m_Step = kTrWaitLevelEnd;
@@ -200,7 +196,7 @@ namespace PlayerTests
                     // A screen switch that runs (the result screen's) drops the request: asked again.
                     if (self->m_Wait++ % 30 == 0)
                     {
-                        TrLog("TutorialRun: opening the level end");
+                        ScriptLog("TutorialRun: opening the level end");
                         UIScreenStack_OpenScreen(managed::StringNew(GameNames::kLevelEndScreen));
                     }
                     return;
@@ -222,7 +218,7 @@ namespace PlayerTests
                     return;
                 if (++self->m_Wait < 10)
                     return;
-                TrLog("TutorialRun: back in the menu");
+                ScriptLog("TutorialRun: back in the menu");
                 TrLogProgress();
                 self->m_Step = kTrDone;
                 ve::Application_Quit();
@@ -239,9 +235,8 @@ namespace PlayerTests
                 }
                 if (self->m_Wait == 0 || scene != GameNames::kMenuScene)
                     return;
-                TrLog("TutorialRun: menu reached");
+                LogAndQuit("TutorialRun: menu reached");
                 self->m_Step = kTrDone;
-                ve::Application_Quit();
                 return;
             }
             default:

@@ -81,20 +81,26 @@ namespace
         g_Doubles.finishes.fetch_add(1);
         g_Doubles.finishedOnMain = std::this_thread::get_id() == g_Doubles.mainThread;
     }
+
+    // The doubles cleared, this thread the main one; the services that call them.
+    WebRequestServices FreshDoubles()
+    {
+        g_Doubles.mainThread = std::this_thread::get_id();
+        g_Doubles.creates = 0;
+        g_Doubles.finishes = 0;
+        g_Doubles.createdOffMain = g_Doubles.finishedOnMain = g_Doubles.nonReadable = false;
+        g_Doubles.bytes.clear();
+        g_Doubles.texture = nullptr;
+        WebRequestServices services = GetWebRequestServices();
+        services.createTextureFromImage = &CreateDouble;
+        services.finishTextureUpload = &FinishDouble;
+        return services;
+    }
 }
 
 TEST(DownloadHandlerTexture, DecodesOnAWorkerAndFinishesOnTheMainThread)
 {
-    g_Doubles.mainThread = std::this_thread::get_id();
-    g_Doubles.creates = 0;
-    g_Doubles.finishes = 0;
-    g_Doubles.createdOffMain = g_Doubles.finishedOnMain = g_Doubles.nonReadable = false;
-    g_Doubles.bytes.clear();
-    g_Doubles.texture = nullptr;
-    WebRequestServices services = GetWebRequestServices();
-    services.createTextureFromImage = &CreateDouble;
-    services.finishTextureUpload = &FinishDouble;
-    ScopedServices<WebRequestServices, GetWebRequestServices, InstallWebRequestServices> scope(services);
+    ScopedServices<WebRequestServices, GetWebRequestServices, InstallWebRequestServices> scope(FreshDoubles());
 
     char folder[] = "/tmp/velto-texture-XXXXXX";
     const std::string path = std::string(mkdtemp(folder)) + "/image.png";
@@ -144,14 +150,7 @@ TEST(DownloadHandlerTexture, DecodesOnAWorkerAndFinishesOnTheMainThread)
 
 TEST(DownloadHandlerTexture, AnImageThatArrivedInPiecesDecodesFromAllItsBytesInOrder)
 {
-    g_Doubles.mainThread = std::this_thread::get_id();
-    g_Doubles.creates = 0;
-    g_Doubles.bytes.clear();
-    g_Doubles.texture = nullptr;
-    WebRequestServices services = GetWebRequestServices();
-    services.createTextureFromImage = &CreateDouble;
-    services.finishTextureUpload = &FinishDouble;
-    ScopedServices<WebRequestServices, GetWebRequestServices, InstallWebRequestServices> scope(services);
+    ScopedServices<WebRequestServices, GetWebRequestServices, InstallWebRequestServices> scope(FreshDoubles());
 
     // Without a length each piece past the first grows the buffer, so the bytes lie in several blocks.
     std::string image = "\x89PNG";

@@ -210,7 +210,17 @@ namespace managed
             *exception = nullptr;
         if (!delegate)
             return nullptr;
-        return RuntimeInvoke(ClassGetMethodFromName(delegate->m_Class, "Invoke", -1), delegate, args, exception);
+        // The class's Invoke, looked up once per delegate class on this thread: a caller invokes the
+        // same kind of delegate again and again (an event's listeners, a log callback). Classes live
+        // as long as the runtime's metadata, so the remembered pair stays valid.
+        static thread_local Class* s_Class = nullptr;
+        static thread_local Method* s_Invoke = nullptr;
+        if (delegate->m_Class != s_Class)
+        {
+            s_Invoke = ClassGetMethodFromName(delegate->m_Class, "Invoke", -1);
+            s_Class = delegate->m_Class;
+        }
+        return RuntimeInvoke(s_Invoke, delegate, args, exception);
     }
 
     Delegate* DelegateCombine(Delegate* a, Delegate* b)

@@ -43,6 +43,16 @@ namespace
     }
 
     int RemoveBundleEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    // New player settings at their defaults; null when the type cannot be produced.
+    PlayerSettings* NewDefaultPlayerSettings()
+    {
+        auto* settings = static_cast<PlayerSettings*>(
+            ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        if (settings != nullptr)
+            settings->Reset();
+        return settings;
+    }
 }
 
 // The build's renderer codes against the shell's preference list (at most three examined).
@@ -147,10 +157,8 @@ TEST(EngineEntryScreenTest, ThePlayerSettingsScreenRequestReachesTheShellOnce)
     RunInFreshProcess([] {
         EngineCoreStartup();
         ASSERT_TRUE(InitializeEngine());
-        PlayerSettings* settings = static_cast<PlayerSettings*>(
-            ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        PlayerSettings* settings = NewDefaultPlayerSettings();
         ASSERT_NE(nullptr, settings);
-        settings->Reset();
         SettingsServices savedSettings = GetSettingsServices();
         SettingsServices screen = savedSettings;
         FillScreenSettingsServices(screen);
@@ -318,10 +326,8 @@ namespace
             EngineCoreStartup();
             ASSERT_TRUE(InitializeEngine());
             ResetScreenManager();
-            settings = static_cast<PlayerSettings*>(
-                ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+            settings = NewDefaultPlayerSettings();
             ASSERT_NE(nullptr, settings);
-            settings->Reset();
             SetManagerInSlot(kPlayerSettingsSlot, settings);
         }
         void Finish()
@@ -406,10 +412,8 @@ TEST(IPhoneScreenSettingsTests, HomeIndicatorAndDeferredEdgesFollowTheOverrideEl
     RunInFreshProcess([] {
         EngineCoreStartup();
         ASSERT_TRUE(InitializeEngine());
-        PlayerSettings* settings = static_cast<PlayerSettings*>(
-            ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+        PlayerSettings* settings = NewDefaultPlayerSettings();
         ASSERT_NE(nullptr, settings);
-        settings->Reset();
         SetManagerInSlot(kPlayerSettingsSlot, settings);
         ResetScreenManager();
         settings->Values().hideHomeButton = true;

@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
+#include "Testing/ContentBuilder/SkySampleWriter.h"
 
 namespace contentbuilder
 {
@@ -527,27 +528,7 @@ namespace contentbuilder
                                     "    out_Color = vec4(h >= 0.0 ? above : below, 1.0);\n"
                                     "}\n"
                                     "#endif\n";
-        ShaderAssetDescription description;
-        description.name = kSkyShaderName;
-        description.platforms = {9, 5};
-        ShaderSubShaderDescription subShader;
-        subShader.tags = {{"RenderType", "Background"}, {"QUEUE", "Background"}};
-        for (int face = 0; face < 6; ++face)
-        {
-            ShaderVariantDescription variant;
-            variant.programText = program;
-            variant.channels = {{0, 0}};
-            variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
-            ShaderPassDescription pass;
-            pass.name = "FACE" + std::to_string(face);
-            pass.tags = {{"LIGHTMODE", "ALWAYS"}};
-            pass.zWrite = 0.0f;
-            pass.culling = 0.0f;
-            pass.variants.push_back(variant);
-            subShader.passes.push_back(pass);
-        }
-        description.subShaders.push_back(subShader);
-        return description;
+        return MakeSkyBoxShaderDescription(kSkyShaderName, [&program](int) { return program; });
     }
 
     ShaderAssetDescription MakeFlatFigureShaderDescription()

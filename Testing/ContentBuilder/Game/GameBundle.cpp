@@ -462,11 +462,8 @@ namespace contentbuilder
             }
             for (const GameSceneDescription& prefab : prefabs)
             {
-                GameSceneObjects made;
-                if (!MakeGameSceneObjects(make, prefab, made, error))
+                if (!AddGamePrefab(make, shared, assets, prefab, nullptr, error))
                     return false;
-                assets.prefabs[prefab.name] = made.gameObjects.front();
-                shared.AddPrefab(made);
             }
             return true;
         }
@@ -528,11 +525,8 @@ namespace contentbuilder
                 muzzle.parent = rootIndex;
                 muzzle.position = Vector3f(0, 0.1f, 1.0f);
                 weapon.Add(muzzle);
-                GameSceneObjects made;
-                if (!MakeGameSceneObjects(make, weapon, made, error))
+                if (!AddGamePrefab(make, shared, assets, weapon, nullptr, error))
                     return false;
-                assets.prefabs[weapon.name] = made.gameObjects.front();
-                shared.AddPrefab(made);
             }
             return true;
         }

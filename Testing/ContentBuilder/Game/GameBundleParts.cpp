@@ -42,6 +42,24 @@ namespace contentbuilder
         return standIn;
     }
 
+    bool AddGamePrefab(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, const GameSceneDescription& prefab,
+                       std::vector<Object*>* preload, std::string& error)
+    {
+        GameSceneObjects made;
+        if (!MakeGameSceneObjects(make, prefab, made, error))
+            return false;
+        assets.prefabs[prefab.name] = made.gameObjects.front();
+        shared.AddPrefab(made);
+        if (preload != nullptr)
+            for (GameObject* go : made.gameObjects)
+            {
+                preload->push_back(go);
+                for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                    preload->push_back(go->GetComponentPtrAtIndex(i));
+            }
+        return true;
+    }
+
     void GameSharedFile::AddPrefab(const GameSceneObjects& made)
     {
         for (GameObject* go : made.gameObjects)

@@ -84,6 +84,11 @@ namespace contentbuilder
     // The script component of one of the bundle's script classes, its fields left as made.
     inline GameScript GameScriptOf(const GameAssetSet& assets, const char* className) { return GameScript{assets.scripts.at(className), {}}; }
 
+    // Makes the prefab's objects, adds them to the shared file and the prefab to the asset set under
+    // its name; with a preload list, its game objects and their components join that list.
+    [[nodiscard]] bool AddGamePrefab(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, const GameSceneDescription& prefab,
+                                     std::vector<Object*>* preload, std::string& error);
+
     // A level scene's roots as the bundle makes them (the tutorial and the run modes, and the
     // play-test scenes built on one): the services root, the clock, the registry and the director,
     // camera, sun, track, environments, level end and spawn point, the play's pool, the input hub.

@@ -174,17 +174,8 @@ namespace contentbuilder
             // The laser bolt leaves a trail as it flies.
             if (std::string(row.name) == "LaserBolt")
                 prefab.Add(GameBoltTrail(assets, 0));
-            GameSceneObjects made;
-            if (!MakeGameSceneObjects(make, prefab, made, error))
+            if (!AddGamePrefab(make, shared, assets, prefab, &g_DamagePreload, error))
                 return false;
-            assets.prefabs[prefab.name] = made.gameObjects.front();
-            shared.AddPrefab(made);
-            for (GameObject* go : made.gameObjects)
-            {
-                g_DamagePreload.push_back(go);
-                for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                    g_DamagePreload.push_back(go->GetComponentPtrAtIndex(i));
-            }
         }
 
         // The test character's main guns fire the laser bolt where they have no probe shot.
@@ -220,11 +211,8 @@ namespace contentbuilder
             barrel.mesh = assets.meshes.at("Cube");
             barrel.materials = {assets.materials.at("Gunmetal")};
             gun.Add(barrel);
-            GameSceneObjects made;
-            if (!MakeGameSceneObjects(make, gun, made, error))
+            if (!AddGamePrefab(make, shared, assets, gun, nullptr, error))
                 return false;
-            assets.prefabs[gun.name] = made.gameObjects.front();
-            shared.AddPrefab(made);
         }
 
         return true;

@@ -218,17 +218,8 @@ namespace contentbuilder
             };
             root.scripts.push_back(spawned);
             prefab.Add(root);
-            GameSceneObjects made;
-            if (!MakeGameSceneObjects(make, prefab, made, error))
+            if (!AddGamePrefab(make, shared, assets, prefab, &EffectPreload(), error))
                 return false;
-            assets.prefabs[prefab.name] = made.gameObjects.front();
-            shared.AddPrefab(made);
-            for (GameObject* go : made.gameObjects)
-            {
-                EffectPreload().push_back(go);
-                for (size_t c = 0; c < go->GetComponentCount(); ++c)
-                    EffectPreload().push_back(go->GetComponentPtrAtIndex(c));
-            }
         }
         return true;
     }

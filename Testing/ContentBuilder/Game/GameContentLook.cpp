@@ -12,6 +12,7 @@
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/ImageMesh.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/2D/Sprite.h"
@@ -429,48 +430,20 @@ namespace contentbuilder
     {
         namespace ve = VeltoEngine;
 
-        // A rect of the canvas placed by its centre in pixels from the picture's top left.
-        int LaunchRect(GameSceneDescription& scene, int parent, const char* name, float x, float y, float width, float height)
-        {
-            GameSceneObject object;
-            object.name = name;
-            object.parent = parent;
-            object.rect = true;
-            object.rectPlaced = true;
-            object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 1);
-            object.rectPlace.size = Vector2f(width, height);
-            object.rectPlace.position = Vector2f(x, -y);
-            return scene.Add(object);
-        }
-
         int LaunchImage(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const char* name, float x, float y, float size,
                         const ve::Color& colour, bool radial)
         {
-            const int index = LaunchRect(scene, parent, name, x, y, size, size);
+            const int index = AddGameTopLeftRect(scene, parent, name, x, y, size, size);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
-            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
-            image.fields = [colour, radial](MonoBehaviour& behaviour) {
-                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                graphic->m_Color = colour;
-                graphic->m_RaycastTarget = false;
-                if (!radial)
-                    return;
-                auto* fill = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
-                if (Sprite* white = GameUIWhiteSprite())
-                    fill->m_Sprite = reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(white));
-                fill->m_Type = ve::UI::ImageType::Filled;
-                fill->m_FillMethod = ve::UI::ImageFillMethod::Radial360;
-                fill->m_FillAmount = 0.0f;
-            };
-            object.scripts.push_back(image);
+            object.scripts.push_back(radial ? GameFilledImageScript(assets, colour, ve::UI::ImageFillMethod::Radial360, 0.0f) : GameFlatImageScript(assets, colour));
             return index;
         }
 
         int LaunchText(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const char* name, float x, float y, float width, float height,
                        const char* text, int32_t size, const ve::Color& colour)
         {
-            const int index = LaunchRect(scene, parent, name, x, y, width, height);
+            const int index = AddGameTopLeftRect(scene, parent, name, x, y, width, height);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
             GameScript label = GameLabelScript(assets);
@@ -520,15 +493,15 @@ namespace contentbuilder
                 self->fillImage = LaunchScriptOn<ve::UI::ImageGraphic>(&go, "Image");
             return true;
         };
-        const int loading = LaunchRect(scene, canvas, "LoadingAnimator", 375, 1150, 400, 120);
+        const int loading = AddGameTopLeftRect(scene, canvas, "LoadingAnimator", 375, 1150, 400, 120);
         scene.objects[size_t(loading)].scripts.push_back(GameScriptOf(assets, "LoadingAnimator"));
         LaunchImage(scene, assets, loading, "LoadingMarkA", 120, 60, 30, gold, false);
         LaunchImage(scene, assets, loading, "LoadingMarkB", 280, 60, 30, gold, false);
         // The animator puts its sway target at its parent's place when it starts: the pivot holds it there.
-        const int pivot = LaunchRect(scene, canvas, "LoadingSwayPivot", 250, 1150, 40, 40);
-        const int sway = LaunchRect(scene, pivot, "LoadingSway", 20, 20, 40, 40);
+        const int pivot = AddGameTopLeftRect(scene, canvas, "LoadingSwayPivot", 250, 1150, 40, 40);
+        const int sway = AddGameTopLeftRect(scene, pivot, "LoadingSway", 20, 20, 40, 40);
         LaunchImage(scene, assets, sway, "LoadingSwayBlock", 20, 20, 24, pale, false);
-        const int spin = LaunchRect(scene, canvas, "LoadingSpin", 500, 1150, 40, 40);
+        const int spin = AddGameTopLeftRect(scene, canvas, "LoadingSpin", 500, 1150, 40, 40);
         LaunchImage(scene, assets, spin, "LoadingSpinBlock", 20, 20, 24, pale, false);
         LaunchText(scene, assets, canvas, "LoadingText", 375, 1240, 300, 50, "", 32, pale);
         scene.objects[size_t(loading)].link = [](const GameSceneObjects& made, GameObject& go, std::string&) {

@@ -162,17 +162,8 @@ namespace contentbuilder
         prefabs.push_back(PlayPrefab(assets, "PickupGlow", "Sphere", {GameScriptOf(assets, "Follower")}));
         for (const GameSceneDescription& prefab : prefabs)
         {
-            GameSceneObjects made;
-            if (!MakeGameSceneObjects(make, prefab, made, error))
+            if (!AddGamePrefab(make, shared, assets, prefab, &g_PlayPreload, error))
                 return false;
-            assets.prefabs[prefab.name] = made.gameObjects.front();
-            shared.AddPrefab(made);
-            for (GameObject* go : made.gameObjects)
-            {
-                g_PlayPreload.push_back(go);
-                for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                    g_PlayPreload.push_back(go->GetComponentPtrAtIndex(i));
-            }
         }
         // The track's segments and pick-ups.
         return MakeGameTrackAssets(make, shared, assets, g_PlayPreload, error);

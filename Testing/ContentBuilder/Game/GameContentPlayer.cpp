@@ -182,12 +182,9 @@ namespace contentbuilder
             block.mesh = assets.meshes.at("Cube");
             block.materials = {assets.materials.at("Gunmetal")};
             shot.Add(block);
-            GameSceneObjects made;
-            if (!MakeGameSceneObjects(make, shot, made, error))
+            if (!AddGamePrefab(make, shared, assets, shot, nullptr, error))
                 return false;
-            probe = made.gameObjects.front();
-            assets.prefabs[shot.name] = probe;
-            shared.AddPrefab(made);
+            probe = assets.prefabs.at(shot.name);
         }
         std::vector<GameSceneDescription> prefabs;
         // The test character looks like the first character, unlit in its flat colours.
@@ -232,11 +229,8 @@ namespace contentbuilder
         }
         for (const GameSceneDescription& prefab : prefabs)
         {
-            GameSceneObjects made;
-            if (!MakeGameSceneObjects(make, prefab, made, error))
+            if (!AddGamePrefab(make, shared, assets, prefab, nullptr, error))
                 return false;
-            assets.prefabs[prefab.name] = made.gameObjects.front();
-            shared.AddPrefab(made);
         }
         return true;
     }

@@ -12,6 +12,7 @@
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/ImageMesh.h"
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
@@ -53,50 +54,22 @@ namespace contentbuilder
             return static_cast<T*>(PresentScriptOn(made.Named(name), className));
         }
 
-        // A rect anchored at the parent's top left, its centre at (x, -y) from that corner.
-        int PresentRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height, bool active = true)
-        {
-            GameSceneObject object;
-            object.name = name;
-            object.parent = parent;
-            object.rect = true;
-            object.rectPlaced = true;
-            object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 1);
-            object.rectPlace.size = Vector2f(width, height);
-            object.rectPlace.position = Vector2f(x, -y);
-            object.active = active;
-            return scene.Add(object);
-        }
         // A flat-coloured image; a filled one (a bar) fills horizontally from the left on the UI's
         // white sprite, full at the start.
         int PresentImage(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
                          float height, const int rgb[3], bool active = true, bool filled = false)
         {
-            const int index = PresentRect(scene, parent, name, x, y, width, height, active);
+            const int index = AddGameTopLeftRect(scene, parent, name, x, y, width, height, active);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
-            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
             const ve::Color c = {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
-            image.fields = [c, filled](MonoBehaviour& behaviour) {
-                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                graphic->m_Color = c;
-                graphic->m_RaycastTarget = false;
-                if (!filled)
-                    return;
-                auto* bar = reinterpret_cast<ve::UI::ImageGraphic*>(behaviour.GetInstance());
-                if (Sprite* white = GameUIWhiteSprite())
-                    bar->m_Sprite = reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(white));
-                bar->m_Type = ve::UI::ImageType::Filled;
-                bar->m_FillMethod = ve::UI::ImageFillMethod::Horizontal;
-                bar->m_FillAmount = 1.0f;
-            };
-            object.scripts.push_back(image);
+            object.scripts.push_back(filled ? GameFilledImageScript(assets, c, ve::UI::ImageFillMethod::Horizontal, 1.0f) : GameFlatImageScript(assets, c));
             return index;
         }
         int PresentText(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
                         float height)
         {
-            const int index = PresentRect(scene, parent, name, x, y, width, height);
+            const int index = AddGameTopLeftRect(scene, parent, name, x, y, width, height);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
             object.scripts.push_back(GameLabelScript(assets));
@@ -226,7 +199,7 @@ namespace contentbuilder
             GameScript countdown = GameScriptOf(assets, "ResumeCountdown");
             countdown.fields = [](MonoBehaviour& behaviour) { static_cast<ResumeCountdown*>(behaviour.GetInstance())->stepDelay = 0.3f; };
             scene.objects[size_t(screenRoot)].scripts.push_back(countdown);
-            const int digits = PresentRect(scene, content, "CountdownDigits", 375, 667, 200, 200);
+            const int digits = AddGameTopLeftRect(scene, content, "CountdownDigits", 375, 667, 200, 200);
             constexpr const char* kDigits[] = {"CountdownDigit3", "CountdownDigit2", "CountdownDigit1"};
             for (const char* digit : kDigits)
                 PresentImage(scene, assets, digits, digit, 100, 100, 120, 120, kCardBarColour, false);
@@ -341,12 +314,12 @@ namespace contentbuilder
             }
             return true;
         };
-        const int loading = PresentRect(scene, canvas, "LoadingAnimator", 375, 1100, 400, 200);
+        const int loading = AddGameTopLeftRect(scene, canvas, "LoadingAnimator", 375, 1100, 400, 200);
         scene.objects[size_t(loading)].scripts.push_back(GameScriptOf(assets, "LoadingAnimator"));
         PresentImage(scene, assets, loading, "LoadingMarkA", 100, 100, 40, 40, kHeatColour);
         PresentImage(scene, assets, loading, "LoadingMarkB", 300, 100, 40, 40, kHeatColour);
-        PresentRect(scene, canvas, "LoadingSway", 200, 1000, 60, 60);
-        PresentRect(scene, canvas, "LoadingSpin", 550, 1000, 60, 60);
+        AddGameTopLeftRect(scene, canvas, "LoadingSway", 200, 1000, 60, 60);
+        AddGameTopLeftRect(scene, canvas, "LoadingSpin", 550, 1000, 60, 60);
         PresentText(scene, assets, canvas, "LoadingText", 375, 1250, 300, 50);
         scene.objects[size_t(loading)].link = [](const GameSceneObjects& made, GameObject& go, std::string&) {
             if (auto* self = static_cast<LoadingAnimator*>(PresentScriptOn(&go, "LoadingAnimator")))

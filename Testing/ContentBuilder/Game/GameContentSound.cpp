@@ -95,17 +95,8 @@ namespace contentbuilder
             return true;
         };
         prefab.Add(root);
-        GameSceneObjects made;
-        if (!MakeGameSceneObjects(make, prefab, made, error))
+        if (!AddGamePrefab(make, shared, assets, prefab, &g_SoundPreload, error))
             return false;
-        assets.prefabs[prefab.name] = made.gameObjects.front();
-        shared.AddPrefab(made);
-        for (GameObject* go : made.gameObjects)
-        {
-            g_SoundPreload.push_back(go);
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                g_SoundPreload.push_back(go->GetComponentPtrAtIndex(i));
-        }
         return true;
     }
 

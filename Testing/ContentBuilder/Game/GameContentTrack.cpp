@@ -244,23 +244,6 @@ namespace contentbuilder
             return prefab;
         }
 
-        bool TrackAddPrefab(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::vector<Object*>& preload,
-                            const GameSceneDescription& prefab, std::string& error)
-        {
-            GameSceneObjects made;
-            if (!MakeGameSceneObjects(make, prefab, made, error))
-                return false;
-            assets.prefabs[prefab.name] = made.gameObjects.front();
-            shared.AddPrefab(made);
-            for (GameObject* go : made.gameObjects)
-            {
-                preload.push_back(go);
-                for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                    preload.push_back(go->GetComponentPtrAtIndex(i));
-            }
-            return true;
-        }
-
         int TrackObjectIndex(const GameSceneDescription& scene, const char* name)
         {
             for (size_t i = 0; i < scene.objects.size(); ++i)
@@ -382,16 +365,16 @@ namespace contentbuilder
         script.fields = [](MonoBehaviour& behaviour) { static_cast<HealthPickup*>(behaviour.GetInstance())->scrollWithWorld = true; };
         root.scripts.push_back(script);
         pickup.Add(root);
-        if (!TrackAddPrefab(make, shared, assets, preload, pickup, error))
+        if (!AddGamePrefab(make, shared, assets, pickup, &preload, error))
             return false;
-        if (!TrackAddPrefab(make, shared, assets, preload, TrackChargePickupPrefab(assets), error))
+        if (!AddGamePrefab(make, shared, assets, TrackChargePickupPrefab(assets), &preload, error))
             return false;
         for (const auto& [name, colour] : {std::pair{"EffectPickup", "EffectPickupColour"}, std::pair{"AmmoPickup", "AmmoPickupColour"},
                                            std::pair{"ExtraLifePickup", "ExtraLifePickupColour"}})
-            if (!TrackAddPrefab(make, shared, assets, preload, TrackColouredPickupPrefab(assets, name, colour), error))
+            if (!AddGamePrefab(make, shared, assets, TrackColouredPickupPrefab(assets, name, colour), &preload, error))
                 return false;
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
-            if (!TrackAddPrefab(make, shared, assets, preload, TrackSegmentPrefab(assets, i), error))
+            if (!AddGamePrefab(make, shared, assets, TrackSegmentPrefab(assets, i), &preload, error))
                 return false;
         return true;
     }
@@ -664,7 +647,7 @@ namespace contentbuilder
         for (const char* script : {"TrackManager", "LevelEndTrigger"})
             g_RunPreload.push_back(assets.scripts.at(script));
         for (const RunSegmentRow& row : RunSegmentRows())
-            if (!TrackAddPrefab(make, shared, assets, g_RunPreload, RunSegmentPrefab(assets, row), error))
+            if (!AddGamePrefab(make, shared, assets, RunSegmentPrefab(assets, row), &g_RunPreload, error))
                 return false;
         return true;
     }

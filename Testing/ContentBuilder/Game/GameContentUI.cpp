@@ -13,6 +13,7 @@
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/ImageMesh.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
@@ -119,14 +120,7 @@ namespace contentbuilder
         void UIMakeImage(GameSceneObject& object, const GameAssetSet& assets, const int rgb[3])
         {
             object.canvasRenderer = true;
-            GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
-            const ve::Color colour = {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f};
-            image.fields = [colour](MonoBehaviour& behaviour) {
-                auto* graphic = reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance());
-                graphic->m_Color = colour;
-                graphic->m_RaycastTarget = false;
-            };
-            object.scripts.push_back(image);
+            object.scripts.push_back(GameFlatImageScript(assets, {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f, 1.0f}));
         }
         GameSceneObject UIImage(const GameAssetSet& assets, const char* name, int parent, float x, float y, float width, float height, const int rgb[3])
         {
@@ -501,23 +495,54 @@ namespace contentbuilder
             prefab.Add(UIImage(assets, "Mark", marks, -45.0f + 30.0f * float(i), 0, 24, 24, kUIMarkColour));
         prefab.Add(UIImage(assets, "Bar", 0, 0, -100, 160, 14, kUIBarColour));
         prefab.Add(UIText(assets, "Caption", 0, 0, -125, 180, 24));
-        GameSceneObjects made;
-        if (!MakeGameSceneObjects(make, prefab, made, error))
+        if (!AddGamePrefab(make, shared, assets, prefab, &g_UIPreload, error))
             return false;
-        g_UICardPrefab = made.gameObjects.front();
-        assets.prefabs[prefab.name] = g_UICardPrefab;
-        shared.AddPrefab(made);
-        for (GameObject* go : made.gameObjects)
-        {
-            g_UIPreload.push_back(go);
-            for (size_t i = 0; i < go->GetComponentCount(); ++i)
-                g_UIPreload.push_back(go->GetComponentPtrAtIndex(i));
-        }
+        g_UICardPrefab = assets.prefabs.at(prefab.name);
         return true;
     }
 
     const std::vector<Object*>& GameUIPreloadObjects() { return g_UIPreload; }
     Sprite* GameUIWhiteSprite() { return g_UIWhiteSprite; }
+
+    int AddGameTopLeftRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height, bool active)
+    {
+        GameSceneObject object;
+        object.name = name;
+        object.parent = parent;
+        object.rect = true;
+        object.rectPlaced = true;
+        object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 1);
+        object.rectPlace.size = Vector2f(width, height);
+        object.rectPlace.position = Vector2f(x, -y);
+        object.active = active;
+        return scene.Add(object);
+    }
+
+    GameScript GameFlatImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour)
+    {
+        GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
+        image.fields = [colour](MonoBehaviour& behaviour) {
+            auto* graphic = reinterpret_cast<VeltoEngine::UI::Graphic*>(behaviour.GetInstance());
+            graphic->m_Color = colour;
+            graphic->m_RaycastTarget = false;
+        };
+        return image;
+    }
+
+    GameScript GameFilledImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour, VeltoEngine::UI::ImageFillMethod method, float amount)
+    {
+        GameScript image = GameFlatImageScript(assets, colour);
+        image.fields = [flat = image.fields, method, amount](MonoBehaviour& behaviour) {
+            flat(behaviour);
+            auto* fill = reinterpret_cast<VeltoEngine::UI::ImageGraphic*>(behaviour.GetInstance());
+            if (Sprite* white = g_UIWhiteSprite)
+                fill->m_Sprite = reinterpret_cast<VeltoEngine::Sprite*>(GetOrCreateScriptingWrapper(white));
+            fill->m_Type = VeltoEngine::UI::ImageType::Filled;
+            fill->m_FillMethod = method;
+            fill->m_FillAmount = amount;
+        };
+        return image;
+    }
 
     void SetScreenFirstSelected(GameObject& content, GameObject* control)
     {

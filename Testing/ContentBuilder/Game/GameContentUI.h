@@ -19,6 +19,15 @@
 
 class Sprite;
 
+namespace VeltoEngine
+{
+    struct Color;
+    namespace UI
+    {
+        enum class ImageFillMethod : int32_t;
+    }
+}
+
 namespace contentbuilder
 {
     inline constexpr const char* kGameUIRootObject = "GameUI";
@@ -57,6 +66,14 @@ namespace contentbuilder
     // The UI's 4 x 4 white sprite in the shared file (made by MakeGameUIAssets): a filled image fills
     // only with a sprite.
     Sprite* GameUIWhiteSprite();
+    // A rect anchored at the parent's top left, its centre at (x, -y) from that corner (pixels from
+    // the top left); its index in the scene.
+    int AddGameTopLeftRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height,
+                           bool active = true);
+    // The script of a flat-coloured image without a sprite that does not take the pointer.
+    GameScript GameFlatImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour);
+    // The same image filled by the method from the amount on the UI's white sprite (a bar, a dial).
+    GameScript GameFilledImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour, VeltoEngine::UI::ImageFillMethod method, float amount);
     // The generated pictures (kGamePictureSize texels square, point filtered), made before the
     // prefabs that show them and preloaded with the UI's assets: per consumable item key a disc, per
     // upgrade icon name (the upgrade definitions' icon field) a gun on a dark square with its number

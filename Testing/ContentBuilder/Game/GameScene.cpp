@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -12,6 +13,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
@@ -49,6 +51,14 @@ namespace contentbuilder
 
     namespace
     {
+        // The renderer's material slots, each the material's instance id (0 for none).
+        void GameSetMaterials(Renderer& renderer, const std::vector<Material*>& materials)
+        {
+            renderer.SetMaterialCount(int(materials.size()));
+            for (size_t i = 0; i < materials.size(); ++i)
+                renderer.SetMaterial(int(i), materials[i] != nullptr ? materials[i]->GetInstanceID() : 0);
+        }
+
         // The skinned renderers made so far, by their stand-in's instance id, with their stored layout.
         struct GameSkinRecord
         {
@@ -72,9 +82,7 @@ namespace contentbuilder
             }
             standIn->Reset();
             standIn->ResetWithContext();
-            standIn->SetMaterialCount(int(skin.materials.size()));
-            for (size_t i = 0; i < skin.materials.size(); ++i)
-                standIn->SetMaterial(int(i), skin.materials[i] != nullptr ? skin.materials[i]->GetInstanceID() : 0);
+            GameSetMaterials(*standIn, skin.materials);
             go.AddComponentInternal(standIn);
             auto record = std::make_unique<GameSkinRecord>();
             record->stored.renderer = standIn;
@@ -113,9 +121,7 @@ namespace contentbuilder
                 return false;
             }
             renderer->ResetWithContext();
-            renderer->SetMaterialCount(int(particles.materials.size()));
-            for (size_t i = 0; i < particles.materials.size(); ++i)
-                renderer->SetMaterial(int(i), particles.materials[i] != nullptr ? particles.materials[i]->GetInstanceID() : 0);
+            GameSetMaterials(*renderer, particles.materials);
             go.AddComponentInternal(standIn);
             go.AddComponentInternal(renderer);
             auto record = std::make_unique<GameParticleRecord>();
@@ -178,9 +184,7 @@ namespace contentbuilder
                 go.AddComponentInternal(filter);
                 renderer->Reset();
                 renderer->ResetWithContext();
-                renderer->SetMaterialCount(int(object.materials.size()));
-                for (size_t i = 0; i < object.materials.size(); ++i)
-                    renderer->SetMaterial(int(i), object.materials[i] != nullptr ? object.materials[i]->GetInstanceID() : 0);
+                GameSetMaterials(*renderer, object.materials);
                 go.AddComponentInternal(renderer);
             }
             if (object.skin.mesh != nullptr && !AddGameSkin(make, object.skin, go, error))

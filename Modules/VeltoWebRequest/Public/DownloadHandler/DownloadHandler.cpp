@@ -145,15 +145,7 @@ bool DownloadHandlerBuffer::JoinData()
     if (!joined.reserve(size_t(m_Capacity)))
         return false;
     joined.resize_uninitialized(size_t(m_Size));
-    uint8_t* to = joined.data();
-    memcpy(to, m_Data.data(), m_Data.size());
-    to += m_Data.size();
-    for (const dynamic_array<uint8_t>& chunk : m_MoreData)
-    {
-        if (chunk.size() != 0)
-            memcpy(to, chunk.data(), chunk.size());
-        to += chunk.size();
-    }
+    CopyChunksTo(joined.data());
     m_Data.swap(joined);
     m_MoreData.clear_dealloc();
     m_Filling = 0;
@@ -196,7 +188,11 @@ void DownloadHandlerBuffer::CopyData(dynamic_array<uint8_t>& out)
         out.clear();
         return;
     }
-    uint8_t* to = out.data();
+    CopyChunksTo(out.data());
+}
+
+void DownloadHandlerBuffer::CopyChunksTo(uint8_t* to) const
+{
     if (m_Data.size() != 0)
         memcpy(to, m_Data.data(), m_Data.size());
     to += m_Data.size();

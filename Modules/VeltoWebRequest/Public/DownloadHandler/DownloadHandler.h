@@ -107,6 +107,8 @@ protected:
 
 private:
     bool AddChunk(uint64_t capacity);
+    // With m_DataMutex held: the chunks' bytes one after another from `to` (m_Size of them).
+    void CopyChunksTo(uint8_t* to) const;
 };
 
 // The buffer handler's progress rule: 1 when done, 0 without capacity, else size / capacity (the
