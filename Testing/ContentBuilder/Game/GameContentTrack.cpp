@@ -29,6 +29,7 @@
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
+#include "Testing/ContentBuilder/Game/GameContentProps.h"
 
 namespace contentbuilder
 {
@@ -171,8 +172,7 @@ namespace contentbuilder
             };
             const int rootIndex = prefab.Add(root);
             GameSceneObject visual = TrackPart("Visual", rootIndex, Vector3f(0, 0, 0));
-            visual.mesh = assets.meshes.at("Sphere");
-            visual.materials = {assets.materials.at("ChargePickupColour")};
+            SetGamePickupModel(visual, assets, "ChargePickup");
             prefab.Add(visual);
             return prefab;
         }
@@ -187,17 +187,15 @@ namespace contentbuilder
             return shadow;
         }
 
-        // The power-up, ammunition and extra-life pick-ups: a trigger sphere in the pick-up's colour
-        // carrying its script (scrolling with the world), over its shadow; the play's glow spawns
+        // The power-up, ammunition and extra-life pick-ups: a trigger sphere carrying its script
+        // (scrolling with the world) and its turning model, over its shadow; the play's glow spawns
         // where it is taken.
-        GameSceneDescription TrackColouredPickupPrefab(const GameAssetSet& assets, const char* name, const char* colour)
+        GameSceneDescription TrackColouredPickupPrefab(const GameAssetSet& assets, const char* name)
         {
             GameSceneDescription prefab;
             prefab.name = name;
             GameSceneObject root = TrackPart(name, -1, Vector3f(0, 0, 0));
             root.scale = Vector3f(2.0f, 2.0f, 2.0f);
-            root.mesh = assets.meshes.at("Sphere");
-            root.materials = {assets.materials.at(colour)};
             root.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
             GameScript script = GameScriptOf(assets, name);
             const std::string kind = name;
@@ -240,6 +238,7 @@ namespace contentbuilder
                 return true;
             };
             const int rootIndex = prefab.Add(root);
+            prefab.Add(GamePickupModel(assets, name, rootIndex));
             prefab.Add(TrackShadow(assets, rootIndex));
             return prefab;
         }
@@ -375,20 +374,17 @@ namespace contentbuilder
         GameSceneObject root;
         root.name = "HealthPickup";
         root.scale = Vector3f(2.0f, 2.0f, 2.0f);
-        root.mesh = assets.meshes.at("Sphere");
-        root.materials = {assets.materials.at("HealthPickupColour")};
         root.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
         GameScript script = GameScriptOf(assets, "HealthPickup");
         script.fields = [](MonoBehaviour& behaviour) { static_cast<HealthPickup*>(behaviour.GetInstance())->scrollWithWorld = true; };
         root.scripts.push_back(script);
-        pickup.Add(root);
+        pickup.Add(GamePickupModel(assets, "HealthPickup", pickup.Add(root)));
         if (!TrackAddPrefab(make, shared, assets, preload, pickup, error))
             return false;
         if (!TrackAddPrefab(make, shared, assets, preload, TrackChargePickupPrefab(assets), error))
             return false;
-        for (const auto& [name, colour] : {std::pair{"EffectPickup", "EffectPickupColour"}, std::pair{"AmmoPickup", "AmmoPickupColour"},
-                                           std::pair{"ExtraLifePickup", "ExtraLifePickupColour"}})
-            if (!TrackAddPrefab(make, shared, assets, preload, TrackColouredPickupPrefab(assets, name, colour), error))
+        for (const char* name : {"EffectPickup", "AmmoPickup", "ExtraLifePickup"})
+            if (!TrackAddPrefab(make, shared, assets, preload, TrackColouredPickupPrefab(assets, name), error))
                 return false;
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
             if (!TrackAddPrefab(make, shared, assets, preload, TrackSegmentPrefab(assets, i), error))
