@@ -6,15 +6,11 @@
 
 #include "GameScripts/Play/World/Presentation.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
-#include "Runtime/Shaders/Material/Material.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
-#include "Testing/ContentBuilder/Game/GameContentDamage.h"
-#include "Testing/ContentBuilder/Game/GameContentTrack.h"
 
 namespace contentbuilder
 {
@@ -24,22 +20,17 @@ namespace contentbuilder
 
         std::vector<Object*> g_PropPreload;
 
-        // Each model: its mesh, the colour of its lit material, and its tilt in degrees about z (a
-        // model round about its own axis leans, so that its turn shows).
+        // Each model: its owner (whose flat colour, "<owner>Colour", it is drawn in), its mesh and its
+        // tilt in degrees about z (a model round about its own axis leans, so that its turn shows).
         struct PropModel
         {
             const char* owner;
             const char* mesh;
-            TexelColour colour;
             float tilt;
         };
         const PropModel kPropModels[] = {
-            {"HealthPickup", "HealthCross", kHealthPickupColour, 0.0f},
-            {"ChargePickup", "ChargeGem", kChargePickupColour, 0.0f},
-            {"EffectPickup", "EffectStar", kEffectPickupColour, 0.0f},
-            {"AmmoPickup", "AmmoShell", kAmmoPickupColour, 40.0f},
-            {"ExtraLifePickup", "LifeHeart", kExtraLifePickupColour, 0.0f},
-            {"ContactHazard", "HazardMine", kContactHazardColour, 0.0f},
+            {"HealthPickup", "HealthCross", 0.0f}, {"ChargePickup", "ChargeGem", 0.0f},    {"EffectPickup", "EffectStar", 0.0f},
+            {"AmmoPickup", "AmmoShell", 40.0f},    {"ExtraLifePickup", "LifeHeart", 0.0f}, {"ContactHazard", "HazardMine", 0.0f},
         };
 
         const PropModel& PropModelOf(const std::string& owner)
@@ -50,7 +41,7 @@ namespace contentbuilder
             return kPropModels[0];
         }
 
-        std::string PropMaterialName(const PropModel& model) { return std::string(model.mesh) + "Lit"; }
+        std::string PropMaterialName(const PropModel& model) { return std::string(model.owner) + "Colour"; }
 
         // A plus of arms half as wide as it is long.
         std::vector<SectionPoint> PropCross(float extent, float half)
@@ -129,11 +120,11 @@ namespace contentbuilder
             const char* name;
             std::function<bool(Mesh&, const char*)> build;
         } meshes[] = {
-            {"HealthCross", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropCross(0.5f, 0.17f), 0.22f); }},
+            {"HealthCross", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropCross(0.5f, 0.17f), 0.3f); }},
             {"ChargeGem", [gem](Mesh& m, const char* n) { return BuildGameLathe(m, n, gem, 5); }},
-            {"EffectStar", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropStar(5, 0.55f, 0.23f), 0.2f); }},
+            {"EffectStar", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropStar(5, 0.55f, 0.23f), 0.3f); }},
             {"AmmoShell", [shell](Mesh& m, const char* n) { return BuildGameLathe(m, n, shell, 10); }},
-            {"LifeHeart", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropHeart(0.5f, 32), 0.22f); }},
+            {"LifeHeart", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropHeart(0.5f, 32), 0.3f); }},
             {"HazardMine", [](Mesh& m, const char* n) { return BuildGameSpikedBall(m, n, 0.32f, 0.22f, 0.08f); }},
             {kGameRoadsideMesh, [pine](Mesh& m, const char* n) { return BuildGameLathe(m, n, pine, 8); }},
         };
@@ -141,30 +132,6 @@ namespace contentbuilder
             if (!PropAddMesh(make, shared, assets, row.name, row.build, error))
                 return false;
 
-        // The models' lit materials: the figures' shader over a flat texture of the model's colour.
-        Shader* lit = assets.materials.at("Gunmetal")->GetShaderPtr();
-        for (const PropModel& model : kPropModels)
-        {
-            const std::string name = PropMaterialName(model);
-            auto* texture = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
-            const TexelColour colour = model.colour;
-            if (texture == nullptr || !MakeGameTexture(*texture, name.c_str(), 4, 4, FlatTexels(colour), true))
-            {
-                error = "cannot make the texture " + name;
-                return false;
-            }
-            Material* material = MakeGameMaterial(make, name.c_str(), lit, texture);
-            if (material == nullptr)
-            {
-                error = "the material class is not registered";
-                return false;
-            }
-            shared.Add(*texture);
-            shared.Add(*material);
-            g_PropPreload.push_back(texture);
-            g_PropPreload.push_back(material);
-            assets.materials[name] = material;
-        }
         return true;
     }
 
