@@ -167,13 +167,16 @@ namespace contentbuilder
                 return true;  // the game's classes are not compiled into this builder
             board->musicSource = SoundSourceOf(*music);
             board->effectsSource = SoundSourceOf(*effects);
+            // One clip to each list, so that it loops: a list of several plays its clips one after
+            // another, each picked by the board's watcher in game time while the clip runs out in
+            // the sound's own time, so that the music rests between them on a slow frame rate.
             const struct
             {
                 const char* name;
                 std::initializer_list<const char*> clips;
             } lists[] = {{GameNames::kRunMusic, {GameNames::kRunMusic}},
                          {GameNames::kWindowMusic, {GameNames::kWindowMusic}},
-                         {GameNames::kMenuMusic, {GameNames::kMenuMusic, GameNames::kWindowMusic}}};
+                         {GameNames::kMenuMusic, {GameNames::kMenuMusic}}};
             for (const auto& row : lists)
             {
                 auto* list = static_cast<NamedSoundList*>(managed::ObjectNew(managed::ClassOf<NamedSoundList>()));
