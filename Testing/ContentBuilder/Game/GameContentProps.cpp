@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 
 #include "GameScripts/Play/World/Presentation.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -43,7 +42,7 @@ namespace contentbuilder
 
         std::string PropMaterialName(const PropModel& model) { return std::string(model.owner) + "Colour"; }
 
-        // A plus of arms half as wide as it is long.
+        // A plus whose four arms reach extent from its middle, each 2 * half wide.
         std::vector<SectionPoint> PropCross(float extent, float half)
         {
             return {{half, half},     {extent, half},  {extent, -half},  {half, -half},  {half, -extent},  {-half, -extent},
@@ -120,11 +119,11 @@ namespace contentbuilder
             const char* name;
             std::function<bool(Mesh&, const char*)> build;
         } meshes[] = {
-            {"HealthCross", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropCross(0.5f, 0.17f), 0.3f); }},
+            {"HealthCross", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropCross(0.5f, 0.17f), 0.2f); }},
             {"ChargeGem", [gem](Mesh& m, const char* n) { return BuildGameLathe(m, n, gem, 5); }},
-            {"EffectStar", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropStar(5, 0.55f, 0.23f), 0.3f); }},
+            {"EffectStar", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropStar(5, 0.55f, 0.23f), 0.2f); }},
             {"AmmoShell", [shell](Mesh& m, const char* n) { return BuildGameLathe(m, n, shell, 10); }},
-            {"LifeHeart", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropHeart(0.5f, 32), 0.3f); }},
+            {"LifeHeart", [](Mesh& m, const char* n) { return BuildGamePlate(m, n, PropHeart(0.5f, 32), 0.2f); }},
             {"HazardMine", [](Mesh& m, const char* n) { return BuildGameSpikedBall(m, n, 0.32f, 0.22f, 0.08f); }},
             {kGameRoadsideMesh, [pine](Mesh& m, const char* n) { return BuildGameLathe(m, n, pine, 8); }},
         };

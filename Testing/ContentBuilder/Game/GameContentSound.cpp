@@ -5,6 +5,7 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Damage/BurstShot.h"
 #include "GameScripts/Play/Damage/Grenade.h"
+#include "GameScripts/Play/Damage/HomingMissile.h"
 #include "GameScripts/Play/Damage/LaserBolt.h"
 #include "GameScripts/Play/Damage/RollingBomb.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
@@ -143,6 +144,11 @@ namespace contentbuilder
                 burst->impactSounds = clips(kHitClip);
             if (auto* bomb = SoundScriptOn<RollingBomb>(*go, "RollingBomb"))
                 bomb->impactSounds = clips(kBlastClip);
+            // The missile's blast and the contact hazard's burst when the runner touches it.
+            if (auto* missile = SoundScriptOn<HomingMissile>(*go, "HomingMissile"))
+                missile->deathSounds = clips(kBlastClip);
+            if (auto* hazard = SoundScriptOn<ContactHazard>(*go, "ContactHazard"))
+                hazard->deathSounds = clips(kHitClip);
         }
     }
 
