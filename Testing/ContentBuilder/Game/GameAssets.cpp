@@ -786,6 +786,9 @@ namespace contentbuilder
                 {kPickupClip, sound(BankSignal::kSweep, 0.25f, 600.0, 1400.0, 0.35f, {0.005f, 0.0f, 1.0f, 0.08f})},
                 {kBlastClip, sound(BankSignal::kNoise, 0.6f, 0.0, 0.0, 0.7f, {0.005f, 0.15f, 0.4f, 0.3f})},
                 {kClickClip, sound(BankSignal::kSquare, 0.04f, 1200.0, 1200.0, 0.25f, {0.001f, 0.0f, 1.0f, 0.01f})},
+                // The runner's running hum: a low square of whole periods in its one second, so that
+                // it loops without a seam.
+                {kRunLoopClip, sound(BankSignal::kSquare, 1.0f, 70.0, 70.0, 0.12f, {})},
             };
         }();
         return sounds;

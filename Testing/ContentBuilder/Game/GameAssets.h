@@ -148,6 +148,7 @@ namespace contentbuilder
     inline constexpr const char* kPickupClip = "Pickup";
     inline constexpr const char* kBlastClip = "Blast";
     inline constexpr const char* kClickClip = "Click";
+    inline constexpr const char* kRunLoopClip = "RunLoop";
     // The music tracks and clips of the names table, in its order, then the content's own.
     const std::vector<GameSound>& GameSounds();
 }
