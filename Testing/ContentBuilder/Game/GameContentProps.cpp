@@ -7,7 +7,6 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 
@@ -108,7 +107,6 @@ namespace contentbuilder
     bool MakeGamePropAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
     {
         g_PropPreload.clear();
-        g_PropPreload.push_back(assets.scripts.at("EulerRotator"));
         const std::vector<SectionPoint> gem = {{0.0f, -0.5f}, {0.42f, 0.08f}, {0.3f, 0.3f}, {0.0f, 0.3f}};
         const std::vector<SectionPoint> shell = {{0.0f, -0.5f}, {0.2f, -0.5f}, {0.2f, -0.42f}, {0.17f, -0.42f},
                                                  {0.17f, 0.12f}, {0.15f, 0.2f}, {0.1f, 0.4f}, {0.0f, 0.5f}};

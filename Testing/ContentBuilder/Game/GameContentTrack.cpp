@@ -365,8 +365,9 @@ namespace contentbuilder
             error = "the material class is not registered";
             return false;
         }
+        // The scripts ahead of the prefabs that carry them (the pick-up models' EulerRotator too).
         for (const char* script : {"TrackSegment", "SegmentChain", "HealthPickup", "ChargePickup", "HitZoneRelay", "EffectPickup", "AmmoPickup",
-                                   "ExtraLifePickup", "EffectController", "EffectTimerDisplay", "ActiveItems"})
+                                   "ExtraLifePickup", "EffectController", "EffectTimerDisplay", "ActiveItems", "EulerRotator"})
             preload.push_back(assets.scripts.at(script));
 
         GameSceneDescription pickup;
