@@ -789,6 +789,9 @@ namespace contentbuilder
                 // The runner's running hum: a low square of whole periods in its one second, so that
                 // it loops without a seam.
                 {kRunLoopClip, sound(BankSignal::kSquare, 1.0f, 70.0, 70.0, 0.12f, {})},
+                // A gun's overheating whine falling away, and a shot's whoosh past the runner.
+                {kOverheatClip, sound(BankSignal::kSweep, 0.35f, 1100.0, 220.0, 0.35f, {0.005f, 0.0f, 1.0f, 0.1f})},
+                {kNearMissClip, sound(BankSignal::kNoise, 0.18f, 0.0, 0.0, 0.3f, {0.06f, 0.0f, 1.0f, 0.1f})},
             };
         }();
         return sounds;

@@ -149,6 +149,8 @@ namespace contentbuilder
     inline constexpr const char* kBlastClip = "Blast";
     inline constexpr const char* kClickClip = "Click";
     inline constexpr const char* kRunLoopClip = "RunLoop";
+    inline constexpr const char* kOverheatClip = "Overheat";
+    inline constexpr const char* kNearMissClip = "NearMiss";
     // The music tracks and clips of the names table, in its order, then the content's own.
     const std::vector<GameSound>& GameSounds();
 }

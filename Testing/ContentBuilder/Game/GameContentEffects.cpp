@@ -308,9 +308,12 @@ namespace contentbuilder
         player.ammoClip = EffectClip(assets, kPickupClip);
         skin.hurtClips = EffectClips(assets, kHitClip);
         // The running loop: with it the run takes the runner's running and effects sounds, on which
-        // the hurt, pick-up and ammunition clips play; and the low-health alarm's beep.
+        // the hurt, pick-up, ammunition and near-miss clips play; the low-health alarm's beep and
+        // the overheating guns' whine.
         skin.loopClip = EffectClip(assets, kRunLoopClip);
         player.alarmClip = EffectClip(assets, GameNames::kBeepClip);
+        player.overheatClip = EffectClip(assets, kOverheatClip);
+        player.nearMissClips = EffectClips(assets, kNearMissClip);
     }
 
     void WireGamePlayerDeathEffect(const GameAssetSet& assets, managed::Array*& deathEffectPrefabs)
